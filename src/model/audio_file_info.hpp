@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "support/bytes.hpp"
+
+namespace quorvel {
+
+/// What the header of an audio file says.
+struct PTXAudioFileInfo {
+    std::string name;
+    int64_t frameCount = 0;
+    int64_t sampleRate = 48000;
+    int64_t channels = 1;
+    int64_t bitDepth = 24;
+    std::optional<Bytes> materialID1;  ///< Bytes 0 to 7 of the UMID's material number.
+    std::optional<Bytes> materialID2;  ///< Bytes 8 to 15.
+    std::optional<Bytes> reservedID;
+    std::optional<Bytes> umidHead;  ///< The 16 bytes of the UMID before its material number.
+    std::optional<int64_t> formatTag;
+    std::optional<uint32_t> channelMask;
+    bool operator==(const PTXAudioFileInfo&) const = default;
+};
+
+}  // namespace quorvel

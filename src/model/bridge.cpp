@@ -1,0 +1,161 @@
+#include "model/bridge.hpp"
+
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel {
+namespace {
+
+SpecPoint makeSpecPoint(const VolumePoint& point) { return {point.pos, rawGainTenths(point.dB), point.shape}; }
+SpecPoint makeSpecPoint(const MutePoint& point) { return {point.pos, point.muted ? 1 : 0, 0}; }
+SpecPoint makeSpecPoint(const PanPoint& point) { return {point.pos, point.pan, point.shape}; }
+SpecPoint makeSpecPoint(const SurroundPoint& point) { return {point.pos, point.value, point.shape}; }
+
+template <typename Point>
+SpecLane makeSpecLane(const Lane<Point>& lane) {
+    if (!lane) return std::nullopt;
+    return mapped(*lane, [](const Point& point) { return makeSpecPoint(point); });
+}
+
+std::optional<PalettePair> makeSpecColor(const std::optional<RGB>& color) {
+    if (!color) return std::nullopt;
+    return paletteIndex(*color);
+}
+
+PTXSurroundPanSpec makePTXSurroundPanSpec(const ZelSurroundPan& panner) {
+    PTXSurroundPanSpec spec;
+    forEachSurroundLane([](std::string_view, SpecLane& to, const auto& from) { to = makeSpecLane(from); }, spec,
+                        panner);
+    return spec;
+}
+
+PTXFadeSpec makePTXFadeSpec(const ZelFade& fade) {
+    PTXFadeType type = PTXFadeType::in;
+    if (fade.direction == fadeDirection::out) type = PTXFadeType::out;
+    if (fade.direction == fadeDirection::crossfade) type = PTXFadeType::crossfade;
+    return {.type = type,
+            .length = fade.duration,
+            .curve = fadeCurveFromRawText(fade.curveSlope.value_or("")).value_or(PTXFadeCurve::standard),
+            .shape = saturatingRound(fade.shape),
+            .curvature = fade.curvature};
+}
+
+std::optional<PTXClipGain> makePTXClipGain(const ZelNestedClip& clip) {
+    if (!clip.gainBreakpoints) return clip.gainDB;
+    return mapped(*clip.gainBreakpoints, [](const VolumePoint& point) {
+        return PTXClipGainPoint{point.pos, point.dB};
+    });
+}
+
+PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
+    return {.sourceFile = clip.sourceFile.value_or(""),
+            .start = clip.start,
+            .end = clip.end,
+            .sourceIn = clip.sourceIn,
+            .name = clip.name,
+            .tickPosition = clip.tickPosition,
+            .fades = mapped(clip.fades, makePTXFadeSpec),
+            .gain = makePTXClipGain(clip),
+            .color = makeSpecColor(clip.color),
+            .muted = clip.muted,
+            .loop = clip.loop,
+            .chanSourceStart = clip.chanSourceStart.value_or(0),
+            .chanSourceCount = clip.chanSourceCount.value_or(0)};
+}
+
+PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {
+    return {playlist.name, mapped(playlist.clips, makePTXClipSpec)};
+}
+
+PTXSendSpec makePTXSendSpec(const ZelSend& send) {
+    return {.bus = send.bus,
+            .preFader = send.preFader,
+            .active = send.active,
+            .muted = send.muted,
+            .mute = makeSpecLane(send.mute),
+            .volume = makeSpecLane(send.volume),
+            .pan = makeSpecLane(send.pan),
+            .panR = makeSpecLane(send.panR),
+            .surround = send.surround ? std::optional(makePTXSurroundPanSpec(*send.surround)) : std::nullopt};
+}
+
+PTXTrackSpec makePTXTrackSpec(const ZelTrack& track) {
+    PTXTrackSpec spec{.name = track.name,
+                      .type = track.kind,
+                      .format = track.format,
+                      .output = track.output,
+                      .extraOutputs = track.extraOutputs,
+                      .input = track.input,
+                      .color = makeSpecColor(track.color),
+                      .active = track.active,
+                      .hidden = track.hidden,
+                      .solo = track.solo,
+                      .soloSafe = track.soloSafe,
+                      .isTickBased = track.isTickBased,
+                      .volume = makeSpecLane(track.volume),
+                      .mute = makeSpecLane(track.mute),
+                      .pan = makeSpecLane(track.pan),
+                      .panR = makeSpecLane(track.panR),
+                      .panStaticL = track.panStaticL,
+                      .panStaticR = track.panStaticR,
+                      .playlists = mapped(track.playlists, makePTXPlaylistSpec),
+                      .notes = track.notes,
+                      .children = track.children,
+                      .clips = mapped(track.clips, makePTXClipSpec),
+                      .midiClips = track.midiClips,
+                      .midiPlaylists = track.midiPlaylists};
+    if (!track.surroundPan.empty()) spec.surroundPan = makePTXSurroundPanSpec(track.surroundPan.front());
+    for (const ZelSend& send : track.sends) {
+        if (const auto letter = sendSlotLetter(send.slot.value_or(-1))) spec.sends[*letter] = makePTXSendSpec(send);
+    }
+    return spec;
+}
+
+PTXBusSpec makePTXBusSpec(const ZelBus& bus) {
+    return {bus.name, bus.format, makeSpecColor(bus.color).value_or(noBusColor), bus.subPaths};
+}
+
+void storeSlotBodies(PTXSessionSpec& spec, const std::string& owner, const std::vector<ZelInsert>& inserts) {
+    std::vector<PTXSlotBody> bodies;
+    for (const ZelInsert& insert : inserts) {
+        if (insert.ptSlotBody) bodies.push_back({insert.slot, *insert.ptSlotBody});
+    }
+    if (!bodies.empty()) spec.slotBodies[owner] = std::move(bodies);
+}
+
+}  // namespace
+
+PTXSessionSpec makePTXSessionSpec(const ZelSession& session) {
+    const ZelFrameRate rate = session.frameRate && session.frameRate->isValid() ? *session.frameRate : ZelFrameRate{};
+
+    PTXSessionSpec spec;
+    spec.sampleRate = session.sampleRate;
+    spec.bitDepth = session.bitDepth.value_or(spec.bitDepth);
+    spec.frameRate = rate.rateName();
+    spec.panDepth = session.panDepthDB.value_or(spec.panDepth);
+    spec.interleaved = session.interleaved;
+    spec.sessionStart = saturatingRound(rate.nominalFramesPerSecond() * session.startTcSeconds.value_or(0));
+    spec.sessionLength = sessionLengthTimecode(session.lengthSeconds);
+    spec.mainTimeScale = session.mainTimeScale;
+    spec.showComments = session.showComments;
+
+    spec.buses = mapped(session.buses, makePTXBusSpec);
+    spec.hardwareBuses = session.hardwareBuses;
+    spec.removeControlRoom = session.ptHints.removeControlRoom;
+    spec.removeCRSubPaths = session.ptHints.removeCRSubPaths;
+    spec.crFormat = session.ptHints.crFormat;
+    spec.crSubPaths = session.ptHints.crSubPaths;
+    spec.emitBusSubPaths = session.ptHints.emitBusSubPaths;
+
+    spec.poolFiles = session.poolFiles;
+    spec.tracks = mapped(session.tracks, makePTXTrackSpec);
+    for (const ZelTrack& track : session.tracks) storeSlotBodies(spec, track.name, track.inserts);
+    storeSlotBodies(spec, "MASTER", session.masterInserts);
+
+    if (!session.tempoMap.empty()) spec.tempoMap = session.tempoMap;
+    if (!session.meterMap.empty()) spec.meterMap = session.meterMap;
+    spec.markers = session.markers;
+    return spec;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+/// A channel layout that a Pro Tools track can have.
+struct ChannelFormat {
+    std::string_view name;
+    int64_t channels;
+};
+
+/// The 22 layouts from "mono" to "9.1.6".
+std::span<const ChannelFormat> channelFormats();
+
+bool isKnownFormat(std::string_view format);
+
+/// The channels of a format; 1 for an unknown one.
+int64_t channelCount(std::string_view format);
+
+/// What Pro Tools appends to a name for each channel of a file, in channel order: ".L", ".C", ".R". One channel has
+/// the empty suffix; beyond ten, the channels are numbered.
+std::vector<std::string> splitMonoSuffixes(int64_t channels);
+
+}  // namespace quorvel

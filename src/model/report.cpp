@@ -1,0 +1,82 @@
+#include "model/report.hpp"
+
+#include <fmt/core.h>
+
+#include <unordered_map>
+
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel {
+namespace {
+
+using Entry = RPPPreflightReport::Entry;
+
+std::string_view symbolOf(Entry::Severity severity) {
+    switch (severity) {
+        case Entry::Severity::info: return "ℹ";
+        case Entry::Severity::warning: return "⚠";
+        case Entry::Severity::error: break;
+    }
+    return "✗";
+}
+
+}  // namespace
+
+std::string Entry::description() const {
+    std::string text = "[" + category + "]";
+    if (track) text += " track '" + *track + "'";
+    if (clip) text += " / clip '" + *clip + "'";
+    if (time) {
+        const int64_t seconds = saturatingTruncate(*time);
+        text += fmt::format(" @ {:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    }
+    return text + ": " + message;
+}
+
+void RPPPreflightReport::addEntry(Entry::Severity severity, std::string category, Subject subject,
+                                  std::string message) {
+    entries.push_back({severity, std::move(category), std::move(subject.track), std::move(subject.clip), subject.time,
+                       std::move(message)});
+}
+
+void RPPPreflightReport::addInfo(std::string category, Subject subject, std::string message) {
+    addEntry(Entry::Severity::info, std::move(category), std::move(subject), std::move(message));
+}
+
+void RPPPreflightReport::addWarning(std::string category, Subject subject, std::string message) {
+    addEntry(Entry::Severity::warning, std::move(category), std::move(subject), std::move(message));
+}
+
+std::vector<std::vector<const Entry*>> RPPPreflightReport::entriesByCategory() const {
+    std::vector<std::vector<const Entry*>> groups;
+    std::unordered_map<std::string_view, size_t> groupIndex;
+    for (const Entry& entry : entries) {
+        const auto [found, isNew] = groupIndex.try_emplace(entry.category, groups.size());
+        if (isNew) groups.emplace_back();
+        groups[found->second].push_back(&entry);
+    }
+    return groups;
+}
+
+std::string RPPPreflightReport::renderText() const {
+    std::string text = "Preflight Report\n================\n";
+    if (sessionSampleRate > 0) {
+        text += fmt::format("  Session SR: {} Hz (from {})\n", sessionSampleRate,
+                            sampleRateOrigin == SROrigin::files ? "files" : "RPP");
+    }
+    text += fmt::format("  Tracks: {}\n  Clips:  {}\n  Fades:  {}\n  Markers:{}\n  Buses:  {}\n  Sends:  {}\n",
+                        trackCount, clipCount, fadeCount, markerCount, busCount, sendCount);
+    if (entries.empty()) return text + "\nNo warnings — clean conversion.\n";
+
+    text += fmt::format("\nWarnings ({}):\n", entries.size());
+    for (const auto& group : entriesByCategory()) {
+        text += fmt::format("\n  {} — {} item{}:\n", group.front()->category, group.size(), pluralSuffix(group.size()));
+        for (const Entry* entry : group) {
+            text += fmt::format("    {} {}\n", symbolOf(entry->severity), entry->description());
+        }
+    }
+    return text;
+}
+
+}  // namespace quorvel

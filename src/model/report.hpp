@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+/// What the mapping of a REAPER project and the media stage found, changed and dropped.
+struct RPPPreflightReport {
+    /// Whether the session's rate is the project's or the common rate of its files.
+    enum class SROrigin { rpp, files };
+
+    /// What an entry is about, as far as it is about something in particular.
+    struct Subject {
+        std::optional<std::string> track;
+        std::optional<std::string> clip;
+        std::optional<double> time;  ///< In seconds.
+    };
+
+    struct Entry {
+        enum class Severity { info, warning, error };
+
+        Severity severity = Severity::info;
+        std::string category;
+        std::optional<std::string> track;
+        std::optional<std::string> clip;
+        std::optional<double> time;
+        std::string message;
+
+        /// "[Overlap] track 'Vox' / clip 'Take 2' @ 01:02:05: ..."
+        std::string description() const;
+    };
+
+    int64_t trackCount = 0;
+    int64_t clipCount = 0;
+    int64_t fadeCount = 0;
+    int64_t markerCount = 0;
+    int64_t busCount = 0;
+    int64_t sendCount = 0;
+    int64_t videoTrackCount = 0;
+    int64_t videoClipCount = 0;
+    int64_t videoFileCount = 0;
+    int64_t sessionSampleRate = 0;
+    SROrigin sampleRateOrigin = SROrigin::rpp;
+    std::string frameRateName;
+    std::string reaperVersion;
+    std::optional<double> panDepthDB;
+    std::optional<double> tempoBPM;
+    std::string timeSignature;
+    int64_t tempoPointCount = 0;
+    std::optional<double> projectOffsetSeconds;
+    std::optional<std::string> startTimecode;
+    std::optional<double> sessionLengthSeconds;
+    int64_t audioFileCount = 0;
+    std::vector<Entry> entries;
+
+    void addEntry(Entry::Severity severity, std::string category, Subject subject, std::string message);
+    void addInfo(std::string category, Subject subject, std::string message);
+    void addWarning(std::string category, Subject subject, std::string message);
+
+    /// The entries grouped by category, in the order in which the categories first occur.
+    std::vector<std::vector<const Entry*>> entriesByCategory() const;
+
+    /// The whole report as the command line prints it.
+    std::string renderText() const;
+};
+
+}  // namespace quorvel

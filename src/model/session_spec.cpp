@@ -1,0 +1,34 @@
+#include "model/session_spec.hpp"
+
+#include <array>
+
+namespace quorvel {
+namespace {
+
+constexpr std::array<std::string_view, 3> fadeTypeTexts{"in", "out", "crossfade"};
+constexpr std::array<std::string_view, 4> fadeCurveTexts{"standard", "equal_power", "equal_gain", "s_curve"};
+
+}  // namespace
+
+std::string_view rawText(PTXFadeType type) { return fadeTypeTexts.at(static_cast<size_t>(type)); }
+
+std::string_view rawText(PTXFadeCurve curve) { return fadeCurveTexts.at(static_cast<size_t>(curve)); }
+
+std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text) {
+    for (size_t i = 0; i < fadeCurveTexts.size(); ++i) {
+        if (fadeCurveTexts[i] == text) return static_cast<PTXFadeCurve>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> sendSlotLetter(int64_t slot) {
+    if (slot < 0 || slot >= sendSlotCount) return std::nullopt;
+    return std::string(1, static_cast<char>('A' + slot));
+}
+
+std::optional<int64_t> sendSlotIndex(std::string_view letter) {
+    if (letter.size() != 1 || letter[0] < 'A' || letter[0] >= 'A' + sendSlotCount) return std::nullopt;
+    return letter[0] - 'A';
+}
+
+}  // namespace quorvel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvel {
+
+/// Musical positions are counted as Pro Tools counts them.
+constexpr int64_t ticksPerQuarterNote = 960000;
+
+/// The tempo of a session that states none.
+constexpr double defaultBPM = 120;
+
+struct ZelTempoPoint {
+    int64_t tick = 0;
+    double bpm = defaultBPM;
+    bool linear = false;  ///< The tempo ramps to the next point instead of jumping.
+    bool operator==(const ZelTempoPoint&) const = default;
+};
+
+struct ZelMeterPoint {
+    int64_t tick = 0;
+    int64_t bar = 1;
+    int64_t num = 4;
+    int64_t denom = 4;
+    bool operator==(const ZelMeterPoint&) const = default;
+};
+
+/// Converts between musical and real time through a tempo map, in logarithmic time. Each tempo holds until the next
+/// point, and the first one also before its own.
+class TempoTimeline {
+public:
+    /// The points may come in any order; those without a positive, finite tempo are ignored. Tick 0 lies at
+    /// `originSample`.
+    TempoTimeline(std::vector<ZelTempoPoint> tempoMap, int64_t sampleRate, int64_t originSample = 0);
+
+    double ticksToSeconds(int64_t tick) const;
+    int64_t ticksToSamples(int64_t tick) const;
+    int64_t secondsToTicks(double seconds) const;
+    int64_t samplesToTicks(int64_t sample) const;
+
+private:
+    struct Segment {
+        int64_t tick;
+        double seconds;
+        double bpm;
+
+        double secondsAt(int64_t laterTick) const;
+    };
+
+    std::vector<Segment> segments_;
+    double sampleRate_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/automation.hpp"
+#include "model/color.hpp"
+#include "model/midi.hpp"
+
+namespace quorvel {
+
+/// The values of `ZelFade::direction`.
+namespace fadeDirection {
+constexpr const char* in = "fade_in";
+constexpr const char* out = "fade_out";
+constexpr const char* crossfade = "crossfade";
+}  // namespace fadeDirection
+
+/// A fade-in, fade-out or crossfade of a clip.
+struct ZelFade {
+    int64_t sourceIndex = -1;
+    std::string direction;
+    int64_t start = 0;
+    int64_t duration = 0;
+    std::optional<std::string> curveSlope;  ///< The raw text of a `PTXFadeCurve`; absent means standard.
+    double shape = 0;
+    double curvature = 0;
+    std::optional<std::string> region;  ///< The name of the clip that the fade belongs to.
+    bool operator==(const ZelFade&) const = default;
+};
+
+/// One clip on a track's timeline. Positions and lengths are samples at the session's rate.
+struct ZelNestedClip {
+    std::optional<std::string> name;
+    std::optional<std::string> sourceFile;
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t sourceIn = 0;
+    std::optional<int64_t> tickPosition;  ///< The start in ticks, on a tick-based track.
+    bool muted = false;
+    bool loop = false;
+    std::optional<RGB> color;
+    std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
+    std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.
+    std::optional<int64_t> chanSourceCount;
+    std::optional<double> gainDB;
+    Lane<VolumePoint> gainBreakpoints;  ///< Positions count from the start of the source file.
+    std::vector<ZelFade> fades;
+    std::optional<std::vector<ZelMIDINote>> midiNotes;
+    std::optional<std::vector<ZelMIDIController>> midiControllers;
+    std::optional<int64_t> midiLengthTicks;
+    std::optional<std::string> playlistName;
+    double playRate = 1;
+    bool preservePitch = false;
+    double pitchSemis = 0;
+    double clipPan = 0;
+    std::vector<ZelNestedClip> takes;
+    std::optional<int64_t> takeIndex;
+
+    /// A pick that starts at channel 0 leaves the start absent, unless a count was set before.
+    void setSourceStart(int64_t channel) {
+        chanSourceStart = channel == 0 && !chanSourceCount ? std::nullopt : std::optional(channel);
+    }
+
+    /// A count of 0 selects no channels.
+    void setSourceCount(int64_t count) { chanSourceCount = count == 0 ? std::nullopt : std::optional(count); }
+
+    bool operator==(const ZelNestedClip&) const = default;
+};
+
+/// An alternative playlist of a track.
+struct ZelPlaylist {
+    std::string name;
+    std::vector<ZelNestedClip> clips;
+    bool operator==(const ZelPlaylist&) const = default;
+};
+
+/// A clip of a video track, placed both in frames and in samples.
+struct ZelVideoClip {
+    std::string trackName;
+    std::string sourceFile;
+    int64_t timelineStartFrames = 0;
+    int64_t timelineStartSamples = 0;
+    int64_t sourceInFrames = 0;
+    int64_t sourceInSamples = 0;
+    int64_t durationFrames = 0;
+    int64_t durationSamples = 0;
+    std::optional<std::string> playlistName;
+    std::optional<std::string> absolutePath;
+    bool operator==(const ZelVideoClip&) const = default;
+};
+
+}  // namespace quorvel

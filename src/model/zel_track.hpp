@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/track_kind.hpp"
+#include "model/zel_clip.hpp"
+#include "model/zel_mix.hpp"
+
+namespace quorvel {
+
+/// One track of the hub session. It refers to buses and to other tracks by name.
+struct ZelTrack {
+    std::string name;
+    ZelTrackKind kind;
+    std::string format = "mono";
+    std::optional<std::string> output;
+    std::vector<std::string> extraOutputs;
+    std::optional<std::string> input;
+    std::optional<RGB> color;
+    bool active = true;
+    bool hidden = false;
+    bool solo = false;
+    bool soloSafe = false;
+    bool isTickBased = false;
+    Lane<VolumePoint> volume;
+    Lane<MutePoint> mute;
+    Lane<PanPoint> pan;  ///< The only or the left channel.
+    Lane<PanPoint> panR;
+    std::optional<int64_t> panStaticL;
+    std::optional<int64_t> panStaticR;
+    std::vector<ZelSurroundPan> surroundPan;
+    std::vector<ZelInsert> inserts;
+    std::vector<ZelSend> sends;
+    std::vector<ZelPlaylist> playlists;
+    std::optional<int64_t> activePlaylistIndex;
+    std::string notes;
+    std::vector<std::string> children;  ///< The tracks inside a folder.
+    std::vector<ZelNestedClip> clips;
+    std::vector<ZelMIDIClip> midiClips;
+    std::vector<ZelMIDIPlaylist> midiPlaylists;
+
+    // As the Pro Tools and Resolve readers found them. Only the REAPER writer reads these.
+    std::optional<std::string> typeRaw;
+    std::optional<std::string> formatRaw;
+    std::optional<bool> isTickBasedRaw;
+    bool fromOrderedTracks = false;
+    bool isRoutingFolder = false;
+    std::optional<std::vector<std::string>> playlistOrder;
+
+    std::string_view kindText() const { return kind.rawText(); }
+    void setKindText(std::string_view text) { kind = ZelTrackKind::fromRawText(text); }
+
+    bool operator==(const ZelTrack&) const = default;
+};
+
+}  // namespace quorvel

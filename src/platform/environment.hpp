@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+/// The variable's value; empty when it is not set.
+std::optional<std::string> environmentVariable(const char* name);
+
+std::string currentDirectory();
+std::string homeDirectory();
+
+/// `$XDG_CONFIG_HOME`, else ~/.config.
+std::string configDirectory();
+
+/// `$TMPDIR`, else /tmp.
+std::string temporaryDirectory();
+
+}  // namespace quorvel

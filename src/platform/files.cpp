@@ -1,0 +1,172 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "platform/environment.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The system would cut such a path short and act on another file.
+bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::optional<struct stat> statusOf(const std::string& path) {
+    struct stat status {};
+    if (holdsNul(path) || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+template <typename Visit>
+void forEachEntry(const std::string& folder, Visit visit) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        visit(*entry);
+    }
+}
+
+template <typename Buffer>
+Buffer readWhole(const std::string& path) {
+    const InputFile file(path);
+    Buffer content(file.size(), 0);
+    file.readExactly(0, {reinterpret_cast<uint8_t*>(content.data()), content.size()});
+    return content;
+}
+
+}  // namespace
+
+FileError::FileError(std::string_view action, std::string_view path, int errorNumber)
+    : FileError(action, path, std::generic_category().message(errorNumber)) {}
+
+FileError::FileError(std::string_view action, std::string_view path, std::string_view reason)
+    : Error(fmt::format("Cannot {} '{}': {}", action, path, reason)) {}
+
+bool fileExists(const std::string& path) { return statusOf(path).has_value(); }
+
+bool isRegularFile(const std::string& path) {
+    const auto status = statusOf(path);
+    return status && S_ISREG(status->st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    const auto status = statusOf(path);
+    return status && S_ISDIR(status->st_mode);
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+    const auto status = statusOf(path);
+    if (!status) return std::nullopt;
+    return status->st_size;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    const auto status = statusOf(path);
+    if (!status) return std::nullopt;
+    return FileIdentity{status->st_dev, status->st_ino};
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    const auto identity = fileIdentity(a);
+    return identity && identity == fileIdentity(b);
+}
+
+std::string absolutePath(const std::string& path) {
+    return standardizedPath(isAbsolutePath(path) ? path : joinPath(currentDirectory(), path));
+}
+
+Bytes readFile(const std::string& path) { return readWhole<Bytes>(path); }
+
+std::string readTextFile(const std::string& path) { return readWhole<std::string>(path); }
+
+void createDirectories(const std::string& path) {
+    if (path.empty() || isDirectory(path)) return;
+    std::error_code error = std::make_error_code(std::errc::invalid_argument);
+    if (!holdsNul(path)) fs::create_directories(path, error);
+    if (!isDirectory(path)) throw FileError("create the folder", path, error ? error.value() : ENOTDIR);
+}
+
+bool removeAll(const std::string& path) {
+    if (holdsNul(path)) return false;
+    std::error_code error;
+    fs::remove_all(path, error);
+    return !error;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    forEachEntry(path, [&](const fs::directory_entry& entry) { names.push_back(entry.path().filename()); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> listFilesRecursively(const std::string& path) {
+    std::vector<std::string> files;
+    for (std::vector<std::string> folders{path}; !folders.empty();) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        forEachEntry(folder, [&](const fs::directory_entry& entry) {
+            if (entry.path().filename().native().starts_with('.')) return;
+            std::error_code ignored;
+            if (entry.is_regular_file(ignored)) files.push_back(entry.path());
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) folders.push_back(entry.path());
+        });
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+InputFile::InputFile(std::string path) : path_(std::move(path)) {
+    if (holdsNul(path_)) throw FileError("read", path_, ENOENT);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor_ < 0) throw FileError("read", path_, errno);
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor_);
+        throw FileError("read", path_, S_ISDIR(status.st_mode) ? "Is a directory" : "Not a regular file");
+    }
+    size_ = status.st_size;
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_) {}
+
+InputFile::~InputFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+Bytes InputFile::read(uint64_t offset, size_t length) const {
+    Bytes data(offset < size_ ? std::min<uint64_t>(length, size_ - offset) : 0);
+    readExactly(offset, data);
+    return data;
+}
+
+void InputFile::readExactly(uint64_t offset, MutableByteView buffer) const {
+    while (!buffer.empty()) {
+        const ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw FileError("read", path_, errno);
+        if (count == 0) throw FileError("read", path_, "The file ends too early");
+        buffer = buffer.subspan(count);
+        offset += count;
+    }
+}
+
+TemporaryDirectory::TemporaryDirectory() : path_(joinPath(temporaryDirectory(), "quorvel-XXXXXX")) {
+    if (!::mkdtemp(path_.data())) throw FileError("create a folder in", temporaryDirectory(), errno);
+}
+
+std::string TemporaryDirectory::operator/(std::string_view name) const { return joinPath(path_, name); }
+
+}  // namespace quorvel

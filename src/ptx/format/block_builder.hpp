@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ptx/format/block.hpp"
+#include "support/numbers.hpp"
+
+// Blocks are written as they nest, and their sizes take care of themselves:
+//
+//     block(ContentType::channelPlaylists, 2, u32(0), block(ContentType::playlistsEnd, 2, u32(0)))
+//
+// A part is a value from the functions below, any run of bytes, or a list of such runs.
+
+namespace quorvel::ptx {
+
+/// A value's little-endian bytes.
+template <typename T>
+std::array<uint8_t, Stored<T>::width> stored(StoredValue<T> value) {
+    std::array<uint8_t, Stored<T>::width> bytes{};
+    writeLE<T>(bytes, 0, value);
+    return bytes;
+}
+
+// Integers of each width. One that does not fit throws an `Error` that names `what` it is; nothing wraps.
+
+inline auto u8(int64_t value, std::string_view what = "value") { return stored<uint8_t>(narrow<uint8_t>(value, what)); }
+inline auto u16(int64_t value, std::string_view what = "value") {
+    return stored<uint16_t>(narrow<uint16_t>(value, what));
+}
+inline auto u24(int64_t value, std::string_view what = "value") { return stored<Uint24>(narrow<Uint24>(value, what)); }
+inline auto u32(int64_t value, std::string_view what = "value") {
+    return stored<uint32_t>(narrow<uint32_t>(value, what));
+}
+inline auto u40(int64_t value, std::string_view what = "value") { return stored<Uint40>(narrow<Uint40>(value, what)); }
+inline auto i16(int64_t value, std::string_view what = "value") {
+    return stored<int16_t>(narrow<int16_t>(value, what));
+}
+inline auto i32(int64_t value, std::string_view what = "value") {
+    return stored<int32_t>(narrow<int32_t>(value, what));
+}
+inline auto i64(int64_t value) { return stored<int64_t>(value); }
+inline auto f32(float value) { return stored<float>(value); }
+inline auto f64(double value) { return stored<double>(value); }
+
+/// A run of one byte.
+struct Filler {
+    size_t count;
+    uint8_t byte;
+};
+constexpr Filler zeros(size_t count) { return {count, 0}; }
+constexpr Filler filled(size_t count, uint8_t byte) { return {count, byte}; }
+
+/// A text behind its u32 length.
+struct TextPart {
+    std::string_view text;
+};
+constexpr TextPart text(std::string_view value) { return {value}; }
+
+/// An identifier behind its mark.
+struct MarkedIdentifier {
+    Identifier identifier;
+};
+constexpr MarkedIdentifier marked(const Identifier& identifier) { return {identifier}; }
+
+/// Bytes spelled out: `raw(0x01, 0x46, 0x01, 0x00)`.
+template <typename... Values>
+constexpr std::array<uint8_t, sizeof...(Values)> raw(Values... values) {
+    return {static_cast<uint8_t>(values)...};
+}
+
+inline void appendPart(Bytes& out, ByteView part) { append(out, part); }
+inline void appendPart(Bytes& out, Filler part) { out.insert(out.end(), part.count, part.byte); }
+void appendPart(Bytes& out, TextPart part);
+void appendPart(Bytes& out, const MarkedIdentifier& part);
+void appendPart(Bytes& out, const std::vector<Bytes>& parts);
+
+/// Appends the parts one after the other.
+template <typename... Parts>
+void appendParts(Bytes& out, const Parts&... parts) {
+    (appendPart(out, parts), ...);
+}
+
+/// The parts one after the other.
+template <typename... Parts>
+Bytes concat(const Parts&... parts) {
+    Bytes out;
+    appendParts(out, parts...);
+    return out;
+}
+
+/// Opens a block at the end of `out`, for a payload that a loop appends; returns what `closeBlock` needs.
+size_t openBlock(Bytes& out, ContentType type, uint8_t blockType);
+
+/// Sets the size of the block opened at `start` so that it ends where `out` ends.
+void closeBlock(Bytes& out, size_t start);
+
+/// Appends a block with the parts as its payload.
+template <typename... Parts>
+void appendBlock(Bytes& out, ContentType type, uint8_t blockType, const Parts&... parts) {
+    const size_t start = openBlock(out, type, blockType);
+    appendParts(out, parts...);
+    closeBlock(out, start);
+}
+
+/// A block with the parts as its payload.
+template <typename... Parts>
+Bytes block(ContentType type, uint8_t blockType, const Parts&... parts) {
+    Bytes out;
+    appendBlock(out, type, blockType, parts...);
+    return out;
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx {
+
+/// The 31 bytes that open a session file.
+namespace fileHeader {
+constexpr std::string_view signature =
+    "\x03"
+    "0010111100101011";
+constexpr Field<uint8_t> seed{19};
+constexpr Field<uint32_t> registryOffset{27};
+constexpr size_t length = registryOffset.end();
+}  // namespace fileHeader
+
+/// Whether the bytes begin with a whole file header. The header is never scrambled.
+bool hasSessionSignature(ByteView file);
+
+/// Applies the format's scrambling with the seed in the header; applied again, it removes it.
+void toggleScrambling(MutableByteView file);
+
+/// The blocks that follow the header of an unscrambled image.
+inline ChildBlocks topLevelBlocks(ByteView image) { return {image, 0, fileHeader::length}; }
+
+/// The first top-level block of a type.
+inline std::optional<Block> findBlock(ByteView image, ContentType type) {
+    return ChildBlocks(image, 0, fileHeader::length, type).first();
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "support/error.hpp"
+
+namespace quorvel {
+
+/// A JSON value. Objects keep their keys sorted.
+using Json = nlohmann::json;
+
+/// A text that is not JSON, or that nests too deeply.
+class JsonError : public Error {
+public:
+    using Error::Error;
+};
+
+/// Readers of nested records recurse, so deeper documents are refused.
+constexpr int maxJsonDepth = 512;
+
+/// Parses a document; throws `JsonError`.
+Json parseJson(std::string_view text);
+
+/// The value on one line. Bytes that are not UTF-8 become U+FFFD.
+std::string jsonLine(const Json& value);
+
+/// The value over several lines, indented by two.
+std::string prettyJson(const Json& value);
+
+}  // namespace quorvel

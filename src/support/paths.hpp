@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Paths as texts, with "/" between components. Nothing here touches the disk.
+
+namespace quorvel {
+
+constexpr bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+/// "c.wav" for "/a/b/c.wav", "b" for "/a/b/", "/" for "/".
+std::string lastPathComponent(std::string_view path);
+
+/// "/a/b" for "/a/b/c.wav", "/" for "/a", nothing for "c.wav".
+std::string parentPath(std::string_view path);
+
+/// "WAV" for "/a/c.L.WAV"; nothing for "c" and ".hidden".
+std::string pathExtension(std::string_view path);
+
+/// `pathExtension` in lower case.
+std::string lowercaseExtension(std::string_view path);
+
+/// "/a/c.L" for "/a/c.L.wav".
+std::string withoutExtension(std::string_view path);
+
+/// "c.L" for "/a/c.L.wav".
+std::string fileStem(std::string_view path);
+
+/// `name` below `folder`, with one "/" between them, even when `name` starts with one.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+/// The path without ".", ".." and doubled or trailing "/", as far as its text allows.
+std::string standardizedPath(std::string_view path);
+
+/// A name from a session that is safe to create inside a folder: its last component, and never "", "." or "..".
+std::string safeFileName(std::string_view name);
+
+}  // namespace quorvel

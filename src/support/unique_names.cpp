@@ -1,0 +1,18 @@
+#include "support/unique_names.hpp"
+
+namespace quorvel {
+
+UniqueNames::UniqueNames(std::string separator, int64_t firstNumber)
+    : separator_(std::move(separator)), firstNumber_(firstNumber) {}
+
+std::string UniqueNames::claim(const std::string& stem, const std::string& ending) {
+    std::string name = stem + ending;
+    if (reserve(name)) return name;
+    int64_t& number = nextNumber_.try_emplace(name, firstNumber_).first->second;
+    do {
+        name.assign(stem).append(separator_).append(std::to_string(number++)).append(ending);
+    } while (!reserve(name));
+    return name;
+}
+
+}  // namespace quorvel

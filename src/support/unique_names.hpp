@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quorvel {
+
+/// Hands out names so that no two are equal, in constant time for each however many collide.
+class UniqueNames {
+public:
+    /// A taken "Vox" becomes "Vox" + `separator` + the first free number from `firstNumber`.
+    explicit UniqueNames(std::string separator = ".", int64_t firstNumber = 1);
+
+    bool isTaken(const std::string& name) const { return taken_.contains(name); }
+
+    /// Marks a name as taken; false when it already was.
+    bool reserve(const std::string& name) { return taken_.insert(name).second; }
+
+    /// Takes `stem` + `ending`, or the first free name with a number between the two.
+    std::string claim(const std::string& stem, const std::string& ending = {});
+
+private:
+    std::string separator_;
+    int64_t firstNumber_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int64_t> nextNumber_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/bridge.hpp"
+#include "model/report.hpp"
+#include "support/text.hpp"
+
+namespace quorvel {
+namespace {
+
+TEST(FrameRate, EveryKnownRateSurvivesItsLabelAndItsName) {
+    for (ZelFrameRate rate : ZelFrameRate::rateTable()) {
+        for (const bool drop : {false, true}) {
+            rate.drop = drop;
+            EXPECT_EQ(ZelFrameRate::parse(rate.label()), rate);
+            EXPECT_EQ(ZelFrameRate::fromRateName(rate.rateName()), rate);
+        }
+    }
+    EXPECT_EQ((ZelFrameRate{30000, 1001, true}.label()), "29.97 fps drop");
+    EXPECT_EQ((ZelFrameRate{50000, 1001}.text()), "49.950");
+    for (const char* label : {"29.97", "29.97fps", "31 fps", "29.97 drop fps"})
+        EXPECT_FALSE(ZelFrameRate::parse(label));
+}
+
+TEST(Palette, FindsTheNearestColourByHueOrForGreysByDistance) {
+    const std::pair<RGB, int> cases[] = {{{255, 0, 0}, 33},     {{115, 0, 11}, 56},    {{0, 72, 243}, 24},
+                                         {{0, 0, 255}, 26},     {{0, 255, 0}, 38},     {{100, 0, 0}, 57},
+                                         {{128, 128, 128}, 60}, {{255, 255, 255}, 44}, {{200, 150, 150}, 36},
+                                         {{200, 149, 150}, 33}, {{39, 0, 0}, 81},      {{38, 0, 0}, 80}};
+    for (const auto& [color, slot] : cases) EXPECT_EQ(paletteIndex(color).first, slot);
+    EXPECT_EQ(paletteRGB({0, 1}), (RGB{4, 114, 32}));
+    EXPECT_EQ(paletteRGB(noBusColor), (RGB{30, 63, 21}));
+    EXPECT_FALSE(paletteRGB(noPaletteColor));
+}
+
+std::string describe(const std::vector<PTXSubPathSpec>& subPaths) {
+    std::vector<std::string> texts;
+    for (const PTXSubPathSpec& subPath : subPaths) {
+        std::string& text = texts.emplace_back(subPath.name + "=");
+        for (const int64_t channel : subPath.channels) text += std::to_string(channel);
+        for (const int64_t channel : subPath.heightChannels) text += "+" + std::to_string(channel);
+    }
+    return joined(texts, " ");
+}
+
+TEST(SubPaths, TakeTheirParentsChannelsBySpeaker) {
+    const std::pair<const char*, const char*> defaults[] = {
+        {"stereo", ""},
+        {"5.1 ", ""},
+        {"3.0", "Mono=1 Stereo=02"},
+        {"4.0", "Mono=0 Stereo=01"},
+        {"5.0.4", "Mono=1 Stereo=02 LCR=012 Quad=0234"},
+        {"5.1", "Mono=1 Stereo=02 LCR=012 Quad=0234 5.0=01234"},
+        {"7.0.2", "Mono=1 Stereo=02 LCR=012 Quad=0256 5.0=01256"},
+        {"7.1", "Mono=1 Stereo=02 LCR=012 Quad=0256 5.0=01256 5.1=012567"},
+        {"7.1.2", "CR.7.1=01234567"},
+        {"7.1.4", "Mono=1 Stereo=02 LCR=012 Quad=0256 5.0=01256 5.1=012567 7.1=01234567"},
+        {"9.0.6", "Mono=1 Stereo=02 LCR=012 Quad=0278 5.0=01278 7.0=0125678"},
+        {"9.1.4", "Mono=1 Stereo=02 LCR=012 Quad=0278 5.0=01278 5.1=012789 7.1=01256789 7.1.2=01256789+12+13"}};
+    for (const auto& [format, expected] : defaults) EXPECT_EQ(describe(defaultSubPaths(format)), expected) << format;
+
+    EXPECT_EQ(describe(makeAutoBusSubPaths("mono")), "");
+    EXPECT_EQ(describe(makeAutoBusSubPaths("4.0")), "Bus 1=0 Bus 2=01 Bus 3=0123");
+    EXPECT_EQ(describe(makeAutoBusSubPaths("9.0.4")),
+              "Bus 1=1 Bus 2=02 Bus 3=012 Bus 4=0256 Bus 5=01256 Bus 6=0123456");
+}
+
+TEST(TempoTimeline, ConvertsBothWaysAcrossTempoChanges) {
+    const TempoTimeline timeline({{4 * ticksPerQuarterNote, 60}, {0, 120}, {100, 0}}, 48000, 1000);
+    const std::pair<int64_t, int64_t> quartersAndSamples[] = {{-1, -23000}, {0, 1000}, {4, 97000}, {5, 145000}};
+    for (const auto& [quarters, samples] : quartersAndSamples) {
+        EXPECT_EQ(timeline.ticksToSamples(quarters * ticksPerQuarterNote), samples);
+        EXPECT_EQ(timeline.samplesToTicks(samples), quarters * ticksPerQuarterNote);
+    }
+}
+
+TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
+    const std::pair<double, int64_t> cases[] = {{-6, -60},     {-0.05, -1},        {0.04, 0},    {12.05, 120},
+                                                {-200, -1440}, {silenceDB, -1440}, {1e300, 120}, {NAN, -1440}};
+    for (const auto& [dB, raw] : cases) EXPECT_EQ(rawGainTenths(dB), raw) << dB;
+}
+
+TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
+    ZelSession session;
+    session.tracks = {{.name = "Vox", .mute = {{{0, false}}}}, {.name = "Pad", .mute = {{{0, true}, {9, false}}}}};
+    session.tracks[0].sends = {{.slot = 3, .bus = "Old"},
+                               {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
+                               {.bus = "None"},
+                               {.slot = 12, .bus = "Beyond"}};
+    const PTXSessionSpec spec = makePTXSessionSpec(session);
+    EXPECT_EQ(spec.tracks[0].mute, (SpecLane{{{0, 0}}}));
+    EXPECT_EQ(spec.tracks[1].mute, (SpecLane{{{0, 1}, {9, 0}}}));
+    EXPECT_EQ(spec.tracks[0].sends, (std::map<std::string, PTXSendSpec>{{"D", {.bus = "Verb", .mute = {{{0, 1}}}}}}));
+}
+
+TEST(Bridge, TheStartCountsNominalFramesWhateverTheRate) {
+    const std::tuple<ZelFrameRate, double, const char*, int64_t> cases[] = {
+        {{30000, 1001, true}, 3600, "29.97drop", 108000},
+        {{25, 1}, -0.02, "25", -1},
+        {{25, 0}, 10, "24", 240},
+        {{INT64_MIN, -1}, 1e300, "24", INT64_MAX},
+        {{25, 1}, NAN, "25", 0}};
+    for (const auto& [rate, seconds, name, frames] : cases) {
+        const PTXSessionSpec spec = makePTXSessionSpec({.frameRate = rate, .startTcSeconds = seconds});
+        EXPECT_EQ(spec.frameRate, name);
+        EXPECT_EQ(spec.sessionStart, frames);
+    }
+}
+
+TEST(Report, GroupsItsEntriesByCategory) {
+    RPPPreflightReport report{.trackCount = 2, .sessionSampleRate = 48000};
+    report.addWarning("Overlap", {.track = "Vox", .clip = "Take 2", .time = 3725.9}, "Trimmed.");
+    report.addInfo("Names", {}, "Renamed.");
+    report.addWarning("Overlap", {}, "Again.");
+    EXPECT_EQ(report.renderText(), R"(Preflight Report
+================
+  Session SR: 48000 Hz (from RPP)
+  Tracks: 2
+  Clips:  0
+  Fades:  0
+  Markers:0
+  Buses:  0
+  Sends:  0
+
+Warnings (3):
+
+  Overlap — 2 items:
+    ⚠ [Overlap] track 'Vox' / clip 'Take 2' @ 01:02:05: Trimmed.
+    ⚠ [Overlap]: Again.
+
+  Names — 1 item:
+    ℹ [Names]: Renamed.
+)");
+}
+
+}  // namespace
+}  // namespace quorvel
