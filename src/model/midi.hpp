@@ -33,7 +33,7 @@ constexpr int64_t channelPressure = 4;
 
 /// One lane of controller events in a clip.
 struct ZelMIDIController {
-    int64_t ctrlType = 0;
+    int64_t ctrlType = midiControllerType::controlChange;
     int64_t ctrlNum = 0;  ///< The controller number of a control change, else 0.
     int64_t channel = 0;
     std::vector<MIDIBreakpoint> breakpoints;

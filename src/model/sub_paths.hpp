@@ -10,7 +10,7 @@ namespace quorvel {
 /// Some channels of a bus or of the control-room path, with a format of their own: the stereo pair of a 5.1 bus.
 struct PTXSubPathSpec {
     std::string name;
-    std::string format;
+    std::string format = "stereo";
     std::vector<int64_t> channels;  ///< Positions among the parent's channels, from 0, without the height channels.
     std::vector<int64_t> heightChannels;
     bool isRouted = false;

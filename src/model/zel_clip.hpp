@@ -21,7 +21,7 @@ constexpr const char* crossfade = "crossfade";
 /// A fade-in, fade-out or crossfade of a clip.
 struct ZelFade {
     int64_t sourceIndex = -1;
-    std::string direction;
+    std::string direction = fadeDirection::in;
     int64_t start = 0;
     int64_t duration = 0;
     std::optional<std::string> curveSlope;  ///< The raw text of a `PTXFadeCurve`; absent means standard.

@@ -30,7 +30,7 @@ struct ZelPoolFile {
 /// An internal bus or an output path.
 struct ZelBus {
     std::string name;
-    std::string format;
+    std::string format = "stereo";
     std::optional<RGB> color;
     std::vector<PTXSubPathSpec> subPaths;
     std::optional<int64_t> id;
@@ -47,7 +47,7 @@ struct ZelBus {
 /// A bus that feeds physical channels.
 struct ZelHardwareBus {
     std::string name;
-    std::string format;
+    std::string format = "stereo";
     std::vector<int64_t> channels;
     std::string outputName;
     bool operator==(const ZelHardwareBus&) const = default;

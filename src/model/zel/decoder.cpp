@@ -1,0 +1,195 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/zel/layout.hpp"
+#include "model/zel/zel_serialization.hpp"
+#include "support/base64.hpp"
+#include "support/json.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::ZelSerialization {
+namespace {
+
+using namespace zel;
+
+bool isNumeric(const Json& json) { return json.is_number() || json.is_boolean(); }
+
+bool isArrayOf(const Json& json, bool (*test)(const Json&)) {
+    return json.is_array() && std::ranges::all_of(json, test);
+}
+
+bool isNumberArray(const Json& json) { return isArrayOf(json, isNumeric); }
+
+/// Each `read` stores the value and returns true, or leaves its target alone when the value has another type.
+/// A class, so that the overloads can call each other in any order.
+struct Decoder {
+    static bool read(const Json& json, double& number) {
+        if (!isNumeric(json)) return false;
+        number = json.is_boolean() ? json.get<bool>() : json.get<double>();
+        return true;
+    }
+
+    static bool read(const Json& json, int64_t& integer) {
+        if (!isNumeric(json)) return false;
+        if (json.is_number_float()) {
+            integer = saturatingTruncate(json.get<double>());
+        } else if (json.is_number_unsigned()) {
+            integer = clampedTo<int64_t>(json.get<uint64_t>());
+        } else {
+            integer = json.is_boolean() ? json.get<bool>() : json.get<int64_t>();
+        }
+        return true;
+    }
+
+    static bool read(const Json& json, bool& flag) {
+        return readAs<int64_t>(json, [&](int64_t integer) { flag = integer != 0; });
+    }
+
+    static bool read(const Json& json, std::string& text) {
+        if (json.is_string()) json.get_to(text);
+        return json.is_string();
+    }
+
+    static bool read(const Json& json, ZelTrackKind& kind) {
+        return readAs<std::string>(json, [&](const std::string& text) { kind = ZelTrackKind::fromRawText(text); });
+    }
+
+    static bool read(const Json& json, Bytes& data) {
+        auto decoded = json.is_string() ? decodeBase64(json.get_ref<const std::string&>()) : std::nullopt;
+        if (decoded) data = std::move(*decoded);
+        return decoded.has_value();
+    }
+
+    static bool read(const Json& json, RGB& color) {
+        std::vector<int64_t> parts;
+        if (!read(json, parts) || parts.size() != 3) return false;
+        color = {clampedTo<uint8_t>(parts[0]), clampedTo<uint8_t>(parts[1]), clampedTo<uint8_t>(parts[2])};
+        return true;
+    }
+
+    static bool read(const Json& json, std::map<std::string, std::string>& texts) {
+        if (!json.is_object() || !std::ranges::all_of(json, &Json::is_string)) return false;
+        json.get_to(texts);
+        return true;
+    }
+
+    static bool readGain(const Json& json, double& dB) {
+        if (!json.is_string() || json.get_ref<const std::string&>() != silenceText) return read(json, dB);
+        dB = silenceDB;
+        return true;
+    }
+
+    template <typename T, typename Store>
+    static bool readAs(const Json& json, Store store) {
+        T value{};
+        if (!read(json, value)) return false;
+        store(std::move(value));
+        return true;
+    }
+
+    template <typename T>
+    static bool read(const Json& json, std::optional<T>& optional) {
+        return readAs<T>(json, [&](T value) { optional = std::move(value); });
+    }
+
+    /// One element of another type drops the whole list.
+    template <typename T>
+    static bool read(const Json& json, std::vector<T>& list) {
+        if (!json.is_array()) return false;
+        std::vector<T> elements;
+        for (const Json& element : json) {
+            if (!read(element, elements.emplace_back())) return false;
+        }
+        list = std::move(elements);
+        return true;
+    }
+
+    /// In a list of points, one that is too short is only skipped.
+    template <StoredAsArray Point>
+    static bool read(const Json& json, std::vector<Point>& points) {
+        constexpr bool mayHoldText = std::is_same_v<Point, VolumePoint>;
+        if (!isArrayOf(json, [](const Json& row) { return mayHoldText ? row.is_array() : isNumberArray(row); })) {
+            return false;
+        }
+        for (const Json& row : json) {
+            if (const auto point = readPoint<Point>(row)) points.push_back(*point);
+        }
+        return true;
+    }
+
+    template <typename Point>
+    static std::optional<Point> readPoint(const Json& row) {
+        Point point;
+        size_t column = 0;
+        bool complete = true;
+        forEach(columns<Point>.members, [&]<typename Cell>(Cell Point::*member) {
+            bool found = column < row.size();
+            if constexpr (std::is_same_v<Cell, double>) {
+                found = found && readGain(row[column], point.*member);
+            } else {
+                found = found && read(row[column], point.*member);
+            }
+            if (column++ < columns<Point>.required && !found) complete = false;
+        });
+        return complete ? std::optional(point) : std::nullopt;
+    }
+
+    template <typename T>
+    static bool readKey(const Json& object, const char* name, T& target) {
+        const auto found = object.find(name);
+        return found != object.end() && read(*found, target);
+    }
+
+    template <StoredAsObject Record>
+    static bool read(const Json& json, Record& record) {
+        if (!json.is_object()) return false;
+        forEach(keys<Record>, [&]<typename K>(const K& key) {
+            if constexpr (K::when == asGain) {
+                if (double dB = 0; json.contains(key.name) && readGain(json[key.name], dB)) record.*key.member = dB;
+            } else {
+                readKey(json, key.name, record.*key.member);
+            }
+        });
+        return true;
+    }
+
+    static bool read(const Json& json, ZelSurroundPan& panner) {
+        if (!json.is_object()) return false;
+        readKey(json, "isStereo", panner.isStereo);
+        forEachSurroundLane([&](const char* name, auto& lane) { readKey(json, name, lane); }, panner);
+        return true;
+    }
+
+    /// A rate needs both its numbers, and they must be divisible.
+    static bool read(const Json& json, std::optional<ZelFrameRate>& optional) {
+        ZelFrameRate rate;
+        if (!read(json, rate) || !readKey(json, "num", rate.num) || !readKey(json, "den", rate.den)) return false;
+        if (rate.isValid()) optional = rate;
+        return rate.isValid();
+    }
+};
+
+void checkEnvelope(const Json& envelope) {
+    double version = 0;
+    if (!Decoder::readKey(envelope, "zel", version) || version != std::trunc(version)) {
+        throw ZelError("Not an .zel file (missing envelope)");
+    }
+    if (version != formatVersion) {
+        throw ZelError(fmt::format("Unsupported .zel version {:.0f} (this build reads {})", version, formatVersion));
+    }
+}
+
+}  // namespace
+
+Document decode(std::string_view text) {
+    const Json envelope = parseJson(text);
+    checkEnvelope(envelope);
+    Document document;
+    Decoder::readKey(envelope, "session", document.session);
+    Decoder::readKey(envelope, "audioDir", document.audioDir);
+    return document;
+}
+
+}  // namespace quorvel::ZelSerialization

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/zel_session.hpp"
+#include "support/error.hpp"
+
+/// The program's own interchange file: one hub session as JSON.
+namespace quorvel::ZelSerialization {
+
+constexpr int64_t formatVersion = 1;
+
+class ZelError : public Error {
+public:
+    using Error::Error;
+};
+
+/// What a .zel file holds.
+struct Document {
+    ZelSession session;
+    std::optional<std::string> audioDir;
+};
+
+/// The text of a file. Throws `ZelError` for a number that is not finite, unless it is a gain.
+std::string encode(const ZelSession& session, const std::optional<std::string>& audioDir = {});
+
+/// Throws `JsonError`, or `ZelError` for a wrong envelope. Inside the session, what is malformed gets its default.
+Document decode(std::string_view text);
+
+}  // namespace quorvel::ZelSerialization

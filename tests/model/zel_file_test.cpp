@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "model/zel/zel_serialization.hpp"
+#include "support/json.hpp"
+
+namespace quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+/// Every key of the format, each with a value that is not its default.
+constexpr std::string_view everyKey = R"({"zel": 1, "audioDir": "", "session": {
+"sampleRate": 96000, "bitDepth": 32, "frameRate": {"num": 30000, "den": 1001, "drop": true}, "panDepthDB": -4.5,
+"interleaved": true, "lengthSeconds": 60, "mainTimeScale": 2, "showComments": false, "tempo": 90.5,
+"startTcSeconds": 3600.5, "ptVersion": "v", "ptProduct": "p", "ptPlatform": "MacOS", "hasRoutingData": true,
+"audioAbsPaths": {"a.wav": "/x/a.wav"}, "pathOverrides": {"b.wav": "/y/b.wav"},
+"buses": [{"name": "FX", "format": "5.1", "color": [1, 2, 3], "id": 4, "parentBusId": 5, "channels": 6,
+  "isPhysicalOutput": true, "isDefaultMonitor": true, "hwPathIndex": 7, "hwBindingName": "Out", "deviceSlots": [8],
+  "subPaths": [{"name": "S", "format": "mono", "channels": [1], "heightChannels": [9], "isRouted": true}]}],
+"masterInserts": [{"slot": 1, "name": "n", "format": "f", "identifier": "i", "bypassed": true, "makerCode": "m",
+  "productCode": "p", "typeCode": "t", "state": "AQI=", "hostLine": "l", "hostBody": "b", "hostFXID": "x",
+  "presetName": "r", "wet": 0.5, "offline": true, "ptSlotBody": "Aw==", "params": [{"index": 3, "id": "d", "name": "e",
+  "isContinuous": false, "points": [[1, 2]], "lane": [[1, 0.25], [2, 0.5, 3]]}]}],
+"hardwareBuses": [{"name": "H", "format": "mono", "channels": [3], "outputName": "O"}],
+"hardwarePaths": [{"name": "P", "channels": []}],
+"poolFiles": [{"path": "/a.wav", "name": "a", "durationFrames": 1, "channelsHint": 2, "isOurOwnFile": true}],
+"tempoMap": [{"tick": 1, "bpm": 60.5, "linear": true}], "meterMap": [{"tick": 1, "bar": 2, "num": 3, "denom": 8}],
+"markers": [{"name": "M", "position": 1, "color": [4, 5, 6], "number": 2, "tickPosition": 3, "kind": "k", "end": 4}],
+"groups": [{"name": "G", "tracks": ["T"], "isEditGroup": false, "isMixGroup": true}],
+"ptHints": {"removeCRSubPaths": true, "crFormat": "7.1", "emitBusSubPaths": true, "removeControlRoom": true,
+  "crSubPaths": [{"name": "C", "format": "stereo", "channels": []}]},
+"videoClips": [{"trackName": "V", "sourceFile": "v.mov", "timelineStartFrames": 1, "timelineStartSamples": 2,
+  "sourceInFrames": 3, "sourceInSamples": 4, "durationFrames": 5, "durationSamples": 6, "playlistName": "p",
+  "absolutePath": "/v.mov"}],
+"tracks": [{"name": "T", "kind": "Odd", "format": "stereo", "output": "o", "extraOutputs": ["e"], "input": "i",
+  "color": [7, 8, 9], "active": false, "hidden": true, "solo": true, "soloSafe": true, "isTickBased": true,
+  "volume": [[0, "-inf", 2], [5, -6.5]], "mute": [[0, 1], [9, 0]], "pan": [[0, -50]], "panR": [], "panStaticL": -1,
+  "panStaticR": 1, "inserts": [{"slot": 0}], "activePlaylistIndex": 0, "notes": "n", "children": ["c"],
+  "typeRaw": "Audio", "formatRaw": "stereo", "isTickBasedRaw": false, "fromOrderedTracks": true,
+  "isRoutingFolder": true, "playlistOrder": [], "playlists": [{"name": "P", "clips": []}],
+  "surroundPan": [{"isStereo": true, "frontPan": [[0, 1]], "rearPan": [[0, 2]], "frontRear": [[0, 3]],
+    "divergenceFront": [[0, 4]], "divergenceRear": [[0, 5]], "divergenceFR": [[0, 6]], "centerPercent": [[0, 7]],
+    "lfe": [[0, "-inf"]], "frontPanR": [[0, 9]], "rearPanR": [[0, 10]], "frontRearR": [[0, 11]],
+    "divergenceFrontR": [[0, 12]], "divergenceRearR": [[0, 13]], "divergenceFRR": [[0, 14]],
+    "centerPercentR": [[0, 15]], "lfeR": [[0, -1.5]], "sidePercent": [[0, 17]], "sidePercentR": [[0, 18]],
+    "size": [[0, 19]], "sizeR": [[0, 20]], "heightL": [[0, 21]], "heightR": [[0, 22, 1]]}],
+  "sends": [{"bus": "FX", "slot": 9, "preFader": true, "preFX": true, "active": false, "muted": true, "mute": [],
+    "volume": [[0, 1.5]], "pan": [[0, 1]], "panR": [[0, 2]], "surround": {}}],
+  "midiClips": [{"name": "m", "positionTick": 1, "lengthTick": 2, "muted": true, "notes": [[1, 2, 3, 4, 5]],
+    "controllers": [{"ctrlType": 1, "ctrlNum": 7, "channel": 3, "breakpoints": [[1, -2]]}]}],
+  "midiPlaylists": [{"name": "q", "clips": [{"name": "", "positionTick": 0, "lengthTick": 0}]}],
+  "clips": [{"start": 1, "end": 2, "name": "", "sourceFile": "a.wav", "sourceIn": 3, "tickPosition": 4, "muted": true,
+    "loop": true, "color": [0, 0, 0], "chanTargetLane": 0, "chanSourceStart": 1, "chanSourceCount": 2,
+    "gainDB": "-inf", "gainBreakpoints": [], "midiNotes": [[1, 2, 3, 4]], "midiControllers": [], "midiLengthTicks": 5,
+    "playlistName": "P", "playRate": 1.5, "preservePitch": true, "pitchSemis": -2.5, "clipPan": 0.5, "takeIndex": 0,
+    "takes": [{"start": 0, "end": 0, "gainDB": -3.5, "takes": [{"start": 7, "end": 8}]}],
+    "fades": [{"direction": "crossfade", "start": 1, "duration": 2, "sourceIndex": 0, "curveSlope": "s_curve",
+      "shape": 0.5, "curvature": 0.25, "region": "r"}]}]}]}})";
+
+Json rewritten(std::string_view text) {
+    const auto [session, audioDir] = ZelSerialization::decode(text);
+    return parseJson(ZelSerialization::encode(session, audioDir));
+}
+
+TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
+    EXPECT_EQ(Json::diff(parseJson(everyKey), rewritten(everyKey)), Json::array());
+
+    const ZelSession session = ZelSerialization::decode(everyKey).session;
+    EXPECT_EQ(ZelSerialization::decode(ZelSerialization::encode(session)).session, session);
+    EXPECT_EQ(session.tracks.at(0).volume, (Lane<VolumePoint>{{{0, silenceDB, 2}, {5, -6.5}}}));
+}
+
+TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
+    const std::pair<std::string, std::string> trackKeys[] = {
+        {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
+        {R"("color": [1, 2], "solo": "true", "extraOutputs": ["A", 1], "kind": 3, "hidden": true)",
+         R"("hidden": true)"},
+        {R"("volume": [[0, "-inf", 2], [10], ["a", 3], [20, -6.5, "x"]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
+        {R"("mute": [[0, 1], [10, 0.5], [20]], "pan": [[0, 1], [1, "2"]])", R"("mute": [[0, 1], [10, 0]])"},
+        {R"("clips": [{}, 5], "panStaticL": 1e300)", R"("panStaticL": 9223372036854775807)"},
+        {R"("inserts": [{"state": "A Q=", "params": [{"lane": []}]}])",
+         R"("inserts": [{"slot": 0, "params": [{"index": 0, "id": "", "name": ""}]}])"}};
+    for (const auto& [given, kept] : trackKeys) {
+        EXPECT_EQ(rewritten(R"({"zel": 1.0, "session": {"tracks": [{)" + given + "}]}}")["session"]["tracks"][0],
+                  parseJson(R"({"name": "", "kind": "audio", "format": "mono", )" + kept + "}"));
+    }
+    for (const std::string rate : {R"({"num": 25})", R"({"num": 25, "den": 0})", R"({"num": -1e99, "den": -1})"}) {
+        EXPECT_EQ(ZelSerialization::decode(R"({"zel": 1, "session": {"frameRate": )" + rate + "}}").session,
+                  ZelSession{});
+    }
+}
+
+TEST(ZelFile, RefusesWhatItCannotCarry) {
+    const std::pair<std::string, std::string> files[] = {
+        {R"({"zel": 2})", "Unsupported .zel version 2 (this build reads 1)"},
+        {R"({"zel": 1.5})", "Not an .zel file (missing envelope)"},
+        {"[]", "Not an .zel file (missing envelope)"},
+        {"", "Invalid JSON"},
+        {std::string(100000, '['), "nested deeper than 512 levels"}};
+    for (const auto& file : files) {
+        EXPECT_THAT([&] { ZelSerialization::decode(file.first); }, ThrowsMessage<Error>(HasSubstr(file.second)));
+    }
+    EXPECT_THROW(ZelSerialization::encode({.panDepthDB = NAN}), ZelSerialization::ZelError);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,68 @@
+#include <sys/stat.h>
+
+#include "platform/atomic_file.hpp"
+#include "platform/random.hpp"
+#include "platform/settings.hpp"
+#include "platform/sha256.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(AtomicFile, LeavesTheEarlierFileAndNoTraceUntilItIsCommitted) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "a", "old");
+    AtomicFile(folder / "a").append(asBytes("abandoned"));
+    EXPECT_EQ(readTextFile(folder / "a"), "old");
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("a"));
+
+    AtomicFile tooLong(folder / "b");
+    EXPECT_THROW(tooLong.appendFrom(InputFile(folder / "a"), 1, 3), FileError);
+    EXPECT_THROW(writeFileAtomically(folder / "missing/a", "x"), FileError);
+    EXPECT_THROW(writeFileAtomically(folder.path(), "x"), FileError);
+}
+
+TEST(Files, APipeIsRefusedRatherThanWaitedFor) {
+    const TemporaryDirectory folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
+    EXPECT_THROW(readFile(folder / "pipe.wav"), FileError);
+}
+
+TEST(Process, ArgumentsMeetNoShellAndBothStreamsAreDrained) {
+    EXPECT_EQ(runProcess({"printf", "%s", "$(a); 'b'"}).output, "$(a); 'b'");
+    const auto result = runProcess({"sh", "-c", "head -c 200000 /dev/zero >&2; head -c 200000 /dev/zero; exit 3"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.output.size(), 200000u);
+    EXPECT_THROW(runProcess({"/no/such/program"}), Error);
+    EXPECT_THROW(runProcess({"yes"}, [](ByteView) { throw Error("enough"); }), Error);
+}
+
+TEST(Settings, KeepAnEmptyTextAndWhatAnotherProcessStored) {
+    const TemporaryDirectory folder;
+    const std::string path = folder / "new/settings.json";
+    Settings window(path);
+    Settings(path).set("routingMode", int64_t{1});
+    window.set("name", std::string());
+
+    const Settings stored(path);
+    EXPECT_EQ(stored.text("name"), "");
+    EXPECT_EQ(stored.integer("routingMode"), 1);
+    EXPECT_FALSE(stored.text("routingMode"));
+    writeFileAtomically(path, "{broken");
+    EXPECT_FALSE(Settings(path).text("name"));
+}
+
+TEST(Random, CanBeReplacedForATest) {
+    EXPECT_NE(makeUUIDText(), makeUUIDText());
+    const ScopedRandomSource ones([](MutableByteView buffer) { std::ranges::fill(buffer, 0xFF); });
+    EXPECT_EQ(makeUUIDText(), "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF");
+}
+
+TEST(Sha256, GivesThePublishedDigest) {
+    EXPECT_EQ(hexText(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace quorvel

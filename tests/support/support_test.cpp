@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "support/base64.hpp"
+#include "support/error.hpp"
+#include "support/inflate.hpp"
+#include "support/numbers.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "support/unique_names.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel {
+namespace {
+
+TEST(Bytes, NothingIsReadOrWrittenPastTheEnd) {
+    Bytes data{1, 2, 3, 4, 5};
+    EXPECT_EQ(readLE<Uint40>(data, 0), 0x0504030201);
+    EXPECT_EQ(readBE<Uint24>(data, 2), 0x030405);
+    for (const size_t offset : {size_t{2}, size_t{6}, SIZE_MAX}) {
+        EXPECT_FALSE(readLE<uint32_t>(data, offset));
+        EXPECT_THROW(writeLE<uint32_t>(data, offset, 0), Error);
+    }
+    EXPECT_FALSE(slice(data, 1, SIZE_MAX));
+    EXPECT_THROW(narrow<Uint24>(1 << 24, "length"), Error);
+}
+
+TEST(Base64, RoundTripsAndRefusesOtherText) {
+    for (const char* text : {"", "Zg==", "Zm8=", "Zm9v", "+/+/"}) EXPECT_EQ(encodeBase64(*decodeBase64(text)), text);
+    for (const char* text : {"Zg", "Z===", "Zm9\n", "Z=g="}) EXPECT_FALSE(decodeBase64(text)) << text;
+}
+
+TEST(Inflate, SaysWhyItsOutputEnds) {
+    const Bytes stream = *bytesFromHex("4b 4c 84 01 00");  // ten times "a"
+    EXPECT_EQ(asText(inflateBytes(stream, DeflateFraming::raw, 10).bytes), "aaaaaaaaaa");
+    EXPECT_EQ(inflateBytes(stream, DeflateFraming::raw, 10).end, Inflated::End::complete);
+    EXPECT_EQ(inflateBytes(stream, DeflateFraming::raw, 9).end, Inflated::End::limitReached);
+    EXPECT_EQ(inflateBytes(ByteView(stream).first(3), DeflateFraming::raw, 10).end, Inflated::End::damaged);
+}
+
+TEST(Numbers, TextsAreFixedFromATenThousandthUp) {
+    const std::pair<double, const char*> cases[] = {{0.0001, "0.0001"},   {0.00001, "1e-05"}, {-12.25, "-12.25"},
+                                                    {100000, "100000.0"}, {1e16, "1e+16"},    {-HUGE_VAL, "-inf"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(realText(value), text);
+        EXPECT_EQ(parseReal(text), value);
+    }
+    EXPECT_EQ(parseReal("1e999"), HUGE_VAL);
+    EXPECT_FALSE(parseReal("1,5"));
+    EXPECT_FALSE(parseInteger("9223372036854775808"));
+}
+
+TEST(Numbers, RealsBecomeIntegersWithoutOverflow) {
+    EXPECT_EQ(checkedRound(-2.5), -3);
+    EXPECT_FALSE(checkedRound(0x1p63));
+    EXPECT_EQ(saturatingTruncate(-1e300), INT64_MIN);
+    EXPECT_EQ(saturatingRound(NAN), 0);
+    EXPECT_EQ(saturatingSubtract(0, INT64_MIN), INT64_MAX);
+}
+
+TEST(Text, OnlyStrictUTF8IsValidAndNoCharacterIsCut) {
+    for (const char* text : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xE2\x82"})
+        EXPECT_FALSE(isValidUTF8(text));
+    EXPECT_EQ(truncatedUTF8("aé", 2), "a");
+    EXPECT_EQ(lowercased(composed("E\u0301T")), "ét");
+    EXPECT_EQ(onOneLine("a\r\nb\u2028c\n"), "a b c ");
+}
+
+TEST(Paths, NamesFromSessionsStayInsideTheirFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../x.wav", "x.wav"}, {"/etc/x", "x"}, {"a/..", "_"}, {"", "_"}};
+    for (const auto& [name, safe] : cases) EXPECT_EQ(safeFileName(name), safe);
+    EXPECT_EQ(standardizedPath("/../a//b/./../c/"), "/a/c");
+    EXPECT_EQ(fileStem("/a.b/c.L.wav"), "c.L");
+    EXPECT_EQ(pathExtension("/a.b/.hidden"), "");
+}
+
+TEST(UniqueNames, SkipsNumbersThatAreTaken) {
+    UniqueNames names("_", 2);
+    names.reserve("a_2.wav");
+    EXPECT_EQ(names.claim("a", ".wav"), "a.wav");
+    EXPECT_EQ(names.claim("a", ".wav"), "a_3.wav");
+}
+
+TEST(ParallelFor, VisitsEachIndexOnceAndPassesOnAFailure) {
+    std::atomic<size_t> sum = 0;
+    parallelFor(1000, [&](size_t index) { sum += index; });
+    EXPECT_EQ(sum, 499500u);
+    EXPECT_THROW(parallelFor(100, [](size_t) { throw Error("no"); }), Error);
+}
+
+}  // namespace
+}  // namespace quorvel
