@@ -1,0 +1,151 @@
+#include "ptx/write/image/image_edits.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "ptx/write/image/registry.hpp"
+#include "ptx/write/image/registry_index.hpp"
+#include "support/collections.hpp"
+#include "support/error.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+Block required(const std::optional<Block>& block, ContentType type) {
+    if (!block) throw Error(fmt::format("Required block 0x{:X} not found", static_cast<uint16_t>(type)));
+    return *block;
+}
+
+void checkRange(const Block& block, size_t at, size_t length) {
+    if (!hasRange(block.payload, at, length)) detail::throwWriteOutOfRange(at, length, block.payload.size());
+}
+
+/// A count can spell the start of a block header, so the walk must begin behind it.
+ChildBlocks childrenOf(const Block& block) {
+    using enum ContentType;
+    constexpr ContentType lists[] = {audioPool,         videoPool,     playlistList, ioList,          channelPlaylists,
+                                     videoPlaylistList, midiTimelines, markerList,   pathDefinitions, channelStripList,
+                                     audioRegions,      videoRegions,  fades,        midiRegions};
+    return isOneOf(block.type, lists) ? block.items() : block.children();
+}
+
+/// What one edit adds to the blocks around it.
+struct Growth {
+    size_t anchor;
+    bool isInside;
+    int64_t length;
+};
+
+/// Corrects the size of each block among `blocks` and below them that has an edit inside it. `growths` are in the
+/// order of their anchors, which all lie in or below `blocks`.
+void resizeEnclosingBlocks(Bytes& image, ChildBlocks blocks, std::span<const Growth> growths) {
+    for (; !growths.empty(); ++blocks) {
+        if (blocks == blocks.end() || growths.front().anchor < (*blocks).offset) {
+            throw Error(fmt::format("No block leads to the edit at offset {}", growths.front().anchor));
+        }
+        const Block& block = *blocks;
+        size_t own = 0;
+        size_t count = 0;
+        int64_t total = 0;
+        for (; count < growths.size() && growths[count].anchor < block.end(); ++count) {
+            const bool isOwn = growths[count].anchor == block.offset;
+            own += isOwn;
+            if (!isOwn || growths[count].isInside) total += growths[count].length;
+        }
+        if (count > own) resizeEnclosingBlocks(image, childrenOf(block), growths.subspan(own, count - own));
+        const auto size = blockHeader::size.from(block.offset);
+        writeField(image, size, narrow<uint32_t>(*readField(image, size) + total, "size of a block"));
+        growths = growths.subspan(count);
+    }
+}
+
+/// The types of the top-level blocks that hold an anchor.
+std::vector<ContentType> touchedTypes(ByteView image, std::span<const Growth> growths) {
+    std::vector<ContentType> types;
+    for (const Block& block : topLevelBlocks(image)) {
+        const auto next = std::ranges::lower_bound(growths, block.offset, {}, &Growth::anchor);
+        if (next != growths.end() && next->anchor < block.end()) types.push_back(block.type);
+    }
+    return types;
+}
+
+}  // namespace
+
+Block requireBlock(ByteView image, ContentType type) { return required(findBlock(image, type), type); }
+
+Block requireChild(const Block& parent, std::initializer_list<ContentType> path) {
+    Block block = parent;
+    for (const ContentType type : path) block = required(block.child(type), type);
+    return block;
+}
+
+void patch(Bytes& image, const Block& block, size_t at, ByteView bytes) {
+    checkRange(block, at, bytes.size());
+    writeBytes(image, block.payloadOffset() + at, bytes);
+}
+
+void ImageEdits::replace(const Block& block, Bytes bytes) {
+    edits_.push_back({block.offset, block.end(), block.offset, false, std::move(bytes)});
+}
+
+void ImageEdits::insertBefore(const Block& block, Bytes bytes) {
+    edits_.push_back({block.offset, block.offset, block.offset, false, std::move(bytes)});
+}
+
+void ImageEdits::insertAfter(const Block& block, Bytes bytes) {
+    edits_.push_back({block.end(), block.end(), block.offset, false, std::move(bytes)});
+}
+
+void ImageEdits::splice(const Block& parent, size_t at, size_t length, Bytes bytes) {
+    checkRange(parent, at, length);
+    const size_t begin = parent.payloadOffset() + at;
+    edits_.push_back({begin, begin + length, parent.offset, true, std::move(bytes)});
+}
+
+void ImageEdits::sortByPosition() {
+    // Where several blocks end, what goes into the innermost comes first, and what precedes the next block last.
+    std::ranges::stable_sort(edits_, {}, [](const Edit& edit) {
+        return std::tuple(edit.begin, edit.end, edit.anchor == edit.begin, SIZE_MAX - edit.anchor, !edit.isInside);
+    });
+    const auto clash = std::ranges::adjacent_find(edits_, [](const Edit& a, const Edit& b) { return b.begin < a.end; });
+    if (clash != edits_.end()) throw Error(fmt::format("Two edits overlap at offset {}", clash->begin));
+}
+
+Bytes ImageEdits::spliced(ByteView image, size_t spareCapacity) const {
+    size_t size = image.size();
+    for (const Edit& edit : edits_) size += edit.growth();
+    Bytes result;
+    result.reserve(size + spareCapacity);
+    size_t copied = 0;
+    for (const Edit& edit : edits_) {
+        appendParts(result, clampedSlice(image, copied, edit.begin - copied), edit.bytes);
+        copied = edit.end;
+    }
+    appendPart(result, clampedSlice(image, copied));
+    return result;
+}
+
+void ImageEdits::applyTo(Bytes& image) {
+    if (edits_.empty()) return;
+    sortByPosition();
+    auto growths = mapped(edits_, [](const Edit& edit) { return Growth{edit.anchor, edit.isInside, edit.growth()}; });
+    std::ranges::sort(growths, {}, &Growth::anchor);
+
+    const Block registry = requireBlock(image, ContentType::registry);
+    auto entries = PTXRegistry::parseEntries(registry);
+    std::erase_if(entries, [stale = touchedTypes(image, growths)](const PTXRegistry::Entry& entry) {
+        return isOneOf(entry.path.front().type, stale);
+    });
+    PTXRegistry::applyInsertions(entries, mapped(edits_, [](const Edit& edit) {
+                                     return PTXRegistry::Insertion{edit.end, edit.growth()};
+                                 }));
+
+    resizeEnclosingBlocks(image, topLevelBlocks(image), growths);
+    image = spliced(clampedSlice(image, 0, registry.offset), 2 * registry.span());
+    edits_.clear();
+    appendRegistry(image, std::move(entries));
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ptx/format/block_builder.hpp"
+#include "ptx/format/container.hpp"
+
+namespace quorvel::ptx {
+
+/// The first top-level block of a type that every session has; throws an `Error` when there is none.
+Block requireBlock(ByteView image, ContentType type);
+
+/// The block that `path` leads to from `parent`, taking the first child of each type; throws like `requireBlock`.
+Block requireChild(const Block& parent, std::initializer_list<ContentType> path);
+
+/// Overwrites bytes of a block's payload in place. Nothing moves, so blocks and planned edits stay good.
+void patch(Bytes& image, const Block& block, size_t at, ByteView bytes);
+
+/// The same for a field. The caller has made sure that the value fits (see `narrow`).
+template <typename T>
+void patch(Bytes& image, const Block& block, Field<T> field, StoredValue<T> value) {
+    patch(image, block, field.offset, stored<T>(value));
+}
+
+/// Changes of length, planned against the image as it stands and then applied in a single copy.
+///
+/// Edits may be planned in any order but must not overlap. Insertions at one place keep their order.
+class ImageEdits {
+public:
+    // Whole blocks, at any depth. The new bytes may be any number of blocks and plain bytes.
+    void replace(const Block& block, Bytes bytes);
+    void remove(const Block& block) { replace(block, {}); }
+    void insertBefore(const Block& block, Bytes bytes);
+    void insertAfter(const Block& block, Bytes bytes);
+
+    // Bytes of a block's own payload, not of one of its children. `at` counts from the payload.
+    void splice(const Block& parent, size_t at, size_t length, Bytes bytes);
+    void insert(const Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
+    void append(const Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
+
+    /// Applies the edits and forgets them. The sizes of all enclosing blocks, the registry (with the entries of added
+    /// and removed blocks) and the header's pointer to it follow; the counts of lists are the caller's business.
+    void applyTo(Bytes& image);
+
+private:
+    struct Edit {
+        size_t begin;
+        size_t end;
+        size_t anchor;  ///< The offset of the block that the edit was planned on.
+        bool isInside;  ///< Whether it lies in the payload of that block, rather than in that of its parent.
+        Bytes bytes;
+
+        int64_t growth() const { return std::ssize(bytes) - static_cast<int64_t>(end - begin); }
+    };
+
+    void sortByPosition();
+    Bytes spliced(ByteView image, size_t spareCapacity) const;
+
+    std::vector<Edit> edits_;
+};
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ptx/format/block.hpp"
+
+/// The block that ends a session and records where the other blocks lie.
+namespace quorvel::ptx::PTXRegistry {
+
+/// The parent of a top-level block.
+constexpr uint32_t noParent = UINT32_MAX;
+
+/// One block on the way from the top level down to what an entry records.
+struct PathElement {
+    ContentType type{};
+    uint32_t parentOffset = noParent;
+    bool isList = false;
+    uint32_t index = 0;  ///< In a list, which of its members the path goes on through, from 1.
+};
+
+/// The offsets of the blocks at the end of one path. For a list, the first item is the list and the others are its
+/// members.
+struct Entry {
+    std::vector<PathElement> path;
+    std::vector<std::vector<uint32_t>> items;
+};
+
+/// A change of length in front of `position`, which is an offset in the image before any change.
+struct Insertion {
+    size_t position = 0;
+    int64_t length = 0;
+};
+
+/// The entries of a registry block; throws an `Error` when they break its grammar.
+std::vector<Entry> parseEntries(const Block& registry);
+
+/// Moves each recorded offset by the lengths of the insertions at or before it.
+void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> insertions);
+
+/// Appends a registry block with these entries to an image that has none, and points the header at it.
+void appendEntries(Bytes& image, const std::vector<Entry>& entries);
+
+/// Closes the registry with seven spare bytes, so that its last offset is whole even for a reader that counts the
+/// block's size from its marker. No edit may follow.
+void upgradeU24Pointer(Bytes& image);
+
+}  // namespace quorvel::ptx::PTXRegistry

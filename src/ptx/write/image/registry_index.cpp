@@ -1,0 +1,164 @@
+#include "ptx/write/image/registry_index.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/container.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+using PTXRegistry::Entry;
+using Path = std::vector<PTXRegistry::PathElement>;
+using enum ContentType;
+
+constexpr ContentType type(uint16_t code) { return ContentType{code}; }
+
+/// The lists whose members the registry names one by one.
+constexpr ContentType indexedLists[] = {volumeList,       playlistList,     channelPlaylists, videoPlaylistList,
+                                        midiTimelines,    type(0x2424),     type(0x2426),     trackList,
+                                        trackListFilters, channelStripList, playlistsEnd,     playlistListEnd};
+
+/// The deeper blocks that have an entry of their own, each from the top level down. Unused places are zero.
+constexpr ContentType deepPaths[][6] = {
+    {playlistList, playlistListEnd},
+    {type(0x1040), type(0x1041), type(0x1042)},
+    {channelPlaylists, playlistsEnd},
+    {editWindow, windowState, type(0x2501)},
+    {editWindow, windowState, trackRows, type(0x2581), type(0x2056)},
+    {editWindow, windowState, trackRows, type(0x2581), type(0x2066)},
+    {type(0x206A), type(0x2074)},
+    {type(0x207B), type(0x4530)},
+    {groupPlaylists, channelPlaylists},
+    {groupPlaylists, channelPlaylists, playlistsEnd},
+    {type(0x242E), midiTimelines},
+    {type(0x2430), videoPlaylistList},
+    {windowLayout, windowConfiguration, windowState, type(0x2501)},
+    {windowLayout, windowConfiguration, windowState, trackRows, type(0x2581), type(0x2056)},
+    {windowLayout, windowConfiguration, windowState, trackRows, type(0x2581), type(0x2066)},
+};
+
+uint32_t offsetOf(const Block& block) { return narrow<uint32_t>(block.offset, "size of the session"); }
+
+bool isList(ContentType type) { return isOneOf(type, indexedLists); }
+
+/// The path to a top-level block, or through its member number `index`.
+Path pathTo(const Block& block, size_t index = 0) {
+    return {{block.type, PTXRegistry::noParent, isList(block.type), narrow<uint32_t>(index, "number of tracks")}};
+}
+
+Path extended(Path path, const Block& parent, ContentType child) {
+    path.push_back({child, offsetOf(parent), isList(child)});
+    return path;
+}
+
+/// An entry that names a block and then each of `members`.
+Entry listEntry(Path path, const Block& block, std::span<const Block> members = {}) {
+    Entry entry{std::move(path), {{offsetOf(block)}}};
+    for (const Block& member : members) entry.items.push_back({offsetOf(member)});
+    return entry;
+}
+
+/// Adds the entry for the blocks that `route` leads to from `block`, if there are any. Where it leads through several
+/// parents, the path names the last.
+void addDeepEntry(std::vector<Entry>& entries, const Block& block, std::span<const ContentType> route) {
+    Path path = pathTo(block);
+    std::vector<Block> found{block};
+    for (const ContentType type : route) {
+        if (type == ContentType{}) break;
+        path = extended(std::move(path), found.back(), type);
+        for (const Block& parent : std::exchange(found, {})) {
+            appendAll(found, (isList(parent.type) ? parent.items(type) : parent.children(type)).all());
+        }
+        if (found.empty()) return;
+    }
+    entries.push_back({std::move(path), {mapped(found, offsetOf)}});
+}
+
+/// The number by which the registry knows the first track that is not a video track. Those come first, from 1.
+size_t firstTrackIndex(size_t videoTracks) { return std::max<size_t>(videoTracks + 1, 2); }
+
+bool isVideoEntry(const Block& entry) {
+    constexpr uint8_t videoKindCode = 8;
+    return entry.read(Field<uint8_t>{0}) == videoKindCode;
+}
+
+void addFilterEntries(std::vector<Entry>& entries, const Path& listPath, const Block& list) {
+    if (const auto filters = list.child(trackListFilters)) {
+        Path path = extended(listPath, list, trackListFilters);
+        const auto members = filters->items().all();
+        entries.push_back(listEntry(path, *filters, members));
+        for (const Block& member : members) {
+            ++path.back().index;
+            entries.push_back(listEntry(extended(path, *filters, member.type), member));
+        }
+    }
+    if (const auto block = list.child(type(0x2716))) {
+        entries.push_back(listEntry(extended(listPath, list, block->type), *block));
+    }
+}
+
+/// The track list holds its entries twice. The second run counts as its members; the first is recorded in one item.
+void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
+    auto both = list.children(trackEntry).all();
+    const auto first = std::span(both).first(both.size() / 2);
+    const auto second = std::span(both).subspan(first.size());
+    for (const auto run : {first, second}) std::ranges::stable_partition(run, isVideoEntry);
+    const auto videoTracks = static_cast<size_t>(std::ranges::count_if(first, isVideoEntry));
+
+    entries.push_back(listEntry(pathTo(list), list, second));
+    if (!first.empty()) {
+        entries.push_back({extended(pathTo(list), list, trackEntry), {mapped(first, offsetOf)}});
+        entries.back().path.front().isList = false;
+    }
+    size_t index = 0;
+    for (size_t i = 0; i < second.size(); ++i) {
+        index = i == videoTracks ? firstTrackIndex(videoTracks) : index + 1;
+        entries.push_back(listEntry(extended(pathTo(list, index), list, trackEntry), second[i]));
+    }
+    addFilterEntries(entries, pathTo(list, index), list);
+}
+
+void addStripEntries(std::vector<Entry>& entries, const Block& list) {
+    auto strips = list.items().all();
+    const auto others =
+        std::ranges::stable_partition(strips, [](const Block& strip) { return strip.type == videoStrip; });
+    entries.push_back(listEntry(pathTo(list), list, strips));
+    size_t index = firstTrackIndex(strips.size() - others.size());
+    for (const Block& strip : others) {
+        // A MIDI strip has no body, and so no entry.
+        const auto body = strip.childAt(0);
+        const auto slots = body && body->type == stripBody ? body->child(insertSlots) : std::nullopt;
+        Path path = extended(extended(pathTo(list, index++), list, strip.type), strip, stripBody);
+        if (slots) entries.push_back(listEntry(extended(std::move(path), *body, insertSlots), *slots));
+    }
+}
+
+void addEntries(std::vector<Entry>& entries, const Block& block) {
+    if (block.type == trackList) return addTrackListEntries(entries, block);
+    if (block.type == channelStripList) return addStripEntries(entries, block);
+
+    auto members = isList(block.type) ? block.items().all() : std::vector<Block>{};
+    std::erase_if(members, [](const Block& member) { return isList(member.type); });
+    entries.push_back(listEntry(pathTo(block), block, members));
+    for (const auto& path : deepPaths) {
+        if (path[0] == block.type) addDeepEntry(entries, block, std::span(path).subspan(1));
+    }
+}
+
+ContentType topLevelType(const Entry& entry) { return entry.path.front().type; }
+
+}  // namespace
+
+void appendRegistry(Bytes& image, std::vector<Entry> kept) {
+    std::vector<Entry> added;
+    for (const Block& block : topLevelBlocks(image)) {
+        if (!std::ranges::binary_search(kept, block.type, {}, topLevelType)) addEntries(added, block);
+    }
+    appendAll(kept, std::move(added));
+    std::ranges::stable_sort(kept, {}, topLevelType);
+    PTXRegistry::appendEntries(image, kept);
+}
+
+}  // namespace quorvel::ptx

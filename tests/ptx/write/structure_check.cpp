@@ -1,0 +1,125 @@
+#include "ptx/write/structure_check.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "ptx/format/container.hpp"
+#include "ptx/write/image/registry.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using namespace ptx;
+using enum ContentType;
+using Faults = std::vector<std::string>;
+
+const std::map<ContentType, std::vector<ContentType>> memberTypes{
+    {audioPool, {audioFileIdentity}},
+    {videoPool, {videoFileRecord}},
+    {playlistList, {playlistEntry}},
+    {channelPlaylists, {channelPlaylist}},
+    {videoPlaylistList, {videoPlaylistEntry}},
+    {midiTimelines, {midiTimeline}},
+    {markerList, {marker}},
+    {pathDefinitions, {pathDefinition}},
+    {channelStripList, {audioStrip, masterFaderStrip, auxStrip, vcaStrip, midiStrip, instrumentStrip, videoStrip}},
+    {audioRegions, {audioRegion}},
+    {videoRegions, {videoRegion}},
+    {fades, {fadeSettingsEntry}},
+    {midiRegions, {midiRegion}},
+};
+
+std::string describe(const Block& block) {
+    return fmt::format("{:#06x} at {}", static_cast<uint16_t>(block.type), block.offset);
+}
+
+std::vector<Block> members(const Block& list) {
+    const auto* types = findValue(memberTypes, list.type);
+    if (!types) return {};
+    auto blocks = list.items().all();
+    std::erase_if(blocks, [&](const Block& block) { return !isOneOf(block.type, *types); });
+    return blocks;
+}
+
+/// The top-level blocks, with nothing between them but seven spare zero bytes.
+std::vector<Block> tiles(ByteView image, Faults& faults) {
+    const Bytes spare(7);
+    std::vector<Block> blocks;
+    for (size_t at = fileHeader::length; at < image.size(); at = blocks.back().end()) {
+        const auto block = blockAt(image, matchesAt(image, at, spare) ? at + spare.size() : at);
+        if (!block) {
+            faults.push_back(fmt::format("no block at {}", at));
+            break;
+        }
+        blocks.push_back(*block);
+    }
+    return blocks;
+}
+
+std::set<size_t> registeredOffsets(ByteView image, const Block& registry, Faults& faults) {
+    const auto expectBlock = [&](size_t offset, std::optional<ContentType> type) {
+        const auto block = blockAt(image, offset);
+        if (!block || block->type != type.value_or(block->type))
+            faults.push_back(fmt::format("stray offset {}", offset));
+    };
+    std::set<size_t> offsets;
+    for (const auto& [path, items] : PTXRegistry::parseEntries(registry)) {
+        for (size_t i = 1; i < path.size(); ++i) expectBlock(path[i].parentOffset, path[i - 1].type);
+        for (size_t i = 0; i < items.size(); ++i) {
+            for (const uint32_t offset : items[i]) {
+                expectBlock(offset, i > 0 && path.back().isList ? std::nullopt : std::optional(path.back().type));
+                offsets.insert(offset);
+            }
+        }
+    }
+    return offsets;
+}
+
+void checkPlacements(ByteView image, Faults& faults) {
+    constexpr Field<uint32_t> regionIndex{2};
+    constexpr Field<uint8_t> isGroup{18};
+    const auto countOf = [&](ContentType type) { return findBlock(image, type).value().read(listCount).value(); };
+    const uint32_t counts[] = {countOf(audioRegions), countOf(fades)};
+    for (const Block& playlist : members(findBlock(image, channelPlaylists).value())) {
+        for (const Block& holder : playlist.children(clipPlacementList, playlist.text(0).value().end + 4)) {
+            const Block placement = holder.childAt(0).value();
+            const bool isFade = readLE<uint8_t>(image, placement.end()) == 1;
+            if (placement.read(isGroup).value() != 1 && placement.read(regionIndex) >= counts[isFade]) {
+                faults.push_back(describe(placement) + " names nothing");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Faults structuralFaults(ByteView image) {
+    Faults faults;
+    auto blocks = tiles(image, faults);
+    if (blocks.empty() || blocks.back().type != registry ||
+        readField(image, fileHeader::registryOffset) != blocks.back().offset) {
+        faults.emplace_back("the header does not point at a registry that ends the file");
+        return faults;
+    }
+    const auto registered = registeredOffsets(image, blocks.back(), faults);
+    blocks.pop_back();
+    for (const Block& block : blocks) {
+        auto named = members(block);
+        if (memberTypes.contains(block.type) && block.read(listCount) != named.size()) {
+            faults.push_back(describe(block) + " has a wrong count");
+        }
+        if (!isOneOf(block.type, std::array{playlistList, channelPlaylists, channelStripList})) named.clear();
+        named.push_back(block);
+        for (const Block& each : named) {
+            if (!registered.contains(each.offset)) faults.push_back(describe(each) + " is not in the registry");
+        }
+    }
+    if (findBlock(image, channelPlaylists)) checkPlacements(image, faults);
+    return faults;
+}
+
+}  // namespace quorvel::test
