@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/track_kind.hpp"
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx {
+
+/// What tells one new channel strip from another.
+struct StripSpec {
+    ZelTrackKind kind;        ///< Any kind that has no strip of its own gets that of an audio track.
+    std::string_view format;  ///< One of the 22 channel formats.
+    std::string_view name;
+    Identifier identifier{};
+    int64_t trackIndex = 0;     ///< The track's place among all tracks, from 0.
+    int64_t trackNumber = 1;    ///< The number that the windows show.
+    int64_t playlistIndex = 0;  ///< Its place among the audio, the MIDI or the video tracks, from 0.
+    bool hasOutput = false;     ///< Whether the track will be given an output; the widest formats start without one.
+};
+
+/// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and ten unused sends.
+Bytes makeChannelStrip(const StripSpec& strip);
+
+/// The block that gives a strip or a ruler its name and identifier.
+Bytes nameRecordBlock(std::string_view name, const Identifier& identifier);
+
+}  // namespace quorvel::ptx

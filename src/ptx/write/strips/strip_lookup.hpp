@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/session_spec.hpp"
+#include "ptx/format/block.hpp"
+
+// The way around the channel strips of a session being written. A strip that lacks what is asked for throws an `Error`.
+
+namespace quorvel::ptx {
+
+/// A track and its strip: a view, good until the image changes.
+struct TrackStrip {
+    const PTXTrackSpec& track;
+    Block strip;
+};
+
+/// Each track with its strip. Strips stand in track order, so no name or identifier has to be matched.
+std::vector<TrackStrip> trackStrips(ByteView image, const PTXSessionSpec& spec);
+
+/// Whether the strip is that of an audio, aux or routing-folder track, which have a `stripBody`.
+bool carriesAudio(const Block& strip);
+
+/// The block with the inserts, the faders and the input. An audio strip lists its playlists right behind it.
+Block stripBody(const Block& strip);
+
+/// The block with the name record and the solo flag. A MIDI strip lists its playlists right behind it; a video strip
+/// has none.
+Block stripHead(const Block& strip);
+
+/// The track's identifier.
+Identifier stripIdentifier(const Block& strip);
+
+/// The block with the shown flag, the comment, the timebase and the colour.
+Block trackView(const Block& strip);
+
+/// The block around `trackView`.
+Block trackViewParent(const Block& strip);
+
+/// Where the timebase byte lies in the payload of a `trackView`; the colour follows it.
+size_t timebaseOffset(const Block& view);
+
+/// The track's own fader entry.
+Block ownFader(const Block& strip);
+
+/// The fader entries of the sends "A" to "J".
+std::vector<Block> sendFaders(const Block& strip);
+
+}  // namespace quorvel::ptx
