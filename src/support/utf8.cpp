@@ -66,6 +66,18 @@ std::string_view truncatedUTF8(std::string_view text, size_t maxBytes) {
     return text.substr(0, maxBytes);
 }
 
+std::string_view leadingCharacters(std::string_view text, size_t count) {
+    utf8proc_int32_t previous = 0;
+    utf8proc_int32_t state = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t offset = text.size() - rest.size();
+        const auto current = static_cast<utf8proc_int32_t>(takeCodePoint(rest).value_or(replacementCharacter));
+        if (utf8proc_grapheme_break_stateful(previous, current, &state) && count-- == 0) return text.substr(0, offset);
+        previous = current;
+    }
+    return text;
+}
+
 std::string lowercased(std::string_view text) {
     if (isASCII(text)) return asciiLowercased(text);
     std::string result;

@@ -26,6 +26,9 @@ void appendUTF8(std::string& text, char32_t codePoint);
 /// The longest start of the text that has at most `maxBytes` and does not end inside a character.
 std::string_view truncatedUTF8(std::string_view text, size_t maxBytes);
 
+/// The first `count` characters as a reader counts them: a letter with its accents is one.
+std::string_view leadingCharacters(std::string_view text, size_t count);
+
 /// Lower case by Unicode's rules.
 std::string lowercased(std::string_view text);
 

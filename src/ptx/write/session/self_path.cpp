@@ -1,0 +1,93 @@
+#include "ptx/write/session/self_path.hpp"
+
+#include "platform/files.hpp"
+#include "platform/random.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr uint8_t selfPathBlockType = 13;
+constexpr Identifier sessionInfoIdentifier{0x4E, 0x1B, 0xA9, 0xE5, 0x73, 0xC2, 0x9D, 0x1C};
+constexpr auto selfPathClosingFlags = raw(1, 1, 3, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1);
+
+Bytes textList(std::span<const std::string> texts) {
+    Bytes list = concat(u32(std::ssize(texts)));
+    for (const std::string& each : texts) appendPart(list, text(each));
+    return list;
+}
+
+/// The five labelled fields of the Session Info window, all of them empty.
+Bytes sessionInfoFields() {
+    const std::string labelsThenValues[10]{"Info #1", "Info #2", "Info #3", "Info #4", "Info #5"};
+    return textList(labelsThenValues);
+}
+
+/// Where in the payload of an audio strip's view a counted list of folder names lies.
+struct PathList {
+    size_t begin;
+    size_t end;
+};
+
+/// The list stands behind the view's leading children and one u32.
+std::optional<PathList> findPathList(const Block& view) {
+    size_t at = 0;
+    while (const auto child = view.childAt(at)) at = view.endOf(*child);
+    const Field<uint32_t> count{at + sizeof(uint32_t)};
+    const auto volume = view.text(count.end());
+    if (!volume || volume->text != bootVolumeName) return std::nullopt;
+
+    PathList list{count.offset, count.end()};
+    for (uint32_t left = *view.read(count); left > 0; --left) {
+        const auto name = view.text(list.end);
+        if (!name) return std::nullopt;
+        list.end = name->end;
+    }
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::string> selfPathComponents(const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    const auto parts = splitSkippingEmpty(absolute, '/');
+    std::vector<std::string> components(parts.begin(), parts.end());
+    if (components.size() >= 2 && components.front() == "Volumes") {
+        components.erase(components.begin());
+    } else {
+        components.emplace(components.begin(), bootVolumeName);
+    }
+    return components;
+}
+
+Bytes selfPathBlock(std::span<const std::string> components) {
+    const auto freshIdentifier = [] { return concat(u32(0), marked(randomBytes<sizeof(Identifier)>())); };
+    return block(ContentType::sessionPath, selfPathBlockType, u32(0), marked(sessionInfoIdentifier), u16(0),
+                 sessionInfoFields(), u32(0), textList(components.first(components.size() - 1)),
+                 text(components.back()), freshIdentifier(), textList(components), freshIdentifier(), u32(0),
+                 selfPathClosingFlags);
+}
+
+void writeSelfPathBlock(Bytes& image, const std::string& outputPath) {
+    const auto components = selfPathComponents(outputPath);
+    if (components.size() < 2) return;
+    ImageEdits edits;
+    edits.replace(requireBlock(image, ContentType::sessionPath), selfPathBlock(components));
+    edits.applyTo(image);
+}
+
+void rewriteSelfPath(Bytes& image, const std::string& outputPath) {
+    const auto components = selfPathComponents(outputPath);
+    if (components.size() < 2) return;
+    const Bytes folders = textList(std::span(components).first(components.size() - 1));
+    for (const Block& strip : requireBlock(image, ContentType::channelStripList).items(ContentType::audioStrip)) {
+        const auto view = strip.child(ContentType::audioView);
+        const auto list = view ? findPathList(*view) : std::nullopt;
+        if (!list || folders.size() > list->end - list->begin) continue;
+        const size_t freed = list->end - list->begin - folders.size();
+        patch(image, *view, list->begin, concat(folders, clampedSlice(view->payload, list->end), zeros(freed)));
+    }
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx {
+
+/// What a session calls the volume that is mounted at "/".
+constexpr std::string_view bootVolumeName = "Macintosh HD";
+
+/// A path as a session stores it: the name of its volume, then its components. A relative path counts from the
+/// current folder.
+std::vector<std::string> selfPathComponents(const std::string& path);
+
+/// The block in which a session records its own path, of at least two components.
+Bytes selfPathBlock(std::span<const std::string> components);
+
+/// Makes that block name `outputPath`.
+void writeSelfPathBlock(Bytes& image, const std::string& outputPath);
+
+/// Puts the folder of `outputPath` into the record path of each audio strip that has room for it.
+void rewriteSelfPath(Bytes& image, const std::string& outputPath);
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,83 @@
+#include "ptx/write/session/working_copy.hpp"
+
+#include <set>
+
+#include "model/channel_format.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+#include "support/unique_names.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr size_t maxTrackNameBytes = 199;
+constexpr size_t roomForNumber = std::string_view(".65535").size();
+constexpr std::string_view fallbackFormat = "7.1.2";
+
+/// Folders name their members. Of several tracks with one name, a folder means the nearest behind it that no folder
+/// has taken yet.
+void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<std::string>& oldNames) {
+    std::unordered_map<std::string_view, std::set<size_t>> untaken;
+    for (size_t i = 0; i < tracks.size(); ++i) untaken[oldNames[i]].insert(i);
+    // Inner folders stand behind outer ones and choose first.
+    for (size_t folder = tracks.size(); folder-- > 0;) {
+        for (std::string& member : tracks[folder].children) {
+            auto* namesakes = findValue(untaken, member);
+            if (!namesakes || namesakes->empty()) continue;
+            auto chosen = namesakes->upper_bound(folder);
+            if (chosen == namesakes->end()) chosen = namesakes->begin();
+            member = tracks[*chosen].name;
+            namesakes->erase(chosen);
+        }
+    }
+}
+
+void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
+    const auto oldNames = mapped(tracks, [](const PTXTrackSpec& track) { return track.name; });
+    std::vector<PTXTrackSpec*> unfit;
+    for (PTXTrackSpec& track : tracks) {
+        if (track.name.size() > maxTrackNameBytes || !names.reserve(track.name)) unfit.push_back(&track);
+    }
+    for (PTXTrackSpec* track : unfit) {
+        std::string name(truncatedUTF8(track->name, maxTrackNameBytes));
+        if (!names.reserve(name)) {
+            name = names.claim(std::string(truncatedUTF8(name, maxTrackNameBytes - roomForNumber)));
+        }
+        logWarning("track '{}' renamed to '{}' (track names must be unique and at most {} bytes long)", track->name,
+                   name, maxTrackNameBytes);
+        track->name = std::move(name);
+    }
+    if (!unfit.empty()) renameFolderMembers(tracks, oldNames);
+}
+
+void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
+    for (PTXTrackSpec& track : tracks) {
+        for (PTXPlaylistSpec& playlist : track.playlists) {
+            std::string name = names.claim(playlist.name);
+            if (name == playlist.name) continue;
+            logLine("  Playlist '{}' → '{}' (PT requires unique playlist names)", playlist.name, name);
+            playlist.name = std::move(name);
+        }
+    }
+}
+
+void replaceUnknownFormats(std::vector<PTXTrackSpec>& tracks) {
+    for (PTXTrackSpec& track : tracks) {
+        if (isKnownFormat(track.format)) continue;
+        logLine("WARN: track '{}' format '{}' not recognised — downcasting to {}", track.name, track.format,
+                fallbackFormat);
+        track.format = fallbackFormat;
+    }
+}
+
+}  // namespace
+
+void prepareWorkingCopy(PTXSessionSpec& spec) {
+    UniqueNames names;
+    makeTrackNamesUnique(spec.tracks, names);
+    makePlaylistNamesUnique(spec.tracks, names);
+    replaceUnknownFormats(spec.tracks);
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "model/session_spec.hpp"
+
+namespace quorvel::ptx {
+
+/// Brings a spec within what a session can hold, and logs each change. Afterwards no two tracks or playlists share a
+/// name, no track name is longer than 199 bytes, and every track has one of the known formats.
+void prepareWorkingCopy(PTXSessionSpec& spec);
+
+}  // namespace quorvel::ptx
