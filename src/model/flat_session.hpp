@@ -76,6 +76,8 @@ struct PTFade {
     std::string direction;
     std::optional<std::string> curve_slope;
     double shape = 0;
+    std::optional<std::string> playlistName;  ///< As in the clips that the fade can belong to.
+    std::optional<int64_t> channel_index;     ///< Absent for a fade on all channels.
     bool operator==(const PTFade&) const = default;
 };
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "support/numbers.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -63,6 +65,21 @@ double ZelFrameRate::framesPerSecond() const {
 }
 
 double ZelFrameRate::nominalFramesPerSecond() const { return std::max(std::round(framesPerSecond()), 1.0); }
+
+std::string timecodeText(int64_t frames, const ZelFrameRate& rate) {
+    const int64_t perSecond = clampedTo<int32_t>(saturatingRound(rate.nominalFramesPerSecond()));
+    int64_t label = clampedTo<uint32_t>(frames);
+    if (rate.drop) {
+        // Each minute but every tenth skips its first labels.
+        const int64_t skipped = perSecond / 15;
+        const int64_t perMinute = 60 * perSecond - skipped;
+        const int64_t perTenMinutes = 10 * perMinute + skipped;
+        label += skipped * (9 * (label / perTenMinutes) + (label % perTenMinutes - skipped) / perMinute);
+    }
+    const int64_t seconds = label / perSecond;
+    return fmt::format("{:02}:{:02}:{:02}{}{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                       rate.drop ? ';' : ':', label % perSecond);
+}
 
 std::string sessionLengthTimecode(std::optional<int64_t> seconds) {
     if (!seconds) return "24:00:00:00";

@@ -38,6 +38,9 @@ struct ZelFrameRate {
     bool operator==(const ZelFrameRate&) const = default;
 };
 
+/// A count of frames as "HH:MM:SS:FF", with ";" before the frames at a drop-frame rate.
+std::string timecodeText(int64_t frames, const ZelFrameRate& rate);
+
 /// A session length as "HH:MM:SS:00"; 24 hours when it is absent.
 std::string sessionLengthTimecode(std::optional<int64_t> seconds);
 

@@ -1,0 +1,214 @@
+#include "model/track_builder.hpp"
+
+#include <algorithm>
+
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel {
+namespace {
+
+/// How far outside a crossfade the edge of a clip may lie, in samples, and still belong to it.
+constexpr int64_t crossfadeWindow = 2000;
+
+/// Where a clip or a fade ends.
+template <typename Record>
+int64_t endOf(const Record& record) {
+    return record.end.value_or(saturatingAdd(record.start, record.duration.value_or(0)));
+}
+
+/// The fades of one playlist, for finding those of a clip in logarithmic time.
+class FadeIndex {
+public:
+    void add(const PTFade& fade, size_t index) {
+        if (fade.direction == fadeDirection::in) fadeIns_.emplace(fade.start, index);
+        if (fade.direction == fadeDirection::out) fadeOuts_.emplace(fade.start, index);
+        if (fade.direction == fadeDirection::crossfade) crossfades_.push_back({fade.start, endOf(fade), index});
+    }
+
+    /// To be called behind the last `add`.
+    void finish() {
+        std::ranges::sort(crossfades_, {}, &Crossfade::start);
+        int64_t latestEnd = INT64_MIN;
+        for (Crossfade& crossfade : crossfades_) crossfade.latestEnd = latestEnd = std::max(latestEnd, crossfade.end);
+    }
+
+    /// The indexes of the fades at the edges of a clip, ascending.
+    std::vector<size_t> fadesForClip(int64_t start, int64_t end) const {
+        std::vector<size_t> found;
+        for (auto [at, last] = fadeIns_.equal_range(start); at != last; ++at) found.push_back(at->second);
+        for (auto [at, last] = fadeOuts_.equal_range(end); at != last; ++at) found.push_back(at->second);
+        appendCrossfades(found, saturatingSubtract(end, crossfadeWindow), end);
+        appendCrossfades(found, start, saturatingAdd(start, crossfadeWindow));
+        std::ranges::sort(found);
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+private:
+    struct Crossfade {
+        int64_t start;
+        int64_t end;
+        size_t index;
+        int64_t latestEnd = 0;  ///< Of this crossfade and all that start before it.
+    };
+
+    /// Appends the crossfades that touch the range.
+    void appendCrossfades(std::vector<size_t>& found, int64_t from, int64_t to) const {
+        auto at = std::ranges::lower_bound(crossfades_, from, {}, &Crossfade::latestEnd);
+        for (; at != crossfades_.end() && at->start <= to; ++at) {
+            if (at->end >= from) found.push_back(at->index);
+        }
+    }
+
+    std::unordered_multimap<int64_t, size_t> fadeIns_;
+    std::unordered_multimap<int64_t, size_t> fadeOuts_;
+    std::vector<Crossfade> crossfades_;
+};
+
+/// A track and one of its playlists.
+using PlaylistKey = std::pair<std::string, std::string>;
+
+template <typename Record>
+PlaylistKey playlistOf(const Record& record) {
+    return {record.track, record.playlistName.value_or(record.track)};
+}
+
+std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<PTFade>& fades) {
+    std::map<PlaylistKey, FadeIndex> indexes;
+    for (size_t i = 0; i < fades.size(); ++i) indexes[playlistOf(fades[i])].add(fades[i], i);
+    for (auto& [playlist, index] : indexes) index.finish();
+    return indexes;
+}
+
+ZelFade makeZelFade(const PTFade& fade, size_t index) {
+    return {.sourceIndex = static_cast<int64_t>(index),
+            .direction = fade.direction,
+            .start = fade.start,
+            .duration = fade.duration.value_or(saturatingSubtract(endOf(fade), fade.start)),
+            .curveSlope = fade.curve_slope,
+            .shape = fade.shape,
+            .region = fade.region};
+}
+
+ZelNestedClip makeZelNestedClip(PTClip source) {
+    ZelNestedClip clip;
+    clip.name = std::move(source.region);
+    clip.sourceFile = std::move(source.source_file);
+    clip.start = source.start;
+    clip.end = endOf(source);
+    clip.sourceIn = source.source_in.value_or(0);
+    clip.muted = source.muted;
+    clip.color = source.clip_color;
+    clip.chanTargetLane = source.channel_index;
+    if (source.source_file_channel) clip.chanSourceStart = saturatingSubtract(*source.source_file_channel, 1);
+    clip.gainDB = source.clip_gain_db;
+    if (source.clip_gain_breakpoints) {
+        clip.gainBreakpoints = mapped(*source.clip_gain_breakpoints, [](const ClipGainBreakpoint& point) {
+            return VolumePoint{point.positionSamples, point.db};
+        });
+    }
+    clip.midiNotes = std::move(source.midiNotes);
+    clip.midiControllers = std::move(source.midiControllers);
+    clip.midiLengthTicks = source.midiLengthTicks;
+    clip.playlistName = std::move(source.playlistName);
+    return clip;
+}
+
+void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades) {
+    for (const size_t i : index.fadesForClip(clip.start, clip.end)) {
+        const auto& channel = fades[i].channel_index;
+        if (!channel || channel == clip.chanTargetLane) clip.fades.push_back(makeZelFade(fades[i], i));
+    }
+}
+
+/// Takes a track's list out of `lists`; an empty one counts as absent.
+template <typename Element>
+std::optional<std::vector<Element>> takeList(ListsByTrack<Element>& lists, const std::string& name) {
+    auto* list = findValue(lists, name);
+    return list && !list->empty() ? std::optional(std::move(*list)) : std::nullopt;
+}
+
+void applyInfo(ZelTrack& track, const PTTrackInfo& info) {
+    if (info.type) track.kind = trackKind(*info.type);
+    if (info.format) track.format = *info.format;
+    track.isTickBased = info.isTickBased.value_or(false);
+    track.typeRaw = info.type;
+    track.formatRaw = info.format;
+    track.isTickBasedRaw = info.isTickBased;
+    track.fromOrderedTracks = true;
+}
+
+void applyRouting(ZelTrack& track, PTXTrackRouting routing) {
+    track.output = std::move(routing.output);
+    track.extraOutputs = std::move(routing.extraOutputs);
+    track.input = std::move(routing.input);
+    track.sends = std::move(routing.sends);
+    track.surroundPan = std::move(routing.surroundPan);
+    track.inserts = std::move(routing.inserts);
+    track.children = std::move(routing.children);
+    track.isRoutingFolder = routing.isRoutingFolder;
+    track.color = routing.color;
+    track.notes = std::move(routing.notes);
+    track.soloSafe = routing.soloSafe;
+    track.solo = routing.solo;
+    track.hidden = routing.hidden;
+    track.active = routing.active;
+}
+
+/// A track with all that the records hold under its name, but for its clips and its entry in the track list.
+ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
+    ZelTrack track{.name = name, .format = "stereo"};
+    if (auto* routing = findValue(records.routing, name)) applyRouting(track, std::move(*routing));
+    if (const auto volume = takeList(records.automation.volume, name)) {
+        track.volume = mapped(*volume, [](const PTAutomationPoint& point) {
+            return VolumePoint{point.pos, point.human.value_or(0)};
+        });
+    }
+    track.pan = takeList(records.automation.pan, name);
+    track.panR = takeList(records.automation.panR, name);
+    track.mute = takeList(records.automation.mute, name);
+    track.playlistOrder = takeList(records.playlistGroups, name);
+    return track;
+}
+
+}  // namespace
+
+std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
+    std::vector<ZelTrack> tracks;
+    std::unordered_map<std::string, size_t> places;
+    const auto trackNamed = [&](const std::string& name) -> ZelTrack& {
+        const auto [place, isNew] = places.try_emplace(name, tracks.size());
+        if (isNew) tracks.push_back(makeZelTrack(name, records));
+        return tracks[place->second];
+    };
+    for (const auto& [name, info] : records.tracks) applyInfo(trackNamed(name), info);
+
+    const auto fadeIndexes = indexFades(records.fades);
+    for (PTClip& source : records.clips) {
+        const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
+        std::vector<ZelNestedClip>& clips = trackNamed(source.track).clips;
+        clips.push_back(makeZelNestedClip(std::move(source)));
+        if (fades) attachFades(clips.back(), *fades, records.fades);
+    }
+    return tracks;
+}
+
+ZelTrackKind trackKind(std::string_view typeText) {
+    constexpr std::pair<const char*, ZelTrackKind::Case> kinds[] = {
+        {ptTrackType::audio, ZelTrackKind::audio},
+        {ptTrackType::aux, ZelTrackKind::aux},
+        {ptTrackType::folder, ZelTrackKind::folder},
+        {ptTrackType::master, ZelTrackKind::master},
+        {ptTrackType::vca, ZelTrackKind::vca},
+        {ptTrackType::midi, ZelTrackKind::midi},
+        {ptTrackType::instrument, ZelTrackKind::instrument},
+        {ptTrackType::video, ZelTrackKind::video},
+    };
+    for (const auto& [text, kind] : kinds) {
+        if (typeText == text) return kind;
+    }
+    return ZelTrackKind::fromRawText(typeText);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/flat_session.hpp"
+#include "model/routing_data.hpp"
+
+namespace quorvel {
+
+/// One list for each track that has one.
+template <typename Element>
+using ListsByTrack = std::unordered_map<std::string, std::vector<Element>>;
+
+/// The automation of all tracks.
+struct PTAutomation {
+    ListsByTrack<PTAutomationPoint> volume;
+    ListsByTrack<PanPoint> pan;  ///< The only or the left channel.
+    ListsByTrack<PanPoint> panR;
+    ListsByTrack<MutePoint> mute;
+};
+
+/// All that a reader has found out about the tracks of a session.
+struct PTTrackRecords {
+    std::vector<std::pair<std::string, PTTrackInfo>> tracks;  ///< In session order, each name once.
+    std::vector<PTClip> clips;
+    std::vector<PTFade> fades;
+    PTAutomation automation;
+    std::unordered_map<std::string, PTXTrackRouting> routing;
+    ListsByTrack<std::string> playlistGroups;  ///< The playlists of each track that has several, its own first.
+};
+
+/// The listed tracks, then those that only a clip names. Each clip gets the fades at its edges.
+std::vector<ZelTrack> buildZelTracks(PTTrackRecords records);
+
+/// The kind for one of the `ptTrackType` texts; any other text is carried as it is.
+ZelTrackKind trackKind(std::string_view typeText);
+
+}  // namespace quorvel

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "support/bytes.hpp"
+
+// Where the fields of tracks, strips and paths lie. Offsets count from a block's payload unless a comment says
+// otherwise.
+
+namespace quorvel::ptx {
+
+/// `ContentType::trackEntry`.
+namespace trackEntry {
+constexpr Field<uint16_t> kind{0};
+constexpr size_t name = 2;  ///< What follows counts from behind the name.
+constexpr Field<uint8_t> format{0};
+constexpr size_t identifier = 10;
+constexpr Field<uint16_t> number{18};
+constexpr Field<uint16_t> extendedFormat{40};
+constexpr Field<uint8_t> isRoutingFolder{53};
+constexpr Field<uint8_t> shown{57};  ///< From block type 10 on.
+}  // namespace trackEntry
+
+/// The points of a `ContentType::lane`, a `ContentType::parameterLane` or an entry of `ContentType::clipGain`. Each
+/// point after the first is a u32 position, counted from the first, and a value.
+namespace laneRecord {
+constexpr Field<uint32_t> size{4};  ///< Of what follows it.
+constexpr Field<uint16_t> isInTicks{8};
+constexpr Field<uint32_t> pointCount{10};
+constexpr Field<uint16_t> valueWidth{14};
+constexpr Field<uint16_t> segmentCount{16};
+constexpr Field<Uint40> firstPosition{18};
+constexpr size_t firstValue = 26;
+constexpr Field<uint8_t> firstMIDIMute{23};  ///< Where the mute lane of a MIDI track can have its first value.
+}  // namespace laneRecord
+
+/// The places of the lanes in a `ContentType::panner`.
+enum class PannerSlot : size_t {
+    frontPan,
+    rearPan,
+    frontRear,
+    divergenceFront,
+    divergenceRear,
+    divergenceFrontRear,
+    centerPercent,
+    sidePercent,
+    height,
+    size,
+};
+constexpr size_t pannerSlotCount = 14;
+
+/// `ContentType::controlState`.
+namespace controlState {
+constexpr Field<uint8_t> postFader{0};
+constexpr Field<int32_t> volume{1};
+constexpr Field<uint8_t> muted{5};
+constexpr Field<int32_t> pan{13};
+constexpr Field<int32_t> rightPan{41};
+constexpr size_t secondCopy = 86;  ///< All but `postFader` stand again this much further on.
+}  // namespace controlState
+
+/// `ContentType::assignment`.
+namespace assignment {
+constexpr Field<uint16_t> number{0};
+constexpr Field<uint8_t> active{2};
+constexpr Field<uint8_t> effective{3};  ///< 0 when the assignment or its track is inactive.
+constexpr size_t pathIdentifier = 8;
+constexpr size_t pathName = 36;
+}  // namespace assignment
+
+/// `ContentType::trackView`, from behind its first child.
+namespace trackView {
+constexpr Field<uint8_t> shown{1};
+constexpr size_t comment = 8;
+constexpr Field<uint8_t> hasDisplayBlock{9};  ///< From behind the comment. The fields below follow it or that block.
+constexpr Field<uint8_t> timebase{0};
+constexpr size_t color = 1;  ///< A `PalettePair`.
+}  // namespace trackView
+
+/// A folder or one of its members in `ContentType::folderMembership`. A folder has a u32 member count behind it.
+namespace folderReference {
+constexpr size_t identifier = 9;
+constexpr size_t length = 17;
+}  // namespace folderReference
+
+/// `ContentType::pathDefinition`.
+namespace pathDefinition {
+constexpr Field<uint8_t> format{1};
+constexpr size_t name = 2;  ///< The channels follow the name; the fields below count from behind them.
+constexpr Field<uint16_t> anchor{0};
+constexpr Field<uint8_t> isPhysicalOutput{3};
+constexpr size_t identifier = 12;
+constexpr size_t parentIdentifier = 28;
+constexpr size_t mappings = 36;
+constexpr size_t mappingsToFirstGroup = 2;  ///< A group is a format code and channels.
+constexpr size_t firstToSecondGroup = 12;
+
+constexpr uint16_t topLevelAnchor = 0xFFFF;
+}  // namespace pathDefinition
+
+/// `ContentType::deviceMapping`.
+namespace deviceMapping {
+constexpr size_t identifier = 16;
+constexpr size_t name = 24;
+constexpr Field<uint8_t> isDefaultMonitor{6};  ///< From behind the name.
+}  // namespace deviceMapping
+
+enum class IOEntryKind : uint8_t { input = 0, output = 1, bus = 2, insert = 3 };
+
+/// `ContentType::ioEntry`.
+namespace ioEntry {
+constexpr Field<uint8_t> kind{0};
+constexpr size_t name = 2;         ///< The channels follow the name.
+constexpr size_t identifier = 11;  ///< From behind the channels.
+}  // namespace ioEntry
+
+}  // namespace quorvel::ptx

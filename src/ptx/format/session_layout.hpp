@@ -1,0 +1,91 @@
+#pragma once
+
+#include "support/bytes.hpp"
+
+// Where the facts of a session as a whole lie. Offsets count from a block's payload unless a comment says otherwise.
+
+namespace quorvel::ptx {
+
+/// `ContentType::sessionFormat`.
+namespace sessionFormat {
+constexpr Field<uint8_t> bitDepth{1};  ///< 24 for floating point too.
+constexpr Field<uint32_t> sampleRate{2};
+constexpr Field<uint32_t> textCount{12};  ///< That many texts follow; the fields below count from behind them.
+constexpr Field<uint8_t> panDepth{6};
+constexpr Field<uint8_t> isFloat{7};
+constexpr Field<uint8_t> interleaved{8};
+constexpr Field<uint8_t> trueBitDepth{9};
+}  // namespace sessionFormat
+
+/// `ContentType::timecodeSettings`.
+namespace timecodeSettings {
+constexpr Field<uint8_t> frameRate{0};
+constexpr Field<uint32_t> startFrames{9};
+constexpr size_t lengthText = 29;  ///< "HH:MM:SS:FF"
+constexpr size_t lengthTextSize = 11;
+}  // namespace timecodeSettings
+
+/// `ContentType::mainTimeScale`: 0 bars and beats, 1 minutes and seconds, 2 timecode, 3 feet and frames, 4 samples.
+constexpr Field<uint8_t> mainTimeScaleCode{1};
+
+/// What `ContentType::tempoMap` and `ContentType::meterMap` share. The entries follow the count.
+constexpr Field<uint32_t> mapEntryCount{11};
+
+/// One entry of a tempo map.
+namespace tempoEntry {
+constexpr Field<int64_t> sample{26};  ///< That of the first entry is where tick 0 lies.
+constexpr Field<int64_t> tick{34};    ///< Stored with `tickOrigin`.
+constexpr Field<double> bpm{44};
+constexpr size_t length = 61;
+}  // namespace tempoEntry
+
+/// One entry of a meter map.
+namespace meterEntry {
+constexpr Field<int64_t> tick{0};  ///< Stored with `tickOrigin`.
+constexpr Field<int32_t> bar{8};
+constexpr Field<uint32_t> numerator{12};
+constexpr Field<uint32_t> denominator{16};
+constexpr size_t length = 36;
+}  // namespace meterEntry
+
+/// `ContentType::marker`.
+namespace markerEntry {
+constexpr Field<uint16_t> number{0};
+constexpr size_t name = 6;  ///< What follows counts from behind the name.
+constexpr size_t start = 0;
+constexpr size_t end = 8;
+}  // namespace markerEntry
+
+/// `ContentType::markerColor`.
+namespace markerColor {
+constexpr Field<uint8_t> isSet{0};
+constexpr Field<uint8_t> red{2};
+constexpr Field<uint8_t> green{4};
+constexpr Field<uint8_t> blue{6};
+}  // namespace markerColor
+
+enum class PathRecordKind : uint8_t { volume = 0, folder = 1, file = 2 };
+
+/// The volume whose name is no part of a path.
+constexpr std::string_view bootVolumeName = "Macintosh HD";
+
+/// One record of a `ContentType::pathList`.
+namespace pathRecord {
+constexpr Field<uint8_t> kind{0};
+constexpr Field<int32_t> parent{1};  ///< The index of another record; -1 for a volume.
+constexpr size_t name = 5;
+constexpr size_t trailerLength = 4;  ///< Behind the name: a file's type or a volume's identifier.
+}  // namespace pathRecord
+
+/// `ContentType::audioFileIdentity`.
+namespace poolFileEntry {
+constexpr Field<uint32_t> number{0};  ///< The file's place in the pool, from 1.
+constexpr Field<uint32_t> sampleRate{13};
+constexpr Field<uint8_t> channels{17};
+constexpr Field<uint8_t> bitDepth{18};
+constexpr Field<Uint40> frames{19};
+constexpr Field<uint8_t> identityMark{35};
+constexpr size_t identity = 36;
+}  // namespace poolFileEntry
+
+}  // namespace quorvel::ptx

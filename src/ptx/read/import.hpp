@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/zel_session.hpp"
+#include "ptx/read/parser.hpp"
+#include "support/error.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptx::read {
+
+/// A file that is no Pro Tools session, or one that is cut short or damaged.
+class PTXImportError : public Error {
+public:
+    using Error::Error;
+};
+
+/// Reads a session file. Its audio is looked for in `audioFolder`, by default "Audio Files" beside it. Prints nothing;
+/// throws `FileError` or `PTXImportError`.
+ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder = {},
+                            const ProgressCallback& progress = {});
+
+/// The same for a session in memory: `importPTXSession(PTXParser(image))`.
+ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder = {},
+                            const ProgressCallback& progress = {});
+
+}  // namespace quorvel::ptx::read

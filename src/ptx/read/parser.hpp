@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx::read {
+
+/// An unscrambled session with its top-level blocks indexed. The readers in this folder take one; none of them fails,
+/// and each passes over what is missing or malformed.
+class PTXParser {
+public:
+    /// For an image without scrambling, such as the session builder returns.
+    explicit PTXParser(Bytes image);
+
+    /// Reads and unscrambles a file, whatever it holds; throws `FileError`.
+    static PTXParser open(const std::string& path);
+
+    // The index points into the data.
+    PTXParser(PTXParser&&) = default;
+    PTXParser(const PTXParser&) = delete;
+
+    ByteView data() const { return data_; }
+
+    /// The first top-level block of a type.
+    std::optional<Block> find(ContentType type) const;
+
+    /// The children of a top-level list, in order.
+    std::vector<Block> items(ContentType list, ContentType item) const;
+
+    /// Whether the data reaches the end of the block that closes every session.
+    bool isComplete() const;
+
+    /// Whether the session is from Pro Tools 10 or 11.
+    bool isOlderLayout() const { return isOlderLayout_; }
+
+private:
+    Bytes data_;
+    std::unordered_map<ContentType, Block> blocks_;
+    bool isOlderLayout_ = false;
+};
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/frame_rate.hpp"
+#include "ptx/read/parser.hpp"
+
+namespace quorvel::ptx::read {
+
+/// The settings of a session.
+struct PTXSessionInfo {
+    int64_t sampleRate = 48000;
+    std::optional<int64_t> bitDepth;
+    std::optional<double> panDepthDB;
+    bool interleaved = false;
+    std::optional<ZelFrameRate> frameRate;
+    std::optional<int64_t> startFrames;
+    std::optional<int64_t> lengthSeconds;
+    std::optional<int64_t> mainTimeScale;
+};
+PTXSessionInfo readSessionInfo(const PTXParser& parser);
+
+/// The program that saved a session.
+struct PTXHeaderInfo {
+    std::optional<std::string> ptProduct;
+    std::optional<std::string> ptVersion;
+    std::optional<std::string> ptPlatform;
+};
+PTXHeaderInfo readHeaderInfo(const PTXParser& parser);
+
+}  // namespace quorvel::ptx::read
