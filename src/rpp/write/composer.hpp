@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "model/zel_session.hpp"
+#include "rpp/write/conversion_options.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::rpp::write {
+
+/// A stretch of the timeline.
+struct SampleRange {
+    int64_t inSamples = 0;
+    int64_t outSamples = 0;
+};
+
+/// Turns a session into a REAPER project. Set what you have of the members, then call `convert`.
+struct RppComposer {
+    /// The session is not copied and must outlive the composer.
+    RppComposer(const ZelSession& session, ConversionOptions conversionOptions);
+    RppComposer(ZelSession&&, ConversionOptions) = delete;
+
+    /// The text of the project. On the way it merges, extracts and copies media into `outputDir`, and logs what it
+    /// does; a file that is missing or cannot be written is logged and stops nothing. Throws `Error` only for a
+    /// session without a usable sample rate.
+    std::string convert() const;
+
+    const ZelSession& bundle;
+    ConversionOptions options;
+    std::optional<std::string> audioDir;               ///< Where the session's audio lies.
+    std::optional<std::string> outputDir;              ///< The folder of the project.
+    std::map<std::string, std::string> pathOverrides;  ///< Relinked files by name; at first the session's own.
+    std::set<std::string> spotTrackNames;              ///< When not empty, only these tracks, without routing.
+    std::optional<SampleRange> spotRange;              ///< Only the clips that overlap it.
+    std::optional<double> spotAtCursorSeconds;         ///< Where the range, or else the first clip, is to start.
+    ProgressCallback progress;                         ///< Called from several threads at once.
+};
+
+}  // namespace quorvel::rpp::write

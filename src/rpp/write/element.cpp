@@ -1,0 +1,77 @@
+#include "rpp/write/element.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/random.hpp"
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+constexpr size_t indentWidth = 2;
+constexpr std::string_view quoteCharacters = "\"'`";
+
+}  // namespace
+
+std::string quoteToken(std::string_view text) {
+    std::string token = onOneLine(text);
+    const bool isBare = !token.empty() && token.find_first_of(" \t") == std::string::npos &&
+                        quoteCharacters.find(token.front()) == std::string_view::npos;
+    if (isBare) return token;
+
+    const char quote = !contains(token, "\"") ? '"' : !contains(token, "'") ? '\'' : '`';
+    if (quote == '`') std::ranges::replace(token, '`', '\'');
+    return quote + token + quote;
+}
+
+std::string makeGUID() { return "{" + makeUUIDText() + "}"; }
+
+std::string RPPText::serialize() && {
+    closeChunksDeeperThan(0);
+    return std::move(text_);
+}
+
+void RPPText::closeChunksDeeperThan(size_t depth) {
+    while (openChunks_ > depth) text_.append(--openChunks_ * indentWidth, ' ').append(">\n");
+}
+
+void RPPText::beginLine(size_t depth) {
+    closeChunksDeeperThan(depth);
+    text_.append(depth * indentWidth, ' ');
+}
+
+void RPPText::append(Verbatim value) { text_ += onOneLine(value.text); }
+
+void RPPText::append(std::string_view token) { text_ += quoteToken(token); }
+
+void RPPText::append(std::span<const std::string> tokens) {
+    for (const std::string& token : tokens) {
+        if (&token != tokens.data()) text_ += ' ';
+        append(token);
+    }
+}
+
+void RPPText::append(double value) {
+    // Whole numbers are written as "%g" writes them, which below a million is their plain digits.
+    if (value != std::trunc(value) || std::abs(value) >= 1e15) {
+        text_ += realText(value);
+    } else if (value < 1e6 && !std::signbit(value)) {
+        appendInteger(saturatingTruncate(value));
+    } else {
+        text_ += fmt::format("{:g}", value);
+    }
+}
+
+void RPPText::appendInteger(int64_t value) {
+    char digits[24];
+    text_.append(digits, static_cast<size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits));
+}
+
+void RPPElement::addRawLine(std::string_view line) const { add(onOneLine(line)); }
+
+}  // namespace quorvel::rpp::write

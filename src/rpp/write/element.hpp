@@ -1,0 +1,84 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvel::rpp::write {
+
+/// The text as one token of a project line: quoted if need be, and with blanks in place of line breaks.
+std::string quoteToken(std::string_view text);
+
+/// "{…}" around a new random UUID.
+std::string makeGUID();
+
+/// A value that is written without quoting, though still on one line.
+struct Verbatim {
+    std::string_view text;
+};
+
+/// The text of a project while it is written, from the top to the bottom.
+class RPPText {
+public:
+    /// Closes the open chunks and gives up the text.
+    std::string serialize() &&;
+
+private:
+    friend class RPPElement;
+
+    void closeChunksDeeperThan(size_t depth);
+    void beginLine(size_t depth);
+    void append(Verbatim value);
+    void append(std::string_view token);
+    void append(std::span<const std::string> tokens);
+    void append(double value);
+    void append(std::integral auto value) { appendInteger(static_cast<int64_t>(value)); }
+    void appendInteger(int64_t value);
+
+    std::string text_;
+    size_t openChunks_ = 0;
+};
+
+/// A handle on a chunk of an `RPPText`. Adding to a chunk closes its children, after which they take nothing more.
+/// Texts are written as tokens, flags as 0 and 1; a key or tag is written as it stands.
+class RPPElement {
+public:
+    /// The top level of the text, outside every chunk.
+    explicit RPPElement(RPPText& text) : text_(&text) {}
+
+    /// Writes a line.
+    template <typename... Values>
+    void add(std::string_view key, const Values&... values) const {
+        text_->beginLine(depth_);
+        finishLine(key, values...);
+    }
+
+    /// Writes a line that comes from outside the program.
+    void addRawLine(std::string_view line) const;
+
+    /// Opens a chunk inside this one.
+    template <typename... Values>
+    RPPElement addChild(std::string_view tag, const Values&... attribs) const {
+        text_->beginLine(depth_);
+        text_->text_ += '<';
+        finishLine(tag, attribs...);
+        RPPElement child = *this;
+        child.depth_ = ++text_->openChunks_;
+        return child;
+    }
+
+private:
+    template <typename... Values>
+    void finishLine(std::string_view key, const Values&... values) const {
+        text_->text_ += key;
+        ((text_->text_ += ' ', text_->append(values)), ...);
+        text_->text_ += '\n';
+    }
+
+    RPPText* text_;
+    size_t depth_ = 0;
+};
+
+}  // namespace quorvel::rpp::write
