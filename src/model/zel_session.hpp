@@ -18,6 +18,7 @@ struct ZelPoolFile {
     std::optional<int64_t> channelsHint;
     bool isOurOwnFile = false;                  ///< This program wrote the file: a copy, a conversion or a merge.
     std::optional<PTXAudioFileInfo> audioInfo;  ///< Never stored in a .zel file.
+    bool isStamped = false;                     ///< It was written with its identity chunks. Never stored either.
 
     bool isVideo() const;
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/report.hpp"
+#include "model/session_spec.hpp"
+
+/// Brings the media of a REAPER project into a shape that Pro Tools opens, in the order of these declarations. None of
+/// it throws: a problem becomes a report entry, and the session links that file where it lies.
+namespace quorvel::RPPAudioPipeline {
+
+/// Moves each pool file whose file name is a key to the path given for it.
+void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName);
+
+/// The display names of the audio files that already lie in the session's audio folder.
+std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const std::string& outputDirectory,
+                                              const std::string& audioFolderName);
+
+/// The first three names, and how many more there are: "a, b, c (and 2 more)".
+std::string abridgedList(const std::vector<std::string>& names);
+
+/// Where the session's media go, and which of them.
+struct MediaOptions {
+    std::string outputDirectory;
+    bool standalone = false;  ///< Copy all audio into the session.
+    bool copyVideo = false;
+    std::string audioFolderName = "Audio Files";
+    std::string videoFolderName = "Video Files";
+};
+
+/// Copies video, merges split-mono sets, converts what Pro Tools cannot link, and copies the rest of the audio.
+void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report);
+
+/// Measures all media, tiles the looped clips that outlast their file, and cuts the others at its end.
+void probeMediaAndExpandLoops(PTXSessionSpec& spec, RPPPreflightReport& report);
+
+}  // namespace quorvel::RPPAudioPipeline

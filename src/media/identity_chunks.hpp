@@ -1,0 +1,23 @@
+#pragma once
+
+#include "media/umid.hpp"
+
+// The chunks that give a WAV file an identity, each with its header.
+
+namespace quorvel {
+
+/// The two halves of a UMID's material number.
+struct AudioIdentity {
+    MaterialID id1{};
+    MaterialID id2{};
+    bool operator==(const AudioIdentity&) const = default;
+};
+
+/// The identity of a merged file, which follows from its name alone.
+AudioIdentity identityOfFileName(std::string_view fileName);
+
+Bytes makeBextChunk(const AudioIdentity& identity);
+Bytes makeUMIDChunk(const AudioIdentity& identity);
+Bytes makeRegionChunk(const MaterialID& id);
+
+}  // namespace quorvel

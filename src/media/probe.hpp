@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+/// One audio stream of a file in any format.
+struct ProbedAudioFormat {
+    int64_t sampleRate = 0;
+    int64_t channels = 0;
+    int64_t bitsPerSample = 24;  ///< 24 for a lossy codec, which has no depth.
+    bool isFloat = false;        ///< Only for uncompressed floating-point samples.
+    std::optional<double> seconds;
+};
+
+/// The audio streams that ffprobe finds; none when it fails. A file is probed once until `clearAudioInfoCache`.
+std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path);
+
+/// The first of them.
+std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path);
+
+/// The probes' share of `clearAudioInfoCache`.
+void clearProbeCache();
+
+}  // namespace quorvel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "media/tools.hpp"
+
+namespace quorvel::AudioTranscode {
+
+using Err = ToolError;
+
+/// What a transcode did, and the samples it wrote.
+struct TranscodeResult {
+    bool resampled = false;
+    int64_t bitsPerSample = 24;
+    bool isFloat = false;
+};
+
+/// Whether the path's extension is that of a compressed format, which Pro Tools never links as it is.
+bool hasTranscodedExtension(std::string_view path);
+
+/// The path of wvunpack: `$PT_WVUNPACK`, beside the executable, or in one of the usual folders.
+std::optional<std::string> locateWavpackDecoder();
+
+/// Turns any audio file into a WAV file at `sampleRate`, keeping its depth where WAV has it. The destination is
+/// replaced only by a complete file. Throws `Err` or `FileError`.
+TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate);
+
+}  // namespace quorvel::AudioTranscode

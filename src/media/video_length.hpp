@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+/// The rate at which video is placed for a rate name: 29.97 for "29.97drop", and 24 for an unknown one.
+double videoFramesPerSecond(std::string_view rateName);
+
+/// The length of a QuickTime or MP4 file in frames at that rate; 0 when it cannot be told.
+int64_t videoFrameCount(const std::string& path, std::string_view rateName);
+
+}  // namespace quorvel

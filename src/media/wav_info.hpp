@@ -1,0 +1,38 @@
+#pragma once
+
+#include "media/chunk_file.hpp"
+
+namespace quorvel::WAVMerger {
+
+/// A failure to read, merge or extract samples.
+class MergeError : public Error {
+public:
+    enum Case { invalidFile, noInputs, sampleRateMismatch, bitDepthMismatch };
+
+    /// `path` is the file that is invalid.
+    explicit MergeError(Case which, std::string_view path = {});
+
+    Case which() const { return case_; }
+
+private:
+    Case case_;
+};
+
+/// What it takes to stream the samples of a file.
+struct WAVInfo {
+    int64_t sampleRate = 0;
+    int64_t bitsPerSample = 0;
+    int64_t channels = 0;
+    int64_t dataOffset = 0;
+    int64_t dataSize = 0;
+    int64_t frameCount = 0;
+    bool isBigEndian = false;
+    bool isFloat = false;
+    bool isSigned8Bit = false;  ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.
+};
+
+/// Reads the header of an uncompressed WAV, RF64 or AIFF file, without a cache; throws `MergeError`.
+WAVInfo readInfo(const std::string& path);
+WAVInfo readInfo(const ChunkFile& file);
+
+}  // namespace quorvel::WAVMerger

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "media/wav_info.hpp"
+
+// Each of these streams its samples, throws `MergeError`, refuses to write over its own input, and gives the output
+// its name only when it is complete.
+
+namespace quorvel::WAVMerger {
+
+/// The speakers of a set of mono files that is given in Pro Tools' order: L C R Ls Rs LFE.
+enum class ChannelLayout { stereo, lcr, quad, surround50, surround51, keepOrder };
+
+/// The layout of 2 to 6 channels; `keepOrder` for any other count.
+ChannelLayout layout(int64_t channelCount);
+
+/// Told after each block, on the calling thread, how many bytes that block had.
+using ByteProgress = std::function<void(int64_t)>;
+
+/// Interleaves mono files, in the speaker order of WAV and as long as the shortest. Progress counts bytes written.
+void merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
+           const ByteProgress& progress = {});
+
+/// `merge` in the order given, into a file that needs no stamping afterwards.
+void mergeStamped(const std::vector<std::string>& inputs, const std::string& output);
+
+/// Writes the listed channels of a file, counted from 1, in the order of the list. Progress counts bytes read.
+void extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
+                     const ByteProgress& progress = {});
+
+}  // namespace quorvel::WAVMerger
