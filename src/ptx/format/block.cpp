@@ -7,7 +7,8 @@ namespace {
 
 /// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
 bool isPlausible(const Block& block) {
-    return block.blockType > 0 && block.blockType < 64 && static_cast<uint16_t>(block.type) < 0x5000;
+    const auto code = static_cast<uint16_t>(block.type);
+    return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ void ImageEdits::splice(const Block& parent, size_t at, size_t length, Bytes byt
     edits_.push_back({begin, begin + length, parent.offset, true, std::move(bytes)});
 }
 
+size_t ImageEdits::insertionCount() const {
+    return std::ranges::count_if(edits_, [](const Edit& edit) { return edit.growth() != 0; });
+}
+
 void ImageEdits::sortByPosition() {
     // Where several blocks end, what goes into the innermost comes first, and what precedes the next block last.
     std::ranges::stable_sort(edits_, {}, [](const Edit& edit) {

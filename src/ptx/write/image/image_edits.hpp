@@ -36,6 +36,9 @@ public:
     void insert(const Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
     void append(const Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
 
+    /// How many of the planned edits change a length.
+    size_t insertionCount() const;
+
     /// Applies the edits and forgets them. The sizes of all enclosing blocks, the registry (with the entries of added
     /// and removed blocks) and the header's pointer to it follow; the counts of lists are the caller's business.
     void applyTo(Bytes& image);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ptx/format/codes.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
@@ -80,8 +82,14 @@ void addDeepEntry(std::vector<Entry>& entries, const Block& block, std::span<con
 size_t firstTrackIndex(size_t videoTracks) { return std::max<size_t>(videoTracks + 1, 2); }
 
 bool isVideoEntry(const Block& entry) {
-    constexpr uint8_t videoKindCode = 8;
-    return entry.read(Field<uint8_t>{0}) == videoKindCode;
+    return entry.read(ptx::trackEntry::kind) == static_cast<uint16_t>(TrackKindCode::video);
+}
+
+/// The track entries that stand back to back from `entry` on.
+std::vector<Block> entryRun(const Block& list, std::optional<Block> entry) {
+    std::vector<Block> run;
+    for (; entry && entry->type == trackEntry; entry = list.childAt(list.endOf(*entry))) run.push_back(*entry);
+    return run;
 }
 
 void addFilterEntries(std::vector<Entry>& entries, const Path& listPath, const Block& list) {
@@ -101,10 +109,10 @@ void addFilterEntries(std::vector<Entry>& entries, const Path& listPath, const B
 
 /// The track list holds its entries twice. The second run counts as its members; the first is recorded in one item.
 void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
-    auto both = list.children(trackEntry).all();
-    const auto first = std::span(both).first(both.size() / 2);
-    const auto second = std::span(both).subspan(first.size());
-    for (const auto run : {first, second}) std::ranges::stable_partition(run, isVideoEntry);
+    auto first = entryRun(list, list.child(trackEntry));
+    auto second = entryRun(list, first.empty() ? std::nullopt : list.childAt(list.endOf(first.back()) + listCount.end()));
+    std::ranges::stable_partition(first, isVideoEntry);
+    std::ranges::stable_partition(second, isVideoEntry);
     const auto videoTracks = static_cast<size_t>(std::ranges::count_if(first, isVideoEntry));
 
     entries.push_back(listEntry(pathTo(list), list, second));

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "platform/random.hpp"
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "support/text.hpp"
 

@@ -4,9 +4,6 @@
 
 namespace quorvel::ptx {
 
-/// What a session calls the volume that is mounted at "/".
-constexpr std::string_view bootVolumeName = "Macintosh HD";
-
 /// A path as a session stores it: the name of its volume, then its components. A relative path counts from the
 /// current folder.
 std::vector<std::string> selfPathComponents(const std::string& path);

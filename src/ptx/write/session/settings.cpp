@@ -1,0 +1,130 @@
+#include "ptx/write/session/settings.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/codes.hpp"
+#include "ptx/format/session_layout.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr int64_t lowestSampleRate = 8000;
+constexpr int64_t highestSampleRate = 384000;
+constexpr int64_t floatBitDepth = 32;
+constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
+
+/// The timecode settings hold each of these twice.
+constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, {40}};
+constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, {44}};
+constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, 56};
+constexpr Field<uint8_t> frameSeparator{8};  ///< In a length text.
+
+/// `ContentType::frameRateRational`.
+namespace videoRate {
+constexpr Field<uint32_t> width{33};
+constexpr Field<uint32_t> height{37};
+constexpr size_t fractions[] = {41, 51};
+constexpr double highest = 60;
+}  // namespace videoRate
+
+constexpr Field<uint8_t> editWindowShowsComments{57};
+constexpr Field<uint8_t> layoutShowsComments{167};
+constexpr Field<uint8_t> editWindowHasComments{281};
+
+/// Patches one of the fields behind the texts of the session format, of which a written session has none.
+void patchFormatTail(Bytes& image, Field<uint8_t> field, uint8_t value) {
+    patch(image, requireBlock(image, ContentType::sessionFormat), field.from(sessionFormat::textCount.end()), value);
+}
+
+void patchSampleRate(Bytes& image, int64_t rate) {
+    if (rate < lowestSampleRate || rate > highestSampleRate) {
+        return logWarning("sample rate {} is not supported — the session is written at 48000 Hz", rate);
+    }
+    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate, static_cast<uint32_t>(rate));
+}
+
+void patchBitDepth(Bytes& image, int64_t depth) {
+    if (!isOneOf(depth, bitDepths)) {
+        return logWarning("bit depth {} is not supported — the session is written with 24 bits", depth);
+    }
+    const auto bits = static_cast<uint8_t>(depth);
+    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::bitDepth, std::min<uint8_t>(bits, 24));
+    patchFormatTail(image, sessionFormat::isFloat, depth == floatBitDepth);
+    patchFormatTail(image, sessionFormat::trueBitDepth, bits);
+}
+
+void patchVideoRate(Bytes& image, const ZelFrameRate& rate) {
+    if (rate.framesPerSecond() > videoRate::highest) return;
+    const Block block = requireChild(requireBlock(image, ContentType::videoSettings), {ContentType::frameRateRational});
+    if (block.read(videoRate::width) != 1920 || block.read(videoRate::height) != 1080) {
+        return logWarning("0x270a rational guard mismatch — frame-rate rational not patched");
+    }
+    const int64_t scale = rate.den == 1 ? 1000 : 1;
+    const Bytes fraction = concat(u32(rate.num * scale), u32(rate.den * scale));
+    for (const size_t at : videoRate::fractions) patch(image, block, at, fraction);
+}
+
+void patchFrameRate(Bytes& image, const std::string& name) {
+    const auto code = frameRateCode(name);
+    if (!code) return logWarning("frame rate '{}' is not supported — the session is written at 24 fps", name);
+    const ZelFrameRate rate = frameRateFromCode(*code).value();
+    const Block timecode = requireBlock(image, ContentType::timecodeSettings);
+    for (const auto field : frameRateFields) patch(image, timecode, field, *code);
+    for (const size_t at : lengthTexts) patch(image, timecode, frameSeparator.from(at), rate.drop ? ';' : ':');
+    patchVideoRate(image, rate);
+}
+
+void patchStartAndLength(Bytes& image, const PTXSessionSpec& spec) {
+    const Block timecode = requireBlock(image, ContentType::timecodeSettings);
+    const auto start = narrow<uint32_t>(std::max<int64_t>(spec.sessionStart, 0), "session start");
+    for (const auto field : startFields) patch(image, timecode, field, start);
+
+    // The default length is there already, with the separator of the frame rate.
+    if (spec.sessionLength == sessionLengthTimecode({})) return;
+    std::string length = spec.sessionLength;
+    length.resize(timecodeSettings::lengthTextSize, '0');
+    for (const size_t at : lengthTexts) patch(image, timecode, at, asBytes(length));
+}
+
+void patchCommentDisplay(Bytes& image, const PTXSessionSpec& spec) {
+    const Block editWindow = requireBlock(image, ContentType::editWindow);
+    if (spec.showComments) {
+        patch(image, editWindow, editWindowShowsComments, 1);
+        patch(image, requireBlock(image, ContentType::windowLayout), layoutShowsComments, 1);
+    }
+    if (std::ranges::any_of(spec.tracks, [](const PTXTrackSpec& track) { return !track.notes.empty(); })) {
+        patch(image, editWindow, editWindowHasComments, 1);
+    }
+}
+
+/// The track list has the flag as well, in front of a bit depth and nine zeros that lead up to its 0x2716 block.
+void setInterleaved(Bytes& image) {
+    patchFormatTail(image, sessionFormat::interleaved, 1);
+    const Block list = requireBlock(image, ContentType::trackList);
+    const Bytes guard = concat(u8(24), zeros(9));
+    const size_t guardAt = list.startOf(requireChild(list, {ContentType{0x2716}})) - guard.size();
+    if (!matchesAt(list.payload, guardAt, guard)) {
+        return logWarning("0x2519 interleave-flag guard mismatch — flag not set");
+    }
+    patch(image, list, guardAt - 1, u8(1));
+}
+
+}  // namespace
+
+void patchSessionFormat(Bytes& image, const PTXSessionSpec& spec) {
+    patchSampleRate(image, spec.sampleRate);
+    patchBitDepth(image, spec.bitDepth);
+    patchFrameRate(image, spec.frameRate);
+}
+
+void patchSessionSettings(Bytes& image, const PTXSessionSpec& spec) {
+    patchFormatTail(image, sessionFormat::panDepth, panDepthCode(spec.panDepth));
+    patchStartAndLength(image, spec);
+    patchCommentDisplay(image, spec);
+    if (spec.interleaved) setInterleaved(image);
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,148 @@
+#include "ptx/write/session_builder.hpp"
+
+#include <chrono>
+
+#include "platform/files.hpp"
+#include "ptx/write/image/registry.hpp"
+#include "ptx/write/session/self_path.hpp"
+#include "ptx/write/session/settings.hpp"
+#include "ptx/write/session/size_repair.hpp"
+#include "ptx/write/session/working_copy.hpp"
+#include "ptx/write/templates/empty_session.hpp"
+#include "ptx/write/tracks/playlists.hpp"
+#include "ptx/write/tracks/track_expander.hpp"
+#include "ptx/write/tracks/track_lists.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+/// Logs how long each phase of a build took.
+class PhaseClock {
+public:
+    void restartPhase() { phaseStart_ = Clock::now(); }
+
+    void endPhase(std::string_view label) {
+        logLine("  ⏱  {:<32} {:7.2f}s  (cum {:.1f}s)", label, secondsSince(phaseStart_), secondsSince(buildStart_));
+        restartPhase();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static double secondsSince(Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    Clock::time_point buildStart_ = Clock::now();
+    Clock::time_point phaseStart_ = buildStart_;
+};
+
+/// One run of the builder. Each phase leaves the image whole: sizes, registry and header agree.
+class SessionBuild {
+public:
+    SessionBuild(PTXSessionSpec spec, std::string sessionDirectory)
+        : spec_(std::move(spec)), sessionDirectory_(std::move(sessionDirectory)) {}
+
+    Bytes run(const std::optional<std::string>& outputPath) && {
+        prepareWorkingCopy(spec_);
+        tracks_ = planTracks(spec_.tracks);
+        image_ = emptySession();
+        if (outputPath) writeSelfPathBlock(image_, *outputPath);
+
+        writeTracks();
+        writeMedia();
+        writePaths();
+        writeMixer();
+        writeClips();
+        writeAutomation();
+        writeTimeline();
+        PTXRegistry::upgradeU24Pointer(image_);
+        clock_.endPhase("u24→u32 upgrade");
+
+        repairOversizedBlocks(image_);
+        if (outputPath) rewriteSelfPath(image_, *outputPath);
+        return std::move(image_);
+    }
+
+private:
+    void writeTracks() {
+        clock_.restartPhase();
+        if (!tracks_.empty()) {
+            logLine("  addTracks: {} tracks, template={} bytes", tracks_.size(), image_.size());
+            PTXTrackExpander::addTracks(image_, tracks_);
+        }
+        clock_.endPhase("addTracks");
+        setTrackSettingsFlag(image_);
+        patchSessionFormat(image_, spec_);
+        patchSessionSettings(image_, spec_);
+        clock_.endPhase("session settings");
+    }
+
+    void writeMedia() {
+        clock_.endPhase("pool (audio + video)");
+        writeAudioPlaylists(image_, tracks_);
+        clock_.endPhase("audio playlists");
+        clock_.endPhase("clip ops collect");
+    }
+
+    void writePaths() {
+        clock_.endPhase("removeCRSubPaths");
+        clock_.endPhase("upgradeCR");
+        clock_.endPhase("hardware buses");
+        clock_.endPhase("createBuses");
+        clock_.endPhase("remove control room");
+    }
+
+    void writeMixer() {
+        clock_.endPhase("writeAllTrackData");
+        clock_.endPhase("output routing");
+        clock_.endPhase("input routing");
+        clock_.endPhase("send assignment (slot→bus)");
+        clock_.endPhase("hidden flags");
+        clock_.endPhase("LFE insertion");
+        clock_.endPhase("surround pan automation");
+    }
+
+    void writeClips() { clock_.endPhase("unified clip pipeline"); }
+
+    void writeAutomation() {
+        clock_.endPhase("volume automation");
+        clock_.endPhase("pan automation");
+        clock_.endPhase("mute automation");
+        clock_.endPhase("send automation");
+    }
+
+    void writeTimeline() {
+        clock_.endPhase("tempo / meter / markers");
+        clock_.endPhase("video clips + playlists");
+        clock_.endPhase("MIDI clips");
+    }
+
+    PhaseClock clock_;
+    PTXSessionSpec spec_;
+    std::string sessionDirectory_;
+    std::vector<PlannedTrack> tracks_;
+    Bytes image_;
+};
+
+std::string defaultSessionDirectory() { return parentPath(absolutePath(".")); }
+
+}  // namespace
+
+Bytes xorScramble(Bytes image, uint8_t seed) {
+    writeField(image, fileHeader::seed, seed);
+    toggleScrambling(image);
+    return image;
+}
+
+BuiltSession embeddedEmptySession() { return {emptySession(), sessionSeed}; }
+
+BuiltSession PTXSessionBuilder::build(PTXSessionSpec spec, const std::optional<std::string>& sessionDirectory,
+                                      const std::optional<std::string>& outputPath) {
+    SessionBuild session(std::move(spec), sessionDirectory ? *sessionDirectory : defaultSessionDirectory());
+    return {std::move(session).run(outputPath), sessionSeed};
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/tracks/track_plan.hpp"
+
+namespace quorvel::ptx {
+
+// Each of these plans the growth of an empty list by one playlist for each track, without clips and named like it.
+
+void growChannelEntryBlock(ImageEdits& edits, const Block& list, TrackPlan tracks);
+void growAudioPlaylistBlock(ImageEdits& edits, const Block& list, TrackPlan tracks);
+void growVideoPlaylistBlock(ImageEdits& edits, const Block& list, TrackPlan tracks);
+
+/// Gives the audio tracks their other playlists, without clips. In both lists they follow the tracks' own playlists,
+/// in track order, each with as many channels as its track.
+void writeAudioPlaylists(Bytes& image, TrackPlan tracks);
+
+}  // namespace quorvel::ptx

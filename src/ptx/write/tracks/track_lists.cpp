@@ -1,0 +1,94 @@
+#include "ptx/write/tracks/track_lists.hpp"
+
+#include <fmt/core.h>
+
+#include "ptx/format/codes.hpp"
+#include "support/error.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+/// In the track list of the empty session, the counts of the two runs stand side by side here.
+constexpr Field<uint32_t> firstRunCount{14};
+
+constexpr Field<uint32_t> identityCount{9};
+
+/// From behind the name of a group; its members follow.
+constexpr Field<uint32_t> groupMemberCount{7};
+
+TrackKindCode kindCode(const ZelTrackKind& kind) {
+    switch (kind.which()) {
+        case ZelTrackKind::video: return TrackKindCode::video;
+        case ZelTrackKind::midi: return TrackKindCode::midi;
+        case ZelTrackKind::instrument: return TrackKindCode::instrument;
+        case ZelTrackKind::aux:
+        case ZelTrackKind::routingFolder: return TrackKindCode::aux;
+        default: return TrackKindCode::audio;
+    }
+}
+
+uint8_t trackFormatCode(const PlannedTrack& track) {
+    return track.isVideo() ? videoFormatCode : formatCode(track.spec.format).value_or(0);
+}
+
+/// What a track's record and its entries open with.
+Bytes trackHead(const PlannedTrack& track, TrackKindCode kind) {
+    return concat(u16(static_cast<uint16_t>(kind)), text(track.spec.name), u8(trackFormatCode(track)), zeros(5),
+                  marked(track.identifier), u16(track.isVideo() ? 0 : track.nonVideoOrdinal + 1));
+}
+
+Bytes trackRecord(const PlannedTrack& track) {
+    const TrackKindCode kind = kindCode(track.spec.type);
+    return concat(trackHead(track, kind == TrackKindCode::aux ? TrackKindCode::audio : kind), u8(0));
+}
+
+Bytes makeTrackListEntry(const PlannedTrack& track) {
+    const ZelTrackKind& kind = track.spec.type;
+    const auto extendedFormat = u16(track.isVideo() ? videoFormatCode : extendedFormatCode(track.spec.format));
+    return block(ContentType::trackEntry, 10, trackHead(track, kindCode(kind)), zeros(8), marked(track.identifier),
+                 extendedFormat, block(ContentType{0x4420}, 1, u16(0)), u8(kind == ZelTrackKind::routingFolder), u8(0),
+                 extendedFormat, raw(1, 1), u8(kind.holdsMIDI()), raw(0, 0, 0xFE, 0xFF));
+}
+
+Bytes trackIdentityEntry(const PlannedTrack& track, bool isLast) {
+    return block(ContentType::trackIdentity, 1, zeros(3), u8(static_cast<uint16_t>(kindCode(track.spec.type))),
+                 text(track.spec.name), u32(0), marked(track.identifier), zeros(11), u8(isLast), u32(0));
+}
+
+}  // namespace
+
+void growTrackListBlock(ImageEdits& edits, const Block& list, TrackPlan tracks) {
+    Bytes records;
+    Bytes entries;
+    for (const PlannedTrack& track : tracks) {
+        append(records, trackRecord(track));
+        append(entries, makeTrackListEntry(track));
+    }
+    const auto count = u32(std::ssize(tracks));
+    edits.splice(list, firstRunCount.offset, 2 * count.size(), concat(count, records, entries, count, entries));
+}
+
+void growTrackIdentityList(ImageEdits& edits, const Block& list, TrackPlan tracks) {
+    Bytes entries = concat(u32(std::ssize(tracks)));
+    for (const PlannedTrack& track : tracks) append(entries, trackIdentityEntry(track, &track == &tracks.back()));
+    edits.splice(list, identityCount.offset, listCount.end(), std::move(entries));
+}
+
+void growTrackGroups(ImageEdits& edits, const Block& groups, TrackPlan tracks) {
+    const auto both = groups.items(ContentType::trackGroup).all();
+    if (both.size() != 2) throw Error(fmt::format("Invalid template: Expected 2 sub-blocks, found {}", both.size()));
+    Bytes members = concat(u32(std::ssize(tracks)));
+    for (const PlannedTrack& track : tracks) appendParts(members, u16(track.index));
+    for (const Block& group : both) {
+        edits.splice(group, groupMemberCount.from(group.text(0).value().end).offset, listCount.end(), members);
+    }
+}
+
+void setTrackSettingsFlag(Bytes& image) {
+    constexpr size_t distanceFromEnd = 96;
+    const Block list = requireBlock(image, ContentType::trackList);
+    const Field<uint8_t> flag{list.payload.size() - distanceFromEnd};
+    if (list.read(flag) == 0) patch(image, list, flag, 1);
+}
+
+}  // namespace quorvel::ptx

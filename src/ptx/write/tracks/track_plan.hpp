@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/session_spec.hpp"
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx {
+
+/// A track with the identifiers and numbers by which the blocks of a session refer to it. Ordinals count from 0.
+struct PlannedTrack {
+    const PTXTrackSpec& spec;
+    Identifier identifier{};
+    Identifier playlistIdentifier{};
+    int64_t index = 0;
+    int64_t nonVideoOrdinal = 0;
+    int64_t videoOrdinal = 0;
+    int64_t midiOrdinal = 0;
+    int64_t audioOrdinal = 0;  ///< Also the index of its playlist.
+    int64_t firstChannel = 0;  ///< The index of that playlist's first channel.
+
+    bool isVideo() const { return spec.type == ZelTrackKind::video; }
+};
+
+using TrackPlan = std::span<const PlannedTrack>;
+
+/// Whether a track of this kind is written as an audio track, with a playlist. Folders, masters and VCAs are.
+bool isPlainAudio(const ZelTrackKind& kind);
+
+/// Numbers the tracks, which must outlive the result; throws an `Error` when a session cannot hold that many.
+std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks);
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,104 @@
+#include "ptx/write/tracks/window_rows.hpp"
+
+#include <algorithm>
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr Field<uint16_t> rowNumber{0};
+constexpr int64_t rowHeight = 97;
+
+/// Behind the rows, the table closes with this many bytes; the count of rows stands in front of them.
+constexpr size_t tableClosingLength = 8;
+
+/// A choice of what a row shows. Each kind of track has a block type of its own for it.
+Bytes viewChoice(ContentType type, uint8_t blockType, ByteView value) {
+    return block(type, blockType, block(ContentType{0x2037}, 1), value);
+}
+
+Bytes rowBody(const Bytes& view, const Bytes& waveformView) {
+    constexpr int64_t zoom = 12500;
+    const Bytes waveform = block(ContentType{0x2580}, 4, u8(0), waveformView, u32(0xFFFF), u32(0xFFFF), u16(0), i32(-1),
+                                 waveformView, u8(0));
+    return concat(view, u8(0x20), u32(0), u32(zoom), raw(0, 0, 0x17, 0), view, u8(0), u24(zoom), f64(0.5), zeros(18),
+                  u32(1), waveform, f64(-1), u32(0), i32(-1), view, view, view, view, zeros(6));
+}
+
+Bytes audioRowBody() {
+    return rowBody(viewChoice(ContentType{0x2038}, 1, u8(0)), viewChoice(ContentType{0x203B}, 1, u32(1)));
+}
+
+Bytes midiRowBody() {
+    return rowBody(viewChoice(ContentType{0x203A}, 2, raw(1, 1)), viewChoice(ContentType{0x203A}, 2, raw(3, 3)));
+}
+
+Bytes videoRowBody() {
+    const Bytes blocks = viewChoice(ContentType{0x2039}, 1, u8(0));
+    const Bytes frames = viewChoice(ContentType{0x2039}, 1, u8(1));
+    return concat(frames, zeros(11), raw(0x17, 0), frames, u32(0), f64(0.5), zeros(22), f64(-1), u32(0), i32(-1),
+                  blocks, frames, frames, blocks, zeros(6));
+}
+
+Block rowTable(const Block& layout) {
+    return requireChild(layout, {ContentType::windowConfiguration, ContentType::windowState, ContentType::trackRows});
+}
+
+/// Two texts of a block that trade places when they stand in the given order.
+struct SwapSite {
+    ContentType type;
+    size_t firstAt;
+    size_t secondAt;
+};
+constexpr SwapSite swapSites[] = {
+    {ContentType::editWindow, 696, 725}, {ContentType{0x484E}, 38, 67}, {ContentType::windowLayout, 597, 568}};
+
+void swapTexts(Bytes& image, const SwapSite& site) {
+    const ByteView first = asBytes("ngrtngrtngrt");
+    const ByteView second = asBytes("cMFScMFScMFS");
+    const auto block = findBlock(image, site.type);
+    if (!block || !matchesAt(block->payload, site.firstAt, first) || !matchesAt(block->payload, site.secondAt, second)) {
+        return;
+    }
+    patch(image, *block, site.firstAt, second);
+    patch(image, *block, site.secondAt, first);
+}
+
+}  // namespace
+
+void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks) {
+    const int64_t videoTracks = std::ranges::count_if(tracks, &PlannedTrack::isVideo);
+    const Bytes audio = audioRowBody();
+    const Bytes midi = midiRowBody();
+    Bytes rows = concat(u32(std::ssize(tracks)));
+    const auto addRow = [&](int64_t number, const Bytes& body) {
+        appendBlock(rows, ContentType::trackRow, 10, u16(number), u16(1), u16(rowHeight), body);
+    };
+    for (const PlannedTrack& track : tracks) {
+        if (!track.isVideo()) addRow(videoTracks + track.nonVideoOrdinal, track.spec.type.holdsMIDI() ? midi : audio);
+    }
+    for (int64_t number = 0; number < videoTracks; ++number) addRow(number, videoRowBody());
+
+    const Block table = rowTable(layout);
+    edits.splice(table, table.payload.size() - tableClosingLength - listCount.end(), listCount.end(), std::move(rows));
+}
+
+void patchThreePlusTracks(Bytes& image) {
+    for (const SwapSite& site : swapSites) swapTexts(image, site);
+    constexpr Field<uint32_t> windowValue{76};
+    const auto window = findBlock(image, ContentType{0x201F});
+    if (window && window->read(windowValue) == 5) patch(image, *window, windowValue, UINT32_MAX);
+}
+
+void reorderWindowRows(Bytes& image, TrackPlan tracks) {
+    const auto hasOtherRow = [](const PlannedTrack& track) { return track.isVideo() || track.spec.type.holdsMIDI(); };
+    if (std::ranges::any_of(tracks, hasOtherRow)) return;
+
+    // The rows differ in nothing but their numbers.
+    const Block table = rowTable(requireBlock(image, ContentType::windowLayout));
+    const size_t firstRow = table.endOf(requireChild(table, {ContentType{0x2581}})) + listCount.end();
+    const auto rows = table.children(firstRow).all();
+    const auto last = static_cast<uint16_t>(std::min<size_t>(rows.size(), 4) - 1);
+    for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), rowNumber, row == last ? 1 : row + 1);
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/tracks/track_plan.hpp"
+
+namespace quorvel::ptx {
+
+/// Plans a row in the window layout for each track. Video tracks are numbered first but listed last.
+void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks);
+
+/// Sets the window fields in which a session of three or more tracks differs from a smaller one.
+void patchThreePlusTracks(Bytes& image);
+
+/// In such a session without MIDI and video tracks, moves the second row behind the third and the fourth.
+void reorderWindowRows(Bytes& image, TrackPlan tracks);
+
+}  // namespace quorvel::ptx
