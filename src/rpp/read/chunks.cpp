@@ -1,0 +1,65 @@
+#include "rpp/read/chunks.hpp"
+
+#include "support/text.hpp"
+
+namespace quorvel::rpp {
+namespace {
+
+constexpr std::string_view closingLine = ">";
+
+constexpr bool isPrintableASCII(char c) { return c >= ' ' && c <= '~'; }
+
+}  // namespace
+
+std::optional<std::string_view> LineCursor::next() {
+    while (!rest_.empty()) {
+        size_t end = 0;
+        while (end < rest_.size() && (isPrintableASCII(rest_[end]) || lineBreakLength(rest_.substr(end)) == 0)) ++end;
+        const std::string_view line = trimmedSpaces(rest_.substr(0, end));
+        rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
+        if (!line.empty()) return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> LineCursor::nextInChunk() {
+    const auto line = next();
+    return line == closingLine ? std::nullopt : line;
+}
+
+std::string_view chunkName(std::string_view openingLine) {
+    std::string_view name = openingLine.substr(1);
+    if (contains(name, " ")) return name.substr(0, name.find(' '));
+    if (name.ends_with('>')) name.remove_suffix(1);
+    return name;
+}
+
+std::string bracedIdentifier(std::string_view openingLine) {
+    const size_t open = openingLine.find('{');
+    const size_t close = openingLine.find('}');
+    if (close == std::string_view::npos || close < open) return {};
+    return std::string(openingLine.substr(open, close - open + 1));
+}
+
+void skipChunk(LineCursor& lines) {
+    for (size_t depth = 1; depth > 0;) {
+        const auto line = lines.next();
+        if (!line) return;
+        if (*line == closingLine) --depth;
+        if (line->starts_with('<')) ++depth;
+    }
+}
+
+std::string readChunkText(LineCursor& lines) {
+    std::string text;
+    while (const auto line = lines.nextInChunk()) {
+        if (line->starts_with('<')) {
+            skipChunk(lines);
+        } else {
+            text += *line;
+        }
+    }
+    return text;
+}
+
+}  // namespace quorvel::rpp

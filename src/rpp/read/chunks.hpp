@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rpp/read/tokenizer.hpp"
+
+// A project is a tree of chunks. A line that begins with "<" opens one, a line ">" closes it, and any other line is a
+// statement. Readers never fail: they pass over what they do not know, and the end of the text closes every chunk.
+
+namespace quorvel::rpp {
+
+/// Hands out the lines of a text one by one, trimmed and without the empty ones.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : rest_(text) {}
+
+    /// The next line; empty at the end of the text.
+    std::optional<std::string_view> next();
+
+    /// The next line of the current chunk; empty once its closing line has been consumed.
+    std::optional<std::string_view> nextInChunk();
+
+private:
+    std::string_view rest_;
+};
+
+/// "SOURCE" for "<SOURCE WAVE".
+std::string_view chunkName(std::string_view openingLine);
+
+/// The first "{...}" of an opening line, braces included; nothing when there is none.
+std::string bracedIdentifier(std::string_view openingLine);
+
+/// Consumes the rest of the current chunk, with all that is nested in it.
+void skipChunk(LineCursor& lines);
+
+/// Consumes the rest of the current chunk and returns its own lines, joined without a separator.
+std::string readChunkText(LineCursor& lines);
+
+/// Consumes the rest of the current chunk. `onChunk` gets the opening line of each nested chunk and must consume it.
+template <typename OnStatement, typename OnChunk>
+void readChunk(LineCursor& lines, OnStatement onStatement, OnChunk onChunk) {
+    while (const auto line = lines.nextInChunk()) {
+        if (line->starts_with('<')) {
+            onChunk(*line);
+        } else {
+            onStatement(Statement(*line));
+        }
+    }
+}
+
+/// The same, skipping nested chunks.
+template <typename OnStatement>
+void readChunk(LineCursor& lines, OnStatement onStatement) {
+    readChunk(lines, onStatement, [&](std::string_view) { skipChunk(lines); });
+}
+
+}  // namespace quorvel::rpp

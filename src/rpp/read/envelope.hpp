@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rpp/read/chunks.hpp"
+
+namespace quorvel::rpp {
+
+/// A point of an envelope, with its value and shape as REAPER stores them.
+struct RPPEnvPoint {
+    double time = 0;
+    double value = 0;
+    int64_t shape = 0;
+    bool operator==(const RPPEnvPoint&) const = default;
+};
+
+/// A point of the tempo map. One without a time signature has 0 for both of its numbers.
+struct RPPTempoPoint {
+    double time = 0;
+    double bpm = 0;
+    int64_t numerator = 0;
+    int64_t denominator = 0;
+    bool linear = false;
+    bool operator==(const RPPTempoPoint&) const = default;
+};
+
+/// Reads the body of a track, receive or take envelope. One that is switched off has no points.
+std::vector<RPPEnvPoint> parseEnvelope(LineCursor& lines);
+
+/// Reads the body of a plug-in parameter's envelope, switched on or not.
+std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines);
+
+/// Reads the body of the tempo envelope.
+std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines);
+
+}  // namespace quorvel::rpp

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rpp/read/envelope.hpp"
+#include "rpp/read/fx_chain.hpp"
+#include "rpp/read/midi_source.hpp"
+
+namespace quorvel::rpp {
+
+/// A fade-in or fade-out, with REAPER's own shape and curve numbers.
+struct RPPFade {
+    double curve = 0;
+    double shape = 0;
+    double length = 0;
+};
+
+/// One of the recordings that an item can play.
+struct RPPTake {
+    std::string file;  ///< As written, but with "/" for "\". See `resolveMediaPath`.
+    std::string name;
+    double startOffset = 0;  ///< Seconds into the file.
+    double volume = 1;       ///< The magnitude of the take's factor times the item's.
+    double pan = 0;
+    int64_t channelMode = 0;
+    bool reversed = false;
+    bool polarityInverted = false;
+};
+
+/// A take with the details that are kept only for the one that plays.
+struct RPPActiveTake : RPPTake {
+    std::vector<RPPEnvPoint> takeVolumeEnvelope;  ///< In item time.
+    double playRate = 1;
+    double pitch = 0;
+    int64_t preservePitch = 0;
+    bool hasTakeFX = false;
+    std::vector<RPPPlugin> takeFX;
+    bool hasStretchMarkers = false;
+    bool isMIDI = false;
+    RPPMIDISource midi;
+    double startOffset2 = 0;  ///< The start offset of a MIDI source, in quarter notes.
+};
+
+/// An item on a track. The inherited fields describe its active take.
+struct RPPItem : RPPActiveTake {
+    double position = 0;
+    double length = 0;
+    std::optional<int64_t> beat;  ///< The timebase.
+    RPPFade fadeIn;
+    RPPFade fadeOut;
+    bool muted = false;
+    bool loop = true;
+    int64_t color = 0;           ///< Red in bits 16 to 23; 0 for none.
+    std::vector<RPPTake> takes;  ///< Every take, the active one included.
+    int64_t activeTakeIndex = 0;
+    double lanePosition = 0;
+    int64_t lane = 0;
+
+    size_t takeCount() const { return takes.size(); }
+};
+
+/// Reads the body of an ITEM chunk. The result has at least one take.
+RPPItem parseItem(LineCursor& lines);
+
+}  // namespace quorvel::rpp

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rpp/read/chunks.hpp"
+
+namespace quorvel::rpp {
+
+/// A note, in the ticks of its source.
+struct RPPMIDINote {
+    int64_t startTick = 0;
+    int64_t lengthTicks = 1;
+    int64_t pitch = 0;
+    int64_t velocity = 0;
+    int64_t channel = 0;
+    bool operator==(const RPPMIDINote&) const = default;
+};
+
+/// A pitch bend, control change, program change or channel pressure.
+struct RPPMIDICC {
+    int64_t tick = 0;
+    int64_t kind = 0;    ///< A `midiControllerType`.
+    int64_t number = 0;  ///< The controller of a control change, else 0.
+    int64_t value = 0;
+    int64_t channel = 0;
+    bool operator==(const RPPMIDICC&) const = default;
+};
+
+/// The MIDI data of a take. Of the sources that share a `poolID`, only one need hold the events.
+struct RPPMIDISource {
+    int64_t ticksPerQuarter = 960;
+    std::vector<RPPMIDINote> notes;  ///< In the order in which they end.
+    std::vector<RPPMIDICC> controls;
+    std::string poolID;
+
+    bool hasEvents() const { return !notes.empty() || !controls.empty(); }
+};
+
+/// Reads the body of a MIDI source chunk. Muted events and notes that never end are left out.
+RPPMIDISource parseMIDISource(LineCursor& lines);
+
+}  // namespace quorvel::rpp

@@ -1,0 +1,97 @@
+#include "rpp/read/project.hpp"
+
+#include "support/text.hpp"
+
+namespace quorvel::rpp {
+namespace {
+
+constexpr std::string_view byteOrderMark = "\uFEFF";
+
+std::optional<RPPMarker> parseMarker(const Statement& line) {
+    const auto id = line.integer(1);
+    const auto position = line.real(2);
+    if (!id || !position || !line.has(3)) return std::nullopt;
+    RPPMarker marker{.id = *id, .position = *position, .isRegion = (line.integer(4).value_or(0) & 1) != 0};
+    line.read(3, marker.name);
+    line.read(5, marker.color);
+    line.read(line.tokens().size() - 1, marker.lane);
+    return marker;
+}
+
+std::string readNotes(LineCursor& lines) {
+    std::vector<std::string_view> notes;
+    while (const auto line = lines.nextInChunk()) {
+        if (line->starts_with('|')) notes.push_back(line->substr(1));
+    }
+    return joined(notes, "\n");
+}
+
+void parseExtensions(LineCursor& lines, RPPProject& project) {
+    readChunk(
+        lines, [](const Statement&) {},
+        [&](std::string_view opening) {
+            if (chunkName(opening) != "S&M_TRACKNOTES") return skipChunk(lines);
+            std::string notes = readNotes(lines);
+            const std::string guid = bracedIdentifier(opening);
+            if (!guid.empty()) project.trackNotes[guid] = std::move(notes);
+        });
+}
+
+void readStatement(const Statement& line, RPPProject& project) {
+    const std::string_view keyword = line.keyword();
+    if (keyword == "SAMPLERATE") return line.read(1, project.sampleRate);
+    if (keyword == "PANLAW") return line.read(1, project.panLaw);
+    if (keyword == "PROJOFFS") return line.read(1, project.projectOffset);
+    if (keyword == "MASTER_NCH") return line.read(1, project.masterChannels);
+    if (keyword == "TIMELOCKMODE") return line.read(1, project.timeLockMode);
+    if (keyword == "TEMPO") {
+        line.read(1, project.tempo);
+        line.read(2, project.timeSignature.num);
+        line.read(3, project.timeSignature.denom);
+    } else if (keyword == "TIMEMODE") {
+        line.read(1, project.timeMode);
+        line.read(2, project.frameRateCode);
+    } else if (keyword == "RULERLANE") {
+        const auto lane = line.integer(1);
+        const auto timebase = line.integer(5);
+        if (lane && timebase) project.rulerLanes[*lane] = *timebase;
+    } else if (keyword == "MASTERHWOUT") {
+        if (const auto output = parseHardwareOutput(line)) project.masterHardwareOutputs.push_back(*output);
+    } else if (keyword == "MARKER") {
+        if (auto marker = parseMarker(line)) project.markers.push_back(std::move(*marker));
+    }
+}
+
+void readNested(LineCursor& lines, std::string_view opening, RPPProject& project) {
+    const std::string_view name = chunkName(opening);
+    if (name == "TRACK") {
+        project.tracks.push_back(parseTrack(lines, opening));
+    } else if (name == "TEMPOENVEX") {
+        project.tempoPoints = parseTempoEnvelope(lines);
+    } else if (name == "MASTERFXLIST") {
+        project.masterFX = parseFXChain(lines);
+    } else if (name == "EXTENSIONS") {
+        parseExtensions(lines, project);
+    } else {
+        skipChunk(lines);
+    }
+}
+
+}  // namespace
+
+RPPProject parse(std::string_view text) {
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    LineCursor lines(text);
+    RPPProject project;
+    while (const auto header = lines.next()) {
+        if (!header->starts_with("<REAPER_PROJECT")) continue;
+        project.version = Statement(*header).token(2);
+        readChunk(
+            lines, [&](const Statement& line) { readStatement(line, project); },
+            [&](std::string_view opening) { readNested(lines, opening, project); });
+        break;
+    }
+    return project;
+}
+
+}  // namespace quorvel::rpp

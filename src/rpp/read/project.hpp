@@ -1,0 +1,47 @@
+#pragma once
+
+#include "rpp/read/track.hpp"
+
+namespace quorvel::rpp {
+
+/// A MARKER line. A region is two of them with one `id`, the second without a name.
+struct RPPMarker {
+    int64_t id = 0;
+    double position = 0;
+    std::string name;
+    int64_t color = 0;
+    bool isRegion = false;
+    int64_t lane = 1;
+    bool operator==(const RPPMarker&) const = default;
+};
+
+/// What a conversion needs of a .rpp file. Numbers are as written, so any of them may be absurd or not finite.
+struct RPPProject {
+    struct TimeSignature {
+        int64_t num = 4;
+        int64_t denom = 4;
+    };
+
+    int64_t sampleRate = 48000;
+    double tempo = 120;
+    TimeSignature timeSignature;
+    double panLaw = 1;
+    double projectOffset = 0;  ///< The time at which the project starts, in seconds.
+    int64_t frameRateCode = 5;
+    std::optional<int64_t> timeMode;
+    std::optional<int64_t> timeLockMode;
+    std::map<int64_t, int64_t> rulerLanes;  ///< The timebase of each marker lane.
+    std::string version;                    ///< With its quotes.
+    std::vector<RPPMarker> markers;
+    std::vector<RPPTempoPoint> tempoPoints;
+    std::vector<RPPTrack> tracks;
+    std::map<std::string, std::string> trackNotes;  ///< By `RPPTrack::guid`.
+    std::vector<RPPHWOut> masterHardwareOutputs;
+    std::vector<RPPPlugin> masterFX;
+    int64_t masterChannels = 2;
+};
+
+/// Reads the text of a project. It never fails: what the text does not give keeps its default.
+RPPProject parse(std::string_view text);
+
+}  // namespace quorvel::rpp

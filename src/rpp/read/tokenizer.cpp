@@ -1,0 +1,102 @@
+#include "rpp/read/tokenizer.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp {
+namespace {
+
+constexpr bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+constexpr bool isSeparator(char c) { return c == ' ' || c == '\t'; }
+constexpr bool isASCII(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+constexpr std::string_view wideSpaces[] = {"\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+                                           "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009",
+                                           "\u200A", "\u202F", "\u205F", "\u3000"};
+
+/// The length of the space at one end of a text, whose outermost byte is `edge`; 0 when there is none.
+template <typename IsAtEdge>
+size_t spaceLength(char edge, IsAtEdge isAtEdge) {
+    if (isASCII(edge)) return isSeparator(edge) ? 1 : 0;
+    const auto* space = std::ranges::find_if(wideSpaces, isAtEdge);
+    return space == std::end(wideSpaces) ? 0 : space->size();
+}
+
+size_t tokenEnd(std::string_view line, size_t position) {
+    while (position < line.size() && isQuote(line[position])) {
+        const size_t closing = line.find(line[position], position + 1);
+        if (closing == std::string_view::npos) return line.size();
+        position = closing + 1;
+    }
+    while (position < line.size() && !isSeparator(line[position])) ++position;
+    return position;
+}
+
+/// A signed hexadecimal number, with or without "0x" before its digits.
+template <typename Number, typename Base>
+std::optional<Number> parseHex(std::string_view token, bool hasPrefix, Base base) {
+    const bool negative = token.starts_with('-');
+    if (negative || token.starts_with('+')) token.remove_prefix(1);
+    if (hasPrefix) {
+        if (!token.starts_with("0x") && !token.starts_with("0X")) return std::nullopt;
+        token.remove_prefix(2);
+    }
+    if (token.starts_with('-')) return std::nullopt;
+    Number value{};
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value, base);
+    if (error != std::errc{} || end != token.data() + token.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::vector<std::string_view> tokenize(std::string_view line) {
+    constexpr size_t usualCount = 12;
+    std::vector<std::string_view> tokens;
+    tokens.reserve(usualCount);
+    for (size_t start = 0; start < line.size(); ++start) {
+        if (isSeparator(line[start])) continue;
+        const size_t end = tokenEnd(line, start);
+        tokens.push_back(line.substr(start, end - start));
+        start = end;
+    }
+    return tokens;
+}
+
+std::string_view unquote(std::string_view token) {
+    const bool quoted = token.size() >= 2 && isQuote(token.front()) && token.front() == token.back();
+    return quoted ? token.substr(1, token.size() - 2) : token;
+}
+
+std::string_view trimmedSpaces(std::string_view text) {
+    const auto leads = [&](std::string_view space) { return text.starts_with(space); };
+    const auto trails = [&](std::string_view space) { return text.ends_with(space); };
+    for (size_t length = 1; length > 0 && !text.empty(); text.remove_prefix(length)) {
+        length = spaceLength(text.front(), leads);
+    }
+    for (size_t length = 1; length > 0 && !text.empty(); text.remove_suffix(length)) {
+        length = spaceLength(text.back(), trails);
+    }
+    return text;
+}
+
+std::optional<double> parseDouble(std::string_view token) {
+    const auto decimal = parseReal(token);
+    return decimal ? decimal : parseHex<double>(token, true, std::chars_format::hex);
+}
+
+std::optional<int64_t> parseHexInt(std::string_view token) { return parseHex<int64_t>(token, false, 16); }
+
+std::optional<int64_t> Statement::integer(size_t index) const { return parseInteger(token(index)); }
+
+void Statement::read(size_t index, std::optional<int64_t>& field) const {
+    if (const auto value = integer(index)) field = value;
+}
+
+void Statement::read(size_t index, std::string& field) const {
+    if (has(index)) field = unquote(token(index));
+}
+
+}  // namespace quorvel::rpp

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::rpp {
+
+/// The words of a line, with their quotes. A quote (", ' or `) opens only at the start of a word or straight after a
+/// closing quote, and there is no escape character.
+std::vector<std::string_view> tokenize(std::string_view line);
+
+/// The token without one enclosing pair of quotes.
+std::string_view unquote(std::string_view token);
+
+/// The text without leading and trailing blanks, tabs and other Unicode space separators.
+std::string_view trimmedSpaces(std::string_view text);
+
+/// A whole token as a decimal or hexadecimal real number.
+std::optional<double> parseDouble(std::string_view token);
+
+/// A whole token as hexadecimal digits with an optional sign.
+std::optional<int64_t> parseHexInt(std::string_view token);
+
+/// A keyword and its values, which count from 1. It refers to the text of its line.
+class Statement {
+public:
+    explicit Statement(std::string_view line) : tokens_(tokenize(line)) {}
+
+    /// Whether the line has a value at `index`.
+    bool has(size_t index) const { return index < tokens_.size(); }
+    const std::vector<std::string_view>& tokens() const { return tokens_; }
+    std::string_view keyword() const { return token(0); }
+
+    /// A value as written; nothing when it is missing.
+    std::string_view token(size_t index) const { return has(index) ? tokens_[index] : std::string_view(); }
+
+    /// A value converted; empty when it is missing or no such number.
+    std::optional<int64_t> integer(size_t index) const;
+    std::optional<double> real(size_t index) const { return parseDouble(token(index)); }
+
+    /// Stores a value in `field`, which stays as it is when the value is missing or does not convert.
+    void read(size_t index, int64_t& field) const { field = integer(index).value_or(field); }
+    void read(size_t index, double& field) const { field = real(index).value_or(field); }
+    void read(size_t index, bool& field) const { field = integer(index).value_or(field) != 0; }
+    void read(size_t index, std::optional<int64_t>& field) const;
+    void read(size_t index, std::string& field) const;
+
+private:
+    std::vector<std::string_view> tokens_;
+};
+
+}  // namespace quorvel::rpp

@@ -1,0 +1,106 @@
+#include "rpp/read/track.hpp"
+
+#include <span>
+
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp {
+namespace {
+
+void addReceive(const Statement& line, RPPTrack& track) {
+    if (auto receive = parseAuxReceive(line)) track.receives.push_back(std::move(*receive));
+}
+
+void readLaneStatement(const Statement& line, RPPTrack& track) {
+    const std::string_view keyword = line.keyword();
+    if (keyword == "FREEMODE") {
+        line.read(1, track.freeMode);
+    } else if (keyword == "ITEMLANES") {
+        line.read(1, track.itemLaneCount);
+    } else if (keyword == "LANENAME") {
+        track.laneNames = mapped(std::span(line.tokens()).subspan(1),
+                                 [](std::string_view name) { return std::string(unquote(name)); });
+    } else if (keyword == "LANESOLO") {
+        const auto mask = line.integer(1);
+        if (mask && fits<uint32_t>(*mask)) track.laneSolo = static_cast<uint32_t>(*mask);
+    }
+}
+
+void readStatement(const Statement& line, RPPTrack& track) {
+    const std::string_view keyword = line.keyword();
+    if (keyword == "NAME") return line.read(1, track.name);
+    if (keyword == "BEAT") return line.read(1, track.beat);
+    if (keyword == "PEAKCOL") return line.read(1, track.peakColor);
+    if (keyword == "WIDTH") return line.read(1, track.width);
+    if (keyword == "NCHAN") return line.read(1, track.channelCount);
+    if (keyword == "PANMODE") return line.read(1, track.panMode);
+    if (keyword == "AUXRECV") return addReceive(line, track);
+    if (keyword == "VOLPAN") {
+        line.read(1, track.volume);
+        line.read(2, track.pan);
+        if (line.real(3) > 0) track.panLawOverride = line.real(3);
+    } else if (keyword == "SHOWINMIX") {
+        line.read(1, track.showInMixer);
+        line.read(4, track.showInTrackList);
+    } else if (keyword == "MUTESOLO") {
+        line.read(1, track.muteSolo.mute);
+        line.read(2, track.muteSolo.solo);
+        line.read(3, track.muteSolo.soloDefeat);
+    } else if (keyword == "ISBUS") {
+        line.read(1, track.folderState);
+        line.read(2, track.folderDepthChange);
+    } else if (keyword == "MAINSEND") {
+        line.read(1, track.mainSend.enabled);
+        line.read(2, track.mainSend.parentChannels);
+    } else if (keyword == "HWOUT") {
+        if (const auto output = parseHardwareOutput(line)) track.hardwareOutputs.push_back(*output);
+    } else {
+        readLaneStatement(line, track);
+    }
+}
+
+/// Where an envelope of that name goes, for those that simply replace an earlier one. A receive's follow its line.
+std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) {
+    if (name == "VOLENV2") return &track.volumeEnvelope;
+    if (name == "PANENV2") return &track.panEnvelope;
+    if (name == "DUALPANENVL2" && track.panEnvelope.empty()) return &track.panEnvelope;
+    if (name == "MUTEENV") return &track.muteEnvelope;
+    if (track.receives.empty()) return nullptr;
+    if (name == "AUXVOLENV") return &track.receives.back().volumeEnvelope;
+    if (name == "AUXPANENV") return &track.receives.back().panEnvelope;
+    if (name == "AUXMUTEENV") return &track.receives.back().muteEnvelope;
+    return nullptr;
+}
+
+void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
+    const std::string_view name = chunkName(opening);
+    if (name == "ITEM") {
+        track.items.push_back(parseItem(lines));
+    } else if (name == "FXCHAIN") {
+        appendAll(track.fx, parseFXChain(lines));
+    } else if (auto* envelope = envelopeNamed(name, track)) {
+        *envelope = parseEnvelope(lines);
+    } else if (name == "DUALPANENV2") {
+        track.dualPanRightEnvelope = parseEnvelope(lines);
+        if (track.panEnvelope.empty()) track.panEnvelope = track.dualPanRightEnvelope;
+    } else if (name == "WIDTHENV2" || name == "WIDTHENV") {
+        track.hasWidthEnvelope |= !parseEnvelope(lines).empty();
+    } else {
+        if (name == "AUXRECV") addReceive(Statement(opening), track);
+        skipChunk(lines);
+    }
+}
+
+}  // namespace
+
+RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine) {
+    RPPTrack track;
+    track.guid = bracedIdentifier(openingLine);
+    readChunk(
+        lines, [&](const Statement& line) { readStatement(line, track); },
+        [&](std::string_view opening) { readNested(lines, opening, track); });
+    return track;
+}
+
+}  // namespace quorvel::rpp

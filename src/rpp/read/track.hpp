@@ -1,0 +1,74 @@
+#pragma once
+
+#include "rpp/read/item.hpp"
+#include "rpp/read/routing.hpp"
+
+namespace quorvel::rpp {
+
+/// The values of `RPPTrack::folderState` other than 0.
+namespace folderStates {
+constexpr int64_t opens = 1;
+constexpr int64_t closes = 2;
+}  // namespace folderStates
+
+/// The values of `RPPTrack::freeMode` other than 0.
+namespace freeModes {
+constexpr int64_t freePositioning = 1;
+constexpr int64_t fixedLanes = 2;
+}  // namespace freeModes
+
+/// The values of `RPPTrack::panMode` that matter to a conversion.
+namespace panModes {
+constexpr int64_t balance = 3;
+constexpr int64_t stereoPan = 5;
+}  // namespace panModes
+
+/// A track, in the units of the file: seconds, linear gains, pans from -1 to 1.
+struct RPPTrack {
+    struct MuteSolo {
+        int64_t mute = 0;
+        int64_t solo = 0;
+        int64_t soloDefeat = 0;
+    };
+
+    /// The send to the enclosing folder or the master.
+    struct MainSend {
+        int64_t enabled = 1;
+        int64_t parentChannels = 0;  ///< The first channel of the parent that is fed, from 0.
+    };
+
+    std::string name;
+    std::optional<int64_t> beat;  ///< The timebase.
+    int64_t peakColor = 0;        ///< Red in bits 0 to 7; 0 for none.
+    double volume = 1;
+    double pan = 0;
+    MuteSolo muteSolo;
+    bool showInMixer = true;
+    bool showInTrackList = true;
+    int64_t folderState = 0;
+    int64_t folderDepthChange = 0;
+    int64_t channelCount = 2;
+    int64_t panMode = 0;
+    double width = 1;
+    std::optional<double> panLawOverride;
+    bool hasWidthEnvelope = false;
+    MainSend mainSend;
+    std::vector<RPPHWOut> hardwareOutputs;
+    std::vector<RPPAuxRecv> receives;
+    std::vector<RPPItem> items;
+    std::vector<RPPEnvPoint> volumeEnvelope;
+    std::vector<RPPEnvPoint> panEnvelope;  ///< Without a pan envelope, the first dual-pan one.
+    std::vector<RPPEnvPoint> dualPanRightEnvelope;
+    std::vector<RPPEnvPoint> muteEnvelope;
+    int64_t freeMode = 0;
+    std::vector<std::string> laneNames;
+    std::optional<int64_t> itemLaneCount;
+    uint32_t laneSolo = 1;  ///< One bit for each lane that plays.
+    std::string guid;
+    std::vector<RPPPlugin> fx;
+};
+
+/// Reads the TRACK chunk that `openingLine` has opened.
+RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);
+
+}  // namespace quorvel::rpp
