@@ -30,12 +30,15 @@ Block stripHead(const Block& strip);
 Identifier stripIdentifier(const Block& strip);
 
 /// The block with the shown flag, the comment, the timebase and the colour.
-Block trackView(const Block& strip);
+Block stripView(const Block& strip);
 
-/// The block around `trackView`.
-Block trackViewParent(const Block& strip);
+/// The block around `stripView`.
+Block stripViewParent(const Block& strip);
 
-/// Where the timebase byte lies in the payload of a `trackView`; the colour follows it.
+/// Where in the payload of a `stripView` the first fields of `trackView` count from.
+size_t viewFlagsOffset(const Block& view);
+
+/// Where the timebase byte lies in the payload of a `stripView`; the colour follows it.
 size_t timebaseOffset(const Block& view);
 
 /// The track's own fader entry.

@@ -1,0 +1,87 @@
+#include "ptx/write/strips/fader_blocks.hpp"
+
+#include "model/automation.hpp"
+#include "ptx/format/block_builder.hpp"
+#include "ptx/write/strips/lane_encoding.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr int64_t fullLeft = -100;
+constexpr int64_t fullRight = 100;
+
+Bytes identifierSlot(const std::optional<Identifier>& identifier) {
+    return identifier ? concat(marked(*identifier)) : Bytes(identifierMark.size() + sizeof(Identifier));
+}
+
+/// A slot that holds a lane.
+Bytes filledSlot(int64_t restingValue) { return concat(u8(true), restingLaneBlock(restingValue)); }
+
+int64_t restingValue(const PannerShape& panner, size_t slot) {
+    const int64_t values[pannerSlotCount] = {panner.restingPan, panner.restingPan, 100, 100, 100, 100, 100, 100, 0, 0, 1};
+    return values[slot];
+}
+
+Bytes controlStateBlock(const FaderSpec& fader) {
+    constexpr size_t controlsLength = 271;
+    Bytes controls(controlsLength);
+    writeField(controls, controlState::postFader, !fader.preFader);
+    writeField(controls, controlState::muted, fader.muted);
+    for (const size_t copy : {size_t{0}, controlState::secondCopy}) {
+        writeField(controls, controlState::pan.from(copy), clampedTo<int32_t>(fader.left.restingPan));
+        writeField(controls, controlState::rightPan.from(copy), clampedTo<int32_t>(fader.right.restingPan));
+    }
+    return block(ContentType::controlState, 14, controls, u32(50), u32(50));
+}
+
+Bytes pannerBlock(const PannerShape& panner) { return block(ContentType::panner, 2, pannerSlots(panner)); }
+
+}  // namespace
+
+Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan) {
+    const uint8_t layout = assignment.layoutCode.value_or(assignment.formatCode);
+    Bytes payload = concat(u16(assignment.ordinal), u8(assignment.active),
+                           u8(assignment.active && assignment.trackIsActive), u32(0), marked(assignment.identifier),
+                           u32(0), identifierSlot(assignment.parentIdentifier), text(assignment.name), u8(assignment.formatCode), u8(layout), i64(-1), u8(0),
+                           i32(-1), raw(0x00, 0x0C), u8(assignment.subLayoutCode.value_or(layout)), u8(0));
+    if (blockHeader::length + payload.size() < minimumSpan) payload.resize(minimumSpan - blockHeader::length);
+    return block(ContentType::assignment, 9, payload);
+}
+
+Bytes outputListBlock(const std::vector<Bytes>& assignments) {
+    const auto count = u32(std::ssize(assignments));
+    const auto channelCounts = concat(u16(2), u16(2));
+    const auto padding = zeros(assignments.empty() ? 0 : 8 * (assignments.size() - 1));
+    const auto outputs = mapped(assignments, [&](const Bytes& output) { return concat(output, channelCounts); });
+    const std::vector<Bytes> widths(assignments.size(),
+                                    block(ContentType{0x485E}, 2, channelCounts, zeros(3)));
+    return block(ContentType::outputList, 4, u32(0), u32(0), u32(1), u32(0), u32(0), count, i32(-1), count, outputs,
+                 padding, u32(1), u32(0), u8(0), count, i32(-1), count, widths, padding, u8(1));
+}
+
+Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& identifier, uint8_t formatCode) {
+    return concat(text(name), u32(0), identifierSlot(identifier), u8(0), u8(formatCode), u32(0), u8(0));
+}
+
+Bytes pannerSlots(const PannerShape& panner, size_t firstSlot) {
+    Bytes out;
+    for (size_t slot = firstSlot; slot < pannerSlotCount; ++slot) {
+        append(out, slot < panner.lanes ? filledSlot(restingValue(panner, slot)) : concat(u8(false)));
+    }
+    return out;
+}
+
+FaderSpec monoFader() { return {.left = {pannerSlotCount, 0}}; }
+FaderSpec stereoFader() { return {.left = {pannerSlotCount, fullLeft}, .right = {pannerSlotCount, fullRight}}; }
+
+Bytes faderBlock(const FaderSpec& fader) {
+    const Bytes atZero = filledSlot(0);
+    const Bytes &volume = atZero, &mute = atZero, &trim = atZero;
+    const Bytes lfe = fader.hasLFE ? filledSlot(silentGainTenths) : concat(u8(false));
+    return block(ContentType::faderEntry, 6, controlStateBlock(fader), u16(std::ssize(fader.assignments)),
+                 fader.assignments, volume, mute, lfe, pannerBlock(fader.left), pannerBlock(fader.right), trim,
+                 zeros(8), block(ContentType{0x485A}, 1, zeros(5)));
+}
+
+}  // namespace quorvel::ptx

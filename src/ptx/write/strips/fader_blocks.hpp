@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ptx/format/block.hpp"
+#include "ptx/format/mixer_layout.hpp"
+
+// The blocks of a track's input, its fader and its sends.
+
+namespace quorvel::ptx {
+
+/// The path that a fader feeds.
+struct Assignment {
+    std::string_view name;
+    uint16_t ordinal = 0;
+    Identifier identifier{};
+    std::optional<Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
+    uint8_t formatCode = 0;
+    std::optional<uint8_t> layoutCode{};
+    std::optional<uint8_t> subLayoutCode{};
+    bool active = true;
+    bool trackIsActive = true;
+};
+
+/// Its block, padded with zeros to `minimumSpan`.
+Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan = 0);
+
+/// The block in which a strip lists the assignment blocks of its outputs once more.
+Bytes outputListBlock(const std::vector<Bytes>& assignments);
+
+/// The bytes of a strip's body that name its input. No input has an empty name and no identifier.
+Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& identifier, uint8_t formatCode);
+
+/// A panner that has no use for more keeps the lanes of its first two slots only.
+constexpr size_t shortPannerLanes = 2;
+
+/// One of the two panners of a fader.
+struct PannerShape {
+    size_t lanes = shortPannerLanes;
+    int64_t restingPan = 0;
+};
+
+/// The slots of a panner from `firstSlot` on, with every lane at rest.
+Bytes pannerSlots(const PannerShape& panner, size_t firstSlot = 0);
+
+struct FaderSpec {
+    std::vector<Bytes> assignments{};
+    PannerShape left{};  ///< Or the only one.
+    PannerShape right{};
+    bool hasLFE = false;
+    bool preFader = false;
+    bool muted = false;
+};
+
+/// The panners of a fader that pans one or two channels over all slots.
+FaderSpec monoFader();
+FaderSpec stereoFader();
+
+/// A fader entry at 0 dB, with no automation.
+Bytes faderBlock(const FaderSpec& fader);
+
+}  // namespace quorvel::ptx

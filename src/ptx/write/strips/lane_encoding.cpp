@@ -1,0 +1,56 @@
+#include "ptx/write/strips/lane_encoding.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/block_builder.hpp"
+#include "ptx/format/mixer_layout.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr int64_t valueWidth = 2;
+constexpr int64_t pointWidth = 4 + valueWidth;
+constexpr int64_t onePointRecordSize = 20;
+
+auto laneValue(const SpecPoint& point) { return stored<int16_t>(clampedTo<int16_t>(point.raw)); }
+
+void sortByPosition(std::vector<SpecPoint>& points) {
+    if (!std::ranges::is_sorted(points, {}, &SpecPoint::pos)) std::ranges::stable_sort(points, {}, &SpecPoint::pos);
+    if (points.front().pos < 0) logWarning("automation before the start of the session was moved to its start");
+}
+
+/// The first point lies at the start of the session, whatever its position.
+Bytes encodeLane(std::span<const SpecPoint> points, bool isInTicks) {
+    const auto later = points.subspan(1);
+    Bytes out;
+    out.reserve(blockHeader::length + laneRecord::firstValue + points.size() * pointWidth);
+    const size_t start = openBlock(out, ContentType::lane, 1);
+    const auto segments = u16(std::ssize(later), "number of automation points");
+    appendParts(out, raw(0x01, 0x46, 0x01, 0x00), u32(onePointRecordSize + std::ssize(later) * pointWidth),
+                u16(isInTicks), u32(std::ssize(points)), u16(valueWidth), segments, i64(isInTicks ? tickOrigin : 0),
+                laneValue(points.front()));
+    for (const SpecPoint& point : later) {
+        appendParts(out, u32(std::max<int64_t>(point.pos, 0), "automation position"), laneValue(point));
+    }
+    appendZeros(out, 2);
+    closeBlock(out, start);
+    return out;
+}
+
+}  // namespace
+
+Bytes restingLaneBlock(int64_t value) { return encodeLane(std::array{SpecPoint{.raw = value}}, false); }
+
+Bytes laneBlock(std::vector<SpecPoint> points) {
+    sortByPosition(points);
+    if (points.front().pos != 0) points.insert(points.begin(), SpecPoint{.raw = points.front().raw});
+    return encodeLane(points, false);
+}
+
+Bytes tickLaneBlock(std::vector<SpecPoint> points) {
+    sortByPosition(points);
+    return encodeLane(points, true);
+}
+
+}  // namespace quorvel::ptx

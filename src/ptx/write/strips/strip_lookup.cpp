@@ -1,0 +1,83 @@
+#include "ptx/write/strips/strip_lookup.hpp"
+
+#include "ptx/format/mixer_layout.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "support/error.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+template <typename T>
+T required(const std::optional<T>& part) {
+    if (!part) throw Error("a channel strip is incomplete");
+    return *part;
+}
+
+/// The child of an audio, aux, MIDI or video strip that says how its track looks.
+Block viewBlock(const Block& strip) {
+    switch (strip.type) {
+        case ContentType::audioStrip: return requireChild(strip, {ContentType::audioView});
+        case ContentType::midiStrip: return requireChild(strip, {ContentType::midiView});
+        case ContentType::videoStrip: return requireChild(strip, {ContentType::videoView});
+        default: return requireChild(strip, {ContentType::auxView});
+    }
+}
+
+}  // namespace
+
+std::vector<TrackStrip> trackStrips(ByteView image, const PTXSessionSpec& spec) {
+    const std::vector<Block> strips = requireBlock(image, ContentType::channelStripList).items().all();
+    if (strips.size() != spec.tracks.size()) throw Error("the session does not have one channel strip for each track");
+    std::vector<TrackStrip> result;
+    result.reserve(strips.size());
+    for (size_t i = 0; i < strips.size(); ++i) result.push_back({spec.tracks[i], strips[i]});
+    return result;
+}
+
+bool carriesAudio(const Block& strip) {
+    return strip.type == ContentType::audioStrip || strip.type == ContentType::auxStrip;
+}
+
+Block stripBody(const Block& strip) { return requireChild(strip, {ContentType::stripBody}); }
+
+Block stripHead(const Block& strip) {
+    return requireChild(carriesAudio(strip) ? stripBody(strip) : strip, {ContentType::stripHead});
+}
+
+Identifier stripIdentifier(const Block& strip) {
+    constexpr size_t nameToIdentifier = 11;
+    const Block head = strip.type == ContentType::videoStrip ? strip : stripHead(strip);
+    const Block record = requireChild(head, {ContentType::nameRecord});
+    return required(readIdentifier(record.payload, required(record.text(0)).end + nameToIdentifier));
+}
+
+Block stripViewParent(const Block& strip) {
+    const Block view = viewBlock(strip);
+    return strip.type == ContentType::videoStrip ? view : requireChild(view, {ContentType::mixView});
+}
+
+Block stripView(const Block& strip) { return requireChild(stripViewParent(strip), {ContentType::trackView}); }
+
+size_t viewFlagsOffset(const Block& view) { return view.endOf(required(view.childAt(0))); }
+
+size_t timebaseOffset(const Block& view) {
+    const size_t commentEnd = required(view.text(viewFlagsOffset(view) + trackView::comment)).end;
+    const auto hasDisplayBlock = trackView::hasDisplayBlock.from(commentEnd);
+    if (required(view.read(hasDisplayBlock)) == 0) return hasDisplayBlock.end();
+    return view.endOf(required(view.childAt(hasDisplayBlock.end())));
+}
+
+Block ownFader(const Block& strip) { return requireChild(stripBody(strip), {ContentType::faderEntry}); }
+
+std::vector<Block> sendFaders(const Block& strip) {
+    const Block body = stripBody(strip);
+    std::vector<Block> sends;
+    size_t at = body.endOf(ownFader(strip)) + sizeof(uint16_t);  // Behind the count; each send follows its slot number.
+    while (std::ssize(sends) < sendSlotCount) {
+        sends.push_back(required(body.childAt(at + sizeof(uint16_t))));
+        at = body.endOf(sends.back());
+    }
+    return sends;
+}
+
+}  // namespace quorvel::ptx
