@@ -60,9 +60,16 @@ enum class ContentType : uint16_t {
     markerList = 0x2030,           ///< All marker blocks.
     videoSettings = 0x2032,        ///< Holds frameRateRational.
     ioSettings = 0x2033,           ///< Monitor paths and the list of input paths.
+    displayModeBase = 0x2037,      ///< Empty; opens each of the next four.
+    audioDisplayMode = 0x2038,     ///< A way to draw audio clips.
+    videoDisplayMode = 0x2039,     ///< A way to draw video clips.
+    midiDisplayMode = 0x203A,      ///< A way to draw MIDI data.
+    laneDisplayMode = 0x203B,      ///< An automation lane on display.
     timecodeSettings = 0x204D,     ///< Frame rate, session start and session length.
     sessionPath = 0x2067,          ///< Where the session file itself lies.
     marker = 0x2077,               ///< One memory location.
+    audioClipDisplay = 0x2104,     ///< In the trackView of an audio track.
+    videoClipDisplay = 0x2105,     ///< In that of a video track.
     trackIdentities = 0x2107,      ///< All trackIdentity blocks.
     trackIdentity = 0x210B,        ///< One track's name and identifier.
     folderMembership = 0x210C,     ///< The tracks inside each folder.
@@ -73,6 +80,7 @@ enum class ContentType : uint16_t {
     trackListFilters = 0x251B,     ///< A list of five blocks near the end of trackList.
     clipSpan = 0x2523,             ///< One channel of a clip group.
     windowConfiguration = 0x2551,  ///< windowLayout > this > windowState.
+    automationRow = 0x2580,        ///< A row for automation below a track.
     windowLayout = 0x2587,         ///< Holds a trackRow for each track.
     trackRow = 0x2589,             ///< How one track is displayed.
     trackRows = 0x258A,            ///< In a windowState; ends with the trackRow blocks.
@@ -125,6 +133,7 @@ enum class ContentType : uint16_t {
     markerColor = 0x4826,
     playlistsEnd = 0x4828,     ///< Closes channelPlaylists.
     playlistListEnd = 0x4829,  ///< Closes playlistList.
+    outputList = 0x4856,       ///< Ends a stripBody; repeats the assignments of its own faderEntry.
 };
 
 }  // namespace quorvel::ptx

@@ -17,7 +17,7 @@ T required(const std::optional<T>& part) {
 Block viewBlock(const Block& strip) {
     switch (strip.type) {
         case ContentType::audioStrip: return requireChild(strip, {ContentType::audioView});
-        case ContentType::midiStrip: return requireChild(strip, {ContentType::midiView});
+        case ContentType::midiStrip: return required(strip.childAt(strip.endOf(midiControls(strip))));
         case ContentType::videoStrip: return requireChild(strip, {ContentType::videoView});
         default: return requireChild(strip, {ContentType::auxView});
     }
@@ -42,6 +42,13 @@ Block stripBody(const Block& strip) { return requireChild(strip, {ContentType::s
 
 Block stripHead(const Block& strip) {
     return requireChild(carriesAudio(strip) ? stripBody(strip) : strip, {ContentType::stripHead});
+}
+
+Block midiControls(const Block& strip) {
+    // Some playlist numbers look like a block, so the list is stepped over.
+    const auto playlistCount = Field<uint32_t>{sizeof(uint32_t)}.from(strip.endOf(stripHead(strip)));
+    const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * required(strip.read(playlistCount));
+    return required(strip.childAt(activeFlag + 1));
 }
 
 Identifier stripIdentifier(const Block& strip) {
@@ -78,6 +85,19 @@ std::vector<Block> sendFaders(const Block& strip) {
         at = body.endOf(sends.back());
     }
     return sends;
+}
+
+InputPlace inputPlace(const Block& strip) {
+    constexpr size_t sendsToInput = 53;
+    constexpr size_t behindName = 23;
+    const Block body = stripBody(strip);
+    const size_t at = body.endOf(sendFaders(strip).back()) + sendsToInput;
+    return {body, at, required(body.text(at)).end + behindName - at};
+}
+
+Block outputList(const Block& strip) {
+    const InputPlace input = inputPlace(strip);
+    return required(input.body.child(ContentType::outputList, input.at + input.length));
 }
 
 }  // namespace quorvel::ptx

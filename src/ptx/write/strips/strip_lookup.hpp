@@ -26,6 +26,9 @@ Block stripBody(const Block& strip);
 /// has none.
 Block stripHead(const Block& strip);
 
+/// The block of a MIDI strip that holds its mute lane.
+Block midiControls(const Block& strip);
+
 /// The track's identifier.
 Identifier stripIdentifier(const Block& strip);
 
@@ -46,5 +49,16 @@ Block ownFader(const Block& strip);
 
 /// The fader entries of the sends "A" to "J".
 std::vector<Block> sendFaders(const Block& strip);
+
+/// Where in a strip's body the bytes of `inputAssignment` lie.
+struct InputPlace {
+    Block body;
+    size_t at;
+    size_t length;
+};
+InputPlace inputPlace(const Block& strip);
+
+/// The block that repeats the assignments of the track's own fader.
+Block outputList(const Block& strip);
 
 }  // namespace quorvel::ptx

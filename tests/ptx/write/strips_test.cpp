@@ -1,0 +1,71 @@
+#include "ptx/format/container.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/strips/lane_encoding.hpp"
+#include "ptx/write/strips/strip_generator.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+#include "support/error.hpp"
+#include "support/log.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
+    const std::pair<StripSpec, size_t> cases[] = {
+        {{ZelTrackKind::audio, "mono", "Audio 1"}, 7898},
+        {{ZelTrackKind::audio, "stereo", "Audio 1"}, 8366},
+        {{ZelTrackKind::midi, "mono", "MIDI 1"}, 743},
+        {{ZelTrackKind::video, "mono", "Video 1"}, 381},
+    };
+    for (const auto& [strip, length] : cases) EXPECT_EQ(makeChannelStrip(strip).size(), length) << strip.name;
+}
+
+TEST(StripGenerator, HeadAndViewAreThoseOfARealAudioTrack) {
+    SKIP_WITHOUT_CORPUS();
+    Bytes session = readFile(test::corpusPath("ptx/v2024.10-drums.ptx"));
+    toggleScrambling(session);
+    const Block real = requireBlock(session, ContentType::channelStripList).items().all().at(6);
+    const std::string_view name = requireChild(stripHead(real), {ContentType::nameRecord}).text(0)->text;
+
+    const Bytes bytes = makeChannelStrip({ZelTrackKind::audio, "mono", name, stripIdentifier(real), 6, 7, 6});
+    const Block made = *blockAt(bytes, 0);
+    EXPECT_EQ(hexText(stripHead(made).bytes()), hexText(stripHead(real).bytes()));
+    EXPECT_EQ(hexText(stripViewParent(made).bytes()), hexText(stripViewParent(real).bytes()));
+}
+
+TEST(StripLookup, NumbersThatLookLikeBlocksHideNothing) {
+    const Identifier identifier{0x5A, 1, 0, 9, 0, 0, 0, 42};
+    for (const ZelTrackKind kind : {ZelTrackKind::audio, ZelTrackKind::aux, ZelTrackKind::midi, ZelTrackKind::video}) {
+        for (const int64_t number : {34, 42, 90, 346}) {
+            const Bytes bytes = makeChannelStrip({kind, "7.1.4", "JAZZ", identifier, number, number, number});
+            const Block strip = *blockAt(bytes, 0);
+            EXPECT_EQ(stripIdentifier(strip), identifier);
+            const Block view = stripView(strip);
+            EXPECT_EQ(readLE<int16_t>(view.payload, timebaseOffset(view) + 1), -2);
+            if (carriesAudio(strip)) {
+                EXPECT_EQ(outputList(strip).end(), stripBody(strip).end());
+            }
+        }
+    }
+}
+
+TEST(LaneEncoding, PointsAreSortedLimitedAndStartAtZero) {
+    const std::pair<std::vector<SpecPoint>, std::string_view> cases[] = {
+        {{{0, -1440}}, "60fa"},
+        {{{48000, -60}}, "c4ff 80bb0000 c4ff"},
+        {{{9, 40000}, {0, 1}, {9, -40000}}, "0100 09000000 ff7f 09000000 0080"},
+        {{{-5, 1}, {2, 0}}, "0100 00000000 0100 02000000 0000"},
+    };
+    const LogCapture log;
+    for (const auto& [points, values] : cases) {
+        const Bytes lane = laneBlock(points);
+        EXPECT_EQ(hexText(clampedSlice(lane, 35)), hexText(*bytesFromHex(values)) + "0000");
+    }
+    EXPECT_THAT(log.text(), testing::HasSubstr("WARNING"));
+    EXPECT_THROW(laneBlock({{int64_t{1} << 32, 0}}), Error);
+    EXPECT_NO_THROW(laneBlock(std::vector<SpecPoint>(65536)));
+    EXPECT_THROW(laneBlock(std::vector<SpecPoint>(65537)), Error);
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
