@@ -6,6 +6,11 @@
 
 namespace quorvel::ptx {
 
+/// The sizes at which a new track is drawn.
+constexpr int64_t mediumTrackHeight = 97;
+constexpr int64_t smallTrackHeight = 23;
+constexpr int64_t defaultZoom = 12500;
+
 /// A way to draw audio clips; 0 is the waveform.
 Bytes audioDisplayMode(uint8_t mode = 0);
 

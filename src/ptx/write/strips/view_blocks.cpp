@@ -10,9 +10,6 @@ namespace quorvel::ptx {
 namespace {
 
 constexpr int64_t commentColumnWidth = 92;
-constexpr int64_t mediumTrackHeight = 97;
-constexpr int64_t smallTrackHeight = 23;
-constexpr int64_t defaultZoom = 12500;
 
 /// What differs between the track views of the kinds of strip.
 struct ViewStyle {

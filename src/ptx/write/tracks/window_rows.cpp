@@ -2,41 +2,27 @@
 
 #include <algorithm>
 
+#include "ptx/write/strips/display_mode.hpp"
+
 namespace quorvel::ptx {
 namespace {
 
 constexpr Field<uint16_t> rowNumber{0};
-constexpr int64_t rowHeight = 97;
 
 /// Behind the rows, the table closes with this many bytes; the count of rows stands in front of them.
 constexpr size_t tableClosingLength = 8;
 
-/// A choice of what a row shows. Each kind of track has a block type of its own for it.
-Bytes viewChoice(ContentType type, uint8_t blockType, ByteView value) {
-    return block(type, blockType, block(ContentType{0x2037}, 1), value);
-}
-
-Bytes rowBody(const Bytes& view, const Bytes& waveformView) {
-    constexpr int64_t zoom = 12500;
-    const Bytes waveform = block(ContentType{0x2580}, 4, u8(0), waveformView, u32(0xFFFF), u32(0xFFFF), u16(0), i32(-1),
-                                 waveformView, u8(0));
-    return concat(view, u8(0x20), u32(0), u32(zoom), raw(0, 0, 0x17, 0), view, u8(0), u24(zoom), f64(0.5), zeros(18),
-                  u32(1), waveform, f64(-1), u32(0), i32(-1), view, view, view, view, zeros(6));
-}
-
-Bytes audioRowBody() {
-    return rowBody(viewChoice(ContentType{0x2038}, 1, u8(0)), viewChoice(ContentType{0x203B}, 1, u32(1)));
-}
-
-Bytes midiRowBody() {
-    return rowBody(viewChoice(ContentType{0x203A}, 2, raw(1, 1)), viewChoice(ContentType{0x203A}, 2, raw(3, 3)));
+Bytes rowBody(const Bytes& mode, const Bytes& laneMode) {
+    return concat(mode, u8(0x20), u32(0), u32(defaultZoom), u16(0), u16(smallTrackHeight), mode, u8(0),
+                  u24(defaultZoom), f64(0.5), zeros(18), u32(1), automationRow(laneMode, 4), f64(-1), u32(0), i32(-1),
+                  mode, mode, mode, mode, zeros(6));
 }
 
 Bytes videoRowBody() {
-    const Bytes blocks = viewChoice(ContentType{0x2039}, 1, u8(0));
-    const Bytes frames = viewChoice(ContentType{0x2039}, 1, u8(1));
-    return concat(frames, zeros(11), raw(0x17, 0), frames, u32(0), f64(0.5), zeros(22), f64(-1), u32(0), i32(-1),
-                  blocks, frames, frames, blocks, zeros(6));
+    const Bytes blocks = videoDisplayMode(0);
+    const Bytes frames = videoDisplayMode(1);
+    return concat(frames, zeros(11), u16(smallTrackHeight), frames, u32(0), f64(0.5), zeros(22), f64(-1), u32(0),
+                  i32(-1), blocks, frames, frames, blocks, zeros(6));
 }
 
 Block rowTable(const Block& layout) {
@@ -56,7 +42,8 @@ void swapTexts(Bytes& image, const SwapSite& site) {
     const ByteView first = asBytes("ngrtngrtngrt");
     const ByteView second = asBytes("cMFScMFScMFS");
     const auto block = findBlock(image, site.type);
-    if (!block || !matchesAt(block->payload, site.firstAt, first) || !matchesAt(block->payload, site.secondAt, second)) {
+    if (!block || !matchesAt(block->payload, site.firstAt, first) ||
+        !matchesAt(block->payload, site.secondAt, second)) {
         return;
     }
     patch(image, *block, site.firstAt, second);
@@ -67,11 +54,11 @@ void swapTexts(Bytes& image, const SwapSite& site) {
 
 void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks) {
     const int64_t videoTracks = std::ranges::count_if(tracks, &PlannedTrack::isVideo);
-    const Bytes audio = audioRowBody();
-    const Bytes midi = midiRowBody();
+    const Bytes audio = rowBody(audioDisplayMode(), volumeDisplayMode());
+    const Bytes midi = rowBody(midiDisplayMode(1), midiDisplayMode(3));
     Bytes rows = concat(u32(std::ssize(tracks)));
     const auto addRow = [&](int64_t number, const Bytes& body) {
-        appendBlock(rows, ContentType::trackRow, 10, u16(number), u16(1), u16(rowHeight), body);
+        appendBlock(rows, ContentType::trackRow, 10, u16(number), u16(1), u16(mediumTrackHeight), body);
     };
     for (const PlannedTrack& track : tracks) {
         if (!track.isVideo()) addRow(videoTracks + track.nonVideoOrdinal, track.spec.type.holdsMIDI() ? midi : audio);
