@@ -15,13 +15,7 @@ Bytes identifierSlot(const std::optional<Identifier>& identifier) {
     return identifier ? concat(marked(*identifier)) : Bytes(identifierMark.size() + sizeof(Identifier));
 }
 
-/// A slot that holds a lane.
-Bytes filledSlot(int64_t restingValue) { return concat(u8(true), restingLaneBlock(restingValue)); }
-
-int64_t restingValue(const PannerShape& panner, size_t slot) {
-    const int64_t values[pannerSlotCount] = {panner.restingPan, panner.restingPan, 100, 100, 100, 100, 100, 100, 0, 0, 1};
-    return values[slot];
-}
+Bytes restingSlot(int64_t value) { return filledSlot(restingLaneBlock(value)); }
 
 Bytes controlStateBlock(const FaderSpec& fader) {
     constexpr size_t controlsLength = 271;
@@ -35,7 +29,11 @@ Bytes controlStateBlock(const FaderSpec& fader) {
     return block(ContentType::controlState, 14, controls, u32(50), u32(50));
 }
 
-Bytes pannerBlock(const PannerShape& panner) { return block(ContentType::panner, 2, pannerSlots(panner)); }
+Bytes pannerBlock(const PannerShape& panner) {
+    Bytes slots;
+    for (size_t slot = 0; slot < panner.lanes; ++slot) append(slots, restingSlot(restingValue(slot, panner.restingPan)));
+    return block(ContentType::panner, 2, slots, zeros(pannerSlotCount - panner.lanes));
+}
 
 }  // namespace
 
@@ -64,21 +62,19 @@ Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& id
     return concat(text(name), u32(0), identifierSlot(identifier), u8(0), u8(formatCode), u32(0), u8(0));
 }
 
-Bytes pannerSlots(const PannerShape& panner, size_t firstSlot) {
-    Bytes out;
-    for (size_t slot = firstSlot; slot < pannerSlotCount; ++slot) {
-        append(out, slot < panner.lanes ? filledSlot(restingValue(panner, slot)) : concat(u8(false)));
-    }
-    return out;
+int64_t restingValue(size_t slot, int64_t restingPan) {
+    return std::array<int64_t, pannerSlotCount>{restingPan, restingPan, 100, 100, 100, 100, 100, 100, 0, 0, 1}.at(slot);
 }
+
+Bytes filledSlot(ByteView lane) { return concat(u8(true), lane); }
 
 FaderSpec monoFader() { return {.left = {pannerSlotCount, 0}}; }
 FaderSpec stereoFader() { return {.left = {pannerSlotCount, fullLeft}, .right = {pannerSlotCount, fullRight}}; }
 
 Bytes faderBlock(const FaderSpec& fader) {
-    const Bytes atZero = filledSlot(0);
+    const Bytes atZero = restingSlot(0);
     const Bytes &volume = atZero, &mute = atZero, &trim = atZero;
-    const Bytes lfe = fader.hasLFE ? filledSlot(silentGainTenths) : concat(u8(false));
+    const Bytes lfe = fader.hasLFE ? restingSlot(silentGainTenths) : concat(u8(false));
     return block(ContentType::faderEntry, 6, controlStateBlock(fader), u16(std::ssize(fader.assignments)),
                  fader.assignments, volume, mute, lfe, pannerBlock(fader.left), pannerBlock(fader.right), trim,
                  zeros(8), block(ContentType{0x485A}, 1, zeros(5)));

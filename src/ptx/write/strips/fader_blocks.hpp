@@ -38,8 +38,11 @@ struct PannerShape {
     int64_t restingPan = 0;
 };
 
-/// The slots of a panner from `firstSlot` on, with every lane at rest.
-Bytes pannerSlots(const PannerShape& panner, size_t firstSlot = 0);
+/// Where the control in a slot of a panner rests.
+int64_t restingValue(size_t slot, int64_t restingPan);
+
+/// A slot of a fader entry or a panner that holds this lane.
+Bytes filledSlot(ByteView lane);
 
 struct FaderSpec {
     std::vector<Bytes> assignments{};

@@ -1,23 +1,19 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
+#include <bitset>
+
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
-#include "support/error.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptx {
 namespace {
-
-template <typename T>
-T required(const std::optional<T>& part) {
-    if (!part) throw Error("a channel strip is incomplete");
-    return *part;
-}
 
 /// The child of an audio, aux, MIDI or video strip that says how its track looks.
 Block viewBlock(const Block& strip) {
     switch (strip.type) {
         case ContentType::audioStrip: return requireChild(strip, {ContentType::audioView});
-        case ContentType::midiStrip: return required(strip.childAt(strip.endOf(midiControls(strip))));
+        case ContentType::midiStrip: return stripPart(strip.childAt(strip.endOf(midiControls(strip))));
         case ContentType::videoStrip: return requireChild(strip, {ContentType::videoView});
         default: return requireChild(strip, {ContentType::auxView});
     }
@@ -34,6 +30,14 @@ std::vector<TrackStrip> trackStrips(ByteView image, const PTXSessionSpec& spec) 
     return result;
 }
 
+std::vector<TrackStrip> audioStrips(ByteView image, const PTXSessionSpec& spec) {
+    std::vector<TrackStrip> result;
+    for (const TrackStrip& track : trackStrips(image, spec)) {
+        if (carriesAudio(track.strip)) result.push_back(track);
+    }
+    return result;
+}
+
 bool carriesAudio(const Block& strip) {
     return strip.type == ContentType::audioStrip || strip.type == ContentType::auxStrip;
 }
@@ -47,15 +51,15 @@ Block stripHead(const Block& strip) {
 Block midiControls(const Block& strip) {
     // Some playlist numbers look like a block, so the list is stepped over.
     const auto playlistCount = Field<uint32_t>{sizeof(uint32_t)}.from(strip.endOf(stripHead(strip)));
-    const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * required(strip.read(playlistCount));
-    return required(strip.childAt(activeFlag + 1));
+    const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * stripPart(strip.read(playlistCount));
+    return stripPart(strip.childAt(activeFlag + 1));
 }
 
 Identifier stripIdentifier(const Block& strip) {
     constexpr size_t nameToIdentifier = 11;
     const Block head = strip.type == ContentType::videoStrip ? strip : stripHead(strip);
     const Block record = requireChild(head, {ContentType::nameRecord});
-    return required(readIdentifier(record.payload, required(record.text(0)).end + nameToIdentifier));
+    return stripPart(readIdentifier(record.payload, stripPart(record.text(0)).end + nameToIdentifier));
 }
 
 Block stripViewParent(const Block& strip) {
@@ -65,13 +69,13 @@ Block stripViewParent(const Block& strip) {
 
 Block stripView(const Block& strip) { return requireChild(stripViewParent(strip), {ContentType::trackView}); }
 
-size_t viewFlagsOffset(const Block& view) { return view.endOf(required(view.childAt(0))); }
+size_t viewFlagsOffset(const Block& view) { return view.endOf(stripPart(view.childAt(0))); }
 
 size_t timebaseOffset(const Block& view) {
-    const size_t commentEnd = required(view.text(viewFlagsOffset(view) + trackView::comment)).end;
+    const size_t commentEnd = stripPart(view.text(viewFlagsOffset(view) + trackView::comment)).end;
     const auto hasDisplayBlock = trackView::hasDisplayBlock.from(commentEnd);
-    if (required(view.read(hasDisplayBlock)) == 0) return hasDisplayBlock.end();
-    return view.endOf(required(view.childAt(hasDisplayBlock.end())));
+    if (stripPart(view.read(hasDisplayBlock)) == 0) return hasDisplayBlock.end();
+    return view.endOf(stripPart(view.childAt(hasDisplayBlock.end())));
 }
 
 Block ownFader(const Block& strip) { return requireChild(stripBody(strip), {ContentType::faderEntry}); }
@@ -81,8 +85,22 @@ std::vector<Block> sendFaders(const Block& strip) {
     std::vector<Block> sends;
     size_t at = body.endOf(ownFader(strip)) + sizeof(uint16_t);  // Behind the count; each send follows its slot number.
     while (std::ssize(sends) < sendSlotCount) {
-        sends.push_back(required(body.childAt(at + sizeof(uint16_t))));
+        sends.push_back(stripPart(body.childAt(at + sizeof(uint16_t))));
         at = body.endOf(sends.back());
+    }
+    return sends;
+}
+
+std::vector<TrackSend> trackSends(const TrackStrip& track) {
+    std::vector<TrackSend> sends;
+    if (track.track.sends.empty()) return sends;
+    const std::vector<Block> faders = sendFaders(track.strip);
+    std::bitset<sendSlotCount> isTaken;
+    for (const auto& [letter, send] : track.track.sends) {
+        const auto slot = sendSlotIndex(asciiUppercased(letter));
+        if (!slot || isTaken[*slot]) continue;
+        isTaken[*slot] = true;
+        sends.push_back({send, faders[*slot]});
     }
     return sends;
 }
@@ -92,12 +110,12 @@ InputPlace inputPlace(const Block& strip) {
     constexpr size_t behindName = 23;
     const Block body = stripBody(strip);
     const size_t at = body.endOf(sendFaders(strip).back()) + sendsToInput;
-    return {body, at, required(body.text(at)).end + behindName - at};
+    return {body, at, stripPart(body.text(at)).end + behindName - at};
 }
 
 Block outputList(const Block& strip) {
     const InputPlace input = inputPlace(strip);
-    return required(input.body.child(ContentType::outputList, input.at + input.length));
+    return stripPart(input.body.child(ContentType::outputList, input.at + input.length));
 }
 
 }  // namespace quorvel::ptx

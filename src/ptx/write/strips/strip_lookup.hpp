@@ -2,10 +2,18 @@
 
 #include "model/session_spec.hpp"
 #include "ptx/format/block.hpp"
+#include "support/error.hpp"
 
 // The way around the channel strips of a session being written. A strip that lacks what is asked for throws an `Error`.
 
 namespace quorvel::ptx {
+
+/// Something that every strip has.
+template <typename T>
+T stripPart(const std::optional<T>& part) {
+    if (!part) throw Error("a channel strip is incomplete");
+    return *part;
+}
 
 /// A track and its strip: a view, good until the image changes.
 struct TrackStrip {
@@ -15,6 +23,9 @@ struct TrackStrip {
 
 /// Each track with its strip. Strips stand in track order, so no name or identifier has to be matched.
 std::vector<TrackStrip> trackStrips(ByteView image, const PTXSessionSpec& spec);
+
+/// Those of them for which `carriesAudio` holds.
+std::vector<TrackStrip> audioStrips(ByteView image, const PTXSessionSpec& spec);
 
 /// Whether the strip is that of an audio, aux or routing-folder track, which have a `stripBody`.
 bool carriesAudio(const Block& strip);
@@ -49,6 +60,15 @@ Block ownFader(const Block& strip);
 
 /// The fader entries of the sends "A" to "J".
 std::vector<Block> sendFaders(const Block& strip);
+
+/// A send of a track and its fader entry.
+struct TrackSend {
+    const PTXSendSpec& send;
+    Block fader;
+};
+
+/// The sends of a track whose key is one of the letters "A" to "J", in either case; one for each slot.
+std::vector<TrackSend> trackSends(const TrackStrip& track);
 
 /// Where in a strip's body the bytes of `inputAssignment` lie.
 struct InputPlace {

@@ -1,0 +1,70 @@
+#include "ptx/write/mix/automation.hpp"
+
+#include "ptx/write/mix/lane_edits.hpp"
+#include "ptx/write/mix/surround_pan.hpp"
+#include "ptx/write/strips/fader_lookup.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+
+namespace quorvel::ptx::PTXAutomationWriter {
+namespace {
+
+void writeOwnLanes(Bytes& image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane, Block FaderParts::*block) {
+    ImageEdits edits;
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        replaceLane(edits, faderParts(ownFader(strip)).*block, track.*lane);
+    }
+    edits.applyTo(image);
+}
+
+const SpecLane& rightPan(const SpecLane& pan, const SpecLane& panR) { return hasPoints(panR) ? panR : pan; }
+
+void planSendPan(ImageEdits& edits, const FaderParts& fader, const PTXSendSpec& send) {
+    PannerLanes left = send.surround ? sendPannerLanes(*send.surround) : PannerLanes{};
+    std::erase_if(left, [](const auto& slot) { return !hasPoints(*slot.second); });
+    const bool needsAllSlots = left.upper_bound(PannerSlot::rearPan) != left.end();
+    PannerLanes right = left;
+    // The front pan of a surround panner holds over the plain pan.
+    left.emplace(PannerSlot::frontPan, &send.pan);
+    right.emplace(PannerSlot::frontPan, &rightPan(send.pan, send.panR));
+
+    const PannerSize size = needsAllSlots ? PannerSize::allSlots : PannerSize::unchanged;
+    replacePannerLanes(edits, fader.leftPanner, left, size);
+    replacePannerLanes(edits, fader.rightPanner, right, size);
+}
+
+}  // namespace
+
+void writeVolumeAutomation(Bytes& image, const PTXSessionSpec& spec) {
+    writeOwnLanes(image, spec, &PTXTrackSpec::volume, &FaderParts::volume);
+}
+
+void writePanAutomation(Bytes& image, const PTXSessionSpec& spec) {
+    ImageEdits edits;
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        const FaderParts fader = faderParts(ownFader(strip));
+        replacePanLane(edits, fader.leftPanner, track.pan);
+        replacePanLane(edits, fader.rightPanner, rightPan(track.pan, track.panR));
+    }
+    edits.applyTo(image);
+}
+
+void writeMuteAutomation(Bytes& image, const PTXSessionSpec& spec) {
+    writeOwnLanes(image, spec, &PTXTrackSpec::mute, &FaderParts::mute);
+}
+
+void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
+    ImageEdits edits;
+    for (const TrackStrip& track : audioStrips(image, spec)) {
+        for (const auto& [send, entry] : trackSends(track)) {
+            const FaderParts fader = faderParts(entry);
+            if (fader.assignments.empty()) continue;
+            replaceLane(edits, fader.volume, send.volume);
+            replaceLane(edits, fader.mute, send.mute);
+            if (send.surround && fader.lfe.lane) replaceLane(edits, *fader.lfe.lane, send.surround->lfe);
+            planSendPan(edits, fader, send);
+        }
+    }
+    edits.applyTo(image);
+}
+
+}  // namespace quorvel::ptx::PTXAutomationWriter

@@ -1,0 +1,96 @@
+#include "ptx/write/mix/track_data.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/mixer_layout.hpp"
+#include "ptx/write/mix/folder_nesting.hpp"
+
+#include "ptx/write/strips/fader_lookup.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+#include "ptx/write/tracks/track_lists.hpp"
+#include "ptx/write/tracks/window_rows.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+void setFlagBefore(Bytes& image, const Block& parent, const Block& child, bool flag) {
+    patch(image, parent, parent.startOf(child) - 1, u8(flag));
+}
+
+void setFlagBehind(Bytes& image, const Block& parent, const Block& child, bool flag) {
+    patch(image, parent, parent.endOf(child), u8(flag));
+}
+
+void writeFaderState(Bytes& image, const FaderParts& fader, const PTXTrackSpec& track) {
+    const bool staysMuted = track.mute && track.mute->size() == 1 && track.mute->front().raw != 0;
+    patch(image, fader.state, controlState::muted, staysMuted);
+    for (const Block& output : fader.assignments) patch(image, output, assignment::effective, track.active);
+}
+
+void writeTrackState(Bytes& image, const PTXTrackSpec& track, const Block& strip) {
+    const Block view = stripView(strip);
+    if (track.color) {
+        patch(image, view, timebaseOffset(view) + trackView::color, raw(track.color->first, track.color->second));
+    }
+    if (strip.type == ContentType::videoStrip) return;
+
+    const Block head = stripHead(strip);
+    setFlagBehind(image, head, requireChild(head, {ContentType::nameRecord}), track.solo);
+    setFlagBehind(image, stripViewParent(strip), view, track.soloSafe);
+    if (carriesAudio(strip)) {
+        const Block body = stripBody(strip);
+        setFlagBefore(image, body, requireChild(body, {ContentType::insertSlots}), track.active);
+        writeFaderState(image, faderParts(ownFader(strip)), track);
+    } else {
+        setFlagBefore(image, strip, midiControls(strip), track.active);
+    }
+}
+
+void planTrackNotes(ImageEdits& edits, const Block& view, std::string_view notes) {
+    const size_t at = viewFlagsOffset(view) + trackView::comment;
+    edits.splice(view, at, stripPart(view.text(at)).end - at, concat(text(notes)));
+}
+
+/// The position of a control is also the one point of its lane.
+void setStaticPan(Bytes& image, const Block& state, Field<int32_t> control, const Block& panner, int64_t pan) {
+    const auto value = static_cast<int16_t>(std::clamp<int64_t>(pan, -100, 100));
+    patch(image, state, control, value);
+    patch(image, state, control.from(controlState::secondCopy), value);
+    patch(image, stripPart(laneSlots(panner).front().lane), laneRecord::firstValue, i16(value));
+}
+
+}  // namespace
+
+void writeAllTrackData(Bytes& image, const PTXSessionSpec& spec) {
+    const std::vector<TrackStrip> tracks = trackStrips(image, spec);
+    ImageEdits edits;
+    for (const auto& [track, strip] : tracks) {
+        writeTrackState(image, track, strip);
+        if (!track.notes.empty()) planTrackNotes(edits, stripView(strip), track.notes);
+    }
+    planFolderNesting(edits, requireBlock(image, ContentType::folderMembership), tracks);
+    edits.applyTo(image);
+}
+
+void PTXRoutingWriter::writeHiddenFlags(Bytes& image, const PTXSessionSpec& spec) {
+    if (std::ranges::none_of(spec.tracks, &PTXTrackSpec::hidden)) return;
+    for (const auto& [track, strip] : trackStrips(image, spec)) {
+        const Block view = stripView(strip);
+        patch(image, view, trackView::shown.from(viewFlagsOffset(view)), !track.hidden);
+    }
+    hideInTrackList(image, spec.tracks);
+    hideWindowRows(image, spec.tracks);
+}
+
+void PTXRoutingWriter::writeStaticPan(Bytes& image, const PTXSessionSpec& spec) {
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        if (track.type != ZelTrackKind::audio && strip.type != ContentType::auxStrip) continue;
+        const FaderParts fader = faderParts(ownFader(strip));
+        if (track.panStaticL) setStaticPan(image, fader.state, controlState::pan, fader.leftPanner, *track.panStaticL);
+        if (track.panStaticR) {
+            setStaticPan(image, fader.state, controlState::rightPan, fader.rightPanner, *track.panStaticR);
+        }
+    }
+}
+
+}  // namespace quorvel::ptx
