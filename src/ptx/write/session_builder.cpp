@@ -4,6 +4,10 @@
 
 #include "platform/files.hpp"
 #include "ptx/write/image/registry.hpp"
+#include "ptx/write/mix/automation.hpp"
+#include "ptx/write/mix/routing.hpp"
+#include "ptx/write/mix/surround_pan.hpp"
+#include "ptx/write/mix/track_data.hpp"
 #include "ptx/write/session/self_path.hpp"
 #include "ptx/write/session/settings.hpp"
 #include "ptx/write/session/size_repair.hpp"
@@ -96,21 +100,33 @@ private:
     }
 
     void writeMixer() {
+        writeAllTrackData(image_, spec_);
         clock_.endPhase("writeAllTrackData");
+        PTXRoutingWriter::writeOutputRouting(image_, spec_);
         clock_.endPhase("output routing");
+        PTXRoutingWriter::writeInputRouting(image_, spec_);
         clock_.endPhase("input routing");
+        PTXSendWriter::writeSendAssignments(image_, spec_);
         clock_.endPhase("send assignment (slot→bus)");
+        PTXRoutingWriter::writeHiddenFlags(image_, spec_);
+        PTXRoutingWriter::writeStaticPan(image_, spec_);
         clock_.endPhase("hidden flags");
+        PTXSurroundPanWriter::insertLFE(image_, spec_);
         clock_.endPhase("LFE insertion");
+        PTXSurroundPanWriter::writeSurroundPanAutomation(image_, spec_);
         clock_.endPhase("surround pan automation");
     }
 
     void writeClips() { clock_.endPhase("unified clip pipeline"); }
 
     void writeAutomation() {
+        PTXAutomationWriter::writeVolumeAutomation(image_, spec_);
         clock_.endPhase("volume automation");
+        PTXAutomationWriter::writePanAutomation(image_, spec_);
         clock_.endPhase("pan automation");
+        PTXAutomationWriter::writeMuteAutomation(image_, spec_);
         clock_.endPhase("mute automation");
+        PTXAutomationWriter::writeSendAutomation(image_, spec_);
         clock_.endPhase("send automation");
     }
 

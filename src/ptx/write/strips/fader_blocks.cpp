@@ -31,7 +31,8 @@ Bytes controlStateBlock(const FaderSpec& fader) {
 
 Bytes pannerBlock(const PannerShape& panner) {
     Bytes slots;
-    for (size_t slot = 0; slot < panner.lanes; ++slot) append(slots, restingSlot(restingValue(slot, panner.restingPan)));
+    for (size_t slot = 0; slot < panner.lanes; ++slot)
+        append(slots, restingSlot(restingValue(slot, panner.restingPan)));
     return block(ContentType::panner, 2, slots, zeros(pannerSlotCount - panner.lanes));
 }
 
@@ -39,10 +40,11 @@ Bytes pannerBlock(const PannerShape& panner) {
 
 Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan) {
     const uint8_t layout = assignment.layoutCode.value_or(assignment.formatCode);
-    Bytes payload = concat(u16(assignment.ordinal), u8(assignment.active),
+    Bytes payload = concat(u16(assignment.ordinal, "path number"), u8(assignment.active),
                            u8(assignment.active && assignment.trackIsActive), u32(0), marked(assignment.identifier),
-                           u32(0), identifierSlot(assignment.parentIdentifier), text(assignment.name), u8(assignment.formatCode), u8(layout), i64(-1), u8(0),
-                           i32(-1), raw(0x00, 0x0C), u8(assignment.subLayoutCode.value_or(layout)), u8(0));
+                           u32(0), identifierSlot(assignment.parentIdentifier), text(assignment.name),
+                           u8(assignment.formatCode), u8(layout), i64(-1), u8(0), i32(-1), raw(0x00, 0x0C),
+                           u8(assignment.subLayoutCode.value_or(layout)), u8(0));
     if (blockHeader::length + payload.size() < minimumSpan) payload.resize(minimumSpan - blockHeader::length);
     return block(ContentType::assignment, 9, payload);
 }
@@ -52,8 +54,7 @@ Bytes outputListBlock(const std::vector<Bytes>& assignments) {
     const auto channelCounts = concat(u16(2), u16(2));
     const auto padding = zeros(assignments.empty() ? 0 : 8 * (assignments.size() - 1));
     const auto outputs = mapped(assignments, [&](const Bytes& output) { return concat(output, channelCounts); });
-    const std::vector<Bytes> widths(assignments.size(),
-                                    block(ContentType{0x485E}, 2, channelCounts, zeros(3)));
+    const std::vector<Bytes> widths(assignments.size(), block(ContentType{0x485E}, 2, channelCounts, zeros(3)));
     return block(ContentType::outputList, 4, u32(0), u32(0), u32(1), u32(0), u32(0), count, i32(-1), count, outputs,
                  padding, u32(1), u32(0), u8(0), count, i32(-1), count, widths, padding, u8(1));
 }

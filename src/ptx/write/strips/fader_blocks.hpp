@@ -10,7 +10,7 @@ namespace quorvel::ptx {
 /// The path that a fader feeds.
 struct Assignment {
     std::string_view name;
-    uint16_t ordinal = 0;
+    int64_t ordinal = 0;
     Identifier identifier{};
     std::optional<Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
     uint8_t formatCode = 0;

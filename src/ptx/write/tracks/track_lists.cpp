@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "ptx/format/codes.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "support/error.hpp"
 
 namespace quorvel::ptx {
@@ -89,6 +90,26 @@ void setTrackSettingsFlag(Bytes& image) {
     const Block list = requireBlock(image, ContentType::trackList);
     const Field<uint8_t> flag{list.payload.size() - distanceFromEnd};
     if (list.read(flag) == 0) patch(image, list, flag, 1);
+}
+
+void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks) {
+    const Block list = requireBlock(image, ContentType::trackList);
+    size_t at = firstRunCount.end();
+    for (const PTXTrackSpec& track : tracks) {
+        const auto number = trackEntry::number.from(list.text(at + trackEntry::name).value().end);
+        if (track.hidden) patch(image, list, number, 0);
+        at = number.end() + 1;
+    }
+    for (int run = 0; run < 2; ++run, at += listCount.end()) {
+        for (const PTXTrackSpec& track : tracks) {
+            const Block entry = list.childAt(at).value();
+            at = list.endOf(entry);
+            if (!track.hidden) continue;
+            const size_t nameEnd = entry.text(trackEntry::name).value().end;
+            patch(image, entry, trackEntry::number.from(nameEnd), 0);
+            patch(image, entry, trackEntry::shown.from(nameEnd), 0);
+        }
+    }
 }
 
 }  // namespace quorvel::ptx

@@ -19,4 +19,7 @@ void growTrackGroups(ImageEdits& edits, const Block& groups, TrackPlan tracks);
 /// Sets the flag among the track list's filters that every written session carries.
 void setTrackSettingsFlag(Bytes& image);
 
+/// Takes the number and the shown flag from the record and the entries of each hidden track.
+void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks);
+
 }  // namespace quorvel::ptx

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "ptx/write/strips/display_mode.hpp"
+#include "support/collections.hpp"
 
 namespace quorvel::ptx {
 namespace {
 
 constexpr Field<uint16_t> rowNumber{0};
+constexpr Field<uint8_t> rowIsShown{2};
 
 /// Behind the rows, the table closes with this many bytes; the count of rows stands in front of them.
 constexpr size_t tableClosingLength = 8;
@@ -27,6 +29,11 @@ Bytes videoRowBody() {
 
 Block rowTable(const Block& layout) {
     return requireChild(layout, {ContentType::windowConfiguration, ContentType::windowState, ContentType::trackRows});
+}
+
+std::vector<Block> windowRows(ByteView image) {
+    const Block table = rowTable(requireBlock(image, ContentType::windowLayout));
+    return table.children(table.endOf(requireChild(table, {ContentType{0x2581}})) + listCount.end()).all();
 }
 
 /// Two texts of a block that trade places when they stand in the given order.
@@ -81,11 +88,19 @@ void reorderWindowRows(Bytes& image, TrackPlan tracks) {
     if (std::ranges::any_of(tracks, hasOtherRow)) return;
 
     // The rows differ in nothing but their numbers.
-    const Block table = rowTable(requireBlock(image, ContentType::windowLayout));
-    const size_t firstRow = table.endOf(requireChild(table, {ContentType{0x2581}})) + listCount.end();
-    const auto rows = table.children(firstRow).all();
+    const auto rows = windowRows(image);
     const auto last = static_cast<uint16_t>(std::min<size_t>(rows.size(), 4) - 1);
     for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), rowNumber, row == last ? 1 : row + 1);
+}
+
+void hideWindowRows(Bytes& image, std::span<const PTXTrackSpec> tracks) {
+    constexpr auto hiddenRowClosing = raw(1, 0, 1, 0, 0, 0);
+    for (const Block& row : windowRows(image)) {
+        const PTXTrackSpec* track = elementAt(tracks, row.read(rowNumber).value());
+        if (!track || !track->hidden) continue;
+        patch(image, row, rowIsShown, 0);
+        patch(image, row, row.payload.size() - hiddenRowClosing.size(), hiddenRowClosing);
+    }
 }
 
 }  // namespace quorvel::ptx

@@ -14,4 +14,7 @@ void patchThreePlusTracks(Bytes& image);
 /// In such a session without MIDI and video tracks, moves the second row behind the third and the fourth.
 void reorderWindowRows(Bytes& image, TrackPlan tracks);
 
+/// Folds away the row whose number is the place of a hidden track.
+void hideWindowRows(Bytes& image, std::span<const PTXTrackSpec> tracks);
+
 }  // namespace quorvel::ptx

@@ -1,0 +1,111 @@
+#include "ptx/write/mix/routing.hpp"
+
+#include "platform/environment.hpp"
+#include "ptx/format/codes.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/io/path_lookup.hpp"
+#include "ptx/write/strips/fader_blocks.hpp"
+#include "ptx/write/strips/fader_lookup.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+/// The path that a track names as its `role`; null when it names none or one that does not exist.
+const BusInfo* findPath(const BusInfos& paths, std::string_view name, const PTXTrackSpec& track,
+                        std::string_view role) {
+    const BusInfo* path = findValue(paths, name);
+    if (!path && !name.empty()) logWarning("track '{}': {} '{}' is not a path of the session", track.name, role, name);
+    return path;
+}
+
+Assignment assignmentTo(const BusInfo& path, std::string_view name, const PTXTrackSpec& track) {
+    return {.name = name,
+            .ordinal = path.ordinal,
+            .identifier = path.pathID,
+            .parentIdentifier = path.secondaryID,
+            .formatCode = path.formatCode,
+            .layoutCode = path.layoutCode,
+            .subLayoutCode = path.subLayoutCode,
+            .trackIsActive = track.active};
+}
+
+void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const TrackStrip& owner, bool skipsSubPaths) {
+    const auto& [track, strip] = owner;
+    const BusInfo* path = findPath(paths, *track.output, track, "output");
+    const FaderParts fader = faderParts(ownFader(strip));
+    if (!path || fader.assignments.empty()) return;
+
+    const Block& old = fader.assignments.front();
+    std::vector<Bytes> outputs{assignmentBlock(assignmentTo(*path, *track.output, track), old.span())};
+    if (!track.extraOutputs.empty()) {
+        const std::string& name = track.extraOutputs.front();
+        if (const BusInfo* extra = findPath(paths, name, track, "output")) {
+            outputs.push_back(assignmentBlock(assignmentTo(*extra, name, track)));
+        }
+    }
+    edits.replace(outputList(strip), outputListBlock(outputs));
+    if (skipsSubPaths && path->secondaryID) return;
+    patch(image, fader.entry, fader.assignmentCount(), static_cast<uint16_t>(outputs.size()));
+    edits.replace(old, concat(outputs));
+}
+
+/// A send to a mono bus has nothing to pan. One to a bus wider than 5.1 starts with all slots for one channel only.
+FaderSpec sendFaderSpec(std::string_view trackFormat, uint8_t busCode) {
+    const auto code51 = formatCode("5.1");
+    if (busCode == formatCode("mono")) return {};
+    FaderSpec fader = trackFormat == "mono" ? monoFader() : stereoFader();
+    if (busCode > code51) fader.right.lanes = shortPannerLanes;
+    fader.hasLFE = busCode == code51;
+    return fader;
+}
+
+Bytes makeSendBlock(const PTXTrackSpec& track, const PTXSendSpec& send, const BusInfo& bus) {
+    Assignment assignment = assignmentTo(bus, send.bus, track);
+    assignment.active = send.active;
+    FaderSpec fader = sendFaderSpec(track.format, bus.formatCode);
+    fader.assignments = {assignmentBlock(assignment)};
+    fader.preFader = send.preFader;
+    fader.muted = send.muted;
+    return faderBlock(fader);
+}
+
+}  // namespace
+
+void PTXRoutingWriter::writeOutputRouting(Bytes& image, const PTXSessionSpec& spec) {
+    const bool skipsSubPaths = environmentVariable("PTX_ROUTING_SKIP_PANNER_FOR_SUBPATH") == "1";
+    const BusInfos paths = busInfos(image);
+    ImageEdits edits;
+    for (const TrackStrip& owner : audioStrips(image, spec)) {
+        if (owner.track.output) planOutputs(image, edits, paths, owner, skipsSubPaths);
+    }
+    edits.applyTo(image);
+}
+
+void PTXRoutingWriter::writeInputRouting(Bytes& image, const PTXSessionSpec& spec) {
+    const BusInfos paths = busInfos(image);
+    ImageEdits edits;
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        const BusInfo* path = track.input ? findPath(paths, *track.input, track, "input") : nullptr;
+        if (!path) continue;
+        const auto [body, at, length] = inputPlace(strip);
+        edits.splice(body, at, length, inputAssignment(*track.input, path->pathID, path->formatCode));
+    }
+    edits.applyTo(image);
+}
+
+void PTXSendWriter::writeSendAssignments(Bytes& image, const PTXSessionSpec& spec) {
+    const BusInfos paths = busInfos(image);
+    ImageEdits edits;
+    for (const TrackStrip& owner : audioStrips(image, spec)) {
+        for (const auto& [send, entry] : trackSends(owner)) {
+            const BusInfo* bus = findPath(paths, send.bus, owner.track, "send destination");
+            if (bus) edits.replace(entry, makeSendBlock(owner.track, send, *bus));
+        }
+    }
+    edits.applyTo(image);
+}
+
+}  // namespace quorvel::ptx
