@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ptx/format/block.hpp"
+#include "ptx/format/clip_layout.hpp"
 #include "support/numbers.hpp"
 
 // Blocks are written as they nest, and their sizes take care of themselves:
@@ -39,6 +40,14 @@ inline auto i32(int64_t value, std::string_view what = "value") {
 inline auto i64(int64_t value) { return stored<int64_t>(value); }
 inline auto f32(float value) { return stored<float>(value); }
 inline auto f64(double value) { return stored<double>(value); }
+
+/// A position or a length with its unit.
+inline auto amountIn(PositionUnit unit, int64_t value) {
+    auto bytes = i64(narrow<Uint56>(value, "position"));
+    writeField(bytes, storedPosition::unit, static_cast<uint8_t>(unit));
+    return bytes;
+}
+inline auto tickPosition(int64_t tick) { return amountIn(PositionUnit::ticks, saturatingAdd(tick, tickOrigin)); }
 
 /// A run of one byte.
 struct Filler {
@@ -84,6 +93,13 @@ Bytes concat(const Parts&... parts) {
     Bytes out;
     appendParts(out, parts...);
     return out;
+}
+
+/// The record in which musical data nests: a name without a length, a version, and the parts behind their length.
+template <typename... Parts>
+Bytes chunk(std::string_view name, uint16_t version, const Parts&... parts) {
+    const Bytes body = concat(parts...);
+    return concat(asBytes(name), u16(version), u32(std::ssize(body)), body);
 }
 
 /// Opens a block at the end of `out`, for a payload that a loop appends; returns what `closeBlock` needs.

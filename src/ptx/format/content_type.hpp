@@ -66,7 +66,11 @@ enum class ContentType : uint16_t {
     midiDisplayMode = 0x203A,      ///< A way to draw MIDI data.
     laneDisplayMode = 0x203B,      ///< An automation lane on display.
     timecodeSettings = 0x204D,     ///< Frame rate, session start and session length.
+    editTools = 0x2056,            ///< The edit mode, the tools and the scale of the counters.
+    rulerView = 0x2063,            ///< Which rulers are shown, and in what order.
     sessionPath = 0x2067,          ///< Where the session file itself lies.
+    midiEventList = 0x206A,        ///< The MIDI Event List window.
+    midiEventListFilter = 0x2074,  ///< The events that it shows.
     marker = 0x2077,               ///< One memory location.
     audioClipDisplay = 0x2104,     ///< In the trackView of an audio track.
     videoClipDisplay = 0x2105,     ///< In that of a video track.
@@ -79,12 +83,15 @@ enum class ContentType : uint16_t {
     trackEntry = 0x251A,           ///< Kind, name, format and identifier; its block type names the layout.
     trackListFilters = 0x251B,     ///< A list of five blocks near the end of trackList.
     clipSpan = 0x2523,             ///< One channel of a clip group.
+    timeValues = 0x2530,           ///< Grid, nudge and roll in each time scale.
     windowConfiguration = 0x2551,  ///< windowLayout > this > windowState.
     automationRow = 0x2580,        ///< A row for automation below a track.
     windowLayout = 0x2587,         ///< Holds a trackRow for each track.
+    midiEditorState = 0x2588,      ///< midiEditorWindow > this > editTools.
     trackRow = 0x2589,             ///< How one track is displayed.
     trackRows = 0x258A,            ///< In a windowState; ends with the trackRow blocks.
     windowState = 0x258B,          ///< The settings of the Edit window, in editWindow and in windowLayout.
+    midiEditorWindow = 0x2597,     ///< The MIDI Editor window.
     deviceMapping = 0x2600,        ///< The device output that a path is bound to.
     deviceMappings = 0x2601,       ///< All deviceMapping blocks of a path.
     pathDefinition = 0x2602,       ///< A bus or a sub-path.

@@ -4,6 +4,9 @@
 
 #include "platform/files.hpp"
 #include "ptx/write/image/registry.hpp"
+#include "ptx/write/io/buses.hpp"
+#include "ptx/write/io/control_room.hpp"
+#include "ptx/write/io/hardware_buses.hpp"
 #include "ptx/write/mix/automation.hpp"
 #include "ptx/write/mix/routing.hpp"
 #include "ptx/write/mix/surround_pan.hpp"
@@ -13,6 +16,8 @@
 #include "ptx/write/session/size_repair.hpp"
 #include "ptx/write/session/working_copy.hpp"
 #include "ptx/write/templates/empty_session.hpp"
+#include "ptx/write/timeline/markers.hpp"
+#include "ptx/write/timeline/tempo_maps.hpp"
 #include "ptx/write/tracks/playlists.hpp"
 #include "ptx/write/tracks/track_expander.hpp"
 #include "ptx/write/tracks/track_lists.hpp"
@@ -92,10 +97,15 @@ private:
     }
 
     void writePaths() {
+        if (spec_.removeCRSubPaths) removeCRSubPaths(image_);
         clock_.endPhase("removeCRSubPaths");
+        upgradeCR(image_, spec_);
         clock_.endPhase("upgradeCR");
+        if (!spec_.hardwareBuses.empty()) writeHardwareIO(image_, hardwareIOConfig(spec_.hardwareBuses));
         clock_.endPhase("hardware buses");
+        createBuses(image_, spec_);
         clock_.endPhase("createBuses");
+        if (spec_.removeControlRoom) removeControlRoom(image_);
         clock_.endPhase("remove control room");
     }
 
@@ -131,6 +141,9 @@ private:
     }
 
     void writeTimeline() {
+        writeTempoMap(image_, spec_.tempoMap);
+        writeMeterMap(image_, spec_.meterMap);
+        writeMarkers(image_, spec_.markers);
         clock_.endPhase("tempo / meter / markers");
         clock_.endPhase("video clips + playlists");
         clock_.endPhase("MIDI clips");
@@ -154,6 +167,12 @@ Bytes xorScramble(Bytes image, uint8_t seed) {
 }
 
 BuiltSession embeddedEmptySession() { return {emptySession(), sessionSeed}; }
+
+BuiltSession cleanEmptySession() {
+    BuiltSession session = embeddedEmptySession();
+    removeCRSubPaths(session.image);
+    return session;
+}
 
 BuiltSession PTXSessionBuilder::build(PTXSessionSpec spec, const std::optional<std::string>& sessionDirectory,
                                       const std::optional<std::string>& outputPath) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ptx/write/feature_writer_error.hpp"
 #include "ptx/write/image/registry.hpp"
 #include "ptx/write/image/registry_index.hpp"
 #include "support/collections.hpp"
@@ -14,7 +15,7 @@ namespace quorvel::ptx {
 namespace {
 
 Block required(const std::optional<Block>& block, ContentType type) {
-    if (!block) throw Error(fmt::format("Required block 0x{:X} not found", static_cast<uint16_t>(type)));
+    if (!block) throw PTXFeatureWriterError::blockNotFound(type);
     return *block;
 }
 

@@ -28,16 +28,16 @@ constexpr ContentType deepPaths[][6] = {
     {type(0x1040), type(0x1041), type(0x1042)},
     {channelPlaylists, playlistsEnd},
     {editWindow, windowState, type(0x2501)},
-    {editWindow, windowState, trackRows, type(0x2581), type(0x2056)},
+    {editWindow, windowState, trackRows, type(0x2581), editTools},
     {editWindow, windowState, trackRows, type(0x2581), type(0x2066)},
-    {type(0x206A), type(0x2074)},
+    {midiEventList, midiEventListFilter},
     {type(0x207B), type(0x4530)},
     {groupPlaylists, channelPlaylists},
     {groupPlaylists, channelPlaylists, playlistsEnd},
     {type(0x242E), midiTimelines},
     {type(0x2430), videoPlaylistList},
     {windowLayout, windowConfiguration, windowState, type(0x2501)},
-    {windowLayout, windowConfiguration, windowState, trackRows, type(0x2581), type(0x2056)},
+    {windowLayout, windowConfiguration, windowState, trackRows, type(0x2581), editTools},
     {windowLayout, windowConfiguration, windowState, trackRows, type(0x2581), type(0x2066)},
 };
 
@@ -110,7 +110,8 @@ void addFilterEntries(std::vector<Entry>& entries, const Path& listPath, const B
 /// The track list holds its entries twice. The second run counts as its members; the first is recorded in one item.
 void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
     auto first = entryRun(list, list.child(trackEntry));
-    auto second = entryRun(list, first.empty() ? std::nullopt : list.childAt(list.endOf(first.back()) + listCount.end()));
+    auto second =
+        entryRun(list, first.empty() ? std::nullopt : list.childAt(list.endOf(first.back()) + listCount.end()));
     std::ranges::stable_partition(first, isVideoEntry);
     std::ranges::stable_partition(second, isVideoEntry);
     const auto videoTracks = static_cast<size_t>(std::ranges::count_if(first, isVideoEntry));

@@ -23,4 +23,7 @@ using BusInfos = std::unordered_map<std::string_view, BusInfo>;
 /// The paths of a session. Of several with one name, the first counts.
 BusInfos busInfos(ByteView image);
 
+/// The highest channel number that any path has; 0 when there is none.
+uint16_t highestPathChannel(ByteView image);
+
 }  // namespace quorvel::ptx

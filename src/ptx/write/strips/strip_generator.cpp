@@ -4,6 +4,7 @@
 #include "platform/random.hpp"
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
+#include "ptx/write/io/control_room.hpp"
 #include "ptx/write/strips/fader_blocks.hpp"
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "ptx/write/strips/view_blocks.hpp"
@@ -51,7 +52,8 @@ bool startsWithOutput(const StripSpec& strip) {
 FaderSpec ownFaderSpec(const StripSpec& strip) {
     FaderSpec fader = strip.format == "mono" ? monoFader() : strip.format == "stereo" ? stereoFader() : FaderSpec{};
     if (strip.hasOutput || startsWithOutput(strip)) {
-        fader.assignments = {assignmentBlock({.name = "CR", .ordinal = 1, .formatCode = 1})};
+        fader.assignments = {assignmentBlock(
+            {.name = controlRoomName, .ordinal = 1, .identifier = controlRoomIdentifier, .formatCode = 1})};
     }
     return fader;
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model/tempo.hpp"
+#include "support/bytes.hpp"
+
+namespace quorvel::ptx {
+
+/// The blocks of the two maps, for points in the order of their ticks. A meter map without points means 4/4.
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points);
+Bytes meterMapBlock(std::span<const ZelMeterPoint> points);
+
+/// Replace both copies of a map, unless it is what a session starts with: 120 beats a minute, or 4/4. Every tempo is
+/// written as a constant one, and the first must lie at tick 0.
+void writeTempoMap(Bytes& image, std::vector<ZelTempoPoint> points);
+void writeMeterMap(Bytes& image, std::vector<ZelMeterPoint> points);
+
+}  // namespace quorvel::ptx
