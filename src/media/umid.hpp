@@ -21,6 +21,7 @@ constexpr size_t bextUMIDSize = 64;
 
 /// Pro Tools puts this byte before an identifier in its "umid" and "regn" chunks.
 constexpr uint8_t identifierMark = '*';
+constexpr size_t regionIDOffset = 12;
 
 /// All three, only the first, or none.
 struct UMIDIdentity {

@@ -1,19 +1,9 @@
 #pragma once
 
+#include "media/sample_format.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace quorvel {
-
-/// How the samples of a WAV file are stored.
-struct WavFormat {
-    int64_t sampleRate = 48000;
-    int64_t channels = 1;
-    int64_t bitsPerSample = 24;
-    bool isFloat = false;
-    std::optional<uint32_t> channelMask;  ///< With one, the format chunk is the extensible kind.
-
-    int64_t frameSize() const;
-};
 
 /// All that precedes `dataSize` bytes of samples: RIFF while the sizes fit, else RF64. `extraChunks` go between the
 /// format and the data. Throws `Error` for a format that the header's fields cannot hold.

@@ -27,7 +27,7 @@ public:
     /// Appends `length` bytes of `source` from `offset`, inside the kernel where the file systems allow it.
     void appendFrom(const InputFile& source, uint64_t offset, uint64_t length);
 
-    /// Overwrites bytes that were appended before, such as a size in a header.
+    /// Writes at any offset, such as a size in a header, without changing `size`. Threads may do so side by side.
     void writeAt(uint64_t offset, ByteView data);
 
     /// Gives the file its name. A symbolic link of that name is replaced, not followed.

@@ -36,6 +36,11 @@ std::string homeDirectory() {
     return user ? user->pw_dir : "/";
 }
 
+std::string executableDirectory() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+}
+
 std::string configDirectory() {
     if (auto folder = folderVariable("XDG_CONFIG_HOME")) return *folder;
     return joinPath(homeDirectory(), ".config");

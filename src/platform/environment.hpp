@@ -11,6 +11,9 @@ std::optional<std::string> environmentVariable(const char* name);
 std::string currentDirectory();
 std::string homeDirectory();
 
+/// The folder of the running program.
+std::string executableDirectory();
+
 /// `$XDG_CONFIG_HOME`, else ~/.config.
 std::string configDirectory();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -94,6 +95,10 @@ void createDirectories(const std::string& path) {
     std::error_code error = std::make_error_code(std::errc::invalid_argument);
     if (!holdsNul(path)) fs::create_directories(path, error);
     if (!isDirectory(path)) throw FileError("create the folder", path, error ? error.value() : ENOTDIR);
+}
+
+void moveFile(const std::string& source, const std::string& destination) {
+    if (std::rename(source.c_str(), destination.c_str()) != 0) throw FileError("write", destination, errno);
 }
 
 bool removeAll(const std::string& path) {

@@ -47,6 +47,9 @@ std::string readTextFile(const std::string& path);
 /// Creates a folder and its missing parents; throws `FileError`.
 void createDirectories(const std::string& path);
 
+/// Gives a file another name on the same volume, replacing a file or link of that name; throws `FileError`.
+void moveFile(const std::string& source, const std::string& destination);
+
 /// Removes a file, a link, or a folder with all it holds, following no link; false when something remains.
 bool removeAll(const std::string& path);
 

@@ -3,8 +3,7 @@
 #include <dlfcn.h>
 #include <fmt/core.h>
 
-#include <filesystem>
-
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "support/paths.hpp"
 
@@ -12,8 +11,7 @@ namespace quorvel {
 namespace {
 
 std::string modulePath(std::string_view name) {
-    std::error_code ignored;
-    const std::string folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    const std::string folder = executableDirectory();
     const std::string fileName = fmt::format("quorvel-{}.so", name);
     const std::string beside = joinPath(folder, fileName);
     return isRegularFile(beside) ? beside : joinPath(joinPath(folder, QUORVEL_MODULE_DIR), fileName);

@@ -1,0 +1,83 @@
+#include "media/audio_pipeline.hpp"
+
+#include <fmt/core.h>
+
+#include "media/audio_info.hpp"
+#include "media/stage/media_jobs.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::RPPAudioPipeline {
+namespace {
+
+/// These go through the transcoder whatever their headers say.
+constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
+
+void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> names;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (!file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
+    }
+    if (names.empty()) return;
+    report.addInfo("Offline audio", {},
+                   fmt::format("{} file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
+                               "match). Place the files into the session's Audio Files folder before opening the PTX "
+                               "so PT can find them: {}",
+                               names.size(), abridgedList(names)));
+}
+
+void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo()) continue;
+        try {
+            file.audioInfo = readAudioInfo(file.path);
+        } catch (const PTXPoolError& error) {
+            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions)) continue;
+            report.addWarning("Audio probe", {},
+                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
+                                          lastPathComponent(file.path), error.what()));
+        }
+    }
+}
+
+}  // namespace
+
+void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (const std::string* path = findValue(pathsByFileName, lastPathComponent(file.path))) file.path = *path;
+    }
+}
+
+std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const std::string& outputDirectory,
+                                              const std::string& audioFolderName) {
+    const std::string audioFolder = joinPath(outputDirectory, audioFolderName);
+    std::vector<std::string> names;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (!file.isVideo() && liesInFolder(file.path, audioFolder)) names.push_back(file.displayName());
+    }
+    return names;
+}
+
+std::string abridgedList(const std::vector<std::string>& names) {
+    constexpr size_t shown = 3;
+    if (names.size() <= shown) return joined(names, ", ");
+    return fmt::format("{} (and {} more)", joined(std::span(names).first(shown), ", "), names.size() - shown);
+}
+
+void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
+    const auto folderNamed = [&](const std::string& name) {
+        return MediaFolder(absolutePath(joinPath(options.outputDirectory, name)), spec);
+    };
+    if (options.copyVideo) {
+        MediaFolder videoFolder = folderNamed(options.videoFolderName);
+        copyVideoFiles(spec, videoFolder, report);
+    }
+    MediaFolder audioFolder = folderNamed(options.audioFolderName);
+    mergeSplitMonoGroups(spec, audioFolder, report);
+    reportOfflineFiles(spec, report);
+    readHeaders(spec, report);
+    if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
+}
+
+}  // namespace quorvel::RPPAudioPipeline

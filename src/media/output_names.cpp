@@ -1,0 +1,42 @@
+#include "media/output_names.hpp"
+
+#include <fmt/core.h>
+
+#include "support/paths.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel {
+namespace {
+
+std::string comparable(std::string_view fileName) { return lowercased(composed(fileName)); }
+
+}  // namespace
+
+void OutputNames::protect(const std::string& sourcePath) {
+    if (const auto identity = fileIdentity(sourcePath)) sources_.insert(*identity);
+}
+
+void OutputNames::reserve(std::string_view fileName) { taken_.insert(comparable(fileName)); }
+
+std::string OutputNames::claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable) {
+    const auto take = [&](const std::string& name) {
+        return !leadsToSource(name) && (!isAcceptable || isAcceptable(name)) && taken_.insert(comparable(name)).second;
+    };
+    std::string name = safeFileName(fileName);
+    if (take(name)) return name;
+
+    const std::string stem = withoutExtension(name);
+    const std::string ending = name.substr(stem.size());
+    int64_t& number = lastNumber_.try_emplace(comparable(name), 1).first->second;
+    do {
+        name = fmt::format("{}_{}{}", stem, ++number, ending);
+    } while (!take(name));
+    return name;
+}
+
+bool OutputNames::leadsToSource(const std::string& fileName) const {
+    const auto identity = fileIdentity(joinPath(folder_, fileName));
+    return identity && sources_.contains(*identity);
+}
+
+}  // namespace quorvel

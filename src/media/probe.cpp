@@ -1,0 +1,69 @@
+#include "media/probe.hpp"
+
+#include "media/path_cache.hpp"
+#include "media/tools.hpp"
+#include "platform/files.hpp"
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel {
+namespace {
+
+using Streams = std::vector<ProbedAudioFormat>;
+
+PathCache<Streams>& probeCache() {
+    static PathCache<Streams> cache;
+    return cache;
+}
+
+/// The value of `key` in a line such as "stream|channels=2|sample_rate=48000".
+std::string_view valueOf(std::string_view line, std::string_view key) {
+    for (const std::string_view entry : split(line, '|')) {
+        if (entry.starts_with(key) && entry.substr(key.size()).starts_with('=')) return entry.substr(key.size() + 1);
+    }
+    return {};
+}
+
+ProbedAudioFormat parseStream(std::string_view line) {
+    const auto number = [&](std::string_view key) { return parseInteger(valueOf(line, key)).value_or(0); };
+    ProbedAudioFormat format;
+    format.sampleRate = number("sample_rate");
+    format.channels = number("channels");
+    format.isFloat = valueOf(line, "codec_name").starts_with("pcm_f");
+    format.seconds = parseReal(valueOf(line, "duration"));
+    for (const std::string_view key : {"bits_per_sample", "bits_per_raw_sample"}) {
+        if (number(key) > 0) format.bitsPerSample = number(key);
+    }
+    return format;
+}
+
+Streams probe(const std::string& path) {
+    if (!isRegularFile(path)) return {};
+    std::string output;
+    try {
+        output =
+            runFFprobe(path, {"-select_streams", "a", "-of", "compact", "-show_entries",
+                              "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample,duration"});
+    } catch (const ToolError&) {
+        return {};
+    }
+    Streams streams;
+    for (const std::string_view line : splitLines(output)) {
+        if (line.starts_with("stream|")) streams.push_back(parseStream(line));
+    }
+    return streams;
+}
+
+}  // namespace
+
+std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path) { return probeCache().get(path, probe); }
+
+std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path) {
+    const Streams streams = probeAudioStreams(path);
+    if (streams.empty() || streams.front().sampleRate < 1) return std::nullopt;
+    return streams.front();
+}
+
+void clearProbeCache() { probeCache().clear(); }
+
+}  // namespace quorvel

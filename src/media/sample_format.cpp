@@ -1,0 +1,96 @@
+#include "media/sample_format.hpp"
+
+#include "support/numbers.hpp"
+
+namespace quorvel {
+namespace {
+
+namespace wave {
+constexpr Field<uint16_t> tag{0};
+constexpr Field<uint16_t> channels{2};
+constexpr Field<uint32_t> sampleRate{4};
+constexpr Field<uint32_t> byteRate{8};
+constexpr Field<uint16_t> blockAlign{12};
+constexpr Field<uint16_t> bitsPerSample{14};
+constexpr Field<uint16_t> extensionSize{16};
+constexpr Field<uint16_t> validBits{18};
+constexpr Field<uint32_t> channelMask{20};
+constexpr Field<uint16_t> subFormat{24};
+constexpr uint8_t restOfSubFormatGUID[] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+}  // namespace wave
+
+// Big-endian, so these are plain offsets.
+namespace common {
+constexpr size_t channels = 0;
+constexpr size_t frameCount = 2;
+constexpr size_t bitsPerSample = 6;
+constexpr size_t rateExponent = 8;
+constexpr size_t rateMantissa = 10;
+constexpr size_t compression = 18;
+}  // namespace common
+
+/// The integer part of an 80-bit floating-point number, without its sign.
+int64_t extendedToInt(uint16_t signAndExponent, uint64_t mantissa) {
+    constexpr int exponentOfWholeMantissa = 16446;
+    const int shift = exponentOfWholeMantissa - (signAndExponent & 0x7FFF);
+    return shift >= 1 && shift < 64 ? static_cast<int64_t>(mantissa >> shift) : 0;
+}
+
+}  // namespace
+
+std::optional<FormatChunk> decodeFormatChunk(ByteView body) {
+    if (body.size() < wave::bitsPerSample.end()) return std::nullopt;
+    FormatChunk chunk;
+    WavFormat& format = chunk.format;
+    chunk.tag = *readField(body, wave::tag);
+    format.channels = *readField(body, wave::channels);
+    format.sampleRate = *readField(body, wave::sampleRate);
+    format.bitsPerSample = *readField(body, wave::bitsPerSample);
+
+    uint16_t encoding = chunk.tag;
+    if (chunk.tag == waveFormatTag::extensible) {
+        encoding = waveFormatTag::pcm;
+        if (body.size() >= longestFormatBody) {
+            encoding = *readField(body, wave::subFormat);
+            format.channelMask = readField(body, wave::channelMask);
+        }
+    }
+    format.isFloat = encoding == waveFormatTag::floatingPoint;
+    chunk.isUncompressed =
+        (encoding == waveFormatTag::pcm || format.isFloat) && *readField(body, wave::blockAlign) <= format.frameSize();
+    return chunk;
+}
+
+Bytes encodeFormatChunk(const WavFormat& format) {
+    const uint16_t encoding = format.isFloat ? waveFormatTag::floatingPoint : waveFormatTag::pcm;
+    const auto bits = narrow<uint16_t>(format.bitsPerSample, "bit depth");
+    Bytes body(format.channelMask ? longestFormatBody : wave::bitsPerSample.end());
+    writeField(body, wave::tag, format.channelMask ? waveFormatTag::extensible : encoding);
+    writeField(body, wave::channels, narrow<uint16_t>(format.channels, "channel count"));
+    writeField(body, wave::sampleRate, narrow<uint32_t>(format.sampleRate, "sample rate"));
+    writeField(body, wave::blockAlign, narrow<uint16_t>(format.frameSize(), "frame size"));
+    writeField(body, wave::byteRate, narrow<uint32_t>(format.sampleRate * format.frameSize(), "byte rate"));
+    writeField(body, wave::bitsPerSample, bits);
+    if (format.channelMask) {
+        writeField(body, wave::extensionSize, longestFormatBody - wave::extensionSize.end());
+        writeField(body, wave::validBits, bits);
+        writeField(body, wave::channelMask, *format.channelMask);
+        writeField(body, wave::subFormat, encoding);
+        writeBytes(body, wave::subFormat.end(), wave::restOfSubFormatGUID);
+    }
+    return body;
+}
+
+std::optional<CommonChunk> decodeCommonChunk(ByteView body) {
+    const auto mantissa = readBE<uint64_t>(body, common::rateMantissa);
+    if (!mantissa) return std::nullopt;
+    return CommonChunk{
+        .channels = *readBE<uint16_t>(body, common::channels),
+        .frameCount = *readBE<uint32_t>(body, common::frameCount),
+        .bitsPerSample = *readBE<uint16_t>(body, common::bitsPerSample),
+        .sampleRate = extendedToInt(*readBE<uint16_t>(body, common::rateExponent), *mantissa),
+        .compression = std::string(asText(clampedSlice(body, common::compression, 4))),
+    };
+}
+
+}  // namespace quorvel

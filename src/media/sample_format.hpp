@@ -1,0 +1,57 @@
+#pragma once
+
+#include "support/bytes.hpp"
+
+// The chunks that say how samples are stored: "fmt " in the WAV family and "COMM" in AIFF.
+
+namespace quorvel {
+
+namespace waveFormatTag {
+constexpr uint16_t pcm = 1;
+constexpr uint16_t floatingPoint = 3;
+constexpr uint16_t extensible = 0xFFFE;
+}  // namespace waveFormatTag
+
+/// No more of a format chunk than this is ever looked at.
+constexpr size_t longestFormatBody = 40;
+
+/// A depth such as 20 bits is stored in the next whole number of bytes.
+constexpr int64_t bytesPerSample(int64_t bits) { return (bits + 7) / 8; }
+
+/// How the samples of a WAV file are stored.
+struct WavFormat {
+    int64_t sampleRate = 48000;
+    int64_t channels = 1;
+    int64_t bitsPerSample = 24;
+    bool isFloat = false;
+    std::optional<uint32_t> channelMask;  ///< With one, the format chunk is the extensible kind.
+
+    int64_t frameSize() const { return channels * bytesPerSample(bitsPerSample); }
+};
+
+/// A "fmt " chunk as it was read.
+struct FormatChunk {
+    WavFormat format;
+    uint16_t tag = 0;
+    bool isUncompressed = false;  ///< Integers or floats, one frame directly behind the other.
+};
+
+/// Empty for a body that is too short.
+std::optional<FormatChunk> decodeFormatChunk(ByteView body);
+
+/// The body of a "fmt " chunk. Throws `Error` for a format that its fields cannot hold.
+Bytes encodeFormatChunk(const WavFormat& format);
+
+/// A "COMM" chunk as it was read.
+struct CommonChunk {
+    int64_t channels = 0;
+    int64_t frameCount = 0;
+    int64_t bitsPerSample = 0;
+    int64_t sampleRate = 0;   ///< 0 when it is below 1 or beyond 63 bits.
+    std::string compression;  ///< Only meaningful in an AIFC file.
+};
+
+/// Empty for a body that is too short.
+std::optional<CommonChunk> decodeCommonChunk(ByteView body);
+
+}  // namespace quorvel

@@ -1,0 +1,117 @@
+#include <fmt/core.h>
+
+#include "media/audio_info.hpp"
+#include "media/stage/media_jobs.hpp"
+#include "media/stage/pool_edits.hpp"
+#include "media/transcode.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::RPPAudioPipeline {
+namespace {
+
+constexpr const char* category = "Audio convert";
+constexpr auto errorSeverity = RPPPreflightReport::Entry::Severity::error;
+
+/// A file's final name says whether it was resampled, so it is transcoded under a temporary one.
+struct Conversion {
+    ZelPoolFile* file;
+    std::string temporaryPath;
+    AudioTranscode::TranscodeResult result;
+    std::optional<std::string> failure;
+};
+
+bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
+    if (file.isVideo() || !fileExists(file.path)) return false;
+    return AudioTranscode::hasTranscodedExtension(file.path) ||
+           (file.audioInfo && file.audioInfo->sampleRate != sampleRate);
+}
+
+std::string failureText(const ZelPoolFile& file, const Error& error) {
+    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), error.what());
+}
+
+void transcode(Conversion& conversion, int64_t sampleRate) {
+    try {
+        conversion.result = AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate);
+    } catch (const Error& error) {
+        conversion.failure = failureText(*conversion.file, error);
+    }
+}
+
+/// Gives the transcoded file its name and returns its path; empty when it sets the failure instead.
+std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, int64_t sampleRate) {
+    const std::string& source = conversion.file->path;
+    const std::string mark = conversion.result.resampled ? fmt::format("_sr{}", sampleRate / 1000) : "_pt";
+    const std::string fileName = fileStem(source) + mark + ".wav";
+    if (isSameFile(joinPath(folder.path(), fileName), source)) {
+        conversion.failure =
+            fmt::format("Refusing to overwrite source file '{}' — choose a different output session directory.",
+                        lastPathComponent(source));
+        return std::nullopt;
+    }
+    std::string destination = folder.claimPathAndPoolName(fileName);
+    try {
+        moveFile(conversion.temporaryPath, destination);
+    } catch (const FileError& error) {
+        conversion.failure = failureText(*conversion.file, error);
+        return std::nullopt;
+    }
+    forgetAudioInfo(destination);
+    return destination;
+}
+
+std::string successText(const Conversion& conversion, const std::string& destination, int64_t sampleRate) {
+    const AudioTranscode::TranscodeResult& result = conversion.result;
+    const std::string& source = conversion.file->path;
+    const std::string format = result.isFloat ? "32f" : fmt::format("{}-bit", result.bitsPerSample);
+    const std::string transcoded = fmt::format("transcoded {} → wav", lowercaseExtension(source));
+    const std::string detail = result.resampled
+                                   ? fmt::format("resampled →{} Hz + {} ({})", sampleRate, transcoded, format)
+                                   : fmt::format("{} ({}, native SR/depth kept)", transcoded, format);
+    return fmt::format("'{}' → 'Audio Files/{}' ({})", lastPathComponent(source), lastPathComponent(destination),
+                       detail);
+}
+
+void pointAtConverted(ZelPoolFile& file, const std::string& destination, ClipRedirections& redirections) {
+    redirections.add(file, fileStem(destination));
+    file.path = destination;
+    file.name = fileStem(destination);
+    file.isOurOwnFile = true;
+    file.isStamped = false;
+}
+
+}  // namespace
+
+bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+    std::vector<Conversion> conversions;
+    for (size_t i = 0; i < spec.poolFiles.size(); ++i) {
+        if (!needsConversion(spec.poolFiles[i], spec.sampleRate)) continue;
+        conversions.push_back({&spec.poolFiles[i], audioFolder.claimPath(fmt::format(".attmp_{}.wav", i)), {}, {}});
+    }
+    if (conversions.empty()) return true;
+    if (const auto failure = audioFolder.tryCreate()) {
+        report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
+        return false;
+    }
+    if (!isFFprobeInstalled()) {
+        report.addWarning(category, {}, "ffprobe is not installed — compressed files are converted as 24-bit.");
+    }
+
+    parallelFor(conversions.size(), [&](size_t i) { transcode(conversions[i], spec.sampleRate); });
+    ClipRedirections redirections;
+    for (Conversion& conversion : conversions) {
+        const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
+        if (destination) {
+            report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
+            pointAtConverted(*conversion.file, *destination, redirections);
+        } else {
+            if (isRegularFile(conversion.temporaryPath)) removeAll(conversion.temporaryPath);
+            report.addEntry(errorSeverity, category, {}, *conversion.failure);
+        }
+    }
+    redirections.applyTo(spec);
+    return true;
+}
+
+}  // namespace quorvel::RPPAudioPipeline

@@ -1,0 +1,107 @@
+#include <fmt/core.h>
+
+#include "media/stage/media_jobs.hpp"
+#include "media/stage/pool_edits.hpp"
+#include "media/stamping.hpp"
+#include "platform/atomic_file.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::RPPAudioPipeline {
+namespace {
+
+constexpr const char* videoCategory = "Video copy";
+
+RPPPreflightReport::Subject subjectOf(const ZelPoolFile& video) { return {video.displayName(), {}, {}}; }
+
+/// Whether a copy now lies at `destination`.
+bool copyVideo(const ZelPoolFile& video, const std::string& destination, RPPPreflightReport& report) {
+    if (fileSize(destination) == fileSize(video.path)) return true;
+    const std::string fileName = lastPathComponent(video.path);
+    try {
+        copyFileAtomically(video.path, destination);
+    } catch (const FileError& error) {
+        report.addWarning(videoCategory, subjectOf(video),
+                          fmt::format("Could not copy '{}' — {}. Linking original.", fileName, error.what()));
+        return false;
+    }
+    report.addInfo(videoCategory, subjectOf(video),
+                   fmt::format("'{}' → 'Video Files/{}'", fileName, lastPathComponent(destination)));
+    return true;
+}
+
+/// A session knows a video file by its entry's name, so a copy under another name renames the entry.
+void pointAtCopy(ZelPoolFile& video, const std::string& copy, ClipRedirections& redirections) {
+    const std::string copyName = lastPathComponent(copy);
+    if (copyName != lastPathComponent(video.path)) {
+        ZelPoolFile named = video;
+        named.name = video.displayName();
+        redirections.add(named, copyName);
+        video.name = copyName;
+    }
+    video.path = copy;
+}
+
+struct AudioCopy {
+    ZelPoolFile* file;
+    std::string destination;
+    std::optional<std::string> failure;
+};
+
+void run(AudioCopy& copy) {
+    ZelPoolFile& file = *copy.file;
+    try {
+        copyStamped(file.path, copy.destination);
+    } catch (const FileError& error) {
+        copy.failure = error.what();
+        return;
+    }
+    if (lastPathComponent(copy.destination) != lastPathComponent(file.path)) file.name = file.displayName();
+    file.path = copy.destination;
+    file.isOurOwnFile = true;
+    file.isStamped = true;
+}
+
+}  // namespace
+
+void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report) {
+    ClipRedirections redirections;
+    for (ZelPoolFile& video : spec.poolFiles) {
+        if (!video.isVideo()) continue;
+        if (!fileExists(video.path)) {
+            report.addWarning(videoCategory, subjectOf(video),
+                              fmt::format("Source not found at '{}'. Skipped.", video.path));
+            continue;
+        }
+        if (videoFolder.holds(video.path)) continue;
+        if (const auto failure = videoFolder.tryCreate()) {
+            report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
+            break;
+        }
+        const std::string destination = videoFolder.claimPath(video.path);
+        if (copyVideo(video, destination, report)) pointAtCopy(video, destination, redirections);
+    }
+    redirections.applyTo(spec);
+}
+
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+    std::vector<AudioCopy> copies;
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() || audioFolder.holds(file.path) || !fileExists(file.path)) continue;
+        if (const auto failure = audioFolder.tryCreate()) {
+            return report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
+                                   *failure + ". Skipping standalone copy.");
+        }
+        copies.push_back({&file, audioFolder.claimPath(file.path), std::nullopt});
+    }
+
+    parallelFor(copies.size(), [&](size_t i) { run(copies[i]); });
+    for (const AudioCopy& copy : copies) {
+        if (!copy.failure) continue;
+        report.addWarning("Audio copy", {},
+                          fmt::format("Could not copy '{}' into Audio Files/ — {}. Linking original path.",
+                                      lastPathComponent(copy.file->path), *copy.failure));
+    }
+}
+
+}  // namespace quorvel::RPPAudioPipeline

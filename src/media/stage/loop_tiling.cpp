@@ -1,0 +1,163 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "media/audio_info.hpp"
+#include "media/audio_pipeline.hpp"
+#include "media/stage/pool_edits.hpp"
+#include "media/video_length.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::RPPAudioPipeline {
+namespace {
+
+constexpr size_t maxTiles = 4096;
+
+using Envelope = std::vector<PTXClipGainPoint>;
+
+struct Medium {
+    int64_t length = 0;  ///< In samples.
+    bool isVideo = false;
+};
+using MediaByName = std::unordered_map<std::string, Medium>;
+
+int64_t videoLength(const ZelPoolFile& video, const PTXSessionSpec& spec) {
+    const int64_t frames =
+        video.durationFrames.value_or(0) != 0 ? *video.durationFrames : videoFrameCount(video.path, spec.frameRate);
+    const double seconds = static_cast<double>(frames) / videoFramesPerSecond(spec.frameRate);
+    return saturatingTruncate(static_cast<double>(spec.sampleRate) * seconds);
+}
+
+MediaByName measureMedia(PTXSessionSpec& spec) {
+    MediaByName media;
+    for (ZelPoolFile& file : spec.poolFiles) {
+        int64_t length = 0;
+        if (file.isVideo()) {
+            length = videoLength(file, spec);
+        } else if (auto info = tryReadAudioInfo(file.path)) {
+            length = info->frameCount;
+            file.audioInfo = std::move(info);
+        }
+        if (length > 0) media[file.displayName()] = {length, file.isVideo()};
+    }
+    return media;
+}
+
+double gainAt(const Envelope& envelope, int64_t position) {
+    if (envelope.empty()) return 0;
+    if (position <= envelope.front().sourceSamplePos) return envelope.front().db;
+    if (position >= envelope.back().sourceSamplePos) return envelope.back().db;
+    const auto next = std::ranges::lower_bound(envelope.begin() + 1, envelope.end() - 1, position, {},
+                                               &PTXClipGainPoint::sourceSamplePos);
+    const PTXClipGainPoint& before = *(next - 1);
+    if (position >= next->sourceSamplePos) return next->db;
+    // Silence is minus infinity, from which no slope leads away.
+    if (before.db == silenceDB) return silenceDB;
+    const auto since = [&](int64_t later) {
+        return static_cast<double>(saturatingSubtract(later, before.sourceSamplePos));
+    };
+    return before.db + (next->db - before.db) * since(position) / since(next->sourceSamplePos);
+}
+
+/// The stretch of an envelope that starts at `from`, moved to where a tile starts in the source.
+Envelope envelopeOfTile(const Envelope& envelope, int64_t from, const PTXClipSpec& tile) {
+    const int64_t length = tile.end - tile.start;
+    const int64_t to = saturatingAdd(from, length);
+    Envelope points{{tile.sourceIn, gainAt(envelope, from)}};
+    auto point = std::ranges::upper_bound(envelope, from, {}, &PTXClipGainPoint::sourceSamplePos);
+    for (; point != envelope.end() && point->sourceSamplePos < to; ++point) {
+        points.push_back({saturatingAdd(tile.sourceIn, saturatingSubtract(point->sourceSamplePos, from)), point->db});
+    }
+    points.push_back({tile.sourceIn + length, gainAt(envelope, to)});
+    return points;
+}
+
+void carryFade(const PTXClipSpec& clip, PTXFadeType type, PTXClipSpec& tile) {
+    const auto fade = std::ranges::find(clip.fades, type, &PTXFadeSpec::type);
+    if (fade != clip.fades.end()) tile.fades.push_back(*fade);
+}
+
+/// Makes clips fit the media that they play.
+class LoopExpander {
+public:
+    LoopExpander(MediaByName media, const PTXSessionSpec& spec, RPPPreflightReport& report)
+        : media_(std::move(media)),
+          margin_(std::max<int64_t>(spec.sampleRate / 1000, 4)),
+          timeline_(spec.tempoMap, spec.sampleRate),
+          report_(report) {}
+
+    /// Appends the clip as it is, cut at the end of its medium, or as tiles.
+    void expand(PTXClipSpec clip, const std::string& trackName, std::vector<PTXClipSpec>& clips) {
+        const Medium* medium = findValue(media_, clip.sourceFile);
+        if (medium && clip.sourceIn < medium->length) {
+            const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
+            if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
+                std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length);
+                reportTiles(clip, tiles, trackName);
+                return appendAll(clips, std::move(tiles));
+            }
+            clip.end = std::min(clip.end, sourceEnd);
+        }
+        clips.push_back(std::move(clip));
+    }
+
+private:
+    std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, int64_t sourceLength) const {
+        const Envelope* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
+        std::vector<PTXClipSpec> tiles;
+        PTXClipSpec tile = clip;
+        tile.fades.clear();
+        while (tile.start < clip.end && tiles.size() < maxTiles) {
+            tile.end = std::min(clip.end, saturatingAdd(tile.start, saturatingSubtract(sourceLength, tile.sourceIn)));
+            if (envelope) {
+                const int64_t elapsed = saturatingSubtract(tile.start, clip.start);
+                tile.gain = envelopeOfTile(*envelope, saturatingAdd(clip.sourceIn, elapsed), tile);
+            }
+            if (clip.tickPosition) {
+                const int64_t ticks =
+                    saturatingSubtract(timeline_.samplesToTicks(tile.start), timeline_.samplesToTicks(clip.start));
+                tile.tickPosition = saturatingAdd(*clip.tickPosition, ticks);
+            }
+            tiles.push_back(tile);
+            tile.start = tile.end;
+            tile.sourceIn = 0;
+        }
+        carryFade(clip, PTXFadeType::in, tiles.front());
+        carryFade(clip, PTXFadeType::out, tiles.back());
+        return tiles;
+    }
+
+    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName) {
+        constexpr const char* category = "Loop expanded";
+        const RPPPreflightReport::Subject subject{trackName, clip.name.value_or(clip.sourceFile), std::nullopt};
+        report_.addInfo(category, subject,
+                        fmt::format("Reaper loop reproduced as {} tiled clips (audio + fades + clip gain preserved).",
+                                    tiles.size()));
+        if (tiles.back().end < clip.end) {
+            report_.addWarning(category, subject,
+                               fmt::format("Loop cut after {} tiles — the last {} samples of the item are missing; "
+                                           "glue the item in Reaper first.",
+                                           maxTiles, saturatingSubtract(clip.end, tiles.back().end)));
+        }
+    }
+
+    MediaByName media_;
+    int64_t margin_;  ///< An overshoot of up to a millisecond is rounding, not a loop.
+    TempoTimeline timeline_;
+    RPPPreflightReport& report_;
+};
+
+}  // namespace
+
+void probeMediaAndExpandLoops(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    LoopExpander expander(measureMedia(spec), spec, report);
+    forEachClipList(spec, [&](const PTXTrackSpec& track, std::vector<PTXClipSpec>& clips) {
+        std::vector<PTXClipSpec> expanded;
+        expanded.reserve(clips.size());
+        for (PTXClipSpec& clip : clips) expander.expand(std::move(clip), track.name, expanded);
+        clips = std::move(expanded);
+    });
+}
+
+}  // namespace quorvel::RPPAudioPipeline

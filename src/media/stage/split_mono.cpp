@@ -1,0 +1,126 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "media/stage/media_jobs.hpp"
+#include "media/stage/pool_edits.hpp"
+#include "media/wav_merger.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::RPPAudioPipeline {
+namespace {
+
+constexpr const char* category = "Audio merge";
+constexpr auto errorSeverity = RPPPreflightReport::Entry::Severity::error;
+constexpr std::array<std::string_view, 6> splitMonoChannelOrder{"L", "C", "R", "Ls", "Rs", "LFE"};
+constexpr size_t mergeableGroupSizes[] = {2, 5, 6};
+
+struct Member {
+    ZelPoolFile* file;
+    size_t channelOrder;
+
+    std::string_view suffix() const { return splitMonoChannelOrder[channelOrder]; }
+};
+
+/// The files that share a stem, in channel order.
+struct Group {
+    std::string stem;
+    std::vector<Member> members;
+};
+
+std::vector<Group> findGroups(std::vector<ZelPoolFile>& pool) {
+    std::vector<Group> groups;
+    std::unordered_map<std::string, size_t> indexOfStem;
+    for (ZelPoolFile& file : pool) {
+        const std::string base = fileStem(file.path);
+        const size_t dot = base.rfind('.');
+        if (file.isVideo() || dot == std::string::npos) continue;
+        const size_t order =
+            std::ranges::find(splitMonoChannelOrder, base.substr(dot + 1)) - splitMonoChannelOrder.begin();
+        if (order == splitMonoChannelOrder.size()) continue;
+
+        const auto [entry, isNew] = indexOfStem.try_emplace(base.substr(0, dot), groups.size());
+        if (isNew) groups.push_back({entry->first, {}});
+        groups[entry->second].members.push_back({&file, order});
+    }
+    std::erase_if(groups, [](const Group& group) { return !isOneOf(group.members.size(), mergeableGroupSizes); });
+    for (Group& group : groups) std::ranges::stable_sort(group.members, {}, &Member::channelOrder);
+    return groups;
+}
+
+bool isMergeable(const Group& group, RPPPreflightReport& report) {
+    std::vector<WAVMerger::WAVInfo> infos;
+    try {
+        infos = mapped(group.members, [](const Member& member) { return WAVMerger::readInfo(member.file->path); });
+    } catch (const WAVMerger::MergeError&) {
+        return false;
+    }
+    bool lengthsDiffer = false;
+    for (const WAVMerger::WAVInfo& info : infos) {
+        if (info.channels != 1 || info.sampleRate != infos.front().sampleRate) return false;
+        lengthsDiffer |= info.frameCount != infos.front().frameCount;
+    }
+    if (lengthsDiffer) {
+        report.addWarning(category, {},
+                          fmt::format("Split-mono files '{}' differ in length — kept as mono files, since merging "
+                                      "would cut the longer ones.",
+                                      group.stem));
+    }
+    return !lengthsDiffer;
+}
+
+bool merge(const Group& group, const std::string& output, RPPPreflightReport& report) {
+    try {
+        WAVMerger::mergeStamped(mapped(group.members, [](const Member& member) { return member.file->path; }), output);
+    } catch (const WAVMerger::MergeError& error) {
+        report.addEntry(errorSeverity, category, {},
+                        fmt::format("Failed to merge split-mono group '{}' — {}.", group.stem, error.what()));
+        return false;
+    }
+    const std::string suffixes = joined(mapped(group.members, std::mem_fn(&Member::suffix)), ",");
+    report.addInfo(category, {},
+                   fmt::format("Merged {} split-mono files '{}.{{{}}}' → 'Audio Files/{}'", group.members.size(),
+                               group.stem, suffixes, lastPathComponent(output)));
+    return true;
+}
+
+/// The first member's entry becomes that of the merged file.
+void pointAtMerged(const Group& group, const std::string& output, ClipRedirections& redirections) {
+    const std::string name = fileStem(output);
+    int64_t channel = 0;
+    for (const Member& member : group.members) redirections.add(*member.file, name, channel++);
+    ZelPoolFile& kept = *group.members.front().file;
+    kept.path = output;
+    kept.name = name;
+    kept.channelsHint = std::ssize(group.members);
+    kept.isOurOwnFile = true;
+    kept.isStamped = true;
+}
+
+}  // namespace
+
+void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+    ClipRedirections redirections;
+    std::unordered_set<const ZelPoolFile*> absorbed;
+    for (const Group& group : findGroups(spec.poolFiles)) {
+        if (!isMergeable(group, report)) continue;
+        if (const auto failure = audioFolder.tryCreate()) {
+            return report.addEntry(errorSeverity, category, {}, *failure + ".");
+        }
+        const std::string output = audioFolder.claimPathAndPoolName(group.stem + ".wav");
+        if (!merge(group, output, report)) continue;
+        pointAtMerged(group, output, redirections);
+        for (const Member& member : std::span(group.members).subspan(1)) absorbed.insert(member.file);
+    }
+    redirections.applyTo(spec);
+
+    std::vector<ZelPoolFile> remaining;
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (!absorbed.contains(&file)) remaining.push_back(std::move(file));
+    }
+    spec.poolFiles = std::move(remaining);
+}
+
+}  // namespace quorvel::RPPAudioPipeline

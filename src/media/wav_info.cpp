@@ -1,0 +1,108 @@
+#include "media/wav_info.hpp"
+
+#include "media/sample_format.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::WAVMerger {
+namespace {
+
+std::string describe(MergeError::Case which, std::string_view path) {
+    switch (which) {
+        case MergeError::noInputs: return "No input files to merge";
+        case MergeError::sampleRateMismatch: return "Split-mono files have different sample rates";
+        case MergeError::bitDepthMismatch: return "Split-mono files have different bit depths";
+        case MergeError::invalidFile: break;
+    }
+    return "Invalid WAV file: " + lastPathComponent(path);
+}
+
+/// The body of the last chunk of that name before the samples.
+Bytes formatBody(const ChunkFile& file, std::string_view id, const Chunk& samples) {
+    Bytes body;
+    for (const Chunk& chunk : file.chunks()) {
+        if (chunk.id == id && chunk.offset < samples.offset) body = file.body(chunk, longestFormatBody);
+    }
+    return body;
+}
+
+std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
+    const auto chunk = decodeFormatChunk(formatBody(file, "fmt ", samples));
+    if (!chunk || !chunk->isUncompressed) return std::nullopt;
+    return WAVInfo{
+        .sampleRate = chunk->format.sampleRate,
+        .bitsPerSample = chunk->format.bitsPerSample,
+        .channels = chunk->format.channels,
+        .dataOffset = static_cast<int64_t>(samples.bodyOffset()),
+        .dataSize = static_cast<int64_t>(samples.size),
+        .isFloat = chunk->format.isFloat,
+    };
+}
+
+struct AIFFEncoding {
+    std::string_view compression;
+    bool isBigEndian;
+    int64_t floatBits;  ///< 0 for integers.
+};
+
+const AIFFEncoding* findEncoding(const std::string& compression) {
+    static constexpr AIFFEncoding encodings[] = {{"none", true, 0}, {"twos", true, 0},  {"in24", true, 0},
+                                                 {"in32", true, 0}, {"sowt", false, 0}, {"fl32", true, 32},
+                                                 {"fl64", true, 64}};
+    for (const AIFFEncoding& encoding : encodings) {
+        if (encoding.compression == asciiLowercased(compression)) return &encoding;
+    }
+    return nullptr;
+}
+
+std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
+    const bool mayBeCompressed = file.hasFormType("AIFC");
+    const auto common = decodeCommonChunk(formatBody(file, "COMM", samples));
+    if (!common || !(mayBeCompressed || file.hasFormType("AIFF"))) return std::nullopt;
+    const AIFFEncoding* encoding =
+        findEncoding(mayBeCompressed && !common->compression.empty() ? common->compression : "NONE");
+
+    // The chunk starts with the length of a gap before the samples, and a block size.
+    constexpr uint64_t prefixSize = 8;
+    const uint64_t skipped = prefixSize + readBE<uint32_t>(file.body(samples, prefixSize), 0).value_or(0);
+    if (!encoding || samples.size < skipped) return std::nullopt;
+    const int64_t bits = encoding->floatBits != 0 ? encoding->floatBits : common->bitsPerSample;
+    return WAVInfo{
+        .sampleRate = common->sampleRate,
+        .bitsPerSample = bits,
+        .channels = common->channels,
+        .dataOffset = static_cast<int64_t>(samples.bodyOffset() + skipped),
+        .dataSize = static_cast<int64_t>(samples.size - skipped),
+        .isBigEndian = encoding->isBigEndian,
+        .isFloat = encoding->floatBits != 0,
+        .isSigned8Bit = bits == 8,
+    };
+}
+
+}  // namespace
+
+MergeError::MergeError(Case which, std::string_view path) : Error(describe(which, path)), case_(which) {}
+
+WAVInfo readInfo(const ChunkFile& file) {
+    std::optional<WAVInfo> info;
+    if (const Chunk* samples = file.sampleChunk()) {
+        info = file.container() == ChunkFile::Container::aiff ? aiffInfo(file, *samples) : wavInfo(file, *samples);
+    }
+    if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 ||
+        !fits<uint32_t>(info->sampleRate)) {
+        throw MergeError(MergeError::invalidFile, file.file().path());
+    }
+    info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));
+    return *info;
+}
+
+WAVInfo readInfo(const std::string& path) {
+    try {
+        return readInfo(ChunkFile(path));
+    } catch (const FileError&) {
+        throw MergeError(MergeError::invalidFile, path);
+    }
+}
+
+}  // namespace quorvel::WAVMerger
