@@ -1,0 +1,197 @@
+#include "media/audio_pipeline.hpp"
+
+#include <filesystem>
+
+#include "fixtures.hpp"
+#include "media/audio_info.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using namespace RPPAudioPipeline;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Envelope = std::vector<PTXClipGainPoint>;
+
+class MediaStage : public testing::Test {
+protected:
+    /// Adds a pool entry, and a clip that plays it to the one mono track and to its playlist.
+    void add(const std::string& path, const std::string& name) {
+        spec.poolFiles.push_back({.path = path, .name = name});
+        track.clips.push_back({.sourceFile = name, .end = 10});
+        track.playlists = {{"alternate", track.clips}};
+    }
+
+    void addWav(const std::string& relativePath, const std::string& name, int32_t value, int64_t frames = 4800) {
+        add(writeWav(folder / relativePath, {.channelValues = {value}, .frames = frames}), name);
+    }
+
+    void materialize(bool standalone) { materializeAudio(spec, {folder / "out", standalone, true}, report); }
+
+    const ZelPoolFile& fileOf(const PTXClipSpec& clip) const {
+        const auto found = std::ranges::find(spec.poolFiles, clip.sourceFile, &ZelPoolFile::displayName);
+        return spec.poolFiles.at(found - spec.poolFiles.begin());
+    }
+
+    std::vector<int32_t> heard(const std::vector<PTXClipSpec>& clips) const {
+        return mapped(clips, [&](auto& clip) { return readChannelValues(fileOf(clip).path).at(clip.chanSourceStart); });
+    }
+
+    std::vector<std::string> messages() const {
+        return mapped(report.entries, [](auto& entry) { return entry.message; });
+    }
+
+    std::vector<std::string> audioFiles() const { return listDirectory(folder / "out/Audio Files"); }
+
+    TemporaryDirectory folder;
+    PTXSessionSpec spec;
+    PTXTrackSpec& track = spec.tracks.emplace_back();
+    RPPPreflightReport report;
+};
+
+TEST_F(MediaStage, EveryClipKeepsItsAudioWhenNamesCollide) {
+    addWav("a/Foo.R.wav", "Foo.R", 1);
+    addWav("a/Foo.L.wav", "Foo.L", 2);
+    addWav("a/Foo.wav", "Foo", 3);
+    addWav("b/foo.wav", "foo", 4);
+    addWav("a/Uneven.L.wav", "Uneven.L", 5);
+    addWav("a/Uneven.R.wav", "Uneven.R", 6, 9600);
+    materialize(true);
+
+    EXPECT_THAT(audioFiles(), ElementsAre("Foo.wav", "Foo_2.wav", "Uneven.L.wav", "Uneven.R.wav", "foo_3.wav"));
+    EXPECT_THAT(heard(track.clips), ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_THAT(heard(track.playlists[0].clips), ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_THAT(messages(), ElementsAre("Merged 2 split-mono files 'Foo.{L,R}' → 'Audio Files/Foo_2.wav'",
+                                        HasSubstr("differ in length")));
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        EXPECT_TRUE(file.isOurOwnFile && readAudioInfo(file.path).materialID1) << file.path;
+    }
+}
+
+TEST_F(MediaStage, NeverWritesOverASourceBehindALinkedFolder) {
+    addWav("media/Foo.wav", "Kick", 1);
+    addWav("media/Foo.L.wav", "Foo.L", 2);
+    addWav("media/Foo.R.wav", "Foo.R", 3);
+    addWav("other/Foo.wav", "other", 4);
+    createDirectories(folder / "out");
+    std::filesystem::create_directory_symlink(folder / "media", folder / "out/Audio Files");
+    const Bytes original = readFile(folder / "media/Foo.wav");
+
+    EXPECT_THAT(conflictingPoolFiles(spec, folder / "out", "Audio Files"), ElementsAre("Kick", "Foo.L", "Foo.R"));
+    materialize(true);
+    EXPECT_EQ(readFile(folder / "media/Foo.wav"), original);
+    EXPECT_FALSE(spec.poolFiles[0].isOurOwnFile);
+    EXPECT_THAT(heard(track.clips), ElementsAre(1, 2, 3, 4));
+}
+
+TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
+    for (const std::string name : {"a", "b", "c", "d", "e", "moved"}) add(folder / (name + ".wav"), name);
+    writeFileAtomically(folder / "x.caf", "caff........");
+    applyRelinkMap(spec, {{"moved.wav", folder / "x.caf"}});
+    materialize(false);
+    EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
+                                        HasSubstr("Could not read header of 'x.caf'")));
+    EXPECT_FALSE(fileExists(folder / "out"));
+}
+
+TEST_F(MediaStage, ConvertsThroughTheRealTools) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    SKIP_WITHOUT_TOOL("wvunpack");
+    add(writeTone(folder / "-a:b.mp3", 48000), "mp3");
+    add(writeTone(folder / "x.flac", 44100), "flac");
+    add(writeTone(folder / "x.ogg", 44100), "ogg");
+    add(writeTone(folder / "y.wv", 48000), "wv");
+    add(writeTone(folder / "z.wv", 96000, {"-sample_fmt", "fltp"}), "float wv");
+    add(writeTone(folder / "w.wav", 44100, {"-c:a", "pcm_s24le", "-ac", "6"}), "wav");
+    writeFileAtomically(folder / "bad.mp3", "no audio");
+    add(folder / "bad.mp3", "bad");
+    materialize(false);
+
+    EXPECT_THAT(
+        messages(),
+        ElementsAre("'-a:b.mp3' → 'Audio Files/-a:b_pt.wav' (transcoded mp3 → wav (24-bit, native SR/depth kept))",
+                    "'x.flac' → 'Audio Files/x_sr48.wav' (resampled →48000 Hz + transcoded flac → wav (16-bit))",
+                    HasSubstr("x_sr48_2.wav"), HasSubstr("(16-bit, native"), HasSubstr("(32f)"), HasSubstr("(24-bit)"),
+                    HasSubstr("transcode failed on 'bad.mp3' — ffmpeg failed")));
+    EXPECT_EQ(audioFiles().size(), 6U);
+    for (const PTXClipSpec& clip : std::span(track.playlists[0].clips).first(6)) {
+        const PTXAudioFileInfo info = readAudioInfo(fileOf(clip).path);
+        EXPECT_EQ(info.sampleRate, 48000) << info.name;
+        EXPECT_NEAR(info.frameCount, 4800, 200) << info.name;
+    }
+    EXPECT_EQ(readAudioInfo(spec.poolFiles[5].path).channelMask, 0x3FU);
+}
+
+TEST_F(MediaStage, NamesAMissingTool) {
+    const ScopedVariable path("PATH", folder.path());
+    add(writeWav(folder / "a.wav", {.sampleRate = 44100}), "a");
+    materialize(false);
+    EXPECT_THAT(messages(), ElementsAre(HasSubstr("ffprobe is not installed"), HasSubstr("ffmpeg is not installed")));
+    EXPECT_EQ(spec.poolFiles[0].path, folder / "a.wav");
+}
+
+TEST_F(MediaStage, KeepsVideosOfOneNameApartAndReusesItsCopies) {
+    addWav("a/Cut.mov", "Cut.mov", 1);
+    addWav("b/Cut.mov", "Cut.1.mov", 2);
+    const std::vector<ZelPoolFile> pool = spec.poolFiles;
+    materialize(false);
+    EXPECT_THAT(heard(track.clips), ElementsAre(1, 2));
+    EXPECT_EQ(track.clips[1].sourceFile, "Cut_2.mov");
+
+    spec.poolFiles = pool;
+    materialize(false);
+    EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut.mov'", "'Cut.mov' → 'Video Files/Cut_2.mov'"));
+}
+
+TEST_F(MediaStage, FitsClipsToTheirMedia) {
+    addWav("a.wav", "a", 1, 1000);
+    spec.poolFiles.push_back({.path = folder / "v.mov", .durationFrames = 1});
+    spec.frameRate = "48";
+    using Spans = std::vector<std::array<int64_t, 3>>;
+    const std::tuple<const char*, bool, int64_t, int64_t, Spans> cases[] = {
+        {"a", true, 250, 2500, {{0, 750, 250}, {750, 1750, 0}, {1750, 2500, 0}}},
+        {"a", false, 250, 2500, {{0, 750, 250}}},
+        {"a", true, 0, 1048, {{0, 1000, 0}}},
+        {"a", true, 0, 1049, {{0, 1000, 0}, {1000, 1049, 0}}},
+        {"a", true, 1000, 2500, {{0, 2500, 1000}}},
+        {"v.mov", true, 0, 2500, {{0, 1000, 0}}},
+        {"unknown", true, 0, 2500, {{0, 2500, 0}}},
+    };
+    for (const auto& [source, loop, sourceIn, end, expected] : cases) {
+        track.clips = {{.sourceFile = source, .end = end, .sourceIn = sourceIn, .loop = loop}};
+        probeMediaAndExpandLoops(spec, report);
+        EXPECT_EQ(mapped(track.clips,
+                         [](auto& clip) {
+                             return std::array{clip.start, clip.end, clip.sourceIn};
+                         }),
+                  expected);
+    }
+    track.clips = {{.sourceFile = "a", .end = INT64_MAX, .loop = true}};
+    probeMediaAndExpandLoops(spec, report);
+    EXPECT_THAT(messages().back(), HasSubstr("Loop cut after 4096 tiles"));
+}
+
+TEST_F(MediaStage, TilesCarryFadesGainAndTicks) {
+    addWav("a.wav", "a", 1, 1000);
+    const PTXFadeSpec in{PTXFadeType::in, 5};
+    const PTXFadeSpec out{PTXFadeType::out, 6};
+    std::vector<PTXClipSpec>& clips = track.playlists[0].clips;
+    clips = {{.sourceFile = "a",
+              .end = 1500,
+              .sourceIn = 500,
+              .tickPosition = 0,
+              .fades = {{PTXFadeType::crossfade, 7}, out, in},
+              .gain = Envelope{{500, -8}, {1500, 0}},
+              .loop = true}};
+    probeMediaAndExpandLoops(spec, report);
+
+    ASSERT_EQ(clips.size(), 2U);
+    EXPECT_THAT(clips[0].fades, ElementsAre(in));
+    EXPECT_THAT(clips[1].fades, ElementsAre(out));
+    EXPECT_EQ(clips[0].gain, PTXClipGain(Envelope{{500, -8}, {1000, -4}}));
+    EXPECT_EQ(clips[1].gain, PTXClipGain(Envelope{{0, -4}, {500, 0}, {1000, 0}}));
+    EXPECT_EQ(clips[1].tickPosition, 20'000);
+}
+
+}  // namespace
+}  // namespace quorvel::test

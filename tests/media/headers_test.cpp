@@ -1,0 +1,172 @@
+#include "fixtures.hpp"
+#include "media/audio_info.hpp"
+#include "media/stamping.hpp"
+#include "media/video_length.hpp"
+#include "media/volumes.hpp"
+#include "media/wav_info.hpp"
+#include "media/wav_writer.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr std::string_view riffForm = "RIFF....WAVE";
+constexpr AudioIdentity someIdentity{{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
+
+Bytes formatChunk() { return riffChunk("fmt ", encodeFormatChunk({})); }
+Bytes dataChunk(size_t size) { return riffChunk("data", Bytes(size, 7)); }
+
+std::array<int64_t, 4> facts(const PTXAudioFileInfo& info) {
+    return {info.sampleRate, info.channels, info.bitDepth, info.frameCount};
+}
+
+TEST(AudioHeader, ReadsRealFilesAndStampingKeepsTheirAudio) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::pair<std::string, std::array<int64_t, 4>> cases[] = {{"cues.wav", {48000, 1, 32, 48000}},
+                                                                    {"protools-umid.wav", {44100, 1, 24, 44100}},
+                                                                    {"recorder-poly.wav", {48000, 2, 24, 48044}},
+                                                                    {"surround-5.1.wav", {48000, 6, 24, 48000}}};
+    for (const auto& [name, expected] : cases) {
+        const std::string path = corpusPath("wav/" + name);
+        EXPECT_EQ(facts(readAudioHeader(path)), expected) << name;
+        EXPECT_EQ(WAVMerger::readInfo(path).frameCount, expected[3]) << name;
+        copyStamped(path, folder / name);
+        EXPECT_EQ(facts(readAudioHeader(folder / name)), expected) << name;
+        EXPECT_EQ(samplesOf(folder / name), samplesOf(path)) << name;
+    }
+}
+
+TEST(AudioHeader, KeepsSizesBeyond32Bits) {
+    const TemporaryDirectory folder;
+    constexpr int64_t size = int64_t{6} << 30;
+    writeFileAtomically(folder / "big.wav", wavHeader({.channels = 2}, size));
+    EXPECT_EQ(readAudioHeader(folder / "big.wav").frameCount, size / 6);
+    EXPECT_EQ(WAVMerger::readInfo(folder / "big.wav").dataSize, size);
+    EXPECT_TRUE(matchesAt(wavHeader({}, 0xFFFFFFDB), 0, "RIFF"));
+    EXPECT_TRUE(matchesAt(wavHeader({}, 0xFFFFFFDC), 0, "RF64"));
+}
+
+TEST(AudioHeader, SaysWhyAFileIsRefused) {
+    const TemporaryDirectory folder;
+    const std::pair<std::string, std::string> cases[] = {
+        {"RIFF....WAV", "File too small: 11 bytes"},
+        {"OggS........", "Unknown audio format: OggS"},
+        {"RF64....WAVE", "RF64 too small"},
+        {"RF64....WAVEJUNK................", "RF64 missing ds64 chunk"},
+        {"BW64....WAVEds64................", "RF64 ds64 too small"},
+        {"RF64....WAVE" + std::string(asText(riffChunk("ds64", Bytes(28)))), "RF64 missing fmt chunk"},
+    };
+    for (const auto& [content, message] : cases) {
+        writeFileAtomically(folder / "a.wav", content);
+        EXPECT_THAT([&] { readAudioInfo(folder / "a.wav"); },
+                    testing::ThrowsMessage<PTXPoolError>("Invalid audio file: " + message));
+    }
+}
+
+TEST(AudioHeader, IsCachedUntilCleared) {
+    const TemporaryDirectory folder;
+    EXPECT_EQ(readAudioInfo(writeWav(folder / "a.wav", {.frames = 10})).frameCount, 10);
+    EXPECT_EQ(readAudioInfo(writeWav(folder / "a.wav", {.frames = 20})).frameCount, 10);
+    clearAudioInfoCache();
+    EXPECT_EQ(readAudioInfo(folder / "a.wav").frameCount, 20);
+}
+
+TEST(AudioHeader, FindsAnIdentityInEachOfItsForms) {
+    const TemporaryDirectory folder;
+    const Bytes umid = makeUMIDChunk(someIdentity);
+    Bytes damagedPrefix = umid;
+    damagedPrefix[chunkHeaderSize] = 0xFF;
+    const struct {
+        const char* what;
+        std::vector<Bytes> chunks;
+        bool found;
+    } cases[] = {
+        {"bext before umid", {makeUMIDChunk({{9}, {9}}), makeBextChunk(someIdentity), dataChunk(6)}, true},
+        {"empty bext", {riffChunk("bext", Bytes(602)), umid, dataChunk(6)}, true},
+        {"label only", {damagedPrefix, dataChunk(6)}, true},
+        {"star", {riffChunk("umid", hex("00000000000000 2A 0102030405060708")), dataChunk(6)}, true},
+        {"behind long metadata", {riffChunk("JUNK", Bytes(100'000)), umid, dataChunk(6)}, true},
+        {"behind 3 MB of samples", {dataChunk(3'000'000), umid}, false},
+        {"behind 5 MB of samples", {dataChunk(5'000'000), umid}, true},
+    };
+    for (const auto& [what, chunks, found] : cases) {
+        EXPECT_EQ(readAudioHeader(writeChunks(folder / "a.wav", riffForm, chunks)).materialID1,
+                  found ? std::optional(toBytes(someIdentity.id1)) : std::nullopt)
+            << what;
+    }
+}
+
+TEST(Stamping, AddsWhatIsMissingAndIsStable) {
+    const TemporaryDirectory folder;
+    const std::string path = writeWav(folder / "a.wav");
+    const Bytes samples = samplesOf(path);
+    createDirectories(folder / "copy");
+    copyStamped(path, folder / "copy/a.wav");
+    readAudioInfo(path);
+
+    const AudioIdentity identity = stampAudioIdentity(path).value();
+    const Bytes stamped = readFile(path);
+    EXPECT_EQ(stamped, readFile(folder / "copy/a.wav"));
+    EXPECT_THAT(chunkNames(path), ElementsAre("fmt ", "bext", "umid", "regn", "data"));
+    EXPECT_EQ(readLE<uint32_t>(stamped, 4), stamped.size() - 8);
+    EXPECT_EQ(readAudioInfo(path).materialID2, toBytes(identity.id2));
+
+    EXPECT_EQ(stampAudioIdentity(path), identity);
+    EXPECT_EQ(ChunkFile(path).find("umid")->size, 24U);
+    EXPECT_EQ(samplesOf(path), samples);
+}
+
+TEST(Stamping, ReplacesAnEmptyBextAndPrefersTheRegionIdentifier) {
+    const TemporaryDirectory folder;
+    const std::string path =
+        writeChunks(folder / "a.wav", riffForm,
+                    {riffChunk("bext", Bytes(700)), formatChunk(), dataChunk(6), makeRegionChunk(someIdentity.id1)});
+    stampAudioIdentity(path);
+    EXPECT_THAT(chunkNames(path), ElementsAre("fmt ", "bext", "umid", "data", "regn"));
+    EXPECT_EQ(readAudioHeader(path).materialID1, toBytes(someIdentity.id1));
+    EXPECT_EQ(asText(makeBextChunk({{0x00, 0x41, 0x9B, 0xFF}, {}})).substr(8 + 288, 8), "aaebjBp/");
+}
+
+TEST(Stamping, LeavesOtherFilesByteForByte) {
+    const TemporaryDirectory folder;
+    for (const std::string_view form : {"FORM....AIFF", "RF64....WAVE", "RIFF....AVI ", "ID3"}) {
+        const std::string path = writeChunks(folder / "a.wav", form, {formatChunk(), dataChunk(9000)});
+        const Bytes original = readFile(path);
+        EXPECT_FALSE(stampAudioIdentity(path)) << form;
+        copyStamped(path, folder / "b.wav");
+        EXPECT_EQ(readFile(path), original) << form;
+        EXPECT_EQ(readFile(folder / "b.wav"), original) << form;
+    }
+}
+
+TEST(Volumes, SplitsPathsAndHashesNames) {
+    EXPECT_EQ(splitVolumePath("/Volumes/Media/../Other/a.wav"), (VolumePath{"Other", {"a.wav"}}));
+    EXPECT_EQ(splitVolumePath("/Volumes"), (VolumePath{"Macintosh HD", {"Volumes"}}));
+    EXPECT_EQ(hexText(volumeIDBytes("Macintosh HD")), "fa30b2e5");
+    EXPECT_EQ(hexText(volumeIDBytes("a")), "2c290ce4");
+}
+
+TEST(VideoLength, ComesFromTheMovieHeader) {
+    const TemporaryDirectory folder;
+    const std::string minute = "00000000 6d6f6f76 0000001c 6d766864 00000000 00000000 00000000 00000258 00008ca0";
+    const std::string wideMinute =
+        "00000000 6d6f6f76 00000028 6d766864 01000000" + std::string(32, '0') + "00000258 0000000000008ca0";
+    const std::tuple<std::string, const char*, int64_t> cases[] = {
+        {minute, "29.97drop", 1798},
+        {minute, "50", 3000},
+        {minute, "?", 1440},
+        {"00000001 6d646174 0000000000000012 0000" + wideMinute, "25", 1500},
+        {"00000000 6d646174" + minute, "25", 0},
+        {"00000001 6d646174 ffffffffffffffff" + minute, "25", 0},
+        {minute.substr(0, minute.size() - 2), "25", 0},
+    };
+    for (const auto& [content, rate, frames] : cases) {
+        writeFileAtomically(folder / "a.mov", hex(content));
+        EXPECT_EQ(videoFrameCount(folder / "a.mov", rate), frames) << content << " at " << rate;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,102 @@
+#include "fixtures.hpp"
+#include "media/audio_info.hpp"
+#include "media/stamping.hpp"
+#include "media/wav_merger.hpp"
+#include "media/wav_writer.hpp"
+#include "platform/random.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using namespace WAVMerger;
+using testing::ElementsAre;
+
+/// A file whose header promises `missing` more bytes than it has.
+std::string writeSamples(const std::string& path, const WavFormat& format, const Bytes& samples, size_t missing = 0) {
+    return writeChunks(path, "", {wavHeader(format, samples.size() + missing), samples});
+}
+
+Bytes decoded(const std::string& path, const std::string& filter = "anull") {
+    Bytes samples;
+    runFFmpeg(path, {"-af", filter, "-f", "s32le"}, [&](ByteView data) { append(samples, data); });
+    return samples;
+}
+
+TEST(Merger, PutsEachFileOnItsSpeaker) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    const TemporaryDirectory folder;
+    std::vector<std::string> inputs;
+    for (const int32_t value : {1, 2, 3, 4, 5, 6}) {
+        inputs.push_back(writeWav(folder / std::to_string(value), {.channelValues = {value}, .frames = 100 + value}));
+    }
+    merge(inputs, folder / "out.wav", layout(6));
+    EXPECT_THAT(readChannelValues(folder / "out.wav"), ElementsAre(1, 3, 2, 6, 4, 5));
+    EXPECT_EQ(readAudioHeader(folder / "out.wav").channelMask, 0x3FU);
+    EXPECT_EQ(decoded(folder / "out.wav", "pan=mono|c0=LFE").size(), 101U * 4);
+
+    mergeStamped(inputs, folder / "kept.wav");
+    merge(inputs, folder / "out.wav", layout(7));
+    EXPECT_THAT(readChannelValues(folder / "kept.wav"), ElementsAre(1, 2, 3, 4, 5, 6));
+    const Bytes stamped = readFile(folder / "kept.wav");
+    stampAudioIdentity(folder / "kept.wav");
+    EXPECT_EQ(readFile(folder / "kept.wav"), stamped);
+    EXPECT_EQ(samplesOf(folder / "out.wav"), samplesOf(folder / "kept.wav"));
+}
+
+TEST(Merger, AndExtractorKeepEverySampleAcrossBlocks) {
+    const TemporaryDirectory folder;
+    const ScopedRandomSource random(1);
+    std::array<Bytes, 2> channels;
+    for (Bytes& samples : channels) {
+        samples.resize(size_t{3} * 2'100'001);
+        fillRandom(samples);
+    }
+    std::vector<int64_t> blocks;
+    merge({writeSamples(folder / "l", {}, channels[0]), writeSamples(folder / "r", {}, channels[1])}, folder / "both",
+          ChannelLayout::stereo, [&](int64_t bytes) { blocks.push_back(bytes); });
+    EXPECT_THAT(blocks, ElementsAre(6 * 2'097'152, 6 * 2849));
+    for (const int64_t channel : {1, 2}) {
+        extractChannels(folder / "both", {channel}, folder / "one");
+        EXPECT_TRUE(samplesOf(folder / "one") == channels.at(channel - 1));
+    }
+}
+
+TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    const TemporaryDirectory folder;
+    for (const std::string codec : {"pcm_s8", "pcm_s16be", "pcm_s16le", "pcm_s24be", "pcm_f32be"}) {
+        const std::string source = writeTone(folder / (codec + ".aiff"), 44100, {"-c:a", codec});
+        EXPECT_EQ(readAudioHeader(source).sampleRate, 44100);
+        merge({source}, folder / "out.wav", ChannelLayout::keepOrder);
+        EXPECT_TRUE(decoded(folder / "out.wav") == decoded(source)) << codec;
+    }
+    EXPECT_THROW(readInfo(writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"})), MergeError);
+}
+
+TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
+    const TemporaryDirectory folder;
+    const TemporaryDirectory output;
+    const Bytes samples(24);
+    const std::string good = writeSamples(folder / "good", {.bitsPerSample = 32}, samples);
+    const std::pair<std::string, std::string> cases[] = {
+        {writeSamples(folder / "rate", {44100, 1, 32}, samples), "Split-mono files have different sample rates"},
+        {writeSamples(folder / "depth", {48000, 1, 16}, samples), "Split-mono files have different bit depths"},
+        {writeSamples(folder / "float", {48000, 1, 32, true}, samples), "Split-mono files have different bit depths"},
+        {writeSamples(folder / "stereo", {48000, 2, 32}, samples), "Invalid WAV file: stereo"},
+        {writeSamples(folder / "empty", {48000, 0, 32}, samples), "Invalid WAV file: empty"},
+        {writeSamples(folder / "cut", {48000, 1, 32}, Bytes(8), 16), "Invalid WAV file: cut"},
+        {folder / "absent", "Invalid WAV file: absent"},
+    };
+    for (const auto& [input, message] : cases) {
+        const std::vector<std::string> inputs{good, input};
+        EXPECT_THAT([&] { merge(inputs, output / "out", ChannelLayout::stereo); },
+                    testing::ThrowsMessage<MergeError>(message));
+    }
+    EXPECT_THROW(merge({}, output / "out", ChannelLayout::stereo), MergeError);
+    EXPECT_THROW(extractChannels(good, {2}, output / "out"), MergeError);
+    EXPECT_THROW(extractChannels(good, {1, 1}, good), MergeError);
+    EXPECT_THAT(listDirectory(output.path()), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace quorvel::test
