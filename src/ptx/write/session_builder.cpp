@@ -3,10 +3,12 @@
 #include <chrono>
 
 #include "platform/files.hpp"
+#include "ptx/write/clips/clip_pipeline.hpp"
 #include "ptx/write/image/registry.hpp"
 #include "ptx/write/io/buses.hpp"
 #include "ptx/write/io/control_room.hpp"
 #include "ptx/write/io/hardware_buses.hpp"
+#include "ptx/write/video/video_playlists.hpp"
 #include "ptx/write/mix/automation.hpp"
 #include "ptx/write/mix/routing.hpp"
 #include "ptx/write/mix/surround_pan.hpp"
@@ -90,9 +92,12 @@ private:
     }
 
     void writeMedia() {
+        audioPool_ = writeAudioPool(image_, spec_);
+        videoClips_ = writeVideoPool(image_, spec_, sessionDirectory_);
         clock_.endPhase("pool (audio + video)");
         writeAudioPlaylists(image_, tracks_);
         clock_.endPhase("audio playlists");
+        playlists_ = planAudioPlaylists(spec_, audioPool_);
         clock_.endPhase("clip ops collect");
     }
 
@@ -127,7 +132,10 @@ private:
         clock_.endPhase("surround pan automation");
     }
 
-    void writeClips() { clock_.endPhase("unified clip pipeline"); }
+    void writeClips() {
+        writeUnifiedClips(image_, spec_, playlists_);
+        clock_.endPhase("unified clip pipeline");
+    }
 
     void writeAutomation() {
         PTXAutomationWriter::writeVolumeAutomation(image_, spec_);
@@ -145,6 +153,7 @@ private:
         writeMeterMap(image_, spec_.meterMap);
         writeMarkers(image_, spec_.markers);
         clock_.endPhase("tempo / meter / markers");
+        writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");
         clock_.endPhase("MIDI clips");
     }
@@ -153,6 +162,9 @@ private:
     PTXSessionSpec spec_;
     std::string sessionDirectory_;
     std::vector<PlannedTrack> tracks_;
+    AudioPool audioPool_;
+    VideoClips videoClips_;
+    std::vector<PlannedPlaylist> playlists_;
     Bytes image_;
 };
 

@@ -62,25 +62,6 @@ int64_t appendChannelPlaylists(Bytes& out, std::string_view name, std::string_vi
     return channels;
 }
 
-/// New members for a list.
-struct Members {
-    Bytes bytes;
-    int64_t count = 0;
-};
-
-/// Plans to put the members at the end of a list, in front of the block that closes it if there is one.
-void appendMembers(ImageEdits& edits, const Block& list, Members members, std::optional<ContentType> closing = {}) {
-    if (members.count == 0) return;
-    const auto last = closing ? list.items(*closing).first() : std::nullopt;
-    edits.splice(list, 0, listCount.end(), concat(u32(list.read(listCount).value() + members.count)));
-    edits.insert(list, last ? list.startOf(*last) : list.payload.size(), std::move(members.bytes));
-}
-
-void appendPlaylistRef(Members& refs, int64_t playlist, uint8_t group) {
-    appendBlock(refs.bytes, ContentType::audioPlaylistRef, 2, u32(++refs.count), u32(0), u32(1), u32(playlist), u32(0),
-                marked({group}));
-}
-
 /// Plans to add the playlists from `first` on to those that an audio strip lists.
 void attachPlaylists(ImageEdits& edits, const Block& strip, int64_t first, int64_t added) {
     const auto count = stripPlaylistCount.from(strip.endOf(stripBody(strip)));
@@ -92,6 +73,17 @@ void attachPlaylists(ImageEdits& edits, const Block& strip, int64_t first, int64
 }
 
 }  // namespace
+
+void appendPlaylistRef(Members& refs, int64_t playlist, const Identifier& identifier) {
+    appendBlock(refs.bytes, ContentType::audioPlaylistRef, 2, u32(++refs.count), u32(0), u32(1), u32(playlist), u32(0),
+                marked(identifier));
+}
+
+Bytes videoPlaylistBlock(std::string_view name, const Members& placements) {
+    constexpr size_t shortestName = 3;
+    const size_t padding = placements.count > 0 ? 0 : shortestName - std::min(name.size(), shortestName);
+    return block(ContentType::videoPlaylistEntry, 1, text(name), zeros(padding), u32(placements.count), placements.bytes);
+}
 
 void growChannelEntryBlock(ImageEdits& edits, const Block& list, TrackPlan tracks) {
     Members channels;
@@ -114,13 +106,9 @@ void growAudioPlaylistBlock(ImageEdits& edits, const Block& list, TrackPlan trac
 }
 
 void growVideoPlaylistBlock(ImageEdits& edits, const Block& list, TrackPlan tracks) {
-    constexpr size_t shortestName = 3;
     Members entries;
     for (const PlannedTrack& track : tracks) {
-        if (!track.isVideo()) continue;
-        const size_t padding = shortestName - std::min(track.spec.name.size(), shortestName);
-        appendBlock(entries.bytes, ContentType::videoPlaylistEntry, 1, text(track.spec.name), zeros(padding), u32(0));
-        ++entries.count;
+        if (track.isVideo()) entries.add(videoPlaylistBlock(track.spec.name, {}));
     }
     appendMembers(edits, list, std::move(entries));
 }
@@ -138,13 +126,13 @@ void writeAudioPlaylists(Bytes& image, TrackPlan tracks) {
         if (!isPlainAudio(spec.type) || spec.playlists.empty()) continue;
         int64_t index = entryList.read(listCount).value() + entries.count;
         attachPlaylists(edits, strips.at(track.index), index, std::ssize(spec.playlists));
-        appendPlaylistRef(refs, track.audioOrdinal, 0);
+        appendPlaylistRef(refs, track.audioOrdinal, {});
         for (const PTXPlaylistSpec& playlist : spec.playlists) {
             appendPlaylistEntry(entries.bytes, playlist.name, spec.format, randomBytes<sizeof(Identifier)>(),
                                 channelList.read(listCount).value() + channels.count);
             ++entries.count;
             channels.count += appendChannelPlaylists(channels.bytes, playlist.name, spec.format);
-            appendPlaylistRef(refs, index++, randomBytes<1>().front());
+            appendPlaylistRef(refs, index++, {randomBytes<1>().front()});
         }
     }
     appendMembers(edits, channelList, std::move(channels), ContentType::playlistsEnd);

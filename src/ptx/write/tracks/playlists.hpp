@@ -1,9 +1,15 @@
 #pragma once
 
-#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/image/list_members.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 
 namespace quorvel::ptx {
+
+/// Adds the record by which a session refers to one playlist of a track that has several.
+void appendPlaylistRef(Members& refs, int64_t playlist, const Identifier& identifier);
+
+/// A video playlist with these `ContentType::videoPlacement` blocks.
+Bytes videoPlaylistBlock(std::string_view name, const Members& placements);
 
 // Each of these plans the growth of an empty list by one playlist for each track, without clips and named like it.
 

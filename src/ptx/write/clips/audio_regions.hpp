@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/image/list_members.hpp"
+
+namespace quorvel::ptx {
+
+/// One channel of one file of the audio pool.
+struct RegionSource {
+    int64_t fileIndex = 0;
+    int64_t channel = 0;
+};
+
+/// The part of a file that a clip plays, in samples.
+struct RegionDerivative {
+    std::string_view name;
+    int64_t sourceOffset = 0;
+    int64_t length = 0;
+    int64_t position = 0;  ///< On the timeline.
+    std::optional<int64_t> clipGainIndex;
+};
+
+/// Regions that are to follow those which an image has. The image must not change until they are planned.
+class AudioRegions {
+public:
+    explicit AudioRegions(ByteView image);
+
+    // Each returns the index that the region will have.
+    int64_t addWholeFile(std::string_view name, int64_t frameCount, RegionSource source);
+    int64_t addDerivative(const RegionDerivative& clip, RegionSource source);
+
+    /// Makes room for this many more, so that a long list is not copied as it grows.
+    void reserve(size_t count);
+
+    int64_t addedCount() const { return added_.count; }
+
+    /// Plans the growth of the list.
+    void addTo(ImageEdits& edits) &&;
+
+private:
+    int64_t add(RegionEntry entry, RegionSource source);
+
+    Block list_;
+    Members added_;
+};
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,157 @@
+#include "ptx/write/clips/clip_pipeline.hpp"
+
+#include <algorithm>
+
+#include "ptx/write/clips/audio_regions.hpp"
+#include "ptx/write/clips/clip_gain.hpp"
+#include "ptx/write/clips/fade_settings.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+/// In `ContentType::editTools`: a count that a session raises when it gets its first fades, up to a limit.
+constexpr Field<uint32_t> fadeCounter{12};
+constexpr uint32_t highestFadeCounter = 3;
+
+/// A placement with what orders it: clips go by their start, each between the fade at its start and its other fades.
+struct UnifiedEntry {
+    enum Rank { leadingFade, clip, trailingFade };
+
+    std::pair<int64_t, Rank> order;
+    Placement placement;
+};
+using ChannelEntries = std::vector<UnifiedEntry>;
+
+/// Where a fade is placed, in samples. A crossfade stands at its beginning, which it shares with the next clip.
+int64_t fadePosition(const PTXFadeSpec& fade, const ClipExtent& clip) {
+    if (fade.type == PTXFadeType::in) return clip.start;
+    const int64_t end = saturatingAdd(clip.start, clip.length);
+    return fade.type == PTXFadeType::out ? end : std::max(clip.start, end - fade.length);
+}
+
+Placement placedAt(int64_t position, std::optional<int64_t> tickPosition) {
+    return {.position = tickPosition.value_or(position),
+            .unit = tickPosition ? PositionUnit::ticks : PositionUnit::samples};
+}
+
+/// The count and the placements of a channel's playlist.
+Bytes placementList(ChannelEntries entries) {
+    std::ranges::stable_sort(entries, {}, &UnifiedEntry::order);
+    Bytes list = concat(u32(std::ssize(entries)));
+    for (const UnifiedEntry& entry : entries) {
+        const size_t start = openBlock(list, ContentType::clipPlacementList, 3);
+        appendPlacement(list, entry.placement);
+        appendParts(list, raw(entry.placement.isFade, 1, 1));
+        closeBlock(list, start);
+    }
+    return list;
+}
+
+void bumpFadeCounter(Bytes& image) {
+    const auto holder = findBlock(image, ContentType::editTools);
+    const auto count = holder ? holder->read(fadeCounter) : std::nullopt;
+    if (count && *count < highestFadeCounter) patch(image, *holder, fadeCounter, *count + 1);
+}
+
+/// Gathers all that the clips add to an image, for a single edit.
+class ClipPipeline {
+public:
+    ClipPipeline(Bytes& image, const PTXSessionSpec& spec)
+        : image_(image), tempo_(spec.tempoMap, spec.sampleRate), regions_(image) {
+        for (const Block& channel : requireBlock(image, ContentType::channelPlaylists).items(ContentType::channelPlaylist)) {
+            channelsByName_[channel.text(0).value().text].push_back(channel);
+        }
+    }
+
+    void run(const std::vector<PlannedPlaylist>& playlists) && {
+        size_t clipChannels = 0;
+        for (const PlannedPlaylist& each : playlists) clipChannels += each.clips.size() * each.channelSuffixes.size();
+        regions_.reserve(clipChannels);
+        for (const PlannedPlaylist& playlist : playlists) addPlaylist(playlist);
+
+        const std::string counts = fmt::format("clips={} fades={} gains={}", regions_.addedCount(), fades_.count, gains_.count);
+        if (fades_.count > 0) bumpFadeCounter(image_);
+        std::move(regions_).addTo(edits_);
+        appendMembers(edits_, requireBlock(image_, ContentType::fades), std::move(fades_));
+        appendMembers(edits_, requireBlock(image_, ContentType::clipGain), std::move(gains_));
+        edits_.applyTo(image_);
+        logLine("  Unified: {}", counts);
+    }
+
+private:
+    void addPlaylist(const PlannedPlaylist& playlist) {
+        std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
+        for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
+            for (const ClipOp& op : collectClipOps(playlist, channel)) {
+                addClips(channels[channel], op, playlist.channelSuffixes[channel]);
+            }
+        }
+        for (const PlannedClip& clip : playlist.clips) {
+            if (!clip.source) continue;
+            for (const PTXFadeSpec& fade : clip.spec.fades) addFade(channels, clip, fade);
+        }
+        const std::vector<Block>& blocks = channelsByName_[playlist.name];
+        for (size_t channel = 0; channel < channels.size(); ++channel) {
+            const Block& target = blocks.at(channel);
+            edits_.splice(target, target.text(0).value().end, listCount.end(), placementList(std::move(channels[channel])));
+        }
+    }
+
+    void addClips(ChannelEntries& entries, const ClipOp& op, const std::string& suffix) {
+        if (!op.source) {
+            logLine("  WARNING: clip '{}' not found in pool", withoutMediaExtension(op.clips.front()->spec.sourceFile));
+            return;
+        }
+        for (const PlannedClip* clip : op.clips) {
+            Placement placement = placedAt(clip->extent.start, clip->extent.tickPosition);
+            placement.index = regionOf(*clip, op.sourceChannel, suffix);
+            placement.color = clip->spec.color;
+            placement.muted = clip->spec.muted;
+            entries.push_back({{clip->extent.start, UnifiedEntry::clip}, placement});
+        }
+    }
+
+    int64_t regionOf(const PlannedClip& clip, int64_t sourceChannel, const std::string& suffix) {
+        if (clip.isWholeFile()) return clip.source->wholeFileRegions[sourceChannel];
+        const std::string name = clip.name + suffix;
+        RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
+        if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain));
+        return regions_.addDerivative(region, {clip.source->fileIndex, sourceChannel});
+    }
+
+    void addFade(std::vector<ChannelEntries>& channels, const PlannedClip& clip, const PTXFadeSpec& fade) {
+        if (fade.length < 0) {
+            logWarning("a fade of clip '{}' has the negative length {}; left out", clip.name, fade.length);
+            return;
+        }
+        const int64_t position = fadePosition(fade, clip.extent);
+        std::optional<int64_t> tickPosition = clip.extent.tickPosition;
+        if (tickPosition && fade.type != PTXFadeType::in) tickPosition = tempo_.samplesToTicks(position);
+        Placement placement = placedAt(position, tickPosition);
+        placement.isFade = true;
+
+        const Bytes settings = makeFadeSettingsEntry(fade);
+        const auto rank = position == clip.extent.start ? UnifiedEntry::leadingFade : UnifiedEntry::trailingFade;
+        for (int64_t channel = 0; channel < std::ssize(channels) && reachesChannel(clip.spec, channel); ++channel) {
+            placement.index = fades_.add(settings);
+            channels[channel].push_back({{clip.extent.start, rank}, placement});
+        }
+    }
+
+    Bytes& image_;
+    TempoTimeline tempo_;
+    std::unordered_map<std::string_view, std::vector<Block>> channelsByName_;
+    AudioRegions regions_;
+    Members fades_;
+    Members gains_;
+    ImageEdits edits_;
+};
+
+}  // namespace
+
+void writeUnifiedClips(Bytes& image, const PTXSessionSpec& spec, const std::vector<PlannedPlaylist>& playlists) {
+    if (!playlists.empty()) ClipPipeline(image, spec).run(playlists);
+}
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,168 @@
+#include "ptx/write/pool/audio_pool.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "media/audio_info.hpp"
+#include "media/stamping.hpp"
+#include "model/channel_format.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "ptx/write/clips/audio_regions.hpp"
+#include "ptx/write/pool/file_entry.hpp"
+#include "ptx/write/pool/path_list.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+constexpr std::string_view knownExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "mov", "mp4", "avi", "mkv", "m4v"};
+constexpr std::string_view waveTypeCode = "EVAW";
+
+/// The length that the log gives a file's entry, which is that of its size field.
+constexpr int64_t fileEntrySize = 324;
+
+struct PoolEntry {
+    const ZelPoolFile* file;
+    PTXAudioFileInfo info;
+};
+
+/// How far into each file its clips reach.
+using SourceExtents = std::unordered_map<const ZelPoolFile*, int64_t>;
+
+const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile) {
+    const ZelPoolFile* file = names.find(sourceFile);
+    return file ? file : names.displayedAs(withoutMediaExtension(sourceFile));
+}
+
+SourceExtents sourceExtents(const PTXSessionSpec& spec, const PoolNames& names) {
+    SourceExtents extents;
+    const auto recordSourceExtents = [&](const std::vector<PTXClipSpec>& clips) {
+        for (const PTXClipSpec& clip : clips) {
+            int64_t& extent = extents[findSource(names, clip.sourceFile)];
+            extent = std::max(extent, saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start)));
+        }
+    };
+    for (const PTXTrackSpec& track : spec.tracks) {
+        recordSourceExtents(track.clips);
+        for (const PTXPlaylistSpec& playlist : track.playlists) recordSourceExtents(playlist.clips);
+    }
+    return extents;
+}
+
+PTXAudioFileInfo missingFileInfo(const ZelPoolFile& file, int64_t frameCount, const PTXSessionSpec& spec) {
+    return {.name = file.displayName(),
+            .frameCount = frameCount,
+            .sampleRate = spec.sampleRate,
+            .channels = file.channelsHint.value_or(1),
+            .bitDepth = spec.bitDepth};
+}
+
+PTXAudioFileInfo presentFileInfo(const ZelPoolFile& file) {
+    if (environmentVariable("QUORVEL_DEBUG_LINK") == "1") {
+        logLine("[DBG-LINK] {}: path={} mayModify={}", file.displayName(), file.path, file.isOurOwnFile);
+    }
+    if (file.isOurOwnFile) {
+        stampPoolFile(file);
+        return readAudioInfo(file.path);
+    }
+    const bool isKnown = file.audioInfo && file.audioInfo->name == lastPathComponent(file.path);
+    PTXAudioFileInfo info = isKnown ? *file.audioInfo : readAudioInfo(file.path);
+    info.materialID1 = info.materialID2 = std::nullopt;
+    return info;
+}
+
+std::vector<PoolEntry> poolEntries(const PoolFiles& files, const PTXSessionSpec& spec, const PoolNames& names) {
+    const SourceExtents extents = sourceExtents(spec, names);
+    std::vector<PoolEntry> entries;
+    for (const ZelPoolFile* file : files) {
+        try {
+            entries.push_back({file, fileExists(file->path) ? presentFileInfo(*file)
+                                                            : missingFileInfo(*file, valueOr(extents, file), spec)});
+            entries.back().info.channels = std::max<int64_t>(entries.back().info.channels, 1);
+        } catch (const Error& error) {
+            logWarning("'{}' is left out of the pool: {}", file->path, error.what());
+        }
+    }
+    return entries;
+}
+
+Bytes audioPoolBlock(const std::vector<PoolEntry>& entries, const PoolPaths& paths) {
+    Bytes fileEntries;
+    for (size_t index = 0; index < entries.size(); ++index) {
+        append(fileEntries, makeFileEntry(entries[index].info, paths.fileNumbers[index]));
+    }
+    return block(ContentType::audioPool, 3, u32(std::ssize(entries)), block(ContentType::pathList, 1, paths.payload),
+                 fileEntries, u32(0), block(ContentType::pathList, 1, u32(0)));
+}
+
+/// Adds the region of each channel of a file, in the order of their names.
+PooledAudio addWholeFileRegions(AudioRegions& regions, const PoolEntry& entry, int64_t fileIndex) {
+    const auto suffixes = splitMonoSuffixes(entry.info.channels);
+    std::vector<int64_t> channels(suffixes.size());
+    std::iota(channels.begin(), channels.end(), 0);
+    std::ranges::sort(channels, {}, [&](int64_t channel) { return suffixes[channel]; });
+
+    PooledAudio pooled{fileIndex, entry.info.frameCount, std::vector<int64_t>(channels.size())};
+    for (const int64_t channel : channels) {
+        const std::string name = entry.file->displayName() + suffixes[channel];
+        pooled.wholeFileRegions[channel] = regions.addWholeFile(name, entry.info.frameCount, {fileIndex, channel});
+    }
+    return pooled;
+}
+
+void logAddedFiles(size_t count) {
+    logLine("  Adding {} files to pool...", count);
+    logText("    Pool: empty pool, using embedded init for first file...");
+    logText("    Pool: first file added via embedded init");
+    if (count > 1) {
+        logText("Pool: getting template...");
+        logLine("Pool: template = {} bytes", fileEntrySize);
+        logLine("    Pool: generated {} blocks", count - 1);
+        logText("    Pool: batchBuild1004...");
+        logLine("Pool: added {} clip wrappers to", count - 1);
+    }
+    logText("  Pool done");
+}
+
+}  // namespace
+
+const PooledAudio* AudioPool::find(const std::string& sourceFile) const {
+    return findValue(files, findSource(names, sourceFile));
+}
+
+std::string withoutMediaExtension(const std::string& sourceFile) {
+    return isOneOf(lowercaseExtension(sourceFile), knownExtensions) ? withoutExtension(sourceFile) : sourceFile;
+}
+
+AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec) {
+    const PoolFiles files = audioPoolFiles(spec);
+    const bool isLinked = std::ranges::none_of(files, &ZelPoolFile::isOurOwnFile);
+    AudioPool pool{.names = PoolNames(files)};
+    const auto entries = poolEntries(isLinked ? groupedByFolder(files) : files, spec, pool.names);
+    if (entries.empty()) return pool;
+
+    const auto listed = mapped(entries, [](const PoolEntry& entry) {
+        return ListedFile{standardizedParentFolder(entry.file->path), entry.info.name};
+    });
+    const PoolPaths paths = listPoolPaths(listed, waveTypeCode);
+    ImageEdits edits;
+    edits.replace(requireBlock(image, ContentType::volumeList), volumeListBlock(listed));
+    edits.replace(requireBlock(image, ContentType::audioPool), audioPoolBlock(entries, paths));
+    AudioRegions regions(image);
+    for (const PoolEntry& entry : entries) {
+        pool.files[entry.file] = addWholeFileRegions(regions, entry, &entry - entries.data());
+    }
+    std::move(regions).addTo(edits);
+    edits.applyTo(image);
+
+    logAddedFiles(entries.size());
+    if (isLinked) logLine("  Link mode: repointing audio pool → {} folder(s)", paths.folderCount);
+    const auto expanded = std::ranges::count_if(entries, [](const PoolEntry& each) { return each.info.channels > 1; });
+    if (expanded > 0) logLine("  Expanding {} multichannel files...", expanded);
+    return pool;
+}
+
+}  // namespace quorvel::ptx

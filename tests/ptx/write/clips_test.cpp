@@ -1,0 +1,232 @@
+#include "ptx/format/clip_layout.hpp"
+#include "ptx/format/session_layout.hpp"
+#include "ptx/write/built_session.hpp"
+#include "ptx/write/clips/clip_gain.hpp"
+#include "ptx/write/clips/fade_settings.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "support/collections.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Texts = std::vector<std::string>;
+
+ZelPoolFile missingFile(const std::string& name, int64_t channels = 1) {
+    return {.path = "/media/" + name + ".wav", .name = name, .channelsHint = channels};
+}
+
+PTXSessionSpec sessionWith(const std::string& format, std::vector<PTXClipSpec> clips, std::vector<ZelPoolFile> files) {
+    auto spec = sessionOf({trackSpec("T", ZelTrackKind::audio, format)});
+    spec.tracks[0].clips = std::move(clips);
+    spec.poolFiles = std::move(files);
+    return spec;
+}
+
+/// "name file:channel offset+length"
+std::string describeRegion(const Block& region) {
+    const Block entry = *region.childAt(0);
+    const auto name = *entry.text(0);
+    const size_t offsetWidth = *entry.read(regionEntry::offsetWidth.from(name.end)) >> 4;
+    const size_t lengthWidth = *entry.read(regionEntry::lengthWidth.from(name.end)) >> 4;
+    const size_t values = name.end + regionEntry::values;
+    return fmt::format("{} {}:{} {}+{}", name.text, *region.read(regionSource::index.from(entry.span())),
+                       region.read(regionSource::channel.from(entry.span())).value_or(0),
+                       *readUIntLE(entry.payload, values, offsetWidth),
+                       *readUIntLE(entry.payload, values + offsetWidth, lengthWidth));
+}
+
+/// What each playlist of a list holds: "region @position" or "fade @position", separated by commas.
+Texts describePlaylists(const Bytes& image, ContentType list = ContentType::channelPlaylists,
+                        ContentType regionList = ContentType::audioRegions) {
+    const auto regions = requireBlock(image, regionList).items().all();
+    Texts playlists;
+    for (const Block& playlist : requireBlock(image, list).items()) {
+        if (playlist.type == ContentType::playlistsEnd) continue;
+        Texts entries;
+        for (const Block& holder : playlist.children(playlist.text(0)->end + listCount.end())) {
+            const Block placed = *holder.childAt(0);
+            const bool isFade = readLE<uint8_t>(holder.payload, placed.span()) == 1;
+            const auto what = isFade ? "fade" : describeRegion(regions.at(*placed.read(placement::regionIndex)));
+            entries.push_back(fmt::format("{} @{}", what, *placed.read(storedPosition::value.from(placement::position))));
+        }
+        playlists.push_back(joined(entries, ", "));
+    }
+    return playlists;
+}
+
+/// The full path of each file of a pool.
+Texts poolPaths(const Bytes& image, ContentType pool) {
+    const Block list = *requireBlock(image, pool).items().first();
+    std::vector<ByteView> records;
+    for (size_t at = listCount.end(); records.size() < *list.read(listCount);) {
+        records.push_back(list.payload.subspan(at));
+        at = list.text(at + pathRecord::name)->end + pathRecord::trailerLength;
+    }
+    Texts paths;
+    for (const ByteView& file : records) {
+        if (file.front() != static_cast<uint8_t>(PathRecordKind::file)) continue;
+        std::string path;
+        for (const ByteView* at = &file; at; at = elementAt(records, *readField(*at, pathRecord::parent))) {
+            path.insert(0, fmt::format("/{}", readText(*at, pathRecord::name)->text));
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+TEST(WrittenClips, EachTrackChannelPlaysTheRightChannelOfItsSource) {
+    const struct {
+        const char* format;
+        int64_t fileChannels, first, count;
+        Texts expected;
+    } cases[] = {
+        {"stereo", 2, 0, 0, {"c.L 0:0 5+10 @0", "c.R 0:1 5+10 @0"}},
+        {"stereo", 1, 0, 0, {"c.L 0:0 5+10 @0", "c.R 0:0 5+10 @0"}},
+        {"stereo", 6, 3, 1, {"c.L 0:3 5+10 @0", "c.R 0:3 5+10 @0"}},
+        {"mono", 12, 11, 1, {"c 0:11 5+10 @0"}},
+        {"3.0", 6, 3, 2, {"c.L 0:3 5+10 @0", "c.C 0:4 5+10 @0", ""}},
+        {"4.0", 4, 0, 0, {"c.1 0:0 5+10 @0", "c.2 0:1 5+10 @0", "c.3 0:2 5+10 @0", "c.4 0:3 5+10 @0"}},
+    };
+    for (const auto& [format, fileChannels, first, count, expected] : cases) {
+        const PTXClipSpec clip{"a", 0, 10, 5, "c", {}, {}, {}, {}, false, false, first, count};
+        auto spec = sessionWith(format, {clip}, {missingFile("a", fileChannels)});
+        spec.tracks[0].playlists = {{"Other", {clip}}};
+        Texts both = expected;
+        appendAll(both, expected);
+        EXPECT_EQ(describePlaylists(buildChecked(spec).image), both) << format << " from " << fileChannels;
+    }
+}
+
+TEST(WrittenClips, AWholeFileUsesThePoolsRegionsAndOtherClipsAreNamedApart) {
+    const auto built = buildChecked(
+        sessionWith("3.0", {{"a", 0, 100}, {"a", 200, 210, 0, "T"}, {"a", 5'000'000'000, 5'000'000'010, 0, "T"}},
+                    {missingFile("a", 3)}));
+    EXPECT_EQ(describePlaylists(built.image).at(1), "a.C 0:1 0+100 @0, T-01.C 0:1 0+10 @200, T-02.C 0:1 0+10 @5000000000");
+    EXPECT_THAT(built.log, HasSubstr("  Unified: clips=6 fades=0 gains=0\n"));
+}
+
+TEST(WrittenClips, SourcesAreFoundByPoolFileNotByRegionName) {
+    std::vector<ZelPoolFile> files{missingFile("Drums", 2), missingFile("Drums.L"), {"/media/a.wav"}, {"/media/a.aif"},
+                                   missingFile("shot.mov")};
+    for (int i = 0; i < 300; ++i) files.push_back(missingFile(fmt::format("f{}", i), 2));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Drums.L", "c 1:0 0+9 @0"},  {"Drums.wav", "c 0:0 0+9 @0"}, {"a.aif", "c 3:0 0+9 @0"},
+        {"shot.mov", "c 4:0 0+9 @0"}, {"f299", "c 304:0 0+9 @0"},    {"a", ""},
+    };
+    for (const auto& [source, expected] : cases) {
+        const auto built = buildChecked(sessionWith("mono", {{source, 0, 9, 0, "c"}}, files));
+        EXPECT_THAT(describePlaylists(built.image), ElementsAre(expected)) << source;
+    }
+}
+
+TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
+    using enum PTXFadeType;
+    PTXClipSpec first{"a", 100, 200, 1, "x", {}, {{crossfade, 20}, {in, 10}}};
+    first.chanSourceCount = 1;
+    const PTXClipSpec second{"a", 180, 300, 1, "y", {}, {{out, 10}}};
+    const PTXClipSpec lost{"gone.wav", 400, 500, 0, "z", {}, {{in, 10}}};
+    const auto built = buildChecked(sessionWith("stereo", {second, lost, first}, {missingFile("a")}));
+    EXPECT_EQ(describePlaylists(built.image).at(1), "fade @100, x.R 0:0 1+100 @100, fade @180, y.R 0:0 1+120 @180, fade @300");
+    EXPECT_THAT(built.log, HasSubstr("  WARNING: clip 'gone' not found in pool\n"));
+}
+
+TEST(WrittenClips, TickPositionsCarryOverToFades) {
+    const PTXClipSpec clip{"a", 48000, 96000, 1, "x", 1'920'000, {{PTXFadeType::in, 9}, {PTXFadeType::out, 9}}};
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("mono", {clip}, {missingFile("a")})).image),
+                ElementsAre("fade @1000001920000, x 0:0 1+48000 @1000001920000, fade @1000003840000"));
+}
+
+TEST(WrittenClips, ValuesOutOfRangeAreClampedOrRefused) {
+    const auto built = buildChecked(sessionWith("mono", {{"a", -5, 5, -1, "x"}}, {missingFile("a")}));
+    EXPECT_THAT(describePlaylists(built.image), ElementsAre("x 0:0 0+10 @0"));
+    EXPECT_THAT(built.log, HasSubstr("WARNING: clip 'x' on 'T' has the negative position -5"));
+    EXPECT_THROW(buildChecked(sessionWith("mono", {{"a", INT64_MAX - 1, INT64_MAX}}, {missingFile("a")})), Error);
+    EXPECT_THROW(buildChecked(sessionWith("mono", {}, {missingFile("a", INT64_MAX)})), Error);
+}
+
+TEST(WrittenClips, FadeEntriesHoldTheirWholeLength) {
+    using enum PTXFadeType;
+    using enum PTXFadeCurve;
+    const std::pair<PTXFadeSpec, const char*> cases[] = {
+        {{in, 0x1234, standard, 5}, "30 0000 341200 0300 00000000 020200 02feff"},
+        {{in, 0x1234, sCurve, 40000}, "20 0000 3412 0301 00000000 01ff7f 01ff7f"},
+        {{in, 0x12345, sCurve, 1}, "30 0000 452301 0301 00000000 010100 010100"},
+        {{out, 0x1234, equalGain, -1}, "33 0000 341200 341200 0202 00000000000000000000 020100"},
+        {{out, 0x1000000, sCurve, 20000}, "44 0000 00000001 00000001 0201 00000000000000000000 01210e 01"},
+        {{crossfade, 0xFFFF, standard, 0, 0.5}, "20 0000 ffff 0101 00000000000000000000 00fe1f 0000000000 0020"},
+        {{crossfade, 0xFFFF, sCurve}, "20 0000 ffff 0101 00000000000000000000 0001feff 00000000 0100"},
+        {{crossfade, 0x10000, equalGain, 0, 2}, "33 0000 000000 000001 0102 00000000000000000000 00ff7f 0000000000 ff7f"},
+        {{crossfade, 0x10000, sCurve}, "33 0000 000000 000001 0101 00000000000000000000 010000 0000000000 0100"},
+    };
+    for (const auto& [fade, hex] : cases) {
+        EXPECT_EQ(hexText(makeFadeSettingsEntry(fade)),
+                  hexText(block(ContentType::fadeSettingsEntry, 2, zeros(5), *bytesFromHex(hex), zeros(7))));
+    }
+}
+
+TEST(WrittenClips, GainEnvelopesAreSortedAndStartAtZero) {
+    using Points = std::vector<PTXClipGainPoint>;
+    const std::pair<PTXClipGain, const char*> cases[] = {
+        {-6.0, "16000000 0000 01000000 0400 0000 00000000 00000000 0000c0c0"},
+        {Points{}, "16000000 0000 01000000 0400 0000 00000000 00000000 00000000"},
+        {Points{{9, silenceDB}, {7, 2}},
+         "26000000 0000 03000000 0400 0200 00000000 00000000 00000000 07000000 00000040 09000000 000010c3"},
+    };
+    for (const auto& [gain, hex] : cases) {
+        EXPECT_EQ(hexText(makeClipGainEntry(gain)), "01460100" + hexText(*bytesFromHex(hex)));
+    }
+    EXPECT_THROW(makeClipGainEntry(Points(65537)), Error);
+}
+
+TEST(WrittenPool, FilesAreListedWhereTheyLieAndOnlyOurOwnAreStamped) {
+    const TemporaryDirectory folder;
+    const Texts paths{writeWav(folder / "A/1.wav"), writeWav(folder / "B/1.wav"), writeWav(folder / "A/3.wav")};
+    const Bytes linkedBytes = readFile(paths[0]);
+    const auto listed = [&](size_t index) { return "/Macintosh HD" + paths[index]; };
+    auto spec = sessionWith("mono", {}, {{paths[0], "1"}, {paths[1], "2"}, {paths[2]}, {"/Volumes/D/P/x.wav"}});
+
+    const auto linked = buildChecked(spec);
+    EXPECT_THAT(poolPaths(linked.image, ContentType::audioPool), ElementsAre(listed(0), listed(2), listed(1), "/D/P/x.wav"));
+    EXPECT_THAT(linked.log, HasSubstr("  Link mode: repointing audio pool → 3 folder(s)\n"));
+
+    spec.poolFiles[1].isOurOwnFile = true;
+    const auto mixed = buildChecked(spec);
+    EXPECT_THAT(poolPaths(mixed.image, ContentType::audioPool), ElementsAre(listed(0), listed(1), listed(2), "/D/P/x.wav"));
+    const auto entries = requireBlock(mixed.image, ContentType::audioPool).items(ContentType::audioFileIdentity).all();
+    EXPECT_EQ(entries.at(0).read(poolFileEntry::identityMark), 0);
+    EXPECT_EQ(entries.at(1).read(poolFileEntry::frames), 4800);
+    EXPECT_TRUE(findBytes(readFile(paths[1]), entries.at(1).payload.subspan(poolFileEntry::identity, sizeof(Identifier))));
+    EXPECT_EQ(readFile(paths[0]), linkedBytes);
+}
+
+TEST(WrittenPool, TheClipsOfAnUnreadableFileDoNotPlayItsNamesake) {
+    const TemporaryDirectory folder;
+    const auto built = buildChecked(sessionWith("mono", {{"a.wav", 0, 9}}, {{folder.path(), "a.wav"}, missingFile("a")}));
+    EXPECT_THAT(describePlaylists(built.image), ElementsAre(""));
+    EXPECT_THAT(built.log, HasSubstr("WARNING: '" + folder.path() + "' is left out of the pool"));
+}
+
+TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
+    constexpr int64_t frame = 2000;
+    auto spec = sessionOf({trackSpec("V", ZelTrackKind::video), trackSpec("Picture", ZelTrackKind::video)});
+    spec.poolFiles = {{"/a/one.mov", {}, 500}, {"/b/two.mov", {}, 200000}};
+    spec.tracks[0].playlists = {{"Cut", {{"one.mp4", 0, frame}}}};
+    spec.tracks[1].clips = {{"two.mov", 50 * frame, 70050 * frame, 100000 * frame}, {"one.mov", frame, 3 * frame, 0, "x"}};
+    const auto built = buildChecked(spec);
+    EXPECT_THAT(poolPaths(built.image, ContentType::videoPool), ElementsAre("/Macintosh HD/a/one.mov", "/Macintosh HD/b/two.mov"));
+    EXPECT_THAT(describePlaylists(built.image, ContentType::videoPlaylistList, ContentType::videoRegions),
+                ElementsAre("", "x 0:0 0+2 @1, two-02 1:0 100000+70000 @50", "one-01 0:0 0+1 @0"));
+
+    const auto clips = built.readBack().videoClips;
+    const auto placed = mapped(clips, [](const ZelVideoClip& clip) { return clip.trackName + " " + clip.sourceFile; });
+    EXPECT_THAT(placed, testing::UnorderedElementsAre("V one.mov", "Picture one.mov", "Picture two.mov"));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
