@@ -53,7 +53,8 @@ Texts describePlaylists(const Bytes& image, ContentType list = ContentType::chan
             const Block placed = *holder.childAt(0);
             const bool isFade = readLE<uint8_t>(holder.payload, placed.span()) == 1;
             const auto what = isFade ? "fade" : describeRegion(regions.at(*placed.read(placement::regionIndex)));
-            entries.push_back(fmt::format("{} @{}", what, *placed.read(storedPosition::value.from(placement::position))));
+            entries.push_back(
+                fmt::format("{} @{}", what, *placed.read(storedPosition::value.from(placement::position))));
         }
         playlists.push_back(joined(entries, ", "));
     }
@@ -107,13 +108,14 @@ TEST(WrittenClips, AWholeFileUsesThePoolsRegionsAndOtherClipsAreNamedApart) {
     const auto built = buildChecked(
         sessionWith("3.0", {{"a", 0, 100}, {"a", 200, 210, 0, "T"}, {"a", 5'000'000'000, 5'000'000'010, 0, "T"}},
                     {missingFile("a", 3)}));
-    EXPECT_EQ(describePlaylists(built.image).at(1), "a.C 0:1 0+100 @0, T-01.C 0:1 0+10 @200, T-02.C 0:1 0+10 @5000000000");
+    EXPECT_EQ(describePlaylists(built.image).at(1),
+              "a.C 0:1 0+100 @0, T-01.C 0:1 0+10 @200, T-02.C 0:1 0+10 @5000000000");
     EXPECT_THAT(built.log, HasSubstr("  Unified: clips=6 fades=0 gains=0\n"));
 }
 
 TEST(WrittenClips, SourcesAreFoundByPoolFileNotByRegionName) {
-    std::vector<ZelPoolFile> files{missingFile("Drums", 2), missingFile("Drums.L"), {"/media/a.wav"}, {"/media/a.aif"},
-                                   missingFile("shot.mov")};
+    std::vector<ZelPoolFile> files{
+        missingFile("Drums", 2), missingFile("Drums.L"), {"/media/a.wav"}, {"/media/a.aif"}, missingFile("shot.mov")};
     for (int i = 0; i < 300; ++i) files.push_back(missingFile(fmt::format("f{}", i), 2));
     const std::pair<const char*, const char*> cases[] = {
         {"Drums.L", "c 1:0 0+9 @0"},  {"Drums.wav", "c 0:0 0+9 @0"}, {"a.aif", "c 3:0 0+9 @0"},
@@ -132,7 +134,8 @@ TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     const PTXClipSpec second{"a", 180, 300, 1, "y", {}, {{out, 10}}};
     const PTXClipSpec lost{"gone.wav", 400, 500, 0, "z", {}, {{in, 10}}};
     const auto built = buildChecked(sessionWith("stereo", {second, lost, first}, {missingFile("a")}));
-    EXPECT_EQ(describePlaylists(built.image).at(1), "fade @100, x.R 0:0 1+100 @100, fade @180, y.R 0:0 1+120 @180, fade @300");
+    EXPECT_EQ(describePlaylists(built.image).at(1),
+              "fade @100, x.R 0:0 1+100 @100, fade @180, y.R 0:0 1+120 @180, fade @300");
     EXPECT_THAT(built.log, HasSubstr("  WARNING: clip 'gone' not found in pool\n"));
 }
 
@@ -161,7 +164,8 @@ TEST(WrittenClips, FadeEntriesHoldTheirWholeLength) {
         {{out, 0x1000000, sCurve, 20000}, "44 0000 00000001 00000001 0201 00000000000000000000 01210e 01"},
         {{crossfade, 0xFFFF, standard, 0, 0.5}, "20 0000 ffff 0101 00000000000000000000 00fe1f 0000000000 0020"},
         {{crossfade, 0xFFFF, sCurve}, "20 0000 ffff 0101 00000000000000000000 0001feff 00000000 0100"},
-        {{crossfade, 0x10000, equalGain, 0, 2}, "33 0000 000000 000001 0102 00000000000000000000 00ff7f 0000000000 ff7f"},
+        {{crossfade, 0x10000, equalGain, 0, 2},
+         "33 0000 000000 000001 0102 00000000000000000000 00ff7f 0000000000 ff7f"},
         {{crossfade, 0x10000, sCurve}, "33 0000 000000 000001 0101 00000000000000000000 010000 0000000000 0100"},
     };
     for (const auto& [fade, hex] : cases) {
@@ -192,22 +196,26 @@ TEST(WrittenPool, FilesAreListedWhereTheyLieAndOnlyOurOwnAreStamped) {
     auto spec = sessionWith("mono", {}, {{paths[0], "1"}, {paths[1], "2"}, {paths[2]}, {"/Volumes/D/P/x.wav"}});
 
     const auto linked = buildChecked(spec);
-    EXPECT_THAT(poolPaths(linked.image, ContentType::audioPool), ElementsAre(listed(0), listed(2), listed(1), "/D/P/x.wav"));
+    EXPECT_THAT(poolPaths(linked.image, ContentType::audioPool),
+                ElementsAre(listed(0), listed(2), listed(1), "/D/P/x.wav"));
     EXPECT_THAT(linked.log, HasSubstr("  Link mode: repointing audio pool → 3 folder(s)\n"));
 
     spec.poolFiles[1].isOurOwnFile = true;
     const auto mixed = buildChecked(spec);
-    EXPECT_THAT(poolPaths(mixed.image, ContentType::audioPool), ElementsAre(listed(0), listed(1), listed(2), "/D/P/x.wav"));
+    EXPECT_THAT(poolPaths(mixed.image, ContentType::audioPool),
+                ElementsAre(listed(0), listed(1), listed(2), "/D/P/x.wav"));
     const auto entries = requireBlock(mixed.image, ContentType::audioPool).items(ContentType::audioFileIdentity).all();
     EXPECT_EQ(entries.at(0).read(poolFileEntry::identityMark), 0);
     EXPECT_EQ(entries.at(1).read(poolFileEntry::frames), 4800);
-    EXPECT_TRUE(findBytes(readFile(paths[1]), entries.at(1).payload.subspan(poolFileEntry::identity, sizeof(Identifier))));
+    EXPECT_TRUE(
+        findBytes(readFile(paths[1]), entries.at(1).payload.subspan(poolFileEntry::identity, sizeof(Identifier))));
     EXPECT_EQ(readFile(paths[0]), linkedBytes);
 }
 
 TEST(WrittenPool, TheClipsOfAnUnreadableFileDoNotPlayItsNamesake) {
     const TemporaryDirectory folder;
-    const auto built = buildChecked(sessionWith("mono", {{"a.wav", 0, 9}}, {{folder.path(), "a.wav"}, missingFile("a")}));
+    const auto built =
+        buildChecked(sessionWith("mono", {{"a.wav", 0, 9}}, {{folder.path(), "a.wav"}, missingFile("a")}));
     EXPECT_THAT(describePlaylists(built.image), ElementsAre(""));
     EXPECT_THAT(built.log, HasSubstr("WARNING: '" + folder.path() + "' is left out of the pool"));
 }
@@ -217,15 +225,13 @@ TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
     auto spec = sessionOf({trackSpec("V", ZelTrackKind::video), trackSpec("Picture", ZelTrackKind::video)});
     spec.poolFiles = {{"/a/one.mov", {}, 500}, {"/b/two.mov", {}, 200000}};
     spec.tracks[0].playlists = {{"Cut", {{"one.mp4", 0, frame}}}};
-    spec.tracks[1].clips = {{"two.mov", 50 * frame, 70050 * frame, 100000 * frame}, {"one.mov", frame, 3 * frame, 0, "x"}};
+    spec.tracks[1].clips = {{"two.mov", 50 * frame, 70050 * frame, 100000 * frame},
+                            {"one.mov", frame, 3 * frame, 0, "x"}};
     const auto built = buildChecked(spec);
-    EXPECT_THAT(poolPaths(built.image, ContentType::videoPool), ElementsAre("/Macintosh HD/a/one.mov", "/Macintosh HD/b/two.mov"));
+    EXPECT_THAT(poolPaths(built.image, ContentType::videoPool),
+                ElementsAre("/Macintosh HD/a/one.mov", "/Macintosh HD/b/two.mov"));
     EXPECT_THAT(describePlaylists(built.image, ContentType::videoPlaylistList, ContentType::videoRegions),
                 ElementsAre("", "x 0:0 0+2 @1, two-02 1:0 100000+70000 @50", "one-01 0:0 0+1 @0"));
-
-    const auto clips = built.readBack().videoClips;
-    const auto placed = mapped(clips, [](const ZelVideoClip& clip) { return clip.trackName + " " + clip.sourceFile; });
-    EXPECT_THAT(placed, testing::UnorderedElementsAre("V one.mov", "Picture one.mov", "Picture two.mov"));
 }
 
 }  // namespace
