@@ -96,6 +96,11 @@ std::string composed(std::string_view text) {
     return std::string(length < 0 ? text : asText(ByteView(normal, length)));
 }
 
+bool isVisibleCharacter(char32_t codePoint) {
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(codePoint));
+    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
+}
+
 bool isLetterOrNumber(char32_t codePoint) {
     const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(codePoint));
     return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_NO;

@@ -38,4 +38,7 @@ std::string composed(std::string_view text);
 /// Whether the code point is in one of Unicode's letter, mark or number categories.
 bool isLetterOrNumber(char32_t codePoint);
 
+/// Whether it is a letter, a mark, a number, a punctuation mark or a symbol.
+bool isVisibleCharacter(char32_t codePoint);
+
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/zel_session.hpp"
-#include "ptx/read/parser.hpp"
+#include "ptx/read/session_info.hpp"
 #include "ptx/read/values.hpp"
 
 namespace quorvel::ptx::read {
@@ -12,7 +12,7 @@ std::vector<ZelMeterPoint> readMeterMap(const PTXParser& parser);
 /// Turns the ticks and video frames of one session into samples.
 class SessionClock {
 public:
-    explicit SessionClock(const PTXParser& parser);
+    SessionClock(const PTXParser& parser, const PTXSessionInfo& info);
 
     int64_t sampleRate() const { return sampleRate_; }
     int64_t ticksToSamples(int64_t tick) const { return timeline_.ticksToSamples(tick); }

@@ -17,9 +17,8 @@ std::vector<std::string> listReferencedFileNames(const PTXParser& parser);
 /// By file number, the name of the file in `folder` that carries the identity of that pool file.
 std::map<int64_t, std::string> matchAudioFiles(const PTXParser& parser, const std::string& folder);
 
-/// For a session whose pool cannot be read, the likely name of each source index that `fileCount` covers; an empty
+/// For a session whose pool cannot be read, the likely name at each place in it; an empty
 /// text where there is none. Files in `audioFolder` that carry an identity anchor the names found by scanning.
-std::vector<std::string> guessPoolFileNames(const PTXParser& parser, size_t fileCount,
-                                            const std::optional<std::string>& audioFolder);
+std::vector<std::string> guessPoolFileNames(const PTXParser& parser,                                             const std::optional<std::string>& audioFolder);
 
 }  // namespace quorvel::ptx::read

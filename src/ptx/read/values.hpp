@@ -17,6 +17,15 @@ StoredValue<T> readOrZero(const Block& block, Field<T> field) {
 /// Whether the byte at `at` is there and not 0.
 bool readFlag(const Block& block, size_t at);
 
+constexpr size_t highNibble(uint8_t byte) { return byte >> 4U; }
+constexpr size_t lowNibble(uint8_t byte) { return byte & 0x0FU; }
+
+/// An unsigned value of up to seven bytes; 0 when it is wider or not all there.
+int64_t readUInt(const Block& block, size_t at, size_t width);
+
+/// For a value that may or may not have been stored with `tickOrigin`.
+constexpr int64_t withoutTickOrigin(int64_t value) { return value > tickOrigin / 2 ? value - tickOrigin : value; }
+
 /// A text made fit for the hub session: valid UTF-8, without NUL at its ends.
 struct Name {
     std::string text;

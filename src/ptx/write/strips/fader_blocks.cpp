@@ -54,7 +54,7 @@ Bytes outputListBlock(const std::vector<Bytes>& assignments) {
     const auto channelCounts = concat(u16(2), u16(2));
     const auto padding = zeros(assignments.empty() ? 0 : 8 * (assignments.size() - 1));
     const auto outputs = mapped(assignments, [&](const Bytes& output) { return concat(output, channelCounts); });
-    const std::vector<Bytes> widths(assignments.size(), block(ContentType{0x485E}, 2, channelCounts, zeros(3)));
+    const std::vector<Bytes> widths(assignments.size(), block(ContentType::outputWidths, 2, channelCounts, zeros(3)));
     return block(ContentType::outputList, 4, u32(0), u32(0), u32(1), u32(0), u32(0), count, i32(-1), count, outputs,
                  padding, u32(1), u32(0), u8(0), count, i32(-1), count, widths, padding, u8(1));
 }

@@ -1,0 +1,162 @@
+#include "ptx/read/clips.hpp"
+
+#include <algorithm>
+
+#include "ptx/read/arrangement.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+/// One channel of one playlist, as the flat records name it.
+struct ChannelName {
+    const std::string& track;
+    std::optional<std::string> playlist;
+    int64_t channel;
+};
+
+struct Sources {
+    const std::vector<PTXRegion>& regions;
+    const std::vector<PTXPoolFile>& files;
+    const std::vector<ClipGainEntry>& gains;
+
+    std::string clipName(const PTXClipPlacement& clip) const {
+        const PTXRegion* region = elementAt(regions, clip.regionIndex);
+        return region ? region->name : fmt::format("region_{}", clip.regionIndex);
+    }
+};
+
+void applyGain(PTClip& clip, const ClipGainEntry& gain, double groupGainDB) {
+    clip.clip_gain_db = gain.gainDB + groupGainDB;
+    if (gain.breakpoints.empty()) return;
+    clip.clip_gain_breakpoints = gain.breakpoints;
+    for (ClipGainBreakpoint& point : *clip.clip_gain_breakpoints) point.db += groupGainDB;
+}
+
+PTClip makeClip(const PTXClipPlacement& placed, const ChannelName& where, const Sources& sources) {
+    PTClip clip{.track = where.track,
+                .region = sources.clipName(placed),
+                .start = placed.start,
+                .duration = saturatingSubtract(placed.end, placed.start),
+                .end = placed.end,
+                .channel_index = where.channel,
+                .source_file = "",
+                .source_in = placed.sourceIn,
+                .clip_gain_db = placed.groupGainDB,
+                .muted = placed.muted,
+                .clip_color = placed.color,
+                .playlistName = where.playlist};
+    const PTXRegion* region = elementAt(sources.regions, placed.regionIndex);
+    if (!region) return clip;
+    if (const PTXPoolFile* file = elementAt(sources.files, region->fileIndex)) clip.source_file = file->name;
+    if (region->channel) clip.source_file_channel = *region->channel + 1;
+    if (const ClipGainEntry* gain = elementAt(sources.gains, region->gainIndex)) {
+        applyGain(clip, *gain, placed.groupGainDB);
+    }
+    return clip;
+}
+
+const char* fadeDirectionText(PTXFadeType type) {
+    if (type == PTXFadeType::crossfade) return fadeDirection::crossfade;
+    return type == PTXFadeType::in ? fadeDirection::in : fadeDirection::out;
+}
+
+/// The clip that a fade lies in, given how far its position may be off.
+const PTXClipPlacement* clipOf(const PTXFade& fade, const std::vector<PTXClipPlacement>& clips, int64_t tolerance) {
+    const bool isIn = fade.settings->type == PTXFadeType::in;
+    const int64_t inside = saturatingAdd(fade.position, isIn ? tolerance : -tolerance - 1);
+    const auto next = std::ranges::upper_bound(clips, inside, {}, &PTXClipPlacement::start);
+    return next == clips.begin() ? nullptr : &*std::prev(next);
+}
+
+PTFade makeFade(const PTXFade& placed, const std::vector<PTXClipPlacement>& clips, const ChannelName& where,
+                const Sources& sources) {
+    // A position in ticks and a length in samples need not round to the sample at which the clip ends.
+    const int64_t tolerance = placed.wasInTicks ? 4 : 0;
+    const FadeSettingsEntry& settings = *placed.settings;
+    const PTXClipPlacement* clip = clipOf(placed, clips, tolerance);
+
+    int64_t start = placed.position;
+    if (settings.type == PTXFadeType::crossfade) {
+        start = saturatingSubtract(start, settings.offset);
+    } else if (clip) {
+        const int64_t edge = settings.type == PTXFadeType::in ? clip->start : clip->end;
+        const int64_t apart = saturatingSubtract(edge, start);
+        if (apart >= -tolerance && apart <= tolerance) start = edge;
+    }
+    return {.track = where.track,
+            .region = clip ? sources.clipName(*clip) : "",
+            .start = start,
+            .end = saturatingAdd(start, settings.length),
+            .duration = settings.length,
+            .direction = fadeDirectionText(settings.type),
+            .curve_slope = std::string(rawText(settings.curve)),
+            .shape = settings.shape,
+            .playlistName = where.playlist,
+            .channel_index = where.channel};
+}
+
+void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
+                   Allowance& allowance) {
+    const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
+    for (const PTXClipPlacement& placed : arrangement.clips) {
+        const PTClip& clip = out.clips.emplace_back(makeClip(placed, where, sources));
+        const size_t points = clip.clip_gain_breakpoints ? clip.clip_gain_breakpoints->size() : 0;
+        allowance.spend(sizeof clip + nameBytes + clip.region->size() + clip.source_file->size() +
+                        points * sizeof(ClipGainBreakpoint));
+    }
+    for (const PTXFade& placed : arrangement.fades) {
+        const PTFade& fade = out.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
+        allowance.spend(sizeof fade + nameBytes + fade.region->size());
+    }
+}
+
+}  // namespace
+
+AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
+                          const std::vector<PTXPoolFile>& files) {
+    const auto gains = readClipGainEntries(context.parser);
+    const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
+
+    AudioClips result;
+    for (const TrackPlaylists& owner : context.owners) {
+        if (owner.track->kind != TrackKindCode::audio) continue;
+        for (const PTXPlaylist& playlist : owner.playlists) {
+            ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
+            for (const Block& channel : playlist.channels) {
+                appendChannel(result, arranger.arrange(channel), where, {regions, files, gains}, context.allowance);
+                ++where.channel;
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<ZelVideoClip> readVideoClips(const ClipContext& context, const std::vector<PTXPoolFile>& files) {
+    const auto regions = readRegions(context.parser, ContentType::videoRegions, ContentType::videoRegion);
+    const SessionClock& clock = context.clock;
+
+    std::vector<ZelVideoClip> clips;
+    for (const auto& [track, playlistName, placement, region] :
+         readPlacedRegions(context.owners, ContentType::videoPlacement, regions, context.allowance)) {
+        const PTXPoolFile* file = elementAt(files, region.fileIndex);
+        if (!file) continue;
+        context.allowance.spend(2 * file->name.size());
+        const int64_t startFrame = placement.position.value;
+        const int64_t start = clock.framesToSamples(startFrame);
+        clips.push_back({.trackName = track.name,
+                         .sourceFile = file->name,
+                         .timelineStartFrames = startFrame,
+                         .timelineStartSamples = start,
+                         .sourceInFrames = region.sourceOffset,
+                         .sourceInSamples = clock.framesToSamples(region.sourceOffset),
+                         .durationFrames = region.length,
+                         .durationSamples = saturatingSubtract(clock.framesToSamples(startFrame + region.length), start),
+                         .playlistName = playlistName,
+                         .absolutePath = file->path});
+    }
+    return clips;
+}
+
+}  // namespace quorvel::ptx::read

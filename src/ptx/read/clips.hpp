@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ptx/read/allowance.hpp"
+#include "ptx/read/playlists.hpp"
+#include "ptx/read/pool.hpp"
+#include "ptx/read/rulers.hpp"
+
+namespace quorvel::ptx::read {
+
+/// What the readers of clips have in common.
+struct ClipContext {
+    const PTXParser& parser;
+    const SessionClock& clock;
+    const std::vector<TrackPlaylists>& owners;
+    Allowance& allowance;
+};
+
+/// The clips and fades of all audio playlists, one for each channel, with the members of clip groups among them.
+struct AudioClips {
+    std::vector<PTClip> clips;
+    std::vector<PTFade> fades;
+};
+AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
+                          const std::vector<PTXPoolFile>& files);
+
+/// The clips of all video playlists.
+std::vector<ZelVideoClip> readVideoClips(const ClipContext& context, const std::vector<PTXPoolFile>& files);
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,198 @@
+#include "ptx/read/import.hpp"
+
+#include "model/track_builder.hpp"
+#include "platform/files.hpp"
+#include "ptx/format/container.hpp"
+#include "ptx/read/faders.hpp"
+#include "ptx/read/midi.hpp"
+#include "ptx/read/routing.hpp"
+#include "ptx/read/sources.hpp"
+#include "ptx/read/track_state.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+/// Where the media of a session are looked for when they are not at their recorded paths.
+struct MediaFolders {
+    std::optional<std::string> audio;
+    std::optional<std::string> video;
+};
+
+void requireWholeSession(const PTXParser& parser) {
+    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
+    if (!parser.isComplete() || !parser.find(ContentType::sessionFormat) || !parser.find(ContentType::trackList)) {
+        throw PTXImportError("The Pro Tools session is cut short or damaged.");
+    }
+}
+
+ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header) {
+    ZelSession session;
+    session.sampleRate = info.sampleRate;
+    session.bitDepth = info.bitDepth;
+    session.frameRate = info.frameRate;
+    session.panDepthDB = info.panDepthDB;
+    session.interleaved = info.interleaved;
+    session.lengthSeconds = info.lengthSeconds;
+    session.mainTimeScale = info.mainTimeScale;
+    if (info.startFrames) {
+        session.startTcSeconds =
+            static_cast<double>(*info.startFrames) / info.frameRate.value_or(ZelFrameRate{}).nominalFramesPerSecond();
+    }
+    session.ptProduct = std::move(header.ptProduct);
+    session.ptVersion = std::move(header.ptVersion);
+    session.ptPlatform = std::move(header.ptPlatform);
+    return session;
+}
+
+/// One run of the reading stages.
+class Import {
+public:
+    Import(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress)
+        : parser_(parser),
+          folders_(std::move(folders)),
+          progress_(progress),
+          info_(readSessionInfo(parser)),
+          clock_(parser, info_),
+          allowance_(parser),
+          session_(sessionWithSettings(info_, readHeaderInfo(parser))) {}
+
+    ZelSession run() && {
+        report("Finding tracks...");
+        tracks_ = readTracks(parser_);
+        findSources();
+        findPlaylists();
+        findClips();
+        findAutomation();
+        findRulers();
+        findRouting();
+        findVideo();
+        report("Building session...");
+        session_.tracks = buildZelTracks(std::move(records_));
+        return std::move(session_);
+    }
+
+private:
+    void report(const std::string& text) const {
+        if (progress_) progress_(text);
+    }
+
+    ClipContext clipContext() { return {parser_, clock_, owners_, allowance_}; }
+
+    void addToPool(const PTXPoolFile& file, const std::optional<std::string>& folder) {
+        if (file.name.empty()) return;
+        session_.poolFiles.push_back({locatePoolFile(file, folder), file.name, file.frames, file.channels});
+    }
+
+    void findSources() {
+        report("Finding regions...");
+        regions_ = readRegions(parser_, ContentType::audioRegions, ContentType::audioRegion);
+        report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
+        audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
+        resolvePolyChannels(regions_, audioFiles_, folders_.audio);
+        for (const PTXPoolFile& file : audioFiles_) {
+            addToPool(file, folders_.audio);
+            if (file.path) session_.audioAbsPaths[file.name] = *file.path;
+        }
+    }
+
+    void findPlaylists() {
+        report("Finding playlists...");
+        owners_ = readPlaylists(parser_, tracks_, regions_);
+        report("Detecting channel formats...");
+        for (size_t i = 0; i < tracks_.size(); ++i) {
+            PTXTrack& track = tracks_[i];
+            const auto& playlists = owners_[i].playlists;
+            track.format = detectChannelFormat(owners_[i]);
+            records_.tracks.push_back(
+                {track.name, {kindText(track.kind), track.format, readTrackState(track).isTickBased}});
+            if (playlists.size() > 1) {
+                records_.playlistGroups[track.name] = mapped(playlists, [](const auto& each) { return each.name; });
+            }
+        }
+    }
+
+    void findClips() {
+        report("Finding clips...");
+        AudioClips audio = readAudioClips(clipContext(), regions_, audioFiles_);
+        records_.clips = std::move(audio.clips);
+        records_.fades = std::move(audio.fades);
+        report("Finding MIDI clips...");
+        appendAll(records_.clips, readMIDIClips(clipContext()));
+    }
+
+    void findAutomation() {
+        report("Finding automation...");
+        PTAutomation& automation = records_.automation;
+        for (const PTXTrack& track : tracks_) {
+            FaderLanes lanes = readTrackLanes(track, clock_);
+            automation.volume[track.name] = mapped(lanes.volume, [](const VolumePoint& point) {
+                return PTAutomationPoint{point.pos, rawGainTenths(point.dB), point.dB};
+            });
+            automation.mute[track.name] = std::move(lanes.mute);
+            automation.pan[track.name] = std::move(lanes.pan);
+            automation.panR[track.name] = std::move(lanes.panR);
+        }
+    }
+
+    void findRulers() {
+        report("Finding markers...");
+        session_.markers = readMarkers(parser_, clock_);
+        session_.tempoMap = readTempoMap(parser_);
+        session_.meterMap = readMeterMap(parser_);
+        session_.tempo = session_.tempoMap.empty() ? defaultBPM : session_.tempoMap.front().bpm;
+    }
+
+    void findRouting() {
+        report("Finding routing...");
+        PTXRoutingData routing = parseRouting(parser_, tracks_, clock_, allowance_);
+        session_.buses = std::move(routing.buses);
+        session_.hardwarePaths = std::move(routing.hardwarePaths);
+        session_.hasRoutingData = true;
+        records_.routing = std::move(routing.tracks);
+    }
+
+    void findVideo() {
+        report("Finding video...");
+        const auto files = readVideoFiles(parser_);
+        for (const PTXPoolFile& file : files) addToPool(file, folders_.video);
+        session_.videoClips = readVideoClips(clipContext(), files);
+    }
+
+    const PTXParser& parser_;
+    MediaFolders folders_;
+    const ProgressCallback& progress_;
+    PTXSessionInfo info_;
+    SessionClock clock_;
+    Allowance allowance_;
+
+    std::vector<PTXTrack> tracks_;
+    std::vector<PTXRegion> regions_;
+    std::vector<PTXPoolFile> audioFiles_;
+    std::vector<TrackPlaylists> owners_;
+    PTTrackRecords records_;
+    ZelSession session_;
+};
+
+ZelSession importSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
+    requireWholeSession(parser);
+    return Import(parser, std::move(folders), progress).run();
+}
+
+}  // namespace
+
+ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
+                            const ProgressCallback& progress) {
+    if (progress) progress("Loading PTX file...");
+    const std::string folder = parentPath(absolutePath(path));
+    return importSession(PTXParser::open(path),
+                         {audioFolder.value_or(joinPath(folder, "Audio Files")), joinPath(folder, "Video Files")}, progress);
+}
+
+ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
+                            const ProgressCallback& progress) {
+    return importSession(parser, {audioFolder}, progress);
+}
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,49 @@
+#include "ptx/read/parser.hpp"
+
+#include "platform/files.hpp"
+#include "ptx/format/container.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+constexpr uint16_t olderTrackEntryType = 2;
+
+/// In a session that this program wrote, the last child of a list can reach this far beyond the list.
+constexpr size_t listOverrun = 7;
+
+}  // namespace
+
+PTXParser::PTXParser(Bytes image) : data_(std::move(image)) {
+    for (const Block& block : topLevelBlocks(data_)) blocks_.try_emplace(block.type, block);
+
+    const auto trackList = find(ContentType::trackList);
+    const auto entry = trackList ? trackList->child(ContentType::trackEntry) : std::nullopt;
+    isOlderLayout_ = entry && entry->blockType == olderTrackEntryType;
+}
+
+PTXParser PTXParser::open(const std::string& path) {
+    Bytes file = readFile(path);
+    toggleScrambling(file);
+    return PTXParser(std::move(file));
+}
+
+std::optional<Block> PTXParser::find(ContentType type) const {
+    const Block* block = findValue(blocks_, type);
+    return block ? std::optional(*block) : std::nullopt;
+}
+
+std::vector<Block> PTXParser::items(ContentType list, ContentType item) const {
+    const auto block = find(list);
+    if (!block) return {};
+    const ByteView payload = clampedSlice(data_, block->payloadOffset(), block->payload.size() + listOverrun);
+    return ChildBlocks(payload, block->payloadOffset(), listCount.end(), item).all();
+}
+
+bool PTXParser::isComplete() const {
+    const auto registry = find(ContentType::registry);
+    return registry &&
+           (registry->end() == data_.size() || registry->offset == readField(data_, fileHeader::registryOffset));
+}
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,139 @@
+#include "ptx/read/pool.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/session_layout.hpp"
+#include "ptx/read/values.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+constexpr size_t longestPath = 4096;
+
+struct PathRecord {
+    PathRecordKind kind;
+    int32_t parent;
+    std::string name;
+};
+
+/// The records up to the first that is malformed.
+std::vector<PathRecord> readPathRecords(const Block& list) {
+    std::vector<PathRecord> records;
+    for (size_t at = listCount.end(); auto name = readName(list, at + pathRecord::name);) {
+        const PathRecordKind kind{readOrZero(list, pathRecord::kind.from(at))};
+        if (kind > PathRecordKind::file || (kind == PathRecordKind::file && name->text.empty())) break;
+        records.push_back({kind, readOrZero(list, pathRecord::parent.from(at)), std::move(name->text)});
+        at = name->end + pathRecord::trailerLength;
+    }
+    return records;
+}
+
+std::string volumePath(const std::string& name) {
+    return name.empty() || name == bootVolumeName ? "" : "/Volumes/" + name;
+}
+
+/// The path of a folder or a volume, when its parents lead up to a volume.
+std::optional<std::string> pathThroughParents(const std::vector<PathRecord>& records, int32_t index) {
+    std::vector<const std::string*> names;
+    size_t length = 0;
+    const PathRecord* record = elementAt(records, index);
+    for (; record && record->kind == PathRecordKind::folder; record = elementAt(records, record->parent)) {
+        names.push_back(&record->name);
+        length += record->name.size() + 1;
+        if (length > longestPath) return std::nullopt;
+    }
+    if (!record || record->kind != PathRecordKind::volume || record->name.size() > longestPath) return std::nullopt;
+
+    std::string path = volumePath(record->name);
+    for (; !names.empty(); names.pop_back()) path += "/" + *names.back();
+    return path;
+}
+
+/// Some sessions number their folders as if the list held one file. There the folders behind a volume stand in the
+/// order in which they nest, and the number that leads to each is one above that of its own parent.
+std::map<int64_t, std::string> pathsByOrder(const std::vector<PathRecord>& records) {
+    std::map<int64_t, std::string> paths;
+    std::optional<std::string> path;
+    for (const PathRecord& record : records) {
+        if (record.kind == PathRecordKind::volume) path = volumePath(record.name);
+        if (record.kind == PathRecordKind::folder && path && path->size() <= longestPath) {
+            paths[int64_t{record.parent} + 1] = *path += "/" + record.name;
+        }
+    }
+    return paths;
+}
+
+std::vector<PTXPoolFile> parsePathList(const std::optional<Block>& list) {
+    if (!list) return {};
+    const auto records = readPathRecords(*list);
+    const auto orderedPaths = pathsByOrder(records);
+    const auto folderPath = [&](int32_t index) -> std::optional<std::string> {
+        if (auto path = pathThroughParents(records, index)) return path;
+        const PathRecord* folder = elementAt(records, index);
+        if (!folder || folder->kind != PathRecordKind::folder || folder->name.size() > longestPath) return std::nullopt;
+        const std::string* parent = findValue(orderedPaths, folder->parent);
+        return parent ? std::optional(*parent + "/" + folder->name) : std::nullopt;
+    };
+
+    std::vector<PTXPoolFile> files;
+    for (const PathRecord& record : records) {
+        if (record.kind != PathRecordKind::file) continue;
+        files.push_back({record.name, folderPath(record.parent)});
+        if (files.back().path) *files.back().path += "/" + record.name;
+    }
+    return files;
+}
+
+/// A pool can have a second, empty list.
+std::optional<Block> largestPathList(const PTXParser& parser, ContentType pool) {
+    const auto lists = parser.items(pool, ContentType::pathList);
+    if (lists.empty()) return std::nullopt;
+    return *std::ranges::max_element(lists, {}, &Block::span);
+}
+
+}  // namespace
+
+std::optional<Block> audioPathList(const PTXParser& parser) { return largestPathList(parser, ContentType::audioPool); }
+
+std::vector<PTXPoolFile> readAudioFiles(const PTXParser& parser) {
+    auto files = parsePathList(audioPathList(parser));
+    for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
+        PTXPoolFile* file = elementAt(files, int64_t{readOrZero(entry, poolFileEntry::number)} - 1);
+        if (!file) continue;
+        if (const auto frames = readOrZero(entry, poolFileEntry::frames)) file->frames = frames;
+        if (const auto channels = readOrZero(entry, poolFileEntry::channels)) file->channels = channels;
+    }
+    return files;
+}
+
+std::vector<PTXPoolFile> readVideoFiles(const PTXParser& parser) {
+    return parsePathList(largestPathList(parser, ContentType::videoPool));
+}
+
+std::vector<std::string> readPoolFileNames(const PTXParser& parser) {
+    return mapped(parsePathList(audioPathList(parser)), [](PTXPoolFile& file) { return std::move(file.name); });
+}
+
+std::map<std::string, std::string> readAudioFilePaths(const PTXParser& parser) {
+    std::map<std::string, std::string> paths;
+    for (PTXPoolFile& file : parsePathList(audioPathList(parser))) {
+        if (file.path) paths[file.name] = std::move(*file.path);
+    }
+    return paths;
+}
+
+std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser) {
+    std::map<int64_t, std::string> identities;
+    for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
+        const auto number = readOrZero(entry, poolFileEntry::number);
+        const auto mark = readOrZero(entry, poolFileEntry::identityMark);
+        const Identifier identity = readIdentifier(entry.payload, poolFileEntry::identity).value_or(Identifier{});
+        if (number != 0 && (mark == 0 || mark == identifierMark.front()) && identity != Identifier{}) {
+            identities[number] = hexText(identity);
+        }
+    }
+    return identities;
+}
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,80 @@
+#include "ptx/read/regions.hpp"
+
+#include <cmath>
+
+#include "ptx/format/mixer_layout.hpp"
+#include "ptx/read/lanes.hpp"
+#include "ptx/read/values.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+constexpr uint32_t channelLimit = 64;
+
+/// Reads what follows the name of a region entry.
+void readDetails(const Block& entry, size_t at, PTXRegion& region) {
+    const auto byte = [&](Field<uint8_t> field) { return readOrZero(entry, field.from(at)); };
+    const size_t offsetWidth = highNibble(byte(regionEntry::offsetWidth));
+    const size_t lengthWidth = highNibble(byte(regionEntry::lengthWidth));
+    const uint8_t stampWidths = byte(regionEntry::stampWidths);
+    const size_t skipped = highNibble(stampWidths) + lowNibble(stampWidths) + byte(regionEntry::extraBytes);
+
+    const size_t values = at + regionEntry::values;
+    region.sourceOffset = readUInt(entry, values, offsetWidth);
+    region.length = readUInt(entry, values + offsetWidth, lengthWidth);
+
+    const auto spanCount = regionEntry::spanCount.from(values + offsetWidth + lengthWidth + skipped);
+    size_t next = spanCount.end();
+    while (region.spans.size() < readOrZero(entry, spanCount)) {
+        const auto span = entry.childAt(next);
+        if (!span) return;
+        region.spans.push_back(*span);
+        next = entry.endOf(*span);
+    }
+    region.gainIndex = entry.read(regionEntry::gainIndex.from(next)).value_or(-1);
+}
+
+PTXRegion readRegion(const Block& block) {
+    const auto entry = block.child(ContentType::regionEntry);
+    const auto name = entry ? readName(*entry, 0) : std::nullopt;
+    if (!name) return {};
+
+    PTXRegion region{.name = name->text};
+    readDetails(*entry, name->end, region);
+    const size_t source = block.endOf(*entry);
+    if (const auto index = block.read(regionSource::index.from(source))) region.fileIndex = *index;
+    if (const auto channel = block.read(regionSource::channel.from(source)); channel < channelLimit) {
+        region.channel = channel;
+    }
+    return region;
+}
+
+double roundedGain(double dB) { return std::isnan(dB) || dB == -silenceDB ? 0 : std::round(dB * 100) / 100; }
+
+ClipGainEntry readClipGainEntry(ByteView record) {
+    const auto points = readLanePoints<float>(record);
+    if (points.size() == 1) return {roundedGain(points.front().value)};
+    return {0, mapped(points, [](const auto& point) { return ClipGainBreakpoint{point.pos, roundedGain(point.value)}; })};
+}
+
+}  // namespace
+
+std::vector<PTXRegion> readRegions(const PTXParser& parser, ContentType list, ContentType item) {
+    return mapped(parser.items(list, item), readRegion);
+}
+
+std::vector<ClipGainEntry> readClipGainEntries(const PTXParser& parser) {
+    std::vector<ClipGainEntry> entries;
+    const auto list = parser.find(ContentType::clipGain);
+    for (size_t at = listCount.end(); list && entries.size() < readOrZero(*list, listCount);) {
+        const auto size = list->read(laneRecord::size.from(at));
+        if (!size) break;
+        const size_t length = laneRecord::size.end() + *size;
+        entries.push_back(readClipGainEntry(clampedSlice(list->payload, at, length)));
+        at += length;
+    }
+    return entries;
+}
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,69 @@
+#include "ptx/read/sources.hpp"
+
+#include "platform/files.hpp"
+#include "ptx/read/file_metadata.hpp"
+#include "ptx/read/source_search.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+#include "support/unique_names.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+void renameNamesakes(std::vector<PTXPoolFile>& files) {
+    UniqueNames names("_", 2);
+    for (const PTXPoolFile& file : files) names.reserve(file.name);
+
+    std::unordered_map<std::string, const PTXPoolFile*> firstByName;
+    for (PTXPoolFile& file : files) {
+        const PTXPoolFile& first = *firstByName.try_emplace(file.name, &file).first->second;
+        if (&first == &file || !first.path || !file.path) continue;
+        if (!fileExists(*first.path) || !fileExists(*file.path) || isSameFile(*first.path, *file.path)) continue;
+        const std::string stem = withoutExtension(file.name);
+        file.name = names.claim(stem, file.name.substr(stem.size()));
+    }
+}
+
+/// 3 for "Take 1.A3".
+std::optional<int64_t> recorderChannel(std::string_view regionName) {
+    constexpr std::string_view mark = ".A";
+    const size_t at = regionName.rfind(mark);
+    return at == regionName.npos ? std::nullopt : parseInteger(regionName.substr(at + mark.size()));
+}
+
+}  // namespace
+
+std::vector<PTXPoolFile> resolveAudioFiles(const PTXParser& parser, const std::optional<std::string>& audioFolder) {
+    auto files = readAudioFiles(parser);
+    renameNamesakes(files);
+    if (!files.empty() || parser.items(ContentType::audioRegions, ContentType::audioRegion).empty()) return files;
+    return mapped(guessPoolFileNames(parser, audioFolder), [](const std::string& name) { return PTXPoolFile{name}; });
+}
+
+void resolvePolyChannels(std::vector<PTXRegion>& regions, const std::vector<PTXPoolFile>& files,
+                         const std::optional<std::string>& audioFolder) {
+    std::map<int64_t, std::vector<PTXRegion*>> regionsByFile;
+    for (PTXRegion& region : regions) {
+        if (!region.channel && elementAt(files, region.fileIndex) && recorderChannel(region.name)) {
+            regionsByFile[region.fileIndex].push_back(&region);
+        }
+    }
+    const std::vector work(regionsByFile.begin(), regionsByFile.end());
+    parallelFor(work.size(), [&](size_t i) {
+        const auto& [fileIndex, users] = work[i];
+        const auto channels = readIXMLChannelMap(locatePoolFile(*elementAt(files, fileIndex), audioFolder));
+        for (PTXRegion* region : users) {
+            if (const int64_t place = valueOr(channels, *recorderChannel(region->name))) region->channel = place - 1;
+        }
+    });
+}
+
+std::string locatePoolFile(const PTXPoolFile& file, const std::optional<std::string>& folder) {
+    if (!folder || (file.path && fileExists(*file.path))) return file.path.value_or(file.name);
+    std::string inFolder = joinPath(*folder, safeFileName(file.name));
+    return !file.path || fileExists(inFolder) ? inFolder : *file.path;
+}
+
+}  // namespace quorvel::ptx::read

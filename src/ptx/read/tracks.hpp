@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ptx/format/codes.hpp"
+#include "ptx/read/parser.hpp"
+
+namespace quorvel::ptx::read {
+
+/// One track of the session.
+struct PTXTrack {
+    std::string name;        ///< No two tracks share it.
+    std::string storedName;  ///< The same, unless the session lists a name twice.
+    TrackKindCode kind = TrackKindCode::audio;
+    std::string format;
+    Identifier identifier{};
+    bool isRoutingFolder = false;
+    bool isHiddenInList = false;
+    std::optional<Block> strip;
+
+    bool holdsMIDI() const { return kind == TrackKindCode::midi || kind == TrackKindCode::instrument; }
+};
+
+/// The tracks in session order, each with its channel strip.
+std::vector<PTXTrack> readTracks(const PTXParser& parser);
+
+/// One of the `ptTrackType` texts.
+const char* kindText(TrackKindCode kind);
+
+/// The block that holds a strip's name, inserts, fader and sends: a child in some strips, the strip itself in others.
+Block stripBody(const Block& strip);
+
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,41 @@
+#include "model/track_builder.hpp"
+
+#include <gmock/gmock.h>
+
+#include "support/collections.hpp"
+
+namespace quorvel {
+namespace {
+
+TEST(TrackBuilder, TracksThatOnlyClipsNameFollowTheListedOnes) {
+    PTTrackRecords records{.tracks = {{"A", {"Aux"}}, {"B", {}}}, .clips = {{"C"}, {"A"}, {"D"}, {"C"}}};
+    records.automation.volume = {{"A", {}}, {"C", {{5, {}, silenceDB}}}};
+    const auto tracks = buildZelTracks(records);
+
+    ASSERT_THAT(mapped(tracks, [](const ZelTrack& track) { return track.name; }), testing::ElementsAre("A", "B", "C", "D"));
+    EXPECT_EQ(tracks[0].kind, ZelTrackKind::aux);
+    EXPECT_EQ(tracks[0].format, "stereo");
+    EXPECT_FALSE(tracks[0].volume || tracks[0].formatRaw || tracks[2].fromOrderedTracks);
+    EXPECT_EQ(tracks[2].volume, (std::vector<VolumePoint>{{5, silenceDB}}));
+    EXPECT_EQ(tracks[2].clips.size(), 2U);
+}
+
+TEST(TrackBuilder, AClipTakesTheFadesAtItsEdges) {
+    const auto fade = [](const char* direction, int64_t start) {
+        return PTFade{.track = "A", .start = start, .duration = 200, .direction = direction};
+    };
+    const std::vector fades{fade(fadeDirection::crossfade, 1400), fade(fadeDirection::in, 1000),
+                            fade(fadeDirection::out, 1500), fade(fadeDirection::out, 1499)};
+    const struct {
+        int64_t start, end;
+        std::vector<int64_t> selected;
+    } cases[] = {{1000, 1500, {0, 1, 2}}, {1600, 9000, {0}}, {1601, 3600, {0}}, {1601, 3601, {}},
+                 {-600, 1000, {0}},       {-601, 1000, {}},  {5000, 6000, {}}};
+    for (const auto& [start, end, selected] : cases) {
+        const auto tracks = buildZelTracks({.clips = {{.track = "A", .start = start, .duration = end - start}}, .fades = fades});
+        EXPECT_EQ(mapped(tracks[0].clips[0].fades, [](const ZelFade& each) { return each.sourceIndex; }), selected) << start;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,213 @@
+// Each session that Pro Tools saved is compared with what a separate reading found in it.
+
+#include <map>
+
+#include "ptx/read/import.hpp"
+#include "ptx/read/stats.hpp"
+#include "support/collections.hpp"
+#include "support/json.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+template <typename T>
+Json orNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json();
+}
+
+Json colorJson(const std::optional<RGB>& color) { return color ? Json{color->r, color->g, color->b} : Json(); }
+
+Json slotColorJson(const Json& slot) { return slot.is_null() ? slot : colorJson(paletteRGB({slot.get<uint8_t>(), 0})); }
+
+/// Compares the keys that `actual` has.
+void expectFields(const Json& actual, const Json& expected) {
+    for (const auto& [key, value] : actual.items()) EXPECT_EQ(value, expected.at(key)) << key;
+}
+
+/// Calls `compare` for each pair of elements.
+template <typename List, typename Compare>
+void expectEach(const List& actual, const Json& expected, Compare compare) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size() && !testing::Test::HasFailure(); ++i) {
+        SCOPED_TRACE(expected[i].contains("name") ? expected[i]["name"].dump() : std::to_string(i));
+        compare(actual[i], expected[i]);
+    }
+}
+
+Json valueJson(const VolumePoint& point) { return point.dB == silenceDB ? Json("-inf") : Json(point.dB); }
+Json valueJson(const MutePoint& point) { return point.muted; }
+Json valueJson(const PanPoint& point) { return point.pan; }
+Json valueJson(const ParameterPoint& point) { return point.raw; }
+
+template <typename Point>
+Json laneJson(const Lane<Point>& lane) {
+    return mapped(lane.value_or(std::vector<Point>{}), [](const Point& point) { return Json{point.pos, valueJson(point)}; });
+}
+
+template <typename Owner>
+Json lanesJson(const Owner& owner) {
+    return {{"volume", laneJson(owner.volume)}, {"mute", laneJson(owner.mute)}, {"pan", laneJson(owner.pan)},
+            {"panR", laneJson(owner.panR)}};
+}
+
+std::vector<ZelNestedClip> activeClips(const ZelTrack& track) {
+    auto clips = track.clips;
+    std::erase_if(clips, [&](const auto& clip) { return clip.playlistName.value_or(track.name) != track.name; });
+    return clips;
+}
+
+void expectAudioClip(const ZelNestedClip& clip, const Json& expected) {
+    expectFields({{"name", orNull(clip.name)}, {"channel", orNull(clip.chanTargetLane)}, {"start", clip.start},
+                  {"end", clip.end}, {"muted", clip.muted}, {"sourceFile", orNull(clip.sourceFile)},
+                  {"sourceChannel", orNull(clip.chanSourceStart)}, {"sourceIn", clip.sourceIn},
+                  {"gainDB", orNull(clip.gainDB)}},
+                 expected);
+    EXPECT_EQ(colorJson(clip.color), slotColorJson(expected.value("color", Json())));
+}
+
+void expectFades(const std::vector<ZelNestedClip>& clips, const Json& expected) {
+    std::map<int64_t, Json> fades;
+    for (const ZelNestedClip& clip : clips) {
+        for (const ZelFade& fade : clip.fades) {
+            const bool isOut = fade.direction == fadeDirection::out;
+            fades[fade.sourceIndex] = {{"kind", fade.direction}, {"channel", orNull(clip.chanTargetLane)},
+                                       {"start", fade.start - (isOut ? fade.duration : 0)}, {"length", fade.duration},
+                                       {"slope", orNull(fade.curveSlope)},
+                                       {"shapeValue", fade.shape * (isOut ? -16384 : 16384)}};
+        }
+    }
+    expectEach(mapped(fades, [](const auto& entry) { return entry.second; }), expected, expectFields);
+}
+
+void expectTimelineTrack(const ZelTrack& track, const Json& expected) {
+    expectFields({{"name", track.name}, {"kind", orNull(track.typeRaw)}, {"format", track.format}},
+                 expected);
+    EXPECT_TRUE(track.fromOrderedTracks);
+    auto playlists = expected["playlists"].get<std::vector<std::string>>();
+    if (playlists.size() < 2) playlists.clear();
+    EXPECT_THAT(track.playlistOrder.value_or(std::vector<std::string>{}), testing::UnorderedElementsAreArray(playlists));
+    if (track.kind.holdsMIDI()) return;
+    expectEach(activeClips(track), expected["clips"], expectAudioClip);
+    expectFades(activeClips(track), expected["fades"]);
+}
+
+void expectMIDIClips(const std::vector<ZelTrack>& tracks, const Json& expected) {
+    std::vector<Json> clips;
+    for (const ZelTrack& track : tracks) {
+        if (!track.kind.holdsMIDI()) continue;
+        for (const ZelNestedClip& clip : activeClips(track)) {
+            const auto notes = mapped(clip.midiNotes.value(), [](const ZelMIDINote& note) {
+                return Json{{"tick", note.startTick}, {"pitch", note.pitch}, {"length", note.lengthTick}, {"velocity", note.velocity}};
+            });
+            EXPECT_THAT(clip.midiControllers.value(), testing::IsEmpty());
+            clips.push_back({{"track", track.name}, {"name", orNull(clip.name)}, {"start", clip.start}, {"end", clip.end},
+                             {"muted", clip.muted}, {"lengthTicks", orNull(clip.midiLengthTicks)}, {"notes", notes}});
+        }
+    }
+    expectEach(clips, expected, expectFields);
+}
+
+void expectRulers(const ZelSession& session, const Json& expected) {
+    expectEach(session.markers, expected["markers"], [](const ZelMarker& marker, const Json& entry) {
+        expectFields({{"number", orNull(marker.number)}, {"name", marker.name}, {"position", marker.position}}, entry);
+        EXPECT_FALSE(marker.end || marker.color);
+    });
+    expectEach(session.tempoMap, expected["tempo"], [](const ZelTempoPoint& point, const Json& entry) {
+        expectFields({{"tick", point.tick}, {"bpm", point.bpm}}, entry);
+    });
+    expectEach(session.meterMap, expected["meter"], [](const ZelMeterPoint& point, const Json& entry) {
+        expectFields({{"tick", point.tick}, {"bar", point.bar}, {"num", point.num}, {"denom", point.denom}}, entry);
+    });
+}
+
+void expectVideoClip(const ZelVideoClip& clip, const Json& expected) {
+    expectFields({{"track", clip.trackName}, {"sourceFile", clip.sourceFile}, {"startFrame", clip.timelineStartFrames},
+                  {"lengthFrames", clip.durationFrames}, {"sourceInFrames", clip.sourceInFrames},
+                  {"start", clip.timelineStartSamples}, {"end", clip.timelineStartSamples + clip.durationSamples},
+                  {"sourceIn", clip.sourceInSamples}},
+                 expected);
+}
+
+void expectInsert(const ZelInsert& insert, const Json& expected) {
+    expectFields({{"name", insert.name}, {"identifier", insert.identifier}, {"makerCode", orNull(insert.makerCode)},
+                  {"productCode", orNull(insert.productCode)}, {"typeCode", orNull(insert.typeCode)}, {"slot", insert.slot},
+                  {"bypassed", insert.bypassed}, {"stateBytes", insert.state.value().size()}},
+                 expected);
+    expectEach(insert.params, expected["params"], [](const ZelInsertParam& parameter, const Json& entry) {
+        expectFields({{"name", parameter.name}, {"index", parameter.index}, {"isContinuous", parameter.isContinuous},
+                      {"id", parameter.id}, {"points", laneJson<ParameterPoint>(parameter.points)}},
+                     entry);
+    });
+}
+
+void expectMixerTrack(const ZelTrack& track, const Json& expected) {
+    expectFields({{"routingFolder", track.isRoutingFolder}, {"hidden", track.hidden}, {"active", track.active},
+                  {"solo", track.solo}, {"soloSafe", track.soloSafe}, {"notes", track.notes},
+                  {"output", orNull(track.output)}, {"extraOutputs", track.extraOutputs}, {"input", orNull(track.input)},
+                  {"children", track.children}, {"tickBased", track.isTickBased}},
+                 expected);
+    expectFields(lanesJson(track), expected);
+    EXPECT_EQ(colorJson(track.color), slotColorJson(expected["colour"]));
+    EXPECT_EQ(track.surroundPan.empty(), expected["surround"].is_null());
+    expectEach(track.inserts, expected["insertDetails"], expectInsert);
+    expectEach(track.sends, expected["sends"], [](const ZelSend& send, const Json& entry) {
+        expectFields({{"slot", orNull(send.slot)}, {"bus", send.bus}, {"active", send.active}, {"preFader", send.preFader},
+                      {"muted", send.muted}},
+                     entry);
+        expectFields(lanesJson(send), entry);
+    });
+}
+
+void expectPaths(const ZelSession& session, const Json& expected) {
+    expectEach(session.buses, expected["buses"], [&](const ZelBus& bus, const Json& entry) {
+        const ZelBus* parent = elementAt(session.buses, bus.parentBusId.value_or(-1));
+        expectFields({{"name", bus.name}, {"id", orNull(bus.id)}, {"format", bus.format},
+                      {"parent", parent ? Json(parent->name) : Json()}, {"physical", bus.isPhysicalOutput},
+                      {"hwPathIndex", orNull(bus.hwPathIndex)}, {"hwBindingName", orNull(bus.hwBindingName)},
+                      {"defaultMonitor", bus.isDefaultMonitor}, {"channels", bus.channels}, {"deviceSlots", bus.deviceSlots}},
+                     entry);
+    });
+    expectEach(session.hardwarePaths, expected["hardwarePaths"], [](const ZelHardwarePath& path, const Json& entry) {
+        expectFields({{"name", path.name}, {"channels", path.channels}}, entry);
+    });
+}
+
+void expectSession(const ZelSession& session, const Json& timeline, const Json& mixer) {
+    expectFields({{"product", orNull(session.ptProduct)}, {"version", orNull(session.ptVersion)},
+                  {"platform", orNull(session.ptPlatform)}, {"sampleRate", session.sampleRate},
+                  {"bitDepth", orNull(session.bitDepth)}, {"frameRate", session.frameRate.value().text()},
+                  {"startTimecode", orNull(computePTXStats(session).sessionStartTC)},
+                  {"panDepthDB", orNull(session.panDepthDB)}, {"mainTimeScale", orNull(session.mainTimeScale)}},
+                 timeline);
+    expectEach(session.tracks, timeline["tracks"], expectTimelineTrack);
+    expectMIDIClips(session.tracks, timeline["midiClips"]);
+    expectEach(session.videoClips, timeline["videoClips"], expectVideoClip);
+    expectRulers(session, timeline);
+    expectEach(session.tracks, mixer["tracks"], expectMixerTrack);
+    expectPaths(session, mixer);
+}
+
+TEST(Corpus, EverySessionReadsAsExpected) {
+    SKIP_WITHOUT_CORPUS();
+    const auto paths = test::corpusFiles("ptx", "ptx");
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Json expected = parseJson(readTextFile(withoutExtension(path) + ".expected.json"));
+        expectSession(importPTXSession(path), expected["timeline"], expected["mixer"]);
+    }
+}
+
+TEST(Corpus, StatisticsCountTheFilmSession) {
+    SKIP_WITHOUT_CORPUS();
+    const PTXStats stats = computePTXStats(importPTXSession(test::corpusPath("ptx/v2021.3-film.ptx")));
+    EXPECT_EQ(stats.frameRate, "25 fps");
+    EXPECT_THAT((std::vector{stats.trackCount, stats.clipCount, stats.fadeCount, stats.videoTrackCount,
+                             stats.videoClipCount, stats.videoFileCount}),
+                testing::ElementsAre(54, 379, 459, 1, 1, 1));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx::read

@@ -1,0 +1,42 @@
+#include "ptx/read/file_metadata.hpp"
+
+#include "media/umid.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptx/format/block_builder.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+Bytes wave(std::string_view signature, const std::vector<Bytes>& chunks) {
+    return concat(asBytes(signature), u32(UINT32_MAX), asBytes("WAVE"), chunks);
+}
+
+TEST(FileMetadata, AMarkedIdentityGoesBeforeOneInAUMID) {
+    const Bytes bext = riffChunk("bext", concat(zeros(348), standardUMIDHead, filled(16, 0xB1)));
+    const Bytes region = riffChunk("regn", concat(zeros(11), raw('*'), filled(8, 0xC2)));
+    const Bytes ds64 = riffChunk("ds64", concat(i64(0), i64(4), zeros(12)));
+    const std::pair<Bytes, std::optional<std::string>> cases[] = {
+        {wave("RIFF", {bext}), "b1b1b1b1b1b1b1b1"},
+        {wave("RIFF", {bext, region}), "c2c2c2c2c2c2c2c2"},
+        {wave("RF64", {ds64, concat(asBytes("data"), u32(UINT32_MAX), zeros(4)), region}), "c2c2c2c2c2c2c2c2"},
+        {wave("RIFF", {riffChunk("umid", concat(zeros(7), raw('*'), zeros(8)))}), std::nullopt},
+        {wave("BW64", {region}), std::nullopt},
+        {{}, std::nullopt},
+    };
+    const TemporaryDirectory folder;
+    for (const auto& [file, identity] : cases) {
+        writeFileAtomically(folder / "a.wav", file);
+        EXPECT_EQ(readAudioFileID(folder / "a.wav"), identity);
+    }
+    EXPECT_EQ(readAudioFileID(folder / "none.wav"), std::nullopt);
+}
+
+TEST(FileMetadata, TheChannelMapTakesTracksThatNameTheirChannelFirst) {
+    EXPECT_EQ(parseIXMLChannelMap("<TRACK>\n <CHANNEL_INDEX>3</CHANNEL_INDEX> <INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
+                                  "<TRACK><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><CHANNEL_INDEX>4</CHANNEL_INDEX>\xC3"),
+              (IXMLChannelMap{{3, 1}}));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx::read

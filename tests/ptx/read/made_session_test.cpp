@@ -1,0 +1,154 @@
+// What no real session at hand has is tested on small ones that are put together here.
+
+#include "ptx/format/block_builder.hpp"
+#include "ptx/format/container.hpp"
+#include "ptx/read/import.hpp"
+#include "ptx/read/pool.hpp"
+#include "ptx/read/source_search.hpp"
+#include "ptx/read/stats.hpp"
+#include "support/collections.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx::read {
+namespace {
+
+using testing::ElementsAre;
+using Type = ContentType;
+using Blocks = std::vector<Bytes>;
+
+constexpr Identifier trackID{1, 2, 3, 4, 5, 6, 7, 8};
+
+Bytes list(Type type, const Blocks& items) { return block(type, 1, u32(std::ssize(items)), items); }
+
+PTXParser parserOf(const Blocks& blocks) {
+    Bytes image = concat(asBytes(fileHeader::signature), zeros(14), blocks, block(Type::registry, 1, u32(0)));
+    return PTXParser(std::move(image));
+}
+
+Bytes pathRecord(int kind, int parent, std::string_view name) { return concat(u8(kind), i32(parent), text(name), zeros(4)); }
+
+Bytes pool(const Blocks& records) { return block(Type::audioPool, 3, u32(1), list(Type::pathList, records)); }
+
+Bytes region(Type type, std::string_view name, int64_t offset, int64_t length, int gainIndex = -1, const Blocks& spans = {}) {
+    return block(type, 1,
+                 block(Type::regionEntry, 1, text(name), raw(0, 0x50, 0x30, 0, 0), u40(offset), u24(length), zeros(12),
+                       u32(std::ssize(spans)), spans, zeros(17), i32(gainIndex)),
+                 u32(0), u32(0));
+}
+
+Bytes groupRegion(int64_t offset, int64_t length, int channel, int spanCount = 1) {
+    const Bytes span = block(Type::clipSpan, 1, zeros(37), u32(channel), zeros(8), i64(tickOrigin), i64(tickOrigin + 9000));
+    return region(Type::groupRegion, "Group", tickOrigin + offset, length, 0, Blocks(spanCount, span));
+}
+
+enum Kind { clip, group, fade };
+
+Bytes placed(Kind kind, int index, int64_t position) {
+    return block(Type::clipPlacementList, 1,
+                 block(Type::clipPlacement, 1, zeros(2), u32(index), u8(0), i64(position), raw(3, 0xFE, 0xFF), u8(kind == group)),
+                 u8(kind == fade));
+}
+
+Bytes channel(const Blocks& items, std::string_view name = "") {
+    return block(Type::channelPlaylist, 1, text(name), u32(std::ssize(items)), items, u8(1));
+}
+
+Bytes playlist(std::string_view name, int channelIndex) {
+    return block(Type::playlistEntry, 1, text(name), u8(0), u32(1), u16(channelIndex));
+}
+
+/// A session with the track "Vox", a region "A" of 1000 samples from sample 100 of a.wav, and a gain of -6 dB.
+ZelSession importWith(Blocks blocks, uint8_t layout = 7) {
+    appendAll(blocks,
+              {block(Type::sessionFormat, 1, raw(0, 24), u32(48000)),
+               block(Type::trackList, 1, zeros(4), block(Type::trackEntry, layout, u16(0), text("Vox"), zeros(6), marked(trackID))),
+               list(Type::playlistList, {playlist("Vox", 0)}), pool({pathRecord(2, -1, "a.wav")}),
+               list(Type::audioRegions, {region(Type::audioRegion, "A", 100, 1000)}),
+               list(Type::clipGain, {concat(raw(1, 0x46, 1, 0), u32(22), u16(0), u32(1), zeros(12), f32(-6))})});
+    return importPTXSession(parserOf(blocks));
+}
+
+std::vector<std::string> clipTexts(const ZelSession& session) {
+    return mapped(session.tracks.at(0).clips, [](const ZelNestedClip& each) {
+        std::string result = fmt::format("{}-{} from {}", each.start, each.end, each.sourceIn);
+        if (each.gainDB != 0) result += fmt::format(" at {} dB", each.gainDB.value());
+        if (each.playlistName) result += " on " + *each.playlistName;
+        for (const ZelFade& itsFade : each.fades) result += fmt::format(", {} {}", itsFade.direction, itsFade.start);
+        return result;
+    });
+}
+
+Bytes groupChannels(const Blocks& channels) { return block(Type::groupPlaylists, 1, list(Type::channelPlaylists, channels)); }
+
+const Bytes fadeIn = block(Type::fadeSettingsEntry, 2, zeros(5), raw(0x10, 0, 0, 50, 3, 1), zeros(10));
+
+TEST(MadeSession, AGroupGivesItsOwnMembersCutToItsWindow) {
+    const ZelSession session = importWith(
+        {list(Type::channelPlaylists, {channel({placed(group, 0, 10000), placed(clip, 0, 12000), placed(group, 1, 20000)})}),
+         list(Type::groupRegions, {groupRegion(300, 5000, 0), groupRegion(0, 5000, 1)}), list(Type::fades, {fadeIn}),
+         groupChannels({channel({placed(clip, 0, tickOrigin), placed(fade, 0, tickOrigin + 2000),
+                                 placed(clip, 0, tickOrigin + 2000), placed(clip, 0, tickOrigin + 8000)}),
+                        channel({})})});
+    EXPECT_THAT(clipTexts(session), ElementsAre("10000-10700 from 400 at -6 dB", "11700-12000 from 100 at -6 dB, fade_in 11700",
+                                                "12000-13000 from 100"));
+}
+
+TEST(MadeSession, GroupsThatHoldThemselvesEndInAnError) {
+    EXPECT_THROW(importWith({list(Type::channelPlaylists, {channel({placed(group, 0, 0)})}),
+                             list(Type::groupRegions, {groupRegion(0, 5000, 0, 20)}),
+                             groupChannels({channel({placed(group, 0, tickOrigin)}, std::string(50000, 'x'))})}),
+                 PTXImportError);
+}
+
+TEST(MadeSession, AFadeStaysOnItsPlaylist) {
+    const Bytes name = block(Type::nameRecord, 1, text("stale"), zeros(7), marked(trackID));
+    const Bytes strip = block(Type::audioStrip, 1, block(Type::stripBody, 1, block(Type::stripHead, 1, name)), u32(1), u16(2), u32(0), u32(1));
+    const ZelSession session = importWith(
+        {list(Type::channelStripList, {strip}), list(Type::playlistList, {playlist("", 0), playlist("Vox", 1)}),
+         list(Type::channelPlaylists, {channel({placed(fade, 0, 0), placed(clip, 0, 0)}), channel({placed(clip, 0, 0)})}),
+         list(Type::fades, {fadeIn})});
+    EXPECT_THAT(clipTexts(session), ElementsAre("0-1000 from 100 on Vox", "0-1000 from 100 on Vox.1, fade_in 0"));
+}
+
+TEST(MadeSession, TheOlderLayoutNestsListsAndNamesChannelsByTheirClips) {
+    const ZelSession session = importWith(
+        {list(Type::playlistList, {}), list(Type::audioRegions, {region(Type::audioRegion, "Vox-02.L", 0, 1000)}),
+         list(Type::channelPlaylists, {channel({block(Type::placementGroup, 1, placed(clip, 0, 500)), placed(clip, 0, 0)}),
+                                       channel({placed(clip, 0, 7)})})},
+        2);
+    EXPECT_EQ(session.tracks.at(0).format, "stereo");
+    EXPECT_THAT(clipTexts(session), ElementsAre("0-500 from 0", "500-1500 from 0", "7-1007 from 0"));
+}
+
+TEST(MadeSession, ADropFrameStartIsShownAsItsTimecode) {
+    const ZelSession session = importWith({block(Type::timecodeSettings, 1, u8(5), zeros(8), u32(107892 + 1800))});
+    EXPECT_EQ(computePTXStats(session).frameRate, "29.97 fps drop");
+    EXPECT_EQ(computePTXStats(session).sessionStartTC, "01:01:00;02");
+}
+
+TEST(Pool, RecordedPathsLeadUpToTheirVolume) {
+    const auto records = [](std::string_view volume, int firstParent) {
+        return Blocks{pathRecord(1, firstParent + 2, "Audio Files"), pathRecord(2, 0, "Take 1.wav"), pathRecord(0, -1, volume),
+                      pathRecord(1, firstParent, "Projects"), pathRecord(1, firstParent + 1, "Film")};
+    };
+    const std::pair<Blocks, std::optional<std::string>> cases[] = {
+        {records("Macintosh HD", 2), "/Projects/Film/Audio Files/Take 1.wav"},
+        {records("E", 2), "/Volumes/E/Projects/Film/Audio Files/Take 1.wav"},
+        {records("E", 1), "/Volumes/E/Projects/Film/Audio Files/Take 1.wav"},
+        {{pathRecord(1, 0, "Its own parent"), pathRecord(2, 0, "Take 1.wav")}, std::nullopt},
+    };
+    for (const auto& [stored, path] : cases) EXPECT_EQ(readAudioFiles(parserOf({pool(stored)})).at(0).path, path);
+}
+
+TEST(Pool, NamesKeepTheirOrderAndAreScannedForOnlyWhenTheListIsUnreadable) {
+    Blocks records{pathRecord(2, -1, "b.aiff"), pathRecord(2, -1, "a.wav"), pathRecord(2, -1, "no\nname.wav")};
+    EXPECT_THAT(listReferencedFileNames(parserOf({pool(records)})), ElementsAre("b.aiff", "a.wav", "no\nname.wav"));
+
+    records.insert(records.begin(), pathRecord(9, -1, "unknown"));
+    const PTXParser damaged = parserOf({pool(records)});
+    EXPECT_THAT(listReferencedFileNames(damaged), ElementsAre("a.wav", "b.aiff"));
+    EXPECT_THAT(guessPoolFileNames(damaged, std::nullopt), ElementsAre("b.aiff", "a.wav"));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx::read
