@@ -1,0 +1,234 @@
+#include "model/channel_format.hpp"
+#include "ptx/format/mixer_layout.hpp"
+#include "ptx/write/built_session.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/io/path_lookup.hpp"
+#include "ptx/write/strips/fader_lookup.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+#include "support/collections.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+using test::buildChecked;
+using test::sessionOf;
+using test::trackSpec;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Kind = ZelTrackKind;
+
+SpecLane ramp(int64_t from, int64_t to) { return std::vector<SpecPoint>{{0, from}, {23040, to}}; }
+Lane<PanPoint> panRamp(int64_t from, int64_t to) { return std::vector<PanPoint>{{0, from}, {23040, to}}; }
+Lane<SurroundPoint> surroundRamp(int64_t from, int64_t to) {
+    return std::vector<SurroundPoint>{{0, from}, {23040, to}};
+}
+Lane<VolumePoint> dBRamp(double from, double to) { return std::vector<VolumePoint>{{0, from}, {23040, to}}; }
+
+PTXSendSpec sendTo(std::string bus) {
+    PTXSendSpec send;
+    send.bus = std::move(bus);
+    return send;
+}
+
+/// A session with a bus of each of these formats, named after it.
+PTXSessionSpec mixOf(std::vector<PTXTrackSpec> tracks, std::initializer_list<std::string> busFormats) {
+    PTXSessionSpec spec = sessionOf(std::move(tracks));
+    for (const std::string& format : busFormats) spec.buses.push_back({format, format, noBusColor, {}});
+    return spec;
+}
+
+TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
+    for (const Kind kind : {Kind::audio, Kind::aux, Kind::routingFolder, Kind::midi}) {
+        for (const auto state :
+             {&PTXTrackSpec::active, &PTXTrackSpec::hidden, &PTXTrackSpec::solo, &PTXTrackSpec::soloSafe}) {
+            auto spec = sessionOf({trackSpec("Z", kind), trackSpec("JAZZ", kind), trackSpec("Picture", Kind::video)});
+            PTXTrackSpec& changed = spec.tracks[1];
+            changed.*state = !(changed.*state);
+            changed.color = paletteIndex({200, 30, 30});
+            changed.notes = "Zoom – " + std::string(2000, 'Z');
+
+            const ZelSession session = buildChecked(spec).readBack();
+            ASSERT_EQ(session.tracks.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                const auto& read = session.tracks[i];
+                const auto& given = spec.tracks[i];
+                EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.notes),
+                          std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.notes))
+                    << kind.rawText() << i;
+                EXPECT_EQ(read.color, paletteRGB(given.color.value_or(noPaletteColor)));
+            }
+        }
+    }
+}
+
+TEST(TrackData, FoldersKeepTheMembersThatExistEvenInACircle) {
+    auto spec = sessionOf({trackSpec("Outer", Kind::routingFolder), trackSpec("Inner", Kind::routingFolder),
+                           trackSpec("Keys", Kind::midi), trackSpec("Bass")});
+    spec.tracks[0].children = {"Inner", "Nobody", "Bass"};
+    spec.tracks[1].children = {"Keys"};
+    const ZelSession session = buildChecked(spec).readBack();
+    EXPECT_THAT(session.tracks.at(0).children, ElementsAre("Inner", "Bass"));
+    EXPECT_THAT(session.tracks.at(1).children, ElementsAre("Keys"));
+
+    spec.tracks[1].children = {"Outer", "Inner"};
+    EXPECT_EQ(requireBlock(buildChecked(spec).image, ContentType::folderMembership).read(listCount), 2u);
+}
+
+TEST(Routing, TracksOfEveryFormatKeepOutputsInputsSendsAndPan) {
+    const std::string longName(150, 'Z');
+    PTXSessionSpec spec = mixOf({}, {"mono", "stereo", "5.1", "7.1.4"});
+    spec.buses.push_back({longName, "stereo", noBusColor, {}});
+    for (const Kind kind : {Kind::audio, Kind::aux, Kind::routingFolder}) {
+        for (const ChannelFormat& format : channelFormats()) {
+            auto track = trackSpec(fmt::format("{} {}", kind.rawText(), format.name), kind, std::string(format.name));
+            track.output = "7.1.4";
+            track.extraOutputs = {"mono"};
+            track.input = longName;
+            track.sends = {{"A", sendTo("5.1")}, {"j", sendTo(longName)}};
+            track.pan = ramp(10, 60);
+            spec.tracks.push_back(track);
+        }
+    }
+    const ZelSession session = buildChecked(spec).readBack();
+    ASSERT_EQ(session.tracks.size(), spec.tracks.size());
+    for (const ZelTrack& track : session.tracks) {
+        SCOPED_TRACE(track.name);
+        EXPECT_EQ(track.output, "7.1.4");
+        EXPECT_THAT(track.extraOutputs, ElementsAre("mono"));
+        EXPECT_EQ(track.input, longName);
+        EXPECT_THAT(mapped(track.sends, [](const ZelSend& send) { return std::pair(*send.slot, send.bus); }),
+                    ElementsAre(std::pair(0, "5.1"), std::pair(9, longName)));
+    }
+}
+
+TEST(Routing, APathThatDoesNotExistIsReported) {
+    auto track = trackSpec("Vox");
+    track.output = "Out";
+    track.input = "In";
+    track.sends["B"] = sendTo("Verb");
+    track.sends["B"].volume = ramp(0, -60);
+    const auto built = buildChecked(sessionOf({track}));
+    for (const char* name : {"'Out'", "'In'", "'Verb'"}) EXPECT_THAT(built.log, HasSubstr(name));
+    EXPECT_TRUE(built.readBack().tracks.at(0).sends.empty());
+}
+
+TEST(Routing, SubPathsCarryTheirParentAndCanBeSkipped) {
+    auto track = trackSpec("Vox");
+    track.output = "CR.L";
+    const auto spec = sessionOf({track});
+    const auto built = buildChecked(spec);
+    const Block output = faderParts(ownFader(trackStrips(built.image, spec)[0].strip)).assignments.at(0);
+    EXPECT_TRUE(findBytes(output.payload, busInfos(built.image).at("CR").pathID));
+    EXPECT_EQ(built.readBack().tracks.at(0).output, "CR.L");
+
+    const test::ScopedVariable skip("PTX_ROUTING_SKIP_PANNER_FOR_SUBPATH", "1");
+    EXPECT_EQ(buildChecked(spec).readBack().tracks.at(0).output, "CR");
+}
+
+TEST(Routing, PathsWithHeightChannelsHaveLayoutCodes) {
+    const auto built = buildChecked(mixOf({}, {"5.1", "5.1.2", "7.0.2", "7.1.2", "7.1.4"}));
+    const BusInfos paths = busInfos(built.image);
+    const std::tuple<std::string_view, std::optional<uint8_t>, std::optional<uint8_t>> cases[] = {
+        {"5.1", {}, {}}, {"5.1.2", {}, 26}, {"7.0.2", 16, 16}, {"7.1.2", 17, 17}, {"7.1.4", 18, 30}};
+    for (const auto& [name, layout, subLayout] : cases) {
+        EXPECT_EQ(paths.at(name).layoutCode, layout) << name;
+        EXPECT_EQ(paths.at(name).subLayoutCode, subLayout) << name;
+    }
+}
+
+TEST(Automation, TrackAndSendLanesReadBack) {
+    auto track = trackSpec("Music", Kind::audio, "stereo");
+    track.volume = ramp(-1440, 60);
+    track.mute = ramp(1, 0);
+    track.pan = ramp(-50, 60);
+    track.panR = ramp(50, -60);
+    track.sends["C"] = {"stereo", true, false, false, ramp(0, 1), ramp(-100, 60), ramp(-20, 20), ramp(30, 40), {}};
+    track.sends["D"] = sendTo("mono");
+    track.sends["D"].muted = true;
+
+    const ZelTrack read = buildChecked(mixOf({track}, {"mono", "stereo"})).readBack().tracks.at(0);
+    EXPECT_EQ(read.volume, dBRamp(silenceDB, 6));
+    EXPECT_THAT(read.mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{23040, false}));
+    EXPECT_EQ(read.pan, panRamp(-50, 60));
+    EXPECT_EQ(read.panR, panRamp(50, -60));
+    ASSERT_EQ(read.sends.size(), 2u);
+    const ZelSend& send = read.sends[0];
+    EXPECT_TRUE(send.preFader && !send.active && !send.muted);
+    EXPECT_EQ(send.volume, dBRamp(-10, 6));
+    EXPECT_THAT(send.mute.value(), ElementsAre(MutePoint{0, false}, MutePoint{23040, true}));
+    EXPECT_EQ(send.pan, panRamp(-20, 20));
+    EXPECT_EQ(send.panR, panRamp(30, 40));
+    EXPECT_TRUE(!read.sends[1].preFader && read.sends[1].active && read.sends[1].muted);
+}
+
+TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
+    auto spec = sessionOf({trackSpec("Rest", Kind::audio, "stereo"), trackSpec("Static", Kind::aux, "stereo"),
+                           trackSpec("Right only", Kind::audio, "stereo")});
+    spec.tracks[1].panStaticL = -150;
+    spec.tracks[1].panStaticR = 30;
+    spec.tracks[2].panR = ramp(70, 0);
+    const std::pair<int64_t, int64_t> expected[] = {{-100, 100}, {-100, 30}, {-100, 70}};
+
+    const ZelSession session = buildChecked(spec).readBack();
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ZelTrack& track = session.tracks.at(i);
+        EXPECT_EQ(std::pair(track.pan.value().at(0).pan, track.panR.value().at(0).pan), expected[i]) << track.name;
+    }
+}
+
+/// The first values of the automated lanes of a panner, by slot; 0 for the others.
+std::vector<int> automatedValues(const Block& panner) {
+    return mapped(laneSlots(panner), [](const LaneSlot& slot) -> int {
+        const Block lane = slot.lane.value();
+        return lane.read(laneRecord::pointCount) == 2u ? *readLE<int16_t>(lane.payload, laneRecord::firstValue) : 0;
+    });
+}
+
+TEST(SurroundPan, TheOutputFormatDecidesWhichLanesAreWritten) {
+    PTXSurroundPanSpec panner;
+    int64_t laneNumber = 0;
+    forEachSurroundLane([&](std::string_view, SpecLane& lane) { lane = ramp(++laneNumber, 60); }, panner);
+    struct Case {
+        std::string format, output;
+        std::vector<int> left, right;
+        bool hasLFE;
+    } cases[] = {
+        {"stereo", "3.0", {1, 0, 0, 4, 0, 0, 7}, {}, false},
+        {"mono", "4.0", {1, 2, 3, 4, 5, 6, 7}, {}, false},
+        {"mono", "5.1", {1, 2, 3, 4, 5, 6, 7, 17}, {}, true},
+        {"stereo", "7.1.2", {1, 2, 3, 4, 5, 6, 7, 17, 21, 19}, {9, 10, 11, 12, 13, 14, 15, 18, 22, 20}, true},
+        {"stereo", "7.0.4", {1, 2, 3, 4, 5, 6, 7, 17, 21}, {9, 10, 11, 12, 13, 14, 15, 18, 22}, false},
+    };
+    for (auto& [format, output, left, right, hasLFE] : cases) {
+        auto track = trackSpec("FX", Kind::audio, format);
+        track.output = output;
+        track.surroundPan = panner;
+        const auto spec = mixOf({track}, {output});
+        const auto built = buildChecked(spec);
+        const FaderParts fader = faderParts(ownFader(trackStrips(built.image, spec)[0].strip));
+        left.resize(pannerSlotCount);
+        right.resize(pannerSlotCount);
+        EXPECT_EQ(automatedValues(fader.leftPanner), left) << output;
+        EXPECT_EQ(automatedValues(fader.rightPanner), right) << output;
+        EXPECT_EQ(built.readBack().tracks.at(0).surroundPan.at(0).lfe == dBRamp(0.8, 6), hasLFE) << output;
+    }
+}
+
+TEST(SurroundPan, WideningASendKeepsItsPan) {
+    auto track = trackSpec("FX", Kind::audio, "stereo");
+    PTXSendSpec& send = track.sends["A"] = sendTo("7.1");
+    send.surround.emplace();
+    send.surround->frontRear = ramp(100, -100);
+    send.surround->lfe = ramp(-200, 0);
+
+    const ZelSend read = buildChecked(mixOf({track}, {"7.1"})).readBack().tracks.at(0).sends.at(0);
+    const ZelSurroundPan& panner = read.surround.value();
+    EXPECT_EQ(panner.frontRear, surroundRamp(100, -100));
+    EXPECT_EQ(panner.frontRearR, surroundRamp(100, -100));
+    EXPECT_EQ(panner.lfe, dBRamp(-20, 0));
+    EXPECT_EQ(panner.frontPanR.value().at(0).value, 100);
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
