@@ -66,9 +66,6 @@ constexpr Field<uint8_t> blue{6};
 
 enum class PathRecordKind : uint8_t { volume = 0, folder = 1, file = 2 };
 
-/// The volume whose name is no part of a path.
-constexpr std::string_view bootVolumeName = "Macintosh HD";
-
 /// One record of a `ContentType::pathList`.
 namespace pathRecord {
 constexpr Field<uint8_t> kind{0};

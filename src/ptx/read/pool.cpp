@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "media/volumes.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/read/values.hpp"
 #include "support/collections.hpp"

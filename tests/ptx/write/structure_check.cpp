@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
 #include "ptx/write/image/registry.hpp"
 #include "support/collections.hpp"
@@ -80,16 +81,14 @@ std::set<size_t> registeredOffsets(ByteView image, const Block& registry, Faults
 }
 
 void checkPlacements(ByteView image, Faults& faults) {
-    constexpr Field<uint32_t> regionIndex{2};
-    constexpr Field<uint8_t> isGroup{18};
     const auto countOf = [&](ContentType type) { return findBlock(image, type).value().read(listCount).value(); };
     const uint32_t counts[] = {countOf(audioRegions), countOf(fades)};
     for (const Block& playlist : members(findBlock(image, channelPlaylists).value())) {
         for (const Block& holder : playlist.children(clipPlacementList, playlist.text(0).value().end + 4)) {
-            const Block placement = holder.childAt(0).value();
-            const bool isFade = readLE<uint8_t>(image, placement.end()) == 1;
-            if (placement.read(isGroup).value() != 1 && placement.read(regionIndex) >= counts[isFade]) {
-                faults.push_back(describe(placement) + " names nothing");
+            const Block placed = holder.childAt(0).value();
+            const bool isFade = readLE<uint8_t>(image, placed.end()) == 1;
+            if (placed.read(placement::isGroup).value() != 1 && placed.read(placement::regionIndex) >= counts[isFade]) {
+                faults.push_back(describe(placed) + " names nothing");
             }
         }
     }

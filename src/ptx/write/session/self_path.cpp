@@ -1,10 +1,8 @@
 #include "ptx/write/session/self_path.hpp"
 
-#include "platform/files.hpp"
+#include "media/volumes.hpp"
 #include "platform/random.hpp"
-#include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
-#include "support/text.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -51,14 +49,8 @@ std::optional<PathList> findPathList(const Block& view) {
 }  // namespace
 
 std::vector<std::string> selfPathComponents(const std::string& path) {
-    const std::string absolute = absolutePath(path);
-    const auto parts = splitSkippingEmpty(absolute, '/');
-    std::vector<std::string> components(parts.begin(), parts.end());
-    if (components.size() >= 2 && components.front() == "Volumes") {
-        components.erase(components.begin());
-    } else {
-        components.emplace(components.begin(), bootVolumeName);
-    }
+    auto [volume, components] = splitVolumePath(path);
+    components.insert(components.begin(), volume);
     return components;
 }
 

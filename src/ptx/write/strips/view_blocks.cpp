@@ -1,9 +1,9 @@
 #include "ptx/write/strips/view_blocks.hpp"
 
+#include "media/volumes.hpp"
 #include "model/color.hpp"
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
-#include "ptx/format/session_layout.hpp"
 #include "ptx/write/strips/display_mode.hpp"
 
 namespace quorvel::ptx {

@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "media/volumes.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/session/self_path.hpp"
 #include "ptx/write/templates/template_parts.hpp"

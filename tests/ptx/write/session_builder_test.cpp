@@ -1,0 +1,167 @@
+#include "ptx/format/container.hpp"
+#include "ptx/read/session_info.hpp"
+#include "ptx/write/built_session.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/session/self_path.hpp"
+#include "ptx/write/session/size_repair.hpp"
+#include "ptx/write/session/working_copy.hpp"
+#include "ptx/write/spec_dump.hpp"
+#include "support/collections.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+using namespace test;
+using namespace ::testing;
+using Texts = std::vector<std::string>;
+
+read::PTXSessionInfo settingsOf(const Built& built) { return readSessionInfo(read::PTXParser(built.image)); }
+
+TEST(SessionBuilder, TheScrambledFileReadsBackAndEveryPhaseIsLogged) {
+    const LogCapture log;
+    auto [image, seed] = PTXSessionBuilder::build(sessionOf({trackSpec("Vox")}));
+    Bytes file = xorScramble(image, seed);
+    EXPECT_NE(file, image);
+    toggleScrambling(file);
+    EXPECT_EQ(file, image);
+
+    const std::string text = log.text();
+    EXPECT_EQ(std::ranges::count_if(splitLines(text), [](auto line) { return line.starts_with("  ⏱  "); }), 26);
+    EXPECT_THAT(text, HasSubstr("    expand 0x1055: 13 bytes\n    expand 0x2107: 15 bytes\n"));
+    EXPECT_THAT(text, ContainsRegex("u24→u32 upgrade {18} *[0-9]+\\.[0-9]{2}s  \\(cum [0-9]+\\.[0-9]s\\)\n$"));
+}
+
+TEST(SessionSettings, ReadBack) {
+    const struct {
+        int64_t sampleRate, bitDepth;
+        std::string frameRate;
+        double panDepth;
+        bool interleaved;
+        int64_t start, lengthSeconds;
+    } cases[] = {
+        {48000, 24, "24", -3, false, 0, 86400},
+        {96000, 32, "29.97drop", -4.5, true, 107892, 7200},
+        {44100, 16, "120drop", -6, true, UINT32_MAX, 86400},
+    };
+    for (const auto& c : cases) {
+        PTXSessionSpec spec = sessionOf({trackSpec("Vox")});
+        std::tie(spec.sampleRate, spec.bitDepth, spec.frameRate) = std::tie(c.sampleRate, c.bitDepth, c.frameRate);
+        std::tie(spec.panDepth, spec.interleaved, spec.sessionStart) = std::tie(c.panDepth, c.interleaved, c.start);
+        spec.sessionLength = sessionLengthTimecode(c.lengthSeconds);
+        const Built built = buildChecked(spec);
+        EXPECT_THAT(settingsOf(built), FieldsAre(c.sampleRate, c.bitDepth, c.panDepth, c.interleaved,
+                                                 ZelFrameRate::fromRateName(c.frameRate), c.start, c.lengthSeconds, _));
+        EXPECT_THAT(built.log, Not(HasSubstr("WARN")));
+    }
+}
+
+TEST(SessionSettings, OneThatCannotBeWrittenIsReportedAndSparesTheOthers) {
+    PTXSessionSpec spec;
+    spec.sampleRate = 96000;
+    spec.bitDepth = 20;
+    spec.frameRate = "47.952";
+    const Built built = buildChecked(spec);
+    EXPECT_THAT(settingsOf(built), FieldsAre(96000, 24, _, _, ZelFrameRate{}, _, _, _));
+    EXPECT_THAT(built.log, AllOf(HasSubstr("WARNING: bit depth 20"), HasSubstr("WARNING: frame rate '47.952'")));
+
+    spec.sessionStart = int64_t{UINT32_MAX} + 1;
+    EXPECT_THROW(buildChecked(spec), Error);
+}
+
+TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
+    const std::string longName = std::string(198, 'a') + "é";
+    PTXSessionSpec spec;
+    for (const std::string& name : Texts{"Vox", "A", "Vox", "B", "Vox", "Vox.1", longName, longName}) {
+        spec.tracks.push_back(trackSpec(name));
+    }
+    spec.tracks[0].playlists = {{"Vox", {}}, {"Take", {}}, {"Take", {}}};
+    spec.tracks[0].format = "Stereo";
+    spec.tracks[1].children = {"Vox", "B"};
+    spec.tracks[3].children = {"Vox", longName};
+    const LogCapture log;
+    prepareWorkingCopy(spec);
+
+    const auto nameOf = [](const auto& named) { return named.name; };
+    EXPECT_THAT(mapped(spec.tracks, nameOf),
+                ElementsAre("Vox", "A", "Vox.2", "B", "Vox.3", "Vox.1", std::string(198, 'a'), std::string(193, 'a')));
+    EXPECT_THAT(mapped(spec.tracks[0].playlists, nameOf), ElementsAre("Vox.4", "Take", "Take.1"));
+    EXPECT_THAT(spec.tracks[1].children, ElementsAre("Vox.2", "B"));
+    EXPECT_THAT(spec.tracks[3].children, ElementsAre("Vox.3", spec.tracks[6].name));
+    EXPECT_EQ(spec.tracks[0].format, "7.1.2");
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'Vox' renamed to 'Vox.2'"),
+                                  HasSubstr("  Playlist 'Take' → 'Take.1' (PT requires unique playlist names)\n"),
+                                  HasSubstr("WARN: track 'Vox' format 'Stereo' not recognised")));
+}
+
+TEST(SelfPath, StartsWithTheVolume) {
+    const std::pair<std::string, Texts> cases[] = {
+        {"/Volumes/Media/Shows/x/../Ep1.ptx", {"Media", "Shows", "Ep1.ptx"}},
+        {"/Users/editor/Mix.ptx", {"Macintosh HD", "Users", "editor", "Mix.ptx"}},
+        {"/Volumes", {"Macintosh HD", "Volumes"}},
+        {"Mix.ptx", selfPathComponents(absolutePath(".") + "/Mix.ptx")},
+    };
+    for (const auto& [path, components] : cases) EXPECT_EQ(selfPathComponents(path), components) << path;
+}
+
+TEST(SelfPath, GoesIntoTheSessionAndIntoTheStripsThatHaveRoom) {
+    for (const size_t length : {5, 200}) {
+        const std::string folder(length, 'f');
+        const Bytes image = buildChecked(sessionOf({trackSpec("Vox")}), "/Volumes/Media/" + folder + "/Mix.ptx").image;
+        const Bytes folders = concat(u32(2), text("Media"), text(folder));
+        EXPECT_TRUE(findBytes(requireBlock(image, ContentType::sessionPath).payload, concat(folders, text("Mix.ptx"))));
+        EXPECT_EQ(findBytes(requireBlock(image, ContentType::channelStripList).payload, folders).has_value(),
+                  length == 5);
+    }
+}
+
+TEST(SizeRepair, ShortensOnlyTheBlocksThatReachIntoTheNext) {
+    const auto session = [](size_t tail) {
+        const Bytes strip = block(ContentType::audioStrip, 6, block(ContentType::stripBody, 1, zeros(9)),
+                                  block(ContentType::audioView, 1, zeros(tail)));
+        return concat(zeros(fileHeader::length), block(ContentType::channelStripList, 1, u32(1), strip));
+    };
+    const Bytes next = block(ContentType::fades, 1, u32(0));
+    Bytes image = session(12);
+    image.resize(image.size() - 7);
+    append(image, next);
+    for (int pass = 0; pass < 2; ++pass) {
+        repairOversizedBlocks(image);
+        EXPECT_EQ(image, concat(session(5), next));
+    }
+}
+
+TEST(SpecDump, ShowsBusesTracksAndTheFirstPoolFiles) {
+    EXPECT_EQ(splitLines(specDump({}, "x")).size(), 21);
+
+    PTXSessionSpec spec = sessionOf({trackSpec("F", ZelTrackKind::routingFolder)});
+    spec.buses = {{"DX", "5.1", {1, 2}, {{"LR", "stereo", {0, 2}, {}}}}};
+    spec.tracks[0].children = {"a\"b\n"};
+    spec.tracks[0].sends["B"].bus = "FX";
+    spec.tracks[0].notes = std::string(59, 'n') + "e\u0301cut";
+    spec.poolFiles.resize(7);
+    spec.poolFiles[4].path = "/v/Cut.MOV";
+    EXPECT_THAT(specDump(spec, "x"), EndsWith(R"(
+  bus[0] name="DX" format=5.1 color=(1,2) subPaths=1
+    subPath[0] name="LR" format=stereo channels=[0, 2]
+[tracks] count=1
+  track[0] name="F" type=routing_folder format=mono
+    output=nil input=nil
+    active=true hidden=false solo=false soloSafe=false
+    children=["a\"b\n"] clips.count=0 playlists.count=0
+    sends=["B→FX"]
+    hasVolumeAuto=false hasMuteAuto=false hasPanAuto=false hasSurroundPan=false
+    notes=")" + std::string(59, 'n') + "e\u0301" +
+                                              R"("
+[poolFiles] count=7 (showing first 5)
+  pool[0] name="" path= channelsHint=nil isVideo=false
+  pool[1] name="" path= channelsHint=nil isVideo=false
+  pool[2] name="" path= channelsHint=nil isVideo=false
+  pool[3] name="" path= channelsHint=nil isVideo=false
+  pool[4] name="Cut.MOV" path=/v/Cut.MOV channelsHint=nil isVideo=true
+===== END SPEC DUMP =====)"));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
