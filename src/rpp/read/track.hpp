@@ -21,6 +21,7 @@ constexpr int64_t fixedLanes = 2;
 namespace panModes {
 constexpr int64_t balance = 3;
 constexpr int64_t stereoPan = 5;
+constexpr int64_t dualPan = 6;
 }  // namespace panModes
 
 /// A track, in the units of the file: seconds, linear gains, pans from -1 to 1.

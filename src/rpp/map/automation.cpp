@@ -1,0 +1,120 @@
+#include "rpp/map/automation.hpp"
+
+#include <algorithm>
+
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+constexpr double muteThreshold = 0.5;
+
+std::vector<RPPEnvPoint> insertingCrossings(Envelope envelope, double level) {
+    std::vector<RPPEnvPoint> points;
+    for (const RPPEnvPoint& next : envelope) {
+        if (!points.empty()) {
+            const RPPEnvPoint last = points.back();
+            if (std::min(last.value, next.value) < level && level < std::max(last.value, next.value)) {
+                const double elapsed = (next.time - last.time) * (level - last.value) / (next.value - last.value);
+                points.push_back({last.time + elapsed, level, last.shape});
+            }
+        }
+        points.push_back(next);
+    }
+    return points;
+}
+
+/// The value between points that are in order of time, every segment taken as a straight line.
+double envelopeValue(Envelope envelope, double time) {
+    if (time <= envelope.front().time) return envelope.front().value;
+    if (time >= envelope.back().time) return envelope.back().value;
+    const auto next = std::ranges::lower_bound(envelope, time, {}, &RPPEnvPoint::time);
+    const auto last = std::prev(next);
+    return last->value + (next->value - last->value) * ((time - last->time) / (next->time - last->time));
+}
+
+}  // namespace
+
+bool isUsable(const RPPEnvPoint& point) {
+    constexpr double largest = 1e15;
+    return std::abs(point.time) < largest && std::abs(point.value) < largest;
+}
+
+double faderDecibels(double gain) {
+    return static_cast<double>(gain > silentGain ? rawGainTenths(decibels(gain)) : silentGainTenths) / 10;
+}
+
+int64_t panPercent(double pan) { return saturatingTruncate(pan * 100); }
+
+std::vector<PanPoint> constantPan(int64_t pan) { return {{.pan = pan}}; }
+
+PanPair widenedPan(double pan, double width) {
+    return {panPercent(std::clamp(pan - width, -1.0, 1.0)), panPercent(std::clamp(pan + width, -1.0, 1.0))};
+}
+
+PanPair balancePan(double balance) {
+    return {saturatingRound(std::max(0.0, balance) * 200 - 100), saturatingRound(std::min(0.0, balance) * 200 + 100)};
+}
+
+std::vector<VolumePoint> volumePoints(Envelope envelope, const TimeBase& time) {
+    return collapsedLane<VolumePoint>(envelope, time, faderDecibels);
+}
+
+std::vector<PanPoint> panPoints(Envelope envelope, const TimeBase& time) {
+    return collapsedLane<PanPoint>(envelope, time, [](double value) { return panPercent(-value); });
+}
+
+std::vector<MutePoint> mutePoints(Envelope envelope, const TimeBase& time) {
+    return collapsedLane<MutePoint>(envelope, time, [](double value) { return value <= muteThreshold; });
+}
+
+std::vector<MutePoint> mutePointsInTicks(Envelope envelope, const TimeBase& time) {
+    std::vector<MutePoint> lane;
+    for (const RPPEnvPoint& point : envelope) {
+        const auto tick = time.ticks(point.time);
+        if (tick && isUsable(point)) lane.push_back({*tick, point.value < muteThreshold});
+    }
+    return lane;
+}
+
+std::vector<ParameterLanePoint> parameterPoints(Envelope envelope, const TimeBase& time) {
+    std::vector<ParameterLanePoint> lane;
+    for (const RPPEnvPoint& point : envelope) {
+        const auto position = time.lanePosition(point.time);
+        if (position && isUsable(point)) lane.push_back({*position, point.value, point.shape});
+    }
+    return lane;
+}
+
+std::vector<PanPoint> widenedPanPoints(Envelope envelope, const TimeBase& time, double offset) {
+    const auto withCorners = insertingCrossings(insertingCrossings(envelope, offset - 1), offset + 1);
+    return collapsedLane<PanPoint>(withCorners, time, [&](double value) { return widenedPan(-value, offset).right; });
+}
+
+std::vector<PanPoint> balancePanPoints(Envelope envelope, const TimeBase& time, int64_t PanPair::*channel) {
+    return collapsedLane<PanPoint>(insertingCrossings(envelope, 0), time,
+                                   [&](double value) { return balancePan(-value).*channel; });
+}
+
+Lane<VolumePoint> clipGainPoints(Envelope envelope, const TimeBase& time, double length, int64_t sourceIn,
+                                 double dBOffset) {
+    std::vector<RPPEnvPoint> points;
+    std::ranges::copy_if(envelope, std::back_inserter(points), isUsable);
+    if (points.empty()) return std::nullopt;
+    std::ranges::stable_sort(points, {}, &RPPEnvPoint::time);
+
+    std::vector<VolumePoint> lane;
+    const auto add = [&](double seconds, double gain) {
+        constexpr double leastGain = 0.00001;
+        const int64_t position = saturatingAdd(time.truncatedSamples(seconds).value_or(0), sourceIn);
+        lane.push_back({position, decibels(std::max(gain, leastGain)) + dBOffset});
+    };
+    add(0, envelopeValue(points, 0));
+    for (const RPPEnvPoint& point : points) {
+        if (point.time > 0 && point.time < length) add(point.time, point.value);
+    }
+    add(length, envelopeValue(points, length));
+    return lane;
+}
+
+}  // namespace quorvel::rpp::map

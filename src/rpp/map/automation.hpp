@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cmath>
+#include <span>
+
+#include "model/automation.hpp"
+#include "rpp/map/time_base.hpp"
+
+// Envelopes become lanes. REAPER stores a pan envelope with the opposite sign of a static pan.
+
+namespace quorvel::rpp::map {
+
+using Envelope = std::span<const RPPEnvPoint>;
+
+/// The linear gain up to which a signal counts as silent.
+constexpr double silentGain = 1e-6;
+
+/// Whether a point's numbers are ones that can be calculated with.
+bool isUsable(const RPPEnvPoint& point);
+
+/// One lane point for each usable envelope point within the time limit, with the value that `convert` gives. Of
+/// neighbours on one sample, the last stays.
+template <typename Point, typename Convert>
+std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Convert convert) {
+    std::vector<Point> lane;
+    lane.reserve(envelope.size());
+    for (const RPPEnvPoint& point : envelope) {
+        const auto position = time.lanePosition(point.time);
+        if (!position || !isUsable(point)) continue;
+        if (!lane.empty() && lane.back().pos == *position) lane.pop_back();
+        lane.push_back({*position, convert(point.value)});
+        if constexpr (requires { lane.back().shape; }) lane.back().shape = point.shape;
+    }
+    return lane;
+}
+
+/// A linear gain as the nearest setting of a Pro Tools fader, in dB.
+double faderDecibels(double gain);
+
+/// A pan from -1 to 1 in whole per cent, toward zero.
+int64_t panPercent(double pan);
+
+/// A lane that holds one pan throughout.
+std::vector<PanPoint> constantPan(int64_t pan);
+
+/// The positions of the two pan faders of a stereo signal.
+struct PanPair {
+    int64_t left;
+    int64_t right;
+};
+
+/// The pair for a signal centred at `pan` that reaches `width` to either side.
+PanPair widenedPan(double pan, double width);
+
+/// The pair for a balance control, which pulls the far channel across.
+PanPair balancePan(double balance);
+
+std::vector<VolumePoint> volumePoints(Envelope envelope, const TimeBase& time);
+std::vector<PanPoint> panPoints(Envelope envelope, const TimeBase& time);
+std::vector<MutePoint> mutePoints(Envelope envelope, const TimeBase& time);
+std::vector<MutePoint> mutePointsInTicks(Envelope envelope, const TimeBase& time);
+std::vector<ParameterLanePoint> parameterPoints(Envelope envelope, const TimeBase& time);
+
+/// The lane of the channel that lies `offset` beside the pan, with a corner wherever it meets an edge.
+std::vector<PanPoint> widenedPanPoints(Envelope envelope, const TimeBase& time, double offset);
+
+/// The lane of one `channel` of a balance envelope, with a corner wherever it crosses the centre.
+std::vector<PanPoint> balancePanPoints(Envelope envelope, const TimeBase& time, int64_t PanPair::*channel);
+
+/// A take's volume envelope over the `length` of its item, as clip gain counted from the start of the file.
+Lane<VolumePoint> clipGainPoints(Envelope envelope, const TimeBase& time, double length, int64_t sourceIn,
+                                 double dBOffset);
+
+}  // namespace quorvel::rpp::map

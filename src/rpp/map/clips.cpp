@@ -1,0 +1,221 @@
+#include "rpp/map/clips.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "model/channel_format.hpp"
+#include "model/media_types.hpp"
+#include "platform/files.hpp"
+#include "rpp/map/automation.hpp"
+#include "rpp/map/colors.hpp"
+#include "rpp/map/fades.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+using Subject = RPPPreflightReport::Subject;
+
+/// A smaller offset into a file is a leftover of rounding.
+constexpr int64_t leastSourceOffset = 6;
+constexpr double loudestClipGainDB = 36;
+
+Subject subjectOf(const std::string& trackName, std::string clipName, const RPPItem& item) {
+    return {trackName, std::move(clipName), checkedRound(item.position) ? std::optional(item.position) : std::nullopt};
+}
+
+void reportDroppedProcessing(RPPPreflightReport& report, const RPPItem& item, const Subject& subject) {
+    const struct {
+        bool applies;
+        const char* category;
+        const char* message;
+    } losses[] = {
+        {item.hasTakeFX, "Item FX", "Item-level FX dropped — apply FX to take in Reaper before exporting"},
+        {item.reversed, "Reversed clip",
+         "Reversed take — Pro Tools can't reverse a clip; render/reverse the take in Reaper before exporting"},
+        {item.polarityInverted, "Phase invert",
+         "Inverted polarity — not carried to Pro Tools; commit/render the take in Reaper before exporting"},
+        {item.hasStretchMarkers, "Stretch markers",
+         "Stretch markers dropped — apply/render the time-stretch to the take in Reaper before exporting"},
+    };
+    for (const auto& loss : losses) {
+        if (loss.applies) report.addWarning(loss.category, subject, loss.message);
+    }
+}
+
+void reportDroppedPlayback(RPPPreflightReport& report, const RPPItem& item, const Subject& subject, bool isVideo) {
+    const bool retimed = std::abs(item.playRate - 1) > 1e-4;
+    if (retimed && isVideo) {
+        report.addWarning("Video playrate", subject,
+                          fmt::format("PLAYRATE {:.4g} dropped — Pro Tools video clips can't be retimed; glue the clip "
+                                      "in Reaper first to bake the speed change.",
+                                      item.playRate));
+    } else if (retimed) {
+        report.addWarning("PLAYRATE", subject,
+                          fmt::format("PLAYRATE {:.4g} ({}) dropped — bake in Reaper", item.playRate,
+                                      item.preservePitch == 1 ? "preserve pitch" : "vary pitch"));
+    }
+    if (isVideo && item.muted) {
+        report.addWarning("Video mute", subject,
+                          "Muted video clip placed un-muted — Pro Tools video clips have no mute. Delete the clip in "
+                          "Reaper if it shouldn't appear.");
+    }
+    if (std::abs(item.pitch) > 1e-4) {
+        report.addWarning("Pitch offset", subject, fmt::format("Pitch offset {:+.2f} semitones dropped", item.pitch));
+    }
+    if (!isVideo && std::abs(item.pan) > 0.001) {
+        report.addWarning("Item pan", subject,
+                          fmt::format("Item pan {:+.0f}% dropped — Pro Tools clips have no pan; use track pan or "
+                                      "automation instead.",
+                                      item.pan * 100));
+    }
+}
+
+void reportKeptTake(Mapping& mapping, const RPPItem& item, const Subject& subject) {
+    mapping.report.addInfo("Multi-take", subject,
+                           fmt::format("{} takes {}", item.takeCount(),
+                                       mapping.options.playlistsFromTakes
+                                           ? "on a fixed-lane track — active take kept (lanes carry the comping)"
+                                           : "— active take kept (Takes → Playlists disabled in the filter)"));
+}
+
+/// A clip that has only its place; empty when the item's numbers are out of range.
+std::optional<ZelNestedClip> placeClip(Mapping& mapping, const RPPItem& item, const Subject& subject) {
+    const auto start = mapping.time.samples(item.position);
+    const auto length = mapping.time.samples(item.length);
+    const auto offset = mapping.time.samples(item.startOffset);
+    if (!start || !length || !offset || !mapping.time.samples(item.position + item.length) ||
+        !std::isfinite(item.volume + item.pan + item.playRate + item.pitch)) {
+        return std::nullopt;
+    }
+    if (*offset <= -leastSourceOffset) {
+        mapping.report.addWarning("Start offset", subject,
+                                  fmt::format("Item starts {:.3f}s before its file does — a Pro Tools clip cannot, so "
+                                              "it plays that much early; trim or glue the item in Reaper.",
+                                              -item.startOffset));
+    }
+    ZelNestedClip clip{.start = std::max<int64_t>(*start, 0), .sourceIn = *offset < leastSourceOffset ? 0 : *offset};
+    clip.end = saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
+    return clip;
+}
+
+/// The frames that an offline video file must at least have for the item to play.
+std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
+    const auto frames = checkedRound((std::max(item.length, 0.0) + std::max(item.startOffset, 0.0)) * framesPerSecond);
+    return frames >= 1 ? frames : std::nullopt;
+}
+
+std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
+    const SourceFile& source = mapping.sources.of(item);
+    const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
+    return mapping.pool.add(source, source.channels.value_or(channelCount(destination.format)),
+                            isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
+}
+
+/// Keeps the takes that do not play with the clip, for a way back to REAPER.
+void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
+    clip.takeIndex = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
+    for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
+        const RPPTake& take = item.takes[index];
+        const auto sourceIn = mapping.time.samples(take.startOffset);
+        const bool isUsable = sourceIn && std::isfinite(take.volume + take.pan);
+        if (index == item.activeTakeIndex || take.file.empty() || !isUsable) continue;
+        mapping.pool.addTakePath(mapping.sources.pathOf(take));
+        ZelNestedClip other{.sourceFile = lastPathComponent(take.file),
+                            .start = clip.start,
+                            .end = clip.end,
+                            .sourceIn = *sourceIn,
+                            .clipPan = take.pan};
+        if (!take.name.empty()) other.name = take.name;
+        if (take.volume > 0 && std::abs(take.volume - 1) > 0.0001) other.gainDB = decibels(take.volume);
+        clip.takes.push_back(std::move(other));
+    }
+}
+
+void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& subject, ZelNestedClip& clip) {
+    using namespace channelModes;
+    if (mode >= firstSingle && mode < firstHighSingle) {
+        clip.setSourceStart(mode - (mode < firstPair ? firstSingle : firstPair));
+        clip.setSourceCount(mode < firstPair ? 1 : 2);
+    } else if (mode == reverseStereo || mode == monoDownmix) {
+        report.addWarning("CHANMODE", subject,
+                          fmt::format("{} (CHANMODE {}) dropped — needs Glue in Reaper before convert",
+                                      mode == reverseStereo ? "Reverse stereo" : "Mono downmix", mode));
+    } else if (mode != normal) {
+        report.addWarning("CHANMODE", subject,
+                          fmt::format("Extended CHANMODE {} not yet supported — using default channel mapping", mode));
+    }
+}
+
+void applyGain(const RPPItem& item, const TimeBase& time, ZelNestedClip& clip) {
+    double dB = 0;
+    if (item.volume <= silentGain) {
+        clip.muted = true;
+    } else if (std::abs(item.volume - 1) > 0.001) {
+        dB = decibels(item.volume);
+        clip.gainDB = std::min(dB, loudestClipGainDB);
+    }
+    clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
+}
+
+}  // namespace
+
+std::string mediaBaseName(const RPPItem& item) {
+    std::string name = item.name.empty() ? lastPathComponent(item.file) : item.name;
+    const std::string lowercase = asciiLowercased(name);
+    for (const std::string_view ending : {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"}) {
+        if (lowercase.ends_with(ending)) name.resize(name.size() - ending.size());
+    }
+    return name;
+}
+
+void reportSkippedItem(Mapping& mapping, const std::string& trackName, const RPPItem& item, std::string reason) {
+    mapping.report.addWarning("Item skipped", subjectOf(trackName, mediaBaseName(item), item), std::move(reason));
+}
+
+void reportItemOutOfRange(Mapping& mapping, const std::string& trackName, const RPPItem& item) {
+    reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
+}
+
+std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, const std::string& trackName,
+                                      const ZelTrack& destination) {
+    const bool isVideo = destination.kind == ZelTrackKind::video;
+    const Subject subject = subjectOf(trackName, item.name, item);
+    reportDroppedProcessing(mapping.report, item, subject);
+    reportDroppedPlayback(mapping.report, item, subject, isVideo);
+    if (item.takeCount() > 1) reportKeptTake(mapping, item, subject);
+
+    if (!isAudioPath(item.file) && !isVideoPath(item.file)) {
+        reportSkippedItem(mapping, trackName, item,
+                          fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper",
+                                      lastPathComponent(item.file)));
+        return std::nullopt;
+    }
+    auto clip = placeClip(mapping, item, subject);
+    if (!clip) {
+        reportItemOutOfRange(mapping, trackName, item);
+        return std::nullopt;
+    }
+    clip->name = mediaBaseName(item);
+    clip->sourceFile = addToPool(mapping, item, destination);
+    if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position);
+    clip->muted = item.muted;
+    clip->loop = item.loop;
+    clip->color = clipColor(item.color);
+    if (!isVideo) {
+        clip->playRate = item.playRate;
+        clip->preservePitch = item.preservePitch == 1;
+        clip->pitchSemis = item.pitch;
+        clip->clipPan = item.pan;
+        if (item.takeCount() > 1) addOtherTakes(mapping, item, *clip);
+    }
+    applyChannelMode(mapping.report, item.channelMode, subject, *clip);
+    applyGain(item, mapping.time, *clip);
+    addFades(mapping, item, subject, *clip);
+    return clip;
+}
+
+}  // namespace quorvel::rpp::map

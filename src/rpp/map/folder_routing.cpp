@@ -1,0 +1,109 @@
+#include "rpp/map/folder_routing.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "model/channel_format.hpp"
+#include "rpp/map/automation.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+/// A speaker, with its channel on a Pro Tools bus.
+struct Speaker {
+    std::string_view name;
+    int64_t channel;
+};
+
+/// The speakers of a format in REAPER's order; none for a format whose order is not known.
+std::vector<Speaker> speakersInReaperOrder(std::string_view format) {
+    if (format == "stereo") return {{"L", 0}, {"R", 1}};
+    if (format == "5.0") return {{"L", 0}, {"R", 2}, {"C", 1}, {"Ls", 3}, {"Rs", 4}};
+    if (format == "5.1") return {{"L", 0}, {"R", 2}, {"C", 1}, {"LFE", 5}, {"Ls", 3}, {"Rs", 4}};
+    if (format != "7.1" && format != "7.1.2") return {};
+    std::vector<Speaker> speakers{{"L", 0},   {"R", 2},   {"C", 1},   {"LFE", 7}, {"Lss", 3},
+                                  {"Rss", 4}, {"Lsr", 5}, {"Rsr", 6}, {"Lts", 8}, {"Rts", 9}};
+    speakers.resize(channelCount(format));
+    return speakers;
+}
+
+/// The channels of `bus` that a signal of `format` covers from REAPER's channel `offset`; empty when it overhangs.
+std::optional<PTXSubPathSpec> subPathAt(const ZelBus& bus, int64_t offset, const std::string& format) {
+    const std::vector<Speaker> speakers = speakersInReaperOrder(bus.format);
+    const int64_t count = channelCount(format);
+    if (offset > std::ssize(speakers) - count) return std::nullopt;
+    PTXSubPathSpec subPath{.name = bus.name, .format = format, .isRouted = true};
+    for (const Speaker& speaker : std::span(speakers).subspan(offset, count)) {
+        subPath.name.append(subPath.channels.empty() ? "." : "+").append(speaker.name);
+        subPath.channels.push_back(speaker.channel);
+    }
+    return subPath;
+}
+
+/// On a pair of its folder's channels, a stereo track keeps its place and width between those two.
+void panWithinPair(const RPPTrack& source, ZelTrack& track) {
+    constexpr double edge = 0.999;
+    if (!(source.pan - source.width > -edge || source.pan + source.width < edge)) return;
+    const auto [left, right] = widenedPan(source.pan, source.width);
+    track.panStaticL = left;
+    track.panStaticR = right;
+    if (track.pan || track.panR) return;
+    track.pan = constantPan(left);
+    track.panR = constantPan(right);
+}
+
+void routeToChannelOffset(Mapping& mapping, MappedTrack& child, ZelBus& bus) {
+    ZelTrack& track = child.track;
+    const int64_t offset = child.source->mainSend.parentChannels;
+    auto subPath = subPathAt(bus, offset, track.format);
+    if (!subPath) {
+        return mapping.report.addWarning(
+            "Parent channel offset", {},
+            fmt::format("'{}' feeds parent '{}' at channel {}+ but the span doesn't fit the {} bus — routed to the "
+                        "full bus instead.",
+                        track.name, *child.folder, saturatingAdd(offset, 1), bus.format));
+    }
+    track.output = subPath->name;
+    if (std::ranges::count(bus.subPaths, subPath->name, &PTXSubPathSpec::name) == 0) {
+        bus.subPaths.push_back(std::move(*subPath));
+    }
+    if (track.format == "stereo" && track.surroundPan.empty()) panWithinPair(*child.source, track);
+}
+
+void makeFolderBuses(Mapping& mapping) {
+    std::unordered_set<std::string_view> fedFolders;
+    for (const MappedTrack& child : mapping.tracks) {
+        if (child.folder && child.track.kind != ZelTrackKind::video) fedFolders.insert(*child.folder);
+    }
+    for (MappedTrack& folder : mapping.tracks) {
+        if (!fedFolders.contains(folder.track.name)) continue;
+        folder.track.input = busName(folder.track.name);
+        mapping.buses.ensure(*folder.track.input, folder.track.format);
+    }
+}
+
+}  // namespace
+
+void routeFolders(Mapping& mapping) {
+    makeFolderBuses(mapping);
+    for (MappedTrack& mappedTrack : mapping.tracks) {
+        ZelTrack& track = mappedTrack.track;
+        const RPPTrack::MainSend& mainSend = mappedTrack.source->mainSend;
+        if (track.kind == ZelTrackKind::video) continue;
+        if (mainSend.enabled == 0) {
+            track.output.reset();
+        } else if (mappedTrack.folder) {
+            track.output = busName(*mappedTrack.folder);
+            if (mainSend.enabled == 1 && mainSend.parentChannels > 0 && !track.kind.holdsMIDI()) {
+                routeToChannelOffset(mapping, mappedTrack, *mapping.buses.find(*track.output));
+            }
+        } else if (!track.output && !track.kind.holdsMIDI()) {
+            track.output = controlRoomName;
+        }
+    }
+}
+
+}  // namespace quorvel::rpp::map

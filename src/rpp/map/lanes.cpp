@@ -1,0 +1,184 @@
+#include "rpp/map/lanes.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "rpp/map/clips.hpp"
+#include "rpp/map/fades.hpp"
+#include "rpp/map/track_format.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+constexpr int64_t mostLanes = 32;
+
+struct LanePlan {
+    enum Mode {
+        plain,           ///< Every item plays, wherever it lies.
+        activeLaneOnly,  ///< The items of other lanes are dropped.
+        lanes,           ///< Other lanes become playlists.
+        takes,           ///< The active takes are lane 0, and any other take k goes to a playlist as lane k + 1.
+    };
+
+    Mode mode = plain;
+    int64_t activeLane = 0;
+    std::vector<std::string> names;
+
+    bool makesPlaylists() const { return mode == lanes || mode == takes; }
+
+    std::string nameOf(int64_t lane) const {
+        const std::string* name = elementAt(names, lane);
+        return name ? *name : fmt::format("Lane {}", lane);
+    }
+};
+
+bool hasAudioTakes(const RPPItem& item) { return item.takeCount() > 1 && !item.isMIDI; }
+
+LanePlan planFixedLanes(const RPPTrack& source, const std::string& trackName, bool playlistsFromLanes) {
+    LanePlan plan{.mode = playlistsFromLanes ? LanePlan::lanes : LanePlan::activeLaneOnly, .names = source.laneNames};
+    const auto namesake = std::ranges::find(plan.names, source.name);
+    plan.activeLane = firstSoloedLane(source).value_or(namesake == plan.names.end() ? 0 : namesake - plan.names.begin());
+
+    const std::string prefix = trackName + ".";
+    for (int64_t lane = 0; lane < std::ssize(plan.names); ++lane) {
+        std::string& name = plan.names[lane];
+        if (lane != plan.activeLane && !name.empty() && !name.starts_with(prefix)) name.insert(0, prefix);
+    }
+    return plan;
+}
+
+LanePlan planLanes(const RPPTrack& source, const std::string& trackName, const TrackDataOptions& options) {
+    if (source.freeMode == freeModes::fixedLanes && source.laneNames.size() > 1) {
+        return planFixedLanes(source, trackName, options.playlistsFromLanes);
+    }
+    if (!options.playlistsFromTakes || std::ranges::none_of(source.items, hasAudioTakes)) return {};
+    LanePlan plan{.mode = LanePlan::takes, .names = {source.name}};
+    for (const RPPItem& item : source.items) {
+        while (plan.names.size() <= item.takeCount()) plan.names.push_back(fmt::format("Take {}", plan.names.size()));
+    }
+    return plan;
+}
+
+/// A list made of a first name and the same run of names twice counts that run once.
+size_t effectiveLaneCount(const std::vector<std::string>& names) {
+    if (names.size() < 3 || names.size() % 2 == 0) return names.size();
+    const auto repeat = names.begin() + (std::ssize(names) + 1) / 2;
+    return std::equal(names.begin() + 1, repeat, repeat) ? (names.size() + 1) / 2 : names.size();
+}
+
+/// Sorts the clips of one REAPER track by format and lane.
+class ItemPlacer {
+public:
+    ItemPlacer(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits)
+        : mapping_(mapping),
+          source_(source),
+          name_(name),
+          splits_(splits),
+          plan_(planLanes(source, name, mapping.options)),
+          otherLanes_(splits.size()) {}
+
+    void placeAll() {
+        for (const RPPItem& item : source_.items) {
+            if (plan_.mode == LanePlan::takes && hasAudioTakes(item)) {
+                placeTakes(item);
+            } else {
+                // Only fixed lanes are alternatives; freely positioned items all play.
+                place(item, source_.freeMode == freeModes::fixedLanes ? item.lane : plan_.activeLane);
+            }
+        }
+        if (droppedCount_ > 0) reportDroppedLanes();
+        for (size_t split = 0; split < splits_.size(); ++split) finish(splits_[split], otherLanes_[split]);
+        if (plan_.mode == LanePlan::lanes) addEmptyPlaylists();
+    }
+
+private:
+    using ClipsByLane = std::map<int64_t, std::vector<ZelNestedClip>>;
+
+    void placeTakes(const RPPItem& item) {
+        const int64_t active = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
+        RPPItem single = item;
+        single.takes.clear();
+        for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
+            static_cast<RPPTake&>(single) = item.takes[index];
+            if (single.name.empty()) single.name = item.name;
+            place(single, index == active ? 0 : index + 1);
+        }
+    }
+
+    void place(const RPPItem& item, int64_t lane) {
+        if (item.file.empty()) return;
+        const bool plays = lane == plan_.activeLane || plan_.mode == LanePlan::plain;
+        if (!plays && !plan_.makesPlaylists()) {
+            ++droppedCount_;
+            return;
+        }
+        const size_t split = splitFor(item);
+        if (auto clip = makeClip(mapping_, item, name_, splits_[split])) {
+            (plays ? splits_[split].clips : otherLanes_[split][lane]).push_back(std::move(*clip));
+        }
+    }
+
+    size_t splitFor(const RPPItem& item) {
+        const auto channels = mapping_.sources.effectiveChannelCount(item);
+        if (!channels) return 0;
+        const auto found = std::ranges::find(splits_, channelFormatName(*channels), &ZelTrack::format);
+        return found == splits_.end() ? 0 : found - splits_.begin();
+    }
+
+    void reportDroppedLanes() {
+        mapping_.report.addInfo("Playlists off", {name_},
+                                fmt::format("{} clip(s) on alternate lanes dropped (Lanes → Playlists disabled in the "
+                                            "filter — only the active lane converts)",
+                                            droppedCount_));
+    }
+
+    /// A track without clips on its active lane plays the first lane that has some.
+    void finish(ZelTrack& track, ClipsByLane& otherLanes) const {
+        track.clips = reconcilingCrossfades(std::move(track.clips));
+        if (plan_.makesPlaylists()) track.activePlaylistIndex = plan_.activeLane;
+        for (auto& [lane, clips] : otherLanes) {
+            if (track.clips.empty()) {
+                track.clips = reconcilingCrossfades(std::move(clips));
+            } else {
+                track.playlists.push_back({plan_.nameOf(lane), reconcilingCrossfades(std::move(clips))});
+            }
+        }
+    }
+
+    void addEmptyPlaylists() {
+        const int64_t count = laneCount(source_, effectiveLaneCount(source_.laneNames));
+        for (int64_t lane = 0; lane < count; ++lane) {
+            const auto holdsClips = [&](const ClipsByLane& lanes) { return lanes.contains(lane); };
+            if (lane == plan_.activeLane || std::ranges::any_of(otherLanes_, holdsClips)) continue;
+            splits_.front().playlists.push_back({plan_.nameOf(lane)});
+        }
+    }
+
+    Mapping& mapping_;
+    const RPPTrack& source_;
+    const std::string& name_;
+    std::vector<ZelTrack>& splits_;
+    LanePlan plan_;
+    std::vector<ClipsByLane> otherLanes_;  ///< For each of `splits_`.
+    int64_t droppedCount_ = 0;
+};
+
+}  // namespace
+
+int64_t laneCount(const RPPTrack& track, size_t fallback) {
+    return std::clamp<int64_t>(track.itemLaneCount.value_or(fallback), 0, mostLanes);
+}
+
+std::optional<int64_t> firstSoloedLane(const RPPTrack& track) {
+    const int64_t lane = std::countr_zero(track.laneSolo);
+    return lane < std::max<int64_t>(laneCount(track, track.laneNames.size()), 1) ? std::optional(lane) : std::nullopt;
+}
+
+void placeItems(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits) {
+    ItemPlacer(mapping, source, name, splits).placeAll();
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "rpp/map/mapping.hpp"
+
+// REAPER keeps alternatives on fixed lanes and in the takes of an item; Pro Tools keeps them in playlists.
+
+namespace quorvel::rpp::map {
+
+/// The lanes that a track states it has, else `fallback`; from 0 to 32.
+int64_t laneCount(const RPPTrack& track, size_t fallback);
+
+/// The first of the track's lanes that is soloed.
+std::optional<int64_t> firstSoloedLane(const RPPTrack& track);
+
+/// Turns the items of the track called `name` into the clips and playlists of `splits`, one track for each format.
+void placeItems(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits);
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,84 @@
+#include "rpp/map/main_path.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "model/channel_format.hpp"
+#include "rpp/map/track_format.hpp"
+#include "support/collections.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+/// Wider formats rank higher, except that 9.1.4 only equals 7.1.4.
+int64_t formatRank(const std::string& format) { return channelCount(format == "9.1.4" ? "7.1.4" : format); }
+
+bool feedsMaster(const MappedTrack& made) {
+    return !made.folder && made.source->mainSend.enabled == 1 && made.track.kind != ZelTrackKind::video &&
+           !made.track.kind.holdsMIDI();
+}
+
+std::string outputFormat(const MappedTrack& made) { return made.pannerFormat.value_or(made.track.format); }
+
+std::string chooseMasterFormat(const RPPProject& project, std::vector<std::string> candidates) {
+    const auto declared = masterFormat(project.masterChannels);
+    if (declared && !project.masterHardwareOutputs.empty()) candidates.push_back(*declared);
+    return std::ranges::max(candidates, {}, formatRank);
+}
+
+/// The part of the master that a narrower format plays on; empty when it takes the whole bus.
+std::optional<PTXSubPathSpec> masterSubPath(const ZelBus& master, const std::string& format) {
+    if (format == master.format || master.format == "stereo") return std::nullopt;
+    for (const PTXSubPathSpec& subPath : defaultSubPaths(master.format)) {
+        if (subPath.format == format && format != "mono") {
+            return PTXSubPathSpec{master.name + "." + format, format, subPath.channels};
+        }
+    }
+    if (format != "mono" && format != "stereo") return std::nullopt;
+    const int64_t right = master.format == "4.0" ? 1 : 2;
+    return PTXSubPathSpec{master.name + ".Stereo", "stereo", {0, right}};
+}
+
+}  // namespace
+
+std::optional<std::string> masterFormat(int64_t channels) {
+    constexpr int64_t widths[] = {1, 2, 5, 6, 10};
+    return isOneOf(channels, widths) ? std::optional(channelFormatName(channels)) : std::nullopt;
+}
+
+std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
+    std::vector<std::string> formats;
+    for (const MappedTrack& made : mapping.tracks) {
+        if (feedsMaster(made) && !isOneOf(outputFormat(made), formats)) formats.push_back(outputFormat(made));
+    }
+    if (formats.empty()) return std::nullopt;
+
+    mapping.buses.ensure(masterBusName, chooseMasterFormat(mapping.project, formats));
+    ZelBus& master = *mapping.buses.find(masterBusName);
+    std::ranges::stable_sort(formats, {}, formatRank);
+    std::map<std::string, std::string> paths;
+    for (const std::string& format : formats) {
+        const auto subPath = masterSubPath(master, format);
+        paths[format] = subPath ? subPath->name : master.name;
+        if (subPath && !isOneOf(*subPath, master.subPaths)) master.subPaths.push_back(*subPath);
+    }
+    for (MappedTrack& made : mapping.tracks) {
+        if (feedsMaster(made)) made.track.output = paths[outputFormat(made)];
+    }
+    return ZelTrack{
+        .name = masterTrackName, .kind = ZelTrackKind::routingFolder, .format = master.format, .input = master.name};
+}
+
+void reportMasterFolder(const ZelBus& masterBus, RPPPreflightReport& report) {
+    const auto labels = mapped(masterBus.subPaths, [](const PTXSubPathSpec& subPath) {
+        return fmt::format("{} ({})", subPath.name, subPath.format);
+    });
+    report.addInfo("MASTER folder", {},
+                   fmt::format("Mapper added synthetic MASTER folder ({}) backed by `MASTER Bus`{}. MASTER's output is "
+                               "left unset — bind `MASTER Bus` to your physical output in PT I/O Setup after opening.",
+                               masterBus.format, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", ")));
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/track_data_options.hpp"
+#include "rpp/map/pool.hpp"
+#include "rpp/map/time_base.hpp"
+#include "rpp/read/project.hpp"
+
+namespace quorvel::rpp::map {
+
+/// The folder that holds all top-level tracks, and the bus that it listens to.
+constexpr const char* masterTrackName = "MASTER";
+constexpr const char* masterBusName = "MASTER Bus";
+
+/// The output of a track that plays on the main monitor path.
+constexpr const char* controlRoomName = "CR";
+
+/// A session track, with what the routing needs to know of its origin.
+struct MappedTrack {
+    ZelTrack track;
+    const RPPTrack* source = nullptr;
+    std::optional<std::string> folder;        ///< The routing folder around it.
+    std::optional<std::string> pannerFormat;  ///< What its surround panner puts out.
+};
+
+/// The buses of a session, each name once, in the order in which they were made.
+class BusList {
+public:
+    /// Makes the bus unless there is one of that name.
+    void ensure(const std::string& name, const std::string& format);
+
+    /// The bus of that name, or null. Valid until the next one is made.
+    ZelBus* find(const std::string& name);
+
+    const std::vector<ZelBus>& all() const { return buses_; }
+
+private:
+    std::vector<ZelBus> buses_;
+    std::unordered_map<std::string, size_t> indices_;
+};
+
+/// What the passes of one mapping share.
+struct Mapping {
+    const RPPProject& project;
+    const TrackDataOptions& options;
+    RPPPreflightReport& report;
+    SourceFiles& sources;
+    TimeBase time;
+    double videoFramesPerSecond;
+    UniqueNames trackNames{};
+    MediaPool pool;
+    BusList buses;
+
+    /// In project order. Those made of one REAPER track are neighbours, and the one that has its receives is the last.
+    std::vector<MappedTrack> tracks;
+};
+
+/// The bus that a folder or an aux track listens to.
+inline std::string busName(const std::string& trackName) { return trackName + " Bus"; }
+
+}  // namespace quorvel::rpp::map

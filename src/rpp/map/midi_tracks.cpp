@@ -1,0 +1,136 @@
+#include "rpp/map/midi_tracks.hpp"
+
+#include <algorithm>
+
+#include "rpp/map/automation.hpp"
+#include "rpp/map/clips.hpp"
+#include "rpp/map/lanes.hpp"
+#include "rpp/map/track_mix.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+/// The stretch of a source that an item plays.
+class EventWindow {
+public:
+    EventWindow(const RPPMIDISource& source, double offsetInQuarters, int64_t length)
+        : resolution_(std::max<int64_t>(source.ticksPerQuarter, 1)),
+          skipped_(saturatingTruncate(static_cast<double>(resolution_) * offsetInQuarters)),
+          length_(length) {
+        if (skipped_ >= endOfEvents(source)) skipped_ = 0;
+    }
+
+    int64_t sessionTicks(int64_t sourceTicks) const {
+        return saturatingMultiply(sourceTicks, ticksPerQuarterNote) / resolution_;
+    }
+
+    /// Where a source tick lies in the clip; empty outside it.
+    std::optional<int64_t> clipTick(int64_t sourceTick) const {
+        const int64_t tick = sessionTicks(saturatingSubtract(sourceTick, skipped_));
+        return sourceTick >= skipped_ && tick < length_ ? std::optional(tick) : std::nullopt;
+    }
+
+private:
+    static int64_t endOfEvents(const RPPMIDISource& source) {
+        int64_t end = 0;
+        for (const RPPMIDINote& note : source.notes) end = std::max(end, saturatingAdd(note.startTick, note.lengthTicks));
+        for (const RPPMIDICC& control : source.controls) end = std::max(end, control.tick);
+        return end;
+    }
+
+    int64_t resolution_;
+    int64_t skipped_;
+    int64_t length_;
+};
+
+void addNotes(const RPPMIDISource& source, const EventWindow& window, ZelMIDIClip& clip) {
+    for (const RPPMIDINote& note : source.notes) {
+        const auto start = window.clipTick(note.startTick);
+        if (!start) continue;
+        const int64_t length = std::clamp<int64_t>(window.sessionTicks(note.lengthTicks), 1, clip.lengthTick - *start);
+        clip.notes.push_back({*start, note.pitch, length, std::max<int64_t>(note.velocity, 1), note.channel});
+    }
+}
+
+/// A controller has one lane, on the channel of its first event.
+void addControllers(const RPPMIDISource& source, const EventWindow& window, ZelMIDIClip& clip) {
+    std::map<std::pair<int64_t, int64_t>, size_t> lanes;
+    for (const RPPMIDICC& control : source.controls) {
+        const auto tick = window.clipTick(control.tick);
+        if (!tick) continue;
+        const auto [lane, isNew] = lanes.try_emplace({control.kind, control.number}, clip.controllers.size());
+        if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
+        clip.controllers[lane->second].breakpoints.push_back({*tick, control.value});
+    }
+}
+
+std::optional<ZelMIDIClip> makeMIDIClip(const RPPItem& item, const MIDIPool& pool, const TimeBase& time) {
+    const auto start = time.ticks(item.position);
+    const auto end = time.ticks(item.position + item.length);
+    if (!start || !end) return std::nullopt;
+    ZelMIDIClip clip{.name = item.name.empty() ? "MIDI" : item.name,
+                     .positionTick = *start,
+                     .lengthTick = std::max<int64_t>(saturatingSubtract(*end, *start), 0),
+                     .muted = item.muted};
+    const RPPMIDISource& source = item.midi.hasEvents() ? item.midi : *valueOr(pool, item.midi.poolID, &item.midi);
+    const EventWindow window(source, item.startOffset2, clip.lengthTick);
+    addNotes(source, window, clip);
+    addControllers(source, window, clip);
+    return clip;
+}
+
+/// A lane that is only numbered is named after its track.
+std::string playlistName(const RPPTrack& source, int64_t lane, const std::string& trackName) {
+    const std::string* given = elementAt(source.laneNames, lane);
+    const std::string name = given ? *given : std::to_string(saturatingAdd(lane, 1));
+    return !name.empty() && std::ranges::all_of(codePoints(name), isNumber) ? trackName + "." + name : name;
+}
+
+}  // namespace
+
+MIDIPool collectMIDIPool(const RPPProject& project) {
+    MIDIPool pool;
+    for (const RPPTrack& track : project.tracks) {
+        for (const RPPItem& item : track.items) {
+            if (!item.midi.poolID.empty() && item.midi.hasEvents()) pool.try_emplace(item.midi.poolID, &item.midi);
+        }
+    }
+    return pool;
+}
+
+ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name) {
+    ZelTrack track = makeTrack(mapping, source, name, ZelTrackKind::midi);
+    if (!source.muteEnvelope.empty()) {
+        track.mute = mutePointsInTicks(source.muteEnvelope, mapping.time);
+    } else if (source.muteSolo.mute != 0) {
+        track.mute = {MutePoint{.muted = true}};
+    }
+    if (source.freeMode == freeModes::fixedLanes && mapping.options.playlistsFromLanes &&
+        laneCount(source, source.laneNames.size()) > 1) {
+        track.activePlaylistIndex = firstSoloedLane(source).value_or(0);
+    }
+
+    std::map<int64_t, std::vector<ZelMIDIClip>> otherLanes;
+    for (const RPPItem& item : source.items) {
+        if (!item.isMIDI) {
+            if (item.file.empty()) continue;
+            reportSkippedItem(mapping, name, item,
+                              "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a track of its "
+                              "own in Reaper");
+        } else if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
+            const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
+            (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));
+        } else {
+            reportItemOutOfRange(mapping, name, item);
+        }
+    }
+    for (auto& [lane, clips] : otherLanes) {
+        track.midiPlaylists.push_back({playlistName(source, lane, name), std::move(clips)});
+    }
+    return track;
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,31 @@
+#include "rpp/map/pool.hpp"
+
+#include <algorithm>
+
+#include "model/media_types.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::map {
+
+std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames) {
+    const auto [entry, isNew] = indices_.try_emplace(&source, files_.size());
+    if (isNew) {
+        const std::string ending = isVideoPath(source.path) ? "." + pathExtension(source.path) : "";
+        files_.push_back({.path = source.path,
+                          .name = names_.claim(fileStem(source.path), ending),
+                          .durationFrames = durationFrames,
+                          .channelsHint = channelsHint});
+    }
+    ZelPoolFile& file = files_[entry->second];
+    file.channelsHint = std::max(*file.channelsHint, channelsHint);
+    return *file.name;
+}
+
+void MediaPool::addTakePath(const std::string& path) { takePaths_[lastPathComponent(path)] = path; }
+
+void MediaPool::moveInto(ZelSession& session) {
+    session.poolFiles = std::move(files_);
+    session.audioAbsPaths = std::move(takePaths_);
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/zel_session.hpp"
+#include "rpp/map/source_files.hpp"
+#include "support/unique_names.hpp"
+
+namespace quorvel::rpp::map {
+
+/// The files that a session's clips play. Clips name them, so no two get the same name.
+class MediaPool {
+public:
+    /// Enters a file, or raises the channel hint of its entry, and returns its name. `durationFrames` counts only for
+    /// a new entry.
+    std::string add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames);
+
+    /// Notes where the file of an unplayed take lies; it gets no entry.
+    void addTakePath(const std::string& path);
+
+    /// Hands the files and the take paths over to `session`.
+    void moveInto(ZelSession& session);
+
+private:
+    std::vector<ZelPoolFile> files_;
+    std::unordered_map<const SourceFile*, size_t> indices_;
+    UniqueNames names_;
+    std::map<std::string, std::string> takePaths_;
+};
+
+}  // namespace quorvel::rpp::map

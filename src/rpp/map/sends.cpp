@@ -1,0 +1,119 @@
+#include "rpp/map/sends.hpp"
+
+#include <fmt/core.h>
+
+#include "rpp/map/automation.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+constexpr int64_t preFXMode = 1;
+constexpr int64_t preFaderMode = 3;
+constexpr int64_t firstChannelMask = 1023;
+
+/// The session tracks that were made of one REAPER track, and how many receives name it.
+struct TrackGroup {
+    std::vector<ZelTrack*> tracks;
+    int64_t sendCount = 0;
+};
+
+std::vector<TrackGroup> groupBySource(Mapping& mapping) {
+    const std::vector<RPPTrack>& sources = mapping.project.tracks;
+    std::vector<TrackGroup> groups(sources.size());
+    for (MappedTrack& made : mapping.tracks) groups[made.source - sources.data()].tracks.push_back(&made.track);
+    for (const RPPTrack& source : sources) {
+        for (const RPPAuxRecv& receive : source.receives) {
+            if (TrackGroup* sender = elementAt(groups, receive.sourceTrack)) ++sender->sendCount;
+        }
+    }
+    return groups;
+}
+
+void mapSendPan(const RPPAuxRecv& receive, const TimeBase& time, bool isStereo, ZelSend& send) {
+    const bool automated = !receive.panEnvelope.empty();
+    if (isStereo) {
+        const auto lane = [&](int64_t PanPair::*channel) {
+            return automated ? balancePanPoints(receive.panEnvelope, time, channel)
+                             : constantPan(balancePan(receive.pan).*channel);
+        };
+        send.pan = lane(&PanPair::left);
+        send.panR = lane(&PanPair::right);
+    } else if (automated) {
+        send.pan = panPoints(receive.panEnvelope, time);
+    } else if (std::abs(receive.pan) > 0.001) {
+        send.pan = constantPan(panPercent(receive.pan));
+    }
+}
+
+void addSend(Mapping& mapping, const RPPAuxRecv& receive, const std::string& bus, ZelTrack& track) {
+    if (std::ssize(track.sends) == sendSlotCount) {
+        return mapping.report.addWarning(
+            "Sends", {track.name}, fmt::format("More than 10 sends — send to '{}' dropped (PT has slots A-J)", bus));
+    }
+    ZelSend send{.slot = std::ssize(track.sends),
+                 .bus = bus,
+                 .preFader = receive.mode == preFXMode || receive.mode == preFaderMode,
+                 .muted = receive.muted,
+                 .preFX = receive.mode == preFXMode};
+    send.volume = receive.volumeEnvelope.empty() ? std::vector{VolumePoint{.dB = faderDecibels(receive.volume)}}
+                                                 : volumePoints(receive.volumeEnvelope, mapping.time);
+    mapSendPan(receive, mapping.time, track.format == "stereo", send);
+    if (auto mute = mutePoints(receive.muteEnvelope, mapping.time); mute.size() > 1) {
+        send.mute = std::move(mute);
+    } else if (!mute.empty() && mute.front().muted) {
+        send.muted = true;
+    }
+    track.sends.push_back(std::move(send));
+}
+
+std::string makeReceiveBus(BusList& buses, const ZelTrack& receiver) {
+    std::string name = busName(receiver.name);
+    for (int64_t number = 2; buses.find(name); ++number) name = fmt::format("{} {}", busName(receiver.name), number);
+    buses.ensure(name, receiver.format);
+    return name;
+}
+
+void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup& sender, const ZelTrack& receiver) {
+    const std::string& senderName = sender.tracks.back()->name;
+    if (receiver.kind == ZelTrackKind::routingFolder) {
+        return mapping.report.addWarning(
+            "Sends", {senderName},
+            fmt::format("Send to folder '{}' dropped — only the tracks inside a routing folder feed it", receiver.name));
+    }
+    const std::string& bus = *receiver.input;
+    if (const int64_t first = receive.sourceChannels & firstChannelMask; receive.sourceChannels > 0 && first != 0) {
+        mapping.report.addWarning("Sends", {senderName},
+                                  fmt::format("Send to '{}' takes the track's channels from {} on — Pro Tools sends "
+                                              "the track's main signal instead",
+                                              bus, first + 1));
+    }
+    // A hardware output would take the place of the track's output, so beside one the receive stays a send.
+    const RPPTrack& source = mapping.project.tracks[receive.sourceTrack];
+    const bool isOnlyOutput = source.mainSend.enabled == 0 && sender.sendCount == 1 && source.hardwareOutputs.empty();
+    for (ZelTrack* track : sender.tracks) {
+        if (isOnlyOutput) {
+            track->output = bus;
+        } else {
+            addSend(mapping, receive, bus, *track);
+        }
+    }
+}
+
+}  // namespace
+
+void routeSends(Mapping& mapping) {
+    const std::vector<TrackGroup> groups = groupBySource(mapping);
+    for (size_t index = 0; index < groups.size(); ++index) {
+        const std::vector<RPPAuxRecv>& receives = mapping.project.tracks[index].receives;
+        if (receives.empty()) continue;
+        ZelTrack& receiver = *groups[index].tracks.back();
+        if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);
+        for (const RPPAuxRecv& receive : receives) {
+            const TrackGroup* sender = elementAt(groups, receive.sourceTrack);
+            if (sender) routeReceive(mapping, receive, *sender, receiver);
+        }
+    }
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,151 @@
+#include "rpp/map/session.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "rpp/map/folder_routing.hpp"
+#include "rpp/map/hardware_outputs.hpp"
+#include "rpp/map/inserts.hpp"
+#include "rpp/map/main_path.hpp"
+#include "rpp/map/rulers.hpp"
+#include "rpp/map/sends.hpp"
+#include "rpp/map/settings.hpp"
+#include "rpp/map/surround_panner.hpp"
+#include "rpp/map/tracks.hpp"
+#include "support/collections.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+void dropHiddenTracks(Mapping& mapping) {
+    std::set<std::string> names;
+    for (const MappedTrack& made : mapping.tracks) {
+        if (made.track.hidden && made.track.kind != ZelTrackKind::routingFolder) names.insert(made.track.name);
+    }
+    std::erase_if(mapping.tracks, [&](const MappedTrack& made) { return names.contains(made.track.name); });
+    for (const std::string& name : names) {
+        mapping.report.addInfo("Skip hidden", {name}, "Hidden Reaper track dropped (Skip Hidden Tracks is on)");
+    }
+}
+
+void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
+    std::unordered_set<std::optional<std::string>> videoFiles;
+    int64_t end = 0;
+    report.trackCount = std::ssize(mapping.tracks);
+    for (const MappedTrack& made : mapping.tracks) {
+        const ZelTrack& track = made.track;
+        const bool isVideo = track.kind == ZelTrackKind::video;
+        report.clipCount += std::ssize(track.clips);
+        report.sendCount += std::ssize(track.sends);
+        report.videoTrackCount += isVideo ? 1 : 0;
+        report.videoClipCount += isVideo ? std::ssize(track.clips) : 0;
+        for (const ZelNestedClip& clip : track.clips) {
+            report.fadeCount += std::ssize(clip.fades);
+            end = std::max(end, clip.end);
+            if (isVideo) videoFiles.insert(clip.sourceFile);
+        }
+    }
+    report.videoFileCount = std::ssize(videoFiles);
+    if (end > 0) report.sessionLengthSeconds = static_cast<double>(end) / static_cast<double>(mapping.time.sampleRate());
+}
+
+/// Top-level video tracks stay outside the master folder.
+void listChildren(std::vector<MappedTrack>& tracks) {
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    for (const MappedTrack& made : tracks) {
+        if (made.folder || (made.source && made.track.kind != ZelTrackKind::video)) {
+            children[made.folder.value_or(masterTrackName)].push_back(made.track.name);
+        }
+    }
+    for (MappedTrack& made : tracks) made.track.children = valueOr(children, made.track.name);
+}
+
+/// Routes the mapped tracks, drops the hidden ones if asked to, and puts the master folder before the rest.
+void assembleTracks(Mapping& mapping) {
+    routeFolders(mapping);
+    routeSends(mapping);
+    mapping.report.busCount = std::ssize(mapping.buses.all());
+    auto master = routeMainPath(mapping);
+    if (mapping.options.skipHiddenTracks) dropHiddenTracks(mapping);
+    countTracks(mapping, mapping.report);
+    if (master) {
+        mapping.tracks.insert(mapping.tracks.begin(), {std::move(*master)});
+        reportMasterFolder(*mapping.buses.find(masterBusName), mapping.report);
+    }
+    listChildren(mapping.tracks);
+}
+
+std::vector<ZelBus> busesInUse(std::vector<ZelBus> buses, const std::vector<ZelTrack>& tracks) {
+    std::unordered_set<std::string_view> used;
+    for (const ZelTrack& track : tracks) {
+        if (track.input) used.insert(*track.input);
+        if (track.output) used.insert(*track.output);
+        for (const ZelSend& send : track.sends) used.insert(send.bus);
+    }
+    const auto isUsed = [&](const auto& path) { return used.contains(path.name); };
+    std::erase_if(buses, [&](const ZelBus& bus) { return !isUsed(bus) && std::ranges::none_of(bus.subPaths, isUsed); });
+    return buses;
+}
+
+/// A playlist may share its name neither with another nor with a track.
+void makePlaylistNamesUnique(std::vector<ZelTrack>& tracks, RPPPreflightReport& report) {
+    UniqueNames names;
+    for (const ZelTrack& track : tracks) names.reserve(track.name);
+    for (ZelTrack& track : tracks) {
+        const auto rename = [&](auto& playlist) {
+            const std::string wanted = std::exchange(playlist.name, names.claim(playlist.name));
+            if (playlist.name == wanted) return;
+            report.addInfo("Name collision", {track.name},
+                           fmt::format("Playlist '{}' → '{}' (Pro Tools requires unique playlist names)", wanted,
+                                       playlist.name));
+        };
+        std::ranges::for_each(track.playlists, rename);
+        std::ranges::for_each(track.midiPlaylists, rename);
+    }
+}
+
+void reconcilePanners(BusList& buses, std::vector<ZelTrack>& tracks) {
+    for (ZelTrack& track : tracks) {
+        const ZelBus* bus = track.output ? buses.find(*track.output) : nullptr;
+        if (!bus) continue;
+        for (ZelSurroundPan& panner : track.surroundPan) reconcileSurroundLanes(panner, bus->format);
+    }
+}
+
+}  // namespace
+
+ZelSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
+                       const TrackDataOptions& options, RPPPreflightReport& report,
+                       std::optional<int64_t> forcedSampleRate) {
+    SourceFiles sources(projectFolder, report);
+    const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
+    ZelSession session = makeEmptySession(project, sampleRate, report);
+    Mapping mapping{.project = project,
+                    .options = options,
+                    .report = report,
+                    .sources = sources,
+                    .time = makeTimeBase(project, sampleRate, report),
+                    .videoFramesPerSecond = session.frameRate->framesPerSecond()};
+    if (options.tempoMapAndTimeSignature) mapTempoAndMeter(mapping, session);
+
+    mapTracks(mapping);
+    assembleTracks(mapping);
+    const auto origins = mapped(mapping.tracks, [](const MappedTrack& made) { return made.source; });
+    session.tracks = mapped(mapping.tracks, [](MappedTrack& made) { return std::move(made.track); });
+    session.buses = busesInUse(mapping.buses.all(), session.tracks);
+    mapping.pool.moveInto(session);
+    report.audioFileCount = std::ranges::count(session.poolFiles, false, &ZelPoolFile::isVideo);
+
+    if (options.trackMarkers) session.markers = mapMarkers(mapping);
+    report.markerCount = std::ssize(session.markers);
+    makePlaylistNamesUnique(session.tracks, report);
+    mapHardwareOutputs(mapping, origins, session);
+    reconcilePanners(mapping.buses, session.tracks);
+    session.masterInserts = masterInserts(project.masterFX);
+    return session;
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,128 @@
+#include "rpp/map/settings.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+constexpr int64_t unchosenSampleRate = 44100;
+constexpr int64_t fallbackSampleRate = 48000;
+
+/// The files of the active takes whose headers state a rate, each once, in project order.
+std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFiles& sources) {
+    std::vector<const SourceFile*> files;
+    std::unordered_set<const SourceFile*> seen;
+    for (const RPPTrack& track : project.tracks) {
+        for (const RPPItem& item : track.items) {
+            if (item.file.empty()) continue;
+            const SourceFile& file = sources.of(item);
+            if (file.headerSampleRate > 0 && seen.insert(&file).second) files.push_back(&file);
+        }
+    }
+    return files;
+}
+
+std::optional<int64_t> commonRate(const std::vector<const SourceFile*>& files) {
+    const bool differ = std::ranges::adjacent_find(files, std::not_equal_to(), &SourceFile::headerSampleRate) != files.end();
+    return files.empty() || differ ? std::nullopt : files.front()->headerSampleRate;
+}
+
+ZelFrameRate frameRateOf(const RPPProject& project) {
+    constexpr std::string_view namesByCode[] = {"23.976", "24", "25", "29.97drop", "29.97", "30"};
+    const auto* name = elementAt(namesByCode, project.frameRateCode);
+    return ZelFrameRate::fromRateName(name ? *name : "24").value_or(ZelFrameRate{});
+}
+
+double panDepth(double panLaw) {
+    if (panLaw < 0.55) return -6;
+    return panLaw < 0.75 ? -4.5 : -3;
+}
+
+std::optional<int64_t> mainTimeScale(std::optional<int64_t> timeMode) {
+    switch (timeMode.value_or(-1)) {
+        case 2:
+        case 6: return 0;
+        case 0:
+        case 4: return 1;
+        case 5: return 2;
+        default: return std::nullopt;
+    }
+}
+
+std::string clockText(int64_t seconds) {
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+}
+
+/// Timecode wraps at midnight, so a project that starts before zero starts on the evening before.
+void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& report) {
+    if (!std::isfinite(offset)) {
+        return report.addWarning("Session start timecode", {},
+                                 "Reaper project start is not a number — Pro Tools session starts at 00:00:00.");
+    }
+    double start = std::fmod(offset, secondsPerDay);
+    if (start < 0) start += secondsPerDay;
+    const double framesPerSecond = session.frameRate->nominalFramesPerSecond();
+    if (const double frames = std::round(start * framesPerSecond); frames >= 1) {
+        session.startTcSeconds = frames / framesPerSecond;
+    }
+    if (start > 0) report.startTimecode = clockText(saturatingRound(start));
+    if (offset != 0) report.projectOffsetSeconds = offset;
+    if (offset >= 0) return;
+    report.addInfo("Session start timecode", {},
+                   fmt::format("Reaper project start is {:.0f}s (negative) — Pro Tools session start set to {} "
+                               "(24-hour wrap) so timecodes match Reaper.",
+                               offset, clockText(saturatingTruncate(start))));
+}
+
+}  // namespace
+
+int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t> forcedRate, SourceFiles& sources,
+                                RPPPreflightReport& report) {
+    const std::vector<const SourceFile*> files = filesWithRate(project, sources);
+    int64_t rate = forcedRate.value_or(project.sampleRate);
+    report.sampleRateOrigin = RPPPreflightReport::SROrigin::rpp;
+    if (rate < 1) {
+        report.addWarning("Sample rate", {},
+                          fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, fallbackSampleRate));
+        rate = fallbackSampleRate;
+    } else if (!forcedRate && rate == unchosenSampleRate && commonRate(files).value_or(rate) != rate) {
+        rate = *commonRate(files);
+        report.sampleRateOrigin = RPPPreflightReport::SROrigin::files;
+        report.addInfo("Sample rate", {},
+                       fmt::format("RPP says {} Hz (likely macOS default) but all files are {} Hz — using files' SR "
+                                   "for session.",
+                                   project.sampleRate, rate));
+    }
+    for (const SourceFile* file : files) {
+        if (file->headerSampleRate == rate) continue;
+        report.addWarning("Sample rate", {},
+                          fmt::format("File '{}' is {} Hz — will be resampled to {} Hz on convert.",
+                                      lastPathComponent(file->path), *file->headerSampleRate, rate));
+    }
+    return rate;
+}
+
+ZelSession makeEmptySession(const RPPProject& project, int64_t sampleRate, RPPPreflightReport& report) {
+    ZelSession session{.sampleRate = sampleRate,
+                       .bitDepth = 24,
+                       .frameRate = frameRateOf(project),
+                       .panDepthDB = panDepth(project.panLaw),
+                       .interleaved = true,
+                       .mainTimeScale = mainTimeScale(project.timeMode)};
+    report.sessionSampleRate = sampleRate;
+    report.reaperVersion = project.version;
+    report.frameRateName = session.frameRate->rateName();
+    report.panDepthDB = session.panDepthDB;
+    mapStartTimecode(project.projectOffset, session, report);
+    return session;
+}
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "rpp/map/track_format.hpp"
+
+namespace quorvel::rpp::map {
+
+/// A track with what tracks of every kind carry over: colour and notes.
+ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::string& name, ZelTrackKind kind);
+
+/// Adds the format, the solo and visibility states, volume, pan, mute and the inserts.
+void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& layout, ZelTrack& track);
+
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,168 @@
+#include "rpp/map/tracks.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/media_types.hpp"
+#include "rpp/map/lanes.hpp"
+#include "rpp/map/midi_tracks.hpp"
+#include "rpp/map/surround_panner.hpp"
+#include "rpp/map/track_mix.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+/// The folders that are open at a place in the track list.
+class FolderStack {
+public:
+    std::optional<std::string> innermost() const { return open_.empty() ? std::nullopt : open_.back(); }
+
+    /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it.
+    void pass(const RPPTrack& source, const ZelTrack& track) {
+        if (source.folderState == folderStates::opens) {
+            open_.push_back(track.kind == ZelTrackKind::routingFolder ? track.name : innermost());
+        } else if (source.folderState == folderStates::closes) {
+            const int64_t depth = source.folderDepthChange;
+            const int64_t closed = std::max({int64_t{1}, depth, saturatingSubtract(0, depth)});
+            open_.resize(std::max<int64_t>(std::ssize(open_) - closed, 0));
+        }
+    }
+
+private:
+    std::vector<std::optional<std::string>> open_;
+};
+
+std::string claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number) {
+    if (source.name.empty()) return mapping.trackNames.claim(fmt::format("Track {}", number));
+    std::string name = mapping.trackNames.claim(source.name);
+    if (name != source.name) {
+        mapping.report.addInfo(
+            "Name collision", {source.name},
+            fmt::format("Duplicate track name — renamed to '{}' (Pro Tools requires unique track names)", name));
+    }
+    return name;
+}
+
+int64_t overlappingItemCount(const RPPTrack& source) {
+    std::vector<const RPPItem*> items;
+    for (const RPPItem& item : source.items) {
+        if (!item.file.empty() && !std::isnan(item.position)) items.push_back(&item);
+    }
+    std::ranges::stable_sort(items, {}, &RPPItem::position);
+    int64_t count = 0;
+    double latestEnd = std::numeric_limits<double>::lowest();
+    for (const RPPItem* item : items) {
+        if (item->position < latestEnd - 1e-9) ++count;
+        latestEnd = std::max(latestEnd, item->position + item->length);
+    }
+    return count;
+}
+
+void warnOfFreePositioning(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+    const int64_t count = source.freeMode == freeModes::freePositioning ? overlappingItemCount(source) : 0;
+    if (count == 0) return;
+    report.addWarning(
+        "Free item positioning", {name},
+        fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+                    "overlapping clips share one playlist and PT trims them on open. In Reaper, switch the track to "
+                    "fixed item lanes (\"Explode takes/lanes\") so the layers convert to PT playlists.",
+                    count));
+}
+
+ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+    const int64_t videoCount = std::ranges::count_if(source.items, isVideoPath, &RPPItem::file);
+    const int64_t otherCount = std::ssize(source.items) - videoCount;
+    if (videoCount > 0 && otherCount == 0) return ZelTrackKind::video;
+    if (videoCount > 0) {
+        report.addWarning(
+            "Mixed audio + video", {name},
+            fmt::format("Track has {} video items and {} audio items — PT requires separate tracks. V1: video items "
+                        "will be routed through the audio pipeline as broken references; downgrade not yet "
+                        "implemented. Workaround: split into two Reaper tracks before converting.",
+                        videoCount, otherCount));
+    }
+    if (source.folderState == folderStates::opens) return ZelTrackKind::routingFolder;
+    return source.receives.empty() ? ZelTrackKind::audio : ZelTrackKind::aux;
+}
+
+void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+    if (source.mainSend.enabled != 1 || source.mainSend.parentChannels <= 0) return;
+    report.addWarning("Parent channel offset", {},
+                      fmt::format("'{}' sends to master channels {}+ — Pro Tools master routing has no channel offset; "
+                                  "track routed to the full main path.",
+                                  name, saturatingAdd(source.mainSend.parentChannels, 1)));
+}
+
+/// Folders and aux tracks hold no clips. Makes audio tracks of `splits`, and adds the bare `owner` behind them.
+void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, std::vector<ZelTrack>& splits) {
+    size_t clipCount = 0;
+    for (const ZelTrack& split : splits) clipCount += split.clips.size();
+    if (clipCount == 0) return;
+
+    if (splits.size() == 1) splits.front().name = mapping.trackNames.claim(owner.name + "_Audio");
+    for (ZelTrack& split : splits) split.kind = ZelTrackKind::audio;
+    const std::string names = joined(mapped(splits, [](const ZelTrack& split) { return split.name; }), "', '");
+    if (owner.kind == ZelTrackKind::routingFolder) {
+        mapping.report.addWarning(
+            "Folder with clips", {owner.name},
+            fmt::format("Reaper folder track carries {} audio clip(s) — emitted as a sibling audio track '{}' before "
+                        "the routing folder so clips are preserved (Pro Tools routing folders cannot hold clips).",
+                        clipCount, names));
+    } else {
+        owner.format = layout.formatWithoutItems;
+        mapping.report.addWarning(
+            "Aux with clips", {owner.name},
+            fmt::format("Reaper track with receives carries {} audio clip(s) — emitted as a sibling audio track '{}' "
+                        "before the aux track so clips are preserved (Pro Tools aux tracks cannot hold clips).",
+                        clipCount, names));
+    }
+    splits.push_back(std::move(owner));
+}
+
+void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string& name,
+                    const std::optional<std::string>& folder) {
+    const TrackLayout layout = planLayout(mapping, source, name);
+    MappedTrack base{makeTrack(mapping, source, name, chooseKind(mapping.report, source, name)), &source, folder};
+    if (!folder) warnOfMasterOffset(mapping.report, source, name);
+    mapTrackMix(mapping, source, layout, base.track);
+    mapSurroundPanners(mapping, base);
+
+    std::vector<ZelTrack> tracks = mapped(layout.splits, [&](const TrackLayout::Split& split) {
+        ZelTrack copy = base.track;
+        copy.name = split.name;
+        copy.format = split.format;
+        return copy;
+    });
+    placeItems(mapping, source, name, tracks);
+    if (base.track.kind == ZelTrackKind::routingFolder || base.track.kind == ZelTrackKind::aux) {
+        separateClips(mapping, std::move(base.track), layout, tracks);
+    }
+    for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder, base.pannerFormat});
+}
+
+}  // namespace
+
+void mapTracks(Mapping& mapping) {
+    mapping.trackNames.reserve(masterTrackName);
+    const MIDIPool midiPool = collectMIDIPool(mapping.project);
+    FolderStack folders;
+    size_t number = 0;
+    for (const RPPTrack& source : mapping.project.tracks) {
+        const std::string name = claimTrackName(mapping, source, ++number);
+        warnOfFreePositioning(mapping.report, source, name);
+        if (std::ranges::any_of(source.items, &RPPItem::isMIDI)) {
+            mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
+        } else {
+            addAudioTracks(mapping, source, name, folders.innermost());
+        }
+        folders.pass(source, mapping.tracks.back().track);
+    }
+}
+
+}  // namespace quorvel::rpp::map
