@@ -41,4 +41,7 @@ bool isLetterOrNumber(char32_t codePoint);
 /// Whether it is a letter, a mark, a number, a punctuation mark or a symbol.
 bool isVisibleCharacter(char32_t codePoint);
 
+/// Whether it is in one of the number categories.
+bool isNumber(char32_t codePoint);
+
 }  // namespace quorvel

@@ -40,7 +40,8 @@ bool hasAudioTakes(const RPPItem& item) { return item.takeCount() > 1 && !item.i
 LanePlan planFixedLanes(const RPPTrack& source, const std::string& trackName, bool playlistsFromLanes) {
     LanePlan plan{.mode = playlistsFromLanes ? LanePlan::lanes : LanePlan::activeLaneOnly, .names = source.laneNames};
     const auto namesake = std::ranges::find(plan.names, source.name);
-    plan.activeLane = firstSoloedLane(source).value_or(namesake == plan.names.end() ? 0 : namesake - plan.names.begin());
+    plan.activeLane =
+        firstSoloedLane(source).value_or(namesake == plan.names.end() ? 0 : namesake - plan.names.begin());
 
     const std::string prefix = trackName + ".";
     for (int64_t lane = 0; lane < std::ssize(plan.names); ++lane) {

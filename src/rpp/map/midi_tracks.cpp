@@ -36,7 +36,8 @@ public:
 private:
     static int64_t endOfEvents(const RPPMIDISource& source) {
         int64_t end = 0;
-        for (const RPPMIDINote& note : source.notes) end = std::max(end, saturatingAdd(note.startTick, note.lengthTicks));
+        for (const RPPMIDINote& note : source.notes)
+            end = std::max(end, saturatingAdd(note.startTick, note.lengthTicks));
         for (const RPPMIDICC& control : source.controls) end = std::max(end, control.tick);
         return end;
     }

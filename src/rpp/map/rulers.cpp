@@ -31,7 +31,8 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
 }
 
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
-    const int64_t barLength = std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
+    const int64_t barLength =
+        std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
     return saturatingAdd(meter.bar, (tick - meter.tick) / barLength);
 }
 
@@ -87,7 +88,8 @@ void mapTempoAndMeter(const Mapping& mapping, ZelSession& session) {
     std::vector<RPPTempoPoint> points = usableTempoPoints(mapping.project);
     if (points.empty()) points.push_back({.bpm = projectTempo(mapping.project)});
     for (const RPPTempoPoint& point : points) {
-        if (const auto tick = mapping.time.ticks(point.time)) session.tempoMap.push_back({*tick, point.bpm, point.linear});
+        if (const auto tick = mapping.time.ticks(point.time))
+            session.tempoMap.push_back({*tick, point.bpm, point.linear});
     }
     session.meterMap = meterMap(mapping, std::move(points));
 }

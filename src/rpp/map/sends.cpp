@@ -79,7 +79,8 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
     if (receiver.kind == ZelTrackKind::routingFolder) {
         return mapping.report.addWarning(
             "Sends", {senderName},
-            fmt::format("Send to folder '{}' dropped — only the tracks inside a routing folder feed it", receiver.name));
+            fmt::format("Send to folder '{}' dropped — only the tracks inside a routing folder feed it",
+                        receiver.name));
     }
     const std::string& bus = *receiver.input;
     if (const int64_t first = receive.sourceChannels & firstChannelMask; receive.sourceChannels > 0 && first != 0) {

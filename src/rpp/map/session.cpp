@@ -49,7 +49,8 @@ void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
         }
     }
     report.videoFileCount = std::ssize(videoFiles);
-    if (end > 0) report.sessionLengthSeconds = static_cast<double>(end) / static_cast<double>(mapping.time.sampleRate());
+    if (end > 0)
+        report.sessionLengthSeconds = static_cast<double>(end) / static_cast<double>(mapping.time.sampleRate());
 }
 
 /// Top-level video tracks stay outside the master folder.
@@ -98,9 +99,9 @@ void makePlaylistNamesUnique(std::vector<ZelTrack>& tracks, RPPPreflightReport& 
         const auto rename = [&](auto& playlist) {
             const std::string wanted = std::exchange(playlist.name, names.claim(playlist.name));
             if (playlist.name == wanted) return;
-            report.addInfo("Name collision", {track.name},
-                           fmt::format("Playlist '{}' → '{}' (Pro Tools requires unique playlist names)", wanted,
-                                       playlist.name));
+            report.addInfo(
+                "Name collision", {track.name},
+                fmt::format("Playlist '{}' → '{}' (Pro Tools requires unique playlist names)", wanted, playlist.name));
         };
         std::ranges::for_each(track.playlists, rename);
         std::ranges::for_each(track.midiPlaylists, rename);

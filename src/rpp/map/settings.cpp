@@ -31,7 +31,8 @@ std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFi
 }
 
 std::optional<int64_t> commonRate(const std::vector<const SourceFile*>& files) {
-    const bool differ = std::ranges::adjacent_find(files, std::not_equal_to(), &SourceFile::headerSampleRate) != files.end();
+    const bool differ =
+        std::ranges::adjacent_find(files, std::not_equal_to(), &SourceFile::headerSampleRate) != files.end();
     return files.empty() || differ ? std::nullopt : files.front()->headerSampleRate;
 }
 
@@ -90,8 +91,9 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
     int64_t rate = forcedRate.value_or(project.sampleRate);
     report.sampleRateOrigin = RPPPreflightReport::SROrigin::rpp;
     if (rate < 1) {
-        report.addWarning("Sample rate", {},
-                          fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, fallbackSampleRate));
+        report.addWarning(
+            "Sample rate", {},
+            fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, fallbackSampleRate));
         rate = fallbackSampleRate;
     } else if (!forcedRate && rate == unchosenSampleRate && commonRate(files).value_or(rate) != rate) {
         rate = *commonRate(files);
