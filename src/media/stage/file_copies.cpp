@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "media/audio_info.hpp"
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/stamping.hpp"
@@ -60,6 +61,7 @@ void run(AudioCopy& copy) {
     file.path = copy.destination;
     file.isOurOwnFile = true;
     file.isStamped = true;
+    file.audioInfo = tryReadAudioInfo(file.path);
 }
 
 }  // namespace

@@ -16,7 +16,11 @@ MediaFolder::MediaFolder(const std::string& path, const PTXSessionSpec& spec) : 
     }
 }
 
-bool MediaFolder::holds(const std::string& filePath) const { return liesInFolder(filePath, path()); }
+bool MediaFolder::holds(const std::string& filePath) {
+    const auto [known, isNew] = isThisFolder_.try_emplace(parentPath(filePath));
+    if (isNew) known->second = liesInFolder(filePath, path());
+    return known->second;
+}
 
 std::optional<std::string> MediaFolder::tryCreate() {
     try {

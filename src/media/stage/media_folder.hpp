@@ -13,7 +13,7 @@ public:
     const std::string& path() const { return names_.folder(); }
 
     /// Whether the file lies directly in this folder, by whatever route its path leads there.
-    bool holds(const std::string& filePath) const;
+    bool holds(const std::string& filePath);
 
     /// Creates the folder. When that fails, returns the sentence that says so, without its full stop.
     std::optional<std::string> tryCreate();
@@ -27,6 +27,7 @@ public:
 private:
     OutputNames names_;
     std::unordered_set<std::string> poolNames_;
+    std::unordered_map<std::string, bool> isThisFolder_;  ///< By path; most files of a pool share a few folders.
     bool isReady_ = false;
 };
 
