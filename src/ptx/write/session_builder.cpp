@@ -8,7 +8,7 @@
 #include "ptx/write/io/buses.hpp"
 #include "ptx/write/io/control_room.hpp"
 #include "ptx/write/io/hardware_buses.hpp"
-#include "ptx/write/video/video_playlists.hpp"
+#include "ptx/write/midi/midi_writer.hpp"
 #include "ptx/write/mix/automation.hpp"
 #include "ptx/write/mix/routing.hpp"
 #include "ptx/write/mix/surround_pan.hpp"
@@ -20,9 +20,11 @@
 #include "ptx/write/templates/empty_session.hpp"
 #include "ptx/write/timeline/markers.hpp"
 #include "ptx/write/timeline/tempo_maps.hpp"
+#include "ptx/write/timeline/timebases.hpp"
 #include "ptx/write/tracks/playlists.hpp"
 #include "ptx/write/tracks/track_expander.hpp"
 #include "ptx/write/tracks/track_lists.hpp"
+#include "ptx/write/video/video_playlists.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
@@ -134,6 +136,8 @@ private:
 
     void writeClips() {
         writeUnifiedClips(image_, spec_, playlists_);
+        applyTickTimebase(image_, tracks_);
+        if (spec_.mainTimeScale) writeMainTimeScale(image_, *spec_.mainTimeScale);
         clock_.endPhase("unified clip pipeline");
     }
 
@@ -155,6 +159,9 @@ private:
         clock_.endPhase("tempo / meter / markers");
         writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");
+        PTXMIDIWriter::writeMIDIClips(image_, tracks_);
+        PTXMIDIWriter::wireMIDITracks(image_, tracks_);
+        PTXMIDIWriter::setFirstMIDITrackIndex(image_, tracks_);
         clock_.endPhase("MIDI clips");
     }
 

@@ -1,4 +1,5 @@
 #include "ptx/write/clips/audio_regions.hpp"
+#include "ptx/write/midi/clip_encoder.hpp"
 
 #include <algorithm>
 
@@ -19,10 +20,9 @@ int64_t wholeFileTimeStamp(int64_t fileIndex) { return (3872 + 4064 * fileIndex)
 /// What ends every region: no warping, and a chunk without MIDI data whose identifier holds the region's serial byte.
 Bytes makeRegionEnd() {
     const Bytes notes = chunk("MdNLB", 3, zeros(8), i64(11), u16(1), u16(1), u16(0));
-    const Bytes events = chunk("MdES", 1, chunk("MdTEL", 1, u32(0)));
     const Identifier identifier{0x3C, 0x61, 0xA9, 0xE5, 0x00, 0xC4, 0x9D, 0x1C};
     return concat(zeros(9), block(ContentType{0x4403}, 1, block(ContentType{0x1000}, 0, zeros(18)), u8(0)), u16(0),
-                  raw(1, 0, 0x7F), chunk("MdChun", 1, notes, u32(0), events, u32(0), marked(identifier), u8(1)));
+                  raw(1, 0, 0x7F), makeClipChunk(concat(notes, u32(0)), identifier));
 }
 
 /// How far that byte lies in front of the end of the chunk.
@@ -30,8 +30,7 @@ constexpr size_t serialFromEnd = 5;
 
 }  // namespace
 
-AudioRegions::AudioRegions(ByteView image)
-    : list_(requireBlock(image, ContentType::audioRegions)) {}
+AudioRegions::AudioRegions(ByteView image) : list_(requireBlock(image, ContentType::audioRegions)) {}
 
 int64_t AudioRegions::addWholeFile(std::string_view name, int64_t frameCount, RegionSource source) {
     return add({.name = name,
@@ -62,7 +61,8 @@ int64_t AudioRegions::add(RegionEntry entry, RegionSource source) {
     Bytes& out = added_.bytes;
     const size_t start = openBlock(out, ContentType::audioRegion, 11);
     appendRegionEntry(out, entry);
-    appendParts(out, u32(source.fileIndex), u16(source.channel), f32(1), f32(1), zeros(8), raw(0xFF), entry.identifier, regionEnd);
+    appendParts(out, u32(source.fileIndex), u16(source.channel), f32(1), f32(1), zeros(8), raw(0xFF), entry.identifier,
+                regionEnd);
     out[out.size() - serialFromEnd] = static_cast<uint8_t>(index);
     appendParts(out, u32(source.fileIndex), u32(0));
     closeBlock(out, start);

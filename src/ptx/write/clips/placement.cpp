@@ -16,8 +16,8 @@ void appendPlacement(Bytes& out, const Placement& placement) {
     const PalettePair color = placement.color.value_or(noPaletteColor);
     appendBlock(out, ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
                 u8(0), u40(position, "clip position"), u16(0),
-                raw(placement.unit, placement.isFade ? fadeKind : clipKind, color.first, color.second), u32(0),
-                filled(8, 0xFF), zeros(5));
+                raw(placement.unit, placement.isFade ? fadeKind : clipKind, color.first, color.second), u16(0),
+                u16(placement.isMIDI), filled(8, 0xFF), zeros(5));
 }
 
 ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner) {

@@ -13,6 +13,7 @@ struct Placement {
     std::optional<PalettePair> color;
     bool muted = false;
     bool isFade = false;
+    bool isMIDI = false;
 };
 
 /// Appends the `ContentType::clipPlacement` block; throws an `Error` for a position that five bytes cannot hold.

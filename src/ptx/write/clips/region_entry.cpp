@@ -7,7 +7,7 @@
 namespace quorvel::ptx {
 namespace {
 
-/// The region of a clip has this many bytes behind its time stamps that a whole file's lacks.
+/// The region of an audio or video clip has this many bytes behind its time stamps that others lack.
 constexpr size_t clipExtraBytes = 8;
 
 constexpr auto regionDefaults = raw(noPaletteColor.first, noPaletteColor.second, 0, 0, 0, 0, 0xFF, 0xFF, 4, 0, 4, 0);
@@ -23,7 +23,7 @@ size_t SizedValue::width() const {
 void appendPart(Bytes& out, const SizedValue& part) { append(out, ByteView(i64(part.value)).first(part.width())); }
 
 void appendRegionEntry(Bytes& out, const RegionEntry& region) {
-    const size_t extraBytes = region.isWholeFile ? 0 : clipExtraBytes;
+    const size_t extraBytes = region.isWholeFile || region.unit == RegionUnit::ticks ? 0 : clipExtraBytes;
     const size_t stampWidth = region.timeStamp.width();
     const auto widths = raw(region.offset.width() << 4 | static_cast<size_t>(region.unit), region.length.width() << 4,
                             stampWidth << 4 | stampWidth, extraBytes);

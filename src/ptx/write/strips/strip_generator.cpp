@@ -110,9 +110,9 @@ Bytes makeChannelStrip(const StripSpec& strip) {
     return audioStrip(strip);
 }
 
-Bytes nameRecordBlock(std::string_view name, const Identifier& identifier) {
+Bytes nameRecordBlock(std::string_view name, const Identifier& identifier, NameOwner owner) {
     const auto id = marked(identifier);
-    return block(ContentType::nameRecord, 9, text(name), u16(1), u8(1), u32(0), id, u32(0), id, zeros(8), u8(1),
+    return block(ContentType::nameRecord, 9, text(name), raw(owner, 0, 1), u32(0), id, u32(0), id, zeros(8), u8(1),
                  zeros(36), block(ContentType{0x4301}, 1, zeros(32)), u32(0), id, u16(0));
 }
 

@@ -20,7 +20,9 @@ struct StripSpec {
 /// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and ten unused sends.
 Bytes makeChannelStrip(const StripSpec& strip);
 
+enum class NameOwner : uint8_t { ruler = 0, strip = 1 };
+
 /// The block that gives a strip or a ruler its name and identifier.
-Bytes nameRecordBlock(std::string_view name, const Identifier& identifier);
+Bytes nameRecordBlock(std::string_view name, const Identifier& identifier, NameOwner owner = NameOwner::strip);
 
 }  // namespace quorvel::ptx

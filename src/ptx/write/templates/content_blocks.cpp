@@ -61,7 +61,7 @@ Bytes builtInPluginTable() {
 /// Each ruler holds its list, and a second copy of the list stands at the top level.
 std::vector<Bytes> rulerBlocks() {
     const auto named = [](std::string_view name, uint8_t serial) {
-        return nameRecordBlock(name, {0x4F, 0x1B, 0xA9, 0xE5, serial, 0xC3, 0x9D, 0x1C});
+        return nameRecordBlock(name, {0x4F, 0x1B, 0xA9, 0xE5, serial, 0xC3, 0x9D, 0x1C}, NameOwner::ruler);
     };
     const ZelTempoPoint steadyTempo[]{{}};
     const Bytes tempo = tempoMapBlock(steadyTempo);

@@ -42,16 +42,6 @@ Bytes eventOperations() {
                         grooveSettings());
 }
 
-Bytes realTimeProperties() {
-    const Bytes duration = concat(u16(0), u16(100), u16(100), zeros(5), u8(1), i64(ticksPerQuarterNote), i64(960),
-                                  u16(0), u16(1), u16(100), u8(0), i64(1000), u16(0));
-    const Bytes delayAndVelocity =
-        concat(raw(0x32, 0xAA, 5), u32(0), u32(1), u8(1), zeros(13), u32(100), u16(1), u32(127), u8(0), u16(60), u8(0));
-    return unnamedBlock(
-        0x2505, 3, windowFrame({25, 500, 200, 32}), zeros(5),
-        unnamedBlock(0x2502, 2, raw(1, 1, 0, 1), quantizeSettings(0x45, 0), duration, delayAndVelocity));
-}
-
 /// The note, velocity and length of the accented and of the plain click.
 Bytes clickSettings() {
     return unnamedBlock(0x2055, 5, u16(60), u16(100), u16(10), u16(60), u16(127), u16(10), u16(2), switchesOn(4),
@@ -101,9 +91,17 @@ Bytes timeOperations() {
 
 }  // namespace
 
+Bytes realTimeProperties() {
+    const Bytes duration = concat(u16(0), u16(100), u16(100), zeros(5), u8(1), i64(ticksPerQuarterNote), i64(960),
+                                  u16(0), u16(1), u16(100), u8(0), i64(1000), u16(0));
+    const Bytes delayAndVelocity =
+        concat(raw(0x32, 0xAA, 5), u32(0), u32(1), u8(1), zeros(13), u32(100), u16(1), u32(127), u8(0), u16(60), u8(0));
+    return unnamedBlock(0x2502, 2, raw(1, 1, 0, 1), quantizeSettings(0x45, 0), duration, delayAndVelocity);
+}
+
 std::vector<Bytes> midiSettingsBlocks() {
     return {eventOperations(),
-            realTimeProperties(),
+            unnamedBlock(0x2505, 3, windowFrame({25, 500, 200, 32}), zeros(5), realTimeProperties()),
             clickSettings(),
             midiPreferences(),
             eventListWindow(),

@@ -47,6 +47,9 @@ struct WindowFrame {
 };
 Bytes windowFrame(const WindowFrame& frame = {});
 
+/// How MIDI is quantized, shifted and transposed while it plays, all of it switched off.
+Bytes realTimeProperties();
+
 // The top-level blocks of the empty session by subject, in no particular order.
 
 /// Format, timecode, preferences, and what names the session and its maker.

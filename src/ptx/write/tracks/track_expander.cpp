@@ -23,7 +23,7 @@ Bytes channelStrip(const PlannedTrack& track) {
         strip.playlistIndex = track.videoOrdinal;
     } else if (track.spec.type.holdsMIDI()) {
         strip.trackNumber = track.midiOrdinal + 1;
-        strip.playlistIndex = track.midiOrdinal;
+        strip.playlistIndex = track.midiTimeline;
     }
     return makeChannelStrip(strip);
 }
@@ -41,10 +41,14 @@ struct Grower {
 };
 
 constexpr Grower growers[] = {
-    {ContentType::channelPlaylists, growChannelEntryBlock},   {ContentType::playlistList, growAudioPlaylistBlock},
-    {ContentType::videoPlaylistList, growVideoPlaylistBlock}, {ContentType::trackIdentities, growTrackIdentityList},
-    {ContentType::trackList, growTrackListBlock},             {ContentType::channelStripList, injectTemplateTracks},
-    {ContentType::trackGroups, growTrackGroups},              {ContentType::windowLayout, growWindowRows},
+    {ContentType::channelPlaylists, growChannelEntryBlock},
+    {ContentType::playlistList, growAudioPlaylistBlock},
+    {ContentType::videoPlaylistList, growVideoPlaylistBlock},
+    {ContentType::trackIdentities, growTrackIdentityList},
+    {ContentType::trackList, growTrackListBlock},
+    {ContentType::channelStripList, injectTemplateTracks},
+    {ContentType::trackGroups, growTrackGroups},
+    {ContentType::windowLayout, growWindowRows},
 };
 
 /// The log gives a block's size field, but the whole length of a list that is only a count.

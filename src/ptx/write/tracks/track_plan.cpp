@@ -42,6 +42,7 @@ std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
     std::vector<PlannedTrack> plan;
     int64_t videoTracks = 0;
     int64_t midiTracks = 0;
+    int64_t midiTimelines = 0;
     int64_t audioTracks = 0;
     int64_t channels = 0;
     for (const PTXTrackSpec& track : tracks) {
@@ -54,10 +55,14 @@ std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
                         .nonVideoOrdinal = std::ssize(plan) - videoTracks,
                         .videoOrdinal = videoTracks,
                         .midiOrdinal = midiTracks,
+                        .midiTimeline = midiTimelines,
                         .audioOrdinal = audioTracks,
                         .firstChannel = channels});
         videoTracks += isVideo;
-        midiTracks += track.type.holdsMIDI();
+        if (track.type.holdsMIDI()) {
+            ++midiTracks;
+            midiTimelines += 1 + std::ssize(track.midiPlaylists);
+        }
         if (isPlainAudio(track.type)) {
             ++audioTracks;
             channels += channelCount(track.format);

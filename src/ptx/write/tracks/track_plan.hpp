@@ -14,6 +14,7 @@ struct PlannedTrack {
     int64_t nonVideoOrdinal = 0;
     int64_t videoOrdinal = 0;
     int64_t midiOrdinal = 0;
+    int64_t midiTimeline = 0;  ///< The number of its main timeline; those of its playlists follow it.
     int64_t audioOrdinal = 0;  ///< Also the index of its playlist.
     int64_t firstChannel = 0;  ///< The index of that playlist's first channel.
 

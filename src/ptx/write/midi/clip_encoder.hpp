@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <tuple>
+
+#include "model/midi.hpp"
+#include "ptx/format/block.hpp"
+#include "support/unique_names.hpp"
+
+namespace quorvel::ptx {
+
+/// The chunk of one region's data, around its list of notes and its counted controller lanes.
+Bytes makeClipChunk(const Bytes& events, const Identifier& identifier);
+
+/// Turns the MIDI clips of a session into timelines, regions and data. Clips of equal name, length and content share
+/// one region and one chunk of data, on whichever timelines they lie.
+class MIDIClipEncoder {
+public:
+    /// The block of one playlist. What lies before tick 0 is moved there, with a warning.
+    Bytes makeTimelineBlock(std::string_view name, const Identifier& identifier, std::span<const ZelMIDIClip> clips);
+
+    /// The blocks that the timelines made so far refer to.
+    Bytes makeMIDIData() const;
+    Bytes makeRegionList() const;
+
+private:
+    int64_t payloadIndex(const ZelMIDIClip& clip);
+
+    /// By name, length and encoded events.
+    std::map<std::tuple<std::string, int64_t, Bytes>, int64_t> indexes_;
+    UniqueNames regionNames_{"-", 2};
+    Bytes payloads_;
+    Bytes regions_;
+};
+
+}  // namespace quorvel::ptx

@@ -1,0 +1,116 @@
+#include "ptx/write/midi/midi_writer.hpp"
+
+#include <algorithm>
+
+#include "platform/environment.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/midi/clip_encoder.hpp"
+#include "ptx/write/strips/lane_encoding.hpp"
+#include "ptx/write/strips/strip_lookup.hpp"
+#include "ptx/write/tracks/playlists.hpp"
+
+namespace quorvel::ptx::PTXMIDIWriter {
+namespace {
+
+/// From behind the head of a MIDI strip; a u32 number for each timeline follows.
+constexpr Field<uint32_t> stripTimelineCount{4};
+
+/// The second half of an identifier, which counts.
+constexpr Field<uint32_t> identifierSerial{4};
+constexpr Identifier playlistIdentifiers{0xAE, 0xC0, 0x60, 0xE6};
+constexpr Identifier referenceIdentifiers{0xAF, 0xC0, 0x60, 0xE6};
+
+constexpr size_t spareBytes = 7;
+
+Identifier advanced(Identifier identifier, size_t steps) {
+    writeField(identifier, identifierSerial, static_cast<uint32_t>(*readField(identifier, identifierSerial) + steps));
+    return identifier;
+}
+
+bool isMIDI(const PlannedTrack& track) { return track.spec.type.holdsMIDI(); }
+
+/// The members of the two lists that name timelines.
+struct Timelines {
+    Members blocks;
+    Members references;  ///< One for each timeline of a track that has playlists.
+};
+
+Timelines encodeTimelines(MIDIClipEncoder& encoder, TrackPlan tracks) {
+    Timelines timelines;
+    size_t playlists = 0;
+    for (const PlannedTrack& track : tracks) {
+        if (!isMIDI(track)) continue;
+        const PTXTrackSpec& spec = track.spec;
+        timelines.blocks.add(encoder.makeTimelineBlock(spec.name, track.playlistIdentifier, spec.midiClips));
+        if (spec.midiPlaylists.empty()) continue;
+        for (const auto& [name, clips] : spec.midiPlaylists) {
+            timelines.blocks.add(encoder.makeTimelineBlock(name, advanced(playlistIdentifiers, ++playlists), clips));
+        }
+        for (int64_t ordinal = 0; ordinal <= std::ssize(spec.midiPlaylists); ++ordinal) {
+            appendPlaylistRef(timelines.references, ordinal,
+                              advanced(referenceIdentifiers, timelines.references.count + 1));
+        }
+    }
+    return timelines;
+}
+
+Bytes listOf(ContentType type, const Members& members) { return block(type, 1, u32(members.count), members.bytes); }
+
+/// A new strip lists its track's main timeline alone.
+void attachTimelines(ImageEdits& edits, const Block& strip, const PlannedTrack& track) {
+    const int64_t count = std::ssize(track.spec.midiPlaylists) + 1;
+    Bytes list = concat(u32(count));
+    for (int64_t i = 0; i < count; ++i) appendPart(list, u32(track.midiTimeline + i));
+    edits.splice(strip, stripTimelineCount.from(strip.endOf(stripHead(strip))).offset, 2 * sizeof(uint32_t),
+                 std::move(list));
+}
+
+std::vector<Block> stripsOf(ByteView image) { return requireBlock(image, ContentType::channelStripList).items().all(); }
+
+}  // namespace
+
+void writeMIDIClips(Bytes& image, TrackPlan tracks) {
+    MIDIClipEncoder encoder;
+    const Timelines timelines = encodeTimelines(encoder, tracks);
+    if (timelines.blocks.count == 0) return;
+
+    ImageEdits edits;
+    const auto replace = [&](ContentType type, Bytes list) {
+        appendZeros(list, spareBytes);
+        edits.replace(requireBlock(image, type), std::move(list));
+    };
+    replace(ContentType::midiData, encoder.makeMIDIData());
+    replace(ContentType::midiRegions, encoder.makeRegionList());
+    replace(ContentType::midiTimelines, listOf(ContentType::midiTimelines, timelines.blocks));
+    if (timelines.references.count > 0) {
+        replace(ContentType::midiPlaylistRefs, listOf(ContentType::midiPlaylistRefs, timelines.references));
+    }
+    if (!environmentVariable("SKIP_ATTACH")) {
+        const auto strips = stripsOf(image);
+        for (const PlannedTrack& track : tracks) {
+            if (isMIDI(track)) attachTimelines(edits, strips.at(track.index), track);
+        }
+    }
+    edits.applyTo(image);
+}
+
+void wireMIDITracks(Bytes& image, TrackPlan tracks) {
+    const auto strips = stripsOf(image);
+    ImageEdits edits;
+    for (const PlannedTrack& track : tracks) {
+        if (!isMIDI(track) || !track.spec.mute || track.spec.mute->empty()) continue;
+        edits.replace(requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
+                      tickLaneBlock(*track.spec.mute));
+    }
+    edits.applyTo(image);
+}
+
+void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks) {
+    const auto first = std::ranges::find_if(tracks, isMIDI);
+    if (first == tracks.end()) return;
+    const Block window = requireBlock(image, ContentType::midiEventList);
+    const size_t filter = window.startOf(requireChild(window, {ContentType::midiEventListFilter}));
+    patch(image, window, filter - sizeof(uint32_t), u32(first->index));
+}
+
+}  // namespace quorvel::ptx::PTXMIDIWriter

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ptx/write/tracks/track_plan.hpp"
+
+namespace quorvel::ptx::PTXMIDIWriter {
+
+/// Writes a timeline for each MIDI or instrument track, with or without clips, and behind it one for each of its
+/// playlists. The strips list those playlists unless `SKIP_ATTACH` is set in the environment.
+void writeMIDIClips(Bytes& image, TrackPlan tracks);
+
+/// Writes the mute lanes of those tracks, whose positions are ticks.
+void wireMIDITracks(Bytes& image, TrackPlan tracks);
+
+/// Makes the MIDI Event List show the first of those tracks.
+void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks);
+
+}  // namespace quorvel::ptx::PTXMIDIWriter

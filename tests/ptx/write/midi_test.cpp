@@ -1,0 +1,85 @@
+#include "ptx/write/built_session.hpp"
+#include "ptx/write/image/image_edits.hpp"
+#include "support/collections.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::ptx {
+namespace {
+
+using test::buildChecked;
+using test::trackSpec;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr int64_t beat = ticksPerQuarterNote;
+constexpr int64_t samplesPerBeat = 24000;
+
+ZelMIDIClip clip(std::string name, int64_t position, int64_t pitch, int64_t length = beat) {
+    return {std::move(name), position, length, false, {{0, pitch, beat / 2, 100}}, {}};
+}
+
+/// Tracks without clips and tracks with playlists stand in front of those that must not get their clips.
+PTXSessionSpec band() {
+    auto spec = test::sessionOf({trackSpec("Audio"), trackSpec("Zombies & Co", ZelTrackKind::midi),
+                                 trackSpec("Keys", ZelTrackKind::instrument), trackSpec("Bass", ZelTrackKind::midi)});
+    spec.tracks[2].midiClips = {clip("X", 0, 60), clip("X", 2 * beat, 60)};
+    spec.tracks[2].midiPlaylists = {{"Take 2", {clip("X", 0, 62)}}};
+    spec.tracks[3].midiClips = {clip("", beat, 40)};
+    return spec;
+}
+
+std::vector<std::string> clipsOf(const ZelTrack& track) {
+    return mapped(track.clips, [](const ZelNestedClip& each) {
+        return fmt::format("{}/{} at {}: {}", each.playlistName.value_or(""), each.name.value_or(""),
+                           each.start / samplesPerBeat, each.midiNotes.value().at(0).pitch);
+    });
+}
+
+TEST(MIDIWriter, EachTrackPlaysItsOwnClips) {
+    const auto built = buildChecked(band());
+    const auto tracks = built.readBack().tracks;
+    EXPECT_THAT(clipsOf(tracks.at(1)), ElementsAre());
+    EXPECT_THAT(clipsOf(tracks.at(2)),
+                ::testing::UnorderedElementsAre("Keys/X at 0: 60", "Keys/X at 2: 60", "Take 2/X-2 at 0: 62"));
+    EXPECT_THAT(clipsOf(tracks.at(3)), ElementsAre("/MIDI at 1: 40"));
+    EXPECT_EQ(requireBlock(built.image, ContentType::midiRegions).read(listCount), 3U);
+    EXPECT_EQ(requireBlock(built.image, ContentType::midiTimelines).read(listCount), 4U);
+}
+
+TEST(MIDIWriter, SkipAttachLeavesThePlaylistsOut) {
+    const test::ScopedVariable skip("SKIP_ATTACH", "");
+    const auto tracks = buildChecked(band()).readBack().tracks;
+    EXPECT_THAT(clipsOf(tracks.at(2)), ElementsAre("/X at 0: 60", "/X at 2: 60"));
+    EXPECT_THAT(clipsOf(tracks.at(3)), ElementsAre("/MIDI at 1: 40"));
+}
+
+TEST(MIDIWriter, ContentOfALongClipReadsBack) {
+    auto spec = test::sessionOf({trackSpec("Pad", ZelTrackKind::midi)});
+    ZelMIDIClip pad = clip("Pad", -5, 48, 5000 * beat);
+    pad.muted = true;
+    pad.notes.push_back({100 * beat, 127, 4800 * beat, 1});
+    pad.controllers = {{midiControllerType::pitchBend, 0, 0, {{0, -8192}, {beat, 8191}}},
+                       {midiControllerType::controlChange, 7, 0, {{beat, 127}}}};
+    spec.tracks[0].midiClips = {pad};
+    const auto built = buildChecked(spec);
+
+    const ZelNestedClip read = built.readBack().tracks.at(0).clips.at(0);
+    EXPECT_EQ(read.start, 0);
+    EXPECT_EQ(read.midiLengthTicks, pad.lengthTick);
+    EXPECT_EQ(read.midiNotes, pad.notes);
+    EXPECT_EQ(read.midiControllers, pad.controllers);
+    EXPECT_TRUE(read.muted);
+    EXPECT_THAT(built.log, HasSubstr("negative ticks"));
+}
+
+TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
+    PTXSessionSpec spec = band();
+    spec.tracks[1].mute = {{{0, 1}, {2 * beat, 0}}};
+    const auto tracks = buildChecked(spec).readBack().tracks;
+    EXPECT_THAT(tracks.at(1).mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
+    EXPECT_THAT(tracks.at(2).mute.value_or(std::vector<MutePoint>{}),
+                ::testing::Each(::testing::Field(&MutePoint::muted, false)));
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
