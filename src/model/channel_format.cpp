@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/collections.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -45,6 +47,23 @@ std::vector<std::string> splitMonoSuffixes(int64_t channels) {
     std::vector<std::string> suffixes;
     for (int64_t channel = 1; channel <= channels; ++channel) suffixes.push_back("." + std::to_string(channel));
     return suffixes;
+}
+
+std::vector<int64_t> positionsInList(std::span<const int64_t> values, std::span<const int64_t> list) {
+    std::vector<int64_t> positions;
+    for (const int64_t value : values) {
+        const auto found = std::ranges::find(list, value);
+        if (found != list.end()) positions.push_back(found - list.begin());
+    }
+    return positions;
+}
+
+std::vector<int64_t> pickAtPositions(std::span<const int64_t> positions, std::span<const int64_t> list) {
+    std::vector<int64_t> picked;
+    for (const int64_t position : positions) {
+        if (const int64_t* element = elementAt(list, position)) picked.push_back(*element);
+    }
+    return picked;
 }
 
 }  // namespace quorvel

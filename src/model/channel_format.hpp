@@ -26,4 +26,10 @@ int64_t channelCount(std::string_view format);
 /// the empty suffix; beyond ten, the channels are numbered.
 std::vector<std::string> splitMonoSuffixes(int64_t channels);
 
+/// The index in a list of channels of each of `values` that it holds.
+std::vector<int64_t> positionsInList(std::span<const int64_t> values, std::span<const int64_t> list);
+
+/// The channels of `list` at those of `positions` that it has.
+std::vector<int64_t> pickAtPositions(std::span<const int64_t> positions, std::span<const int64_t> list);
+
 }  // namespace quorvel

@@ -12,6 +12,9 @@
 
 namespace quorvel {
 
+/// Whether the session has tracks that came from the Pro Tools or the Resolve reader.
+bool isInFlatForm(const ZelSession& session);
+
 /// The session as the REAPER writer reads it.
 ZelSession inFlatForm(ZelSession session);
 

@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/channel_format.hpp"
+#include "model/flat_session.hpp"
+#include "model/session_forms.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "support/unique_names.hpp"
+
+namespace quorvel {
+namespace {
+
+/// A pool file under the name that flat clips know it by.
+struct NamedFile {
+    std::string name;
+    std::string path;
+};
+using FilesByPoolName = std::unordered_map<std::string, NamedFile>;
+
+FilesByPoolName namePoolFiles(ZelSession& session) {
+    FilesByPoolName files;
+    UniqueNames names("_", 2);
+    for (const ZelPoolFile& file : session.poolFiles) {
+        const std::string fileName = lastPathComponent(file.path);
+        const std::string stem = fileStem(fileName);
+        const NamedFile named{names.claim(stem, fileName.substr(stem.size())), file.path};
+        session.pathOverrides.emplace(named.name, named.path);
+        files.insert_or_assign(file.displayName(), named);
+        if (!file.name) files.emplace(stem, named);
+    }
+    return files;
+}
+
+const char* typeOf(const ZelTrackKind& kind) {
+    switch (kind.which()) {
+        case ZelTrackKind::aux:
+        case ZelTrackKind::routingFolder: return ptTrackType::aux;
+        case ZelTrackKind::midi: return ptTrackType::midi;
+        case ZelTrackKind::instrument: return ptTrackType::instrument;
+        case ZelTrackKind::video: return ptTrackType::video;
+        default: return ptTrackType::audio;
+    }
+}
+
+/// A crossfade on the left of two overlapping clips becomes a fade on each.
+void splitCrossfades(std::vector<ZelNestedClip>& clips) {
+    std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        for (ZelFade& fade : clips[i].fades) {
+            if (fade.direction == fadeDirection::crossfade && i + 1 < clips.size()) {
+                clips[i + 1].fades.emplace_back(fade).direction = fadeDirection::in;
+            }
+            if (fade.direction == fadeDirection::crossfade) fade.direction = fadeDirection::out;
+            fade.start = fade.direction == fadeDirection::out ? clips[i].end : clips[i].start;
+        }
+    }
+}
+
+/// A pair of channels becomes one clip for each.
+void addChannels(std::vector<ZelNestedClip>& clips, ZelNestedClip clip) {
+    if (clip.chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
+    if (clip.chanSourceCount == 2) {
+        clips.emplace_back(clip).chanTargetLane = 0;
+        clip.chanTargetLane = 1;
+        clip.chanSourceStart = saturatingAdd(*clip.chanSourceStart, 1);
+    }
+    clips.push_back(std::move(clip));
+}
+
+std::vector<ZelNestedClip> placeMIDIClips(std::vector<ZelMIDIClip> clips, const TempoTimeline& timeline) {
+    return mapped(clips, [&](ZelMIDIClip& clip) {
+        return ZelNestedClip{.name = clip.name,
+                             .start = timeline.ticksToSamples(clip.positionTick),
+                             .end = timeline.ticksToSamples(saturatingAdd(clip.positionTick, clip.lengthTick)),
+                             .muted = clip.muted,
+                             .midiNotes = std::move(clip.notes),
+                             .midiControllers = std::move(clip.controllers),
+                             .midiLengthTicks = clip.lengthTick};
+    });
+}
+
+/// Takes every playlist out of the track, its main one first.
+std::vector<ZelPlaylist> takePlaylists(ZelTrack& track, const TempoTimeline& timeline) {
+    std::vector<ZelPlaylist> playlists;
+    playlists.push_back({track.name, std::exchange(track.clips, {})});
+    appendAll(playlists.front().clips, placeMIDIClips(std::exchange(track.midiClips, {}), timeline));
+    appendAll(playlists, std::exchange(track.playlists, {}));
+    for (ZelMIDIPlaylist& playlist : std::exchange(track.midiPlaylists, {})) {
+        playlists.push_back({playlist.name, placeMIDIClips(std::move(playlist.clips), timeline)});
+    }
+    return playlists;
+}
+
+ZelVideoClip videoClipOf(const ZelNestedClip& clip, const std::string& trackName, const NamedFile* file) {
+    return {.trackName = trackName,
+            .sourceFile = clip.sourceFile.value_or(""),
+            .timelineStartSamples = clip.start,
+            .sourceInSamples = clip.sourceIn,
+            .durationSamples = saturatingSubtract(clip.end, clip.start),
+            .playlistName = clip.playlistName,
+            .absolutePath = file ? std::optional(file->path) : std::nullopt};
+}
+
+void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& files, const TempoTimeline& timeline) {
+    std::vector<ZelPlaylist> playlists = takePlaylists(track, timeline);
+    if (playlists.size() > 1)
+        track.playlistOrder = mapped(playlists, [](const ZelPlaylist& list) { return list.name; });
+    for (ZelPlaylist& playlist : playlists) {
+        splitCrossfades(playlist.clips);
+        for (ZelNestedClip& clip : playlist.clips) {
+            const NamedFile* file = clip.sourceFile ? findValue(files, *clip.sourceFile) : nullptr;
+            if (file) clip.sourceFile = file->name;
+            if (track.playlistOrder) clip.playlistName = playlist.name;
+            if (track.kind == ZelTrackKind::video) {
+                session.videoClips.push_back(videoClipOf(clip, track.name, file));
+            } else {
+                addChannels(track.clips, std::move(clip));
+            }
+        }
+    }
+}
+
+/// A stereo track with one pan lane, or none, is balanced; the flat form has a position for each side.
+void spreadStereoPan(ZelTrack& track) {
+    if (track.panR) return;
+    if (!track.pan) {
+        track.pan = {{0, track.panStaticL.value_or(-100)}};
+        track.panR = {{0, track.panStaticR.value_or(100)}};
+        return;
+    }
+    track.panR = track.pan;
+    const auto side = [](int64_t balance, int64_t rest) {
+        return std::clamp<int64_t>(saturatingAdd(saturatingMultiply(balance, 2), rest), -100, 100);
+    };
+    for (PanPoint& point : *track.pan) point.pan = side(point.pan, -100);
+    for (PanPoint& point : *track.panR) point.pan = side(point.pan, 100);
+}
+
+/// The sub-paths that tracks feed become buses of their own.
+void listSubPaths(ZelSession& session) {
+    std::unordered_set<std::string> outputs;
+    for (const ZelTrack& track : session.tracks) outputs.insert(track.output.value_or(""));
+
+    std::vector<ZelBus> subPaths;
+    int64_t nextID = 0;
+    for (ZelBus& bus : session.buses) {
+        bus.id = nextID++;
+        bus.deviceSlots.clear();
+        for (int64_t slot = 0; slot < channelCount(bus.format); ++slot) bus.deviceSlots.push_back(slot);
+        for (const PTXSubPathSpec& path : bus.subPaths) {
+            if (!outputs.contains(path.name)) continue;
+            subPaths.push_back(
+                {.name = path.name, .format = path.format, .parentBusId = bus.id, .deviceSlots = path.channels});
+        }
+    }
+    appendAll(session.buses, std::move(subPaths));
+}
+
+/// A flat session nests by signal flow, so a folder's MIDI and video tracks are given its bus.
+void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
+    std::unordered_map<std::string_view, ZelTrack*> unrouted;
+    for (ZelTrack& track : tracks) {
+        if (!track.output) unrouted.emplace(track.name, &track);
+    }
+    for (const ZelTrack& folder : tracks) {
+        for (const std::string& name : folder.children) {
+            if (ZelTrack* child = valueOr(unrouted, name)) child->output = folder.input;
+        }
+    }
+}
+
+void warnOfLosses(const ZelTrack& track) {
+    std::set<std::string_view> losses;
+    for (const ZelNestedClip& clip : track.clips) {
+        if (clip.playRate != 1) losses.insert("play rates");
+        if (clip.pitchSemis != 0) losses.insert("pitch shifts");
+        if (clip.clipPan != 0) losses.insert("clip pans");
+        if (clip.loop) losses.insert("source loops");
+        if (!clip.takes.empty() && !track.playlistOrder) losses.insert("takes");
+    }
+    if (!losses.empty()) logWarning("'{}': not carried into the REAPER project: {}", track.name, joined(losses, ", "));
+}
+
+}  // namespace
+
+ZelSession inFlatForm(ZelSession session) {
+    if (isInFlatForm(session)) return session;
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    const FilesByPoolName files = namePoolFiles(session);
+    for (ZelTrack& track : session.tracks) {
+        track.fromOrderedTracks = true;
+        track.typeRaw = typeOf(track.kind);
+        track.formatRaw = track.format;
+        track.isTickBasedRaw = track.isTickBased;
+        track.isRoutingFolder = track.kind == ZelTrackKind::routingFolder;
+        flattenClips(track, session, files, timeline);
+        if (track.format == "stereo") spreadStereoPan(track);
+        if (track.kind.holdsMIDI() && track.mute) {
+            for (MutePoint& point : *track.mute) point.pos = timeline.ticksToSamples(point.pos);
+        }
+        warnOfLosses(track);
+    }
+    routeChildrenToFolders(session.tracks);
+    listSubPaths(session);
+    session.hasRoutingData = true;
+    if (!session.masterInserts.empty()) logWarning("The master's plug-ins are not carried into the REAPER project");
+    if (!session.hardwareBuses.empty()) logWarning("Hardware outputs are not carried into the REAPER project");
+    return session;
+}
+
+bool isInFlatForm(const ZelSession& session) {
+    return std::ranges::any_of(session.tracks,
+                               [](const ZelTrack& track) { return track.fromOrderedTracks || track.typeRaw; });
+}
+
+}  // namespace quorvel

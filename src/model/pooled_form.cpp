@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/channel_format.hpp"
+#include "model/clip_fades.hpp"
+#include "model/media_types.hpp"
+#include "model/session_forms.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+#include "support/unique_names.hpp"
+
+namespace quorvel {
+namespace {
+
+/// The output that every written session has.
+constexpr const char* controlRoom = "CR";
+
+/// The channels of the widest track.
+constexpr size_t maxClipChannels = 16;
+
+/// The sets of split-mono files that are merged on the way into a session.
+constexpr size_t mergeableChannelCounts[] = {2, 5, 6};
+
+/// Enters files into a session's pool as clips ask for them.
+class Pool {
+public:
+    Pool(ZelSession& session, const std::optional<std::string>& audioDir) : session_(session), audioDir_(audioDir) {
+        for (size_t index = 0; index < session.poolFiles.size(); ++index) {
+            names_.reserve(session.poolFiles[index].displayName());
+            indexes_.emplace(session.poolFiles[index].displayName(), index);
+        }
+    }
+
+    ZelPoolFile& audioFile(const std::string& fileName) {
+        return entry(fileName, findValue(session_.audioAbsPaths, fileName), audioDir_.value_or(""));
+    }
+
+    ZelPoolFile& videoFile(const ZelVideoClip& clip) {
+        return entry(clip.sourceFile, clip.absolutePath ? &*clip.absolutePath : nullptr,
+                     audioDir_ ? joinPath(parentPath(*audioDir_), "Video Files") : "");
+    }
+
+private:
+    ZelPoolFile& entry(const std::string& fileName, const std::string* recordedPath, const std::string& folder) {
+        const auto [known, isNew] = indexes_.try_emplace(fileName, session_.poolFiles.size());
+        if (isNew) {
+            const std::string* relinked = findValue(session_.pathOverrides, fileName);
+            const std::string path = relinked ? *relinked : recordedPath ? *recordedPath : joinPath(folder, fileName);
+            const std::string ending = isVideoPath(fileName) ? "." + pathExtension(fileName) : "";
+            session_.poolFiles.push_back({.path = path, .name = names_.claim(fileStem(fileName), ending)});
+        }
+        return session_.poolFiles[known->second];
+    }
+
+    ZelSession& session_;
+    const std::optional<std::string>& audioDir_;
+    UniqueNames names_;
+    std::unordered_map<std::string, size_t> indexes_;
+};
+
+/// A crossfade goes on the left one of its clips only.
+std::vector<ZelFade> ownFades(const FadedClip& clip) {
+    std::vector<ZelFade> fades;
+    const auto add = [&](const PTFade& fade, int64_t start) {
+        fades.push_back({.direction = fade.direction,
+                         .start = start,
+                         .duration = fadeLength(fade),
+                         .curveSlope = fade.curve_slope,
+                         .shape = fade.shape});
+    };
+    if (clip.fadeIn && clip.fadeIn->direction == fadeDirection::in) add(*clip.fadeIn, clip.start);
+    if (clip.fadeOut) add(*clip.fadeOut, clip.fadeOut->direction == fadeDirection::out ? clip.end : clip.start);
+    return fades;
+}
+
+/// One clip for the channels of one. Their split-mono files all enter the pool, where they are merged by name.
+ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& pool) {
+    const FadedClip& first = *channels.front();
+    ZelNestedClip clip = *first.clip;
+    clip.start = first.start;
+    clip.end = first.end;
+    clip.sourceIn = first.sourceIn;
+    clip.fades = ownFades(first);
+    clip.chanTargetLane.reset();
+    clip.sourceFile = pool.audioFile(std::string(first.file())).name;
+    for (const FadedClip* channel : channels) {
+        ZelPoolFile& file = pool.audioFile(std::string(channel->file()));
+        const int64_t sharers = std::ranges::count(channels, channel->file(), &FadedClip::file);
+        const int64_t reached = saturatingAdd(channel->clip->chanSourceStart.value_or(0), 1);
+        file.channelsHint = std::max({file.channelsHint.value_or(1), sharers, reached});
+    }
+    if (clip.chanSourceStart.value_or(0) > 0) clip.chanSourceCount = std::ssize(channels);
+    return clip;
+}
+
+/// "Gtr" for "Gtr.L.wav".
+std::string recordingName(const FadedClip* clip) { return fileStem(fileStem(clip->file())); }
+
+std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
+    const std::vector<PTFade> fades = collectClipFades(track);
+    std::vector<FadedClip> channels(track.clips.begin(), track.clips.end());
+    std::erase_if(channels, [](const FadedClip& clip) { return clip.file().empty(); });
+    if (const size_t count = track.clips.size() - channels.size()) {
+        logWarning("'{}': {} clip(s) without a file are not carried", track.name, count);
+    }
+    matchFades(channels, fades, false);
+
+    std::vector<ZelNestedClip> clips;
+    size_t lostChannels = 0;
+    for (auto& group : groupChannels(channels)) {
+        const std::string recording = recordingName(group.front());
+        lostChannels += std::erase_if(group, [&](const FadedClip* clip) { return recordingName(clip) != recording; });
+        const auto repeats = std::ranges::unique(group, {}, &FadedClip::lane);
+        group.erase(repeats.begin(), repeats.end());
+        const bool isSplitMono = group.front()->file() != group.back()->file();
+        if (isSplitMono && !isOneOf(group.size(), mergeableChannelCounts)) lostChannels += group.size() - 1;
+        clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)), pool));
+    }
+    if (lostChannels > 0) {
+        logWarning("'{}': {} channel(s) of clips whose files cannot be merged are not carried", track.name,
+                   lostChannels);
+    }
+    return clips;
+}
+
+std::vector<ZelNestedClip> placeVideoClips(const std::vector<const ZelVideoClip*>& clips, Pool& pool) {
+    return mapped(clips, [&](const ZelVideoClip* clip) {
+        ZelPoolFile& file = pool.videoFile(*clip);
+        const int64_t reached = saturatingAdd(clip->sourceInFrames, clip->durationFrames);
+        if (reached > file.durationFrames.value_or(0)) file.durationFrames = reached;
+        return ZelNestedClip{.name = fileStem(clip->sourceFile),
+                             .sourceFile = file.name,
+                             .start = clip->timelineStartSamples,
+                             .end = saturatingAdd(clip->timelineStartSamples, clip->durationSamples),
+                             .sourceIn = clip->sourceInSamples,
+                             .playlistName = clip->playlistName};
+    });
+}
+
+/// Leaves the track the clips of its own playlist, and makes playlists of the others.
+void sortIntoPlaylists(ZelTrack& track, std::vector<ZelNestedClip> clips) {
+    std::unordered_map<std::string, size_t> indexes;
+    for (const std::string& name : track.playlistOrder.value_or(std::vector<std::string>())) {
+        if (name == track.playlistOrder->front()) continue;
+        if (indexes.emplace(name, track.playlists.size()).second) track.playlists.push_back({name});
+    }
+    track.clips.clear();
+    for (ZelNestedClip& clip : clips) {
+        const size_t* index = clip.playlistName ? findValue(indexes, *clip.playlistName) : nullptr;
+        (index ? track.playlists[*index].clips : track.clips).push_back(std::move(clip));
+    }
+}
+
+std::vector<ZelMIDIClip> inMusicalTime(const std::vector<ZelNestedClip>& clips, const TempoTimeline& timeline) {
+    return mapped(clips, [&](const ZelNestedClip& clip) {
+        const int64_t position = timeline.samplesToTicks(clip.start);
+        return ZelMIDIClip{
+            clip.name.value_or("MIDI"),
+            position,
+            clip.midiLengthTicks.value_or(saturatingSubtract(timeline.samplesToTicks(clip.end), position)),
+            clip.muted,
+            clip.midiNotes.value_or(std::vector<ZelMIDINote>()),
+            clip.midiControllers.value_or(std::vector<ZelMIDIController>())};
+    });
+}
+
+void moveIntoMusicalTime(ZelTrack& track, const TempoTimeline& timeline) {
+    appendAll(track.midiClips, inMusicalTime(std::exchange(track.clips, {}), timeline));
+    for (const ZelPlaylist& playlist : std::exchange(track.playlists, {})) {
+        track.midiPlaylists.push_back({playlist.name, inMusicalTime(playlist.clips, timeline)});
+    }
+    if (!track.mute) return;
+    for (MutePoint& point : *track.mute) point.pos = timeline.samplesToTicks(point.pos);
+}
+
+/// The writer would make audio tracks of these.
+void dropUnwritableTracks(std::vector<ZelTrack>& tracks) {
+    std::unordered_set<std::string> dropped;
+    std::erase_if(tracks, [&](const ZelTrack& track) {
+        constexpr ZelTrackKind::Case kinds[] = {ZelTrackKind::folder, ZelTrackKind::master, ZelTrackKind::vca};
+        if (track.isRoutingFolder || !isOneOf(track.kind.which(), kinds)) return false;
+        logWarning("'{}': a {} track is not carried into the Pro Tools session", track.name, track.kindText());
+        dropped.insert(track.name);
+        return true;
+    });
+    for (ZelTrack& track : tracks) {
+        std::erase_if(track.children, [&](const std::string& name) { return dropped.contains(name); });
+    }
+}
+
+/// Moves the buses that are sub-paths into their parents.
+void nestSubPaths(std::vector<ZelBus>& buses) {
+    std::unordered_map<int64_t, ZelBus*> parents;
+    for (ZelBus& bus : buses) {
+        if (bus.id && !bus.parentBusId) parents.emplace(*bus.id, &bus);
+    }
+    for (const ZelBus& bus : buses) {
+        ZelBus* parent = bus.parentBusId ? valueOr(parents, *bus.parentBusId) : nullptr;
+        if (!parent) continue;
+        parent->subPaths.push_back(
+            {bus.name, bus.format, positionsInList(bus.deviceSlots, parent->deviceSlots), {}, true});
+    }
+    std::erase_if(buses, [&](const ZelBus& bus) { return bus.parentBusId && parents.contains(*bus.parentBusId); });
+}
+
+/// The outputs of another studio's device mean nothing in a new session, so all that fed them plays in the control
+/// room.
+void replacePhysicalOutputs(ZelSession& session) {
+    std::unordered_set<std::string> physical;
+    std::erase_if(session.buses, [&](const ZelBus& bus) {
+        if (!bus.isPhysicalOutput && bus.name != controlRoom) return false;
+        physical.insert(bus.name);
+        for (const PTXSubPathSpec& path : bus.subPaths) physical.insert(path.name);
+        return true;
+    });
+    std::unordered_set<std::string> fed;
+    for (ZelTrack& track : session.tracks) {
+        if (track.output && physical.contains(*track.output)) fed.insert(*track.output);
+        if (track.output ? physical.contains(*track.output) : track.kind == ZelTrackKind::audio)
+            track.output = controlRoom;
+        if (track.input && physical.contains(*track.input)) track.input.reset();
+        const size_t lost =
+            std::erase_if(track.extraOutputs, [&](const auto& name) { return physical.contains(name); }) +
+            std::erase_if(track.sends, [&](const ZelSend& send) { return physical.contains(send.bus); });
+        if (lost > 0) logWarning("'{}': {} send(s) to hardware outputs are not carried", track.name, lost);
+    }
+    if (fed.size() > 1) logWarning("The tracks on {} hardware outputs now all play on '{}'", fed.size(), controlRoom);
+}
+
+}  // namespace
+
+ZelSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
+    if (!isInFlatForm(session)) return session;
+    if (session.tempoMap.empty() && session.tempo) session.tempoMap = {{0, *session.tempo}};
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    std::unordered_map<std::string_view, std::vector<const ZelVideoClip*>> videoClips;
+    for (const ZelVideoClip& clip : session.videoClips) videoClips[clip.trackName].push_back(&clip);
+
+    dropUnwritableTracks(session.tracks);
+    Pool pool(session, audioDir);
+    for (ZelTrack& track : session.tracks) {
+        if (track.isRoutingFolder) track.kind = ZelTrackKind::routingFolder;
+        if (track.kind.holdsMIDI()) {
+            sortIntoPlaylists(track, std::move(track.clips));
+            moveIntoMusicalTime(track, timeline);
+        } else if (track.kind == ZelTrackKind::video) {
+            sortIntoPlaylists(track, placeVideoClips(valueOr(videoClips, track.name), pool));
+        } else {
+            sortIntoPlaylists(track, foldAudioClips(track, pool));
+        }
+        track.fromOrderedTracks = false;
+        track.typeRaw.reset();
+    }
+    session.videoClips.clear();
+    nestSubPaths(session.buses);
+    replacePhysicalOutputs(session);
+    return session;
+}
+
+}  // namespace quorvel

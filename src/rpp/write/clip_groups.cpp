@@ -1,0 +1,89 @@
+#include "rpp/write/clip_groups.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "model/channel_format.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+std::string_view firstEnding(std::string_view name, std::initializer_list<std::string_view> endings) {
+    const auto* found = std::ranges::find_if(endings, [&](std::string_view ending) { return name.ends_with(ending); });
+    return found == endings.end() ? std::string_view() : *found;
+}
+
+/// An item can pick two neighbouring channels of a file, but no other pair.
+bool isScatteredPair(const ClipGroup& group) {
+    if (group.members.size() != 2) return false;
+    const auto& left = group.members[0]->clip->chanSourceStart;
+    const auto& right = group.members[1]->clip->chanSourceStart;
+    return left && right && *right != *left && *right != saturatingAdd(*left, 1);
+}
+
+std::vector<ClipGroup> splitBySource(const ClipGroup& group) {
+    // Clips that lie on no particular channel are whole clips, stacked by chance.
+    const bool areChannels = group.members.back()->clip->chanTargetLane.has_value();
+    const bool byLane = isScatteredPair(group);
+    std::vector<ClipGroup> parts;
+    std::map<std::tuple<std::string_view, int64_t, int64_t, bool>, size_t> partIndex;
+    for (const FadedClip* clip : group.members) {
+        const std::tuple key(clip->file(), byLane ? clip->lane() : 0, areChannels ? 0 : clip->sourceIn,
+                             !areChannels && clip->clip->muted);
+        const auto [entry, isNew] = partIndex.emplace(key, parts.size());
+        if (isNew) parts.emplace_back();
+        parts[entry->second].members.push_back(clip);
+    }
+    return parts;
+}
+
+void splitUnjoinedGroups(TrackEntry& entry) {
+    const int64_t channels = channelCount(ownFormat(*entry.track));
+    std::vector<ClipGroup> items;
+    size_t unplaced = 0;
+    for (ClipGroup& group : entry.items) {
+        if (group.source != ClipGroup::Source::own || group.members.size() == 1) {
+            items.push_back(std::move(group));
+            continue;
+        }
+        std::vector<ClipGroup> parts = splitBySource(group);
+        const auto isOneLane = [](const ClipGroup& part) { return part.first().lane() == part.members.back()->lane(); };
+        if (parts.size() > 1 && !isOneLane(group)) {
+            for (ClipGroup& part : parts) {
+                if (channels == 2 && isOneLane(part)) part.pan = part.first().lane() == 0 ? -1 : 1;
+            }
+            if (channels > 2) ++unplaced;
+        }
+        appendAll(items, std::move(parts));
+    }
+    entry.items = std::move(items);
+    if (unplaced > 0) {
+        logWarning("'{}': {} clip(s) could not be merged; their channels are separate items that all play in front",
+                   entry.track->name, unplaced);
+    }
+}
+
+}  // namespace
+
+void makeClipGroups(Conversion& conversion) {
+    for (TrackEntry& entry : conversion.entries) {
+        if (playsMIDI(*entry.track) || hasType(*entry.track, ptTrackType::video)) continue;
+        entry.items = mapped(groupChannels(entry.clips), [](auto& members) { return ClipGroup{std::move(members)}; });
+    }
+}
+
+void splitUnjoinedGroups(Conversion& conversion) {
+    for (TrackEntry& entry : conversion.entries) splitUnjoinedGroups(entry);
+}
+
+std::string splitMonoBaseName(std::string_view name) {
+    const std::string_view extension = firstEnding(name, {".wav", ".WAV", ".aif", ".AIF", ".aiff", ".AIFF"});
+    name.remove_suffix(extension.size());
+    name.remove_suffix(firstEnding(name, {".LFE", ".Ls", ".Rs", ".L", ".R", ".C"}).size());
+    return std::string(name).append(extension);
+}
+
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,76 @@
+#include "rpp/write/composer.hpp"
+
+#include "rpp/write/clip_groups.hpp"
+#include "rpp/write/derived_audio.hpp"
+#include "rpp/write/project_header.hpp"
+#include "rpp/write/tracks.hpp"
+#include "support/error.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+struct TrackNotes {
+    std::string guid;
+    std::string_view text;
+};
+
+/// REAPER itself has no notes on tracks; these are the ones of its best-known extension.
+void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
+    if (notes.empty()) return;
+    const RPPElement extensions = project.addChild("EXTENSIONS");
+    for (const auto& [guid, text] : notes) {
+        const RPPElement chunk = extensions.addChild("S&M_TRACKNOTES", guid);
+        for (const std::string_view line : split(text, '\n')) chunk.addRawLine(std::string("|").append(line));
+    }
+}
+
+std::string projectText(const ProjectPlan& plan) {
+    RPPText text;
+    const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
+    writeProjectHeader(project, plan.conversion);
+    writeMasterHardwareOutput(project, plan.hardware.masterChannels);
+
+    std::vector<TrackNotes> notes;
+    for (const PlacedTrack& placed : plan.layout.tracks) {
+        const std::string guid = makeGUID();
+        writeTrack(project, placed, guid, plan);
+        const std::string& comment = placed.entry->track->notes;
+        if (plan.conversion.toggles.trackNotes && !comment.empty()) notes.push_back({guid, comment});
+    }
+    writeRoutingNotes(project, plan.conversion, plan.routing, plan.layout);
+    writeTrackNotes(project, notes);
+    return std::move(text).serialize();
+}
+
+void prepareItems(Conversion& conversion, AudioFiles& audio) {
+    const std::vector<std::string> fadeSummary = reconcileFades(conversion);
+    makeClipGroups(conversion);
+    mergeAllSplitMonoFiles(conversion, audio);
+    splitUnjoinedGroups(conversion);
+    for (const std::string& line : fadeSummary) logText(line);
+}
+
+}  // namespace
+
+RppComposer::RppComposer(const ZelSession& session, ConversionOptions conversionOptions)
+    : bundle(session), options(std::move(conversionOptions)), pathOverrides(session.pathOverrides) {}
+
+std::string RppComposer::convert() const {
+    if (bundle.sampleRate <= 0) throw Error(fmt::format("The session has a sample rate of {} Hz", bundle.sampleRate));
+    Conversion conversion(*this);
+    AudioFiles audio(*this);
+    prepareItems(conversion, audio);
+
+    const Routing routing(bundle);
+    const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
+    const TrackLayout layout = layOutTracks(conversion, routing, hardware);
+    const ReceivesByTrack receives = findReceives(conversion, routing, layout);
+    ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio), linkVideoFiles(conversion, layout)};
+
+    std::string text = projectText({conversion, routing, hardware, layout, receives, media});
+    logAudioSummary(media.audioLinks);
+    return text;
+}
+
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,132 @@
+#include "rpp/write/conversion.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+TrackDataOptions effectiveTrackData(const RppComposer& composer) {
+    TrackDataOptions toggles = composer.options.trackData;
+    if (!composer.spotTrackNames.empty()) {
+        toggles.mainRoutingAssignments = toggles.sendRoutingAssignments = toggles.routingFolderNesting = false;
+    }
+    return toggles;
+}
+
+bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
+    return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
+           (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
+}
+
+std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& composer) {
+    std::vector<FadedClip> clips;
+    const auto& range = composer.spotRange;
+    for (const ZelNestedClip& clip : track.clips) {
+        if (clip.muted && !composer.options.keepMutedClips) continue;
+        if (!range || (clip.start < range->outSamples && clip.end > range->inSamples)) clips.emplace_back(clip);
+    }
+    return clips;
+}
+
+std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDataOptions& toggles) {
+    std::vector<TrackEntry> entries;
+    size_t skipped = 0;
+    for (const ZelTrack& track : composer.bundle.tracks) {
+        if (isSkipped(track, toggles)) {
+            ++skipped;
+        } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name)) {
+            if (track.fromOrderedTracks) {
+                entries.push_back({.track = &track, .clips = keptClips(track, composer)});
+            } else if (!track.clips.empty()) {
+                logWarning("'{}' is not in the session's track list; its clips are not written", track.name);
+            }
+        }
+    }
+    if (skipped > 0) logLine("Skip toggles: dropped {} track(s)", skipped);
+    return entries;
+}
+
+std::optional<int64_t> earliestStart(const std::vector<TrackEntry>& entries) {
+    std::optional<int64_t> earliest;
+    for (const TrackEntry& entry : entries) {
+        for (const FadedClip& clip : entry.clips) earliest = std::min(clip.start, earliest.value_or(clip.start));
+    }
+    return earliest;
+}
+
+int64_t shiftToCursor(const RppComposer& composer, const std::vector<TrackEntry>& entries) {
+    if (!composer.spotAtCursorSeconds) return 0;
+    const auto anchor = composer.spotRange ? composer.spotRange->inSamples : earliestStart(entries);
+    if (!anchor) return 0;
+    const auto sampleRate = static_cast<double>(composer.bundle.sampleRate);
+    return saturatingSubtract(saturatingRound(sampleRate * *composer.spotAtCursorSeconds), *anchor);
+}
+
+double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling) {
+    if (!ceiling) return 0;
+    double loudest = silenceDB;
+    for (const ZelTrack& track : session.tracks) {
+        if (!track.volume) continue;
+        for (const VolumePoint& point : *track.volume) {
+            if (std::isfinite(point.dB)) loudest = std::max(loudest, point.dB);
+        }
+    }
+    if (!(loudest > *ceiling)) return 0;
+    logLine("Volume normalization: max {:.1f} dB → {:.1f} dB (offset {:.1f} dB)", loudest, *ceiling,
+            *ceiling - loudest);
+    return *ceiling - loudest;
+}
+
+}  // namespace
+
+Conversion::Conversion(const RppComposer& source)
+    : composer(source),
+      session(source.bundle),
+      toggles(effectiveTrackData(source)),
+      entries(selectTracks(source, toggles)),
+      spotOffsetSamples(shiftToCursor(source, entries)),
+      normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB)) {}
+
+double Conversion::seconds(int64_t samples) const {
+    return static_cast<double>(samples) / static_cast<double>(session.sampleRate);
+}
+
+double Conversion::timeAt(int64_t position) const { return seconds(saturatingAdd(position, spotOffsetSamples)); }
+
+std::vector<std::string> reconcileFades(Conversion& conversion) {
+    size_t extended = 0, trimmed = 0, fadeIns = 0, fadeOuts = 0, clips = 0, fades = 0;
+    auto entry = conversion.entries.begin();
+    for (const ZelTrack& track : conversion.session.tracks) {
+        std::vector<PTFade> trackFades = collectClipFades(track);
+        fades += trackFades.size();
+        if (entry == conversion.entries.end() || entry->track != &track) continue;
+
+        entry->fades = std::move(trackFades);
+        const auto moved = matchFades(entry->clips, entry->fades, conversion.toggles.trimOverlappingClips);
+        extended += moved.crossfadeAdjustments;
+        trimmed += moved.trimmedClips;
+        clips += entry->clips.size();
+        for (const FadedClip& clip : entry->clips) {
+            if (clip.fadeIn) ++fadeIns;
+            if (clip.fadeOut) ++fadeOuts;
+        }
+        ++entry;
+    }
+
+    std::vector<std::string> lines;
+    if (extended > 0) lines.push_back(fmt::format("Crossfade fix: extended {} clips to create overlaps", extended));
+    if (trimmed > 0)
+        lines.push_back(fmt::format("Trim overlap: trimmed {} clips' tails to next clip's start", trimmed));
+    lines.push_back(fmt::format("Fade matching: {} fade-ins, {} fade-outs (clips: {}, fades: {})", fadeIns, fadeOuts,
+                                clips, fades));
+    return lines;
+}
+
+std::string_view ownFormat(const ZelTrack& track) {
+    return track.formatRaw ? *track.formatRaw : std::string_view("mono");
+}
+
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,226 @@
+#include "rpp/write/derived_audio.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+
+#include "media/wav_merger.hpp"
+#include "model/channel_format.hpp"
+#include "rpp/write/clip_groups.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+/// A file to be made, and the items that are to play it.
+struct Task {
+    std::vector<std::string_view> sourceNames;  ///< In the order of the track's channels.
+    std::vector<int64_t> channels;              ///< What an extraction takes, counted from 1.
+    std::vector<ClipGroup*> items;
+    std::string fileName;
+    bool succeeded = false;
+};
+
+/// Tasks in the order in which they are first needed.
+class TaskList {
+public:
+    void add(ClipGroup& item, std::vector<std::string_view> sourceNames, std::vector<int64_t> channels = {}) {
+        const auto [entry, isNew] = indexes_.try_emplace({sourceNames, channels}, tasks.size());
+        if (isNew) tasks.push_back({std::move(sourceNames), std::move(channels)});
+        tasks[entry->second].items.push_back(&item);
+    }
+
+    std::vector<Task> tasks;
+
+private:
+    std::map<std::pair<std::vector<std::string_view>, std::vector<int64_t>>, size_t> indexes_;
+};
+
+bool usesFirstTwoLanes(const TrackEntry& entry) {
+    const auto uses = [&](int64_t lane) { return std::ranges::count(entry.clips, lane, &FadedClip::lane) > 0; };
+    return hasType(*entry.track, ptTrackType::audio) && uses(0) && uses(1);
+}
+
+/// Points the items of the tasks that succeeded at their new files, and counts those tasks.
+size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, const MediaFolder& folder) {
+    size_t succeeded = 0;
+    for (const Task& task : tasks) {
+        if (!task.succeeded) continue;
+        ++succeeded;
+        const std::string path = folder.projectPath(task.fileName);
+        for (ClipGroup* item : task.items) {
+            item->source = source;
+            item->filePath = path;
+        }
+    }
+    return succeeded;
+}
+
+// Merging.
+
+/// The file on each of the item's channels; nothing unless one interleaved file can stand for them all.
+std::vector<std::string_view> splitMonoFiles(const ClipGroup& item) {
+    std::vector<std::string_view> files;
+    const FadedClip* previous = nullptr;
+    for (const FadedClip* clip : item.members) {
+        if (clip->file().empty() || clip->sourceIn != item.first().sourceIn) return {};
+        const bool sharesLane = previous && previous->lane() == clip->lane();
+        if (sharesLane && previous->file() != clip->file()) return {};
+        if (!sharesLane) files.push_back(clip->file());
+        previous = clip;
+    }
+    if (files.size() < 2 || std::set(files.begin(), files.end()).size() != files.size()) return {};
+    return files;
+}
+
+std::vector<Task> findMerges(Conversion& conversion) {
+    TaskList list;
+    for (TrackEntry& entry : conversion.entries) {
+        if (channelCount(ownFormat(*entry.track)) < 2 || !usesFirstTwoLanes(entry)) continue;
+        for (ClipGroup& item : entry.items) {
+            if (auto files = splitMonoFiles(item); !files.empty()) list.add(item, std::move(files));
+        }
+    }
+    return std::move(list.tasks);
+}
+
+std::string mergedName(const Task& task) {
+    const std::string name = splitMonoBaseName(safeFileName(task.sourceNames.front()));
+    const std::string extension = lowercaseExtension(name);
+    return extension == "aif" || extension == "aiff" ? withoutExtension(name) + ".wav" : name;
+}
+
+bool reportMissingSources(const Task& task, const AudioFiles& audio) {
+    bool anyMissing = false;
+    for (const std::string_view name : task.sourceNames) {
+        if (audio.locateSourceFile(name).exists) continue;
+        logLine("Merge: MISSING {} for {}", lastPathComponent(name), mergedName(task));
+        anyMissing = true;
+    }
+    return anyMissing;
+}
+
+std::string byteAmount(uint64_t bytes) {
+    const double megabytes = static_cast<double>(bytes) / (1 << 20);
+    return megabytes >= 1024 ? fmt::format("{:.1f} GB", megabytes / 1024) : fmt::format("{:.0f} MB", megabytes);
+}
+
+void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const ProgressCallback& progress) {
+    const auto sourcePaths = [&](const Task& task) {
+        return mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
+    };
+    uint64_t totalBytes = 0;
+    for (const Task& task : tasks) {
+        for (const std::string& path : sourcePaths(task)) totalBytes += fileSize(path).value_or(0);
+    }
+    std::atomic<size_t> done = 0;
+    std::atomic<uint64_t> bytesCompleted = 0;
+    const auto report = [&](int64_t bytes) {
+        const uint64_t completed = bytesCompleted += static_cast<uint64_t>(bytes);
+        if (!progress) return;
+        progress(fmt::format("Merging audio files ({}/{}, {}/{})...", done.load(), tasks.size(), byteAmount(completed),
+                             byteAmount(totalBytes)));
+    };
+
+    parallelFor(tasks.size(), [&](size_t index) {
+        Task& task = tasks[index];
+        const std::string output = audio.folder.diskPath(task.fileName);
+        try {
+            if (!isRegularFile(output)) {
+                WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
+            }
+            task.succeeded = true;
+        } catch (const Error& error) {
+            logLine("Merge failed for {}: {}", task.fileName, error.what());
+        }
+        ++done;
+        if (task.succeeded) report(0);
+    });
+}
+
+size_t mergedSourceCount(const std::vector<Task>& tasks) {
+    std::set<std::string_view> names;
+    for (const Task& task : tasks) {
+        if (task.succeeded) names.insert(task.sourceNames.begin(), task.sourceNames.end());
+    }
+    return names.size();
+}
+
+// Extracting.
+
+std::vector<Task> findExtractions(Conversion& conversion, AudioFiles& audio) {
+    TaskList list;
+    for (TrackEntry& entry : conversion.entries) {
+        if (ownFormat(*entry.track) != "stereo" || !hasType(*entry.track, ptTrackType::audio)) continue;
+        for (ClipGroup& item : entry.items) {
+            const FadedClip& left = item.first();
+            const FadedClip& right = *item.members.back();
+            const auto playsLeftFile = [&](const FadedClip* clip) { return clip->file() == left.file(); };
+            if (left.lane() != 0 || right.lane() != 1 || !std::ranges::all_of(item.members, playsLeftFile)) continue;
+            if (audio.channelCount(left.file()) < 3) continue;
+            list.add(item, {left.file()},
+                     {saturatingAdd(left.clip->chanSourceStart.value_or(0), 1),
+                      saturatingAdd(right.clip->chanSourceStart.value_or(1), 1)});
+        }
+    }
+    return std::move(list.tasks);
+}
+
+void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
+    std::vector<Task> tasks = findExtractions(conversion, audio);
+    if (tasks.empty()) return;
+    for (Task& task : tasks)
+        task.fileName = audio.folder.names.claim(fileStem(task.sourceNames.front()) + "_stereo.wav");
+    logLine("Extract poly: {} files to convert to stereo", tasks.size());
+
+    const ProgressCallback& progress = conversion.composer.progress;
+    std::atomic<size_t> done = 0;
+    parallelFor(tasks.size(), [&](size_t index) {
+        Task& task = tasks[index];
+        const std::string output = audio.folder.diskPath(task.fileName);
+        try {
+            if (!isRegularFile(output)) {
+                WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path, task.channels,
+                                           output);
+            }
+            task.succeeded = true;
+        } catch (const Error& error) {
+            logLine("Extract failed for {}: {}", task.fileName, error.what());
+        }
+        const size_t count = ++done;
+        if (task.succeeded && progress)
+            progress(fmt::format("Extracting poly channels ({}/{})...", count, tasks.size()));
+    });
+    const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio.folder);
+    logLine("Extract poly: completed {0}/{0}, mapping has {1} entries", tasks.size(), extracted);
+}
+
+}  // namespace
+
+void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
+    const RppComposer& composer = conversion.composer;
+    if (!composer.audioDir || !composer.outputDir) {
+        logLine("Merge: audioDir or outputDir is nil, skipping");
+        return;
+    }
+    std::vector<Task> tasks = findMerges(conversion);
+    const size_t found = tasks.size();
+    logLine("Merge: found {} unique file pairs to merge", found);
+    if (found == 0) return;
+
+    audio.folder.create();
+    std::erase_if(tasks, [&](const Task& task) { return reportMissingSources(task, audio); });
+    for (Task& task : tasks) task.fileName = audio.folder.names.claim(mergedName(task));
+    logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
+
+    runMerges(tasks, audio, composer.progress);
+    const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio.folder);
+    logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));
+    extractStereoFromPoly(conversion, audio);
+}
+
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,166 @@
+#include "rpp/write/items.hpp"
+
+#include <algorithm>
+
+#include "model/session_spec.hpp"
+#include "rpp/write/channel_codes.hpp"
+#include "rpp/write/clip_groups.hpp"
+#include "rpp/write/envelopes.hpp"
+#include "rpp/write/midi_source.hpp"
+#include "rpp/write/project_header.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+/// The `CHANMODE` for the first channel of a file alone, and for its first pair; later channels count on from there.
+constexpr int64_t firstChannelMode = 3;
+constexpr int64_t firstPairMode = 67;
+
+constexpr double maxFadeBend = 3;
+
+/// The playlists of a track as fixed lanes.
+class Lanes {
+public:
+    Lanes(const ZelTrack& track, const TrackDataOptions& toggles) : trackName_(track.name) {
+        if (toggles.playlists && track.playlistOrder && track.playlistOrder->size() >= 2) names_ = *track.playlistOrder;
+        for (size_t lane = 0; lane < names_.size(); ++lane) laneByName_.emplace(names_[lane], lane);
+    }
+
+    void writeSettings(RPPElement track) const {
+        if (names_.empty()) return;
+        track.add("FREEMODE", 2);
+        track.add("FIXEDLANES", 8, 0, 1, 0, 0);
+        track.add("LANESOLO", 1, 0, 0, 0, 0, 0, 0, 0);
+        track.add("LANENAME", names_, names_.subspan(1));
+        track.add("ITEMLANES", names_.size());
+    }
+
+    void place(RPPElement item, const std::optional<std::string>& playlistName) const {
+        if (names_.empty()) return;
+        const double height = 1 / static_cast<double>(names_.size());
+        const size_t lane = valueOr(laneByName_, playlistName ? *playlistName : trackName_);
+        item.add("YPOS", static_cast<double>(lane) * height, height, 2);
+    }
+
+private:
+    std::string_view trackName_;
+    std::span<const std::string> names_;
+    std::unordered_map<std::string_view, size_t> laneByName_;
+};
+
+RPPElement beginItem(RPPElement track, int64_t start, int64_t length, const Conversion& conversion) {
+    const RPPElement item = track.addChild("ITEM");
+    item.add("POSITION", conversion.timeAt(start));
+    item.add("LENGTH", conversion.seconds(length));
+    return item;
+}
+
+RPPElement beginItem(RPPElement track, const FadedClip& clip, const Conversion& conversion) {
+    return beginItem(track, clip.start, saturatingSubtract(clip.end, clip.start), conversion);
+}
+
+void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
+    const ZelNestedClip& clip = *group.first().clip;
+    bool dropsSuffix = group.source == ClipGroup::Source::merged;
+    if (group.source == ClipGroup::Source::own && clip.chanSourceStart) {
+        const int64_t fileChannels = audio.channelCount(group.first().file());
+        // An item that is panned to one side stands for one channel of its track.
+        if (fileChannels > (group.pan == 0 ? trackChannels : 1)) {
+            const int64_t firstMode = group.members.size() == 2 ? firstPairMode : firstChannelMode;
+            item.add("CHANMODE", saturatingAdd(firstMode, *clip.chanSourceStart));
+        }
+        dropsSuffix = fileChannels > 1;
+    }
+    const std::string_view name = clip.name ? *clip.name : std::string_view();
+    item.add("NAME", dropsSuffix ? splitMonoBaseName(name) : name);
+}
+
+void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, const Conversion& conversion) {
+    if (!fade || !conversion.toggles.fadeSettings) return;
+    // The shape of an S-curve is its depth, and no bend to either side.
+    const bool isSCurve = fade->curve_slope == rawText(PTXFadeCurve::sCurve);
+    const double bend = isSCurve ? 0 : std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
+    item.add(key, 0, conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend, direction);
+}
+
+/// The points of a clip lie in its file, those of an item count from its start.
+void writeGainEnvelope(RPPElement envelope, const FadedClip& clip, const Conversion& conversion) {
+    beginEnvelope(envelope, PointStyle::linear);
+    for (const VolumePoint& point : *clip.clip->gainBreakpoints) {
+        envelope.add("PT", conversion.seconds(saturatingSubtract(point.pos, clip.sourceIn)), linearGain(point.dB), 0);
+    }
+}
+
+RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTrack& owner, const Conversion& conversion,
+                          ProjectMedia& media) {
+    const TrackDataOptions& toggles = conversion.toggles;
+    const FadedClip& placed = group.first();
+    const ZelNestedClip& clip = *placed.clip;
+    const bool hasGainEnvelope = toggles.clipGain && isAutomated(clip.gainBreakpoints);
+
+    const RPPElement item = beginItem(track, placed, conversion);
+    item.add("SOFFS", conversion.seconds(placed.sourceIn));
+    item.add("LOOP", 0);
+    if (owner.isTickBasedRaw.value_or(false)) item.add("BEAT", 2);
+    if (toggles.clipMute && clip.muted) item.add("MUTE", 1);
+    if (toggles.clipColors && clip.color) item.add("COLOR", colorValue(*clip.color), "R");
+    writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio);
+    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? linearGain(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
+             1);
+    writeFade(item, "FADEIN", placed.fadeIn, 1, conversion);
+    writeFade(item, "FADEOUT", placed.fadeOut, -1, conversion);
+    item.addChild("SOURCE", "WAVE")
+        .add("FILE",
+             group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath);
+    if (hasGainEnvelope) writeGainEnvelope(item.addChild("VOLENV"), placed, conversion);
+    return item;
+}
+
+RPPElement writeMIDIItem(RPPElement track, const FadedClip& placed, const ZelTrack& owner,
+                         const Conversion& conversion) {
+    const RPPElement item = beginItem(track, placed, conversion);
+    item.add("LOOP", 0);
+    item.add("MUTE", placed.clip->muted, 0);
+    item.add("NAME", placed.clip->name.value_or(owner.name));
+    item.add("BEAT", 1);
+    item.add("GUID", makeGUID());
+    writeMIDISource(item, *placed.clip);
+    return item;
+}
+
+RPPElement writeVideoItem(RPPElement track, const VideoItem& video, const Conversion& conversion) {
+    const ZelVideoClip& clip = *video.clip;
+    const RPPElement item = beginItem(track, clip.timelineStartSamples, clip.durationSamples, conversion);
+    item.add("LOOP", 0);
+    item.add("NAME", clip.sourceFile);
+    item.add("VOLPAN", 1, 0, 1, -1);
+    item.add("SOFFS", conversion.seconds(clip.sourceInSamples));
+    item.add("CHANMODE", 0);
+    item.add("GUID", makeGUID());
+    item.addChild("SOURCE", "VIDEO").add("FILE", video.filePath);
+    return item;
+}
+
+}  // namespace
+
+void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Conversion& conversion, ProjectMedia& media) {
+    const ZelTrack& owner = *entry.track;
+    const Lanes lanes(owner, conversion.toggles);
+    lanes.writeSettings(track);
+    if (playsMIDI(owner)) {
+        for (const FadedClip& clip : entry.clips) {
+            lanes.place(writeMIDIItem(track, clip, owner, conversion), clip.clip->playlistName);
+        }
+    } else if (hasType(owner, ptTrackType::video)) {
+        for (const VideoItem& video : media.videoItems.at(owner.name)) {
+            lanes.place(writeVideoItem(track, video, conversion), video.clip->playlistName);
+        }
+    } else if (conversion.toggles.clipsAndMedia) {
+        for (const ClipGroup& group : entry.items) {
+            lanes.place(writeAudioItem(track, group, owner, conversion, media), group.first().clip->playlistName);
+        }
+    }
+}
+
+}  // namespace quorvel::rpp::write

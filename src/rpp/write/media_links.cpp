@@ -1,0 +1,190 @@
+#include "rpp/write/media_links.hpp"
+
+#include <algorithm>
+
+#include "platform/atomic_file.hpp"
+#include "support/collections.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+constexpr size_t maxListedFiles = 5;
+
+struct Copy {
+    std::string_view name;  ///< As the clips have it.
+    std::string source;
+    std::string fileName;
+    bool wasWritten = false;
+    std::optional<std::string> failure;
+};
+
+/// A file that is already there is left as it is.
+void runCopies(std::vector<Copy>& copies, const MediaFolder& folder) {
+    if (!copies.empty()) folder.create();
+    parallelFor(copies.size(), [&](size_t index) {
+        Copy& copy = copies[index];
+        const std::string destination = folder.diskPath(copy.fileName);
+        if (isRegularFile(destination)) return;
+        try {
+            copyFileAtomically(copy.source, destination);
+            copy.wasWritten = true;
+        } catch (const Error& error) {
+            copy.failure = error.what();
+        }
+    });
+}
+
+class AudioLinker {
+public:
+    AudioLinker(const RppComposer& composer, AudioFiles& audio)
+        : composer_(composer), audio_(audio), copiesFiles_(composer.options.copyAllAudio && composer.outputDir) {}
+
+    void add(std::string_view name) {
+        const auto [entry, isNew] = links_.paths.try_emplace(name);
+        if (isNew) entry->second = pathOf(name);
+    }
+
+    AudioLinks finish() && {
+        runCopies(copies_, audio_.folder);
+        for (const Copy& copy : copies_) {
+            if (copy.wasWritten) ++links_.copiedFiles;
+            if (copy.failure) linkOriginal(copy);
+        }
+        return std::move(links_);
+    }
+
+private:
+    const std::string* relinkedPath(std::string_view name) const {
+        return findValue(composer_.pathOverrides, std::string(name));
+    }
+
+    std::string pathOf(std::string_view name) {
+        MediaFolder& folder = audio_.folder;
+        if (folder.holds(name)) return std::string(name);
+        if (const std::string* relinked = relinkedPath(name); relinked && !isRegularFile(*relinked)) {
+            links_.copyMissingSource.push_back(name);
+            logLine("Relink: override URL not on disk — '{}' (file will appear offline)", *relinked);
+            return *relinked;
+        }
+        const AudioFiles::Source& source = audio_.locateSourceFile(name);
+        if (!source.exists) return pathOfMissing(name, source.path);
+        if (!copiesFiles_) return source.path;
+        copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
+        return folder.projectPath(copies_.back().fileName);
+    }
+
+    std::string pathOfMissing(std::string_view name, const std::string& expectedPath) {
+        if (!composer_.audioDir) return audio_.folder.projectPath(name);
+        if (!copiesFiles_) {
+            links_.copyMissingSource.push_back(name);
+            return audio_.folder.projectPath(name);
+        }
+        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.folder.projectPath(name);
+        links_.copyMissingSource.push_back(name);
+        logLine("Copy: SOURCE MISSING — '{}' (file will appear offline in Reaper)", expectedPath);
+        return expectedPath;
+    }
+
+    void linkOriginal(const Copy& copy) {
+        links_.paths[copy.name] = copy.source;
+        links_.copyFailures.emplace_back(copy.name, *copy.failure);
+        if (relinkedPath(copy.name)) {
+            logLine("Relink copy: FAILED '{}' ← '{}' — {} (linking original)", copy.name, copy.source, *copy.failure);
+        } else {
+            logLine("Copy: FAILED '{}' — {} (linking original)", copy.name, *copy.failure);
+        }
+    }
+
+    const RppComposer& composer_;
+    AudioFiles& audio_;
+    bool copiesFiles_;
+    std::vector<Copy> copies_;
+    AudioLinks links_;
+};
+
+std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppComposer& composer) {
+    const std::string* recorded = clip.absolutePath ? &*clip.absolutePath : nullptr;
+    for (const std::string* path : {findValue(composer.pathOverrides, clip.sourceFile), recorded}) {
+        if (path && isRegularFile(*path)) return absolutePath(*path);
+    }
+    if (!composer.audioDir) return std::nullopt;
+    return joinPath(joinPath(parentPath(absolutePath(*composer.audioDir)), "Video Files"), clip.sourceFile);
+}
+
+/// Copies each file once and repoints the items whose copy is there.
+void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
+    for (const VideoItem* item : items) folder.names.protect(item->filePath);
+    std::vector<Copy> copies;
+    std::unordered_map<std::string, size_t> copyIndexes;
+    for (VideoItem* item : items) {
+        const std::string& name = item->clip->sourceFile;
+        if (!isRegularFile(item->filePath)) {
+            if (isRegularFile(folder.diskPath(name))) item->filePath = folder.projectPath(name);
+        } else if (copyIndexes.emplace(item->filePath, copies.size()).second) {
+            copies.push_back({name, item->filePath, folder.claimForCopy(name, item->filePath)});
+        }
+    }
+    runCopies(copies, folder);
+    for (const Copy& copy : copies) {
+        if (copy.failure) logWarning("Video '{}' was not copied: {} (linking original)", copy.name, *copy.failure);
+    }
+    for (VideoItem* item : items) {
+        const size_t* index = findValue(copyIndexes, item->filePath);
+        if (index && !copies[*index].failure) item->filePath = folder.projectPath(copies[*index].fileName);
+    }
+}
+
+}  // namespace
+
+AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layout, AudioFiles& audio) {
+    if (!conversion.toggles.clipsAndMedia) return {};
+    AudioLinker linker(conversion.composer, audio);
+    for (const PlacedTrack& placed : layout.tracks) {
+        for (const ClipGroup& item : placed.entry->items) {
+            if (item.source == ClipGroup::Source::own) linker.add(item.first().file());
+        }
+    }
+    return std::move(linker).finish();
+}
+
+void logAudioSummary(const AudioLinks& links) {
+    const std::span missing(links.copyMissingSource);
+    const std::span failures(links.copyFailures);
+    if (links.copiedFiles + missing.size() + failures.size() == 0) return;
+    logLine("Audio: copied {}, missing {}, copy-failed {}", links.copiedFiles, missing.size(), failures.size());
+    for (const auto& name : missing.first(std::min(missing.size(), maxListedFiles))) logLine("  missing: {}", name);
+    if (missing.size() > maxListedFiles) logLine("  ... +{} more missing files", missing.size() - maxListedFiles);
+    for (const auto& [name, reason] : failures.first(std::min(failures.size(), maxListedFiles))) {
+        logLine("  failed: {} — {}", name, reason);
+    }
+}
+
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout) {
+    const RppComposer& composer = conversion.composer;
+    VideoItemsByTrack itemsByTrack;
+    for (const PlacedTrack& placed : layout.tracks) {
+        if (hasType(*placed.entry->track, ptTrackType::video)) itemsByTrack[placed.entry->track->name];
+    }
+    for (const ZelVideoClip& clip : conversion.session.videoClips) {
+        if (auto* items = findValue(itemsByTrack, clip.trackName)) items->push_back({&clip});
+    }
+
+    MediaFolder folder(composer.outputDir, composer.options.videoFolderName);
+    std::vector<VideoItem*> located;
+    for (auto& [track, items] : itemsByTrack) {
+        for (VideoItem& item : items) {
+            const std::string& name = item.clip->sourceFile;
+            const auto source = locateVideoFile(*item.clip, composer);
+            item.filePath = source.value_or(composer.outputDir ? folder.diskPath(name) : folder.projectPath(name));
+            if (source) located.push_back(&item);
+        }
+    }
+    // Names are handed out in session order.
+    std::ranges::sort(located, {}, &VideoItem::clip);
+    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder);
+    return itemsByTrack;
+}
+
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "rpp/write/media_files.hpp"
+#include "rpp/write/track_layout.hpp"
+
+namespace quorvel::rpp::write {
+
+/// The paths by which a project names the session's own audio files, and what became of those files.
+struct AudioLinks {
+    std::unordered_map<std::string_view, std::string> paths;  ///< By the name that the clips use.
+    size_t copiedFiles = 0;
+    std::vector<std::string_view> copyMissingSource;
+    std::vector<std::pair<std::string_view, std::string>> copyFailures;  ///< Each with its reason.
+};
+
+/// Links the files that the items of the layout play where they lie, or copies them if the options say so.
+AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layout, AudioFiles& audio);
+
+/// Logs how many files were copied, missing and not copied, if any were.
+void logAudioSummary(const AudioLinks& links);
+
+/// A video clip with the path by which the project names its file.
+struct VideoItem {
+    const ZelVideoClip* clip;
+    std::string filePath;
+};
+using VideoItemsByTrack = std::unordered_map<std::string_view, std::vector<VideoItem>>;
+
+/// The clips of the layout's video tracks, their files linked or copied.
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout);
+
+}  // namespace quorvel::rpp::write

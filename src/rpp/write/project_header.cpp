@@ -1,0 +1,139 @@
+#include "rpp/write/project_header.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "rpp/write/channel_codes.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+constexpr double defaultPanDepthDB = -3;
+
+enum RateKind { wholeRate = 0, dropFrame = 1, pulledDown = 2 };
+enum TimeBase { minutesAndSeconds = 0, measuresAndBeats = 2, timecode = 5 };
+
+struct TimecodeRate {
+    std::string_view label;
+    int code;
+    int framesPerSecond;
+    RateKind kind;
+};
+
+constexpr TimecodeRate timecodeRates[] = {
+    {"23.976 fps", 0, 24, pulledDown}, {"24 fps", 1, 24, wholeRate},         {"25 fps", 2, 25, wholeRate},
+    {"29.97 fps", 4, 30, pulledDown},  {"29.97 fps drop", 3, 30, dropFrame}, {"30 fps", 5, 30, wholeRate},
+    {"30 fps drop", 5, 30, dropFrame}, {"47.952 fps", 0, 48, pulledDown},    {"48 fps", 7, 48, wholeRate},
+    {"50 fps", 8, 50, wholeRate},      {"59.94 fps", 9, 60, pulledDown},     {"59.94 fps drop", 9, 60, dropFrame},
+    {"60 fps", 9, 60, wholeRate},
+};
+
+double projectTempo(const ZelSession& session) {
+    return session.tempoMap.empty() ? session.tempo.value_or(defaultBPM) : session.tempoMap.front().bpm;
+}
+
+TimeBase timeBase(const Conversion& conversion) {
+    switch (conversion.session.mainTimeScale.value_or(-1)) {
+        case 0: return measuresAndBeats;
+        case 1: return minutesAndSeconds;
+        case 2: return timecode;
+        default: break;
+    }
+    const auto isTickBased = [](const TrackEntry& entry) { return entry.track->isTickBasedRaw.value_or(false); };
+    return std::ranges::any_of(conversion.entries, isTickBased) ? measuresAndBeats : timecode;
+}
+
+void writeTempoAndTimeMode(RPPElement project, const Conversion& conversion) {
+    if (!conversion.toggles.tempoMapAndTimeSignature) {
+        project.add("TEMPO", defaultBPM, 4, 4);
+        return;
+    }
+    const ZelSession& session = conversion.session;
+    const ZelMeterPoint meter = session.meterMap.empty() ? ZelMeterPoint() : session.meterMap.front();
+    project.add("TEMPO", projectTempo(session), meter.num, meter.denom);
+
+    if (!session.frameRate || !session.frameRate->isValid()) return;
+    const auto* rate = std::ranges::find(timecodeRates, session.frameRate->label(), &TimecodeRate::label);
+    if (rate == std::end(timecodeRates)) return;
+    project.add("TIMEMODE", int{timeBase(conversion)}, rate->code, 0, rate->framesPerSecond, int{rate->kind}, -1, 0, 0);
+}
+
+void writeMasterChannels(RPPElement project, const ZelSession& session) {
+    int64_t channels = 2;
+    for (const ZelBus& bus : session.buses) channels = std::max(channels, channelsOrStereo(bus.format));
+    if (channels > 2) project.add("MASTER_NCH", channels, channels);
+}
+
+/// Markers have red and blue the other way round.
+int64_t markerColor(const std::optional<RGB>& color) { return color ? colorValue({color->b, color->g, color->r}) : 0; }
+
+void writeMarkers(RPPElement project, const Conversion& conversion) {
+    const ZelSession& session = conversion.session;
+    if (session.markers.empty()) return;
+    const auto isTickBased = [](const ZelMarker& marker) { return marker.tickPosition.has_value(); };
+    const bool anyTickBased = std::ranges::any_of(session.markers, isTickBased);
+    const bool twoLanes = anyTickBased && !std::ranges::all_of(session.markers, isTickBased);
+    project.add("RULERHEIGHT", twoLanes ? 97 : 76, 97);
+    project.add("RULERLANE", 1, 4, "", 0, anyTickBased ? 2 : 0);
+    if (twoLanes) project.add("RULERLANE", 2, 8, "", 0, 0);
+
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    for (const ZelMarker& marker : session.markers) {
+        const double time = isTickBased(marker) && session.tempoMap.size() >= 2
+                                ? timeline.ticksToSeconds(*marker.tickPosition) + conversion.timeAt(0)
+                                : conversion.timeAt(marker.position);
+        project.add("MARKER", marker.number.value_or(0), time, marker.name, 0, markerColor(marker.color), 1, "B",
+                    makeGUID(), 0, twoLanes && !isTickBased(marker) ? 2 : 1);
+    }
+}
+
+void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
+    if (session.tempoMap.size() < 2 && session.meterMap.size() < 2) return;
+    double bpm = projectTempo(session);
+    const auto tempoMap = session.tempoMap.empty() ? std::vector{ZelTempoPoint{0, bpm}} : session.tempoMap;
+
+    struct Change {
+        const ZelTempoPoint* tempo = nullptr;
+        const ZelMeterPoint* meter = nullptr;
+    };
+    std::map<int64_t, Change> changes;
+    for (const ZelTempoPoint& point : tempoMap) changes[point.tick].tempo = &point;
+    for (const ZelMeterPoint& point : session.meterMap) changes[point.tick].meter = &point;
+
+    const RPPElement envelope = project.addChild("TEMPOENVEX");
+    envelope.add("ACT", 1, -1);
+    envelope.add("VIS", 1, 0, 1);
+    envelope.add("LANEHEIGHT", 0, 0);
+    envelope.add("ARM", 1);
+    envelope.add("DEFSHAPE", 1, -1, -1);
+    const TempoTimeline timeline(tempoMap, session.sampleRate);
+    for (const auto& [tick, change] : changes) {
+        if (change.tempo) bpm = change.tempo->bpm;
+        if (const ZelMeterPoint* meter = change.meter) {
+            const int64_t signature = saturatingAdd(meter->num, saturatingMultiply(meter->denom, 0x10000));
+            envelope.add("PT", timeline.ticksToSeconds(tick), bpm, 1, signature);
+        } else {
+            envelope.add("PT", timeline.ticksToSeconds(tick), bpm, 1);
+        }
+    }
+}
+
+}  // namespace
+
+void writeProjectHeader(RPPElement project, const Conversion& conversion) {
+    const ZelSession& session = conversion.session;
+    project.add("SAMPLERATE", session.sampleRate, 0, 0);
+    writeTempoAndTimeMode(project, conversion);
+    if (session.startTcSeconds.value_or(0) != 0 && conversion.spotOffsetSamples == 0) {
+        project.add("PROJOFFS", *session.startTcSeconds, 0, 0);
+    }
+    project.add("AUTOXFADE", 1);
+    project.add("ENVATTACH", 1);
+    project.add("PANLAW", linearGain(session.panDepthDB.value_or(defaultPanDepthDB)));
+    writeMasterChannels(project, session);
+    if (conversion.toggles.trackMarkers) writeMarkers(project, conversion);
+    if (conversion.toggles.tempoMapAndTimeSignature) writeTempoEnvelope(project, session);
+}
+
+}  // namespace quorvel::rpp::write

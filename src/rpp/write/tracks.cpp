@@ -1,0 +1,231 @@
+#include "rpp/write/tracks.hpp"
+
+#include <algorithm>
+
+#include "rpp/write/channel_codes.hpp"
+#include "rpp/write/envelopes.hpp"
+#include "rpp/write/fx_chains.hpp"
+#include "rpp/write/project_header.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+constexpr RGB routingFolderColor{0x50, 0x78, 0x8C};
+
+enum PanMode { balancePan = 3, dualPan = 6 };
+
+class TrackWriter {
+public:
+    TrackWriter(RPPElement chunk, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan)
+        : chunk_(chunk),
+          placed_(placed),
+          guid_(guid),
+          plan_(plan),
+          track_(*placed.entry->track),
+          conversion_(plan.conversion),
+          toggles_(conversion_.toggles),
+          routing_(plan.routing),
+          format_(routing_.trackFormat(track_)),
+          spotRange_(spotClipSpan(conversion_, *placed.entry)) {}
+
+    void write() const {
+        chunk_.add("NAME", track_.name);
+        std::optional<int64_t> parentChannels;
+        if (playsMIDI(track_)) {
+            writeMIDITrack();
+        } else if (hasType(track_, ptTrackType::video)) {
+            writeVideoTrack();
+        } else {
+            parentChannels = audioParentChannels();
+            writeAudioTrack(parentChannels);
+        }
+        if (placed_.depthChange != 0) chunk_.add("ISBUS", placed_.depthChange > 0 ? 1 : 2, placed_.depthChange);
+        if (const auto* receives = findValue(plan_.receives, &track_)) {
+            for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
+        }
+        if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
+        if (conversion_.session.hasRoutingData) writeEffects();
+    }
+
+private:
+    /// Whether surround panners take the place of the track's pan. An aux track needs none unless it widens.
+    bool usesSurroundPanner() const {
+        if (track_.surroundPan.empty() || !toggles_.mainPanAutomation || !conversion_.session.hasRoutingData)
+            return false;
+        return !hasType(track_, ptTrackType::aux) ||
+               reaperChannelCount(format_) < reaperChannelCount(routing_.outputFormat(track_).value_or("stereo"));
+    }
+
+    /// The channels that those panners fill, if the track has an output.
+    std::optional<int64_t> pannerChannels() const {
+        if (!usesSurroundPanner() || !routing_.outputBus(track_)) return std::nullopt;
+        return trackChannelCount(routing_.outputFormat(track_).value_or("stereo"));
+    }
+
+    void writeVolumeAndPan(double gain, double pan = 0, int panLaw = -1, double left = -1, double right = 1) const {
+        if (usesSurroundPanner()) {
+            chunk_.add("VOLPAN", gain, 0, 1, -1, 1);
+        } else {
+            chunk_.add("VOLPAN", gain, pan, panLaw, left, right);
+        }
+    }
+
+    void writeChannelsAndID(int64_t channels) const {
+        chunk_.add("NCHAN", std::max(channels, pannerChannels().value_or(0)));
+        chunk_.add("TRACKID", guid_);
+    }
+
+    void writeVisibility() const {
+        if (track_.hidden) chunk_.add("SHOWINMIX", 0, 0.6667, 0.5, 0, 0.5, 0, 0, 0);
+    }
+
+    bool isMuted() const { return !track_.active || (toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute)); }
+
+    void writeMute(std::optional<SampleRange> range) const {
+        if (!toggles_.mainMuteAutomation || !isAutomated(track_.mute)) return;
+        writeMuteEnvelope(chunk_.addChild("MUTEENV"), track_.mute, range, conversion_);
+    }
+
+    void writeMIDITrack() const {
+        writeVolumeAndPan(1);
+        chunk_.add("MUTESOLO", isMuted(), 0, 0);
+        writeVisibility();
+        writeChannelsAndID(2);
+        chunk_.add("MAINSEND", 1, 0);
+        chunk_.add("AUTOMODE", 1);
+        chunk_.add("BEAT", 1);
+        writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
+        writeMute(std::nullopt);
+    }
+
+    void writeVideoTrack() const {
+        writeVolumeAndPan(0);
+        chunk_.add("MUTESOLO", 0, 0, 0);
+        writeChannelsAndID(2);
+        chunk_.add("MAINSEND", 0, 0);
+        writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
+    }
+
+    void writeAudioTrack(std::optional<int64_t> parentChannels) const {
+        chunk_.add("BEAT", track_.isTickBasedRaw.value_or(false) ? 2 : 0);
+        writeFader();
+        chunk_.add("MUTESOLO", isMuted(), toggles_.soloState && track_.solo ? 2 : 0,
+                   toggles_.soloSafe && track_.soloSafe);
+        writeVisibility();
+        writeChannelsAndID(std::max(trackChannelCount(format_), parentChannels.value_or(0)));
+        chunk_.add("AUTOMODE", 1);
+        writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
+        if (toggles_.mainVolumeAutomation && isAutomated(track_.volume)) {
+            writeVolumeEnvelope(chunk_.addChild("VOLENV2"),
+                                pointsWithinRange(envelopePoints(track_.volume, &VolumePoint::dB), spotRange_),
+                                conversion_.normalizationOffset, conversion_);
+        }
+        if (toggles_.mainPanAutomation && !usesSurroundPanner()) writePanEnvelopes();
+        writeMute(spotRange_);
+        if (toggles_.trackColors && (track_.color || track_.isRoutingFolder)) {
+            chunk_.add("PEAKCOL", colorValue(track_.color.value_or(routingFolderColor)));
+        }
+        if (toggles_.mainRoutingAssignments) writeOutputs();
+        if (parentChannels) chunk_.add("MAINSEND_NCH", pannerChannels().value_or(*parentChannels));
+    }
+
+    double staticPan(const Lane<PanPoint>& lane) const {
+        return toggles_.mainPanAutomation && onlyPoint(lane) ? static_cast<double>(lane->front().pan) / 100 : 0;
+    }
+
+    void writeFader() const {
+        const bool isStereo = format_ == "stereo";
+        const bool isMono = format_ == "mono";
+        const bool keepsPanMode =
+            !usesSurroundPanner() || std::ranges::any_of(track_.surroundPan, &ZelSurroundPan::isStereo);
+        if ((isStereo || isMono) && keepsPanMode) {
+            chunk_.add("PANMODE", int{isStereo ? dualPan : balancePan});
+            chunk_.add("PANLAWFLAGS", 3);
+        }
+        const VolumePoint* level = toggles_.mainVolumeAutomation ? onlyPoint(track_.volume) : nullptr;
+        const double gain = level ? linearGain(level->dB) : 1;
+        if (isStereo) {
+            writeVolumeAndPan(gain, 0, -1, staticPan(track_.pan), staticPan(track_.panR));
+        } else if (isMono) {
+            writeVolumeAndPan(gain, staticPan(track_.pan), routing_.outputFormat(track_) == "mono" ? 1 : -1);
+        } else {
+            writeVolumeAndPan(gain);
+        }
+    }
+
+    void writePanEnvelopes() const {
+        if (format_ == "mono" && isAutomated(track_.pan)) {
+            writePanEnvelope(chunk_.addChild("PANENV2"),
+                             pointsWithinRange(envelopePoints(track_.pan, &PanPoint::pan), spotRange_),
+                             PointStyle::linear, conversion_);
+        } else if (format_ == "stereo" && (isAutomated(track_.pan) || isAutomated(track_.panR))) {
+            writeDualPanEnvelope(chunk_.addChild("DUALPANENVL2"), track_.pan);
+            writeDualPanEnvelope(chunk_.addChild("DUALPANENV2"), track_.panR);
+        }
+    }
+
+    void writeDualPanEnvelope(RPPElement envelope, const Lane<PanPoint>& lane) const {
+        writePanEnvelope(envelope, envelopePoints(lane, &PanPoint::pan), PointStyle::linear, conversion_);
+        if (!lane || lane->empty()) envelope.add("PT", 0, 0, 0);
+    }
+
+    /// Whether the track is heard through the receives of others rather than through its folder or the master.
+    bool feedsReceives() const {
+        if (plan_.layout.isDirect) return plan_.layout.multiReceiverSources.contains(&track_);
+        const auto bus = routing_.outputBus(track_);
+        return bus && !routing_.isPhysicalOutput(*bus);
+    }
+
+    void writeOutputs() const {
+        if (feedsReceives()) chunk_.add("MAINSEND", 0, 0);
+        if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
+            chunk_.add("MAINSEND", 0, 0);
+            writeHardwareOutput(chunk_, {*channels});
+        } else if (const HardwareSend* send = findValue(plan_.hardware.sends, &track_)) {
+            writeHardwareOutput(chunk_, *send);
+        } else if (plan_.layout.isDirect && !feedsReceives()) {
+            if (const int64_t offset = routing_.outputChannelOffset(track_)) chunk_.add("MAINSEND", 1, offset);
+        }
+    }
+
+    std::string_view destinationFormat() const {
+        if (hasType(track_, ptTrackType::aux)) return format_;
+        if (const ZelBus* subPath = routing_.outputSubPath(track_)) return subPath->format;
+        if (const ZelTrack* folder = placed_.folder)
+            return routing_.formatByName(folder->name).value_or(ownFormat(*folder));
+        return routing_.outputFormat(track_).value_or(format_);
+    }
+
+    std::optional<int64_t> audioParentChannels() const {
+        return toggles_.mainRoutingAssignments ? parentChannelCount(destinationFormat()) : std::nullopt;
+    }
+
+    void writeEffects() const {
+        if (usesSurroundPanner()) {
+            const PannerSetting setting{format_ == "mono", routing_.outputFormat(track_).value_or("5.1"), spotRange_};
+            for (const ZelSurroundPan& panner : track_.surroundPan) {
+                writeSurroundPanner(chunk_, panner, setting, conversion_);
+            }
+        }
+        writePluginChain(chunk_, track_.inserts, conversion_);
+    }
+
+    RPPElement chunk_;
+    const PlacedTrack& placed_;
+    const std::string& guid_;
+    const ProjectPlan& plan_;
+    const ZelTrack& track_;
+    const Conversion& conversion_;
+    const TrackDataOptions& toggles_;
+    const Routing& routing_;
+    std::string_view format_;
+    std::optional<SampleRange> spotRange_;
+};
+
+}  // namespace
+
+void writeTrack(RPPElement project, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan) {
+    TrackWriter(project.addChild("TRACK", guid), placed, guid, plan).write();
+}
+
+}  // namespace quorvel::rpp::write

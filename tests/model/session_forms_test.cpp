@@ -1,0 +1,112 @@
+#include "model/session_forms.hpp"
+
+#include <gmock/gmock.h>
+
+#include "model/clip_fades.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+
+namespace quorvel {
+namespace {
+
+using testing::ElementsAre;
+using testing::FieldsAre;
+using testing::HasSubstr;
+
+const ZelFade crossfade{.direction = fadeDirection::crossfade, .start = 900, .duration = 200};
+
+ZelTrack flatTrack(const char* name, ZelTrackKind kind, std::vector<ZelNestedClip> clips) {
+    return {.name = name, .kind = kind, .clips = std::move(clips), .fromOrderedTracks = true};
+}
+
+/// The start, end, source offset and fade lengths of each clip once its fades are matched.
+auto matched(const ZelTrack& track, bool trim = false) {
+    const std::vector<PTFade> fades = collectClipFades(track);
+    std::vector<FadedClip> clips(track.clips.begin(), track.clips.end());
+    matchFades(clips, fades, trim);
+    return mapped(clips, [](const FadedClip& clip) {
+        return std::tuple(clip.start, clip.end, clip.sourceIn, clip.fadeIn ? fadeLength(*clip.fadeIn) : 0,
+                          clip.fadeOut ? fadeLength(*clip.fadeOut) : 0);
+    });
+}
+
+TEST(ClipFades, ACrossfadeBecomesAnOverlapOnItsOwnPlaylist) {
+    const ZelTrack track{.clips = {{.end = 1000, .fades = {crossfade}},
+                                   {.start = 1000, .end = 2000, .sourceIn = 500, .fades = {crossfade}},
+                                   {.end = 1000, .playlistName = "Alt"}}};
+    EXPECT_EQ(collectClipFades(track).size(), 1);
+    EXPECT_THAT(matched(track, true), ElementsAre(FieldsAre(0, 1100, 0, 0, 200), FieldsAre(900, 2000, 400, 200, 0),
+                                                  FieldsAre(0, 1000, 0, 0, 0)));
+}
+
+TEST(ClipFades, TrimmingCutsOverlapsButNotOneChannelAgainstAnother) {
+    const ZelTrack track{.clips = {{.end = 1000, .chanTargetLane = 0},
+                                   {.end = 1000, .chanTargetLane = 1},
+                                   {.start = 600, .end = 700, .chanTargetLane = 0},
+                                   {.start = 600, .end = 700, .chanTargetLane = 1}}};
+    EXPECT_THAT(mapped(matched(track, true), [](auto& clip) { return std::get<1>(clip); }),
+                ElementsAre(600, 600, 700, 700));
+}
+
+TEST(SessionForms, PooledToFlat) {
+    ZelSession session{.poolFiles = {{"/a/Take.wav", "Take"}, {"/b/Take.wav", "Take.1"}}};
+    const ZelFade overlap{.direction = fadeDirection::crossfade, .duration = 200};
+    session.tracks = {
+        {.name = "A",
+         .format = "stereo",
+         .playlists = {{"A.2", {{.sourceFile = "Take", .end = 1100, .chanSourceCount = 2}}}},
+         .clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
+                   {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}}},
+        {.name = "M", .kind = ZelTrackKind::midi, .mute = {{{960000, true}}}, .midiClips = {{"m", 960000, 960000}}}};
+    const LogCapture log;
+    const ZelSession flat = inFlatForm(session);
+
+    const ZelTrack& audio = flat.tracks[0];
+    EXPECT_THAT(matched(audio), ElementsAre(FieldsAre(0, 1100, 0, 0, 200), FieldsAre(900, 2000, 0, 200, 0),
+                                            FieldsAre(0, 1100, 0, 0, 0), FieldsAre(0, 1100, 0, 0, 0)));
+    EXPECT_EQ(flat.pathOverrides.at(*audio.clips[1].sourceFile), "/b/Take.wav");
+    EXPECT_EQ(audio.clips[3].chanSourceStart, 1);
+    EXPECT_EQ(audio.pan->front().pan, -100);
+    EXPECT_EQ(flat.tracks[1].clips.at(0).start, 24000);
+    EXPECT_EQ(flat.tracks[1].mute->front().pos, 24000);
+    EXPECT_THAT(log.text(), HasSubstr("WARNING: 'A': not carried into the REAPER project: play rates"));
+    EXPECT_EQ(inFlatForm(flat), flat);
+}
+
+TEST(SessionForms, FlatToPooled) {
+    ZelSession session{.buses = {{.name = "Out 1-2", .isPhysicalOutput = true}},
+                       .videoClips = {{.trackName = "V", .sourceFile = "p.mov", .durationSamples = 10}}};
+    session.tracks = {
+        flatTrack("A", ZelTrackKind::audio,
+                  {{.sourceFile = "G.R.wav", .end = 1000, .chanTargetLane = 1, .fades = {crossfade}},
+                   {.sourceFile = "G.L.wav", .end = 1000, .chanTargetLane = 0, .fades = {crossfade}},
+                   {.sourceFile = "P.wav", .start = 1000, .end = 2000, .chanTargetLane = 0, .chanSourceStart = 2},
+                   {.sourceFile = "P.wav", .start = 1000, .end = 2000, .chanTargetLane = 1, .chanSourceStart = 3},
+                   {.sourceFile = "P.wav", .end = 5, .playlistName = "A.2"}}),
+        flatTrack("Fader", ZelTrackKind::master, {}),
+        flatTrack("M", ZelTrackKind::midi, {{.start = 24000, .end = 48000}}), flatTrack("V", ZelTrackKind::video, {})};
+    session.tracks[0].playlistOrder = {"A", "A.2"};
+    session.tracks[0].output = "Out 1-2";
+    const LogCapture log;
+    const ZelSession pooled = inPooledForm(session, "/s/Audio Files");
+
+    const ZelTrack& audio = pooled.tracks.at(0);
+    ASSERT_EQ(audio.clips.size(), 2);
+    EXPECT_EQ(audio.clips[0].sourceFile, "G.L");
+    EXPECT_EQ(audio.clips[0].end, 1100);
+    EXPECT_EQ(audio.clips[0].fades.size(), 1);
+    EXPECT_TRUE(audio.clips[1].fades.empty());
+    EXPECT_EQ(audio.clips[1].chanSourceCount, 2);
+    EXPECT_EQ(audio.playlists.at(0).clips.size(), 1);
+    EXPECT_EQ(audio.output, "CR");
+    EXPECT_EQ(pooled.tracks.at(1).midiClips.at(0).positionTick, 960000);
+    EXPECT_EQ(pooled.tracks.at(2).clips.at(0).sourceFile, "p.mov");
+    EXPECT_THAT(mapped(pooled.poolFiles, [](auto& file) { return file.path; }),
+                ElementsAre("/s/Audio Files/G.L.wav", "/s/Audio Files/G.R.wav", "/s/Audio Files/P.wav",
+                            "/s/Video Files/p.mov"));
+    EXPECT_THAT(log.text(), HasSubstr("WARNING: 'Fader'"));
+    EXPECT_EQ(inPooledForm(pooled, {}), pooled);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,138 @@
+#include "platform/atomic_file.hpp"
+#include "sessions.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+class Media : public testing::Test {
+protected:
+    std::string addFile(const std::string& name, std::vector<int32_t> channelValues) {
+        return test::writeWav(audioDir + "/" + name, {std::move(channelValues)});
+    }
+
+    void addTrack(const char* format, std::vector<ZelNestedClip> clips) {
+        session.tracks.emplace_back(makeTrack(std::to_string(session.tracks.size()), ptTrackType::audio, format))
+            .clips = std::move(clips);
+    }
+
+    Written convert() const {
+        RppComposer composer(session, options);
+        composer.audioDir = audioDir;
+        composer.outputDir = root / "out";
+        return Written(composer);
+    }
+
+    /// The channel values of the file that each item plays.
+    std::vector<std::vector<int32_t>> played(const Written& written) const {
+        return mapped(written.lines({"FILE"}), [&](const std::string& line) {
+            const std::string path = line.substr(line.find(' ') + 1);
+            return test::readChannelValues(path.starts_with('/') ? path : root / ("out/" + path));
+        });
+    }
+
+    TemporaryDirectory root;
+    std::string audioDir = root / "audio";
+    ZelSession session;
+    ConversionOptions options;
+};
+
+using Played = std::vector<std::vector<int32_t>>;
+
+TEST_F(Media, SplitMonoBecomesOneItemAndAMonoTrackKeepsItsFile) {
+    addFile("G.L.wav", {1});
+    addFile("G.R.wav", {2});
+    addTrack("stereo", {makeClip("G.R.wav", 0, 1), makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 1, 0),
+                        makeClip("G.L.wav", 1, 1)});
+    addTrack("mono", {makeClip("G.R.wav")});
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1, 2}, {2, 1}, {2}}));
+    EXPECT_THAT(written.text, HasSubstr("NAME G.wav\n"));
+    EXPECT_THAT(written.log, HasSubstr("Merge: completed 2/2 pairs, mapping has 2 entries\nFade matching:"));
+}
+
+TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
+    std::vector<ZelNestedClip> quad;
+    for (const char* name : {"Q.L.wav", "Q.R.wav", "Q.Ls.wav", "Q.Rs.wav"}) {
+        quad.push_back(makeClip(name, 0, std::ssize(quad)));
+        addFile(name, {static_cast<int32_t>(quad.size())});
+    }
+    addTrack("4.0", quad);
+    addFile("G.L.wav", {5});
+    test::writeWav(audioDir + "/G.R.wav", {.channelValues = {6}, .sampleRate = 44100});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1, 2, 3, 4}, {5}, {6}}));
+    EXPECT_THAT(written.lines({"VOLPAN"}), testing::IsSupersetOf({"VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1"}));
+    EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
+}
+
+TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
+    options.audioFolderName = "Sound";
+    addFile("G.L.wav", {7});
+    addFile("G.R.wav", {8});
+    addFile("P.wav", {1, 2, 3, 4});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1), makeClip("P.wav", 1, 0, 2),
+                        makeClip("P.wav", 1, 1, 3)});
+    addTrack("stereo", {makeClip("P.wav", 0, 0), makeClip("P.wav", 0, 1)});
+    addTrack("4.0", {makeClip("P.wav", 0, 0, 0), makeClip("P.wav", 0, 1, 1)});
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{7, 8}, {3, 4}, {1, 2}, {1, 2, 3, 4}}));
+    EXPECT_THAT(written.text, HasSubstr("FILE Sound/P_stereo.wav"));
+    EXPECT_THAT(written.lines({"CHANMODE"}), IsEmpty());
+}
+
+TEST_F(Media, ChannelsOfALinkedFileAreChosenByMode) {
+    session.pathOverrides["P.wav"] = test::writeWav(root / "elsewhere/cam.wav", {{1, 2, 3, 4}});
+    addTrack("stereo", {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3), makeClip("P.wav", 1, 0, 0),
+                        makeClip("P.wav", 1, 1, 2)});
+    addTrack("mono", {makeClip("P.wav", 0, 0, 3)});
+    EXPECT_THAT(convert().lines({"CHANMODE"}), ElementsAre("CHANMODE 69", "CHANMODE 3", "CHANMODE 5", "CHANMODE 6"));
+}
+
+TEST_F(Media, CopiesStayInTheFolderAndNeverShareAName) {
+    options.copyAllAudio = true;
+    addFile("a.wav", {1});
+    addFile("../a.wav", {2});
+    addTrack("mono", {makeClip("a.wav"), makeClip("../a.wav", 1), makeClip("a.wav", 2)});
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1}, {2}, {1}}));
+    EXPECT_THAT(listDirectory(root / "out"), ElementsAre("Media"));
+    EXPECT_THAT(written.log, HasSubstr("Audio: copied 2, missing 0, copy-failed 0"));
+    EXPECT_THAT(convert().log, Not(HasSubstr("Audio:")));
+}
+
+TEST_F(Media, AMergeNeverLandsOnASource) {
+    options.copyAllAudio = true;
+    audioDir = root / "out/Media";
+    addFile("G.L.wav", {1});
+    addFile("G.R.wav", {2});
+    addFile("G.wav", {3});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1), makeClip("G.wav", 1)});
+    EXPECT_EQ(played(convert()), (Played{{1, 2}, {3}}));
+    EXPECT_EQ(listDirectory(audioDir).size(), 4);
+}
+
+TEST_F(Media, MissingAndFailedFilesCountOnce) {
+    options.copyAllAudio = true;
+    const std::string source = addFile("a.wav", {1});
+    writeFileAtomically(root / "out", "a file where the folder should be");
+    addTrack("mono", {makeClip("a.wav"), makeClip("a.wav", 1), makeClip("b.wav", 2), makeClip("b.wav", 3)});
+    const Written written = convert();
+    EXPECT_THAT(written.log,
+                HasSubstr("Audio: copied 0, missing 1, copy-failed 1\n  missing: b.wav\n  failed: a.wav — "));
+    EXPECT_EQ(written.lines({"FILE"}).front(), "FILE " + source);
+}
+
+TEST_F(Media, VideoIsCopiedUnderItsLastComponent) {
+    options.copyVideo = true;
+    options.videoFolderName = "Video";
+    session.tracks = {makeTrack("V", ptTrackType::video)};
+    session.videoClips = {{.trackName = "V", .sourceFile = "../p.mov", .absolutePath = addFile("1.mov", {1})},
+                          {.trackName = "V", .sourceFile = "p.mov", .absolutePath = addFile("2.mov", {2})}};
+    EXPECT_EQ(played(convert()), (Played{{1}, {2}}));
+    EXPECT_THAT(listDirectory(root / "out/Video"), ElementsAre("p.mov", "p_2.mov"));
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::write

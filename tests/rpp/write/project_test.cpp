@@ -1,0 +1,129 @@
+#include "rpp/write/clip_groups.hpp"
+#include "rpp/write/element.hpp"
+#include "rpp/write/panner_state.hpp"
+#include "sessions.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+TEST(ProjectText, QuotesOnlyWhatNeedsItAndKeepsATokenOnOneLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "\"\""},     {"a\"b", "a\"b"},       {"a\tb", "\"a\tb\""},       {"12\" Kick", "'12\" Kick'"},
+        {"\"a", "'\"a'"}, {"a \"'`", "`a \"''`"}, {"a\n>\r\nb", "\"a > b\""}, {"a\u2028b", "\"a b\""}};
+    for (const auto& [text, token] : cases) EXPECT_EQ(quoteToken(text), token);
+}
+
+TEST(ProjectText, NestsChunksAndWritesNumbers) {
+    RPPText text;
+    const RPPElement root = RPPElement(text).addChild("A", "x y");
+    root.addChild("B").addChild("C").addRawLine("|a\nb");
+    root.add("N", -5, 1.5, 2.0, -3.0, -0.0, 1234567.0, 0.00001);
+    EXPECT_EQ(std::move(text).serialize(),
+              "<A \"x y\"\n  <B\n    <C\n      |a b\n    >\n  >\n  N -5 1.5 2 -3 -0 1.23457e+06 1e-05\n>\n");
+}
+
+TEST(ProjectText, ChannelSuffixes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vox.Rs.WAV", "Vox.WAV"}, {"Vox.wav.L", "Vox.wav"}, {"Vox.l.wav", "Vox.l.wav"}, {"Vox.L.mp3", "Vox.L.mp3"}};
+    for (const auto& [name, base] : cases) EXPECT_EQ(splitMonoBaseName(name), base);
+}
+
+TEST(Project, Header) {
+    const ZelSession session{.frameRate = ZelFrameRate{30000, 1001, true},
+                             .panDepthDB = 0,
+                             .buses = {{.name = "Stem", .format = "5.1"}},
+                             .tempoMap = {{0, 120}, {3840000, 60}},
+                             .meterMap = {{0, 1, 3, 4}},
+                             .markers = {{"A b", 24000, RGB{1, 0, 0}, 7}, {.name = "B", .tickPosition = 4800000}},
+                             .startTcSeconds = 3600};
+    EXPECT_EQ(Written(session).text,
+              "<REAPER_PROJECT 0.1 7.0 1372525904\nSAMPLERATE 48000 0 0\nTEMPO 120 3 4\nTIMEMODE 5 3 0 30 1 -1 0 0\n"
+              "PROJOFFS 3600 0 0\nAUTOXFADE 1\nENVATTACH 1\nPANLAW 1\nMASTER_NCH 6 6\n"
+              "RULERHEIGHT 97 97\nRULERLANE 1 4 \"\" 0 2\nRULERLANE 2 8 \"\" 0 0\n"
+              "MARKER 7 0.5 \"A b\" 0 16842752 1 B\nMARKER 0 3 B 0 0 1 B\n"
+              "<TEMPOENVEX\nACT 1 -1\nVIS 1 0 1\nLANEHEIGHT 0 0\nARM 1\nDEFSHAPE 1 -1 -1\n"
+              "PT 0 120 1 262147\nPT 2 60 1\n>\n>\n");
+}
+
+TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
+    ZelTrack track = makeTrack("Vox");
+    track.playlistOrder = {"Vox", "Alt"};
+    track.pan = {{0, -50}};
+    track.color = RGB{1, 0, 0};
+    track.notes = "a\n";
+    track.clips = {makeClip("v.wav", 1)};
+    ZelNestedClip& clip = track.clips.front();
+    clip.sourceIn = 24000;
+    clip.playlistName = "Alt";
+    clip.gainBreakpoints = {{24000, 0}, {48000, silenceDB}};
+    clip.fades = {{.start = 48000, .duration = 12000, .shape = 5}};
+    EXPECT_THAT(
+        Written(ZelSession{.tracks = {track}}).text,
+        HasSubstr("<TRACK\nNAME Vox\nBEAT 0\nPANMODE 3\nPANLAWFLAGS 3\nVOLPAN 1 -0.5 -1 -1 1\nMUTESOLO 0 0 0\n"
+                  "NCHAN 2\nTRACKID\nAUTOMODE 1\nFREEMODE 2\nFIXEDLANES 8 0 1 0 0\nLANESOLO 1 0 0 0 0 0 0 0\n"
+                  "LANENAME Vox Alt Alt\nITEMLANES 2\n<ITEM\nPOSITION 1\nLENGTH 1\nSOFFS 0.5\nLOOP 0\n"
+                  "NAME v.wav\nVOLPAN 1 0 1 -1 1\nFADEIN 0 0.25 0 1 0 3 1\n<SOURCE WAVE\nFILE Media/v.wav\n>\n"
+                  "<VOLENV\nACT 1 -1\nVIS 1 1 1\nLANEHEIGHT 0 0\nARM 1\nDEFSHAPE 0 -1 -1\nPT 0 1 0\nPT 0.5 0 0\n>\n"
+                  "YPOS 0.5 0.5 2\n>\nPEAKCOL 16777217\n>\n<EXTENSIONS\n<S&M_TRACKNOTES\n|a\n|\n>\n>\n>\n"));
+}
+
+TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
+    ZelTrack track = makeTrack("Keys", ptTrackType::instrument);
+    track.clips = {{.end = 48000,
+                    .midiNotes = {{{0, 60, 960000, 100}, {960000, 200, 10, 0}}},
+                    .midiControllers = {{{midiControllerType::pitchBend, 0, 0, {{0, 0}}}, {5, 0, 0, {{0, 1}}}}},
+                    .midiLengthTicks = 1920000}};
+    EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
+                ElementsAre("E 0 90 3c 64", "E 0 e0 00 40", "E 960 80 3c 00", "E 0 90 7f 01", "E 1 80 7f 00",
+                            "E 959 b0 7b 00"));
+}
+
+TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
+    ZelSession session{.tracks = {makeTrack("A"), makeTrack("Other"), makeTrack("M", ptTrackType::midi),
+                                  makeTrack("V", ptTrackType::video)},
+                       .videoClips = {{.trackName = "V", .sourceFile = "p.mov", .timelineStartSamples = 48000}}};
+    session.tracks[0].clips = {makeClip("a.wav", 1), makeClip("late.wav", 2)};
+    session.tracks[0].volume = {{0, silenceDB}, {72000, 0}};
+    session.tracks[0].mute = {{0, false}, {48000, true}};
+    session.tracks[2].clips = {makeClip("", 1)};
+    RppComposer composer(session, {});
+    composer.spotTrackNames = {"A", "M", "V"};
+    composer.spotRange = {48000, 96000};
+    composer.spotAtCursorSeconds = 10;
+    EXPECT_THAT(
+        Written(composer).lines({"POSITION", "PT", "FILE"}),
+        ElementsAre("POSITION 10", "FILE Media/a.wav", "PT 10 0 0 0 0 0 0", "PT 10.5 1 0 0 0 0 0", "PT 11 1 0 0 0 0 0",
+                    "PT 10 0 1", "PT 11 0 1", "POSITION 10", "POSITION 10", "FILE \"Video Files/p.mov\""));
+}
+
+TEST(Project, CeilingLowersVolumeEnvelopes) {
+    ZelSession session{.tracks = {makeTrack("A")}};
+    session.tracks[0].volume = {{0, 2}, {48000, silenceDB}};
+    const Written written(session, {.volumeMode = {0.0}});
+    EXPECT_THAT(written.lines({"PT"}), ElementsAre("PT 0 1 0 0 0 0 0", "PT 1 0 0 0 0 0 0"));
+    EXPECT_THAT(written.log, HasSubstr("max 2.0 dB → 0.0 dB (offset -2.0 dB)"));
+}
+
+TEST(Project, SurroundPannerReplacesThePanAndPluginsKeepTheirTag) {
+    ZelSession session{
+        .buses = {{.name = "Stem", .format = "5.1"}}, .tracks = {makeTrack("12\" Kick")}, .hasRoutingData = true};
+    ZelTrack& track = session.tracks[0];
+    track.output = "Stem";
+    track.pan = {{0, 0}, {1, 1}};
+    ZelSurroundPan& panner = track.surroundPan.emplace_back();
+    panner.frontPan = {{0, 100}};
+    panner.heightL = {{0, 40}};
+    panner.lfe = {{0, 0}};
+    track.inserts = {{.slot = 2, .hostLine = "JS gain \"\"", .hostBody = "0"},
+                     {.slot = 1, .hostLine = "\"VST: EQ\"", .hostBody = "AA"}};
+    EXPECT_THAT(Written(session).lines(
+                    {"PANMODE", "VOLPAN", "NCHAN", "<PANENV2", "MAINSEND_NCH", "<PARMENV", "PT", "<JS", "<VST"}),
+                ElementsAre("VOLPAN 1 0 1 -1 1", "NCHAN 6", "MAINSEND_NCH 6", HasSubstr("ReaSurroundPan"),
+                            "<PARMENV 7:_in_1_X 1.0 0.0 0.5", "PT 0 1 0 0 0 0 0", "<PARMENV 10:_in_1_LFE 0.0 1.0 0.5",
+                            "PT 0 0.25 0 0 0 0 0", "<VST \"VST: EQ\"", "<JS gain \"\""));
+    EXPECT_EQ(surroundPannerState("5.1", true).size(), 8);
+    EXPECT_EQ(surroundPannerState("7.1.2", false).size(), 12);
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::write

@@ -1,0 +1,105 @@
+#include "sessions.hpp"
+
+namespace quorvel::rpp::write {
+namespace {
+
+ZelTrack routed(std::string name, std::optional<std::string> output, std::optional<std::string> input = {},
+                const char* type = nullptr) {
+    ZelTrack track = makeTrack(std::move(name), type ? type : input ? ptTrackType::aux : ptTrackType::audio);
+    track.output = std::move(output);
+    track.input = std::move(input);
+    return track;
+}
+
+ZelTrack hidden(ZelTrack track) {
+    track.hidden = true;
+    return track;
+}
+
+ZelTrack folderOf(std::string name, std::vector<std::string> children, const char* type = ptTrackType::aux) {
+    ZelTrack track = makeTrack(std::move(name), type);
+    track.children = std::move(children);
+    return track;
+}
+
+ZelSession sessionOf(std::vector<ZelTrack> tracks) {
+    return {.buses = {{"X"}, {"Y"}}, .tracks = std::move(tracks), .hasRoutingData = true};
+}
+
+TEST(Folders, EveryTrackIsWrittenOnceAndEveryFolderIsClosed) {
+    const struct {
+        RoutingMode mode;
+        std::vector<ZelTrack> tracks;
+        const char* layout;
+    } cases[] = {
+        {RoutingMode::direct,
+         {routed("a", "Y"), routed("B", "X", "Y"), routed("A", {}, "X"), routed("m", "Y", {}, ptTrackType::midi),
+          routed("z", {})},
+         "NAME A,ISBUS 1 1,NAME B,ISBUS 1 1,NAME a,NAME m,ISBUS 2 -2,NAME z"},
+        {RoutingMode::direct, {routed("a", "X"), hidden(routed("A", {}, "X"))}, "NAME a"},
+        {RoutingMode::direct, {routed("A", {}, "X"), hidden(routed("a", "X")), routed("z", {})}, "NAME A,NAME z"},
+        {RoutingMode::direct, {routed("a", "X"), routed("A", "X", "X")}, "NAME A,ISBUS 1 1,NAME a,ISBUS 2 -1"},
+        {RoutingMode::direct, {routed("A", "Y", "X"), routed("B", "X", "Y")}, "NAME A,ISBUS 1 1,NAME B,ISBUS 2 -1"},
+        {RoutingMode::direct,
+         {routed("t", {}), routed("s", "X"), routed("R", {}, "X"), routed("Q", {}, "X")},
+         "NAME t,NAME R,NAME Q,NAME s"},
+        {RoutingMode::sendReceive,
+         {folderOf("F", {"G", "h"}), folderOf("G", {"v"}, ptTrackType::folder), makeTrack("v", ptTrackType::video),
+          hidden(makeTrack("h")), makeTrack("z")},
+         "NAME F,ISBUS 1 1,NAME v,ISBUS 2 -1,NAME z"},
+        {RoutingMode::sendReceive, {folderOf("F", {"G"}), folderOf("G", {"F"})}, "NAME F,ISBUS 1 1,NAME G,ISBUS 2 -1"},
+    };
+    for (const auto& [mode, tracks, layout] : cases) {
+        const Written written(sessionOf(tracks), {.routingMode = mode, .trackData = {.skipHiddenTracks = true}});
+        EXPECT_EQ(joined(written.lines({"NAME", "ISBUS"}), ","), layout);
+    }
+}
+
+TEST(Receives, ABusWithTwoReceiversBecomesReceivesAndANote) {
+    const Written written(sessionOf({routed("R", {}, "X"), routed("Q", {}, "X"), routed("a", "X")}));
+    EXPECT_THAT(
+        written.lines({"NAME", "AUXRECV", "MAINSEND", "|Bus"}),
+        ElementsAre("NAME R", "AUXRECV 2 0 1 0 0 0 0 0 0 -1 0 -1", "NAME Q", "AUXRECV 2 0 1 0 0 0 0 0 0 -1 0 -1",
+                    "NAME a", "MAINSEND 0 0", "|Bus \"X\": R, Q receive from a via Send/Receive (multi-receiver bus)"));
+}
+
+TEST(Receives, OutputsAndSends) {
+    ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
+    session.buses[0].format = "5.1";
+    session.buses[1].format = "mono";
+    session.tracks[0].sends = {
+        {.bus = "Y", .preFader = true, .muted = true, .volume = {{{0, silenceDB}}}, .pan = {{{0, -50}}}},
+        {.bus = "Y", .active = false, .pan = {{{0, 100}, {48000, 50}}}, .panR = {{{0, 0}, {48000, 100}}}}};
+    EXPECT_THAT(Written(session, {.routingMode = RoutingMode::sendReceive}).lines({"AUXRECV", "MAINSEND", "PT"}),
+                ElementsAre("MAINSEND 0 0", "AUXRECV 0 0 1 0 0 0 0 3072 0 -1 0 -1",
+                            "AUXRECV 0 3 0 -0.5 1 0 0 1024 1024 -1 0 -1", "AUXRECV 0 0 1 0 1 0 0 1024 1024 -1 0 -1",
+                            "PT 0 -0.5 0 0 0 0 0", "PT 1 -0.75 0 0 0 0 0"));
+}
+
+TEST(Receives, ASubPathBecomesAChannelOffsetInTheFolder) {
+    ZelSession session = sessionOf({routed("Stem", {}, "X"), routed("a", "Y")});
+    session.buses = {{.name = "X", .format = "5.1", .id = 1, .deviceSlots = {1, 2, 3, 4, 5, 6}},
+                     {.name = "Y", .parentBusId = 1, .deviceSlots = {4, 5}}};
+    EXPECT_THAT(Written(session).lines({"MAINSEND", "ISBUS"}), ElementsAre("ISBUS 1 1", "MAINSEND 1 4", "ISBUS 2 -1"));
+}
+
+TEST(Hardware, MainOutputHostsAndSends) {
+    ZelSession session =
+        sessionOf({routed("Mix", "Main"), routed("a", "Cue"), routed("Fader", "Cue", {}, ptTrackType::master),
+                   routed("b", "Odd"), routed("c", "Main")});
+    session.hardwarePaths = {{"", {1, 2}}, {"", {3, 4}}, {"", {5, 7}}};
+    for (const char* name : {"Main", "Cue", "Odd"}) {
+        const int64_t index = std::ssize(session.buses) - 2;
+        session.buses.push_back({.name = name, .id = index, .isPhysicalOutput = true, .hwPathIndex = index});
+    }
+    session.tracks[0].isRoutingFolder = true;
+    session.tracks[4].sends = {{.bus = "Cue", .preFader = true}};
+    EXPECT_THAT(Written(session).lines({"MASTERHWOUT", "NAME", "MAINSEND", "HWOUT", "ISBUS"}),
+                testing::ElementsAreArray(
+                    {"MASTERHWOUT 0 0 1 0 0 0 0 -1:U -1", "NAME Fader", "MAINSEND 0 0", "HWOUT 2 0 1 0 0 0 0 -1:U -1",
+                     "ISBUS 1 1", "NAME a", "ISBUS 2 -1", "NAME b", "MAINSEND 0 0", "HWOUT 1028 0 1 0 0 0 1024 -1:U -1",
+                     "HWOUT 1030 0 1 0 0 0 1025 -1:U -1", "NAME c", "HWOUT 2 3 1 0 0 0 0 -1:U -1"}));
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::write

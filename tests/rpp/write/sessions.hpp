@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "model/flat_session.hpp"
+#include "rpp/write/composer.hpp"
+#include "support/collections.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::rpp::write {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+inline ZelTrack makeTrack(std::string name, const char* type = ptTrackType::audio, const char* format = "mono") {
+    return {.name = std::move(name), .typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+}
+
+/// A clip of one second, which starts at a whole second.
+inline ZelNestedClip makeClip(std::string file, int64_t second = 0, std::optional<int64_t> lane = {},
+                              std::optional<int64_t> channel = {}) {
+    return {.name = file,
+            .sourceFile = file,
+            .start = second * 48000,
+            .end = (second + 1) * 48000,
+            .chanTargetLane = lane,
+            .chanSourceStart = channel};
+}
+
+/// A project and the log of its making.
+struct Written {
+    explicit Written(const RppComposer& composer) {
+        const LogCapture capture;
+        const std::string raw = composer.convert();
+        log = capture.text();
+        for (const std::string_view line : splitSkippingEmpty(raw, '\n')) {
+            const size_t guid = line.find('{');
+            text.append(trimmed(line.substr(0, guid))).append("\n");
+        }
+    }
+    explicit Written(const ZelSession& session, const ConversionOptions& options = {})
+        : Written(RppComposer(session, options)) {}
+
+    /// The lines with one of these keys.
+    std::vector<std::string> lines(std::initializer_list<std::string_view> keys) const {
+        std::vector<std::string> found;
+        for (const std::string_view line : split(text, '\n')) {
+            if (isOneOf(line.substr(0, line.find(' ')), keys)) found.emplace_back(line);
+        }
+        return found;
+    }
+
+    std::string text;  ///< Without indentation, and with each line cut at a GUID.
+    std::string log;
+};
+
+}  // namespace quorvel::rpp::write
