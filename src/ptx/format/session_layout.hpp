@@ -76,7 +76,7 @@ constexpr size_t trailerLength = 4;  ///< Behind the name: a file's type or a vo
 
 /// `ContentType::audioFileIdentity`.
 namespace poolFileEntry {
-constexpr Field<uint32_t> number{0};  ///< The file's place in the pool, from 1.
+constexpr Field<uint32_t> number{0};  ///< The index of the file's record in the path list.
 constexpr Field<uint32_t> sampleRate{13};
 constexpr Field<uint8_t> channels{17};
 constexpr Field<uint8_t> bitDepth{18};

@@ -93,14 +93,32 @@ std::optional<Block> largestPathList(const PTXParser& parser, ContentType pool) 
     return *std::ranges::max_element(lists, {}, &Block::span);
 }
 
+/// By place in the pool from 0, the entry that describes each audio file. An entry names its file by the index of the
+/// file's record, so folders count too.
+std::map<size_t, Block> audioFileEntries(const PTXParser& parser) {
+    const auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
+    std::unordered_map<size_t, size_t> placeByRecord;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].kind == PathRecordKind::file) placeByRecord.emplace(i, placeByRecord.size());
+    }
+    std::map<size_t, Block> entries;
+    for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
+        const size_t record = readOrZero(entry, poolFileEntry::number);
+        if (const size_t* place = findValue(placeByRecord, record)) entries[*place] = entry;
+        // Where the list cannot be read, it most likely has one folder in front of its files.
+        if (placeByRecord.empty() && record > 0) entries[record - 1] = entry;
+    }
+    return entries;
+}
+
 }  // namespace
 
 std::optional<Block> audioPathList(const PTXParser& parser) { return largestPathList(parser, ContentType::audioPool); }
 
 std::vector<PTXPoolFile> readAudioFiles(const PTXParser& parser) {
     auto files = parsePathList(audioPathList(parser));
-    for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
-        PTXPoolFile* file = elementAt(files, int64_t{readOrZero(entry, poolFileEntry::number)} - 1);
+    for (const auto& [place, entry] : audioFileEntries(parser)) {
+        PTXPoolFile* file = elementAt(files, place);
         if (!file) continue;
         if (const auto frames = readOrZero(entry, poolFileEntry::frames)) file->frames = frames;
         if (const auto channels = readOrZero(entry, poolFileEntry::channels)) file->channels = channels;
@@ -126,12 +144,11 @@ std::map<std::string, std::string> readAudioFilePaths(const PTXParser& parser) {
 
 std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser) {
     std::map<int64_t, std::string> identities;
-    for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
-        const auto number = readOrZero(entry, poolFileEntry::number);
+    for (const auto& [place, entry] : audioFileEntries(parser)) {
         const auto mark = readOrZero(entry, poolFileEntry::identityMark);
         const Identifier identity = readIdentifier(entry.payload, poolFileEntry::identity).value_or(Identifier{});
-        if (number != 0 && (mark == 0 || mark == identifierMark.front()) && identity != Identifier{}) {
-            identities[number] = hexText(identity);
+        if ((mark == 0 || mark == identifierMark.front()) && identity != Identifier{}) {
+            identities[static_cast<int64_t>(place) + 1] = hexText(identity);
         }
     }
     return identities;

@@ -43,12 +43,16 @@ Json valueJson(const ParameterPoint& point) { return point.raw; }
 
 template <typename Point>
 Json laneJson(const Lane<Point>& lane) {
-    return mapped(lane.value_or(std::vector<Point>{}), [](const Point& point) { return Json{point.pos, valueJson(point)}; });
+    return mapped(lane.value_or(std::vector<Point>{}), [](const Point& point) {
+        return Json{point.pos, valueJson(point)};
+    });
 }
 
 template <typename Owner>
 Json lanesJson(const Owner& owner) {
-    return {{"volume", laneJson(owner.volume)}, {"mute", laneJson(owner.mute)}, {"pan", laneJson(owner.pan)},
+    return {{"volume", laneJson(owner.volume)},
+            {"mute", laneJson(owner.mute)},
+            {"pan", laneJson(owner.pan)},
             {"panR", laneJson(owner.panR)}};
 }
 
@@ -59,9 +63,14 @@ std::vector<ZelNestedClip> activeClips(const ZelTrack& track) {
 }
 
 void expectAudioClip(const ZelNestedClip& clip, const Json& expected) {
-    expectFields({{"name", orNull(clip.name)}, {"channel", orNull(clip.chanTargetLane)}, {"start", clip.start},
-                  {"end", clip.end}, {"muted", clip.muted}, {"sourceFile", orNull(clip.sourceFile)},
-                  {"sourceChannel", orNull(clip.chanSourceStart)}, {"sourceIn", clip.sourceIn},
+    expectFields({{"name", orNull(clip.name)},
+                  {"channel", orNull(clip.chanTargetLane)},
+                  {"start", clip.start},
+                  {"end", clip.end},
+                  {"muted", clip.muted},
+                  {"sourceFile", orNull(clip.sourceFile)},
+                  {"sourceChannel", orNull(clip.chanSourceStart)},
+                  {"sourceIn", clip.sourceIn},
                   {"gainDB", orNull(clip.gainDB)}},
                  expected);
     EXPECT_EQ(colorJson(clip.color), slotColorJson(expected.value("color", Json())));
@@ -72,8 +81,10 @@ void expectFades(const std::vector<ZelNestedClip>& clips, const Json& expected) 
     for (const ZelNestedClip& clip : clips) {
         for (const ZelFade& fade : clip.fades) {
             const bool isOut = fade.direction == fadeDirection::out;
-            fades[fade.sourceIndex] = {{"kind", fade.direction}, {"channel", orNull(clip.chanTargetLane)},
-                                       {"start", fade.start - (isOut ? fade.duration : 0)}, {"length", fade.duration},
+            fades[fade.sourceIndex] = {{"kind", fade.direction},
+                                       {"channel", orNull(clip.chanTargetLane)},
+                                       {"start", fade.start - (isOut ? fade.duration : 0)},
+                                       {"length", fade.duration},
                                        {"slope", orNull(fade.curveSlope)},
                                        {"shapeValue", fade.shape * (isOut ? -16384 : 16384)}};
         }
@@ -82,12 +93,12 @@ void expectFades(const std::vector<ZelNestedClip>& clips, const Json& expected) 
 }
 
 void expectTimelineTrack(const ZelTrack& track, const Json& expected) {
-    expectFields({{"name", track.name}, {"kind", orNull(track.typeRaw)}, {"format", track.format}},
-                 expected);
+    expectFields({{"name", track.name}, {"kind", orNull(track.typeRaw)}, {"format", track.format}}, expected);
     EXPECT_TRUE(track.fromOrderedTracks);
     auto playlists = expected["playlists"].get<std::vector<std::string>>();
     if (playlists.size() < 2) playlists.clear();
-    EXPECT_THAT(track.playlistOrder.value_or(std::vector<std::string>{}), testing::UnorderedElementsAreArray(playlists));
+    EXPECT_THAT(track.playlistOrder.value_or(std::vector<std::string>{}),
+                testing::UnorderedElementsAreArray(playlists));
     if (track.kind.holdsMIDI()) return;
     expectEach(activeClips(track), expected["clips"], expectAudioClip);
     expectFades(activeClips(track), expected["fades"]);
@@ -99,11 +110,19 @@ void expectMIDIClips(const std::vector<ZelTrack>& tracks, const Json& expected) 
         if (!track.kind.holdsMIDI()) continue;
         for (const ZelNestedClip& clip : activeClips(track)) {
             const auto notes = mapped(clip.midiNotes.value(), [](const ZelMIDINote& note) {
-                return Json{{"tick", note.startTick}, {"pitch", note.pitch}, {"length", note.lengthTick}, {"velocity", note.velocity}};
+                return Json{{"tick", note.startTick},
+                            {"pitch", note.pitch},
+                            {"length", note.lengthTick},
+                            {"velocity", note.velocity}};
             });
             EXPECT_THAT(clip.midiControllers.value(), testing::IsEmpty());
-            clips.push_back({{"track", track.name}, {"name", orNull(clip.name)}, {"start", clip.start}, {"end", clip.end},
-                             {"muted", clip.muted}, {"lengthTicks", orNull(clip.midiLengthTicks)}, {"notes", notes}});
+            clips.push_back({{"track", track.name},
+                             {"name", orNull(clip.name)},
+                             {"start", clip.start},
+                             {"end", clip.end},
+                             {"muted", clip.muted},
+                             {"lengthTicks", orNull(clip.midiLengthTicks)},
+                             {"notes", notes}});
         }
     }
     expectEach(clips, expected, expectFields);
@@ -123,37 +142,59 @@ void expectRulers(const ZelSession& session, const Json& expected) {
 }
 
 void expectVideoClip(const ZelVideoClip& clip, const Json& expected) {
-    expectFields({{"track", clip.trackName}, {"sourceFile", clip.sourceFile}, {"startFrame", clip.timelineStartFrames},
-                  {"lengthFrames", clip.durationFrames}, {"sourceInFrames", clip.sourceInFrames},
-                  {"start", clip.timelineStartSamples}, {"end", clip.timelineStartSamples + clip.durationSamples},
+    expectFields({{"track", clip.trackName},
+                  {"sourceFile", clip.sourceFile},
+                  {"startFrame", clip.timelineStartFrames},
+                  {"lengthFrames", clip.durationFrames},
+                  {"sourceInFrames", clip.sourceInFrames},
+                  {"start", clip.timelineStartSamples},
+                  {"end", clip.timelineStartSamples + clip.durationSamples},
                   {"sourceIn", clip.sourceInSamples}},
                  expected);
 }
 
 void expectInsert(const ZelInsert& insert, const Json& expected) {
-    expectFields({{"name", insert.name}, {"identifier", insert.identifier}, {"makerCode", orNull(insert.makerCode)},
-                  {"productCode", orNull(insert.productCode)}, {"typeCode", orNull(insert.typeCode)}, {"slot", insert.slot},
-                  {"bypassed", insert.bypassed}, {"stateBytes", insert.state.value().size()}},
+    expectFields({{"name", insert.name},
+                  {"identifier", insert.identifier},
+                  {"makerCode", orNull(insert.makerCode)},
+                  {"productCode", orNull(insert.productCode)},
+                  {"typeCode", orNull(insert.typeCode)},
+                  {"slot", insert.slot},
+                  {"bypassed", insert.bypassed},
+                  {"stateBytes", insert.state.value().size()}},
                  expected);
     expectEach(insert.params, expected["params"], [](const ZelInsertParam& parameter, const Json& entry) {
-        expectFields({{"name", parameter.name}, {"index", parameter.index}, {"isContinuous", parameter.isContinuous},
-                      {"id", parameter.id}, {"points", laneJson<ParameterPoint>(parameter.points)}},
+        expectFields({{"name", parameter.name},
+                      {"index", parameter.index},
+                      {"isContinuous", parameter.isContinuous},
+                      {"id", parameter.id},
+                      {"points", laneJson<ParameterPoint>(parameter.points)}},
                      entry);
     });
 }
 
 void expectMixerTrack(const ZelTrack& track, const Json& expected) {
-    expectFields({{"routingFolder", track.isRoutingFolder}, {"hidden", track.hidden}, {"active", track.active},
-                  {"solo", track.solo}, {"soloSafe", track.soloSafe}, {"notes", track.notes},
-                  {"output", orNull(track.output)}, {"extraOutputs", track.extraOutputs}, {"input", orNull(track.input)},
-                  {"children", track.children}, {"tickBased", track.isTickBased}},
+    expectFields({{"routingFolder", track.isRoutingFolder},
+                  {"hidden", track.hidden},
+                  {"active", track.active},
+                  {"solo", track.solo},
+                  {"soloSafe", track.soloSafe},
+                  {"notes", track.notes},
+                  {"output", orNull(track.output)},
+                  {"extraOutputs", track.extraOutputs},
+                  {"input", orNull(track.input)},
+                  {"children", track.children},
+                  {"tickBased", track.isTickBased}},
                  expected);
     expectFields(lanesJson(track), expected);
     EXPECT_EQ(colorJson(track.color), slotColorJson(expected["colour"]));
     EXPECT_EQ(track.surroundPan.empty(), expected["surround"].is_null());
     expectEach(track.inserts, expected["insertDetails"], expectInsert);
     expectEach(track.sends, expected["sends"], [](const ZelSend& send, const Json& entry) {
-        expectFields({{"slot", orNull(send.slot)}, {"bus", send.bus}, {"active", send.active}, {"preFader", send.preFader},
+        expectFields({{"slot", orNull(send.slot)},
+                      {"bus", send.bus},
+                      {"active", send.active},
+                      {"preFader", send.preFader},
                       {"muted", send.muted}},
                      entry);
         expectFields(lanesJson(send), entry);
@@ -163,10 +204,16 @@ void expectMixerTrack(const ZelTrack& track, const Json& expected) {
 void expectPaths(const ZelSession& session, const Json& expected) {
     expectEach(session.buses, expected["buses"], [&](const ZelBus& bus, const Json& entry) {
         const ZelBus* parent = elementAt(session.buses, bus.parentBusId.value_or(-1));
-        expectFields({{"name", bus.name}, {"id", orNull(bus.id)}, {"format", bus.format},
-                      {"parent", parent ? Json(parent->name) : Json()}, {"physical", bus.isPhysicalOutput},
-                      {"hwPathIndex", orNull(bus.hwPathIndex)}, {"hwBindingName", orNull(bus.hwBindingName)},
-                      {"defaultMonitor", bus.isDefaultMonitor}, {"channels", bus.channels}, {"deviceSlots", bus.deviceSlots}},
+        expectFields({{"name", bus.name},
+                      {"id", orNull(bus.id)},
+                      {"format", bus.format},
+                      {"parent", parent ? Json(parent->name) : Json()},
+                      {"physical", bus.isPhysicalOutput},
+                      {"hwPathIndex", orNull(bus.hwPathIndex)},
+                      {"hwBindingName", orNull(bus.hwBindingName)},
+                      {"defaultMonitor", bus.isDefaultMonitor},
+                      {"channels", bus.channels},
+                      {"deviceSlots", bus.deviceSlots}},
                      entry);
     });
     expectEach(session.hardwarePaths, expected["hardwarePaths"], [](const ZelHardwarePath& path, const Json& entry) {
@@ -175,11 +222,15 @@ void expectPaths(const ZelSession& session, const Json& expected) {
 }
 
 void expectSession(const ZelSession& session, const Json& timeline, const Json& mixer) {
-    expectFields({{"product", orNull(session.ptProduct)}, {"version", orNull(session.ptVersion)},
-                  {"platform", orNull(session.ptPlatform)}, {"sampleRate", session.sampleRate},
-                  {"bitDepth", orNull(session.bitDepth)}, {"frameRate", session.frameRate.value().text()},
+    expectFields({{"product", orNull(session.ptProduct)},
+                  {"version", orNull(session.ptVersion)},
+                  {"platform", orNull(session.ptPlatform)},
+                  {"sampleRate", session.sampleRate},
+                  {"bitDepth", orNull(session.bitDepth)},
+                  {"frameRate", session.frameRate.value().text()},
                   {"startTimecode", orNull(computePTXStats(session).sessionStartTC)},
-                  {"panDepthDB", orNull(session.panDepthDB)}, {"mainTimeScale", orNull(session.mainTimeScale)}},
+                  {"panDepthDB", orNull(session.panDepthDB)},
+                  {"mainTimeScale", orNull(session.mainTimeScale)}},
                  timeline);
     expectEach(session.tracks, timeline["tracks"], expectTimelineTrack);
     expectMIDIClips(session.tracks, timeline["midiClips"]);
@@ -197,6 +248,23 @@ TEST(Corpus, EverySessionReadsAsExpected) {
         SCOPED_TRACE(path);
         const Json expected = parseJson(readTextFile(withoutExtension(path) + ".expected.json"));
         expectSession(importPTXSession(path), expected["timeline"], expected["mixer"]);
+    }
+}
+
+TEST(Corpus, EachClipLiesInsideTheFileThatThePoolDescribes) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const ZelSession session = importPTXSession(path);
+        std::map<std::string, ZelPoolFile> files;
+        for (const ZelPoolFile& file : session.poolFiles) files[file.displayName()] = file;
+        for (const ZelTrack& track : session.tracks) {
+            if (track.kind.holdsMIDI()) continue;
+            for (const ZelNestedClip& clip : track.clips) {
+                const ZelPoolFile& file = files.at(clip.sourceFile.value());
+                EXPECT_LE(clip.sourceIn + clip.end - clip.start, file.durationFrames) << file.path;
+                EXPECT_LT(clip.chanSourceStart, file.channelsHint) << file.path;
+            }
+        }
     }
 }
 
