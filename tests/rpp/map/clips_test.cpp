@@ -1,0 +1,153 @@
+#include "mapped_project.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+using namespace testing;
+
+auto named(const std::string& name) { return testing::Field(&ZelNestedClip::name, name); }
+
+TEST(Clips, CarryPlaceGainChannelsAndFades) {
+    const MappedProject project(
+        trackText("A", "BEAT 1;" + itemText("x/Kick.WAV",
+                                            "POSITION 1.5;SOFFS 1;VOLPAN 10;CHANMODE 68;FADEIN 1 1;FADEOUT 5.05 1.5;"
+                                            "<VOLENV;PT 4 0;PT 0 2;PT 1 1;>")));
+    const ZelNestedClip& clip = project.track("A").clips.at(0);
+    EXPECT_THAT(std::tie(clip.name, clip.start, clip.end, clip.sourceIn, clip.tickPosition, clip.gainDB),
+                FieldsAre("Kick", 72000, 168000, 48000, 2880000, 20));
+    EXPECT_THAT(std::tie(clip.chanSourceStart, clip.chanSourceCount), FieldsAre(1, 2));
+    EXPECT_THAT(*clip.gainBreakpoints,
+                ElementsAre(FieldsAre(48000, DoubleNear(26.02, 0.01), 0), FieldsAre(96000, 20, 0),
+                            FieldsAre(144000, DoubleNear(16.48, 0.01), 0)));
+    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 72000, 35999, "equal_gain", -1},
+                                        ZelFade{-1, "fade_out", 168000, 59999, "s_curve", 24575}));
+    EXPECT_THAT(project.entries("Overlapping fades"), ElementsAre(EndsWith("meeting point 0.750s.")));
+}
+
+TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
+    const MappedProject project(trackText("A", itemText("b.wav", "POSITION 1.5;FADEIN 1 0.5") +
+                                                   itemText("a.wav", "FADEOUT 1 0.5 0 0 0 3") +
+                                                   itemText("c.wav", "POSITION 3.5")));
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, ElementsAre(named("a"), named("b"), named("c")));
+    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 0, 24000, "equal_gain", 0, 2}));
+    EXPECT_THAT(clips[1].fades, IsEmpty());
+}
+
+TEST(Clips, DifferentFilesOfOneNameStayApart) {
+    const MappedProject project(trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav") + itemText("Kick.mp3") +
+                                                   itemText("/p/a/./Kick.wav")) +
+                                    trackText("V", itemText("a/v.mxf", "SOFFS 1") + itemText("b/v.mxf")),
+                                {}, "/p");
+    const auto sourceOf = [](const ZelNestedClip& clip) { return *clip.sourceFile; };
+    EXPECT_THAT(mapped(project.track("A").clips, sourceOf), ElementsAre("Kick", "Kick.1", "Kick.2", "Kick"));
+    EXPECT_THAT(mapped(project.track("V").clips, sourceOf), ElementsAre("v.mxf", "v.1.mxf"));
+    EXPECT_EQ(project.session.poolFiles.at(1).path, "/p/b/Kick.wav");
+    EXPECT_EQ(project.session.poolFiles.at(3).durationFrames, 90);
+    EXPECT_EQ(project.track("V").kind, ZelTrackKind::video);
+}
+
+TEST(Clips, EveryDroppedItemIsNamed) {
+    const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
+                                                   itemText("nan.wav", "LENGTH nan")) +
+                                trackText("M", midiItemText() + itemText("beside.wav")));
+    EXPECT_EQ(project.report.clipCount, 0);
+    EXPECT_THAT(project.session.poolFiles, IsEmpty());
+    EXPECT_THAT(project.entries("Item skipped"),
+                ElementsAre(HasSubstr("loop.rex"), HasSubstr("'far'"), HasSubstr("'nan'"), HasSubstr("'beside'")));
+}
+
+TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "1.wav");
+    test::writeWav(folder / "6.wav", {.channelValues = {1, 2, 3, 4, 5, 6}});
+    const std::pair<std::string, std::string> cases[] = {
+        {itemText("6.wav"), "5.1"},
+        {itemText("6.wav", "CHANMODE 70"), "stereo"},
+        {itemText("6.wav", "CHANMODE 4"), "mono"},
+        {itemText("1.wav", "CHANMODE 67"), "mono"},
+        {"NCHAN 8;" + itemText("gone.wav") + itemText("1.wav"), "7.1"},
+        {"PANMODE 3", "mono"},
+        {"PANMODE 3;AUXRECV 9 0 1 0 0 0 0 0 0;AUXRECV 9 0 1 0 0 0 0 0 2", "stereo"},
+        {"AUXRECV 9 0 1 0 0 0 0 0 6144", "5.1"},
+    };
+    for (const auto& [lines, format] : cases) {
+        EXPECT_EQ(MappedProject(trackText("A", lines), {}, folder.path()).track("A").format, format) << lines;
+    }
+
+    const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
+    EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
+    EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
+}
+
+TEST(SampleRate, FilesOverrideOnlyAnUnforced44100) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "a.wav");
+    const struct {
+        int stated;
+        std::optional<int64_t> forced;
+        int64_t rate;
+        size_t entries;
+    } cases[] = {{44100, {}, 48000, 1},
+                 {44100, 44100, 44100, 1},
+                 {96000, {}, 96000, 1},
+                 {48000, {}, 48000, 0},
+                 {0, {}, 48000, 1}};
+    for (const auto& [stated, forced, rate, entries] : cases) {
+        const MappedProject project(
+            "SAMPLERATE " + std::to_string(stated) + ";" + trackText("A", itemText("a.wav") + itemText("a.wav")), {},
+            folder.path(), forced);
+        EXPECT_EQ(project.session.sampleRate, rate);
+        EXPECT_EQ(project.track("A").clips.at(0).end, 2 * rate);
+        EXPECT_THAT(project.entries("Sample rate"), SizeIs(entries));
+    }
+}
+
+TEST(Playlists, ComeFromFixedLanes) {
+    const std::string text = trackText("G", "FREEMODE 2;LANENAME A B C;LANESOLO 2;" + itemText("a.wav", "YPOS 0 0.25") +
+                                                itemText("b.wav", "YPOS 0.25 0.25"));
+    const MappedProject on(text);
+    EXPECT_THAT(on.track("G").clips, ElementsAre(named("b")));
+    EXPECT_THAT(on.track("G").playlists,
+                ElementsAre(FieldsAre("G.A", ElementsAre(named("a"))), FieldsAre("G.C", IsEmpty())));
+
+    const MappedProject off(text, {.playlistsFromLanes = false});
+    EXPECT_THAT(off.track("G").playlists, IsEmpty());
+    EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip(s)")));
+
+    EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
+                SizeIs(31));
+}
+
+TEST(Playlists, ComeFromTakes) {
+    const std::string takes = itemText("a.wav", "TAKE SEL;" + sourceText("b.wav") + "TAKE;" + sourceText("c.wav"));
+    const std::string text =
+        trackText("G", "FREEMODE 1;" + takes + itemText("free.wav", "POSITION 5;YPOS 0.5 0.5")) + trackText("Take 1");
+    const MappedProject on(text);
+    EXPECT_THAT(on.track("G").clips, ElementsAre(named("b"), named("free")));
+    EXPECT_THAT(on.track("G").playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
+                                                     FieldsAre("Take 3", ElementsAre(named("c")))));
+
+    const MappedProject off(text, {.playlistsFromTakes = false}, "/p");
+    EXPECT_THAT(off.track("G").clips.at(0).takes, SizeIs(2));
+    EXPECT_THAT(off.session.audioAbsPaths, ElementsAre(Pair("a.wav", "/p/a.wav"), Pair("c.wav", "/p/c.wav")));
+}
+
+TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
+    const MappedProject project(
+        trackText("Copy", "MUTESOLO 1;" + midiItemText("POOLEDEVTS {P}", "POSITION 1;LENGTH 0.5;SOFFS 0.5 1")) +
+        trackText("Keys", "FREEMODE 2;LANENAME 1 2;" +
+                              midiItemText("HASDATA 1 480 QN;POOLEDEVTS {P};E 0 b0 07 01;E 720 90 3c 60;E 0 b0 07 02;"
+                                           "E 960 80 3c 00",
+                                           "YPOS 0.5 0.5")));
+    const ZelTrack& copy = project.track("Copy");
+    EXPECT_THAT(copy.midiClips,
+                ElementsAre(ZelMIDIClip{
+                    "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
+    EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
+    EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::map

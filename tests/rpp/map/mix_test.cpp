@@ -1,0 +1,74 @@
+#include "mapped_project.hpp"
+#include "support/base64.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+using namespace testing;
+
+TEST(Mix, EnvelopesBecomeLanes) {
+    const MappedProject project(trackText("A",
+                                          "PANMODE 5;WIDTH 0.5;AUXRECV 9 0 1 0;<PANENV2;PT 0 0;PT 1 1;>;"
+                                          "<VOLENV2;PT -1 1;PT 0 0 2;PT 1 nan;PT 2 10;PT 86401 1;>;"
+                                          "<MUTEENV;PT 0 1;PT 1 0.5;>") +
+                                trackText("B", "VOLPAN 0.5 -0.255"));
+    const ZelTrack& automated = project.track("A");
+    EXPECT_THAT(*automated.volume, ElementsAre(VolumePoint{0, -144, 2}, VolumePoint{96000, 12}));
+    EXPECT_THAT(*automated.pan, ElementsAre(PanPoint{0, -50}, PanPoint{24000, -100}, PanPoint{48000, -100}));
+    EXPECT_THAT(*automated.panR, ElementsAre(PanPoint{0, 50}, PanPoint{48000, -50}));
+    EXPECT_THAT(*automated.mute, ElementsAre(MutePoint{0, false}, MutePoint{48000, true}));
+    EXPECT_THAT(*project.track("B").volume, ElementsAre(VolumePoint{0, -6}));
+    EXPECT_THAT(*project.track("B").pan, ElementsAre(PanPoint{0, -25}));
+}
+
+TEST(Mix, PluginsKeepTheirSlotAndState) {
+    const MappedProject project(trackText(
+        "A", "<FXCHAIN;<VST ReaSurround;>;<VST \"VST: EQ (X)\" eq 1<AB>;AQ==;Ag;M=;>;<PARMENV 2:Q;PT 1 0.5;>;>"));
+    const ZelInsert& insert = project.track("A").inserts.at(0);
+    EXPECT_THAT(std::tie(insert.slot, insert.format, insert.name, insert.identifier, insert.state),
+                FieldsAre(1, "VST", "EQ (X)", "1<AB>", Bytes{2, 3}));
+    EXPECT_THAT(insert.params, ElementsAre(ZelInsertParam{2, "2", "Q", true, {}, {{{48000, 0.5}}}}));
+}
+
+/// A ReaSurroundPan with two inputs, at the far left and half right, that feeds 7.1.2.
+std::string pannerText(const std::string& envelopes) {
+    Bytes state;
+    const auto addName = [&](std::string_view name) {
+        appendLE<uint32_t>(state, name.size());
+        append(state, name);
+        appendZeros(state, 4);
+    };
+    for (const double value : {0.5, 1.0, 0.0, 0.0, 1.0, -1.0, 0.0, 0.0, 0.3}) appendLE<double>(state, value);
+    appendZeros(state, 12);
+    addName("channel 1");
+    for (const double value : {0.0, 0.0, 0.5, 0.0, 0.0, 0.0}) appendLE<double>(state, value);
+    for (const char* name : {"channel 2", "L", "R", "C", "LFE", "Ls", "Rs", "Lb", "Rb", "L height", "R height"})
+        addName(name);
+    return "<FXCHAIN;<VST 'VST: ReaSurroundPan';" + encodeBase64(state) + ";>;" + envelopes + ";>;";
+}
+
+TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
+    const std::string panned = trackText("A", "VOLPAN 1 0.5;" + pannerText("<PARMENV 7;PT 1 0.75;>"));
+    const MappedProject project(panned);
+    const ZelTrack& track = project.track("A");
+    EXPECT_THAT(std::tie(track.format, track.output, track.pan), FieldsAre("stereo", "MASTER Bus", std::nullopt));
+    EXPECT_THAT(project.session.buses, ElementsAre(testing::Field(&ZelBus::format, "7.1.2")));
+
+    ZelSurroundPan expected;
+    expected.centerPercent = expected.centerPercentR = expected.frontPanR = expected.rearPanR = {{{0, 50}}};
+    expected.frontPan = expected.rearPan = {{{48000, 50}}};
+    expected.lfe = {{{0, 0}}};
+    expected.size = {{{0, 30}}};
+    EXPECT_THAT(track.surroundPan, ElementsAre(expected));
+
+    expected.size.reset();
+    expected.divergenceFront = expected.divergenceRear = expected.divergenceFR = {{{0, 70}}};
+    EXPECT_THAT(MappedProject(trackText("F", "ISBUS 1;NCHAN 6") + panned).track("A").surroundPan,
+                ElementsAre(expected));
+
+    const test::ScopedVariable skip("QUORVEL_SKIP_SURROUND_PAN", "1");
+    EXPECT_THAT(MappedProject(panned).track("A").surroundPan, IsEmpty());
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::map

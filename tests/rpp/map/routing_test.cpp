@@ -1,0 +1,99 @@
+#include "mapped_project.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+using namespace testing;
+
+const std::string opens = "ISBUS 1 1;";
+const std::string closes = "ISBUS 2 -1;";
+
+TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {trackText("F", opens + itemText("a.wav")) + trackText("G", opens) +
+             trackText("A", "ISBUS 2 -9223372036854775808") + trackText(""),
+         {"MASTER>", "F_Audio>MASTER Bus", "F>MASTER Bus", "G>F Bus", "A>G Bus", "Track 4>MASTER Bus"}},
+        {trackText("F", opens) + trackText("M", opens + midiItemText()) + trackText("A", closes) +
+             trackText("N", closes + midiItemText()) + trackText("B"),
+         {"MASTER>", "F>MASTER Bus", "M>F Bus", "A>F Bus", "N>F Bus", "B>MASTER Bus"}},
+        {trackText("V", opens + itemText("v.mov")) + trackText("A", closes), {"MASTER>", "V>", "A>MASTER Bus"}},
+        {trackText("MASTER", opens) + trackText("A", closes), {"MASTER>", "MASTER.1>MASTER Bus", "A>MASTER.1 Bus"}},
+        {trackText("One", "MAINSEND 0") + trackText("Two", "MAINSEND 0") +
+             trackText("X", "AUXRECV 0 0 1 0;AUXRECV 1 0 1 0") + trackText("Y", "AUXRECV 1 0 1 0;AUXRECV 99 0 1 0"),
+         {"MASTER>", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
+        {trackText("F", opens + "NCHAN 6") + trackText("Rear", "MAINSEND 1 4") +
+             trackText("Over", closes + "MAINSEND 1 5") + trackText("S"),
+         {"MASTER>", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},
+        {"MASTERHWOUT 0 0 1 0 0 0 0;" + trackText("Vox") + trackText("Vox", "MAINSEND 0;HWOUT 2 0 1 0 0 0 0") +
+             trackText("", "MAINSEND 0;HWOUT 1028 0 1 0 0 0 1024"),
+         {"MASTER>MASTER Out", "Vox>MASTER Bus", "Vox.1>Vox", "Track 3>HW 5"}},
+    };
+    for (const auto& [text, outputs] : cases) EXPECT_EQ(MappedProject(text).outputs(), outputs) << text;
+}
+
+TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
+    const MappedProject project(trackText("F", opens + "NCHAN 6") + trackText("A", "MAINSEND 1 2;WIDTH 0.5"));
+    EXPECT_THAT(project.session.buses.at(1).subPaths,
+                ElementsAre(PTXSubPathSpec{"F Bus.C+LFE", "stereo", {1, 5}, {}, true}));
+    EXPECT_EQ(project.track("A").panStaticL, -50);
+}
+
+TEST(Routing, AnAuxKeepsItsReceivesAndASiblingItsClips) {
+    const MappedProject project(trackText("A") + trackText("X", "PANMODE 3;AUXRECV 0 0 1 0;" + itemText("a.wav")));
+    const ZelTrack& aux = project.track("X");
+    const ZelTrack& sibling = project.track("X_Audio");
+    EXPECT_THAT(std::tie(aux.kind, aux.format, aux.input, aux.clips),
+                FieldsAre(ZelTrackKind::aux, "stereo", "X Bus", IsEmpty()));
+    EXPECT_THAT(std::tie(sibling.kind, sibling.input, sibling.clips),
+                FieldsAre(ZelTrackKind::audio, std::nullopt, SizeIs(1)));
+    EXPECT_THAT(project.track("MASTER").children, ElementsAre("A", "X_Audio", "X"));
+    EXPECT_THAT(project.entries("Aux with clips"), SizeIs(1));
+}
+
+TEST(Sends, CarryTheirSettingsAndReportWhatIsLost) {
+    std::string receives =
+        "AUXRECV 0 1 0.5 0;<AUXPANENV;PT 0 -1;PT 2 1;>;<AUXMUTEENV;PT 0 0;>;AUXRECV 0 0 1 0.25 0 0 0 2;";
+    for (int i = 0; i < 9; ++i) receives += "AUXRECV 0 0 1 0;";
+    const MappedProject project(trackText("A") + trackText("X", receives) + trackText("F", opens + "AUXRECV 0 0 1 0"));
+    const auto& sends = project.track("A").sends;
+    ASSERT_THAT(sends, SizeIs(10));
+    EXPECT_EQ(sends[0], (ZelSend{.slot = 0,
+                                 .bus = "X Bus",
+                                 .preFader = true,
+                                 .muted = true,
+                                 .volume = {{{0, -6}}},
+                                 .pan = {{{0, 100}, {48000, -100}, {96000, -100}}},
+                                 .panR = {{{0, 100}, {48000, 100}, {96000, -100}}},
+                                 .preFX = true}));
+    EXPECT_THAT(sends[1].pan, Optional(ElementsAre(PanPoint{0, -50})));
+    EXPECT_THAT(project.entries("Sends"),
+                ElementsAre(HasSubstr("from 3 on"), HasSubstr("More than 10 sends"), HasSubstr("folder 'F'")));
+}
+
+TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
+    const std::string text = trackText("A", "HWOUT 1028 0 0.5 0 0 0 3072;HWOUT 1024 0 1 0 0 0 2048") +
+                             trackText("CR", "MAINSEND 0;HWOUT 0 0 1 0 0 0 0") + trackText("X", "AUXRECV 1 0 1 0");
+    const MappedProject on(text);
+    EXPECT_THAT(on.session.hardwareBuses, ElementsAre(ZelHardwareBus{"A", "5.1", {5, 6, 7, 8, 9, 10}, "A"},
+                                                      ZelHardwareBus{"CR 2", "stereo", {1, 2}, "CR 2"}));
+    EXPECT_THAT(on.track("A").extraOutputs, ElementsAre("A"));
+    EXPECT_THAT(on.track("CR").sends, SizeIs(1));
+    EXPECT_THAT(on.entries("Hardware feed level"), ElementsAre(HasSubstr("level -6.0 dB dropped")));
+    EXPECT_THAT(on.entries("HW output skipped"), ElementsAre(HasSubstr("4-channel")));
+
+    const MappedProject off(text, {.hardwareOutputBuses = false});
+    EXPECT_THAT(off.session.hardwareBuses, IsEmpty());
+    EXPECT_THAT(mapped(off.session.buses, [](const ZelBus& bus) { return bus.name; }),
+                ElementsAre("A", "CR 2", "MASTER Bus", "X Bus"));
+}
+
+TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {
+    const std::string hidden = "SHOWINMIX 0 0 0 0;";
+    const MappedProject project(trackText("F", hidden + opens) + trackText("A", hidden) + trackText("B", closes),
+                                {.skipHiddenTracks = true});
+    EXPECT_THAT(project.track("F").children, ElementsAre("B"));
+    EXPECT_EQ(project.report.trackCount, 2);
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,99 @@
+#include <cmath>
+#include <set>
+
+#include "mapped_project.hpp"
+#include "model/zel/zel_serialization.hpp"
+#include "rpp/map/clips.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+using namespace testing;
+
+ZelSession storedAndRead(const ZelSession& session) {
+    return ZelSerialization::decode(ZelSerialization::encode(session)).session;
+}
+
+TEST(Rulers, APlainTempoLineIsATempoMap) {
+    const MappedProject project("TEMPO 90 3 4;PROJOFFS -3600;TIMEMODE 5 3");
+    EXPECT_THAT(project.session.tempoMap, ElementsAre(ZelTempoPoint{0, 90}));
+    EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}));
+    EXPECT_EQ(project.session.startTcSeconds, 82800);
+    EXPECT_EQ(project.report.frameRateName, "29.97drop");
+    EXPECT_THAT(project.entries("Session start timecode"),
+                ElementsAre(HasSubstr("-3600s (negative) — Pro Tools session start set to 23:00:00")));
+}
+
+TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
+    const MappedProject project(
+        "TEMPO 120 2 4;TIMELOCKMODE 1;RULERLANE 2 0 0 0 0;<TEMPOENVEX;PT 0 120;PT 2 60 1 262147;PT 3 nan;PT 5 60;>;"
+        "MARKER 7 3 '' 0 65536 1;MARKER 8 3 Timed 0 0 2;MARKER 1 0 Verse 1;MARKER 1 9 '' 1;MARKER 9 inf Far");
+    EXPECT_THAT(project.session.tempoMap,
+                ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{3840000, 60, true}, ZelTempoPoint{6720000, 60}));
+    EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 2, 4}, ZelMeterPoint{3840000, 3, 3, 4}));
+    EXPECT_THAT(project.session.markers, ElementsAre(ZelMarker{"Marker 7", 144000, RGB{1, 0, 0}, 7, 4800000},
+                                                     ZelMarker{"Timed", 144000, {}, 8}));
+    EXPECT_THAT(project.entries("Region skipped"), SizeIs(1));
+    EXPECT_THAT(project.entries("Marker skipped"), SizeIs(1));
+}
+
+TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
+    const std::string lines =
+        "VOLPAN # # #;PANMODE 5;WIDTH #;ITEMLANES #;FREEMODE 2;LANENAME a b;BEAT 1;MAINSEND 1 #;"
+        "HWOUT # # # # # # #;AUXRECV 0 # # # # # # # #;<AUXPANENV;PT 0 -1;PT # #;>;"
+        "<PANENV2;PT 0 0;PT 1 #;>;<FXCHAIN;<JS a;>;WET #;<JS reasurround;>;<PARMENV 7;PT 0 #;>;>;";
+    const std::string items = itemText("a.wav", "FADEIN # # 0 0 0 #;YPOS # 1;CHANMODE #;COMP 0 #;TAKE;SOFFS #;" +
+                                                    sourceText("b.wav") + "<VOLENV;PT # #;>") +
+                              itemText("a.wav", "POSITION #;LENGTH #;VOLPAN # #");
+    const std::string text =
+        "TEMPO # # #;PROJOFFS #;MASTER_NCH #;MARKER # # a;<TEMPOENVEX;PT 0 120;PT # 9 0 #;PT 1 #;>;" +
+        trackText("F", "ISBUS 1;NCHAN #") + trackText("A", lines + items + "ISBUS 2 #") +
+        trackText("M", midiItemText("HASDATA 1 #;E # 90 3c 60;E # 80 3c 00", "SOFFS 0 #"));
+    for (const char* number : {"nan", "inf", "-inf", "1e300", "0", "9223372036854775807", "-9223372036854775808"}) {
+        for (const std::string rate : {"", "SAMPLERATE #;"}) {
+            EXPECT_NO_THROW(storedAndRead(MappedProject(replacingAll(rate + text, "#", number)).session)) << number;
+        }
+    }
+}
+
+/// The start and file of every clip in the playlists of the audio and video tracks.
+std::multiset<std::pair<int64_t, std::string>> placedClips(const ZelSession& session) {
+    std::map<std::string, std::string> fileNames;
+    for (const ZelPoolFile& file : session.poolFiles) fileNames[*file.name] = lastPathComponent(file.path);
+    std::multiset<std::pair<int64_t, std::string>> placed;
+    for (const ZelTrack& track : session.tracks) {
+        if (track.kind != ZelTrackKind::audio && track.kind != ZelTrackKind::video) continue;
+        for (const ZelNestedClip& clip : track.clips) placed.emplace(clip.start, fileNames.at(*clip.sourceFile));
+        for (const ZelPlaylist& playlist : track.playlists) {
+            for (const ZelNestedClip& clip : playlist.clips) placed.emplace(clip.start, fileNames.at(*clip.sourceFile));
+        }
+    }
+    return placed;
+}
+
+TEST(Corpus, EveryAudioItemIsAClipOnItsSampleOrIsNamedInTheReport) {
+    SKIP_WITHOUT_CORPUS();
+    size_t itemCount = 0;
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        const RPPProject project = parse(readTextFile(path));
+        RPPPreflightReport report;
+        const ZelSession session = storedAndRead(makeSession(project, parentPath(path), {}, report));
+        auto placed = placedClips(session);
+        for (const RPPTrack& track : project.tracks) {
+            for (const RPPItem& item : track.items) {
+                if (item.file.empty()) continue;
+                ++itemCount;
+                const int64_t start = std::llround(item.position * static_cast<double>(session.sampleRate));
+                if (placed.extract({start, lastPathComponent(item.file)})) continue;
+                EXPECT_THAT(report.entries,
+                            Contains(FieldsAre(_, "Item skipped", _, mediaBaseName(item), item.position, _)))
+                    << path << ": " << item.file;
+            }
+        }
+    }
+    EXPECT_GT(itemCount, 100);
+}
+
+}  // namespace
+}  // namespace quorvel::rpp::map

@@ -1,0 +1,144 @@
+#include "platform/atomic_file.hpp"
+#include "rpp/read/media_path.hpp"
+#include "rpp/read/plugin_registry.hpp"
+#include "rpp/read/project.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::rpp {
+namespace {
+
+using testing::ElementsAre;
+using testing::FieldsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+/// The fixtures separate their lines with ";".
+RPPProject project(const std::string& body) { return parse(replacingAll("<REAPER_PROJECT;" + body, ";", "\r\n")); }
+RPPTrack track(const std::string& body) { return project("<TRACK;" + body + ";>").tracks.at(0); }
+RPPItem item(const std::string& body) { return track("<ITEM;" + body + ";>").items.at(0); }
+
+TEST(Tokenizer, QuotesOpenOnlyAtTheStartOfATokenOrAfterAClosingQuote) {
+    const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+        {"NAME  \"a b\"\t1", {"NAME", "\"a b\"", "1"}},
+        {"MARKER Bob's 0 1", {"MARKER", "Bob's", "0", "1"}},
+        {"N 'a b''c d' `e \"f`", {"N", "'a b''c d'", "`e \"f`"}},
+        {"FILE \"never closed", {"FILE", "\"never closed"}},
+    };
+    for (const auto& [line, tokens] : cases) EXPECT_EQ(tokenize(line), tokens) << line;
+    EXPECT_EQ(unquote("'a''b'"), "a''b");
+    EXPECT_EQ(unquote("\""), "\"");
+    EXPECT_EQ(trimmedSpaces("\u00A0 é\u3000\t"), "é");
+    EXPECT_EQ(parseDouble("-0x1.8p1"), -3);
+}
+
+TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
+    const RPPProject read = parse(replacingAll(
+        "\uFEFF<REAPER_PROJECT 0.1 \"7.0\" 1;SAMPLERATE 96000.0;TEMPO 90 x 8;<NEW;<TRACK;>;PANLAW 9;>;TIMEMODE 5;"
+        "RULERLANE 2 0 a 0 1;MARKER 1 2.5 Bob's 0 255 1 R {X} 2;MARKER 2 3 'A B' 1;MARKER 3 4;"
+        "<TEMPOENVEX;PT 10 90 1 524294;PT 11 80;>;<TRACK {A};>;<EXTENSIONS;<S&M_TRACKNOTES {A};|one;|;|three;>;>;"
+        ">;SAMPLERATE 1",
+        ";", "\n"));
+    EXPECT_EQ(read.version, "\"7.0\"");
+    EXPECT_EQ(read.sampleRate, 48000);
+    EXPECT_THAT(read.timeSignature, FieldsAre(4, 8));
+    EXPECT_EQ(read.panLaw, 1);
+    EXPECT_EQ(read.timeMode, 5);
+    EXPECT_THAT(read.rulerLanes, ElementsAre(Pair(2, 1)));
+    EXPECT_THAT(read.markers,
+                ElementsAre(RPPMarker{1, 2.5, "Bob's", 255, false, 2}, RPPMarker{2, 3, "A B", 0, true, 1}));
+    EXPECT_THAT(read.tempoPoints, ElementsAre(RPPTempoPoint{10, 90, 6, 8, true}, RPPTempoPoint{11, 80}));
+    ASSERT_EQ(read.tracks.size(), 1);
+    EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
+}
+
+TEST(Track, EnvelopesGoWhereTheyBelong) {
+    const RPPTrack read = track(
+        "<AUXVOLENV;PT 0 9;>;AUXRECV 2 3 0.5 -0.25 1 0 0 2 1024;AUXRECV x 0 1 0;<AUXRECV 1 0 1 0;>;<AUXVOLENV;PT 1 2 "
+        "3;>;"
+        "<VOLENV2;PT 0 1;ACT 0;>;<DUALPANENVL2;PT 0 1;>;<DUALPANENV2;PT 0 -1;>;HWOUT 0 0 1 0 0 0;HWOUT 1026 x y z a b "
+        "c");
+    ASSERT_EQ(read.receives.size(), 2);
+    EXPECT_THAT(read.receives[0], FieldsAre(2, 3, 0.5, -0.25, 2, 1024, true, IsEmpty(), IsEmpty(), IsEmpty()));
+    EXPECT_THAT(read.receives[1].volumeEnvelope, ElementsAre(RPPEnvPoint{1, 2, 3}));
+    EXPECT_THAT(read.volumeEnvelope, IsEmpty());
+    EXPECT_THAT(read.panEnvelope, ElementsAre(RPPEnvPoint{0, 1}));
+    EXPECT_THAT(read.dualPanRightEnvelope, ElementsAre(RPPEnvPoint{0, -1}));
+    EXPECT_THAT(read.hardwareOutputs, ElementsAre(FieldsAre(1026, 0, 1, 0, 0, 0, -1)));
+}
+
+TEST(Track, EachPluginKeepsItsOwnLines) {
+    const auto chain = track(
+                           "<FXCHAIN;BYPASS 1 0;<VST \"VST: EQ\" eq.dll;AAAA;<INNER;CCCC;>;BBBB;>;FXID {1};WET 0.5;"
+                           "<PARMENV 3:Gain 0 1;ACT 0;PT 1 0.5;>;<CLAP Synth;>;FXID {2};PRESETNAME 'My one';>")
+                           .fx;
+    ASSERT_EQ(chain.size(), 2);
+    EXPECT_THAT(chain[0],
+                FieldsAre("VST: EQ", "VST \"VST: EQ\" eq.dll", "AAAABBBB", true, false, "{1}", 0.5, "",
+                          ElementsAre(Pair(3, ElementsAre(RPPEnvPoint{1, 0.5}))), ElementsAre(Pair(3, "Gain"))));
+    EXPECT_THAT(chain[1], FieldsAre("Synth", "CLAP Synth", "", false, false, "{2}", std::nullopt, "My one", IsEmpty(),
+                                    IsEmpty()));
+}
+
+TEST(Item, DescribesItsSelectedTakeAlone) {
+    const RPPItem read = item(
+        "VOLPAN 0.5 0 -2;COLOR 16777471 R;YPOS 0.375 0.25;FADEIN 1 0.5 0.01 1 0 0.25;SM 0;<SOURCE MIDI;E 0 90 3c 60;"
+        "E 9 80 3c 00;>;TAKE SEL;TAKEVOLPAN 0.3 0.8;SOFFS 1;<SOURCE SECTION;STARTPOS 2;MODE 2;<SOURCE WAVE;"
+        "FILE \"audio\\a b.wav\";>;>;TAKE;PLAYRATE 2;<SOURCE WAVE;FILE c.wav;>");
+    EXPECT_THAT(static_cast<RPPTake>(read), FieldsAre("audio/a b.wav", "", 3, 0.4, 0.3, 0, true, false));
+    EXPECT_FALSE(read.isMIDI || read.midi.hasEvents() || read.hasStretchMarkers);
+    EXPECT_EQ(read.playRate, 1);
+    EXPECT_EQ(read.activeTakeIndex, 1);
+    EXPECT_EQ(read.color, 0x1FF0000);
+    EXPECT_EQ(read.lane, 2);
+    EXPECT_THAT(read.fadeIn, FieldsAre(0.25, 1, 0.01));
+    ASSERT_EQ(read.takeCount(), 3);
+    EXPECT_TRUE(read.takes[0].polarityInverted);
+    EXPECT_EQ(read.takes[2].volume, 0.5);
+}
+
+TEST(Item, SurvivesACutAndEndlessNesting) {
+    std::string text = "<TRACK;<ITEM;<SOURCE WAVE;FILE a.wav";
+    for (int i = 0; i < 200000; ++i) text += ";<SOURCE SECTION";
+    EXPECT_EQ(project(text).tracks.at(0).items.at(0).takes.at(0).file, "a.wav");
+}
+
+TEST(MIDISource, KeepsTimeThroughDroppedEventsAndRestruckNotes) {
+    const RPPMIDISource midi = item(
+                                   "<SOURCE MIDI;HASDATA 1 480 QN;E 0 91 3c 60;Em 10 90 40 60;<X 20 0;AAAA;>;"
+                                   "e 30 91 3c 50;E x 81 3c 00;E 0 91 3c 00;E 5 e0 7f 7f;E 0 b0 7b 00;E 0 90 30 10;>")
+                                   .midi;
+    EXPECT_EQ(midi.ticksPerQuarter, 480);
+    EXPECT_THAT(midi.notes, ElementsAre(RPPMIDINote{0, 60, 60, 96, 1}, RPPMIDINote{60, 1, 60, 80, 1}));
+    EXPECT_THAT(midi.controls, ElementsAre(RPPMIDICC{65, 1, 0, 8191, 0}));
+}
+
+TEST(MediaPath, WindowsPathsAreAbsoluteAndFallBackToTheProjectFolder) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "here.wav", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {"audio\\a.wav", folder / "audio/a.wav"},      {"/x/here.wav", "/x/here.wav"},
+        {"D:\\x\\here.wav", folder / "here.wav"},      {"D:\\x\\gone.wav", "D:/x/gone.wav"},
+        {"\\\\nas\\x\\here.wav", folder / "here.wav"},
+    };
+    for (const auto& [file, path] : cases) EXPECT_EQ(resolveMediaPath(file, folder.path()), path);
+    EXPECT_EQ(resolveMediaPath("a.wav", std::nullopt), "a.wav");
+}
+
+TEST(PluginRegistry, ReadsTheCacheFilesOfTheConfigurationFolder) {
+    const TemporaryDirectory home;
+    const test::ScopedVariable homeVariable("HOME", home.path());
+    const test::ScopedVariable configVariable("XDG_CONFIG_HOME", home.path());
+    EXPECT_EQ(pluginListJson(installedPlugins()), "[]");
+
+    createDirectories(home / "REAPER");
+    writeFileAtomically(home / "REAPER/reaper-vstplugins.txt", "a.vst=0,1,Not read");
+    writeFileAtomically(
+        home / "REAPER/reaper-vstplugins64.ini",
+        "[vstcache]\r\nF.VST3=0A,1{AB},A, B (x) (Bar)\r\nx.vst=0A,1\r\nx.dll=0,1,N\r\ny.vst=0,,5,Tool\r\n");
+    EXPECT_THAT(installedPlugins(), ElementsAre(InstalledPlugin{"F.VST3", "A, B (x)", "Bar", "vst3", "1{AB}", "AB}"},
+                                                InstalledPlugin{"y.vst", "Tool", "", "vst2", "5"}));
+}
+
+}  // namespace
+}  // namespace quorvel::rpp
