@@ -32,7 +32,7 @@ public:
     /// Whether the data reaches the end of the block that closes every session.
     bool isComplete() const;
 
-    /// Whether the session is from Pro Tools 10 or 11.
+    /// Whether the session has the layout of Pro Tools 10.
     bool isOlderLayout() const { return isOlderLayout_; }
 
 private:

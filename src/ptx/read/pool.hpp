@@ -14,7 +14,7 @@ struct PTXPoolFile {
     std::optional<int64_t> channels;
 };
 
-/// The files in pool order. A region counts them from 0, an identity from 1.
+/// The files in pool order. A region counts them from 0; their file numbers count from 1.
 std::vector<PTXPoolFile> readAudioFiles(const PTXParser& parser);
 std::vector<PTXPoolFile> readVideoFiles(const PTXParser& parser);
 
