@@ -15,7 +15,13 @@ Bytes identifierSlot(const std::optional<Identifier>& identifier) {
     return identifier ? concat(marked(*identifier)) : Bytes(identifierMark.size() + sizeof(Identifier));
 }
 
-Bytes restingSlot(int64_t value) { return filledSlot(restingLaneBlock(value)); }
+/// A large session has a hundred thousand of these, so the lane is encoded only once.
+void appendRestingSlot(Bytes& out, int64_t value) {
+    static const Bytes atZero = filledSlot(restingLaneBlock(0));
+    const size_t payload = out.size() + 1 + blockHeader::length;
+    append(out, atZero);
+    writeLE<int16_t>(out, payload + laneRecord::firstValue, clampedTo<int16_t>(value));
+}
 
 Bytes controlStateBlock(const FaderSpec& fader) {
     constexpr size_t controlsLength = 271;
@@ -29,11 +35,11 @@ Bytes controlStateBlock(const FaderSpec& fader) {
     return block(ContentType::controlState, 14, controls, u32(50), u32(50));
 }
 
-Bytes pannerBlock(const PannerShape& panner) {
-    Bytes slots;
-    for (size_t slot = 0; slot < panner.lanes; ++slot)
-        append(slots, restingSlot(restingValue(slot, panner.restingPan)));
-    return block(ContentType::panner, 2, slots, zeros(pannerSlotCount - panner.lanes));
+void appendPanner(Bytes& out, const PannerShape& panner) {
+    const size_t start = openBlock(out, ContentType::panner, 2);
+    for (size_t slot = 0; slot < panner.lanes; ++slot) appendRestingSlot(out, restingValue(slot, panner.restingPan));
+    appendZeros(out, pannerSlotCount - panner.lanes);
+    closeBlock(out, start);
 }
 
 }  // namespace
@@ -73,12 +79,24 @@ FaderSpec monoFader() { return {.left = {pannerSlotCount, 0}}; }
 FaderSpec stereoFader() { return {.left = {pannerSlotCount, fullLeft}, .right = {pannerSlotCount, fullRight}}; }
 
 Bytes faderBlock(const FaderSpec& fader) {
-    const Bytes atZero = restingSlot(0);
-    const Bytes &volume = atZero, &mute = atZero, &trim = atZero;
-    const Bytes lfe = fader.hasLFE ? restingSlot(silentGainTenths) : concat(u8(false));
-    return block(ContentType::faderEntry, 6, controlStateBlock(fader), u16(std::ssize(fader.assignments)),
-                 fader.assignments, volume, mute, lfe, pannerBlock(fader.left), pannerBlock(fader.right), trim,
-                 zeros(8), block(ContentType{0x485A}, 1, zeros(5)));
+    constexpr int64_t unityGain = 0;
+    constexpr int64_t audible = 0;
+    Bytes out;
+    const size_t start = openBlock(out, ContentType::faderEntry, 6);
+    appendParts(out, controlStateBlock(fader), u16(std::ssize(fader.assignments)), fader.assignments);
+    appendRestingSlot(out, unityGain);
+    appendRestingSlot(out, audible);
+    if (fader.hasLFE) {
+        appendRestingSlot(out, silentGainTenths);
+    } else {
+        appendPart(out, u8(false));
+    }
+    appendPanner(out, fader.left);
+    appendPanner(out, fader.right);
+    appendRestingSlot(out, unityGain);  // The trim.
+    appendParts(out, zeros(8), block(ContentType{0x485A}, 1, zeros(5)));
+    closeBlock(out, start);
+    return out;
 }
 
 }  // namespace quorvel::ptx
