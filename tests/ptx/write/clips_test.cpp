@@ -188,6 +188,32 @@ TEST(WrittenClips, GainEnvelopesAreSortedAndStartAtZero) {
     EXPECT_THROW(makeClipGainEntry(Points(65537)), Error);
 }
 
+TEST(WrittenClips, ReadBackWithTheirGainFadesAndMute) {
+    using enum PTXFadeType;
+    PTXClipSpec faded{"a", 1000, 101'000, 50, "faded", {}, {{in, 70000, PTXFadeCurve::sCurve}, {out, 300}}, -6.0};
+    faded.muted = true;
+    const std::vector<PTXClipGainPoint> ramp{{0, -3}, {400, 2}};
+    const PTXClipSpec ramped{"b", 200'000, 200'500, 0, "ramped", {}, {}, ramp};
+    auto spec = sessionWith("mono", {faded, ramped}, {missingFile("a"), missingFile("b")});
+    spec.tracks[0].playlists = {{"Other", {ramped}}};
+
+    const ZelTrack track = buildChecked(spec).readBack().tracks.at(0);
+    const auto describe = [](const ZelNestedClip& clip) {
+        std::string text = fmt::format("{} {}-{} from {}{}", *clip.sourceFile, clip.start, clip.end, clip.sourceIn,
+                                       clip.muted ? " muted" : "");
+        if (clip.gainDB) text += fmt::format(" {} dB", *clip.gainDB);
+        for (const auto& point : clip.gainBreakpoints.value_or(std::vector<VolumePoint>{})) {
+            text += fmt::format(" {}:{}", point.pos, point.dB);
+        }
+        for (const ZelFade& fade : clip.fades) text += fmt::format(" {} {}", fade.direction, fade.duration);
+        return text;
+    };
+    const std::string rampedText = "b 200000-200500 from 0 0 dB 0:-3 400:2";
+    ASSERT_THAT(mapped(track.clips, describe),
+                ElementsAre("a 1000-101000 from 50 muted -6 dB fade_in 70000 fade_out 300", rampedText, rampedText));
+    EXPECT_EQ(track.clips.back().playlistName, "Other");
+}
+
 TEST(WrittenPool, FilesAreListedWhereTheyLieAndOnlyOurOwnAreStamped) {
     const TemporaryDirectory folder;
     const Texts paths{writeWav(folder / "A/1.wav"), writeWav(folder / "B/1.wav"), writeWav(folder / "A/3.wav")};
@@ -232,6 +258,10 @@ TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
                 ElementsAre("/Macintosh HD/a/one.mov", "/Macintosh HD/b/two.mov"));
     EXPECT_THAT(describePlaylists(built.image, ContentType::videoPlaylistList, ContentType::videoRegions),
                 ElementsAre("", "x 0:0 0+2 @1, two-02 1:0 100000+70000 @50", "one-01 0:0 0+1 @0"));
+
+    const auto clips = built.readBack().videoClips;
+    const auto placed = mapped(clips, [](const ZelVideoClip& clip) { return clip.trackName + " " + clip.sourceFile; });
+    EXPECT_THAT(placed, testing::UnorderedElementsAre("V one.mov", "Picture one.mov", "Picture two.mov"));
 }
 
 }  // namespace

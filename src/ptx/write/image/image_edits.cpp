@@ -118,18 +118,32 @@ void ImageEdits::sortByPosition() {
     if (clash != edits_.end()) throw Error(fmt::format("Two edits overlap at offset {}", clash->begin));
 }
 
-Bytes ImageEdits::spliced(ByteView image, size_t spareCapacity) const {
-    size_t size = image.size();
-    for (const Edit& edit : edits_) size += edit.growth();
-    Bytes result;
-    result.reserve(size + spareCapacity);
-    size_t copied = 0;
-    for (const Edit& edit : edits_) {
-        appendParts(result, clampedSlice(image, copied, edit.begin - copied), edit.bytes);
-        copied = edit.end;
+void ImageEdits::spliceInto(Bytes& image) const {
+    const size_t oldSize = image.size();
+    int64_t shift = 0;
+    const auto shiftsBehind = mapped(edits_, [&](const Edit& edit) { return shift += edit.growth(); });
+    const size_t newSize = oldSize + shift;
+    // Fresh memory costs far more than moving bytes, so the edits of later phases get room now.
+    if (newSize > image.capacity()) image.reserve(2 * newSize);
+    image.resize(std::max(oldSize, newSize));
+
+    const auto moveBytesBehind = [&](size_t index) {
+        const size_t begin = edits_[index].end;
+        const size_t end = index + 1 < edits_.size() ? edits_[index + 1].begin : oldSize;
+        std::memmove(image.data() + (begin + shiftsBehind[index]), image.data() + begin, end - begin);
+    };
+    // In this order no stretch is overwritten before it has moved.
+    for (size_t index = 0; index < edits_.size(); ++index) {
+        if (shiftsBehind[index] < 0) moveBytesBehind(index);
     }
-    appendPart(result, clampedSlice(image, copied));
-    return result;
+    for (size_t index = edits_.size(); index-- > 0;) {
+        if (shiftsBehind[index] > 0) moveBytesBehind(index);
+    }
+    for (size_t index = 0; index < edits_.size(); ++index) {
+        const Edit& edit = edits_[index];
+        std::ranges::copy(edit.bytes, image.data() + (edit.begin + shiftsBehind[index] - edit.growth()));
+    }
+    image.resize(newSize);
 }
 
 void ImageEdits::applyTo(Bytes& image) {
@@ -148,7 +162,8 @@ void ImageEdits::applyTo(Bytes& image) {
                                  }));
 
     resizeEnclosingBlocks(image, topLevelBlocks(image), growths);
-    image = spliced(clampedSlice(image, 0, registry.offset), 2 * registry.span());
+    image.resize(registry.offset);
+    spliceInto(image);
     edits_.clear();
     appendRegistry(image, std::move(entries));
 }

@@ -20,7 +20,7 @@ void patch(Bytes& image, const Block& block, Field<T> field, StoredValue<T> valu
     patch(image, block, field.offset, stored<T>(value));
 }
 
-/// Changes of length, planned against the image as it stands and then applied in a single copy.
+/// Changes of length, planned against the image as it stands and then applied in a single pass.
 ///
 /// Edits may be planned in any order but must not overlap. Insertions at one place keep their order.
 class ImageEdits {
@@ -55,7 +55,7 @@ private:
     };
 
     void sortByPosition();
-    Bytes spliced(ByteView image, size_t spareCapacity) const;
+    void spliceInto(Bytes& image) const;
 
     std::vector<Edit> edits_;
 };
