@@ -25,7 +25,7 @@ std::string nextTemporaryName() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path)) {
     if (path_.find('\0') != std::string::npos) throw FileError("write", path_, EINVAL);
     struct stat earlier {};
     const bool replaces = ::stat(path_.c_str(), &earlier) == 0;
@@ -34,10 +34,10 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     }
     do {
         temporaryPath_ = joinPath(parentPath(path_), nextTemporaryName());
-        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::usual ? 0666 : 0600);
     } while (descriptor_ < 0 && errno == EEXIST);
     if (descriptor_ < 0) throw FileError("write", path_, errno);
-    if (replaces) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);
+    if (replaces && access == Access::usual) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);
 }
 
 AtomicFile::~AtomicFile() {

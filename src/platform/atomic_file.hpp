@@ -11,7 +11,10 @@ namespace quorvel {
 /// whatever stands under the name is untouched; without `commit`, it is removed. Throws `FileError`.
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string path);
+    /// Who may read the file: by default whoever could read the one it replaces, or any new file.
+    enum class Access { usual, ownerOnly };
+
+    explicit AtomicFile(std::string path, Access access = Access::usual);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();

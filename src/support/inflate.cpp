@@ -37,4 +37,12 @@ Inflated inflateBytes(ByteView compressed, DeflateFraming framing, size_t limit)
     return result;
 }
 
+std::optional<Bytes> zlibWrap(ByteView data) {
+    uLongf size = compressBound(data.size());
+    Bytes stream(size);
+    if (compress(stream.data(), &size, data.data(), data.size()) != Z_OK) return std::nullopt;
+    stream.resize(size);
+    return stream;
+}
+
 }  // namespace quorvel

@@ -18,4 +18,7 @@ struct Inflated {
 /// Decompresses at most `limit` bytes. Memory follows the real output, whatever the limit.
 Inflated inflateBytes(ByteView compressed, DeflateFraming framing, size_t limit);
 
+/// The data as a zlib stream; empty when the compressor fails.
+std::optional<Bytes> zlibWrap(ByteView data);
+
 }  // namespace quorvel

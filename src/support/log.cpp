@@ -10,18 +10,22 @@ namespace {
 std::mutex logMutex;
 std::string* captured = nullptr;
 
-}  // namespace
-
-void logText(std::string_view line) {
+void writeLine(std::FILE* stream, std::string_view line) {
     const std::lock_guard lock(logMutex);
     if (captured) {
         captured->append(line).push_back('\n');
         return;
     }
-    if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
+
+}  // namespace
+
+void logText(std::string_view line) { writeLine(stdout, line); }
+
+void logToStandardError(std::string_view line) { writeLine(stderr, line); }
 
 LogCapture::LogCapture() {
     const std::lock_guard lock(logMutex);

@@ -14,6 +14,9 @@ using ProgressCallback = std::function<void(const std::string&)>;
 /// Writes a text and a line feed to standard output and flushes it. Lines from different threads do not mix.
 void logText(std::string_view line);
 
+/// The same on standard error.
+void logToStandardError(std::string_view line);
+
 /// `logText` of a formatted line.
 template <typename... Args>
 void logLine(fmt::format_string<Args...> format, Args&&... args) {
@@ -26,7 +29,7 @@ void logWarning(fmt::format_string<Args...> format, Args&&... args) {
     logText("WARNING: " + fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
-/// Collects what any thread logs for as long as it lives, and keeps it off standard output.
+/// Collects what any thread logs for as long as it lives, and keeps it off both streams.
 class LogCapture {
 public:
     LogCapture();

@@ -70,6 +70,8 @@ std::string standardizedPath(std::string_view path) {
     return kept.empty() && !path.empty() ? "." : joined(kept, "/");
 }
 
+std::string withForwardSlashes(std::string_view path) { return replacingAll(path, "\\", "/"); }
+
 std::string safeFileName(std::string_view name) {
     std::string component = lastPathComponent(name);
     std::replace(component.begin(), component.end(), '\0', '_');

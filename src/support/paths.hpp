@@ -33,6 +33,9 @@ std::string joinPath(std::string_view folder, std::string_view name);
 /// The path without ".", ".." and doubled or trailing "/", as far as its text allows.
 std::string standardizedPath(std::string_view path);
 
+/// A path from a project that may have been saved on Windows, with "/" for each "\".
+std::string withForwardSlashes(std::string_view path);
+
 /// A name from a session that is safe to create inside a folder: its last component, and never "", "." or "..".
 std::string safeFileName(std::string_view name);
 

@@ -15,8 +15,6 @@ bool isDriveOrNetworkPath(std::string_view path) {
 
 }  // namespace
 
-std::string withForwardSlashes(std::string_view path) { return replacingAll(path, "\\", "/"); }
-
 std::string resolveMediaPath(std::string_view file, const std::optional<std::string>& projectFolder) {
     std::string path = withForwardSlashes(file);
     if (!projectFolder || path.empty()) return path;

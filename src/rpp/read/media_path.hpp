@@ -6,9 +6,6 @@
 
 namespace quorvel::rpp {
 
-/// A path from a project that may have been saved on Windows, with "/" for each "\".
-std::string withForwardSlashes(std::string_view path);
-
 /// Where the file of a FILE line lies. A relative path counts from the project's folder, if there is one. A Windows
 /// drive or network path that leads nowhere gives the file of that name beside the project, when that exists.
 std::string resolveMediaPath(std::string_view file, const std::optional<std::string>& projectFolder);

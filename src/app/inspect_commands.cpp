@@ -1,0 +1,117 @@
+#include <algorithm>
+
+#include "app/commands.hpp"
+#include "convert/session_files.hpp"
+#include "platform/files.hpp"
+#include "preflight/preflight.hpp"
+#include "ptx/read/import.hpp"
+#include "ptx/read/stats.hpp"
+#include "support/collections.hpp"
+#include "support/json.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+/// Prints what `describe` makes of a session, or why it could not.
+int printLineAbout(const std::string& sessionPath, const std::function<Json()>& describe) {
+    try {
+        if (lowercaseExtension(sessionPath) != "ptx") throw Error("Not a PTX file");
+        logText(jsonLine(describe()));
+    } catch (const Error& error) {
+        logText(jsonLine({{"error", error.errorDescription()}}));
+    }
+    return 0;
+}
+
+void addClipExtent(const ZelSession& session, Json& info) {
+    int64_t start = INT64_MAX;
+    int64_t end = INT64_MIN;
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            start = std::min(start, clip.start);
+            end = std::max(end, clip.end);
+        }
+    }
+    if (start > end) return;
+    const auto rate = static_cast<double>(session.sampleRate);
+    info["sessionStartSeconds"] = static_cast<double>(start) / rate;
+    info["sessionLengthSeconds"] = static_cast<double>(saturatingSubtract(end, start)) / rate;
+}
+
+Json sessionInfo(const std::string& path) {
+    const ZelSession session = ptx::read::importPTXSession(path);
+    const ptx::read::PTXStats stats = ptx::read::computePTXStats(session);
+    Json info{{"sampleRate", stats.sampleRate},
+              {"bitDepth", stats.bitDepth.value_or(0)},
+              {"frameRate", stats.frameRate.value_or("")},
+              {"sessionStartTC", stats.sessionStartTC.value_or("")},
+              {"ptVersion", stats.ptVersion.value_or("")},
+              {"ptProduct", stats.ptProduct.value_or("")},
+              {"ptPlatform", stats.ptPlatform.value_or("")},
+              {"trackCount", stats.trackCount},
+              {"clipCount", stats.clipCount},
+              {"fadeCount", stats.fadeCount},
+              {"audioFileCount", stats.audioFileCount},
+              {"automationPointCount", stats.automationPointCount},
+              {"clipGainCount", stats.clipGainCount},
+              {"videoTrackCount", stats.videoTrackCount},
+              {"videoClipCount", stats.videoClipCount},
+              {"videoFileCount", stats.videoFileCount},
+              {"tempoMeterPointCount", session.tempoMap.size() + session.meterMap.size()}};
+    addClipExtent(session, info);
+    if (session.panDepthDB) info["panDepthDB"] = *session.panDepthDB;
+    if (!session.tempoMap.empty()) info["initialTempoBPM"] = session.tempoMap.front().bpm;
+    if (!session.meterMap.empty()) info["initialMeter"] = fmt::format("{}/{}", session.meterMap.front().num, session.meterMap.front().denom);
+
+    const Settings settings;
+    for (const FolderSetting& folder : {ptAudioFolderSetting, ptVideoFolderSetting, reaperAudioFolderSetting, reaperVideoFolderSetting}) {
+        info[folder.key] = folder.valueIn(settings);
+    }
+    return info;
+}
+
+std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissingFileKind kind) {
+    std::vector<std::string> names;
+    for (const PTXMissingFile& file : result.missing) {
+        if (file.kind == kind) names.push_back(file.name);
+    }
+    return names;
+}
+
+Json preflightInfo(const std::string& path, const std::string& audioFolder) {
+    const PTXPreflightResult result = runPTXPreflight(ptx::read::PTXParser::open(path), audioFolder, videoFilesFolder(path));
+    const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
+    const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
+    const PreflightFileReport work = PreflightFileScanner::scan(result.resolvedPaths(), false, 0);
+    const auto categories = mapped(work.categories(), [&](PreflightFileCategoryID category) {
+        return Json{{"id", describe(category).rawValue},
+                    {"title", describe(category).title},
+                    {"count", work.entriesIn(category).size()},
+                    {"totalBytes", work.totalBytes(category)},
+                    {"isWarning", describe(category).isWarning}};
+    });
+    return {{"audioDir", audioFolder},
+            {"audioDirExists", fileExists(audioFolder)},
+            {"linkedCount", std::ssize(result.resolved) - std::ssize(missingVideo)},
+            {"missingCount", missingAudio.size()},
+            {"missing", missingAudio},
+            {"videoMissingCount", missingVideo.size()},
+            {"videoMissing", missingVideo},
+            {"categories", categories}};
+}
+
+}  // namespace
+
+int printPTXStatsJSON(Arguments arguments) {
+    return printLineAbout(arguments[0], [&] { return sessionInfo(arguments[0]); });
+}
+
+int printPreflightJSON(Arguments arguments) {
+    const bool namesFolder = arguments.size() > 1 && !arguments[1].starts_with('-');
+    const std::string audioFolder = namesFolder ? absolutePath(arguments[1]) : audioFilesFolder(arguments[0]);
+    return printLineAbout(arguments[0], [&] { return preflightInfo(arguments[0], audioFolder); });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#include "convert/to_pro_tools.hpp"
+
+#include "convert/session_files.hpp"
+#include "media/audio_pipeline.hpp"
+#include "model/bridge.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptx/write/session_builder.hpp"
+#include "rpp/map/session.hpp"
+
+namespace quorvel {
+
+void PTXJob::useStoredFolderNames(const Settings& settings) {
+    audioFolderName = ptAudioFolderSetting.valueIn(settings);
+    videoFolderName = ptVideoFolderSetting.valueIn(settings);
+}
+
+StandaloneConflictError::StandaloneConflictError(const std::vector<std::string>& names)
+    : Error("Conflicting files: " + RPPAudioPipeline::abridgedList(names)) {}
+
+PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+    PTXSessionSpec spec = makePTXSessionSpec(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report));
+    auto relinkMap = job.relinkMap;
+    for (auto& [name, path] : relinkMap) path = absolutePath(path);
+    RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
+    return spec;
+}
+
+size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report, const PTXProgress& progress) {
+    refuseToReplaceInput(job.input, job.output);
+    const std::string folder = folderOf(job.output);
+    if (job.standalone) {
+        const auto conflicts = RPPAudioPipeline::conflictingPoolFiles(spec, folder, job.audioFolderName);
+        if (!conflicts.empty()) throw StandaloneConflictError(conflicts);
+    }
+
+    if (progress.willPrepareMedia) progress.willPrepareMedia();
+    RPPAudioPipeline::materializeAudio(spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
+    RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
+
+    if (progress.willBuild) progress.willBuild(spec);
+    ptx::BuiltSession session = ptx::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
+
+    if (progress.willWrite) progress.willWrite(session.image.size());
+    const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    writeFileAtomically(job.output, file);
+    return file.size();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+#include "model/report.hpp"
+#include "model/session_spec.hpp"
+#include "model/track_data_options.hpp"
+#include "platform/settings.hpp"
+#include "rpp/read/project.hpp"
+#include "support/error.hpp"
+
+// The road that ends in a Pro Tools session: `mapProject`, or the bridge from a hub session, then `writePTXFromSpec`.
+
+namespace quorvel {
+
+/// One conversion to a .ptx file.
+struct PTXJob {
+    std::string input;
+    std::string output;
+    bool standalone = true;  ///< Copy all audio into the session's folder, rather than link it where it lies.
+    bool copyVideo = false;
+    std::string audioFolderName = "Audio Files";
+    std::string videoFolderName = "Video Files";
+    TrackDataOptions trackData;
+    std::map<std::string, std::string> relinkMap;  ///< Paths by file name.
+
+    /// Takes the two folder names from the stored settings.
+    void useStoredFolderNames(const Settings& settings);
+};
+
+/// Hears how the writing of a session goes.
+struct PTXProgress {
+    std::function<void()> willPrepareMedia;
+    std::function<void(const PTXSessionSpec&)> willBuild;  ///< From here on the report is complete.
+    std::function<void(size_t byteCount)> willWrite;
+};
+
+/// A standalone session whose audio folder already holds its sources, so that nothing would be copied.
+class StandaloneConflictError : public Error {
+public:
+    explicit StandaloneConflictError(const std::vector<std::string>& names);
+
+    /// "Conflicting files: a, b, c (and 2 more)"
+    std::string conflictingFiles() const { return what(); }
+};
+
+/// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
+PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
+
+/// Prepares the media, noting their problems in `report`, then builds and writes the session. Returns its size.
+/// Throws `Error`, and then leaves an earlier file at the output as it was.
+size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report, const PTXProgress& progress = {});
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+#include "convert/to_reaper.hpp"
+
+#include "convert/session_files.hpp"
+#include "drp/drp_to_timeline.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptx/read/import.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+
+rpp::write::ConversionOptions commandLineOptions(const Settings& settings) {
+    rpp::write::ConversionOptions options;
+    options.audioFolderName = reaperAudioFolderSetting.valueIn(settings);
+    // Unlike the window, the command line keeps video apart from audio until the user says otherwise.
+    options.videoFolderName = settings.text(reaperVideoFolderSetting.key).value_or("Video Files");
+    return options;
+}
+
+RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
+    refuseToReplaceInput(job.input, job.output);
+    rpp::write::RppComposer composer(session, job.options);
+    if (job.audioDir) composer.audioDir = absolutePath(*job.audioDir);
+    composer.outputDir = absolutePath(job.outputDir.value_or(folderOf(job.output)));
+    for (const auto& [name, path] : job.relinkMap) composer.pathOverrides[name] = absolutePath(path);
+    composer.spotTrackNames = job.spotTrackNames;
+    composer.spotRange = job.spotRange;
+    composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
+    composer.progress = job.mediaProgress;
+
+    const std::string text = composer.convert();
+    if (job.willWrite) job.willWrite();
+    writeFileAtomically(job.output, text);
+    return {};
+}
+
+RPPResult convertPTXToRPP(RPPJob job) {
+    if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
+    return writeRPP(ptx::read::importPTXSession(job.input, {}, job.readingProgress), job);
+}
+
+RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
+    refuseToReplaceInput(job.input, job.output);
+    job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
+    return writeRPP(drp::DrpToTimeline::bridge(job.input, job.audioDir, expandAllChannels, job.readingProgress), job);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/settings.hpp"
+#include "rpp/write/composer.hpp"
+
+// The roads that end in a REAPER project. Each throws `Error`, and then leaves an earlier file at the output as it was.
+
+namespace quorvel {
+
+/// One conversion to a .rpp file.
+struct RPPJob {
+    std::string input;
+    std::string output;
+    rpp::write::ConversionOptions options;
+    std::optional<std::string> audioDir;   ///< Where the session's audio lies.
+    std::optional<std::string> outputDir;  ///< What holds the media folders; by default the folder of the output.
+    std::map<std::string, std::string> relinkMap;  ///< Paths by file name; they win over the session's own.
+
+    // A selection to convert in place of the whole session.
+    std::set<std::string> spotTrackNames;
+    std::optional<rpp::write::SampleRange> spotRange;
+    std::optional<double> spotAtCursorSeconds;
+
+    ProgressCallback readingProgress;
+    ProgressCallback mediaProgress;  ///< Called from several threads at once.
+    std::function<void()> willWrite;
+};
+
+/// What a project that was written lacks.
+struct RPPResult {
+    std::vector<std::string> copyFailures;
+};
+
+/// The options of a conversion that was given none, with the stored folder names.
+rpp::write::ConversionOptions commandLineOptions(const Settings& settings);
+
+/// Writes a session that has been read, with the media that the options ask for.
+RPPResult writeRPP(const ZelSession& session, const RPPJob& job);
+
+/// Converts a Pro Tools session. By default its audio lies in "Audio Files" beside it.
+RPPResult convertPTXToRPP(RPPJob job);
+
+/// Converts a Resolve archive, extracting camera sound into the project's audio folder.
+RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels);
+
+}  // namespace quorvel

@@ -1,0 +1,104 @@
+#include "drp/drp_to_timeline.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drp/drp_parser.hpp"
+#include "drp/timeline/unused_channels.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::drp::DrpToTimeline {
+namespace {
+
+void checkTimeBase(const DrpSession& session) {
+    if (!(std::isfinite(session.frameRate) && session.frameRate > 0)) throw DrpError("The Resolve timeline has no valid frame rate");
+    if (!std::isfinite(session.timelineStartSeconds)) throw DrpError("The Resolve timeline has no valid start time");
+}
+
+/// 24 frames for a rate that is none of the known ones.
+ZelFrameRate knownFrameRate(double framesPerSecond) {
+    for (const ZelFrameRate& rate : ZelFrameRate::rateTable()) {
+        if (std::abs(rate.framesPerSecond() - framesPerSecond) < 0.005) return rate;
+    }
+    return {};
+}
+
+/// `makePoint` takes a position and a value.
+template <typename Value, typename MakePoint>
+auto lanes(const DrpAutomation<Value>& automation, const TimeBase& time, MakePoint makePoint) {
+    using Point = decltype(makePoint(0, Value{}));
+    ListsByTrack<Point> result;
+    for (const auto& [track, points] : automation) {
+        auto& lane = result[track] = mapped(points, [&](const DrpAutomationPoint<Value>& point) {
+            // One sample between the points of a step makes the value jump rather than ramp.
+            const int64_t position = std::max<int64_t>(time.fromTimelineStart(point.position), 0);
+            return makePoint(saturatingAdd(position, point.stepRole == DrpStepRole::stepEnd), point.value);
+        });
+        std::ranges::stable_sort(lane, {}, &Point::pos);
+    }
+    return result;
+}
+
+PTAutomation mapAutomation(const DrpProject& project, const TimeBase& time) {
+    PTAutomation automation{
+        .volume = lanes(project.volumeAutomation, time, [](int64_t pos, double dB) { return PTAutomationPoint{.pos = pos, .human = dB}; }),
+        .pan = lanes(project.panAutomation, time, [](int64_t pos, double pan) { return PanPoint{pos, saturatingRound(pan)}; }),
+        .mute = lanes(project.muteAutomation, time, [](int64_t pos, bool muted) { return MutePoint{pos, muted}; })};
+    for (const DrpTrack& track : project.tracks) {
+        if (channelFormat(track) == "5.1") automation.pan.erase(track.name);
+    }
+    return automation;
+}
+
+std::vector<ZelMarker> mapMarkers(const DrpProject& project, const TimeBase& time) {
+    int64_t number = 0;
+    return mapped(project.markers, [&](const DrpMarker& marker) {
+        return ZelMarker{.name = marker.name, .position = time.toSamples(static_cast<double>(marker.frame)), .number = ++number};
+    });
+}
+
+template <typename Point>
+size_t pointCount(const ListsByTrack<Point>& lanes) {
+    size_t count = 0;
+    for (const auto& [track, lane] : lanes) count += lane.size();
+    return count;
+}
+
+std::string summary(const MappedTimeline& timeline, size_t markerCount) {
+    const PTAutomation& automation = timeline.records.automation;
+    return fmt::format("DRP bridge done: {} tracks, {} clips, {} video clips, {} markers, vol {} / pan {} / mute {} kf",
+                       timeline.records.tracks.size(), timeline.clipCount, timeline.videoClips.size(), markerCount,
+                       pointCount(automation.volume), pointCount(automation.pan), pointCount(automation.mute));
+}
+
+}  // namespace
+
+ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels, const ProgressCallback& progress) {
+    if (progress) progress("Loading DRP file...");
+    return bridge(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")), expandAllChannels, progress);
+}
+
+ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels, const ProgressCallback& progress) {
+    const ProgressCallback report = progress ? progress : [](const std::string&) {};
+    checkTimeBase(project.session);
+    const TimeBase time(project.session);
+    MediaFiles media(project.mediaPool);
+    media.extractCameraSound(project, audioFolder, report);
+
+    report(fmt::format("Converting tracks ({})...", project.tracks.size()));
+    MappedTimeline timeline = mapTracks(project, time, media);
+    if (expandAllChannels) expandUnusedChannels(project, time, media, timeline);
+    timeline.records.automation = mapAutomation(project, time);
+    report(summary(timeline, project.markers.size()));
+
+    return {.sampleRate = project.session.sampleRate,
+            .frameRate = knownFrameRate(project.session.frameRate),
+            .tracks = buildZelTracks(std::move(timeline.records)),
+            .markers = mapMarkers(project, time),
+            .startTcSeconds = project.session.timelineStartSeconds,
+            .videoClips = std::move(timeline.videoClips),
+            .pathOverrides = media.pathOverrides()};
+}
+
+}  // namespace quorvel::drp::DrpToTimeline

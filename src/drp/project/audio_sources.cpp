@@ -1,0 +1,46 @@
+#include "drp/project/audio_sources.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace quorvel::drp {
+
+using Kind = DrpClipChannelSource::Kind;
+
+void resolveAudioSources(const MediaPoolIndex& pool, DrpProject& project) {
+    for (DrpTrack& track : project.tracks) {
+        for (DrpClip& clip : track.clips) {
+            if (!hasUniformChannelSources(clip.channelSources)) {
+                ++project.mixedSourceClipCount;
+            } else if (!clip.channelSources.empty() && clip.channelSources.front().kind == Kind::customAudioChannel) {
+                const DrpMpAudioItem* audio = pool.linkedAudio(clip.channelSources.front().videoMpDbId);
+                if (!audio) continue;
+                clip.mediaFilePath = audio->mediaFilePath;
+                clip.sampleRate = audio->sampleRate;
+                clip.channelCount = audio->channelCount;
+                ++project.customAudioRelinkCount;
+            }
+        }
+    }
+}
+
+void buildCameraExtractions(const MediaPoolIndex& pool, DrpProject& project) {
+    std::unordered_set<std::string> listed;
+    for (const DrpTrack& track : project.tracks) {
+        for (const DrpClip& clip : track.clips) {
+            const auto source = std::ranges::find(clip.channelSources, Kind::videoChannel, &DrpClipChannelSource::kind);
+            if (source == clip.channelSources.end()) continue;
+            const DrpMpVideoItem& video = *pool.videoItem(source->videoMpDbId);
+            if (video.channelCount.value_or(0) <= 0) {
+                project.warn(fmt::format("camera extract: video '{}' has no TracksBA NumChannels — clip '{}' skipped", video.name, clip.name));
+            }
+            if (listed.insert(video.dbId).second) {
+                project.cameraExtractions.push_back({video.dbId, video.mediaFilePath, video.name, video.channelCount.value_or(0)});
+            }
+        }
+    }
+}
+
+}  // namespace quorvel::drp

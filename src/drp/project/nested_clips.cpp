@@ -1,0 +1,215 @@
+#include "drp/project/nested_clips.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "drp/project/sequence.hpp"
+#include "support/collections.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+using ItemsById = std::unordered_map<std::string, const DrpMpCompoundItem*>;
+
+/// The audio of a sequence that clips show.
+struct Sequence {
+    std::vector<DrpTrack> tracks;
+    double startFrame = 0;
+};
+
+/// A clip's gain at a frame of the timeline it lies on.
+double gainAt(const DrpClip& clip, double frame) {
+    const auto& points = clip.gainKeyframes;
+    if (points.empty()) return clip.gainDb.value_or(0);
+    const double position = frame - clip.start + clip.sourceIn;
+    const auto next = std::ranges::upper_bound(points, position, {}, &DrpGainKeyframe::position);
+    if (next == points.begin()) return next->gainDb;
+    const DrpGainKeyframe& previous = *std::prev(next);
+    if (next == points.end()) return previous.gainDb;
+    return std::lerp(previous.gainDb, next->gainDb, (position - previous.position) / (next->position - previous.position));
+}
+
+/// The container's gain comes on top of that of each clip inside it.
+void addGain(DrpClip& clip, const DrpClip& container) {
+    std::vector<DrpGainKeyframe> sum;
+    for (const DrpClip* owner : {&std::as_const(clip), &container}) {
+        for (const DrpGainKeyframe& point : owner->gainKeyframes) {
+            const double frame = owner->start + point.position - owner->sourceIn;
+            const double otherGain = gainAt(owner == &clip ? container : clip, frame);
+            if (std::isfinite(frame)) sum.push_back({frame - clip.start + clip.sourceIn, point.gainDb + otherGain});
+        }
+    }
+    std::ranges::stable_sort(sum, {}, &DrpGainKeyframe::position);
+    clip.gainKeyframes = std::move(sum);
+    if (container.gainDb) clip.gainDb = clip.gainDb.value_or(0) + *container.gainDb;
+}
+
+void keepLongerFade(std::optional<DrpFade>& fade, const std::optional<DrpFade>& other) {
+    if (other && (!fade || fade->length < other->length)) fade = other;
+}
+
+/// Cuts a clip to what its container shows of it; false when that is nothing. At the container's edges, the
+/// container's fades apply.
+bool trimToContainer(DrpClip& clip, const DrpClip& container) {
+    if (!(container.duration > 0)) return true;
+    const double head = container.start - clip.start;
+    const double tail = clip.end() - container.end();
+    if (head > 0) {
+        clip.start += head;
+        clip.sourceIn += head;
+        clip.duration -= head;
+        if (clip.fadeIn && (clip.fadeIn->length -= head) <= 0) clip.fadeIn.reset();
+    }
+    if (tail > 0) {
+        clip.duration -= tail;
+        if (clip.fadeOut && (clip.fadeOut->length -= tail) <= 0) clip.fadeOut.reset();
+    }
+    if (head > -1) keepLongerFade(clip.fadeIn, container.fadeIn);
+    if (tail > -1) keepLongerFade(clip.fadeOut, container.fadeOut);
+    return clip.duration > 0;
+}
+
+/// Moves a track of a sequence to where a clip shows that sequence.
+void placeInContainer(DrpTrack& track, const DrpClip& container, double sequenceStart) {
+    const double shift = container.start - container.sourceIn - sequenceStart;
+    std::vector<DrpClip> shown;
+    for (DrpClip& clip : track.clips) {
+        clip.start += shift;
+        clip.flagBit1 = clip.flagBit1 || container.flagBit1;
+        addGain(clip, container);
+        if (trimToContainer(clip, container)) shown.push_back(std::move(clip));
+    }
+    track.clips = std::move(shown);
+    for (DrpCrossfade& crossfade : track.crossfades) crossfade.start += shift;
+}
+
+class Expansion {
+public:
+    Expansion(const SequencesById& texts, const MediaPoolIndex& pool, DrpProject& project)
+        : texts_(texts), pool_(pool), project_(project) {}
+
+    /// The sequence that an item stands for, read when it is first asked for.
+    const Sequence* sequenceOf(const DrpMpCompoundItem& item) {
+        const SequenceTexts* texts = findValue(texts_, item.sequenceId);
+        if (!texts || texts->document.empty()) return nullptr;
+        const auto [found, isNew] = sequences_.try_emplace(item.sequenceId);
+        if (isNew) {
+            DrpSession settings{.frameRate = project_.session.frameRate, .timelineStartSeconds = 0};
+            readSequenceSettings(texts->settings, settings);
+            found->second = {parseTimelineTracks(texts->document, pool_), std::round(settings.timelineStartSeconds * settings.frameRate)};
+            std::erase_if(found->second.tracks, [](const DrpTrack& track) { return track.trackType != DrpTrack::TrackType::audio; });
+        }
+        return &found->second;
+    }
+
+    void expandContainer(const DrpMpCompoundItem& item, const DrpClip& container) {
+        const Sequence& sequence = *sequenceOf(item);
+        if (container.speed != 1) {
+            project_.warn(fmt::format("container '{}' is retimed — its clips are placed at normal speed", item.name));
+        }
+        size_t produced = 0;
+        for (DrpTrack track : sequence.tracks) {
+            placeInContainer(track, container, sequence.startFrame);
+            if (track.clips.empty()) continue;
+            track.name = audioTrackName(item.name, track.index, track.userDefinedName);
+            const auto channels = pool_.channelCount(track.clips.front().mediaRef);
+            if (!channels) {
+                project_.warn(fmt::format("container '{}' inner track '{}' source has no MediaPool channelCount — track dropped", item.name, track.name));
+                continue;
+            }
+            track.dbId = fmt::format("expanded-{}-{}", item.dbId, produced++);
+            track.channelCount = *channels;
+            track.containerName = item.name;
+            project_.tracks.push_back(std::move(track));
+        }
+        ++project_.compoundExpansionCount;
+    }
+
+    void expandMulticam(const DrpMpCompoundItem& item, std::vector<DrpClip> cuts) {
+        const Sequence* sequence = sequenceOf(item);
+        if (!sequence) {
+            project_.warn(fmt::format("multicam '{}' has no sequence in the archive — {} cut(s) dropped", item.name, cuts.size()));
+            return;
+        }
+        std::erase_if(cuts, [&](const DrpClip& cut) {
+            if (cut.mediaTrackIndex) return false;
+            project_.warn(fmt::format("multicam '{}' cut at {:.0f} has no MediaTrackIdx — cut dropped", item.name, std::floor(cut.start)));
+            return true;
+        });
+        int64_t usable = 0;
+        for (const DrpTrack& angle : sequence->tracks) {
+            const DrpClip source = angle.clips.empty() ? DrpClip{} : angle.clips.front();
+            const DrpMpAudioItem* audio = pool_.audioItem(source.mediaRef);
+            if (audio && audio->channelCount) {
+                addAngleTrack(item, angle, ++usable, *audio->channelCount, cuts);
+            } else {
+                project_.warn(fmt::format("multicam '{}' angle '{}' source {} has no MediaPool channelCount — angle dropped",
+                                          item.name, angle.userDefinedName, truncatedUTF8(source.mediaRef, 8)));
+            }
+        }
+        ++project_.multicamExpansionCount;
+    }
+
+private:
+    /// Every cut is on every angle's track, and disabled where another angle is live.
+    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, int64_t number, int64_t channels, std::vector<DrpClip> cuts) {
+        const std::string label = angle.userDefinedName.empty() ? fmt::format("Angle {}", number) : angle.userDefinedName;
+        for (DrpClip& cut : cuts) {
+            cut.dbId = fmt::format("mc-{}-a{}-{:.0f}", item.dbId, number - 1, std::floor(cut.start));
+            cut.name = fmt::format("{} ({})", item.name, label);
+            cut.mediaFilePath = angle.clips.front().mediaFilePath;
+            cut.flagBit1 = cut.flagBit1 || cut.mediaTrackIndex != angle.index - 1;
+            cut.channelCount = channels;
+            cut.channelSources.clear();
+        }
+        project_.tracks.push_back({.dbId = fmt::format("mc-{}-angle{}", item.dbId, number - 1),
+                                   .name = audioTrackName(item.name, number, label),
+                                   .index = number,
+                                   .subType = angle.subType,
+                                   .channelCount = channels,
+                                   .containerName = item.name,
+                                   .clips = std::move(cuts)});
+    }
+
+    const SequencesById& texts_;
+    const MediaPoolIndex& pool_;
+    DrpProject& project_;
+    std::unordered_map<std::string, Sequence> sequences_;
+};
+
+void addById(const std::vector<DrpMpCompoundItem>& items, ItemsById& byId) {
+    for (const DrpMpCompoundItem& item : items) byId[item.dbId] = &item;
+}
+
+}  // namespace
+
+void expandNestedClips(const SequencesById& sequences, const MediaPoolIndex& pool, DrpProject& project) {
+    ItemsById containers;
+    ItemsById multicams;
+    addById(project.mediaPool.compoundItems, containers);
+    addById(project.mediaPool.timelineItems, containers);
+    addById(project.mediaPool.multicamItems, multicams);
+
+    Expansion expansion(sequences, pool, project);
+    std::vector<DrpClip> containerClips;
+    std::map<std::string, std::vector<DrpClip>> cutsByMulticam;
+    for (DrpTrack& track : project.tracks) {
+        for (DrpClip& clip : std::exchange(track.clips, {})) {
+            const DrpMpCompoundItem* container = valueOr(containers, clip.mediaRef);
+            if (multicams.contains(clip.mediaRef)) {
+                cutsByMulticam[clip.mediaRef].push_back(std::move(clip));
+            } else if (clip.isPoolReference() && container && expansion.sequenceOf(*container)) {
+                containerClips.push_back(std::move(clip));
+            } else {
+                track.clips.push_back(std::move(clip));
+            }
+        }
+    }
+    for (const DrpClip& clip : containerClips) expansion.expandContainer(*containers.at(clip.mediaRef), clip);
+    for (auto& [dbId, cuts] : cutsByMulticam) expansion.expandMulticam(*multicams.at(dbId), std::move(cuts));
+}
+
+}  // namespace quorvel::drp

@@ -1,0 +1,128 @@
+#include "drp/project/sequence.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drp/project/blobs.hpp"
+#include "drp/project/clip_effects.hpp"
+#include "drp/project/xml_scan.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+using Kind = DrpClipChannelSource::Kind;
+
+constexpr int64_t videoType = 0;
+constexpr int64_t audioType = 1;
+constexpr int64_t monoSubType = 1;
+constexpr int64_t surroundSubType = 4;
+
+/// What names one channel in a clip's "VirtualAudioTrackBA" blob.
+namespace channelMarker {
+constexpr Field<uint8_t> sourceKind{0};
+constexpr Field<uint16_t> tag{1};
+constexpr Field<uint8_t> channel{3};  ///< From 1 to 16.
+constexpr uint16_t tagValue = 0x4000;
+constexpr uint8_t usualSound = 0x00;  ///< The linked audio of a video that has some.
+constexpr uint8_t cameraSound = 0x20;
+}  // namespace channelMarker
+
+DrpClipChannelSource channelSource(uint8_t sourceKind, int64_t channel, const std::string& mediaRef, const MediaPoolIndex& pool) {
+    if (const DrpMpVideoItem* video = pool.videoItem(mediaRef)) {
+        const bool isLinked = sourceKind == channelMarker::usualSound && video->audioSource == DrpAudioSource::custom;
+        return {isLinked ? Kind::customAudioChannel : Kind::videoChannel, mediaRef, channel};
+    }
+    return {pool.audioItem(mediaRef) ? Kind::audioItemChannel : Kind::unresolvedChannel, "", channel};
+}
+
+std::vector<DrpClipChannelSource> buildChannelSources(ByteView blob, const std::string& mediaRef, const MediaPoolIndex& pool) {
+    using namespace channelMarker;
+    std::vector<DrpClipChannelSource> sources;
+    for (size_t at = 0; const auto marker = slice(blob, at, channel.end());) {
+        const uint8_t kind = *readField(*marker, sourceKind);
+        const uint8_t number = *readField(*marker, channel);
+        const bool found = (kind == usualSound || kind == cameraSound) && readField(*marker, tag) == tagValue && number >= 1 && number <= 16;
+        if (found) sources.push_back(channelSource(kind, number - 1, mediaRef, pool));
+        at += found ? marker->size() : 1;
+    }
+    return sources;
+}
+
+/// The time map of a retimed clip gives the length of its source on the timeline (X) and in the file (Y).
+double speedOf(ByteView timeMap) {
+    const double speed = readNumberField<double>(timeMap, "YMax").value_or(0) / readNumberField<double>(timeMap, "XMax").value_or(1);
+    return std::isfinite(speed) && speed > 0 ? speed : 1;
+}
+
+bool hasFlag(std::string_view body, int bit) { return (elementInteger(body, "Flags").value_or(0) >> bit & 1) != 0; }
+
+std::optional<DrpClip> parseTimelineClip(std::string_view body, const MediaPoolIndex& pool) {
+    const auto dbId = databaseId(body);
+    if (!dbId) return std::nullopt;
+    DrpClip clip{.dbId = *dbId,
+                 .name = elementName(body, "Name"),
+                 .mediaFilePath = withForwardSlashes(elementName(body, "MediaFilePath")),
+                 .mediaRef = elementName(body, "MediaRef"),
+                 .start = elementFrames(body, "Start"),
+                 .duration = elementFrames(body, "Duration"),
+                 .sourceIn = elementFrames(body, "In"),
+                 .speed = speedOf(elementHexData(body, "MediaTimemapBA")),
+                 .flagBit1 = hasFlag(body, 1),
+                 .mediaTrackIndex = elementInteger(body, "MediaTrackIdx")};
+    clip.channelSources = buildChannelSources(elementHexData(body, "VirtualAudioTrackBA"), clip.mediaRef, pool);
+    applyClipEffects(elementHexData(body, "EffectFiltersBA"), clip);
+    return clip;
+}
+
+std::vector<DrpCrossfade> parseTransitions(std::string_view track) {
+    std::vector<DrpCrossfade> crossfades;
+    for (const std::string_view body : elementBodies(track, "Sm2TiTransition")) {
+        const DrpCrossfade crossfade{std::floor(elementFrames(body, "Start")), std::floor(elementFrames(body, "Duration"))};
+        if (contains(body, "Cross Fade") && elementText(body, "Start") && crossfade.duration > 0) crossfades.push_back(crossfade);
+    }
+    return crossfades;
+}
+
+std::optional<DrpColor> trackColor(std::string_view track) {
+    const Bytes fields = elementHexData(track.substr(0, track.find("<Items")), "FieldsBlob");
+    return colorFromCode(readNumberField<uint32_t>(fields, "Color").value_or(0) & 0xFF);
+}
+
+DrpTrack parseTrack(std::string_view body, int64_t type, int64_t index, const MediaPoolIndex& pool) {
+    DrpTrack track{.index = index,
+                   .trackType = type == videoType ? DrpTrack::TrackType::video : DrpTrack::TrackType::audio,
+                   .subType = elementInteger(body, "SubType").value_or(0),
+                   .flagBit1 = hasFlag(body, 1),
+                   .flagBit5 = hasFlag(body, 5),
+                   .color = trackColor(body),
+                   .userDefinedName = elementName(body, "UserDefinedName"),
+                   .crossfades = parseTransitions(body)};
+    track.name = type == videoType ? track.userDefinedName : audioTrackName({}, index, track.userDefinedName);
+    track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
+    for (const std::string_view clipBody : elementBodies(body, "Sm2TiAudioClip")) {
+        if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
+    }
+    // A start that is not a number would break the order; such a clip is dropped when it is mapped.
+    std::ranges::stable_sort(track.clips, {}, [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; });
+    return track;
+}
+
+}  // namespace
+
+std::optional<std::string_view> sequenceReference(std::string_view document) { return elementText(document, "Sequence"); }
+
+std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
+    std::vector<DrpTrack> tracks;
+    int64_t audioCount = 0;
+    int64_t otherCount = 0;
+    for (const std::string_view body : elementBodies(document, "Sm2TiTrack")) {
+        const int64_t type = elementInteger(body, "Type").value_or(audioType);
+        const int64_t index = ++(type == audioType ? audioCount : otherCount);
+        if (const auto dbId = databaseId(body)) tracks.emplace_back(parseTrack(body, type, index, pool)).dbId = *dbId;
+    }
+    return tracks;
+}
+
+}  // namespace quorvel::drp

@@ -1,0 +1,108 @@
+#include "drp/project/xml_scan.hpp"
+
+#include <charconv>
+
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+/// Removes the first element with this tag from the front of `text` and returns its body.
+std::optional<std::string_view> takeElement(std::string_view& text, std::string_view tag) {
+    size_t depth = 0;
+    size_t bodyStart = 0;
+    for (size_t at = 1; (at = text.find(tag, at)) != npos; at += tag.size()) {
+        const std::string_view before = text.substr(0, at);
+        const std::string_view after = text.substr(at + tag.size());
+        if (before.ends_with('<') && (after.starts_with(' ') || after.starts_with('>'))) {
+            if (depth++ == 0) bodyStart = at + tag.size() + 1;
+        } else if (depth > 0 && before.ends_with("</") && after.starts_with('>') && --depth == 0) {
+            text = after;
+            return before.substr(bodyStart, at - 2 - bodyStart);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> textBetween(std::string_view text, std::string_view opening, std::string_view closing) {
+    const size_t start = text.find(opening);
+    if (start == npos) return std::nullopt;
+    text.remove_prefix(start + opening.size());
+    const size_t end = text.find(closing);
+    if (end == npos) return std::nullopt;
+    return text.substr(0, end);
+}
+
+std::optional<char32_t> entityValue(std::string_view name) {
+    constexpr std::pair<std::string_view, char> named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, character] : named) {
+        if (name == entity) return character;
+    }
+    if (!name.starts_with('#')) return std::nullopt;
+    const bool hexadecimal = name.starts_with("#x");
+    name.remove_prefix(hexadecimal ? 2 : 1);
+    uint32_t code = 0;
+    const auto parsed = std::from_chars(name.data(), name.data() + name.size(), code, hexadecimal ? 16 : 10);
+    if (code == 0 || parsed.ptr != name.data() + name.size()) return std::nullopt;
+    return code;
+}
+
+std::string decodeEntities(std::string_view text) {
+    constexpr size_t longestEntity = 12;
+    std::string decoded;
+    for (size_t at; (at = text.find('&')) != npos;) {
+        decoded += text.substr(0, at);
+        text.remove_prefix(at + 1);
+        const size_t end = text.substr(0, longestEntity).find(';');
+        const auto value = end == npos ? std::nullopt : entityValue(text.substr(0, end));
+        appendUTF8(decoded, value.value_or('&'));
+        if (value) text.remove_prefix(end + 1);
+    }
+    return decoded.append(text);
+}
+
+}  // namespace
+
+std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
+    std::vector<std::string_view> bodies;
+    while (const auto body = takeElement(text, tag)) bodies.push_back(*body);
+    return bodies;
+}
+
+std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag) { return takeElement(text, tag); }
+
+std::optional<std::string> databaseId(std::string_view body) {
+    const auto id = textBetween(body.substr(0, body.find('>')), "DbId=\"", "\"");
+    if (!id) return std::nullopt;
+    return std::string(*id);
+}
+
+std::optional<std::string_view> elementText(std::string_view text, std::string_view tag) {
+    const std::string ending = std::string(tag) + ">";
+    return textBetween(text, "<" + ending, "</" + ending);
+}
+
+std::string elementName(std::string_view text, std::string_view tag) {
+    return repairedUTF8(decodeEntities(elementText(text, tag).value_or("")));
+}
+
+std::optional<int64_t> elementInteger(std::string_view text, std::string_view tag) {
+    return parseInteger(elementText(text, tag).value_or(""));
+}
+
+Bytes elementHexData(std::string_view text, std::string_view tag) {
+    return bytesFromHex(elementText(text, tag).value_or("")).value_or(Bytes{});
+}
+
+double elementFrames(std::string_view text, std::string_view tag) {
+    const auto parts = splitSkippingEmpty(elementText(text, tag).value_or(""), '|');
+    const auto whole = static_cast<double>(parts.empty() ? 0 : parseInteger(parts[0]).value_or(0));
+    const auto fraction = parts.size() == 2 ? bytesFromHex(parts[1]) : std::nullopt;
+    return fraction && fraction->size() == sizeof(double) ? whole + *readLE<double>(*fraction, 0) : whole;
+}
+
+}  // namespace quorvel::drp

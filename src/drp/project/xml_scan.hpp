@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/bytes.hpp"
+
+// Resolve's documents are not well-formed XML (tags hold "::"), and little of them is needed, so they are searched
+// rather than parsed. Each function reads its text once.
+
+namespace quorvel::drp {
+
+/// The bodies of the outermost elements with this tag. A body begins with the attributes of its opening tag.
+std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag);
+
+/// The first of those.
+std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag);
+
+/// The `DbId` attribute that a body begins with.
+std::optional<std::string> databaseId(std::string_view body);
+
+/// The raw text of the first element with this tag and no attributes. An element written as `<In/>` is absent.
+std::optional<std::string_view> elementText(std::string_view text, std::string_view tag);
+
+/// That text with its entities decoded; empty when the element is absent.
+std::string elementName(std::string_view text, std::string_view tag);
+
+/// That text as a decimal integer, and as hexadecimal bytes (none when it is absent or malformed).
+std::optional<int64_t> elementInteger(std::string_view text, std::string_view tag);
+Bytes elementHexData(std::string_view text, std::string_view tag);
+
+/// That text as a time in frames: "10", or with a fraction as the bytes of a double, "10|000000000000e03f".
+double elementFrames(std::string_view text, std::string_view tag);
+
+}  // namespace quorvel::drp

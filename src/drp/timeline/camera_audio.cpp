@@ -1,0 +1,21 @@
+#include "drp/timeline/camera_audio.hpp"
+
+#include "media/probe.hpp"
+#include "media/tools.hpp"
+#include "media/wav_writer.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::drp {
+
+void extractCameraAudio(const std::string& videoPath, const std::string& wavPath) {
+    if (isRegularFile(wavPath)) return;
+    const auto format = probeAudioFormat(videoPath);
+    if (!format && !isFFprobeInstalled()) throw Error("ffprobe is not installed");
+    if (!format) throw Error("No audio tracks in " + lastPathComponent(videoPath));
+
+    WavStreamWriter wav(wavPath, {.sampleRate = format->sampleRate, .channels = format->channels, .bitsPerSample = 16});
+    runFFmpeg(videoPath, {"-map", "0:a:0", "-f", "s16le"}, [&](ByteView samples) { wav.append(samples); });
+    wav.commit();
+}
+
+}  // namespace quorvel::drp

@@ -1,0 +1,74 @@
+#include "drp/timeline/media_files.hpp"
+
+#include "drp/timeline/camera_audio.hpp"
+#include "media/output_names.hpp"
+#include "platform/files.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+/// By video path, where its sound goes. Every video of the pool has its say, used or not, so that a video keeps its
+/// name when the edit changes and the next run finds the right file.
+std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool& pool, const std::string& audioFolder) {
+    OutputNames names(audioFolder);
+    for (const DrpMpAudioItem& audio : pool.audioItems) names.protect(audio.mediaFilePath);
+    std::unordered_map<std::string, std::string> paths;
+    for (const DrpMpVideoItem& video : pool.videoItems) {
+        const auto [entry, isNew] = paths.try_emplace(video.mediaFilePath);
+        if (isNew) entry->second = joinPath(audioFolder, names.claim(fileStem(video.mediaFilePath) + "_camera.wav"));
+    }
+    return paths;
+}
+
+}  // namespace
+
+MediaFiles::MediaFiles(const DrpMediaPool& pool) : pool_(pool) {
+    for (const DrpMpAudioItem& item : pool.audioItems) nameOf(item.mediaFilePath);
+    for (const DrpMpVideoItem& item : pool.videoItems) nameOf(item.mediaFilePath);
+}
+
+void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audioFolder, const ProgressCallback& progress) {
+    if (project.cameraExtractions.empty()) return;
+    createDirectories(audioFolder);
+    progress(fmt::format("Extracting camera audio from {} video(s)...", project.cameraExtractions.size()));
+
+    const auto wavPaths = cameraAudioPaths(project.mediaPool, absolutePath(audioFolder));
+    for (const DrpCameraExtraction& video : project.cameraExtractions) {
+        if (video.channelCount <= 0) {
+            project.warn("camera extract: no DrpCameraExtraction record for video " + video.videoMpDbId);
+        } else if (!fileExists(video.videoFilePath)) {
+            project.warn("camera extract: video file not found at " + video.videoFilePath);
+        } else {
+            try {
+                extractCameraAudio(video.videoFilePath, wavPaths.at(video.videoFilePath));
+                cameraAudioByVideo_[video.videoMpDbId] = wavPaths.at(video.videoFilePath);
+            } catch (const Error& error) {
+                project.warn(fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
+            }
+        }
+    }
+}
+
+std::optional<std::string> MediaFiles::pathOf(const DrpClipChannelSource& source) const {
+    if (source.kind == DrpClipChannelSource::Kind::videoChannel) {
+        if (const std::string* path = findValue(cameraAudioByVideo_, source.videoMpDbId)) return *path;
+    } else if (const DrpMpAudioItem* audio = pool_.linkedAudio(source.videoMpDbId)) {
+        return audio->mediaFilePath;
+    }
+    return std::nullopt;
+}
+
+std::string MediaFiles::nameOf(const std::string& path) {
+    if (path.empty()) return {};
+    const auto [entry, isNew] = nameByPath_.try_emplace(path);
+    if (isNew) {
+        const std::string stem = fileStem(path);
+        entry->second = names_.claim(stem, lastPathComponent(path).substr(stem.size()));
+        pathByName_[entry->second] = path;
+    }
+    return entry->second;
+}
+
+}  // namespace quorvel::drp

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "drp/drp_project.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel::drp {
+
+/// Turns a project's frames into samples.
+class TimeBase {
+public:
+    explicit TimeBase(const DrpSession& session)
+        : sampleRate_(static_cast<double>(session.sampleRate)),
+          frameRate_(session.frameRate),
+          timelineStartOffset_(saturatingRound(session.timelineStartSeconds * sampleRate_)) {}
+
+    /// Whether that many frames are a number of samples at all.
+    bool canConvert(double frames) const { return checkedRound(frames * sampleRate_ / frameRate_).has_value(); }
+
+    int64_t toSamples(double frames) const { return saturatingRound(frames * sampleRate_ / frameRate_); }
+
+    /// A position that counts from timecode zero, as one that counts from the start of the timeline.
+    int64_t fromTimelineStart(int64_t samples) const { return saturatingSubtract(samples, timelineStartOffset_); }
+    int64_t toTimelineSamples(double frames) const { return fromTimelineStart(toSamples(frames)); }
+
+private:
+    double sampleRate_;
+    double frameRate_;
+    int64_t timelineStartOffset_;
+};
+
+}  // namespace quorvel::drp

@@ -1,0 +1,155 @@
+#include "drp/timeline/track_mapping.hpp"
+
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+using Kind = DrpClipChannelSource::Kind;
+
+/// A stereo track holds a pair of neighbouring channels as one clip for each.
+bool isStereoPair(const DrpClip& clip) {
+    const auto& sources = clip.channelSources;
+    return sources.size() == 2 && hasUniformChannelSources(sources) && sources[0].kind != Kind::unresolvedChannel &&
+           sources[1].srcChannelIdx == sources[0].srcChannelIdx + 1;
+}
+
+class TrackMapper {
+public:
+    TrackMapper(DrpProject& project, const TimeBase& time, MediaFiles& media) : project_(project), time_(time), media_(media) {}
+
+    MappedTimeline map() && {
+        for (const DrpTrack& track : project_.tracks) mapTrack(track);
+        for (const DrpTrack& track : project_.tracks) {
+            for (const DrpCrossfade& crossfade : track.crossfades) addCrossfade(track, crossfade);
+        }
+        return std::move(result_);
+    }
+
+private:
+    void mapTrack(const DrpTrack& track) {
+        const bool isVideo = track.trackType == DrpTrack::TrackType::video;
+        result_.records.tracks.emplace_back(track.name, isVideo ? PTTrackInfo{ptTrackType::video} : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
+        for (const DrpClip& clip : track.clips) {
+            if (!canPlace(clip, time_)) {
+                warn(track, clip, "clip", "has no valid position — clip skipped");
+            } else if (isVideo) {
+                addVideoClip(track, clip);
+            } else {
+                addAudioClip(track, clip);
+            }
+        }
+    }
+
+    void addVideoClip(const DrpTrack& track, const DrpClip& clip) {
+        const PTClip place = placedClip(clip, time_);
+        result_.videoClips.push_back({.trackName = track.name,
+                                      .sourceFile = media_.nameOf(clip.mediaFilePath),
+                                      .timelineStartFrames = saturatingTruncate(clip.start),
+                                      .timelineStartSamples = place.start,
+                                      .sourceInFrames = saturatingTruncate(clip.sourceIn * clip.speed),
+                                      .sourceInSamples = *place.source_in,
+                                      .durationFrames = saturatingTruncate(clip.duration),
+                                      .durationSamples = *place.duration});
+    }
+
+    void addAudioClip(const DrpTrack& track, const DrpClip& clip) {
+        PTClip record = placedClip(clip, time_);
+        record.track = track.name;
+        record.muted = clip.flagBit1;
+        if (clip.color) record.clip_color = displayColor(*clip.color);
+        setSource(record, clip);
+        setGain(record, clip);
+        warnOfLosses(track, clip, record);
+        addFades(record, clip);
+
+        ++result_.clipCount;
+        if (channelFormat(track) == "stereo" && isStereoPair(clip)) {
+            record.channel_index = 0;
+            result_.records.clips.push_back(record);
+            record.channel_index = 1;
+            ++*record.source_file_channel;
+        }
+        result_.records.clips.push_back(std::move(record));
+    }
+
+    void setSource(PTClip& record, const DrpClip& clip) {
+        const DrpClipChannelSource source = clip.channelSources.empty() ? DrpClipChannelSource{} : clip.channelSources.front();
+        const std::string path = media_.pathOf(source).value_or(clip.mediaFilePath);
+        record.source_file = media_.nameOf(path);
+        if (source.kind != Kind::unresolvedChannel) record.source_file_channel = source.srcChannelIdx + 1;
+        // Camera sound goes by the name of its video.
+        record.region = lastPathComponent(source.kind == Kind::videoChannel ? clip.mediaFilePath : path);
+        if (record.region->empty()) record.region = clip.name;
+    }
+
+    /// Retiming moves the clip's start in the source. The keyframes move with it, to stay where they are heard.
+    void setGain(PTClip& record, const DrpClip& clip) const {
+        record.clip_gain_db = clip.gainKeyframes.size() == 1 ? clip.gainKeyframes.front().gainDb : clip.gainDb;
+        if (clip.gainKeyframes.empty()) return;
+        const double shift = clip.sourceIn * (clip.speed - 1);
+        record.clip_gain_breakpoints = mapped(clip.gainKeyframes, [&](const DrpGainKeyframe& keyframe) {
+            return ClipGainBreakpoint{time_.toSamples(keyframe.position + shift), keyframe.gainDb};
+        });
+    }
+
+    void warnOfLosses(const DrpTrack& track, const DrpClip& clip, const PTClip& record) {
+        if (!hasUniformChannelSources(clip.channelSources)) {
+            warn(track, clip, "mixed clip", "emitted from first channel source only — per-channel split deferred");
+        }
+        if (clip.speed != 1) {
+            warn(track, clip, "retimed clip", fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
+        }
+        if (record.source_file->empty()) warn(track, clip, "clip", "has no media file — it will be silent");
+    }
+
+    void addFades(const PTClip& record, const DrpClip& clip) {
+        const auto add = [&](const DrpFade& fade, const char* direction, int64_t start, int64_t end) {
+            result_.records.fades.push_back({.track = record.track, .region = clip.name, .start = start, .end = end,
+                                             .duration = time_.toSamples(fade.length), .direction = direction,
+                                             .shape = static_cast<double>(fade.shape)});
+        };
+        if (clip.fadeIn) add(*clip.fadeIn, fadeDirection::in, record.start, saturatingAdd(record.start, time_.toSamples(clip.fadeIn->length)));
+        // A fade-out is placed by the end of its clip.
+        if (clip.fadeOut) add(*clip.fadeOut, fadeDirection::out, *record.end, *record.end);
+    }
+
+    void addCrossfade(const DrpTrack& track, const DrpCrossfade& crossfade) {
+        if (!time_.canConvert(crossfade.start) || !time_.canConvert(crossfade.duration)) return;
+        const int64_t start = time_.toTimelineSamples(crossfade.start);
+        const int64_t duration = time_.toSamples(crossfade.duration);
+        result_.records.fades.push_back({.track = track.name, .start = start, .end = saturatingAdd(start, duration),
+                                         .duration = duration, .direction = fadeDirection::crossfade});
+    }
+
+    void warn(const DrpTrack& track, const DrpClip& clip, std::string_view subject, std::string_view loss) {
+        project_.warn(fmt::format("{} '{}' on track '{}' {}", subject, clip.name, track.name, loss));
+    }
+
+    DrpProject& project_;
+    const TimeBase& time_;
+    MediaFiles& media_;
+    MappedTimeline result_;
+};
+
+}  // namespace
+
+MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media) { return TrackMapper(project, time, media).map(); }
+
+std::string channelFormat(const DrpTrack& track) {
+    if (track.channelCount > 0) return track.channelCount == 1 ? "mono" : track.channelCount == 6 ? "5.1" : "stereo";
+    return track.subType == 0 ? "stereo" : track.subType == 4 ? "5.1" : "mono";
+}
+
+PTClip placedClip(const DrpClip& clip, const TimeBase& time) {
+    const int64_t start = time.toTimelineSamples(clip.start);
+    const int64_t duration = time.toSamples(clip.duration);
+    return {.start = start, .duration = duration, .end = saturatingAdd(start, duration), .source_in = time.toSamples(clip.sourceIn * clip.speed)};
+}
+
+bool canPlace(const DrpClip& clip, const TimeBase& time) {
+    return time.canConvert(clip.start) && time.canConvert(clip.duration) && time.canConvert(clip.sourceIn * clip.speed);
+}
+
+}  // namespace quorvel::drp

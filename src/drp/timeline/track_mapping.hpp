@@ -1,0 +1,28 @@
+#pragma once
+
+#include "drp/timeline/media_files.hpp"
+#include "drp/timeline/time_base.hpp"
+#include "model/track_builder.hpp"
+
+namespace quorvel::drp {
+
+/// A project's timeline in the records that hub tracks are built from.
+struct MappedTimeline {
+    PTTrackRecords records;
+    std::vector<ZelVideoClip> videoClips;
+    size_t clipCount = 0;  ///< A stereo clip counts once, though it has a record for each channel.
+};
+
+/// Maps tracks, clips, fades and crossfades, and warns of what is not carried.
+MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media);
+
+/// The channel format of an audio track.
+std::string channelFormat(const DrpTrack& track);
+
+/// The record of a clip's place on the timeline and in its source, with nothing else set.
+PTClip placedClip(const DrpClip& clip, const TimeBase& time);
+
+/// Whether the clip has such a place.
+bool canPlace(const DrpClip& clip, const TimeBase& time);
+
+}  // namespace quorvel::drp

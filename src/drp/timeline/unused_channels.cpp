@@ -1,0 +1,74 @@
+#include "drp/timeline/unused_channels.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "support/paths.hpp"
+
+namespace quorvel::drp {
+namespace {
+
+/// REAPER's limit for a track. It keeps a damaged channel count from making tracks without end.
+constexpr int64_t maxChannels = 128;
+
+/// One use of a video's sound on the timeline, which clips on several tracks may share.
+struct ChannelPlacement {
+    const DrpClip* clip;
+    const DrpClipChannelSource* source;
+    std::set<int64_t> usedChannels;
+};
+
+std::vector<ChannelPlacement> collectPlacements(const DrpProject& project, const TimeBase& time) {
+    std::vector<ChannelPlacement> placements;
+    std::map<std::tuple<std::string_view, int64_t, int64_t>, size_t> indexByKey;
+    for (const DrpTrack& track : project.tracks) {
+        if (track.trackType != DrpTrack::TrackType::audio) continue;
+        for (const DrpClip& clip : track.clips) {
+            for (const DrpClipChannelSource& source : clip.channelSources) {
+                if (source.videoMpDbId.empty() || !canPlace(clip, time)) continue;
+                const auto [entry, isNew] = indexByKey.try_emplace(
+                    {source.videoMpDbId, saturatingRound(clip.start), saturatingRound(clip.duration)}, placements.size());
+                if (isNew) placements.push_back({&clip, &source});
+                placements[entry->second].usedChannels.insert(source.srcChannelIdx + 1);
+            }
+        }
+    }
+    return placements;
+}
+
+std::string cameraName(const DrpMpVideoItem& video) {
+    if (!video.mediaFilePath.empty()) return lastPathComponent(video.mediaFilePath);
+    return video.name.empty() ? "Camera" : video.name;
+}
+
+int64_t sourceChannelCount(const DrpClipChannelSource& source, const MediaPoolIndex& pool) {
+    const DrpMpMediaItem* item = pool.videoItem(source.videoMpDbId);
+    if (source.kind == DrpClipChannelSource::Kind::customAudioChannel) item = pool.linkedAudio(source.videoMpDbId);
+    return std::min(item->channelCount.value_or(0), maxChannels);
+}
+
+}  // namespace
+
+void expandUnusedChannels(const DrpProject& project, const TimeBase& time, MediaFiles& media, MappedTimeline& timeline) {
+    UniqueNames trackNames;
+    for (const auto& [name, info] : timeline.records.tracks) trackNames.reserve(name);
+
+    for (const auto& [clip, source, usedChannels] : collectPlacements(project, time)) {
+        const auto path = media.pathOf(*source);
+        if (!path) continue;
+        for (int64_t channel = 1; channel <= sourceChannelCount(*source, media.pool()); ++channel) {
+            if (usedChannels.contains(channel)) continue;
+            PTClip& record = timeline.records.clips.emplace_back(placedClip(*clip, time));
+            record.track = fmt::format("{} ch{} (unused)", cameraName(*media.pool().videoItem(source->videoMpDbId)), channel);
+            record.region = lastPathComponent(*path);
+            record.source_file = media.nameOf(*path);
+            record.source_file_channel = channel;
+            record.muted = true;
+            ++timeline.clipCount;
+            if (trackNames.reserve(record.track)) timeline.records.tracks.emplace_back(record.track, PTTrackInfo{ptTrackType::audio, "mono"});
+        }
+    }
+}
+
+}  // namespace quorvel::drp

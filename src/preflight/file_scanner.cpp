@@ -1,0 +1,119 @@
+#include "preflight/file_scanner.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "media/audio_info.hpp"
+#include "model/media_types.hpp"
+#include "platform/files.hpp"
+#include "support/collections.hpp"
+#include "support/parallel.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel {
+namespace {
+
+using enum PreflightFileCategoryID;
+
+constexpr PreflightFileCategory categoryTable[] = {
+    {"noChannelMask", "No channel layout (≥5 channels)",
+     "Multichannel WAV file without WAVEFORMATEXTENSIBLE / channel mask header. The receiving DAW may apply its default channel layout (Pro Tools = FILM order, Reaper = SMPTE order) and play channels out of position.", true},
+    {"mergeSplitMono", "Merge split-mono",
+     "Pro Tools stores multichannel sources as separate mono files (.L / .R / .C / …). The converter merges each group into one interleaved WAV per pool entry. Created next to the project file."},
+    {"polyExtract", "Stereo extraction from multichannel",
+     "A Reaper clip uses a stereo pair from a multichannel Pro Tools source. The converter renders a new stereo WAV containing only the selected channels."},
+    {"srResample", "Sample rate resample",
+     "Source sample rate differs from the session sample rate. The converter resamples each file with ffmpeg; the result is written next to the .ptx with a `_sr48` suffix."},
+    {"formatTranscode", "Format transcode",
+     "Pro Tools accepts only WAV / AIFF audio. The converter transcodes mp3 / flac / ogg / m4a sources to WAV via ffmpeg, with a `_pt` suffix."},
+};
+
+constexpr std::string_view transcodeExtensions[] = {"mp3", "flac", "ogg", "m4a"};
+constexpr std::string_view channelSuffixes[] = {"L", "R", "C", "Ls", "Rs", "LFE", "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
+
+struct ScanResult {
+    std::string name;
+    std::optional<int64_t> sizeBytes;
+    bool needsTranscode = false;
+    std::optional<PTXAudioFileInfo> info;
+
+    /// "L" for Drums.L.wav.
+    std::string suffix() const { return pathExtension(fileStem(name)); }
+};
+
+ScanResult scanFile(const std::string& path) {
+    ScanResult file{lastPathComponent(path), fileSize(path), isOneOf(lowercaseExtension(path), transcodeExtensions)};
+    if (!file.needsTranscode && !isVideoPath(path)) file.info = tryReadAudioInfo(path);
+    return file;
+}
+
+std::string formatDescription(const ScanResult& file) {
+    const int64_t bits = file.info->bitDepth;
+    switch (file.info->formatTag.value_or(0)) {
+        case 0xFFFE: return fmt::format("WAV EXTENSIBLE {}-bit", bits);
+        case 3: return fmt::format("WAV {}-bit float", bits);
+        case 1: return fmt::format("WAV {}-bit PCM", bits);
+        default: return fmt::format("{} {}-bit", asciiUppercased(pathExtension(file.name)), bits);
+    }
+}
+
+PreflightFileEntry mergeEntry(const std::string& groupKey, std::vector<ScanResult> members) {
+    std::ranges::stable_sort(members, {}, &ScanResult::suffix);
+    int64_t total = 0;
+    for (const ScanResult& member : members) total += member.sizeBytes.value_or(0);
+    const auto suffixes = mapped(members, [](const ScanResult& member) { return "." + member.suffix(); });
+    return {mergeSplitMono, groupKey, std::ssize(members), members.front().info->sampleRate, formatDescription(members.front()),
+            "(" + joined(suffixes, ", ") + ")", total > 0 ? std::optional(total) : std::nullopt};
+}
+
+}  // namespace
+
+const PreflightFileCategory& describe(PreflightFileCategoryID category) { return categoryTable[static_cast<size_t>(category)]; }
+
+std::vector<PreflightFileCategoryID> PreflightFileReport::categories() const {
+    std::set<PreflightFileCategoryID> found;
+    for (const PreflightFileEntry& entry : entries) found.insert(entry.category);
+    return {found.begin(), found.end()};
+}
+
+std::vector<PreflightFileEntry> PreflightFileReport::entriesIn(PreflightFileCategoryID category) const {
+    std::vector<PreflightFileEntry> selected = entries;
+    std::erase_if(selected, [&](const PreflightFileEntry& entry) { return entry.category != category; });
+    return selected;
+}
+
+int64_t PreflightFileReport::totalBytes(PreflightFileCategoryID category) const {
+    int64_t total = 0;
+    for (const PreflightFileEntry& entry : entries) total += entry.category == category ? entry.sizeBytes.value_or(0) : 0;
+    return total;
+}
+
+PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& paths, bool forProTools, int64_t sessionSampleRate) {
+    std::vector<ScanResult> files(paths.size());
+    parallelFor(paths.size(), [&](size_t i) { files[i] = scanFile(paths[i]); });
+
+    PreflightFileReport report;
+    std::map<std::string, std::vector<ScanResult>> groups;
+    for (const ScanResult& file : files) {
+        if (forProTools && file.needsTranscode) {
+            report.entries.push_back({formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
+        }
+        if (!file.info) continue;
+        if (file.info->channels == 1 && isOneOf(file.suffix(), channelSuffixes)) {
+            groups[fileStem(fileStem(file.name))].push_back(file);
+        } else if (forProTools && sessionSampleRate > 0 && file.info->sampleRate != sessionSampleRate) {
+            report.entries.push_back({srResample, file.name, file.info->channels, file.info->sampleRate, formatDescription(file),
+                                      fmt::format("→ {} Hz", sessionSampleRate), file.sizeBytes});
+        }
+    }
+    for (const auto& [key, members] : groups) {
+        if (members.size() >= 2) report.entries.push_back(mergeEntry(key, members));
+    }
+    return report;
+}
+
+}  // namespace quorvel

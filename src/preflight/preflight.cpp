@@ -1,0 +1,101 @@
+#include "preflight/preflight.hpp"
+
+#include <unordered_set>
+
+#include "model/media_types.hpp"
+#include "platform/files.hpp"
+#include "ptx/read/pool.hpp"
+#include "ptx/read/source_search.hpp"
+#include "rpp/read/media_path.hpp"
+#include "support/collections.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+using ptx::read::PTXParser;
+using ptx::read::PTXPoolFile;
+
+/// Keeps the indexes of a session's video files apart from those of its audio files.
+constexpr int64_t videoIndexBase = 1'000'000;
+
+std::optional<std::string> inFolder(const std::optional<std::string>& folder, const std::string& name) {
+    if (!folder) return std::nullopt;
+    return joinPath(*folder, safeFileName(name));
+}
+
+/// Takes the first of the places where something exists, else lists the file as missing.
+void locate(PTXMissingFile file, std::initializer_list<std::optional<std::string>> places, PTXPreflightResult& result) {
+    for (const auto& place : places) {
+        if (!place || !fileExists(*place)) continue;
+        result.resolved[file.index] = *place;
+        return;
+    }
+    file.fileExtension = dottedExtension(file.name);
+    result.missing.push_back(std::move(file));
+}
+
+void locateAudio(const PTXParser& parser, const std::string& folder, PTXPreflightResult& result) {
+    std::vector<PTXPoolFile> files = ptx::read::readAudioFiles(parser);
+    std::map<int64_t, std::string> identities;
+    std::map<int64_t, std::string> matches;
+    if (files.empty()) {
+        // The order of scanned names means nothing, so no identity can be tied to them.
+        files = mapped(ptx::read::listReferencedFileNames(parser), [](const std::string& name) { return PTXPoolFile{name}; });
+    } else {
+        identities = ptx::read::readAudioFileIDs(parser);
+        matches = ptx::read::matchAudioFiles(parser, folder);
+    }
+
+    int64_t index = 0;
+    for (const PTXPoolFile& file : files) {
+        PTXMissingFile wanted{.index = ++index, .name = file.name};
+        if (const std::string* identity = findValue(identities, index)) wanted.fileID = *identity;
+        const std::string match = valueOr(matches, index, file.name);
+        if (match != file.name) result.foundElsewhere[file.name] = *inFolder(folder, match);
+        locate(std::move(wanted), {inFolder(folder, match), file.path}, result);
+    }
+}
+
+}  // namespace
+
+std::string dottedExtension(std::string_view name) {
+    const std::string extension = lowercaseExtension(name);
+    return extension.empty() ? "" : "." + extension;
+}
+
+std::vector<std::string> PTXPreflightResult::resolvedPaths() const {
+    return mapped(resolved, [](const auto& entry) { return entry.second; });
+}
+
+PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& audioFolder, const std::optional<std::string>& videoFolder) {
+    PTXPreflightResult result;
+    locateAudio(parser, audioFolder, result);
+    int64_t index = videoIndexBase;
+    for (const PTXPoolFile& file : ptx::read::readVideoFiles(parser)) {
+        locate({.index = ++index, .name = file.name, .kind = PTXMissingFileKind::video}, {file.path, inFolder(videoFolder, file.name)}, result);
+    }
+    return result;
+}
+
+PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::string& projectFolder) {
+    PTXPreflightResult result;
+    std::unordered_set<std::string> seen;
+    for (const auto& track : project.tracks) {
+        for (const auto& item : track.items) {
+            const std::string name = lastPathComponent(item.file);
+            if (!(isAudioPath(name) || isVideoPath(name)) || !seen.insert(name).second) continue;
+
+            PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
+            if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
+            if (item.length > 0) wanted.durationSamples = checkedTruncate(item.length * static_cast<double>(project.sampleRate));
+            const std::string stated = rpp::resolveMediaPath(item.file, projectFolder);
+            locate(wanted, {stated, inFolder(projectFolder, name)}, result);
+            if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated) result.foundElsewhere[name] = path;
+        }
+    }
+    return result;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+
+#include "preflight/anomalies.hpp"
+#include "preflight/file_scanner.hpp"
+#include "ptx/read/parser.hpp"
+#include "rpp/read/project.hpp"
+
+// Finds the media of a session on disk before anything is converted.
+
+namespace quorvel {
+
+enum class PTXMissingFileKind { audio, video };
+
+/// A media file that was not found.
+struct PTXMissingFile {
+    int64_t index = 0;  ///< Its key among the files of the session, found or not.
+    std::string name;
+    std::optional<std::string> fileID;  ///< The identity that a Pro Tools session recorded for it.
+    std::string fileExtension;          ///< In lower case, with its dot.
+    PTXMissingFileKind kind = PTXMissingFileKind::audio;
+    std::optional<int64_t> durationSamples;  ///< The length of the first REAPER item that plays it.
+    bool operator==(const PTXMissingFile&) const = default;
+};
+
+/// The `fileExtension` for a name.
+std::string dottedExtension(std::string_view name);
+
+struct PTXPreflightResult {
+    std::map<int64_t, std::string> resolved;  ///< The paths of the files found, by index.
+    std::vector<PTXMissingFile> missing;
+
+    /// Those found where a conversion would not look, by the name that the session uses: they must be relinked.
+    std::map<std::string, std::string> foundElsewhere;
+
+    // For the caller to fill.
+    std::vector<PTXMappingAnomaly> anomalies;
+    PreflightFileReport fileReport;
+
+    std::vector<std::string> resolvedPaths() const;
+};
+
+/// Audio is looked for in its folder, by identity and then by name, and last at its recorded path. Video is looked for
+/// at its recorded path first.
+PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std::string& audioFolder, const std::optional<std::string>& videoFolder);
+
+/// Each file name is looked for where its first item says, then directly in the project's folder.
+PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::string& projectFolder);
+
+}  // namespace quorvel

@@ -1,0 +1,206 @@
+#include <cmath>
+
+#include "drp/archive_builder.hpp"
+#include "drp/drp_parser.hpp"
+#include "drp/drp_to_timeline.hpp"
+#include "support/collections.hpp"
+#include "support/inflate.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel::drp::test {
+namespace {
+
+using namespace ::testing;
+using namespace quorvel::test;
+
+constexpr int64_t frame = 2000;
+
+class Resolve : public Test {
+protected:
+    ZelSession convert(const ArchiveEntries& entries, bool expandAllChannels = false) {
+        return DrpToTimeline::bridge(DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"), folder / "Media", expandAllChannels);
+    }
+
+    static std::string timeline(const std::string& settings = "") { return sequenceItem("Sm2MpTimelineClip", "Edit", settings); }
+
+    /// "file:channel start+length@in" in frames, with "muted" where it is.
+    static std::vector<std::string> clipsOf(const ZelTrack& track) {
+        return mapped(track.clips, [](const ZelNestedClip& clip) {
+            return fmt::format("{}:{} {}+{}@{}{}", *clip.sourceFile, clip.chanSourceStart.value_or(-1) + 1, clip.start / frame,
+                               (clip.end - clip.start) / frame, clip.sourceIn / frame, clip.muted ? " muted" : "");
+        });
+    }
+
+    static std::vector<std::string> trackNames(const ZelSession& session) {
+        return mapped(session.tracks, [](const ZelTrack& track) { return track.name; });
+    }
+
+    TemporaryDirectory folder;
+    LogCapture log;
+};
+
+TEST_F(Resolve, RealArchivesGiveTheirTracksAndClips) {
+    SKIP_WITHOUT_CORPUS();
+    const std::tuple<const char*, int, const char*> cases[] = {{"v20-edit", 4, " 32 clips"}, {"v21-one-clip", 1, " 1 clips"}, {"v21-empty", 1, " 0 clips"}};
+    for (const auto& [name, audioTracks, clips] : cases) {
+        std::string summary;
+        const ZelSession session = DrpToTimeline::bridge(corpusPath(fmt::format("drp/{}.drp", name)), folder / "Media", false,
+                                                         [&](const std::string& text) { summary = text; });
+        EXPECT_EQ(std::ranges::count(session.tracks, ZelTrackKind::audio, &ZelTrack::kind), audioTracks) << name;
+        EXPECT_THAT(summary, HasSubstr(clips));
+        EXPECT_EQ(session.startTcSeconds, 3600);
+    }
+    EXPECT_THAT(log.text(), Not(HasSubstr("Fairlight")));
+}
+
+TEST_F(Resolve, ARealEditKeepsItsGainsKeyframesAndFades) {
+    SKIP_WITHOUT_CORPUS();
+    const ZelSession session = DrpToTimeline::bridge(corpusPath("drp/v20-edit.drp"), folder / "Media");
+    const ZelNestedClip& inCompound = session.tracks.back().clips.at(0);
+    EXPECT_EQ(std::tuple(inCompound.start, inCompound.end, inCompound.sourceIn), std::tuple(0, 400 * frame, 158 * frame));
+    EXPECT_EQ(inCompound.gainDB, -10);
+    EXPECT_EQ(inCompound.fades.at(0).duration, 56 * frame);
+
+    const auto& dialogue = std::ranges::find(session.tracks, "A1", &ZelTrack::name)->clips;
+    const auto launch = std::ranges::find(dialogue, "launch.mp4", &ZelNestedClip::name);
+    EXPECT_THAT(*launch->gainBreakpoints, ElementsAre(FieldsAre(288 * frame, DoubleNear(-3.74, 0.01), 0), FieldsAre(298 * frame, DoubleNear(-9.74, 0.01), 0)));
+
+    // This clip runs at 120%, and its first keyframe lies on its first frame.
+    const auto retimed = std::ranges::find(dialogue, (90901 - 86400) * frame, &ZelNestedClip::start);
+    EXPECT_NEAR(retimed->sourceIn, 252 * 1.2 * frame, 10);
+    EXPECT_EQ(retimed->gainBreakpoints->front().pos, retimed->sourceIn);
+    EXPECT_THAT(log.text(), HasSubstr("runs at 120% speed — the speed is not carried"));
+}
+
+TEST_F(Resolve, FilesOfOneNameStayApartAndLinkedAudioPlaysItsOwnChannels) {
+    const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
+    const ZelSession session = convert(
+        archive(timeline() + audioItem("day1", "/Day1/T01.wav", 1) + audioItem(recorder, "/Day2/T01.wav", 4) + videoItem("cam", "/A.mov", 2, recorder),
+                {audioTrack("Edit", "R&amp;B", clip({"day1", 86400, 24, 0, "/Day1/T01.wav", {1}}) + clip({"gone", 86424, 24, 0, "/R&amp;B.wav"}), 1) +
+                 audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}), true);
+    EXPECT_THAT(trackNames(session), ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)"));
+    EXPECT_THAT(clipsOf(session.tracks[0]), ElementsAre("T01.wav:1 0+24@0", "R&B.wav:0 24+24@0"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12"));
+    EXPECT_THAT(clipsOf(session.tracks[3]), ElementsAre("T01_2.wav:2 48+24@12 muted"));
+    EXPECT_THAT(session.pathOverrides, IsSupersetOf({Pair("T01.wav", "/Day1/T01.wav"), Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
+}
+
+TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
+    const std::string inner = clip({"a", 86400, 48, 0, "/a.wav", {1}, effects(-3, 4)}) + clip({"a", 86448, 48, 100, "/a.wav", {1}});
+    const ZelSession session = convert(archive(
+        timeline() + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))),
+        {audioTrack("Nest", "", inner + std::string(5000, ' ')),
+         audioTrack("Edit", "", clip({"Nest", 86410, 60}) + clip({"Nest", 86500, 10, 30, "", {}, effects(-6, 2)}))}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "Nest A1", "Nest A1 2"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("a.wav:1 10+48@0", "a.wav:1 58+12@100"));
+    EXPECT_THAT(clipsOf(session.tracks[2]), ElementsAre("a.wav:1 100+10@30"));
+    EXPECT_EQ(session.tracks[2].clips[0].gainDB, -9);
+    EXPECT_EQ(session.tracks[2].clips[0].fades.at(0).duration, 2 * frame);
+}
+
+TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
+    const auto cut = [](int start, int angle, int flags) {
+        return clip({"MC", start, 24, 0, "", {}, element("MediaTrackIdx", std::to_string(angle)) + element("Flags", std::to_string(flags))});
+    };
+    const ZelSession session = convert(archive(
+        timeline() + audioItem("b", "/b.wav", 1) + audioItem("c", "/c.wav", 1) + sequenceItem("Sm2MpMulticamClip", "MC") + sequenceItem("Sm2MpMulticamClip", "Lost"),
+        {audioTrack("Edit", "", cut(86400, 1, 0) + cut(86424, 2, 0) + cut(86448, 2, 2) + clip({"Lost"})),
+         audioTrack("MC", "A", clip({"unknown"})) + audioTrack("MC", "B", clip({.item = "b", .path = "/b.wav"})) + audioTrack("MC", "", clip({.item = "c", .path = "/c.wav"}))}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 B", "MC A2 Angle 2"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("b.wav:0 0+24@0", "b.wav:0 24+24@0 muted", "b.wav:0 48+24@0 muted"));
+    EXPECT_THAT(clipsOf(session.tracks[2]), ElementsAre("c.wav:0 0+24@0 muted", "c.wav:0 24+24@0", "c.wav:0 48+24@0 muted"));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("angle 'A' source unknown has no MediaPool channelCount"), HasSubstr("multicam 'Lost'")));
+}
+
+TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
+    const std::string marker = wireField(2, wireField(1, "0864") + wireField(2, std::string(16, '0') + wireField(1, wireField(3, hexText(asBytes("Hit"))))));
+    const std::string project = "<!--DbAppVer=\"19.1.3\" DbPrjVer=\"12\"-->" +
+        element("Sm2SequenceLockableBlob", element("FieldsBlob", compressedBlob(wireField(2, marker)))) +
+        element("Sm2TiItemLockableBlob", element("BlobOwner", "a@86400") + element("FieldsBlob", std::string(94, '0') + "1c")) +
+        element("BtMetadataLockableBlob", element("BlobOwner", "a") + element("FieldsBlob", compressedBlob(wireField(2, wireField(2, "0841" + wireField(2, "37"))))));
+    const std::string crossfade = element("Sm2TiTransition", element("Name", "Cross Fade +3 dB") + element("Start", "86444") + element("Duration", "8"));
+    const auto entries = archive(timeline() + audioItem("a", "/a.wav", 1),
+        {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav"}) + crossfade + clip({"a", 86448, 48, 0, "/a.wav"}))}, project);
+
+    const ZelSession session = convert(entries);
+    EXPECT_THAT(session.markers, ElementsAre(ZelMarker{.name = "Hit", .position = 50 * frame, .number = 1}));
+    EXPECT_EQ(session.tracks.at(0).clips.at(0).color, (RGB{255, 140, 0}));
+    EXPECT_EQ(session.tracks[0].clips.at(1).fades.at(0).start, 44 * frame);
+    const DrpProject parsed = DrpParser::parse(entries, "");
+    EXPECT_EQ(parsed.tracks.at(0).clips.at(1).metadata.value65, "7");
+    EXPECT_EQ(std::pair(*parsed.session.appVersion, *parsed.session.projectVersion), std::pair(std::string("19.1.3"), int64_t{12}));
+}
+
+TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
+    Bytes state;
+    const auto words = [&](std::initializer_list<uint64_t> values) {
+        for (const uint64_t value : values) appendLE<uint64_t>(state, value);
+    };
+    const auto ticks = [](double seconds) { return static_cast<uint64_t>(std::llround(seconds * 10)) * 1'411'200'000'000; };
+    const auto fader = [&](double seconds, uint64_t parameter, double value) {
+        words({1, ticks(seconds), 0, parameter, std::bit_cast<uint64_t>(value), 0, 0});
+    };
+    const auto mute = [&](double seconds, uint64_t before) {
+        words({0, 0, ticks(seconds) << 32, ticks(seconds) >> 32, uint64_t{2} << 32, 0, before << 32});
+    };
+    words({3 | uint64_t{9} << 32});
+    mute(3604.6, 0);
+    words({3 | uint64_t{10} << 32});
+    fader(3603.6, 1, 1);
+    fader(3604.6, 1, 1);
+    fader(3604.6, 1, 0.5);
+    fader(3605.6, 4, 0.25);
+    mute(3605.6, 0);
+    mute(3606.6, 1);
+
+    const std::string settings = element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state)))) +
+                                 element("FrameRate", doubles({120000.0 / 1001, 0})) + element("MediaExtents", doubles({3603.6, 10}));
+    const ZelSession session = convert(archive(timeline(settings) + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest"),
+        {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", ""), audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
+    EXPECT_EQ(session.frameRate, (ZelFrameRate{120000, 1001}));
+    EXPECT_EQ(session.tracks.at(0).mute, (Lane<MutePoint>{{{48000, true}}}));
+    EXPECT_EQ(session.tracks.at(1).volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
+    EXPECT_EQ(session.tracks[1].pan, (Lane<PanPoint>{{{96000, -50}}}));
+    EXPECT_EQ(session.tracks[1].mute, (Lane<MutePoint>{{{96000, true}, {144000, false}}}));
+    EXPECT_FALSE(session.tracks.at(2).volume);
+}
+
+TEST_F(Resolve, EachCameraGivesItsOwnSound) {
+    std::string pool = timeline();
+    std::string clips;
+    for (const int camera : {1, 2}) {
+        const std::string id = std::to_string(camera);
+        const std::string video = folder / (id + "/C0001.mov");
+        const std::string sound = writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10, 20, 30}, .bitDepth = 16});
+        ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video}).succeeded());
+        pool += videoItem(id, video, 4);
+        clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
+    }
+    pool += videoItem("silent", writeWav(folder / "silent.mov", {.channelValues = {}, .frames = 0}), 2);
+    const ZelSession session = convert(archive(pool, {audioTrack("Edit", "", clips + clip({.item = "silent", .path = folder / "silent.mov", .channels = {1}}))}), true);
+
+    EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("C0001_camera.wav", "C0001_camera_2.wav"));
+    EXPECT_THAT(readChannelValues(session.pathOverrides.at(*session.tracks.at(0).clips.back().sourceFile)), ElementsAre(2, 10, 20, 30));
+    EXPECT_THAT(clipsOf(session.tracks.back()), ElementsAre("C0001_camera.wav:4 48+2@0 muted", "C0001_camera_2.wav:4 96+2@0 muted"));
+    EXPECT_THAT(log.text(), HasSubstr("camera extract failed for silent.mov: No audio tracks in silent.mov"));
+}
+
+TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
+    const ArchiveEntries entries{{"../x", toBytes("a text, a text, a text")}};
+    EXPECT_EQ(readZipEntries(zip(entries, true)), entries);
+
+    const Bytes sound = zip(entries);
+    for (size_t length = 0; length < sound.size(); ++length) EXPECT_THROW(readZipEntries(ByteView(sound).first(length)), DrpError);
+    const std::pair<size_t, uint32_t> lies[] = {{8, 12}, {18, 3}, {18, UINT32_MAX}, {22, 5}, {22, UINT32_MAX}};
+    for (const auto& [offset, value] : lies) {
+        Bytes lying = sound;
+        writeLE<uint32_t>(lying, offset, value);
+        EXPECT_THROW(readZipEntries(lying), DrpError) << offset;
+    }
+    EXPECT_THROW(convert(archive(timeline(element("FrameRate", doubles({0, 0}))), {})), DrpError);
+}
+
+}  // namespace
+}  // namespace quorvel::drp::test
