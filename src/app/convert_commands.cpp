@@ -37,7 +37,9 @@ Options JSON keys (all default true):
   --import-zel <in.zel> <out.rpp|out.ptx> [--audioDir <path>] [--no-standalone] [--copyVideo])";
 
 constexpr std::string_view standaloneRefusal =
-    "ERROR: Make-Standalone output folder is the same as the source RPP's Audio Files folder — the bundle would not actually copy your media. Choose a different output directory for the .ptx, or pass --no-standalone to leave originals in place.";
+    "ERROR: Make-Standalone output folder is the same as the source RPP's Audio Files folder — the bundle would not "
+    "actually copy your media. Choose a different output directory for the .ptx, or pass --no-standalone to leave "
+    "originals in place.";
 
 void announce(std::string_view work, const std::string& input) { logLine("{}: {}", work, lastPathComponent(input)); }
 
@@ -50,7 +52,8 @@ void printReport(const RPPPreflightReport& report) { logText("\n" + report.rende
 
 int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport report, bool dumpsSpec) {
     const PTXProgress progress{
-        .willBuild = [&](const PTXSessionSpec& prepared) {
+        .willBuild =
+            [&](const PTXSessionSpec& prepared) {
                 printReport(report);
                 if (dumpsSpec) logLine("\n{}\n", ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input)));
                 logText("Generating PTX binary...");
@@ -127,7 +130,8 @@ int runExportZel(Arguments arguments) {
 
 int runImportZel(Arguments arguments) {
     auto [session, audioDir] = ZelSerialization::decode(readTextFile(arguments[0]));
-    if (session.sampleRate < 1) throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
+    if (session.sampleRate < 1)
+        throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
     if (arguments.value("--audioDir")) audioDir = arguments.value("--audioDir");
 
     const std::string extension = lowercaseExtension(arguments[1]);

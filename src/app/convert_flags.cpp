@@ -54,7 +54,10 @@ std::optional<rpp::write::SampleRange> parseRange(const std::vector<std::string>
 }  // namespace
 
 RPPJob plainRPPJob(Arguments arguments) {
-    return {.input = arguments[0], .output = arguments[1], .options = commandLineOptions(Settings()), .readingProgress = printIndented};
+    return {.input = arguments[0],
+            .output = arguments[1],
+            .options = commandLineOptions(Settings()),
+            .readingProgress = printIndented};
 }
 
 RPPJob parseRPPJob(Arguments arguments) {

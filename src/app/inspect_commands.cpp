@@ -63,10 +63,12 @@ Json sessionInfo(const std::string& path) {
     addClipExtent(session, info);
     if (session.panDepthDB) info["panDepthDB"] = *session.panDepthDB;
     if (!session.tempoMap.empty()) info["initialTempoBPM"] = session.tempoMap.front().bpm;
-    if (!session.meterMap.empty()) info["initialMeter"] = fmt::format("{}/{}", session.meterMap.front().num, session.meterMap.front().denom);
+    if (!session.meterMap.empty())
+        info["initialMeter"] = fmt::format("{}/{}", session.meterMap.front().num, session.meterMap.front().denom);
 
     const Settings settings;
-    for (const FolderSetting& folder : {ptAudioFolderSetting, ptVideoFolderSetting, reaperAudioFolderSetting, reaperVideoFolderSetting}) {
+    for (const FolderSetting& folder :
+         {ptAudioFolderSetting, ptVideoFolderSetting, reaperAudioFolderSetting, reaperVideoFolderSetting}) {
         info[folder.key] = folder.valueIn(settings);
     }
     return info;
@@ -81,7 +83,8 @@ std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissi
 }
 
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
-    const PTXPreflightResult result = runPTXPreflight(ptx::read::PTXParser::open(path), audioFolder, videoFilesFolder(path));
+    const PTXPreflightResult result =
+        runPTXPreflight(ptx::read::PTXParser::open(path), audioFolder, videoFilesFolder(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
     const PreflightFileReport work = PreflightFileScanner::scan(result.resolvedPaths(), false, 0);

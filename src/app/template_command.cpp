@@ -18,7 +18,8 @@ int regenerateCleanTemplate(Arguments) {
         return 1;
     }
     const auto after = std::ssize(clean.image);
-    logToStandardError(fmt::format("Template size: {} → {} B (Δ {})\nXOR key: {}", before, after, after - before, clean.seed));
+    logToStandardError(
+        fmt::format("Template size: {} → {} B (Δ {})\nXOR key: {}", before, after, after - before, clean.seed));
 
     const auto compressed = zlibWrap(clean.image);
     if (!compressed) {
@@ -27,7 +28,8 @@ int regenerateCleanTemplate(Arguments) {
     }
     const std::string text = encodeBase64(*compressed);
     logToStandardError(fmt::format("Base64 length: {} chars\n---BEGIN B64---", text.size()));
-    for (size_t start = 0; start < text.size(); start += lineLength) logLine("        \"{}\" +", text.substr(start, lineLength));
+    for (size_t start = 0; start < text.size(); start += lineLength)
+        logLine("        \"{}\" +", text.substr(start, lineLength));
     logToStandardError("---END B64---");
     return 0;
 }

@@ -18,14 +18,16 @@ StandaloneConflictError::StandaloneConflictError(const std::vector<std::string>&
     : Error("Conflicting files: " + RPPAudioPipeline::abridgedList(names)) {}
 
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    PTXSessionSpec spec = makePTXSessionSpec(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report));
+    PTXSessionSpec spec =
+        makePTXSessionSpec(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report));
     auto relinkMap = job.relinkMap;
     for (auto& [name, path] : relinkMap) path = absolutePath(path);
     RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
     return spec;
 }
 
-size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report, const PTXProgress& progress) {
+size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
+                        const PTXProgress& progress) {
     refuseToReplaceInput(job.input, job.output);
     const std::string folder = folderOf(job.output);
     if (job.standalone) {
@@ -34,7 +36,8 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     }
 
     if (progress.willPrepareMedia) progress.willPrepareMedia();
-    RPPAudioPipeline::materializeAudio(spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
+    RPPAudioPipeline::materializeAudio(
+        spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
 
     if (progress.willBuild) progress.willBuild(spec);

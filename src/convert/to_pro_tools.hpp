@@ -49,6 +49,7 @@ PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPP
 
 /// Prepares the media, noting their problems in `report`, then builds and writes the session. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was.
-size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report, const PTXProgress& progress = {});
+size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
+                        const PTXProgress& progress = {});
 
 }  // namespace quorvel

@@ -51,14 +51,16 @@ struct PackedEntry {
     throw DrpError(fmt::format("The Resolve archive is damaged or cut short at: {}", entry));
 }
 
-ByteView bytesOf(std::string_view entry, ByteView archive, size_t offset, size_t length, std::string_view signature = "") {
+ByteView bytesOf(std::string_view entry, ByteView archive, size_t offset, size_t length,
+                 std::string_view signature = "") {
     const auto bytes = slice(archive, offset, length);
     if (!bytes || !matchesAt(*bytes, 0, signature)) throwCorruptEntry(entry);
     return *bytes;
 }
 
 ByteView findEndRecord(ByteView archive) {
-    for (size_t comment = 0; comment <= endRecord::maxComment && endRecord::length + comment <= archive.size(); ++comment) {
+    for (size_t comment = 0; comment <= endRecord::maxComment && endRecord::length + comment <= archive.size();
+         ++comment) {
         const ByteView record = archive.last(endRecord::length + comment);
         if (matchesAt(record, 0, endRecord::signature)) return record;
     }
@@ -85,7 +87,8 @@ Bytes unpack(const PackedEntry& entry, const std::string& path) {
         return toBytes(entry.data);
     }
     if (entry.method != deflateMethod) {
-        throw DrpError(fmt::format("The Resolve archive uses the unsupported compression method {} for: {}", entry.method, path));
+        throw DrpError(
+            fmt::format("The Resolve archive uses the unsupported compression method {} for: {}", entry.method, path));
     }
     Inflated inflated = inflateBytes(entry.data, DeflateFraming::raw, entry.size);
     if (inflated.end != Inflated::End::complete || inflated.bytes.size() != entry.size) {
@@ -104,8 +107,10 @@ ArchiveEntries readZipEntries(ByteView archive) {
     size_t packedTotal = 0;
     size_t offset = *readField(end, endRecord::directoryOffset);
     for (size_t remaining = *readField(end, endRecord::entryCount); remaining > 0; --remaining) {
-        const ByteView listing = bytesOf(directory, archive, offset, directoryHeader::length, directoryHeader::signature);
-        const ByteView name = bytesOf(directory, archive, offset + listing.size(), *readField(listing, directoryHeader::nameLength));
+        const ByteView listing =
+            bytesOf(directory, archive, offset, directoryHeader::length, directoryHeader::signature);
+        const ByteView name =
+            bytesOf(directory, archive, offset + listing.size(), *readField(listing, directoryHeader::nameLength));
         offset += listing.size() + name.size() + *readField(listing, directoryHeader::extraLength) +
                   *readField(listing, directoryHeader::commentLength);
 

@@ -58,7 +58,8 @@ SequencesById indexSequences(const Documents& poolDocuments, const Documents& se
 }
 
 /// The largest of the timelines, or without one the largest sequence of any kind.
-SequenceTexts findMainSequence(const SequencesById& sequences, const Documents& sequenceDocuments, DrpProject& project) {
+SequenceTexts findMainSequence(const SequencesById& sequences, const Documents& sequenceDocuments,
+                               DrpProject& project) {
     SequenceTexts main;
     for (const DrpMpCompoundItem& timeline : project.mediaPool.timelineItems) {
         const SequenceTexts texts = valueOr(sequences, timeline.sequenceId);

@@ -14,7 +14,22 @@ namespace quorvel::drp {
 
 /// Resolve's clip and track colours, in the order of their codes.
 enum class DrpColor {
-    green, teal, blue, purple, pink, tan, brown, apricot, beige, chocolate, lime, navy, olive, orange, violet, yellow
+    green,
+    teal,
+    blue,
+    purple,
+    pink,
+    tan,
+    brown,
+    apricot,
+    beige,
+    chocolate,
+    lime,
+    navy,
+    olive,
+    orange,
+    violet,
+    yellow
 };
 
 /// The colour with this code in a blob: the even numbers from 2 to 32.

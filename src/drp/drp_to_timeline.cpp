@@ -12,7 +12,8 @@ namespace quorvel::drp::DrpToTimeline {
 namespace {
 
 void checkTimeBase(const DrpSession& session) {
-    if (!(std::isfinite(session.frameRate) && session.frameRate > 0)) throw DrpError("The Resolve timeline has no valid frame rate");
+    if (!(std::isfinite(session.frameRate) && session.frameRate > 0))
+        throw DrpError("The Resolve timeline has no valid frame rate");
     if (!std::isfinite(session.timelineStartSeconds)) throw DrpError("The Resolve timeline has no valid start time");
 }
 
@@ -42,9 +43,15 @@ auto lanes(const DrpAutomation<Value>& automation, const TimeBase& time, MakePoi
 
 PTAutomation mapAutomation(const DrpProject& project, const TimeBase& time) {
     PTAutomation automation{
-        .volume = lanes(project.volumeAutomation, time, [](int64_t pos, double dB) { return PTAutomationPoint{.pos = pos, .human = dB}; }),
-        .pan = lanes(project.panAutomation, time, [](int64_t pos, double pan) { return PanPoint{pos, saturatingRound(pan)}; }),
-        .mute = lanes(project.muteAutomation, time, [](int64_t pos, bool muted) { return MutePoint{pos, muted}; })};
+        .volume = lanes(project.volumeAutomation, time,
+                        [](int64_t pos, double dB) { return PTAutomationPoint{.pos = pos, .human = dB}; }),
+        .pan = lanes(project.panAutomation, time,
+                     [](int64_t pos, double pan) {
+                         return PanPoint{pos, saturatingRound(pan)};
+                     }),
+        .mute = lanes(project.muteAutomation, time, [](int64_t pos, bool muted) {
+            return MutePoint{pos, muted};
+        })};
     for (const DrpTrack& track : project.tracks) {
         if (channelFormat(track) == "5.1") automation.pan.erase(track.name);
     }
@@ -54,7 +61,8 @@ PTAutomation mapAutomation(const DrpProject& project, const TimeBase& time) {
 std::vector<ZelMarker> mapMarkers(const DrpProject& project, const TimeBase& time) {
     int64_t number = 0;
     return mapped(project.markers, [&](const DrpMarker& marker) {
-        return ZelMarker{.name = marker.name, .position = time.toSamples(static_cast<double>(marker.frame)), .number = ++number};
+        return ZelMarker{
+            .name = marker.name, .position = time.toSamples(static_cast<double>(marker.frame)), .number = ++number};
     });
 }
 
@@ -74,12 +82,15 @@ std::string summary(const MappedTimeline& timeline, size_t markerCount) {
 
 }  // namespace
 
-ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels, const ProgressCallback& progress) {
+ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,
+                  const ProgressCallback& progress) {
     if (progress) progress("Loading DRP file...");
-    return bridge(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")), expandAllChannels, progress);
+    return bridge(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")),
+                  expandAllChannels, progress);
 }
 
-ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels, const ProgressCallback& progress) {
+ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                  const ProgressCallback& progress) {
     const ProgressCallback report = progress ? progress : [](const std::string&) {};
     checkTimeBase(project.session);
     const TimeBase time(project.session);

@@ -13,6 +13,7 @@ ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& 
                   bool expandAllChannels = false, const ProgressCallback& progress = {});
 
 /// The same for a project that has been read.
-ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels, const ProgressCallback& progress = {});
+ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                  const ProgressCallback& progress = {});
 
 }  // namespace quorvel::drp::DrpToTimeline

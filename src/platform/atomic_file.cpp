@@ -34,7 +34,8 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
     }
     do {
         temporaryPath_ = joinPath(parentPath(path_), nextTemporaryName());
-        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::usual ? 0666 : 0600);
+        descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             access == Access::usual ? 0666 : 0600);
     } while (descriptor_ < 0 && errno == EEXIST);
     if (descriptor_ < 0) throw FileError("write", path_, errno);
     if (replaces && access == Access::usual) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);

@@ -21,19 +21,26 @@ using enum PreflightFileCategoryID;
 
 constexpr PreflightFileCategory categoryTable[] = {
     {"noChannelMask", "No channel layout (≥5 channels)",
-     "Multichannel WAV file without WAVEFORMATEXTENSIBLE / channel mask header. The receiving DAW may apply its default channel layout (Pro Tools = FILM order, Reaper = SMPTE order) and play channels out of position.", true},
+     "Multichannel WAV file without WAVEFORMATEXTENSIBLE / channel mask header. The receiving DAW may apply its "
+     "default channel layout (Pro Tools = FILM order, Reaper = SMPTE order) and play channels out of position.",
+     true},
     {"mergeSplitMono", "Merge split-mono",
-     "Pro Tools stores multichannel sources as separate mono files (.L / .R / .C / …). The converter merges each group into one interleaved WAV per pool entry. Created next to the project file."},
+     "Pro Tools stores multichannel sources as separate mono files (.L / .R / .C / …). The converter merges each group "
+     "into one interleaved WAV per pool entry. Created next to the project file."},
     {"polyExtract", "Stereo extraction from multichannel",
-     "A Reaper clip uses a stereo pair from a multichannel Pro Tools source. The converter renders a new stereo WAV containing only the selected channels."},
+     "A Reaper clip uses a stereo pair from a multichannel Pro Tools source. The converter renders a new stereo WAV "
+     "containing only the selected channels."},
     {"srResample", "Sample rate resample",
-     "Source sample rate differs from the session sample rate. The converter resamples each file with ffmpeg; the result is written next to the .ptx with a `_sr48` suffix."},
+     "Source sample rate differs from the session sample rate. The converter resamples each file with ffmpeg; the "
+     "result is written next to the .ptx with a `_sr48` suffix."},
     {"formatTranscode", "Format transcode",
-     "Pro Tools accepts only WAV / AIFF audio. The converter transcodes mp3 / flac / ogg / m4a sources to WAV via ffmpeg, with a `_pt` suffix."},
+     "Pro Tools accepts only WAV / AIFF audio. The converter transcodes mp3 / flac / ogg / m4a sources to WAV via "
+     "ffmpeg, with a `_pt` suffix."},
 };
 
 constexpr std::string_view transcodeExtensions[] = {"mp3", "flac", "ogg", "m4a"};
-constexpr std::string_view channelSuffixes[] = {"L", "R", "C", "Ls", "Rs", "LFE", "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
+constexpr std::string_view channelSuffixes[] = {"L",   "R",   "C",   "Ls",  "Rs",  "LFE",
+                                                "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
 
 struct ScanResult {
     std::string name;
@@ -66,13 +73,20 @@ PreflightFileEntry mergeEntry(const std::string& groupKey, std::vector<ScanResul
     int64_t total = 0;
     for (const ScanResult& member : members) total += member.sizeBytes.value_or(0);
     const auto suffixes = mapped(members, [](const ScanResult& member) { return "." + member.suffix(); });
-    return {mergeSplitMono, groupKey, std::ssize(members), members.front().info->sampleRate, formatDescription(members.front()),
-            "(" + joined(suffixes, ", ") + ")", total > 0 ? std::optional(total) : std::nullopt};
+    return {mergeSplitMono,
+            groupKey,
+            std::ssize(members),
+            members.front().info->sampleRate,
+            formatDescription(members.front()),
+            "(" + joined(suffixes, ", ") + ")",
+            total > 0 ? std::optional(total) : std::nullopt};
 }
 
 }  // namespace
 
-const PreflightFileCategory& describe(PreflightFileCategoryID category) { return categoryTable[static_cast<size_t>(category)]; }
+const PreflightFileCategory& describe(PreflightFileCategoryID category) {
+    return categoryTable[static_cast<size_t>(category)];
+}
 
 std::vector<PreflightFileCategoryID> PreflightFileReport::categories() const {
     std::set<PreflightFileCategoryID> found;
@@ -88,11 +102,13 @@ std::vector<PreflightFileEntry> PreflightFileReport::entriesIn(PreflightFileCate
 
 int64_t PreflightFileReport::totalBytes(PreflightFileCategoryID category) const {
     int64_t total = 0;
-    for (const PreflightFileEntry& entry : entries) total += entry.category == category ? entry.sizeBytes.value_or(0) : 0;
+    for (const PreflightFileEntry& entry : entries)
+        total += entry.category == category ? entry.sizeBytes.value_or(0) : 0;
     return total;
 }
 
-PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& paths, bool forProTools, int64_t sessionSampleRate) {
+PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& paths, bool forProTools,
+                                               int64_t sessionSampleRate) {
     std::vector<ScanResult> files(paths.size());
     parallelFor(paths.size(), [&](size_t i) { files[i] = scanFile(paths[i]); });
 
@@ -100,14 +116,16 @@ PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& p
     std::map<std::string, std::vector<ScanResult>> groups;
     for (const ScanResult& file : files) {
         if (forProTools && file.needsTranscode) {
-            report.entries.push_back({formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
+            report.entries.push_back(
+                {formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
         }
         if (!file.info) continue;
         if (file.info->channels == 1 && isOneOf(file.suffix(), channelSuffixes)) {
             groups[fileStem(fileStem(file.name))].push_back(file);
         } else if (forProTools && sessionSampleRate > 0 && file.info->sampleRate != sessionSampleRate) {
-            report.entries.push_back({srResample, file.name, file.info->channels, file.info->sampleRate, formatDescription(file),
-                                      fmt::format("→ {} Hz", sessionSampleRate), file.sizeBytes});
+            report.entries.push_back({srResample, file.name, file.info->channels, file.info->sampleRate,
+                                      formatDescription(file), fmt::format("→ {} Hz", sessionSampleRate),
+                                      file.sizeBytes});
         }
     }
     for (const auto& [key, members] : groups) {

@@ -42,7 +42,8 @@ void locateAudio(const PTXParser& parser, const std::string& folder, PTXPrefligh
     std::map<int64_t, std::string> matches;
     if (files.empty()) {
         // The order of scanned names means nothing, so no identity can be tied to them.
-        files = mapped(ptx::read::listReferencedFileNames(parser), [](const std::string& name) { return PTXPoolFile{name}; });
+        files = mapped(ptx::read::listReferencedFileNames(parser),
+                       [](const std::string& name) { return PTXPoolFile{name}; });
     } else {
         identities = ptx::read::readAudioFileIDs(parser);
         matches = ptx::read::matchAudioFiles(parser, folder);
@@ -69,12 +70,14 @@ std::vector<std::string> PTXPreflightResult::resolvedPaths() const {
     return mapped(resolved, [](const auto& entry) { return entry.second; });
 }
 
-PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& audioFolder, const std::optional<std::string>& videoFolder) {
+PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& audioFolder,
+                                   const std::optional<std::string>& videoFolder) {
     PTXPreflightResult result;
     locateAudio(parser, audioFolder, result);
     int64_t index = videoIndexBase;
     for (const PTXPoolFile& file : ptx::read::readVideoFiles(parser)) {
-        locate({.index = ++index, .name = file.name, .kind = PTXMissingFileKind::video}, {file.path, inFolder(videoFolder, file.name)}, result);
+        locate({.index = ++index, .name = file.name, .kind = PTXMissingFileKind::video},
+               {file.path, inFolder(videoFolder, file.name)}, result);
     }
     return result;
 }
@@ -89,10 +92,12 @@ PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::st
 
             PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
             if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
-            if (item.length > 0) wanted.durationSamples = checkedTruncate(item.length * static_cast<double>(project.sampleRate));
+            if (item.length > 0)
+                wanted.durationSamples = checkedTruncate(item.length * static_cast<double>(project.sampleRate));
             const std::string stated = rpp::resolveMediaPath(item.file, projectFolder);
             locate(wanted, {stated, inFolder(projectFolder, name)}, result);
-            if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated) result.foundElsewhere[name] = path;
+            if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated)
+                result.foundElsewhere[name] = path;
         }
     }
     return result;

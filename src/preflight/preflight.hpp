@@ -43,7 +43,8 @@ struct PTXPreflightResult {
 
 /// Audio is looked for in its folder, by identity and then by name, and last at its recorded path. Video is looked for
 /// at its recorded path first.
-PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std::string& audioFolder, const std::optional<std::string>& videoFolder);
+PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std::string& audioFolder,
+                                   const std::optional<std::string>& videoFolder);
 
 /// Each file name is looked for where its first item says, then directly in the project's folder.
 PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::string& projectFolder);

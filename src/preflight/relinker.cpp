@@ -32,7 +32,8 @@ std::vector<DiskFile> indexSearchFolders(const std::vector<std::string>& folders
         }
     }
     parallelFor(files.size(), [&](size_t i) {
-        if (isOneOf(lowercaseExtension(files[i].name), ptAudioExtensions)) files[i].fileID = ptx::read::readAudioFileID(files[i].url);
+        if (isOneOf(lowercaseExtension(files[i].name), ptAudioExtensions))
+            files[i].fileID = ptx::read::readAudioFileID(files[i].url);
     });
     return files;
 }
@@ -48,8 +49,9 @@ PTXRelinkCandidate compare(const PTXMissingFile& wanted, const DiskFile& file) {
 
 int PTXRelinkCandidate::score() const { return (idMatch ? 50 : 0) + (nameMatch ? 20 : 0) + (formatMatch ? 10 : 0); }
 
-std::map<int64_t, std::vector<PTXRelinkCandidate>> PTXRelinker::findCandidates(const std::vector<PTXMissingFile>& missing,
-    const std::vector<std::string>& searchFolders, const PTXLinkingOptions& options) {
+std::map<int64_t, std::vector<PTXRelinkCandidate>> PTXRelinker::findCandidates(
+    const std::vector<PTXMissingFile>& missing, const std::vector<std::string>& searchFolders,
+    const PTXLinkingOptions& options) {
     const std::vector<DiskFile> files = indexSearchFolders(searchFolders);
     std::unordered_map<std::string, std::vector<const DiskFile*>> byName;
     std::unordered_map<std::string, std::vector<const DiskFile*>> byIdentity;
@@ -62,9 +64,11 @@ std::map<int64_t, std::vector<PTXRelinkCandidate>> PTXRelinker::findCandidates(c
     for (const PTXMissingFile& wanted : missing) {
         const Key key = wanted.kind == PTXMissingFileKind::video ? Key::name : options.key;
         std::vector<PTXRelinkCandidate> candidates;
-        for (const DiskFile* file : key == Key::name ? valueOr(byName, composed(wanted.name)) : valueOr(byIdentity, wanted.fileID.value_or(""))) {
+        for (const DiskFile* file : key == Key::name ? valueOr(byName, composed(wanted.name))
+                                                     : valueOr(byIdentity, wanted.fileID.value_or(""))) {
             PTXRelinkCandidate candidate = compare(wanted, *file);
-            if ((candidate.nameMatch || key == Key::fileID) && (candidate.formatMatch || !options.matchFormat)) candidates.push_back(std::move(candidate));
+            if ((candidate.nameMatch || key == Key::fileID) && (candidate.formatMatch || !options.matchFormat))
+                candidates.push_back(std::move(candidate));
         }
         std::ranges::stable_sort(candidates, std::greater{}, &PTXRelinkCandidate::score);
         if (!candidates.empty()) result[wanted.index] = std::move(candidates);

@@ -16,10 +16,13 @@ std::string utf16(std::string_view text) {
 }
 
 std::string audioInfo(const std::string& id, const std::string& path, int channels) {
-    const std::string location = wireField(1, hexText(asBytes(parentPath(path)))) + wireField(2, hexText(asBytes(lastPathComponent(path))));
+    const std::string location =
+        wireField(1, hexText(asBytes(parentPath(path)))) + wireField(2, hexText(asBytes(lastPathComponent(path))));
     return element("Name", lastPathComponent(path)) +
-           element("EmbeddedAudioVec", record("BtAudioInfo", id, element("Clip", compressedBlob(location)) +
-                                                  element("TracksBA", property("NumChannels", 2, fmt::format("{:08x}", channels)))));
+           element("EmbeddedAudioVec",
+                   record("BtAudioInfo", id,
+                          element("Clip", compressedBlob(location)) +
+                              element("TracksBA", property("NumChannels", 2, fmt::format("{:08x}", channels)))));
 }
 
 }  // namespace
@@ -28,8 +31,8 @@ Bytes zip(const ArchiveEntries& entries, bool streamed) {
     Bytes archive;
     Bytes directory;
     for (const auto& entry : entries) {
- const std::string& path = entry.first;
- const Bytes& content = entry.second;
+        const std::string& path = entry.first;
+        const Bytes& content = entry.second;
         const Bytes stream = *zlibWrap(content);
         const ByteView packed = ByteView(stream).subspan(2, stream.size() - 6);
         const auto appendFields = [&](Bytes& out, bool hasSizes) {
@@ -95,7 +98,8 @@ std::string audioItem(const std::string& id, const std::string& path, int channe
 
 std::string videoItem(const std::string& id, const std::string& path, int channels, const std::string& linkedAudioId) {
     return record("Sm2MpVideoClip", id,
-                  element("FieldsBlob", storedBlob(property("MediaRef", 10, utf16(linkedAudioId)))) + audioInfo(id, path, channels) +
+                  element("FieldsBlob", storedBlob(property("MediaRef", 10, utf16(linkedAudioId)))) +
+                      audioInfo(id, path, channels) +
                       element("AudioSource", linkedAudioId.empty() ? "AUDIO_SOURCE_EMBEDDED" : "AUDIO_SOURCE_CUSTOM"));
 }
 
@@ -108,8 +112,9 @@ std::string clip(const ClipSpec& spec) {
     for (const int channel : spec.channels) channels += fmt::format("000040{:02x}", channel);
     return record("Sm2TiAudioClip", fmt::format("{}@{}", spec.item, spec.start),
                   element("Name", spec.item) + element("Start", std::to_string(spec.start)) +
-                      element("Duration", std::to_string(spec.duration)) + (spec.in ? element("In", std::to_string(spec.in)) : "<In/>") +
-                      element("MediaRef", spec.item) + element("MediaFilePath", spec.path) + element("VirtualAudioTrackBA", channels) + spec.more);
+                      element("Duration", std::to_string(spec.duration)) +
+                      (spec.in ? element("In", std::to_string(spec.in)) : "<In/>") + element("MediaRef", spec.item) +
+                      element("MediaFilePath", spec.path) + element("VirtualAudioTrackBA", channels) + spec.more);
 }
 
 std::string effects(double gainDb, double fadeInFrames) {
@@ -127,7 +132,8 @@ std::string audioTrack(const std::string& sequence, const std::string& name, con
 
 ArchiveEntries archive(const std::string& pool, const std::vector<std::string>& sequences, const std::string& project) {
     ArchiveEntries entries{{"project.xml", toBytes(project)}, {"MediaPool/Master/Bin/MpFolder.xml", toBytes(pool)}};
-    for (const std::string& sequence : sequences) entries[fmt::format("SeqContainer/{}.xml", entries.size())] = toBytes(sequence);
+    for (const std::string& sequence : sequences)
+        entries[fmt::format("SeqContainer/{}.xml", entries.size())] = toBytes(sequence);
     return entries;
 }
 

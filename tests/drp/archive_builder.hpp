@@ -23,7 +23,8 @@ std::string storedBlob(const std::string& content);
 std::string compressedBlob(const std::string& content);
 
 std::string audioItem(const std::string& id, const std::string& path, int channels);
-std::string videoItem(const std::string& id, const std::string& path, int channels, const std::string& linkedAudioId = "");
+std::string videoItem(const std::string& id, const std::string& path, int channels,
+                      const std::string& linkedAudioId = "");
 std::string sequenceItem(std::string_view tag, const std::string& id, const std::string& settings = "");
 
 struct ClipSpec {
@@ -43,6 +44,7 @@ std::string effects(double gainDb, double fadeInFrames);
 std::string audioTrack(const std::string& sequence, const std::string& name, const std::string& clips, int subType = 0);
 
 /// An archive with a pool in a sub-bin and one document for each sequence.
-ArchiveEntries archive(const std::string& pool, const std::vector<std::string>& sequences, const std::string& project = "");
+ArchiveEntries archive(const std::string& pool, const std::vector<std::string>& sequences,
+                       const std::string& project = "");
 
 }  // namespace quorvel::drp::test

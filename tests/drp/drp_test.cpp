@@ -20,16 +20,20 @@ constexpr int64_t frame = 2000;
 class Resolve : public Test {
 protected:
     ZelSession convert(const ArchiveEntries& entries, bool expandAllChannels = false) {
-        return DrpToTimeline::bridge(DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"), folder / "Media", expandAllChannels);
+        return DrpToTimeline::bridge(DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"), folder / "Media",
+                                     expandAllChannels);
     }
 
-    static std::string timeline(const std::string& settings = "") { return sequenceItem("Sm2MpTimelineClip", "Edit", settings); }
+    static std::string timeline(const std::string& settings = "") {
+        return sequenceItem("Sm2MpTimelineClip", "Edit", settings);
+    }
 
     /// "file:channel start+length@in" in frames, with "muted" where it is.
     static std::vector<std::string> clipsOf(const ZelTrack& track) {
         return mapped(track.clips, [](const ZelNestedClip& clip) {
-            return fmt::format("{}:{} {}+{}@{}{}", *clip.sourceFile, clip.chanSourceStart.value_or(-1) + 1, clip.start / frame,
-                               (clip.end - clip.start) / frame, clip.sourceIn / frame, clip.muted ? " muted" : "");
+            return fmt::format("{}:{} {}+{}@{}{}", *clip.sourceFile, clip.chanSourceStart.value_or(-1) + 1,
+                               clip.start / frame, (clip.end - clip.start) / frame, clip.sourceIn / frame,
+                               clip.muted ? " muted" : "");
         });
     }
 
@@ -43,11 +47,12 @@ protected:
 
 TEST_F(Resolve, RealArchivesGiveTheirTracksAndClips) {
     SKIP_WITHOUT_CORPUS();
-    const std::tuple<const char*, int, const char*> cases[] = {{"v20-edit", 4, " 32 clips"}, {"v21-one-clip", 1, " 1 clips"}, {"v21-empty", 1, " 0 clips"}};
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"v20-edit", 4, " 32 clips"}, {"v21-one-clip", 1, " 1 clips"}, {"v21-empty", 1, " 0 clips"}};
     for (const auto& [name, audioTracks, clips] : cases) {
         std::string summary;
-        const ZelSession session = DrpToTimeline::bridge(corpusPath(fmt::format("drp/{}.drp", name)), folder / "Media", false,
-                                                         [&](const std::string& text) { summary = text; });
+        const ZelSession session = DrpToTimeline::bridge(corpusPath(fmt::format("drp/{}.drp", name)), folder / "Media",
+                                                         false, [&](const std::string& text) { summary = text; });
         EXPECT_EQ(std::ranges::count(session.tracks, ZelTrackKind::audio, &ZelTrack::kind), audioTracks) << name;
         EXPECT_THAT(summary, HasSubstr(clips));
         EXPECT_EQ(session.startTcSeconds, 3600);
@@ -59,13 +64,15 @@ TEST_F(Resolve, ARealEditKeepsItsGainsKeyframesAndFades) {
     SKIP_WITHOUT_CORPUS();
     const ZelSession session = DrpToTimeline::bridge(corpusPath("drp/v20-edit.drp"), folder / "Media");
     const ZelNestedClip& inCompound = session.tracks.back().clips.at(0);
-    EXPECT_EQ(std::tuple(inCompound.start, inCompound.end, inCompound.sourceIn), std::tuple(0, 400 * frame, 158 * frame));
+    EXPECT_EQ(std::tuple(inCompound.start, inCompound.end, inCompound.sourceIn),
+              std::tuple(0, 400 * frame, 158 * frame));
     EXPECT_EQ(inCompound.gainDB, -10);
     EXPECT_EQ(inCompound.fades.at(0).duration, 56 * frame);
 
     const auto& dialogue = std::ranges::find(session.tracks, "A1", &ZelTrack::name)->clips;
     const auto launch = std::ranges::find(dialogue, "launch.mp4", &ZelNestedClip::name);
-    EXPECT_THAT(*launch->gainBreakpoints, ElementsAre(FieldsAre(288 * frame, DoubleNear(-3.74, 0.01), 0), FieldsAre(298 * frame, DoubleNear(-9.74, 0.01), 0)));
+    EXPECT_THAT(*launch->gainBreakpoints, ElementsAre(FieldsAre(288 * frame, DoubleNear(-3.74, 0.01), 0),
+                                                      FieldsAre(298 * frame, DoubleNear(-9.74, 0.01), 0)));
 
     // This clip runs at 120%, and its first keyframe lies on its first frame.
     const auto retimed = std::ranges::find(dialogue, (90901 - 86400) * frame, &ZelNestedClip::start);
@@ -77,20 +84,28 @@ TEST_F(Resolve, ARealEditKeepsItsGainsKeyframesAndFades) {
 TEST_F(Resolve, FilesOfOneNameStayApartAndLinkedAudioPlaysItsOwnChannels) {
     const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
     const ZelSession session = convert(
-        archive(timeline() + audioItem("day1", "/Day1/T01.wav", 1) + audioItem(recorder, "/Day2/T01.wav", 4) + videoItem("cam", "/A.mov", 2, recorder),
-                {audioTrack("Edit", "R&amp;B", clip({"day1", 86400, 24, 0, "/Day1/T01.wav", {1}}) + clip({"gone", 86424, 24, 0, "/R&amp;B.wav"}), 1) +
-                 audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}), true);
+        archive(
+            timeline() + audioItem("day1", "/Day1/T01.wav", 1) + audioItem(recorder, "/Day2/T01.wav", 4) +
+                videoItem("cam", "/A.mov", 2, recorder),
+            {audioTrack(
+                 "Edit", "R&amp;B",
+                 clip({"day1", 86400, 24, 0, "/Day1/T01.wav", {1}}) + clip({"gone", 86424, 24, 0, "/R&amp;B.wav"}), 1) +
+             audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}),
+        true);
     EXPECT_THAT(trackNames(session), ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)"));
     EXPECT_THAT(clipsOf(session.tracks[0]), ElementsAre("T01.wav:1 0+24@0", "R&B.wav:0 24+24@0"));
     EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12"));
     EXPECT_THAT(clipsOf(session.tracks[3]), ElementsAre("T01_2.wav:2 48+24@12 muted"));
-    EXPECT_THAT(session.pathOverrides, IsSupersetOf({Pair("T01.wav", "/Day1/T01.wav"), Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
+    EXPECT_THAT(session.pathOverrides, IsSupersetOf({Pair("T01.wav", "/Day1/T01.wav"),
+                                                     Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
 }
 
 TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
-    const std::string inner = clip({"a", 86400, 48, 0, "/a.wav", {1}, effects(-3, 4)}) + clip({"a", 86448, 48, 100, "/a.wav", {1}});
+    const std::string inner =
+        clip({"a", 86400, 48, 0, "/a.wav", {1}, effects(-3, 4)}) + clip({"a", 86448, 48, 100, "/a.wav", {1}});
     const ZelSession session = convert(archive(
-        timeline() + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))),
+        timeline() + audioItem("a", "/a.wav", 1) +
+            sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))),
         {audioTrack("Nest", "", inner + std::string(5000, ' ')),
          audioTrack("Edit", "", clip({"Nest", 86410, 60}) + clip({"Nest", 86500, 10, 30, "", {}, effects(-6, 2)}))}));
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "Nest A1", "Nest A1 2"));
@@ -102,27 +117,47 @@ TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
 
 TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
     const auto cut = [](int start, int angle, int flags) {
-        return clip({"MC", start, 24, 0, "", {}, element("MediaTrackIdx", std::to_string(angle)) + element("Flags", std::to_string(flags))});
+        return clip({"MC",
+                     start,
+                     24,
+                     0,
+                     "",
+                     {},
+                     element("MediaTrackIdx", std::to_string(angle)) + element("Flags", std::to_string(flags))});
     };
     const ZelSession session = convert(archive(
-        timeline() + audioItem("b", "/b.wav", 1) + audioItem("c", "/c.wav", 1) + sequenceItem("Sm2MpMulticamClip", "MC") + sequenceItem("Sm2MpMulticamClip", "Lost"),
+        timeline() + audioItem("b", "/b.wav", 1) + audioItem("c", "/c.wav", 1) +
+            sequenceItem("Sm2MpMulticamClip", "MC") + sequenceItem("Sm2MpMulticamClip", "Lost"),
         {audioTrack("Edit", "", cut(86400, 1, 0) + cut(86424, 2, 0) + cut(86448, 2, 2) + clip({"Lost"})),
-         audioTrack("MC", "A", clip({"unknown"})) + audioTrack("MC", "B", clip({.item = "b", .path = "/b.wav"})) + audioTrack("MC", "", clip({.item = "c", .path = "/c.wav"}))}));
+         audioTrack("MC", "A", clip({"unknown"})) + audioTrack("MC", "B", clip({.item = "b", .path = "/b.wav"})) +
+             audioTrack("MC", "", clip({.item = "c", .path = "/c.wav"}))}));
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 B", "MC A2 Angle 2"));
-    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("b.wav:0 0+24@0", "b.wav:0 24+24@0 muted", "b.wav:0 48+24@0 muted"));
-    EXPECT_THAT(clipsOf(session.tracks[2]), ElementsAre("c.wav:0 0+24@0 muted", "c.wav:0 24+24@0", "c.wav:0 48+24@0 muted"));
-    EXPECT_THAT(log.text(), AllOf(HasSubstr("angle 'A' source unknown has no MediaPool channelCount"), HasSubstr("multicam 'Lost'")));
+    EXPECT_THAT(clipsOf(session.tracks[1]),
+                ElementsAre("b.wav:0 0+24@0", "b.wav:0 24+24@0 muted", "b.wav:0 48+24@0 muted"));
+    EXPECT_THAT(clipsOf(session.tracks[2]),
+                ElementsAre("c.wav:0 0+24@0 muted", "c.wav:0 24+24@0", "c.wav:0 48+24@0 muted"));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("angle 'A' source unknown has no MediaPool channelCount"),
+                                  HasSubstr("multicam 'Lost'")));
 }
 
 TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
-    const std::string marker = wireField(2, wireField(1, "0864") + wireField(2, std::string(16, '0') + wireField(1, wireField(3, hexText(asBytes("Hit"))))));
-    const std::string project = "<!--DbAppVer=\"19.1.3\" DbPrjVer=\"12\"-->" +
+    const std::string marker =
+        wireField(2, wireField(1, "0864") +
+                         wireField(2, std::string(16, '0') + wireField(1, wireField(3, hexText(asBytes("Hit"))))));
+    const std::string project =
+        "<!--DbAppVer=\"19.1.3\" DbPrjVer=\"12\"-->" +
         element("Sm2SequenceLockableBlob", element("FieldsBlob", compressedBlob(wireField(2, marker)))) +
-        element("Sm2TiItemLockableBlob", element("BlobOwner", "a@86400") + element("FieldsBlob", std::string(94, '0') + "1c")) +
-        element("BtMetadataLockableBlob", element("BlobOwner", "a") + element("FieldsBlob", compressedBlob(wireField(2, wireField(2, "0841" + wireField(2, "37"))))));
-    const std::string crossfade = element("Sm2TiTransition", element("Name", "Cross Fade +3 dB") + element("Start", "86444") + element("Duration", "8"));
-    const auto entries = archive(timeline() + audioItem("a", "/a.wav", 1),
-        {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav"}) + crossfade + clip({"a", 86448, 48, 0, "/a.wav"}))}, project);
+        element("Sm2TiItemLockableBlob",
+                element("BlobOwner", "a@86400") + element("FieldsBlob", std::string(94, '0') + "1c")) +
+        element("BtMetadataLockableBlob",
+                element("BlobOwner", "a") +
+                    element("FieldsBlob", compressedBlob(wireField(2, wireField(2, "0841" + wireField(2, "37"))))));
+    const std::string crossfade = element(
+        "Sm2TiTransition", element("Name", "Cross Fade +3 dB") + element("Start", "86444") + element("Duration", "8"));
+    const auto entries = archive(
+        timeline() + audioItem("a", "/a.wav", 1),
+        {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav"}) + crossfade + clip({"a", 86448, 48, 0, "/a.wav"}))},
+        project);
 
     const ZelSession session = convert(entries);
     EXPECT_THAT(session.markers, ElementsAre(ZelMarker{.name = "Hit", .position = 50 * frame, .number = 1}));
@@ -130,7 +165,8 @@ TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
     EXPECT_EQ(session.tracks[0].clips.at(1).fades.at(0).start, 44 * frame);
     const DrpProject parsed = DrpParser::parse(entries, "");
     EXPECT_EQ(parsed.tracks.at(0).clips.at(1).metadata.value65, "7");
-    EXPECT_EQ(std::pair(*parsed.session.appVersion, *parsed.session.projectVersion), std::pair(std::string("19.1.3"), int64_t{12}));
+    EXPECT_EQ(std::pair(*parsed.session.appVersion, *parsed.session.projectVersion),
+              std::pair(std::string("19.1.3"), int64_t{12}));
 }
 
 TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
@@ -138,7 +174,9 @@ TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
     const auto words = [&](std::initializer_list<uint64_t> values) {
         for (const uint64_t value : values) appendLE<uint64_t>(state, value);
     };
-    const auto ticks = [](double seconds) { return static_cast<uint64_t>(std::llround(seconds * 10)) * 1'411'200'000'000; };
+    const auto ticks = [](double seconds) {
+        return static_cast<uint64_t>(std::llround(seconds * 10)) * 1'411'200'000'000;
+    };
     const auto fader = [&](double seconds, uint64_t parameter, double value) {
         words({1, ticks(seconds), 0, parameter, std::bit_cast<uint64_t>(value), 0, 0});
     };
@@ -155,10 +193,13 @@ TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
     mute(3605.6, 0);
     mute(3606.6, 1);
 
-    const std::string settings = element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state)))) +
-                                 element("FrameRate", doubles({120000.0 / 1001, 0})) + element("MediaExtents", doubles({3603.6, 10}));
-    const ZelSession session = convert(archive(timeline(settings) + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest"),
-        {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", ""), audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
+    const std::string settings =
+        element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state)))) +
+        element("FrameRate", doubles({120000.0 / 1001, 0})) + element("MediaExtents", doubles({3603.6, 10}));
+    const ZelSession session =
+        convert(archive(timeline(settings) + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest"),
+                        {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", ""),
+                         audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
     EXPECT_EQ(session.frameRate, (ZelFrameRate{120000, 1001}));
     EXPECT_EQ(session.tracks.at(0).mute, (Lane<MutePoint>{{{48000, true}}}));
     EXPECT_EQ(session.tracks.at(1).volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
@@ -173,17 +214,25 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
     for (const int camera : {1, 2}) {
         const std::string id = std::to_string(camera);
         const std::string video = folder / (id + "/C0001.mov");
-        const std::string sound = writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10, 20, 30}, .bitDepth = 16});
-        ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video}).succeeded());
+        const std::string sound =
+            writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10, 20, 30}, .bitDepth = 16});
+        ASSERT_TRUE(
+            runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
+                .succeeded());
         pool += videoItem(id, video, 4);
         clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
     }
     pool += videoItem("silent", writeWav(folder / "silent.mov", {.channelValues = {}, .frames = 0}), 2);
-    const ZelSession session = convert(archive(pool, {audioTrack("Edit", "", clips + clip({.item = "silent", .path = folder / "silent.mov", .channels = {1}}))}), true);
+    const ZelSession session = convert(
+        archive(pool, {audioTrack("Edit", "",
+                                  clips + clip({.item = "silent", .path = folder / "silent.mov", .channels = {1}}))}),
+        true);
 
     EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("C0001_camera.wav", "C0001_camera_2.wav"));
-    EXPECT_THAT(readChannelValues(session.pathOverrides.at(*session.tracks.at(0).clips.back().sourceFile)), ElementsAre(2, 10, 20, 30));
-    EXPECT_THAT(clipsOf(session.tracks.back()), ElementsAre("C0001_camera.wav:4 48+2@0 muted", "C0001_camera_2.wav:4 96+2@0 muted"));
+    EXPECT_THAT(readChannelValues(session.pathOverrides.at(*session.tracks.at(0).clips.back().sourceFile)),
+                ElementsAre(2, 10, 20, 30));
+    EXPECT_THAT(clipsOf(session.tracks.back()),
+                ElementsAre("C0001_camera.wav:4 48+2@0 muted", "C0001_camera_2.wav:4 96+2@0 muted"));
     EXPECT_THAT(log.text(), HasSubstr("camera extract failed for silent.mov: No audio tracks in silent.mov"));
 }
 
@@ -192,7 +241,8 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
     EXPECT_EQ(readZipEntries(zip(entries, true)), entries);
 
     const Bytes sound = zip(entries);
-    for (size_t length = 0; length < sound.size(); ++length) EXPECT_THROW(readZipEntries(ByteView(sound).first(length)), DrpError);
+    for (size_t length = 0; length < sound.size(); ++length)
+        EXPECT_THROW(readZipEntries(ByteView(sound).first(length)), DrpError);
     const std::pair<size_t, uint32_t> lies[] = {{8, 12}, {18, 3}, {18, UINT32_MAX}, {22, 5}, {22, UINT32_MAX}};
     for (const auto& [offset, value] : lies) {
         Bytes lying = sound;

@@ -12,7 +12,8 @@ TEST(TrackBuilder, TracksThatOnlyClipsNameFollowTheListedOnes) {
     records.automation.volume = {{"A", {}}, {"C", {{5, {}, silenceDB}}}};
     const auto tracks = buildZelTracks(records);
 
-    ASSERT_THAT(mapped(tracks, [](const ZelTrack& track) { return track.name; }), testing::ElementsAre("A", "B", "C", "D"));
+    ASSERT_THAT(mapped(tracks, [](const ZelTrack& track) { return track.name; }),
+                testing::ElementsAre("A", "B", "C", "D"));
     EXPECT_EQ(tracks[0].kind, ZelTrackKind::aux);
     EXPECT_EQ(tracks[0].format, "stereo");
     EXPECT_FALSE(tracks[0].volume || tracks[0].formatRaw || tracks[2].fromOrderedTracks);
@@ -32,8 +33,10 @@ TEST(TrackBuilder, AClipTakesTheFadesAtItsEdges) {
     } cases[] = {{1000, 1500, {0, 1, 2}}, {1600, 9000, {0}}, {1601, 3600, {0}}, {1601, 3601, {}},
                  {-600, 1000, {0}},       {-601, 1000, {}},  {5000, 6000, {}}};
     for (const auto& [start, end, selected] : cases) {
-        const auto tracks = buildZelTracks({.clips = {{.track = "A", .start = start, .duration = end - start}}, .fades = fades});
-        EXPECT_EQ(mapped(tracks[0].clips[0].fades, [](const ZelFade& each) { return each.sourceIndex; }), selected) << start;
+        const auto tracks =
+            buildZelTracks({.clips = {{.track = "A", .start = start, .duration = end - start}}, .fades = fades});
+        EXPECT_EQ(mapped(tracks[0].clips[0].fades, [](const ZelFade& each) { return each.sourceIndex; }), selected)
+            << start;
     }
 }
 

@@ -44,15 +44,18 @@ TEST(Preflight, AReaperProjectListsEachNameOnce) {
 
 TEST(FileScanner, ListsGroupsInBothDirectionsAndConversionsForProTools) {
     const TemporaryDirectory folder;
-    const std::vector<std::string> files{writeWav(folder / "Pad.R.wav"), writeWav(folder / "Pad.L.wav"), writeWav(folder / "Lone.L.wav"), folder / "song.mp3",
-                                         writeWav(folder / "Mix.L.wav", {.channelValues = {1, 2}, .sampleRate = 44100, .bitDepth = 16})};
+    const std::vector<std::string> files{
+        writeWav(folder / "Pad.R.wav"), writeWav(folder / "Pad.L.wav"), writeWav(folder / "Lone.L.wav"),
+        folder / "song.mp3",
+        writeWav(folder / "Mix.L.wav", {.channelValues = {1, 2}, .sampleRate = 44100, .bitDepth = 16})};
     using enum PreflightFileCategoryID;
     const PreflightFileEntry group{mergeSplitMono, "Pad", 2, 48000, "WAV 24-bit PCM", "(.L, .R)", 2 * 14444};
     EXPECT_THAT(PreflightFileScanner::scan(files, false, 0).entries, ElementsAre(group));
 
     const PreflightFileReport report = PreflightFileScanner::scan(files, true, 48000);
     EXPECT_THAT(report.categories(), ElementsAre(mergeSplitMono, srResample, formatTranscode));
-    EXPECT_THAT(report.entriesIn(srResample), ElementsAre(PreflightFileEntry{srResample, "Mix.L.wav", 2, 44100, "WAV 16-bit PCM", "→ 48000 Hz", 19244}));
+    EXPECT_THAT(report.entriesIn(srResample), ElementsAre(PreflightFileEntry{srResample, "Mix.L.wav", 2, 44100,
+                                                                             "WAV 16-bit PCM", "→ 48000 Hz", 19244}));
 }
 
 TEST(Anomalies, AreFoundAtTheirThresholds) {
@@ -60,28 +63,38 @@ TEST(Anomalies, AreFoundAtTheirThresholds) {
         size_t onA, onB, without, poolFiles;
         std::vector<std::string> ids;
     };
-    const Case cases[] = {{0, 0, 0, 60, {}},  {30, 0, 0, 5, {}},       {30, 0, 0, 60, {"collapsed"}},
-                          {18, 1, 0, 2, {}},  {79, 21, 0, 2, {}},      {19, 1, 5, 2, {"unresolved", "skewed"}},
-                          {5, 5, 0, 50, {"underused"}}, {0, 0, 3, 60, {"unresolved"}}};
+    const Case cases[] = {{0, 0, 0, 60, {}},
+                          {30, 0, 0, 5, {}},
+                          {30, 0, 0, 60, {"collapsed"}},
+                          {18, 1, 0, 2, {}},
+                          {79, 21, 0, 2, {}},
+                          {19, 1, 5, 2, {"unresolved", "skewed"}},
+                          {5, 5, 0, 50, {"underused"}},
+                          {0, 0, 3, 60, {"unresolved"}}};
     for (const auto& [onA, onB, without, poolFiles, ids] : cases) {
         std::vector<std::string> sources(onA, "a.wav");
         sources.insert(sources.end(), onB, "b.wav");
         sources.insert(sources.end(), without, "");
-        EXPECT_EQ(mapped(PTXMappingAnomaly::detect(sources, poolFiles), [](const auto& anomaly) { return anomaly.id; }), ids);
+        EXPECT_EQ(mapped(PTXMappingAnomaly::detect(sources, poolFiles), [](const auto& anomaly) { return anomaly.id; }),
+                  ids);
     }
 }
 
 TEST(Relinker, RanksByIdentityThenNameThenPath) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
-    for (const char* path : {"b/kick.wav", "a/kick.wav", ".hidden/kick.wav", "loop.mp3/x.wav", "a/loop.mp3"}) writeWav(folder / path);
-    for (const char* path : {"b/renamed.wav", "kick.wav"}) copyFileAtomically(test::corpusPath("wav/protools-umid.wav"), folder / path);
-    const std::vector<PTXMissingFile> missing{{1, "kick.wav", ptx::read::readAudioFileID(folder / "kick.wav").value(), ".wav"}, {2, "loop.mp3", {}, ".mp3"}};
+    for (const char* path : {"b/kick.wav", "a/kick.wav", ".hidden/kick.wav", "loop.mp3/x.wav", "a/loop.mp3"})
+        writeWav(folder / path);
+    for (const char* path : {"b/renamed.wav", "kick.wav"})
+        copyFileAtomically(test::corpusPath("wav/protools-umid.wav"), folder / path);
+    const std::vector<PTXMissingFile> missing{
+        {1, "kick.wav", ptx::read::readAudioFileID(folder / "kick.wav").value(), ".wav"}, {2, "loop.mp3", {}, ".mp3"}};
 
     const auto found = [&](PTXLinkingOptions::Key key, int64_t index) {
-        return mapped(valueOr(PTXRelinker::findCandidates(missing, {folder.path()}, {key}), index), [&](const auto& candidate) {
-            return candidate.url.substr(folder.path().size()) + " " + std::to_string(candidate.score());
-        });
+        return mapped(valueOr(PTXRelinker::findCandidates(missing, {folder.path()}, {key}), index),
+                      [&](const auto& candidate) {
+                          return candidate.url.substr(folder.path().size()) + " " + std::to_string(candidate.score());
+                      });
     };
     using enum PTXLinkingOptions::Key;
     EXPECT_THAT(found(name, 1), ElementsAre("/kick.wav 80", "/a/kick.wav 30", "/b/kick.wav 30"));

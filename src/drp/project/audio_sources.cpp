@@ -34,10 +34,12 @@ void buildCameraExtractions(const MediaPoolIndex& pool, DrpProject& project) {
             if (source == clip.channelSources.end()) continue;
             const DrpMpVideoItem& video = *pool.videoItem(source->videoMpDbId);
             if (video.channelCount.value_or(0) <= 0) {
-                project.warn(fmt::format("camera extract: video '{}' has no TracksBA NumChannels — clip '{}' skipped", video.name, clip.name));
+                project.warn(fmt::format("camera extract: video '{}' has no TracksBA NumChannels — clip '{}' skipped",
+                                         video.name, clip.name));
             }
             if (listed.insert(video.dbId).second) {
-                project.cameraExtractions.push_back({video.dbId, video.mediaFilePath, video.name, video.channelCount.value_or(0)});
+                project.cameraExtractions.push_back(
+                    {video.dbId, video.mediaFilePath, video.name, video.channelCount.value_or(0)});
             }
         }
     }

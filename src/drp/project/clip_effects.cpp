@@ -28,7 +28,9 @@ constexpr uint8_t shortForm = 0;
 constexpr uint8_t longForm = 2;  ///< Eight more bytes follow the gain.
 }  // namespace slot
 
-std::optional<double> finite(std::optional<double> value) { return value && std::isfinite(*value) ? value : std::nullopt; }
+std::optional<double> finite(std::optional<double> value) {
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
 
 void readParameter(ByteView message, EffectFilterRecord& record) {
     record.value.reset();
@@ -100,7 +102,8 @@ void applyClipEffects(ByteView blob, DrpClip& clip) {
     const auto records = parseEffectFilterRecords(payload);
     for (const EffectFilterRecord& record : records) {
         if (record.filterType == gain && record.value) clip.gainDb = record.value;
-        if (record.filterType == gain && record.keyframeData) clip.gainKeyframes = decodeGainKeyframes(*record.keyframeData);
+        if (record.filterType == gain && record.keyframeData)
+            clip.gainKeyframes = decodeGainKeyframes(*record.keyframeData);
         if (record.filterType == fadeInLength) clip.fadeIn = fadeOf(record);
         if (record.filterType == fadeOutLength) clip.fadeOut = fadeOf(record);
     }

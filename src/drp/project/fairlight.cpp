@@ -98,7 +98,8 @@ bool allZero(ByteView record, const Field<T> (&fields)[Count]) {
 void readVolumeAndPanPoints(ByteView state, const PointLocator& locator, DrpProject& project) {
     using namespace faderPoint;
     for (size_t at = 0; const auto record = slice(state, at, pointLength); ++at) {
-        if (readField(*record, one) != 1u || readField(*record, zero) != 0u || !allZero(*record, closingZeros)) continue;
+        if (readField(*record, one) != 1u || readField(*record, zero) != 0u || !allZero(*record, closingZeros))
+            continue;
         const uint32_t kind = *readField(*record, parameter);
         const double level = *readField(*record, value);
         const auto position = locator.position(*readField(*record, faderPoint::time));
@@ -156,7 +157,8 @@ std::optional<ByteView> findFairlightStateBlob(ByteView fields) {
 }
 
 void dumpState(ByteView state, const std::string& archivePath) {
-    const std::string path = "/tmp/fairlight_" + replacingAll(replacingAll(fileStem(archivePath), " ", "_"), "&", "and") + ".bin";
+    const std::string path =
+        "/tmp/fairlight_" + replacingAll(replacingAll(fileStem(archivePath), " ", "_"), "&", "and") + ".bin";
     try {
         AtomicFile file(path, AtomicFile::Access::ownerOnly);
         file.append(state);
@@ -174,7 +176,9 @@ void parseFairlightState(std::string_view sequence, const std::string& archivePa
     if (fields.empty()) return;
     const auto stream = findFairlightStateBlob(fields);
     if (!stream) {
-        project.warn("Fairlight state blob (FLStudioModelBA TLV) not found in Sm2Sequence.FieldsBlob — track-level automation skipped");
+        project.warn(
+            "Fairlight state blob (FLStudioModelBA TLV) not found in Sm2Sequence.FieldsBlob — track-level automation "
+            "skipped");
         return;
     }
     const auto [state, end] = inflateBytes(*stream, DeflateFraming::raw, maxStateSize);
@@ -182,7 +186,8 @@ void parseFairlightState(std::string_view sequence, const std::string& archivePa
         project.warn("Fairlight state blob zlib decompression failed — track-level automation skipped");
         return;
     }
-    if (end == Inflated::End::limitReached) project.warn("Fairlight state is larger than 8 MiB — automation beyond that is skipped");
+    if (end == Inflated::End::limitReached)
+        project.warn("Fairlight state is larger than 8 MiB — automation beyond that is skipped");
     if (environmentVariable("DRP_DUMP_FAIRLIGHT") == "1") dumpState(state, archivePath);
 
     const PointLocator locator(state, project);

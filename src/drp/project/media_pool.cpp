@@ -33,7 +33,8 @@ std::optional<std::string> scannedMediaPath(ByteView blob, const std::string& na
     for (std::string_view rest = asText(blob); !rest.empty();) {
         const size_t length = std::ranges::find_if(rest, [](char c) { return c < ' ' || c > '~'; }) - rest.begin();
         const size_t slash = rest.substr(0, length).find('/');
-        if (length >= 4 && slash < length && length - slash > longest.size()) longest = rest.substr(slash, length - slash);
+        if (length >= 4 && slash < length && length - slash > longest.size())
+            longest = rest.substr(slash, length - slash);
         rest.remove_prefix(std::min(length + 1, rest.size()));
     }
     if (longest.empty()) return std::nullopt;
@@ -82,7 +83,8 @@ void parseVideoItem(std::string_view body, DrpProject& project) {
         return;
     }
     const Bytes fields = decodeFieldsBlob(elementHexData(body, "FieldsBlob"));
-    project.mediaPool.videoItems.push_back({*media, *source, collectEmbeddedAudioIds(body),
+    project.mediaPool.videoItems.push_back(
+        {*media, *source, collectEmbeddedAudioIds(body),
          source == DrpAudioSource::custom ? readUuidField(fields, "MediaRef") : std::nullopt,
          readNumberField<int64_t>(fields, "SampleOffset")});
 }
@@ -133,8 +135,10 @@ void parseMediaPoolItems(std::string_view document, DrpProject& project) {
 void readSequenceSettings(std::string_view sequence, DrpSession& session) {
     readPair(elementHexData(sequence, "FrameRate"), readLE<double>, session.frameRate, session.frameRateSecondary);
     readPair(elementHexData(sequence, "Resolution"), readBE<int64_t>, session.width, session.height);
-    readPair(elementHexData(sequence, "MediaExtents"), readLE<double>, session.timelineStartSeconds, session.timelineEndSeconds);
-    session.outputAudioChannels = elementInteger(sequence, "NumOutputAudioChannels").value_or(session.outputAudioChannels);
+    readPair(elementHexData(sequence, "MediaExtents"), readLE<double>, session.timelineStartSeconds,
+             session.timelineEndSeconds);
+    session.outputAudioChannels =
+        elementInteger(sequence, "NumOutputAudioChannels").value_or(session.outputAudioChannels);
     readAudioSampleRate(sequence, session);
 }
 

@@ -29,7 +29,8 @@ double gainAt(const DrpClip& clip, double frame) {
     if (next == points.begin()) return next->gainDb;
     const DrpGainKeyframe& previous = *std::prev(next);
     if (next == points.end()) return previous.gainDb;
-    return std::lerp(previous.gainDb, next->gainDb, (position - previous.position) / (next->position - previous.position));
+    return std::lerp(previous.gainDb, next->gainDb,
+                     (position - previous.position) / (next->position - previous.position));
 }
 
 /// The container's gain comes on top of that of each clip inside it.
@@ -99,8 +100,10 @@ public:
         if (isNew) {
             DrpSession settings{.frameRate = project_.session.frameRate, .timelineStartSeconds = 0};
             readSequenceSettings(texts->settings, settings);
-            found->second = {parseTimelineTracks(texts->document, pool_), std::round(settings.timelineStartSeconds * settings.frameRate)};
-            std::erase_if(found->second.tracks, [](const DrpTrack& track) { return track.trackType != DrpTrack::TrackType::audio; });
+            found->second = {parseTimelineTracks(texts->document, pool_),
+                             std::round(settings.timelineStartSeconds * settings.frameRate)};
+            std::erase_if(found->second.tracks,
+                          [](const DrpTrack& track) { return track.trackType != DrpTrack::TrackType::audio; });
         }
         return &found->second;
     }
@@ -117,7 +120,9 @@ public:
             track.name = audioTrackName(item.name, track.index, track.userDefinedName);
             const auto channels = pool_.channelCount(track.clips.front().mediaRef);
             if (!channels) {
-                project_.warn(fmt::format("container '{}' inner track '{}' source has no MediaPool channelCount — track dropped", item.name, track.name));
+                project_.warn(
+                    fmt::format("container '{}' inner track '{}' source has no MediaPool channelCount — track dropped",
+                                item.name, track.name));
                 continue;
             }
             track.dbId = fmt::format("expanded-{}-{}", item.dbId, produced++);
@@ -131,12 +136,14 @@ public:
     void expandMulticam(const DrpMpCompoundItem& item, std::vector<DrpClip> cuts) {
         const Sequence* sequence = sequenceOf(item);
         if (!sequence) {
-            project_.warn(fmt::format("multicam '{}' has no sequence in the archive — {} cut(s) dropped", item.name, cuts.size()));
+            project_.warn(fmt::format("multicam '{}' has no sequence in the archive — {} cut(s) dropped", item.name,
+                                      cuts.size()));
             return;
         }
         std::erase_if(cuts, [&](const DrpClip& cut) {
             if (cut.mediaTrackIndex) return false;
-            project_.warn(fmt::format("multicam '{}' cut at {:.0f} has no MediaTrackIdx — cut dropped", item.name, std::floor(cut.start)));
+            project_.warn(fmt::format("multicam '{}' cut at {:.0f} has no MediaTrackIdx — cut dropped", item.name,
+                                      std::floor(cut.start)));
             return true;
         });
         int64_t usable = 0;
@@ -146,8 +153,9 @@ public:
             if (audio && audio->channelCount) {
                 addAngleTrack(item, angle, ++usable, *audio->channelCount, cuts);
             } else {
-                project_.warn(fmt::format("multicam '{}' angle '{}' source {} has no MediaPool channelCount — angle dropped",
-                                          item.name, angle.userDefinedName, truncatedUTF8(source.mediaRef, 8)));
+                project_.warn(
+                    fmt::format("multicam '{}' angle '{}' source {} has no MediaPool channelCount — angle dropped",
+                                item.name, angle.userDefinedName, truncatedUTF8(source.mediaRef, 8)));
             }
         }
         ++project_.multicamExpansionCount;
@@ -155,8 +163,10 @@ public:
 
 private:
     /// Every cut is on every angle's track, and disabled where another angle is live.
-    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, int64_t number, int64_t channels, std::vector<DrpClip> cuts) {
-        const std::string label = angle.userDefinedName.empty() ? fmt::format("Angle {}", number) : angle.userDefinedName;
+    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, int64_t number, int64_t channels,
+                       std::vector<DrpClip> cuts) {
+        const std::string label =
+            angle.userDefinedName.empty() ? fmt::format("Angle {}", number) : angle.userDefinedName;
         for (DrpClip& cut : cuts) {
             cut.dbId = fmt::format("mc-{}-a{}-{:.0f}", item.dbId, number - 1, std::floor(cut.start));
             cut.name = fmt::format("{} ({})", item.name, label);

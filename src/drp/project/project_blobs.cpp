@@ -91,7 +91,8 @@ std::unordered_map<std::string, DrpColor> colorsByClip(std::string_view projectD
     return colors;
 }
 
-std::unordered_map<std::string, std::string> collectAudioInfoOwners(const std::vector<std::string_view>& poolDocuments) {
+std::unordered_map<std::string, std::string> collectAudioInfoOwners(
+    const std::vector<std::string_view>& poolDocuments) {
     std::unordered_map<std::string, std::string> owners;
     for (const std::string_view document : poolDocuments) {
         for (const std::string_view item : elementBodies(document, "Sm2MpAudioClip")) {
@@ -102,7 +103,8 @@ std::unordered_map<std::string, std::string> collectAudioInfoOwners(const std::v
     return owners;
 }
 
-std::unordered_map<std::string, DrpClipMetadata> metadataByAudioItem(std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments) {
+std::unordered_map<std::string, DrpClipMetadata> metadataByAudioItem(
+    std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments) {
     const auto owners = collectAudioInfoOwners(poolDocuments);
     std::unordered_map<std::string, DrpClipMetadata> byItem;
     for (const std::string_view body : elementBodies(projectDocument, "BtMetadataLockableBlob")) {
@@ -122,7 +124,8 @@ void parseSequenceBlobs(std::string_view projectDocument, DrpProject& project) {
     }
 }
 
-void parseItemBlobs(std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments, DrpProject& project) {
+void parseItemBlobs(std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments,
+                    DrpProject& project) {
     const auto colors = colorsByClip(projectDocument);
     const auto metadata = metadataByAudioItem(projectDocument, poolDocuments);
     for (DrpTrack& track : project.tracks) {

@@ -10,6 +10,7 @@ namespace quorvel::drp {
 void parseSequenceBlobs(std::string_view projectDocument, DrpProject& project);
 
 /// Gives the project's clips their colours, and the metadata of their audio files.
-void parseItemBlobs(std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments, DrpProject& project);
+void parseItemBlobs(std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments,
+                    DrpProject& project);
 
 }  // namespace quorvel::drp

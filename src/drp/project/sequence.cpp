@@ -29,7 +29,8 @@ constexpr uint8_t usualSound = 0x00;  ///< The linked audio of a video that has 
 constexpr uint8_t cameraSound = 0x20;
 }  // namespace channelMarker
 
-DrpClipChannelSource channelSource(uint8_t sourceKind, int64_t channel, const std::string& mediaRef, const MediaPoolIndex& pool) {
+DrpClipChannelSource channelSource(uint8_t sourceKind, int64_t channel, const std::string& mediaRef,
+                                   const MediaPoolIndex& pool) {
     if (const DrpMpVideoItem* video = pool.videoItem(mediaRef)) {
         const bool isLinked = sourceKind == channelMarker::usualSound && video->audioSource == DrpAudioSource::custom;
         return {isLinked ? Kind::customAudioChannel : Kind::videoChannel, mediaRef, channel};
@@ -37,13 +38,15 @@ DrpClipChannelSource channelSource(uint8_t sourceKind, int64_t channel, const st
     return {pool.audioItem(mediaRef) ? Kind::audioItemChannel : Kind::unresolvedChannel, "", channel};
 }
 
-std::vector<DrpClipChannelSource> buildChannelSources(ByteView blob, const std::string& mediaRef, const MediaPoolIndex& pool) {
+std::vector<DrpClipChannelSource> buildChannelSources(ByteView blob, const std::string& mediaRef,
+                                                      const MediaPoolIndex& pool) {
     using namespace channelMarker;
     std::vector<DrpClipChannelSource> sources;
     for (size_t at = 0; const auto marker = slice(blob, at, channel.end());) {
         const uint8_t kind = *readField(*marker, sourceKind);
         const uint8_t number = *readField(*marker, channel);
-        const bool found = (kind == usualSound || kind == cameraSound) && readField(*marker, tag) == tagValue && number >= 1 && number <= 16;
+        const bool found = (kind == usualSound || kind == cameraSound) && readField(*marker, tag) == tagValue &&
+                           number >= 1 && number <= 16;
         if (found) sources.push_back(channelSource(kind, number - 1, mediaRef, pool));
         at += found ? marker->size() : 1;
     }
@@ -52,7 +55,8 @@ std::vector<DrpClipChannelSource> buildChannelSources(ByteView blob, const std::
 
 /// The time map of a retimed clip gives the length of its source on the timeline (X) and in the file (Y).
 double speedOf(ByteView timeMap) {
-    const double speed = readNumberField<double>(timeMap, "YMax").value_or(0) / readNumberField<double>(timeMap, "XMax").value_or(1);
+    const double speed =
+        readNumberField<double>(timeMap, "YMax").value_or(0) / readNumberField<double>(timeMap, "XMax").value_or(1);
     return std::isfinite(speed) && speed > 0 ? speed : 1;
 }
 
@@ -79,8 +83,10 @@ std::optional<DrpClip> parseTimelineClip(std::string_view body, const MediaPoolI
 std::vector<DrpCrossfade> parseTransitions(std::string_view track) {
     std::vector<DrpCrossfade> crossfades;
     for (const std::string_view body : elementBodies(track, "Sm2TiTransition")) {
-        const DrpCrossfade crossfade{std::floor(elementFrames(body, "Start")), std::floor(elementFrames(body, "Duration"))};
-        if (contains(body, "Cross Fade") && elementText(body, "Start") && crossfade.duration > 0) crossfades.push_back(crossfade);
+        const DrpCrossfade crossfade{std::floor(elementFrames(body, "Start")),
+                                     std::floor(elementFrames(body, "Duration"))};
+        if (contains(body, "Cross Fade") && elementText(body, "Start") && crossfade.duration > 0)
+            crossfades.push_back(crossfade);
     }
     return crossfades;
 }
@@ -105,13 +111,16 @@ DrpTrack parseTrack(std::string_view body, int64_t type, int64_t index, const Me
         if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
     }
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
-    std::ranges::stable_sort(track.clips, {}, [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; });
+    std::ranges::stable_sort(track.clips, {},
+                             [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; });
     return track;
 }
 
 }  // namespace
 
-std::optional<std::string_view> sequenceReference(std::string_view document) { return elementText(document, "Sequence"); }
+std::optional<std::string_view> sequenceReference(std::string_view document) {
+    return elementText(document, "Sequence");
+}
 
 std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
     std::vector<DrpTrack> tracks;

@@ -38,7 +38,8 @@ std::optional<std::string_view> textBetween(std::string_view text, std::string_v
 }
 
 std::optional<char32_t> entityValue(std::string_view name) {
-    constexpr std::pair<std::string_view, char> named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    constexpr std::pair<std::string_view, char> named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     for (const auto& [entity, character] : named) {
         if (name == entity) return character;
     }
@@ -73,7 +74,9 @@ std::vector<std::string_view> elementBodies(std::string_view text, std::string_v
     return bodies;
 }
 
-std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag) { return takeElement(text, tag); }
+std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag) {
+    return takeElement(text, tag);
+}
 
 std::optional<std::string> databaseId(std::string_view body) {
     const auto id = textBetween(body.substr(0, body.find('>')), "DbId=\"", "\"");

@@ -11,7 +11,8 @@ namespace {
 
 /// By video path, where its sound goes. Every video of the pool has its say, used or not, so that a video keeps its
 /// name when the edit changes and the next run finds the right file.
-std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool& pool, const std::string& audioFolder) {
+std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool& pool,
+                                                              const std::string& audioFolder) {
     OutputNames names(audioFolder);
     for (const DrpMpAudioItem& audio : pool.audioItems) names.protect(audio.mediaFilePath);
     std::unordered_map<std::string, std::string> paths;
@@ -29,7 +30,8 @@ MediaFiles::MediaFiles(const DrpMediaPool& pool) : pool_(pool) {
     for (const DrpMpVideoItem& item : pool.videoItems) nameOf(item.mediaFilePath);
 }
 
-void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audioFolder, const ProgressCallback& progress) {
+void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audioFolder,
+                                    const ProgressCallback& progress) {
     if (project.cameraExtractions.empty()) return;
     createDirectories(audioFolder);
     progress(fmt::format("Extracting camera audio from {} video(s)...", project.cameraExtractions.size()));
@@ -45,7 +47,8 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
                 extractCameraAudio(video.videoFilePath, wavPaths.at(video.videoFilePath));
                 cameraAudioByVideo_[video.videoMpDbId] = wavPaths.at(video.videoFilePath);
             } catch (const Error& error) {
-                project.warn(fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
+                project.warn(
+                    fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
             }
         }
     }

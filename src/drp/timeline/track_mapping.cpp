@@ -17,7 +17,8 @@ bool isStereoPair(const DrpClip& clip) {
 
 class TrackMapper {
 public:
-    TrackMapper(DrpProject& project, const TimeBase& time, MediaFiles& media) : project_(project), time_(time), media_(media) {}
+    TrackMapper(DrpProject& project, const TimeBase& time, MediaFiles& media)
+        : project_(project), time_(time), media_(media) {}
 
     MappedTimeline map() && {
         for (const DrpTrack& track : project_.tracks) mapTrack(track);
@@ -30,7 +31,9 @@ public:
 private:
     void mapTrack(const DrpTrack& track) {
         const bool isVideo = track.trackType == DrpTrack::TrackType::video;
-        result_.records.tracks.emplace_back(track.name, isVideo ? PTTrackInfo{ptTrackType::video} : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
+        result_.records.tracks.emplace_back(track.name, isVideo
+                                                            ? PTTrackInfo{ptTrackType::video}
+                                                            : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
         for (const DrpClip& clip : track.clips) {
             if (!canPlace(clip, time_)) {
                 warn(track, clip, "clip", "has no valid position — clip skipped");
@@ -75,7 +78,8 @@ private:
     }
 
     void setSource(PTClip& record, const DrpClip& clip) {
-        const DrpClipChannelSource source = clip.channelSources.empty() ? DrpClipChannelSource{} : clip.channelSources.front();
+        const DrpClipChannelSource source =
+            clip.channelSources.empty() ? DrpClipChannelSource{} : clip.channelSources.front();
         const std::string path = media_.pathOf(source).value_or(clip.mediaFilePath);
         record.source_file = media_.nameOf(path);
         if (source.kind != Kind::unresolvedChannel) record.source_file_channel = source.srcChannelIdx + 1;
@@ -99,18 +103,25 @@ private:
             warn(track, clip, "mixed clip", "emitted from first channel source only — per-channel split deferred");
         }
         if (clip.speed != 1) {
-            warn(track, clip, "retimed clip", fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
+            warn(track, clip, "retimed clip",
+                 fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
         }
         if (record.source_file->empty()) warn(track, clip, "clip", "has no media file — it will be silent");
     }
 
     void addFades(const PTClip& record, const DrpClip& clip) {
         const auto add = [&](const DrpFade& fade, const char* direction, int64_t start, int64_t end) {
-            result_.records.fades.push_back({.track = record.track, .region = clip.name, .start = start, .end = end,
-                                             .duration = time_.toSamples(fade.length), .direction = direction,
+            result_.records.fades.push_back({.track = record.track,
+                                             .region = clip.name,
+                                             .start = start,
+                                             .end = end,
+                                             .duration = time_.toSamples(fade.length),
+                                             .direction = direction,
                                              .shape = static_cast<double>(fade.shape)});
         };
-        if (clip.fadeIn) add(*clip.fadeIn, fadeDirection::in, record.start, saturatingAdd(record.start, time_.toSamples(clip.fadeIn->length)));
+        if (clip.fadeIn)
+            add(*clip.fadeIn, fadeDirection::in, record.start,
+                saturatingAdd(record.start, time_.toSamples(clip.fadeIn->length)));
         // A fade-out is placed by the end of its clip.
         if (clip.fadeOut) add(*clip.fadeOut, fadeDirection::out, *record.end, *record.end);
     }
@@ -119,8 +130,11 @@ private:
         if (!time_.canConvert(crossfade.start) || !time_.canConvert(crossfade.duration)) return;
         const int64_t start = time_.toTimelineSamples(crossfade.start);
         const int64_t duration = time_.toSamples(crossfade.duration);
-        result_.records.fades.push_back({.track = track.name, .start = start, .end = saturatingAdd(start, duration),
-                                         .duration = duration, .direction = fadeDirection::crossfade});
+        result_.records.fades.push_back({.track = track.name,
+                                         .start = start,
+                                         .end = saturatingAdd(start, duration),
+                                         .duration = duration,
+                                         .direction = fadeDirection::crossfade});
     }
 
     void warn(const DrpTrack& track, const DrpClip& clip, std::string_view subject, std::string_view loss) {
@@ -135,7 +149,9 @@ private:
 
 }  // namespace
 
-MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media) { return TrackMapper(project, time, media).map(); }
+MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media) {
+    return TrackMapper(project, time, media).map();
+}
 
 std::string channelFormat(const DrpTrack& track) {
     if (track.channelCount > 0) return track.channelCount == 1 ? "mono" : track.channelCount == 6 ? "5.1" : "stereo";
@@ -145,7 +161,10 @@ std::string channelFormat(const DrpTrack& track) {
 PTClip placedClip(const DrpClip& clip, const TimeBase& time) {
     const int64_t start = time.toTimelineSamples(clip.start);
     const int64_t duration = time.toSamples(clip.duration);
-    return {.start = start, .duration = duration, .end = saturatingAdd(start, duration), .source_in = time.toSamples(clip.sourceIn * clip.speed)};
+    return {.start = start,
+            .duration = duration,
+            .end = saturatingAdd(start, duration),
+            .source_in = time.toSamples(clip.sourceIn * clip.speed)};
 }
 
 bool canPlace(const DrpClip& clip, const TimeBase& time) {

@@ -28,7 +28,8 @@ std::vector<ChannelPlacement> collectPlacements(const DrpProject& project, const
             for (const DrpClipChannelSource& source : clip.channelSources) {
                 if (source.videoMpDbId.empty() || !canPlace(clip, time)) continue;
                 const auto [entry, isNew] = indexByKey.try_emplace(
-                    {source.videoMpDbId, saturatingRound(clip.start), saturatingRound(clip.duration)}, placements.size());
+                    {source.videoMpDbId, saturatingRound(clip.start), saturatingRound(clip.duration)},
+                    placements.size());
                 if (isNew) placements.push_back({&clip, &source});
                 placements[entry->second].usedChannels.insert(source.srcChannelIdx + 1);
             }
@@ -50,7 +51,8 @@ int64_t sourceChannelCount(const DrpClipChannelSource& source, const MediaPoolIn
 
 }  // namespace
 
-void expandUnusedChannels(const DrpProject& project, const TimeBase& time, MediaFiles& media, MappedTimeline& timeline) {
+void expandUnusedChannels(const DrpProject& project, const TimeBase& time, MediaFiles& media,
+                          MappedTimeline& timeline) {
     UniqueNames trackNames;
     for (const auto& [name, info] : timeline.records.tracks) trackNames.reserve(name);
 
@@ -60,13 +62,15 @@ void expandUnusedChannels(const DrpProject& project, const TimeBase& time, Media
         for (int64_t channel = 1; channel <= sourceChannelCount(*source, media.pool()); ++channel) {
             if (usedChannels.contains(channel)) continue;
             PTClip& record = timeline.records.clips.emplace_back(placedClip(*clip, time));
-            record.track = fmt::format("{} ch{} (unused)", cameraName(*media.pool().videoItem(source->videoMpDbId)), channel);
+            record.track =
+                fmt::format("{} ch{} (unused)", cameraName(*media.pool().videoItem(source->videoMpDbId)), channel);
             record.region = lastPathComponent(*path);
             record.source_file = media.nameOf(*path);
             record.source_file_channel = channel;
             record.muted = true;
             ++timeline.clipCount;
-            if (trackNames.reserve(record.track)) timeline.records.tracks.emplace_back(record.track, PTTrackInfo{ptTrackType::audio, "mono"});
+            if (trackNames.reserve(record.track))
+                timeline.records.tracks.emplace_back(record.track, PTTrackInfo{ptTrackType::audio, "mono"});
         }
     }
 }

@@ -141,7 +141,7 @@ enum class ContentType : uint16_t {
     playlistsEnd = 0x4828,     ///< Closes channelPlaylists.
     playlistListEnd = 0x4829,  ///< Closes playlistList.
     outputList = 0x4856,       ///< Ends a stripBody; repeats the assignments of its own faderEntry.
-    outputWidths = 0x485E,  ///< The channel counts of one output; the last block before an audio strip's playlists.
+    outputWidths = 0x485E,     ///< The channel counts of one output; the last block before an audio strip's playlists.
 };
 
 }  // namespace quorvel::ptx

@@ -38,7 +38,9 @@ Arrangement Arranger::arrange(const Block& channel) const {
 Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
     allowance_.spend(channel.span());
     // The members of a group are placed in its own time, which is samples counted like ticks.
-    const auto startOf = [&](const Placement& placement) { return withoutTickOrigin(clock_.toSamples(placement.position)); };
+    const auto startOf = [&](const Placement& placement) {
+        return withoutTickOrigin(clock_.toSamples(placement.position));
+    };
 
     const auto placements = readAudioPlacements(channel, isOlderLayout_);
     std::vector<int64_t> starts;
@@ -61,8 +63,8 @@ Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
         if (const auto next = std::ranges::upper_bound(starts, start); next != starts.end()) end = std::min(end, *next);
 
         if (placement.kind == Placement::clip) {
-            out.clips.push_back({placement.index, start, end, region ? region->sourceOffset : 0, 0, placement.muted,
-                                 placement.color});
+            out.clips.push_back(
+                {placement.index, start, end, region ? region->sourceOffset : 0, 0, placement.muted, placement.color});
         } else if (region && depth < deepestGroup) {
             expandGroup(placement, {start, end}, depth, out);
         }

@@ -111,9 +111,13 @@ PTXPaths readPaths(const PTXParser& parser) {
         auto path = readNamedChannels(definition, pathDefinition::name);
         if (!path) continue;
         const size_t tail = path->channels.end;
-        const auto identifierAt = [&](size_t at) { return readIdentifier(definition.payload, tail + at).value_or(Identifier{}); };
+        const auto identifierAt = [&](size_t at) {
+            return readIdentifier(definition.payload, tail + at).value_or(Identifier{});
+        };
 
-        ZelBus bus{.name = std::move(path->name), .id = std::ssize(paths.buses), .deviceSlots = std::move(path->channels.values)};
+        ZelBus bus{.name = std::move(path->name),
+                   .id = std::ssize(paths.buses),
+                   .deviceSlots = std::move(path->channels.values)};
         readDetails(definition, tail, outputs, bus);
         if (definition.read(pathDefinition::anchor.from(tail)) == pathDefinition::topLevelAnchor) {
             topLevel.emplace(identifierAt(pathDefinition::identifier), *bus.id);

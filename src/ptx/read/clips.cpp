@@ -145,16 +145,17 @@ std::vector<ZelVideoClip> readVideoClips(const ClipContext& context, const std::
         context.allowance.spend(2 * file->name.size());
         const int64_t startFrame = placement.position.value;
         const int64_t start = clock.framesToSamples(startFrame);
-        clips.push_back({.trackName = track.name,
-                         .sourceFile = file->name,
-                         .timelineStartFrames = startFrame,
-                         .timelineStartSamples = start,
-                         .sourceInFrames = region.sourceOffset,
-                         .sourceInSamples = clock.framesToSamples(region.sourceOffset),
-                         .durationFrames = region.length,
-                         .durationSamples = saturatingSubtract(clock.framesToSamples(startFrame + region.length), start),
-                         .playlistName = playlistName,
-                         .absolutePath = file->path});
+        clips.push_back(
+            {.trackName = track.name,
+             .sourceFile = file->name,
+             .timelineStartFrames = startFrame,
+             .timelineStartSamples = start,
+             .sourceInFrames = region.sourceOffset,
+             .sourceInSamples = clock.framesToSamples(region.sourceOffset),
+             .durationFrames = region.length,
+             .durationSamples = saturatingSubtract(clock.framesToSamples(startFrame + region.length), start),
+             .playlistName = playlistName,
+             .absolutePath = file->path});
     }
     return clips;
 }

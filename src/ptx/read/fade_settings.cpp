@@ -42,7 +42,8 @@ void readCurve(const Block& block, size_t at, FadeSettingsEntry& entry) {
         return;
     }
     entry.curve = fadeCurve(FadeSlopeCode{field(fadeEntry::slope)});
-    entry.shape = static_cast<double>(isOut ? -value : value) / (form == FadeFormCode::preset ? 1 : fadeEntry::bendScale);
+    entry.shape =
+        static_cast<double>(isOut ? -value : value) / (form == FadeFormCode::preset ? 1 : fadeEntry::bendScale);
 }
 
 FadeSettingsEntry readEntry(const Block& block) {

@@ -54,7 +54,8 @@ FaderLanes readFaderLanes(const Fader& fader, std::string_view trackFormat, cons
     if (fader.muteButton && lanes.mute.size() <= 1) lanes.mute = {{0, true}};
 
     const bool isStereo = trackFormat == "stereo";
-    if (isStereo || trackFormat == "mono") lanes.pan = decodePanPoints(pannerLane(fader, left, PannerSlot::frontPan), clock);
+    if (isStereo || trackFormat == "mono")
+        lanes.pan = decodePanPoints(pannerLane(fader, left, PannerSlot::frontPan), clock);
     if (isStereo) lanes.panR = decodePanPoints(pannerLane(fader, right, PannerSlot::frontPan), clock);
     return lanes;
 }
@@ -62,7 +63,8 @@ FaderLanes readFaderLanes(const Fader& fader, std::string_view trackFormat, cons
 FaderLanes readTrackLanes(const PTXTrack& track, const SessionClock& clock) {
     if (!track.strip) return {};
     const Block body = stripBody(*track.strip);
-    if (const auto fader = body.child(ContentType::faderEntry)) return readFaderLanes(readFader(*fader), track.format, clock);
+    if (const auto fader = body.child(ContentType::faderEntry))
+        return readFaderLanes(readFader(*fader), track.format, clock);
 
     const auto controls = body.child(ContentType::midiControls);
     return {.mute = decodeMutePoints(controls ? controls->child(ContentType::lane) : std::nullopt, clock)};
@@ -70,8 +72,9 @@ FaderLanes readTrackLanes(const PTXTrack& track, const SessionClock& clock) {
 
 ZelSurroundPan readSurroundPan(const Fader& fader, bool isStereo, const SessionClock& clock) {
     const auto lane = [&](Side side, PannerSlot slot) {
-        return absentIfEmpty(mapped(decodeLane(pannerLane(fader, side, slot), clock),
-                                    [](ParameterPoint point) { return SurroundPoint{point.pos, point.raw}; }));
+        return absentIfEmpty(mapped(decodeLane(pannerLane(fader, side, slot), clock), [](ParameterPoint point) {
+            return SurroundPoint{point.pos, point.raw};
+        }));
     };
     ZelSurroundPan pan;
     pan.isStereo = isStereo;

@@ -21,7 +21,8 @@ std::optional<MaterialID> nonZeroIDAt(ByteView data, size_t offset) {
 }
 
 std::optional<MaterialID> markedID(ByteView body, size_t markOffset) {
-    return readLE<uint8_t>(body, markOffset) == quorvel::identifierMark ? nonZeroIDAt(body, markOffset + 1) : std::nullopt;
+    return readLE<uint8_t>(body, markOffset) == quorvel::identifierMark ? nonZeroIDAt(body, markOffset + 1)
+                                                                        : std::nullopt;
 }
 
 std::optional<MaterialID> umidID(ByteView umid) {

@@ -187,7 +187,8 @@ ZelSession importPTXSession(const std::string& path, const std::optional<std::st
     if (progress) progress("Loading PTX file...");
     const std::string folder = parentPath(absolutePath(path));
     return importSession(PTXParser::open(path),
-                         {audioFolder.value_or(joinPath(folder, "Audio Files")), joinPath(folder, "Video Files")}, progress);
+                         {audioFolder.value_or(joinPath(folder, "Audio Files")), joinPath(folder, "Video Files")},
+                         progress);
 }
 
 ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,

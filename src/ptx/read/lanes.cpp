@@ -12,7 +12,9 @@ constexpr Field<int16_t> restingValue{20};
 
 template <typename Value>
 std::vector<ParameterPoint> storedPoints(const Block& lane) {
-    return mapped(readLanePoints<Value>(lane.payload), [](auto point) { return ParameterPoint{point.pos, point.value}; });
+    return mapped(readLanePoints<Value>(lane.payload), [](auto point) {
+        return ParameterPoint{point.pos, point.value};
+    });
 }
 
 void placeInSamples(std::vector<ParameterPoint>& points, const SessionClock& clock) {
@@ -29,15 +31,17 @@ std::vector<ParameterPoint> decodeLane(const std::optional<Block>& lane, const S
     if (!lane) return {};
     if (lane->read(laneRecord::pointCount) == 0u) return {{0, readOrZero(*lane, restingValue)}};
 
-    auto points = lane->type == ContentType::parameterLane ? storedPoints<int32_t>(*lane) : storedPoints<int16_t>(*lane);
+    auto points =
+        lane->type == ContentType::parameterLane ? storedPoints<int32_t>(*lane) : storedPoints<int16_t>(*lane);
     if (isInTicks(*lane)) placeInSamples(points, clock);
     if (points.size() == 1) points.front().pos = 0;
     return points;
 }
 
 std::vector<VolumePoint> decodeVolumePoints(const std::optional<Block>& lane, const SessionClock& clock) {
-    return mapped(decodeLane(lane, clock),
-                  [](ParameterPoint point) { return VolumePoint{point.pos, gainFromRawTenths(point.raw)}; });
+    return mapped(decodeLane(lane, clock), [](ParameterPoint point) {
+        return VolumePoint{point.pos, gainFromRawTenths(point.raw)};
+    });
 }
 
 std::vector<PanPoint> decodePanPoints(const std::optional<Block>& lane, const SessionClock& clock) {
@@ -45,8 +49,9 @@ std::vector<PanPoint> decodePanPoints(const std::optional<Block>& lane, const Se
 }
 
 std::vector<MutePoint> decodeMutePoints(const std::optional<Block>& lane, const SessionClock& clock) {
-    auto points =
-        mapped(decodeLane(lane, clock), [](ParameterPoint point) { return MutePoint{point.pos, point.raw != 0}; });
+    auto points = mapped(decodeLane(lane, clock), [](ParameterPoint point) {
+        return MutePoint{point.pos, point.raw != 0};
+    });
     if (!points.empty() && isInTicks(*lane) && readOrZero(*lane, laneRecord::firstMIDIMute) != 0) {
         points.front().muted = true;
     }

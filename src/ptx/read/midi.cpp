@@ -88,8 +88,8 @@ std::vector<PTClip> readMIDIClips(const ClipContext& context) {
     for (const auto& [track, playlistName, placement, region] :
          readPlacedRegions(context.owners, ContentType::midiPlacement, regions, context.allowance)) {
         const int64_t start = context.clock.toSamples(placement.position);
-        const int64_t end = std::max(start, context.clock.toSamples({placement.position.value + region.length,
-                                                                     placement.position.unit}));
+        const int64_t end = std::max(
+            start, context.clock.toSamples({placement.position.value + region.length, placement.position.unit}));
         PTClip clip{.track = track.name,
                     .region = region.name,
                     .start = start,

@@ -51,9 +51,11 @@ PlaylistReferences readReferences(const Block& strip) {
         if (const auto prefix = strip.child(ContentType::outputWidths)) {
             return readReferences<uint16_t>(strip, strip.endOf(*prefix) + 1);
         }
-        if (const auto body = strip.child(ContentType::stripBody)) return readReferences<uint16_t>(strip, strip.endOf(*body));
+        if (const auto body = strip.child(ContentType::stripBody))
+            return readReferences<uint16_t>(strip, strip.endOf(*body));
     } else if (strip.type == ContentType::midiStrip) {
-        if (const auto head = strip.child(ContentType::stripHead)) return readReferences<uint32_t>(strip, strip.endOf(*head));
+        if (const auto head = strip.child(ContentType::stripHead))
+            return readReferences<uint32_t>(strip, strip.endOf(*head));
     } else if (strip.type == ContentType::instrumentStrip) {
         if (const auto view = strip.child(ContentType::midiView)) return readInstrumentReferences(strip, *view);
     } else if (strip.type == ContentType::videoStrip) {

@@ -55,7 +55,9 @@ double roundedGain(double dB) { return std::isnan(dB) || dB == -silenceDB ? 0 : 
 ClipGainEntry readClipGainEntry(ByteView record) {
     const auto points = readLanePoints<float>(record);
     if (points.size() == 1) return {roundedGain(points.front().value)};
-    return {0, mapped(points, [](const auto& point) { return ClipGainBreakpoint{point.pos, roundedGain(point.value)}; })};
+    return {0, mapped(points, [](const auto& point) {
+                return ClipGainBreakpoint{point.pos, roundedGain(point.value)};
+            })};
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool isPlausibleName(std::string_view name) {
 std::optional<FoundName> nameEndingAt(ByteView data, size_t end) {
     for (size_t length = shortestName; length <= longestName && length + sizeof(uint32_t) <= end; ++length) {
         const size_t offset = end - length - sizeof(uint32_t);
-        if (readLE<uint32_t>(data, offset) == length) return FoundName{std::string(readText(data, offset)->text), offset};
+        if (readLE<uint32_t>(data, offset) == length)
+            return FoundName{std::string(readText(data, offset)->text), offset};
     }
     return std::nullopt;
 }

@@ -19,6 +19,6 @@ std::map<int64_t, std::string> matchAudioFiles(const PTXParser& parser, const st
 
 /// For a session whose pool cannot be read, the likely name at each place in it; an empty
 /// text where there is none. Files in `audioFolder` that carry an identity anchor the names found by scanning.
-std::vector<std::string> guessPoolFileNames(const PTXParser& parser,                                             const std::optional<std::string>& audioFolder);
+std::vector<std::string> guessPoolFileNames(const PTXParser& parser, const std::optional<std::string>& audioFolder);
 
 }  // namespace quorvel::ptx::read

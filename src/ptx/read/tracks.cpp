@@ -26,7 +26,8 @@ std::optional<PTXTrack> readTrackEntry(const Block& entry) {
     if (!identifier || name->text.empty()) return std::nullopt;
     const auto field = [&](auto which) { return entry.read(which.from(name->end)); };
 
-    PTXTrack track{.storedName = name->text, .kind = knownKind(*entry.read(trackEntry::kind)), .identifier = *identifier};
+    PTXTrack track{
+        .storedName = name->text, .kind = knownKind(*entry.read(trackEntry::kind)), .identifier = *identifier};
     const bool isStereoByDefault = track.kind == TrackKindCode::aux || track.kind == TrackKindCode::master;
     track.format = trackFormat(*field(trackEntry::format), field(trackEntry::extendedFormat).value_or(0))
                        .value_or(isStereoByDefault ? "stereo" : "mono");

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "rpp/read/media_path.hpp"
-#include "support/paths.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel::rpp {
 namespace {

@@ -26,11 +26,13 @@ TEST(Damage, WhatIsNoWholeSessionIsRefused) {
 TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     SKIP_WITHOUT_CORPUS();
     std::mt19937 random(1);
-    for (const char* name : {"ptx/v10.3-one-clip.ptx", "ptx/v12.8-midi.ptx", "ptx/v2019.6-fades.ptx", "ptx/v2019.6-groups.ptx"}) {
+    for (const char* name :
+         {"ptx/v10.3-one-clip.ptx", "ptx/v12.8-midi.ptx", "ptx/v2019.6-fades.ptx", "ptx/v2019.6-groups.ptx"}) {
         const Bytes whole = corpusImage(name);
         for (int round = 0; round < 50; ++round) {
             Bytes image = whole;
-            for (int i = 0; i < 100; ++i) image[random() % image.size()] = static_cast<uint8_t>(i % 2 ? random() : 0xFF);
+            for (int i = 0; i < 100; ++i)
+                image[random() % image.size()] = static_cast<uint8_t>(i % 2 ? random() : 0xFF);
             try {
                 computePTXStats(importPTXSession(PTXParser(std::move(image))));
             } catch (const PTXImportError&) {

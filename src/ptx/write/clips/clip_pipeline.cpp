@@ -59,7 +59,8 @@ class ClipPipeline {
 public:
     ClipPipeline(Bytes& image, const PTXSessionSpec& spec)
         : image_(image), tempo_(spec.tempoMap, spec.sampleRate), regions_(image) {
-        for (const Block& channel : requireBlock(image, ContentType::channelPlaylists).items(ContentType::channelPlaylist)) {
+        for (const Block& channel :
+             requireBlock(image, ContentType::channelPlaylists).items(ContentType::channelPlaylist)) {
             channelsByName_[channel.text(0).value().text].push_back(channel);
         }
     }
@@ -70,7 +71,8 @@ public:
         regions_.reserve(clipChannels);
         for (const PlannedPlaylist& playlist : playlists) addPlaylist(playlist);
 
-        const std::string counts = fmt::format("clips={} fades={} gains={}", regions_.addedCount(), fades_.count, gains_.count);
+        const std::string counts =
+            fmt::format("clips={} fades={} gains={}", regions_.addedCount(), fades_.count, gains_.count);
         if (fades_.count > 0) bumpFadeCounter(image_);
         std::move(regions_).addTo(edits_);
         appendMembers(edits_, requireBlock(image_, ContentType::fades), std::move(fades_));
@@ -94,7 +96,8 @@ private:
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
-            edits_.splice(target, target.text(0).value().end, listCount.end(), placementList(std::move(channels[channel])));
+            edits_.splice(target, target.text(0).value().end, listCount.end(),
+                          placementList(std::move(channels[channel])));
         }
     }
 

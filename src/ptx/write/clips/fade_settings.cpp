@@ -55,7 +55,8 @@ Bytes crossfadeShape(const PTXFadeSpec& fade) {
         const size_t lead = isShortCrossfade(fade) ? 1 : 0;
         return concat(head, zeros(lead), curveOf(FadeFormCode::sCurve, -bias), zeros(5 - lead), i16(1));
     }
-    const int64_t bend = saturatingRound(std::clamp(fade.curvature, -greatestBend, greatestBend) * fadeEntry::bendScale);
+    const int64_t bend =
+        saturatingRound(std::clamp(fade.curvature, -greatestBend, greatestBend) * fadeEntry::bendScale);
     return concat(head, curveOf(FadeFormCode::standard, bend - bias), zeros(5), i16(clampedTo<int16_t>(bend)));
 }
 

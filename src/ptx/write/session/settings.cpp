@@ -43,7 +43,8 @@ void patchSampleRate(Bytes& image, int64_t rate) {
     if (rate < lowestSampleRate || rate > highestSampleRate) {
         return logWarning("sample rate {} is not supported — the session is written at 48000 Hz", rate);
     }
-    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate, static_cast<uint32_t>(rate));
+    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate,
+          static_cast<uint32_t>(rate));
 }
 
 void patchBitDepth(Bytes& image, int64_t depth) {

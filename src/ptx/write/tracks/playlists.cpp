@@ -82,7 +82,8 @@ void appendPlaylistRef(Members& refs, int64_t playlist, const Identifier& identi
 Bytes videoPlaylistBlock(std::string_view name, const Members& placements) {
     constexpr size_t shortestName = 3;
     const size_t padding = placements.count > 0 ? 0 : shortestName - std::min(name.size(), shortestName);
-    return block(ContentType::videoPlaylistEntry, 1, text(name), zeros(padding), u32(placements.count), placements.bytes);
+    return block(ContentType::videoPlaylistEntry, 1, text(name), zeros(padding), u32(placements.count),
+                 placements.bytes);
 }
 
 void growChannelEntryBlock(ImageEdits& edits, const Block& list, TrackPlan tracks) {
