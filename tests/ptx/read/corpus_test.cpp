@@ -1,7 +1,12 @@
-// Each session that Pro Tools saved is compared with what a separate reading found in it.
+// Each session that Pro Tools saved is compared, as the interchange file gives it, with what a separate reading found
+// in it.
 
+#include <gtest/gtest-spi.h>
+
+#include <functional>
 #include <map>
 
+#include "model/zel/zel_serialization.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/stats.hpp"
 #include "support/collections.hpp"
@@ -240,21 +245,83 @@ void expectSession(const ZelSession& session, const Json& timeline, const Json& 
     expectPaths(session, mixer);
 }
 
+/// The session as an exported interchange file holds it.
+ZelSession exportedSession(const std::string& path) {
+    return ZelSerialization::decode(ZelSerialization::encode(importPTXSession(path))).session;
+}
+
+Json expectation(const std::string& path) { return parseJson(readTextFile(withoutExtension(path) + ".expected.json")); }
+
+void expectSession(const ZelSession& session, const Json& expected) {
+    expectSession(session, expected["timeline"], expected["mixer"]);
+}
+
 TEST(Corpus, EverySessionReadsAsExpected) {
     SKIP_WITHOUT_CORPUS();
     const auto paths = test::corpusFiles("ptx", "ptx");
     ASSERT_FALSE(paths.empty());
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const Json expected = parseJson(readTextFile(withoutExtension(path) + ".expected.json"));
-        expectSession(importPTXSession(path), expected["timeline"], expected["mixer"]);
+        expectSession(exportedSession(path), expectation(path));
+    }
+}
+
+TEST(Corpus, AnyDifferenceFromTheExpectationIsReported) {
+    SKIP_WITHOUT_CORPUS();
+    const auto bump = [](Json& value) { value = value.get<double>() + 1; };
+    const auto dropLast = [](Json& list) { list.erase(list.size() - 1); };
+    const auto replaceWith = [](Json replacement) { return [=](Json& value) { value = replacement; }; };
+    const struct {
+        std::string_view session;
+        std::string pointer;
+        std::function<void(Json&)> change;
+    } cases[] = {
+        {"v2021.3-film", "/timeline/tracks/2/clips/3/start", bump},
+        {"v2021.3-film", "/timeline/tracks/2/clips/3/end", bump},
+        {"v2021.3-film", "/timeline/tracks/2/clips/3/sourceIn", bump},
+        {"v2021.3-film", "/timeline/tracks/2/clips/15/sourceChannel", replaceWith(0)},
+        {"v2021.3-film", "/timeline/tracks/2/clips/15/channel", replaceWith(0)},
+        {"v2021.3-film", "/timeline/tracks/2/clips/3/sourceFile", replaceWith("other.wav")},
+        {"v2021.3-film", "/timeline/tracks/2/clips/3/gainDB", bump},
+        {"v2021.3-film", "/timeline/tracks/2/clips", dropLast},
+        {"v2021.3-film", "/timeline/tracks/2/fades/0/length", bump},
+        {"v2021.3-film", "/timeline/tracks/2/fades/1/start", bump},
+        {"v2021.3-film", "/timeline/tracks/2/fades", dropLast},
+        {"v2021.3-film", "/timeline/markers/0/position", bump},
+        {"v2021.3-film", "/timeline/videoClips/0/start", bump},
+        {"v2021.3-film", "/timeline/tempo/0/bpm", bump},
+        {"v2021.3-film", "/mixer/tracks/2/output", replaceWith("Out 1-2")},
+        {"v2021.3-film", "/mixer/tracks/2/sends/0/bus", replaceWith("AUX")},
+        {"v2021.3-film", "/mixer/tracks/2/sends/0/volume/2/1", bump},
+        {"v2021.3-film", "/mixer/tracks/2/volume/0/1", bump},
+        {"v2021.3-film", "/mixer/tracks/2/panR/0/1", replaceWith(-100)},
+        {"v2021.3-film", "/mixer/buses/0/channels", bump},
+        {"v2021.3-film", "/mixer/buses/0/deviceSlots", dropLast},
+        {"v2020.9-song", "/timeline/midiClips/0/notes/0/pitch", bump},
+        {"v2020.9-song", "/timeline/midiClips/0/start", bump},
+        {"v2020.9-song", "/timeline/meter/1/tick", bump},
+    };
+    std::map<std::string_view, ZelSession> sessions;
+    for (const auto& [name, pointer, change] : cases) {
+        const std::string path = test::corpusPath(fmt::format("ptx/{}.ptx", name));
+        if (!sessions.contains(name)) sessions[name] = exportedSession(path);
+        Json expected = expectation(path);
+        change(expected.at(Json::json_pointer(pointer)));
+
+        testing::TestPartResultArray differences;
+        {
+            const testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &differences);
+            expectSession(sessions[name], expected);
+        }
+        EXPECT_GT(differences.size(), 0) << name << pointer;
     }
 }
 
 TEST(Corpus, EachClipLiesInsideTheFileThatThePoolDescribes) {
     SKIP_WITHOUT_CORPUS();
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
-        const ZelSession session = importPTXSession(path);
+        const ZelSession session = exportedSession(path);
         std::map<std::string, ZelPoolFile> files;
         for (const ZelPoolFile& file : session.poolFiles) files[file.displayName()] = file;
         for (const ZelTrack& track : session.tracks) {

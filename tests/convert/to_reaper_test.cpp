@@ -1,0 +1,68 @@
+// A session that Pro Tools saved, converted with stand-ins for its media.
+
+#include "convert/to_reaper.hpp"
+#include "convert/session_files.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptx/read/import.hpp"
+#include "rpp/read/media_path.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel {
+namespace {
+
+/// Puts a short file of the right width under each name that the session asks for.
+void writeStandIns(const ZelSession& session, const TemporaryDirectory& folder) {
+    for (const ZelPoolFile& file : session.poolFiles) {
+        const std::string name = file.displayName();
+        if (file.isVideo()) {
+            createDirectories(folder / "Video Files");
+            writeFileAtomically(folder / ("Video Files/" + name), asBytes("stand-in"));
+        } else {
+            test::writeWav(
+                folder / ("Audio Files/" + name),
+                {.channelValues = std::vector<int32_t>(std::max<int64_t>(file.channelsHint.value_or(1), 1), 1)});
+        }
+    }
+}
+
+TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemHasItsFile) {
+    SKIP_WITHOUT_CORPUS();
+    const std::string original = test::corpusPath("ptx/v2021.3-film.ptx");
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "film.ptx", readFile(original));
+    writeStandIns(ptx::read::importPTXSession(original), folder);
+
+    RPPJob job{.input = folder / "film.ptx", .output = folder / "film.rpp"};
+    job.options = commandLineOptions(Settings());
+    {
+        const LogCapture quiet;
+        convertPTXToRPP(job);
+    }
+    const rpp::RPPProject project = readProject(job.output);
+
+    EXPECT_EQ(project.tracks.size(), 54);
+    EXPECT_EQ(project.markers.size(), 5);
+    size_t folders = 0;
+    size_t receives = 0;
+    size_t fades = 0;
+    size_t items = 0;
+    for (const rpp::RPPTrack& track : project.tracks) {
+        folders += track.folderState == rpp::folderStates::opens;
+        receives += track.receives.size();
+        for (const rpp::RPPItem& item : track.items) {
+            ++items;
+            fades += (item.fadeIn.length > 0) + (item.fadeOut.length > 0);
+            EXPECT_TRUE(fileExists(rpp::resolveMediaPath(item.file, folderOf(job.output)))) << item.file;
+        }
+    }
+    EXPECT_GT(folders, 0);
+    EXPECT_GT(receives, 0);
+    EXPECT_GT(fades, 0);
+    EXPECT_GT(items, 0);
+}
+
+}  // namespace
+}  // namespace quorvel
