@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "fixtures.hpp"
 #include "media/audio_info.hpp"
 #include "media/stamping.hpp"
@@ -32,7 +34,13 @@ TEST(Merger, PutsEachFileOnItsSpeaker) {
     merge(inputs, folder / "out.wav", layout(6));
     EXPECT_THAT(readChannelValues(folder / "out.wav"), ElementsAre(1, 3, 2, 6, 4, 5));
     EXPECT_EQ(readAudioHeader(folder / "out.wav").channelMask, 0x3FU);
-    EXPECT_EQ(decoded(folder / "out.wav", "pan=mono|c0=LFE").size(), 101U * 4);
+    const std::pair<const char*, int32_t> speakers[] = {{"FL", 1},  {"FR", 3}, {"FC", 2},
+                                                        {"LFE", 6}, {"BL", 4}, {"BR", 5}};
+    for (const auto& [speaker, value] : speakers) {
+        Bytes expected;
+        for (int frame = 0; frame < 101; ++frame) appendLE<int32_t>(expected, value << 8);
+        EXPECT_EQ(decoded(folder / "out.wav", fmt::format("pan=mono|c0={}", speaker)), expected) << speaker;
+    }
 
     mergeStamped(inputs, folder / "kept.wav");
     merge(inputs, folder / "out.wav", layout(7));

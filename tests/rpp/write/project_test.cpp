@@ -78,6 +78,24 @@ TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
                             "E 959 b0 7b 00"));
 }
 
+TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
+    ZelTrack track = makeTrack("Picture", ptTrackType::video);
+    track.playlistOrder = {"Picture", "Alt"};
+    const ZelSession session{.tracks = {track},
+                             .videoClips = {{.trackName = "Picture",
+                                             .sourceFile = "p.mov",
+                                             .timelineStartSamples = 48000,
+                                             .sourceInSamples = 4800,
+                                             .durationSamples = 96000,
+                                             .playlistName = "Alt",
+                                             .absolutePath = "/nowhere/p.mov"}}};
+    EXPECT_THAT(Written(session).text,
+                HasSubstr("<TRACK\nNAME Picture\nVOLPAN 0 0 -1 -1 1\nMUTESOLO 0 0 0\nNCHAN 2\nTRACKID\nMAINSEND 0 0\n"
+                          "FREEMODE 2\nFIXEDLANES 8 0 1 0 0\nLANESOLO 1 0 0 0 0 0 0 0\nLANENAME Picture Alt Alt\n"
+                          "ITEMLANES 2\n<ITEM\nPOSITION 1\nLENGTH 2\nLOOP 0\nNAME p.mov\nVOLPAN 1 0 1 -1\nSOFFS 0.1\n"
+                          "CHANMODE 0\nGUID\n<SOURCE VIDEO\nFILE \"Video Files/p.mov\"\n>\nYPOS 0.5 0.5 2\n>\n>\n"));
+}
+
 TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
     ZelSession session{.tracks = {makeTrack("A"), makeTrack("Other"), makeTrack("M", ptTrackType::midi),
                                   makeTrack("V", ptTrackType::video)},
