@@ -171,7 +171,6 @@ std::string mixedMediaProject(const std::string& folder) {
 }
 
 std::string writeSession(const std::string& input, const std::string& output, bool standalone) {
-    createDirectories(folderOf(output));
     const PTXJob job{.input = input, .output = output, .standalone = standalone};
     RPPPreflightReport report;
     writePTXFromSpec(mapProject(readProject(input), job, report), job, report);
