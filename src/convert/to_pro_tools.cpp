@@ -4,6 +4,7 @@
 #include "media/audio_pipeline.hpp"
 #include "model/bridge.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "rpp/map/session.hpp"
 
@@ -45,6 +46,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
 
     if (progress.willWrite) progress.willWrite(session.image.size());
     const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    createDirectories(folder);
     writeFileAtomically(job.output, file);
     return file.size();
 }

@@ -47,7 +47,8 @@ public:
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
-/// Prepares the media, noting their problems in `report`, then builds and writes the session. Returns its size.
+/// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
+/// need be. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was.
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress = {});

@@ -145,6 +145,17 @@ TEST(WrittenClips, TickPositionsCarryOverToFades) {
                 ElementsAre("fade @1000001920000, x 0:0 1+48000 @1000001920000, fade @1000003840000"));
 }
 
+TEST(WrittenClips, ACrossfadeListedOnBothClipsThatItJoinsIsWrittenOnce) {
+    const auto crossfade = [](int64_t length) { return PTXFadeSpec{PTXFadeType::crossfade, length}; };
+    const std::vector<PTXClipSpec> clips{{"a", 100, 200, 0, "x", {}, {crossfade(8)}},
+                                         {"a", 200, 300, 50, "y", {}, {crossfade(8), crossfade(20)}},
+                                         {"a", 300, 400, 90, "z", {}, {crossfade(20)}},
+                                         {"a", 500, 600, 90, "w", {}, {crossfade(20)}}};
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("mono", clips, {missingFile("a")})).image),
+                ElementsAre("x 0:0 0+100 @100, fade @192, y 0:0 50+100 @200, fade @280, z 0:0 90+100 @300, "
+                            "w 0:0 90+100 @500, fade @580"));
+}
+
 TEST(WrittenClips, ValuesOutOfRangeAreClampedOrRefused) {
     const auto built = buildChecked(sessionWith("mono", {{"a", -5, 5, -1, "x"}}, {missingFile("a")}));
     EXPECT_THAT(describePlaylists(built.image), ElementsAre("x 0:0 0+10 @0"));

@@ -1,6 +1,7 @@
 #include "ptx/write/clips/clip_pipeline.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
@@ -54,6 +55,39 @@ void bumpFadeCounter(Bytes& image) {
     if (count && *count < highestFadeCounter) patch(image, *holder, fadeCounter, *count + 1);
 }
 
+bool isCrossfade(const PTXFadeSpec& fade) { return fade.type == PTXFadeType::crossfade; }
+
+/// The fades to place for each clip that has a source, in the order of the clips' starts. A crossfade stands at the
+/// end of the clip that lists it. A session that was read lists the crossfade between two clips that touch on both of
+/// them, so the later clip's first crossfade of the same length is that one again and is left out.
+std::vector<std::pair<const PlannedClip*, std::vector<const PTXFadeSpec*>>> ownFades(const PlannedPlaylist& playlist) {
+    std::vector<const PlannedClip*> clips;
+    for (const PlannedClip& clip : playlist.clips) {
+        if (clip.source) clips.push_back(&clip);
+    }
+    std::ranges::stable_sort(clips, {}, [](const PlannedClip* clip) { return clip->extent.start; });
+
+    std::vector<std::pair<const PlannedClip*, std::vector<const PTXFadeSpec*>>> result;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        std::optional<int64_t> sharedLength;
+        if (i > 0 && saturatingAdd(clips[i - 1]->extent.start, clips[i - 1]->extent.length) == clips[i]->extent.start) {
+            const auto& before = result.back().second;
+            const auto outgoing = std::ranges::find_if(before | std::views::reverse,
+                                                       [](const PTXFadeSpec* fade) { return isCrossfade(*fade); });
+            if (outgoing != before.rend()) sharedLength = (*outgoing)->length;
+        }
+        auto& [clip, fades] = result.emplace_back(clips[i], std::vector<const PTXFadeSpec*>{});
+        for (const PTXFadeSpec& fade : clip->spec.fades) {
+            if (sharedLength && isCrossfade(fade) && fade.length == *sharedLength) {
+                sharedLength.reset();
+                continue;
+            }
+            fades.push_back(&fade);
+        }
+    }
+    return result;
+}
+
 /// Gathers all that the clips add to an image, for a single edit.
 class ClipPipeline {
 public:
@@ -89,9 +123,8 @@ private:
                 addClips(channels[channel], op, playlist.channelSuffixes[channel]);
             }
         }
-        for (const PlannedClip& clip : playlist.clips) {
-            if (!clip.source) continue;
-            for (const PTXFadeSpec& fade : clip.spec.fades) addFade(channels, clip, fade);
+        for (const auto& [clip, fades] : ownFades(playlist)) {
+            for (const PTXFadeSpec* fade : fades) addFade(channels, *clip, *fade);
         }
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {

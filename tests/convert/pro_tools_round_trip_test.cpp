@@ -1,0 +1,288 @@
+#include <fmt/core.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "convert/session_files.hpp"
+#include "convert/to_pro_tools.hpp"
+#include "convert/to_reaper.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptx/read/import.hpp"
+#include "rpp/read/media_path.hpp"
+#include "support/collections.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel {
+namespace {
+
+using namespace ::testing;
+using test::WavSpec;
+
+constexpr int64_t sampleRate = 48000;
+
+int64_t samples(double seconds) { return std::llround(seconds * sampleRate); }
+
+/// What a listener would notice of an item: where it plays, what it plays and how.
+struct Heard {
+    std::string track;
+    int64_t position, length;
+    std::vector<int32_t> channels;  ///< The value of each channel that it plays; each test file holds constants.
+    int64_t fadeIn, fadeOut;
+    double volume;
+    bool muted;
+
+    auto operator<=>(const Heard&) const = default;
+};
+
+std::vector<int32_t> playedChannels(const rpp::RPPItem& item, const std::string& projectFolder) {
+    const auto values = test::readChannelValues(rpp::resolveMediaPath(item.file, projectFolder));
+    constexpr int64_t leftOnly = 3;
+    constexpr int64_t rightOnly = 4;
+    if (item.channelMode == leftOnly) return {values.at(0)};
+    if (item.channelMode == rightOnly) return {values.at(1)};
+    return values;
+}
+
+std::set<Heard> heardItems(const std::string& path) {
+    std::set<Heard> heard;
+    for (const rpp::RPPTrack& track : readProject(path).tracks) {
+        for (const rpp::RPPItem& item : track.items) {
+            heard.insert({track.name, samples(item.position), samples(item.length),
+                          playedChannels(item, folderOf(path)), samples(item.fadeIn.length),
+                          samples(item.fadeOut.length), std::round(item.volume * 1000) / 1000, item.muted});
+        }
+    }
+    return heard;
+}
+
+/// A REAPER project whose media the test writes, each file with values of its own.
+class TestProject {
+public:
+    explicit TestProject(std::string folder) : folder_(std::move(folder)) {}
+
+    /// Writes the file; `path` counts from the project's folder.
+    void addFile(const std::string& path, int channels, int64_t frames = sampleRate) {
+        std::vector<int32_t> values;
+        for (int channel = 0; channel < channels; ++channel) values.push_back(++lastValue_ * 1000);
+        test::writeWav(folder_ + "/" + path, {.channelValues = values, .frames = frames});
+    }
+
+    void addTrack(const std::string& name, int channels) {
+        text_ += fmt::format("  <TRACK\n    NAME \"{}\"\n    NCHAN {}\n", name, channels);
+        tracks_.push_back(name);
+    }
+
+    struct Item {
+        std::string file;
+        double position, length;
+        double offset = 0, fadeIn = 0, fadeOut = 0, volume = 1;
+        bool muted = false;
+        int channelMode = 0;
+    };
+    void addItem(const Item& item) {
+        text_ += fmt::format(
+            "    <ITEM\n      POSITION {}\n      LENGTH {}\n      FADEIN 1 {} 0 1 0 0 0\n      FADEOUT 1 {} 0 1 0 0 0\n"
+            "      MUTE {} 0\n      VOLPAN {} 0 1 -1\n      SOFFS {}\n      CHANMODE {}\n"
+            "      <SOURCE WAVE\n        FILE \"{}\"\n      >\n    >\n",
+            item.position, item.length, item.fadeIn, item.fadeOut, int{item.muted}, item.volume, item.offset,
+            item.channelMode, item.file);
+    }
+    void endTrack() { text_ += "  >\n"; }
+
+    std::string save() const {
+        const std::string path = folder_ + "/project.rpp";
+        writeFileAtomically(path, fmt::format("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE {} 0 "
+                                              "0\n  TEMPO 120 4 4\n{}>\n",
+                                              sampleRate, text_));
+        return path;
+    }
+
+private:
+    std::string folder_;
+    std::string text_;
+    std::vector<std::string> tracks_;
+    int32_t lastValue_ = 0;
+};
+
+std::string mixedMediaProject(const std::string& folder) {
+    TestProject project(folder);
+    project.addFile("media/mono.wav", 1);
+    project.addFile("media/stereo.wav", 2);
+    project.addFile("media/Drums.wav", 2);
+    project.addFile("media/Drums.L.wav", 1);
+    project.addFile("media/Drums.R.wav", 1);
+    project.addFile("media/quad.wav", 4);
+    project.addFile("media/surround.wav", 6);
+    project.addFile("media/a/take.wav", 1);
+    project.addFile("media/b/take.wav", 1);
+
+    const auto track = [&](const std::string& name, int channels, const std::vector<TestProject::Item>& items) {
+        project.addTrack(name, channels);
+        for (const auto& item : items) project.addItem(item);
+        project.endTrack();
+    };
+    track("Mono", 2,
+          {{.file = "media/mono.wav",
+            .position = 1,
+            .length = 0.5,
+            .offset = 0.1,
+            .fadeIn = 0.01,
+            .fadeOut = 0.02,
+            .volume = 0.5},
+           {.file = "media/mono.wav", .position = 2, .length = 0.25, .muted = true}});
+    track("Stereo", 2,
+          {{.file = "media/stereo.wav",
+            .position = 1,
+            .length = 0.5,
+            .offset = 0.2,
+            .fadeIn = 0.05,
+            .fadeOut = 0.05,
+            .volume = 2}});
+    track("Left", 2, {{.file = "media/stereo.wav", .position = 3, .length = 0.5, .channelMode = 3}});
+    track("Right", 2, {{.file = "media/stereo.wav", .position = 4, .length = 0.5, .channelMode = 4}});
+    track("Drums", 2, {{.file = "media/Drums.wav", .position = 0.5, .length = 0.5}});
+    track("Drums L", 2, {{.file = "media/Drums.L.wav", .position = 0.5, .length = 0.5}});
+    track("Drums R", 2, {{.file = "media/Drums.R.wav", .position = 0.5, .length = 0.5}});
+    track("Quad", 4,
+          {{.file = "media/quad.wav", .position = 1.5, .length = 0.5, .offset = 0.1, .fadeIn = 0.1, .fadeOut = 0.1}});
+    track("Surround", 6,
+          {{.file = "media/surround.wav",
+            .position = 1.5,
+            .length = 0.5,
+            .fadeIn = 0.02,
+            .fadeOut = 0.2,
+            .volume = 0.7}});
+    track("Take A", 2, {{.file = "media/a/take.wav", .position = 1, .length = 0.5}});
+    track("Take B", 2, {{.file = "media/b/take.wav", .position = 1.25, .length = 0.5}});
+
+    project.addTrack("Many", 2);
+    for (int i = 0; i < 300; ++i) {
+        const std::string file = fmt::format("media/many/{:03}.wav", i);
+        project.addFile(file, 1, sampleRate / 10);
+        project.addItem({.file = file, .position = i * 0.1, .length = 0.05, .offset = 0.01});
+    }
+    project.endTrack();
+    return project.save();
+}
+
+std::string writeSession(const std::string& input, const std::string& output, bool standalone) {
+    const PTXJob job{.input = input, .output = output, .standalone = standalone};
+    RPPPreflightReport report;
+    writePTXFromSpec(mapProject(readProject(input), job, report), job, report);
+    return output;
+}
+
+std::string writeProject(const std::string& input, const std::string& output,
+                         const std::optional<std::string>& audioDir = {}) {
+    createDirectories(folderOf(output));
+    convertPTXToRPP({.input = input, .output = output, .audioDir = audioDir});
+    return output;
+}
+
+TEST(ProToolsRoundTrip, EveryItemPlaysTheSameAudioAtTheSameSample) {
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    const std::string project = mixedMediaProject(folder / "source");
+    const auto before = heardItems(project);
+    ASSERT_EQ(before.size(), 312);
+
+    for (const bool standalone : {true, false}) {
+        const std::string run = folder / (standalone ? "standalone" : "linked");
+        const std::string session = writeSession(project, run + "/session/Mix.ptx", standalone);
+        EXPECT_EQ(fileExists(run + "/session/Audio Files/mono.wav"), standalone);
+        const auto after = heardItems(writeProject(session, run + "/back/Mix.rpp"));
+
+        std::vector<Heard> lost;
+        std::ranges::set_difference(before, after, std::back_inserter(lost));
+        EXPECT_THAT(lost, IsEmpty()) << (standalone ? "standalone" : "linked");
+        EXPECT_EQ(after.size(), before.size());
+    }
+}
+
+/// What a clip plays: the file and channel, and which of the file's samples lies at timeline sample 0.
+struct ClipSource {
+    std::string track;
+    std::string file;
+    int64_t channel;
+    int64_t alignment;
+
+    auto operator<=>(const ClipSource&) const = default;
+};
+
+/// A file of one channel whose name ends in a channel's suffix counts as that channel of the file without it.
+std::pair<std::string, int64_t> sourceChannel(std::string file, int64_t channel) {
+    file = file.substr(0, file.rfind('.'));
+    for (const auto& [suffix, index] :
+         std::initializer_list<std::pair<std::string_view, int64_t>>{{".L", 0}, {".R", 1}}) {
+        if (file.ends_with(suffix)) return {file.substr(0, file.size() - suffix.size()), index};
+    }
+    return {file, channel};
+}
+
+std::map<ClipSource, std::vector<std::pair<int64_t, int64_t>>> clipSpans(const ZelSession& session) {
+    std::map<ClipSource, std::vector<std::pair<int64_t, int64_t>>> spans;
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            const auto [file, channel] = sourceChannel(clip.sourceFile.value_or(""), clip.chanSourceStart.value_or(0));
+            spans[{track.name, file, channel, clip.sourceIn - clip.start}].emplace_back(clip.start, clip.end);
+        }
+    }
+    return spans;
+}
+
+/// Files of the length and channels that the session expects, holding silence, written without their samples.
+void writeStandIns(const ZelSession& session, const std::string& folder) {
+    for (const ZelPoolFile& file : session.poolFiles) {
+        if (file.isVideo()) continue;
+        const int channels = static_cast<int>(file.channelsHint.value_or(1));
+        const std::string path = folder + "/" + file.displayName();
+        test::writeWav(path, {.channelValues = std::vector<int32_t>(channels), .frames = 0, .bitDepth = 16});
+        const int64_t dataSize = file.durationFrames.value_or(sampleRate) * channels * 2;
+        Bytes header = readFile(path);
+        writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
+        writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
+        writeFileAtomically(path, header);
+        std::filesystem::resize_file(path, header.size() + dataSize);
+    }
+}
+
+// A clip keeps its source, channel and alignment, and still plays at its middle; the edges of a crossfade may move
+// within it.
+TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
+    SKIP_WITHOUT_CORPUS();
+    const LogCapture quiet;
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const TemporaryDirectory folder;
+        const ZelSession original = ptx::read::importPTXSession(path);
+        writeStandIns(original, folder / "media");
+        const std::string project = writeProject(path, folder / "rpp/Back.rpp", folder / "media");
+        const std::string session = writeSession(project, folder / "ptx/Again.ptx", false);
+        const auto after = clipSpans(ptx::read::importPTXSession(session));
+
+        for (const auto& [source, spans] : clipSpans(original)) {
+            // An aux track that holds clips in REAPER hands them to an audio track beside it.
+            ClipSource besideAux = source;
+            besideAux.track += "_Audio";
+            for (const auto& [start, end] : spans) {
+                const int64_t middle = start + (end - start) / 2;
+                const auto plays = [&](const ClipSource& where) {
+                    const auto* found = findValue(after, where);
+                    return found && std::ranges::any_of(*found, [&](const auto& span) {
+                               return span.first <= middle && middle < std::max(span.second, span.first + 1);
+                           });
+                };
+                const bool isHeard = plays(source) || plays(besideAux);
+                EXPECT_TRUE(isHeard) << lastPathComponent(path) << ": " << source.track << " " << source.file << "."
+                                     << source.channel << " " << start << "-" << end;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
