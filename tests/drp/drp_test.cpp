@@ -3,6 +3,7 @@
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
 #include "drp/drp_to_timeline.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
 #include "support/paths.hpp"
@@ -250,6 +251,83 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
         EXPECT_THROW(readZipEntries(lying), DrpError) << offset;
     }
     EXPECT_THROW(convert(archive(timeline(element("FrameRate", doubles({0, 0}))), {})), DrpError);
+}
+
+TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
+    const auto keyframes = [](const std::string& slots) {
+        const std::string record = wireField(9, "085f" + wireField(10, "00000000" + slots));
+        return element("EffectFiltersBA", storedBlob(wireField(1, record)));
+    };
+    const auto frameAndGain = [](uint32_t frameNumber, std::string_view layout, double gainDb) {
+        Bytes slot;
+        appendLE<uint32_t>(slot, frameNumber);
+        append(slot, *bytesFromHex(layout));
+        appendLE<double>(slot, gainDb);
+        return hexText(slot);
+    };
+    const std::string shortSlots = frameAndGain(34, "00000c00", 0) + frameAndGain(10, "00000c00", -6);
+    // Between the long slots lies a byte that belongs to none, and the reading finds its way back.
+    const std::string longSlots = frameAndGain(30, "00000d02", -3) + std::string(16, '0') + "ff" +
+                                  frameAndGain(40, "00000f02", -1) + std::string(16, '0');
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "",
+                                    clip({"a", 86400, 48, 10, "/a.wav", {1}, keyframes(shortSlots)}) +
+                                        clip({"a", 86448, 48, 30, "/a.wav", {1}, keyframes(longSlots)}),
+                                    1)}));
+    const auto breakpoints = [&](size_t clip) {
+        return mapped(*session.tracks.at(0).clips.at(clip).gainBreakpoints,
+                      [](const VolumePoint& point) { return std::pair(point.pos / frame, point.dB); });
+    };
+    EXPECT_THAT(breakpoints(0), ElementsAre(Pair(10, -6), Pair(34, 0)));
+    EXPECT_THAT(breakpoints(1), ElementsAre(Pair(30, -3), Pair(40, -1)));
+}
+
+TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
+    const std::pair<double, ZelFrameRate> rates[] = {{100, {100, 1}}, {119.88, {120000, 1001}},
+                                                     {120, {120, 1}}, {23.98, {24000, 1001}},
+                                                     {29.9, {24, 1}}, {120000.0 / 1001, {120000, 1001}}};
+    const std::string videoTrack = record("Sm2TiTrack", "v", element("Type", "0") + element("Items", ""));
+    const std::string namedVideoTrack =
+        record("Sm2TiTrack", "w", element("Type", "0") + element("Items", "") + element("UserDefinedName", "Titles"));
+    for (const auto& [framesPerSecond, rate] : rates) {
+        const ZelSession session =
+            convert(archive(timeline(element("FrameRate", doubles({framesPerSecond, 0}))),
+                            {videoTrack + namedVideoTrack + videoTrack + audioTrack("Edit", "", "")}));
+        EXPECT_EQ(session.frameRate, rate) << framesPerSecond;
+        EXPECT_THAT(trackNames(session), ElementsAre("V1", "Titles", "V3", "A1"));
+    }
+}
+
+TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
+    const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
+    const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
+    const Bytes cut =
+        zip(archive(timeline() + audioItem(recorder, "/Day2/T01.wav", 3) + videoItem("cam", "/A.mov", 2, recorder),
+                    {audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {2}}), 1)}));
+    writeFileAtomically(folder / "Cut.drp", cut);
+
+    ProcessResult run = runQuorvel({"--convert", folder / "Cut.drp", folder / "Cut.rpp", "--expandAllChannels"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Cut.rpp"));
+    const std::string project = readTextFile(folder / "Cut.rpp");
+    EXPECT_THAT(project, AllOf(HasSubstr("NAME \"A.mov ch1 (unused)\""), HasSubstr("NAME \"A.mov ch3 (unused)\""),
+                               Not(HasSubstr("ch2 (unused)"))));
+
+    // A short archive, one whose entry claims more than it holds, and one that only ever stays in memory.
+    Bytes lying = cut;
+    writeLE<uint32_t>(lying, 22, 1 << 30);
+    const std::pair<const char*, Bytes> damaged[] = {{"truncated", Bytes(cut.begin(), cut.end() - 30)},
+                                                     {"lying", lying}};
+    for (const auto& [name, content] : damaged) {
+        writeFileAtomically(folder / "Damaged.drp", content);
+        run = runQuorvel({"--convert", folder / "Damaged.drp", folder / "Cut.rpp"});
+        EXPECT_THAT(run.output, HasSubstr("ERROR: ")) << name;
+        EXPECT_EQ(readTextFile(folder / "Cut.rpp"), project) << name;
+    }
+    writeFileAtomically(folder / "Escape.drp", zip({{"../x", toBytes("<x/>")}, {"project.xml", toBytes("<x/>")}}));
+    run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
+    EXPECT_FALSE(fileExists(folder.path() + "/../x") || fileExists(folder / "x"));
 }
 
 }  // namespace
