@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
@@ -328,6 +329,61 @@ TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
     run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
     EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
     EXPECT_FALSE(fileExists(folder.path() + "/../x") || fileExists(folder / "x"));
+}
+
+TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
+    const ScopedVariable dump("DRP_DUMP_FAIRLIGHT", "1");
+    const Bytes state(9 << 20, 0);
+    const std::string settings =
+        element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state))));
+    const std::string archivePath = folder / (lastPathComponent(folder.path()) + " & Mix.drp");
+    const std::string dumpPath = "/tmp/fairlight_" + lastPathComponent(folder.path()) + "_and_Mix.bin";
+    writeFileAtomically(folder / "elsewhere", std::string_view("kept"));
+    std::filesystem::create_symlink(folder / "elsewhere", dumpPath);
+
+    const DrpProject project = DrpParser::parse(archive(timeline(settings), {}), archivePath);
+    EXPECT_THAT(project.warnings, ElementsAre(HasSubstr("larger than 8 MiB")));
+    EXPECT_EQ(readTextFile(folder / "elsewhere"), "kept");
+    const auto dumped = std::filesystem::symlink_status(dumpPath);
+    EXPECT_EQ(dumped.type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(dumped.permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::file_size(dumpPath), 8 << 20);
+    EXPECT_THAT(log.text(), HasSubstr("DRP Fairlight blob dumped 8388608 bytes to " + dumpPath));
+    std::filesystem::remove(dumpPath);
+}
+
+TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
+    const auto text = [](std::string_view value) { return hexText(asBytes(value)); };
+    const auto utf16Text = [](std::string_view value) {
+        std::string hex = fmt::format("{:08x}", 2 * value.size());
+        for (const char c : value) hex += fmt::format("00{:02x}", c);
+        return hex;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {compressedBlob(wireField(1, text("/Volumes/Day 1")) + wireField(2, text("A001.mov"))),
+         "/Volumes/Day 1/A001.mov"},
+        {property("Path", 10, utf16Text("/Volumes/Day 1")) + property("Name", 10, utf16Text("A001.mov")),
+         "/Volumes/Day 1/A001.mov"},
+        {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
+    };
+    for (const auto& [blob, path] : cases) {
+        const std::string item =
+            record("Sm2MpAudioClip", "a",
+                   element("Name", "A001.mov") +
+                       element("EmbeddedAudioVec", record("BtAudioInfo", "s", element("Clip", blob))));
+        const DrpProject project = DrpParser::parse(archive(item, {}), "");
+        EXPECT_EQ(project.mediaPool.audioItems.at(0).mediaFilePath, path) << blob;
+    }
+}
+
+TEST_F(Resolve, ARetimedClipStartsWhereItsSpeedTakesItInTheSource) {
+    const std::string timeMap =
+        element("MediaTimemapBA", property("XMax", 6, "4059000000000000") + property("YMax", 6, "4062c00000000000"));
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "", clip({"a", 86400, 48, 20, "/a.wav", {1}, timeMap}), 1)}));
+    EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("a.wav:1 0+48@30"));
+    EXPECT_THAT(log.text(), HasSubstr("runs at 150% speed — the speed is not carried"));
 }
 
 }  // namespace
