@@ -92,11 +92,15 @@ TEST_F(Resolve, FilesOfOneNameStayApartAndLinkedAudioPlaysItsOwnChannels) {
             {audioTrack(
                  "Edit", "R&amp;B",
                  clip({"day1", 86400, 24, 0, "/Day1/T01.wav", {1}}) + clip({"gone", 86424, 24, 0, "/R&amp;B.wav"}), 1) +
-             audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}),
+             audioTrack(
+                 "Edit", "",
+                 clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}) + clip({"cam", 86472, 24, 12, "/A.mov", {4, 2}}))}),
         true);
-    EXPECT_THAT(trackNames(session), ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)"));
+    EXPECT_THAT(trackNames(session),
+                ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)", "A.mov ch3 (unused)"));
     EXPECT_THAT(clipsOf(session.tracks[0]), ElementsAre("T01.wav:1 0+24@0", "R&B.wav:0 24+24@0"));
-    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12",
+                                                        "T01_2.wav:4 72+24@12", "T01_2.wav:2 72+24@12"));
     EXPECT_THAT(clipsOf(session.tracks[3]), ElementsAre("T01_2.wav:2 48+24@12 muted"));
     EXPECT_THAT(session.pathOverrides, IsSupersetOf({Pair("T01.wav", "/Day1/T01.wav"),
                                                      Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
@@ -266,7 +270,8 @@ TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
         appendLE<double>(slot, gainDb);
         return hexText(slot);
     };
-    const std::string shortSlots = frameAndGain(34, "00000c00", 0) + frameAndGain(10, "00000c00", -6);
+    const std::string shortSlots =
+        frameAndGain(34, "00000c00", 0) + frameAndGain(10, "00000c00", -6) + frameAndGain(1, "00000000", 0);
     // Between the long slots lies a byte that belongs to none, and the reading finds its way back.
     const std::string longSlots = frameAndGain(30, "00000d02", -3) + std::string(16, '0') + "ff" +
                                   frameAndGain(40, "00000f02", -1) + std::string(16, '0');
@@ -303,16 +308,18 @@ TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
 TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
     const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
     const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
-    const Bytes cut =
-        zip(archive(timeline() + audioItem(recorder, "/Day2/T01.wav", 3) + videoItem("cam", "/A.mov", 2, recorder),
-                    {audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {2}}), 1)}));
+    const std::string sound = writeWav(folder / "Day2/T01.wav", {.channelValues = {1, 2, 3, 4}, .frames = 48000});
+    const Bytes cut = zip(archive(timeline() + audioItem(recorder, sound, 4) + videoItem("cam", "/A.mov", 2, recorder),
+                                  {audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {2}}), 1) +
+                                   audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}));
     writeFileAtomically(folder / "Cut.drp", cut);
 
     ProcessResult run = runQuorvel({"--convert", folder / "Cut.drp", folder / "Cut.rpp", "--expandAllChannels"});
     EXPECT_THAT(run.output, HasSubstr("OK: Cut.rpp"));
     const std::string project = readTextFile(folder / "Cut.rpp");
-    EXPECT_THAT(project, AllOf(HasSubstr("NAME \"A.mov ch1 (unused)\""), HasSubstr("NAME \"A.mov ch3 (unused)\""),
-                               Not(HasSubstr("ch2 (unused)"))));
+    // The stereo clip plays the file's third and fourth channels as a pair.
+    EXPECT_THAT(project, AllOf(HasSubstr("NAME \"A.mov ch1 (unused)\""), Not(HasSubstr("ch2 (unused)")),
+                               Not(HasSubstr("ch3 (unused)")), HasSubstr("CHANMODE 69")));
 
     // A short archive, one whose entry claims more than it holds, and one that only ever stays in memory.
     Bytes lying = cut;
