@@ -165,7 +165,7 @@ struct DrpTrack {
     enum class TrackType { audio, video };
 
     std::string dbId;
-    std::string name;   ///< Unique in the project.
+    std::string name;   ///< Unique in the project. A video track the user did not name is called "V" and its index.
     int64_t index = 0;  ///< Its number among the tracks of its type, from 1.
     TrackType trackType = TrackType::audio;
     int64_t subType = 0;  ///< The code of its channel layout.

@@ -1,8 +1,10 @@
 #include <cmath>
+#include <filesystem>
 
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
 #include "drp/drp_to_timeline.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
 #include "support/paths.hpp"
@@ -90,11 +92,15 @@ TEST_F(Resolve, FilesOfOneNameStayApartAndLinkedAudioPlaysItsOwnChannels) {
             {audioTrack(
                  "Edit", "R&amp;B",
                  clip({"day1", 86400, 24, 0, "/Day1/T01.wav", {1}}) + clip({"gone", 86424, 24, 0, "/R&amp;B.wav"}), 1) +
-             audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}),
+             audioTrack(
+                 "Edit", "",
+                 clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}) + clip({"cam", 86472, 24, 12, "/A.mov", {4, 2}}))}),
         true);
-    EXPECT_THAT(trackNames(session), ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)"));
+    EXPECT_THAT(trackNames(session),
+                ElementsAre("A1 R&B", "A2", "A.mov ch1 (unused)", "A.mov ch2 (unused)", "A.mov ch3 (unused)"));
     EXPECT_THAT(clipsOf(session.tracks[0]), ElementsAre("T01.wav:1 0+24@0", "R&B.wav:0 24+24@0"));
-    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("T01_2.wav:3 48+24@12", "T01_2.wav:4 48+24@12",
+                                                        "T01_2.wav:4 72+24@12", "T01_2.wav:2 72+24@12"));
     EXPECT_THAT(clipsOf(session.tracks[3]), ElementsAre("T01_2.wav:2 48+24@12 muted"));
     EXPECT_THAT(session.pathOverrides, IsSupersetOf({Pair("T01.wav", "/Day1/T01.wav"),
                                                      Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
@@ -250,6 +256,141 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
         EXPECT_THROW(readZipEntries(lying), DrpError) << offset;
     }
     EXPECT_THROW(convert(archive(timeline(element("FrameRate", doubles({0, 0}))), {})), DrpError);
+}
+
+TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
+    const auto keyframes = [](const std::string& slots) {
+        const std::string record = wireField(9, "085f" + wireField(10, "00000000" + slots));
+        return element("EffectFiltersBA", storedBlob(wireField(1, record)));
+    };
+    const auto frameAndGain = [](uint32_t frameNumber, std::string_view layout, double gainDb) {
+        Bytes slot;
+        appendLE<uint32_t>(slot, frameNumber);
+        append(slot, *bytesFromHex(layout));
+        appendLE<double>(slot, gainDb);
+        return hexText(slot);
+    };
+    const std::string shortSlots =
+        frameAndGain(34, "00000c00", 0) + frameAndGain(10, "00000c00", -6) + frameAndGain(1, "00000000", 0);
+    // Between the long slots lies a byte that belongs to none, and the reading finds its way back.
+    const std::string longSlots = frameAndGain(30, "00000d02", -3) + std::string(16, '0') + "ff" +
+                                  frameAndGain(40, "00000f02", -1) + std::string(16, '0');
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "",
+                                    clip({"a", 86400, 48, 10, "/a.wav", {1}, keyframes(shortSlots)}) +
+                                        clip({"a", 86448, 48, 30, "/a.wav", {1}, keyframes(longSlots)}),
+                                    1)}));
+    const auto breakpoints = [&](size_t clip) {
+        return mapped(*session.tracks.at(0).clips.at(clip).gainBreakpoints,
+                      [](const VolumePoint& point) { return std::pair(point.pos / frame, point.dB); });
+    };
+    EXPECT_THAT(breakpoints(0), ElementsAre(Pair(10, -6), Pair(34, 0)));
+    EXPECT_THAT(breakpoints(1), ElementsAre(Pair(30, -3), Pair(40, -1)));
+}
+
+TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
+    const std::pair<double, ZelFrameRate> rates[] = {{100, {100, 1}}, {119.88, {120000, 1001}},
+                                                     {120, {120, 1}}, {23.98, {24000, 1001}},
+                                                     {29.9, {24, 1}}, {120000.0 / 1001, {120000, 1001}}};
+    const std::string videoTrack = record("Sm2TiTrack", "v", element("Type", "0") + element("Items", ""));
+    const std::string namedVideoTrack =
+        record("Sm2TiTrack", "w", element("Type", "0") + element("Items", "") + element("UserDefinedName", "Titles"));
+    for (const auto& [framesPerSecond, rate] : rates) {
+        const ZelSession session =
+            convert(archive(timeline(element("FrameRate", doubles({framesPerSecond, 0}))),
+                            {videoTrack + namedVideoTrack + videoTrack + audioTrack("Edit", "", "")}));
+        EXPECT_EQ(session.frameRate, rate) << framesPerSecond;
+        EXPECT_THAT(trackNames(session), ElementsAre("V1", "Titles", "V3", "A1"));
+    }
+}
+
+TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
+    const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
+    const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
+    const std::string sound = writeWav(folder / "Day2/T01.wav", {.channelValues = {1, 2, 3, 4}, .frames = 48000});
+    const Bytes cut = zip(archive(timeline() + audioItem(recorder, sound, 4) + videoItem("cam", "/A.mov", 2, recorder),
+                                  {audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {2}}), 1) +
+                                   audioTrack("Edit", "", clip({"cam", 86448, 24, 12, "/A.mov", {3, 4}}))}));
+    writeFileAtomically(folder / "Cut.drp", cut);
+
+    ProcessResult run = runQuorvel({"--convert", folder / "Cut.drp", folder / "Cut.rpp", "--expandAllChannels"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Cut.rpp"));
+    const std::string project = readTextFile(folder / "Cut.rpp");
+    // The stereo clip plays the file's third and fourth channels as a pair.
+    EXPECT_THAT(project, AllOf(HasSubstr("NAME \"A.mov ch1 (unused)\""), Not(HasSubstr("ch2 (unused)")),
+                               Not(HasSubstr("ch3 (unused)")), HasSubstr("CHANMODE 69")));
+
+    // A short archive, one whose entry claims more than it holds, and one that only ever stays in memory.
+    Bytes lying = cut;
+    writeLE<uint32_t>(lying, 22, 1 << 30);
+    const std::pair<const char*, Bytes> damaged[] = {{"truncated", Bytes(cut.begin(), cut.end() - 30)},
+                                                     {"lying", lying}};
+    for (const auto& [name, content] : damaged) {
+        writeFileAtomically(folder / "Damaged.drp", content);
+        run = runQuorvel({"--convert", folder / "Damaged.drp", folder / "Cut.rpp"});
+        EXPECT_THAT(run.output, HasSubstr("ERROR: ")) << name;
+        EXPECT_EQ(readTextFile(folder / "Cut.rpp"), project) << name;
+    }
+    writeFileAtomically(folder / "Escape.drp", zip({{"../x", toBytes("<x/>")}, {"project.xml", toBytes("<x/>")}}));
+    run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
+    EXPECT_FALSE(fileExists(folder.path() + "/../x") || fileExists(folder / "x"));
+}
+
+TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
+    const ScopedVariable dump("DRP_DUMP_FAIRLIGHT", "1");
+    const Bytes state(9 << 20, 0);
+    const std::string settings =
+        element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state))));
+    const std::string archivePath = folder / (lastPathComponent(folder.path()) + " & Mix.drp");
+    const std::string dumpPath = "/tmp/fairlight_" + lastPathComponent(folder.path()) + "_and_Mix.bin";
+    writeFileAtomically(folder / "elsewhere", std::string_view("kept"));
+    std::filesystem::create_symlink(folder / "elsewhere", dumpPath);
+
+    const DrpProject project = DrpParser::parse(archive(timeline(settings), {}), archivePath);
+    EXPECT_THAT(project.warnings, ElementsAre(HasSubstr("larger than 8 MiB")));
+    EXPECT_EQ(readTextFile(folder / "elsewhere"), "kept");
+    const auto dumped = std::filesystem::symlink_status(dumpPath);
+    EXPECT_EQ(dumped.type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(dumped.permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::file_size(dumpPath), 8 << 20);
+    EXPECT_THAT(log.text(), HasSubstr("DRP Fairlight blob dumped 8388608 bytes to " + dumpPath));
+    std::filesystem::remove(dumpPath);
+}
+
+TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
+    const auto text = [](std::string_view value) { return hexText(asBytes(value)); };
+    const auto utf16Text = [](std::string_view value) {
+        std::string hex = fmt::format("{:08x}", 2 * value.size());
+        for (const char c : value) hex += fmt::format("00{:02x}", c);
+        return hex;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {compressedBlob(wireField(1, text("/Volumes/Day 1")) + wireField(2, text("A001.mov"))),
+         "/Volumes/Day 1/A001.mov"},
+        {property("Path", 10, utf16Text("/Volumes/Day 1")) + property("Name", 10, utf16Text("A001.mov")),
+         "/Volumes/Day 1/A001.mov"},
+        {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
+    };
+    for (const auto& [blob, path] : cases) {
+        const std::string item =
+            record("Sm2MpAudioClip", "a",
+                   element("Name", "A001.mov") +
+                       element("EmbeddedAudioVec", record("BtAudioInfo", "s", element("Clip", blob))));
+        const DrpProject project = DrpParser::parse(archive(item, {}), "");
+        EXPECT_EQ(project.mediaPool.audioItems.at(0).mediaFilePath, path) << blob;
+    }
+}
+
+TEST_F(Resolve, ARetimedClipStartsWhereItsSpeedTakesItInTheSource) {
+    const std::string timeMap =
+        element("MediaTimemapBA", property("XMax", 6, "4059000000000000") + property("YMax", 6, "4062c00000000000"));
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "", clip({"a", 86400, 48, 20, "/a.wav", {1}, timeMap}), 1)}));
+    EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("a.wav:1 0+48@30"));
+    EXPECT_THAT(log.text(), HasSubstr("runs at 150% speed — the speed is not carried"));
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ std::vector<DrpGainKeyframe> decodeGainKeyframes(ByteView data) {
     std::vector<DrpGainKeyframe> keyframes;
     for (size_t at = slot::first; const auto record = slice(data, at, slot::gainDb.end());) {
         const uint8_t type = *readField(*record, slot::type);
-        const bool isSlot = isShort || (type >= 12 && type <= 15 && readField(*record, slot::form) == slot::longForm);
+        const bool isSlot =
+            type >= 12 && type <= 15 && readField(*record, slot::form) == (isShort ? slot::shortForm : slot::longForm);
         if (const auto gainDb = finite(readField(*record, slot::gainDb)); isSlot && gainDb) {
             keyframes.push_back({static_cast<double>(*readField(*record, slot::frame)), *gainDb});
         }

@@ -1,5 +1,7 @@
 #include "drp/project/sequence.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -105,7 +107,9 @@ DrpTrack parseTrack(std::string_view body, int64_t type, int64_t index, const Me
                    .color = trackColor(body),
                    .userDefinedName = elementName(body, "UserDefinedName"),
                    .crossfades = parseTransitions(body)};
-    track.name = type == videoType ? track.userDefinedName : audioTrackName({}, index, track.userDefinedName);
+    track.name = type != videoType                               ? audioTrackName({}, index, track.userDefinedName)
+                 : trimmed(track.userDefinedName, " \t").empty() ? fmt::format("V{}", index)
+                                                                 : track.userDefinedName;
     track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
     for (const std::string_view clipBody : elementBodies(body, "Sm2TiAudioClip")) {
         if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));

@@ -8,11 +8,11 @@ namespace {
 
 using Kind = DrpClipChannelSource::Kind;
 
-/// A stereo track holds a pair of neighbouring channels as one clip for each.
+/// A stereo track holds two channels of one file as one clip for each; the writer joins neighbours into a pair.
 bool isStereoPair(const DrpClip& clip) {
     const auto& sources = clip.channelSources;
     return sources.size() == 2 && hasUniformChannelSources(sources) && sources[0].kind != Kind::unresolvedChannel &&
-           sources[1].srcChannelIdx == sources[0].srcChannelIdx + 1;
+           sources[1].srcChannelIdx != sources[0].srcChannelIdx;
 }
 
 class TrackMapper {
@@ -72,7 +72,7 @@ private:
             record.channel_index = 0;
             result_.records.clips.push_back(record);
             record.channel_index = 1;
-            ++*record.source_file_channel;
+            record.source_file_channel = clip.channelSources[1].srcChannelIdx + 1;
         }
         result_.records.clips.push_back(std::move(record));
     }
@@ -127,7 +127,10 @@ private:
     }
 
     void addCrossfade(const DrpTrack& track, const DrpCrossfade& crossfade) {
-        if (!time_.canConvert(crossfade.start) || !time_.canConvert(crossfade.duration)) return;
+        if (!time_.canConvert(crossfade.start) || !time_.canConvert(crossfade.duration)) {
+            project_.warn(fmt::format("crossfade on track '{}' has no valid position — crossfade skipped", track.name));
+            return;
+        }
         const int64_t start = time_.toTimelineSamples(crossfade.start);
         const int64_t duration = time_.toSamples(crossfade.duration);
         result_.records.fades.push_back({.track = track.name,
