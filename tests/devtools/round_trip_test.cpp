@@ -180,14 +180,25 @@ void compareClips(Comparison& comparison, const std::string& what, const std::ve
         const auto* constant = spec.gain ? std::get_if<double>(&*spec.gain) : nullptr;
         comparison.same(at + " gain", constant ? *constant : 0.0, clip.gainDB.value_or(0.0));
         if (const auto* envelope = spec.gain ? std::get_if<std::vector<PTXClipGainPoint>>(&*spec.gain) : nullptr) {
-            comparison.same(at + " gain points", envelope->size(),
-                            clip.gainBreakpoints ? clip.gainBreakpoints->size() : 0);
+            std::string asked, read;
+            for (const PTXClipGainPoint& point : *envelope) {
+                asked += fmt::format("({} {:.1f})", point.sourceSamplePos, point.db);
+            }
+            for (const VolumePoint& point : clip.gainBreakpoints.value_or(std::vector<VolumePoint>{})) {
+                read += fmt::format("({} {:.1f})", point.pos, point.dB);
+            }
+            comparison.same(at + " gain points", asked, read);
         }
         std::vector<std::string> fades, readFades;
         for (const PTXFadeSpec& fade : spec.fades) {
             // A crossfade is stored with the equal-gain curve or else with the equal-power one.
             const bool equalPower = fade.type == PTXFadeType::crossfade && fade.curve == PTXFadeCurve::standard;
-            fades.push_back(fmt::format("{} {} {}", rawText(fade.type), fade.length,
+            // A session places a fade-in at the start of its clip, a fade-out at the end, and a crossfade so that
+            // it ends with the clip.
+            const int64_t start = fade.type == PTXFadeType::in    ? spec.start
+                                  : fade.type == PTXFadeType::out ? spec.end
+                                                                  : std::max(spec.start, spec.end - fade.length);
+            fades.push_back(fmt::format("{} @{} {} {}", rawText(fade.type), start, fade.length,
                                         rawText(equalPower ? PTXFadeCurve::equalPower : fade.curve)));
         }
         for (const ZelFade& fade : clip.fades) {
@@ -195,8 +206,8 @@ void compareClips(Comparison& comparison, const std::string& what, const std::ve
             const std::string direction = fade.direction == fadeDirection::in    ? "in"
                                           : fade.direction == fadeDirection::out ? "out"
                                                                                  : "crossfade";
-            readFades.push_back(
-                fmt::format("{} {} {}", direction, fade.duration, fade.curveSlope.value_or("standard")));
+            readFades.push_back(fmt::format("{} @{} {} {}", direction, fade.start, fade.duration,
+                                            fade.curveSlope.value_or("standard")));
         }
         comparison.same(at + " fades", fmt::format("{}", fmt::join(fades, "; ")),
                         fmt::format("{}", fmt::join(readFades, "; ")));
@@ -304,8 +315,20 @@ Faults compare(const PTXSessionSpec& spec, const ZelSession& session) {
         const ZelBus* sub = readBus(subPath.name);
         comparison.same("control-room sub-path " + subPath.name, subPath.format, sub ? sub->format : "");
     }
-    comparison.same("tempo points", spec.tempoMap.size(), session.tempoMap.size());
-    comparison.same("meter points", spec.meterMap.size(), session.meterMap.size());
+    const auto tempos = [](const std::vector<ZelTempoPoint>& map) {
+        std::string text;
+        for (const ZelTempoPoint& point : map) text += fmt::format("({} {:.3f})", point.tick, point.bpm);
+        return text;
+    };
+    const auto meters = [](const std::vector<ZelMeterPoint>& map) {
+        std::string text;
+        for (const ZelMeterPoint& point : map) {
+            text += fmt::format("({} {} {}/{})", point.tick, point.bar, point.num, point.denom);
+        }
+        return text;
+    };
+    comparison.same("tempo map", tempos(spec.tempoMap), tempos(session.tempoMap));
+    comparison.same("meter map", meters(spec.meterMap), meters(session.meterMap));
     for (const PTXTrackSpec& track : spec.tracks) {
         const auto read = std::find_if(session.tracks.begin(), session.tracks.end(),
                                        [&](const ZelTrack& each) { return each.name == track.name; });
