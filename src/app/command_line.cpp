@@ -13,6 +13,8 @@ namespace quorvel {
 namespace {
 
 using Handler = int (*)(Arguments);
+/// One that also looks at the whole command line, for flags that may stand anywhere.
+using LineHandler = int (*)(Arguments rest, Arguments line);
 
 /// A command that needs Qt or gRPC is handed, with the whole command line, to the module that has them.
 struct Module {
@@ -24,7 +26,7 @@ constexpr Module remoteControl{"ptsl"};
 struct Command {
     std::string_view flag;
     size_t argumentCount;  ///< With fewer behind it, the flag does not count.
-    std::variant<Handler, Module> handler;
+    std::variant<Handler, LineHandler, Module> handler;
 };
 
 int listPlugins(Arguments) {
@@ -40,6 +42,7 @@ constexpr Command commands[] = {
     {"--export-zel", 2, runExportZel},
     {"--list-plugins", 0, listPlugins},
     {"--import-zel", 2, runImportZel},
+    {"--gen-test", 2, runGenerateTestSession},
     {"--spot-build", 2, remoteControl},
     {"--spot-query", 0, remoteControl},
     {"--reverse-spot", 0, remoteControl},
@@ -58,6 +61,8 @@ int dispatch(int argc, char** argv) {
         const auto rest = Arguments(words).after(command.flag);
         if (!rest || rest->size() < command.argumentCount) continue;
         if (const auto* handler = std::get_if<Handler>(&command.handler)) return (*handler)(*rest);
+        if (const auto* handler = std::get_if<LineHandler>(&command.handler))
+            return (*handler)(*rest, Arguments(words));
         return runModule(std::get<Module>(command.handler).name, argc, argv);
     }
     return runModule(window.name, argc, argv);

@@ -15,6 +15,9 @@ int runImportZel(Arguments arguments);
 int printPTXStatsJSON(Arguments arguments);
 int printPreflightJSON(Arguments arguments);
 
+/// Writes a named test session; "--debug-dump-spec" anywhere in `line` prints its spec first.
+int runGenerateTestSession(Arguments arguments, Arguments line);
+
 /// Prints the empty session, without the control room's sub-paths, as lines of base64 text.
 int regenerateCleanTemplate(Arguments arguments);
 

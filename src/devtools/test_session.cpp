@@ -1,0 +1,74 @@
+#include "devtools/test_session.hpp"
+
+#include <chrono>
+
+#include "devtools/fixture_table.hpp"
+#include "devtools/fixtures.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "ptx/write/session_builder.hpp"
+#include "ptx/write/spec_dump.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::devtools {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void listSomeFixtures(std::string_view name) {
+    logLine("ERROR: unknown test name '{}'", name);
+    logText("Available: empty-settings, one-mono, one-stereo, formats-audio, one-bus,");
+    logText("           all-formats, all-formats-states, states,");
+    logText("           states-hidden, states-inactive, states-solo, states-muteauto,");
+    logText("           states-trackcolor, states-buscolor,");
+    logText("           states-interleaved-only, states-noninterleaved");
+}
+
+}  // namespace
+
+int generateTestSession(const std::string& name, const std::string& outputPath, bool dump) {
+    const Fixture* fixture = findFixture(name);
+    if (!fixture) {
+        listSomeFixtures(name);
+        return 1;
+    }
+    PTXSessionSpec spec;
+    try {
+        spec = fixture->build(outputPath);
+    } catch (const FixtureInputError& error) {
+        logToStandardError(error.what());
+        return 1;
+    }
+
+    logLine("Generating test session: {}", name);
+    logLine("  {} tracks, {} buses", spec.tracks.size(), spec.buses.size());
+    if (dump) logText(ptx::specDump(spec, "gen-test " + name));
+
+    const auto started = Clock::now();
+    const std::string absoluteOutput = absolutePath(outputPath);
+    ptx::BuiltSession session;
+    try {
+        session = ptx::PTXSessionBuilder::build(std::move(spec), parentPath(absoluteOutput), absoluteOutput);
+    } catch (const std::exception& error) {
+        logLine("ERROR: {}", error.what());
+        return 1;
+    }
+    logLine("  PTX data: {} bytes (build: {:.2f}s)", session.image.size(), secondsSince(started));
+
+    const auto writing = Clock::now();
+    const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    try {
+        writeFileAtomically(outputPath, file);
+    } catch (const std::exception& error) {
+        logLine("ERROR: {}", error.what());
+        return 1;
+    }
+    logLine("OK: {} ({} bytes; encrypt+write: {:.2f}s; total: {:.2f}s)", outputPath, file.size(), secondsSince(writing),
+            secondsSince(started));
+    return 0;
+}
+
+}  // namespace quorvel::devtools

@@ -1,0 +1,85 @@
+#include <gmock/gmock.h>
+
+#include "platform/files.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::devtools {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : splitSkippingEmpty(text, '\n')) lines.emplace_back(line);
+    return lines;
+}
+
+/// The number in a line such as "  PTX data: 123 bytes (build: 0.01s)".
+std::string byteCount(const std::string& line, std::string_view before) {
+    const size_t start = line.find(before) + before.size();
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+TEST(GenerateTestSession, UnknownNamesListSomeKnownOnes) {
+    const TemporaryDirectory folder;
+    for (const char* name : {"no-such-fixture", "States"}) {
+        const ProcessResult result = test::runQuorvel({"--gen-test", name, folder / "x.ptx"});
+        EXPECT_EQ(result.status, 1);
+        const auto lines = linesOf(result.output);
+        ASSERT_EQ(lines.size(), 6u) << result.output;
+        EXPECT_EQ(lines[0], std::string("ERROR: unknown test name '") + name + "'");
+        EXPECT_EQ(lines[5], "           states-interleaved-only, states-noninterleaved");
+        EXPECT_FALSE(fileExists(folder / "x.ptx"));
+    }
+}
+
+TEST(GenerateTestSession, WritesTheSessionAndTellsItsSize) {
+    const TemporaryDirectory folder;
+    const std::string out = folder / "one.ptx";
+    const ProcessResult result = test::runQuorvel({"--debug-dump-spec", "--gen-test", "empty-settings", out});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto lines = linesOf(result.output);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Generating test session: empty-settings");
+    EXPECT_EQ(lines[1], "  0 tracks, 0 buses");
+    EXPECT_EQ(lines[2], "===== SPEC DUMP: gen-test empty-settings =====");
+    const auto dumpEnd = std::find(lines.begin(), lines.end(), "===== END SPEC DUMP =====");
+    ASSERT_NE(dumpEnd, lines.end());
+    EXPECT_THAT(*(dumpEnd + 1), testing::Not(StartsWith("  PTX data"))) << "the builder's own lines come next";
+
+    const std::string& data = lines[lines.size() - 2];
+    const std::string& ok = lines.back();
+    EXPECT_THAT(data, StartsWith("  PTX data: "));
+    EXPECT_THAT(ok, StartsWith("OK: " + out + " ("));
+    EXPECT_EQ(byteCount(ok, " ("), byteCount(data, "data: "));
+    EXPECT_EQ(std::to_string(fileSize(out).value_or(0)), byteCount(data, "data: "));
+
+    const ProcessResult quiet = test::runQuorvel({"--gen-test", "empty-settings", out, "--debug-dump-spec!"});
+    EXPECT_THAT(quiet.output, testing::Not(HasSubstr("SPEC DUMP")));
+}
+
+TEST(GenerateTestSession, AFolderThatIsNotThereFailsTheWrite) {
+    const TemporaryDirectory folder;
+    const ProcessResult result = test::runQuorvel({"--gen-test", "one-mono", folder / "missing/one.ptx"});
+    EXPECT_EQ(result.status, 1);
+    const auto lines = linesOf(result.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[lines.size() - 2], StartsWith("  PTX data: "));
+    EXPECT_THAT(lines.back(), StartsWith("ERROR: "));
+}
+
+TEST(GenerateTestSession, MissingStructureFilesAreReportedOnStandardError) {
+    if (fileExists("/tmp/tarn17_structure.json")) GTEST_SKIP() << "structure files are in place";
+    const TemporaryDirectory folder;
+    const ProcessResult result = test::runQuorvel({"--gen-test", "tarn17-mock-stage9", folder / "x.ptx"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_THAT(result.errors, StartsWith("ERROR: cannot read /tmp/tarn17_structure.json or "));
+    EXPECT_FALSE(fileExists(folder / "x.ptx"));
+}
+
+}  // namespace
+}  // namespace quorvel::devtools
