@@ -74,7 +74,8 @@ std::string sessionQuery() {
 
 std::string querySessionWithEditSelection() {
     return runQuery([](PTSLConn& connection) {
-        const Json* path = objectMember(queryOrEmpty(connection, Command::sessionPathQuery), "session_path");
+        const Json pathReply = queryOrEmpty(connection, Command::sessionPathQuery);
+        const Json* path = objectMember(pathReply, "session_path");
         std::vector<std::string> selected;
         for (const PTSLTrack& track :
              ptslTrackList(queryOrEmpty(connection, Command::trackListQuery, trackListBody("Selected")))) {

@@ -92,7 +92,8 @@ private:
                          {{"track_filter_list", Json::array({{{"filter", "Selected"}, {"is_inverted", false}}})},
                           {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
         for (const PTSLTrack& track : ptslTrackList(list)) tracks.push_back(track.toJson());
-        const std::string* rate = textMember(queryOrEmpty(connection_, Command::sampleRateQuery), "sample_rate");
+        const Json rateReply = queryOrEmpty(connection_, Command::sampleRateQuery);
+        const std::string* rate = textMember(rateReply, "sample_rate");
         logText("PT_SELECTION " + jsonLine({{"selectedTracks", tracks},
                                             {"sampleRate", (rate ? digitsValue(*rate) : std::nullopt).value_or(0)},
                                             {"fps", rate_.fps},
