@@ -1,0 +1,60 @@
+#include <iostream>
+#include <vector>
+
+#include "platform/module.hpp"
+#include "ptsl/spot.hpp"
+#include "ptsl/sync_daemon.hpp"
+#include "ptsl/tools.hpp"
+#include "support/arguments.hpp"
+#include "support/log.hpp"
+
+namespace quorvel {
+namespace {
+
+/// The commands of this module in the order of the command table, with what follows each flag.
+int run(const std::vector<std::string>& words) {
+    const Arguments all(words);
+    const auto rest = [&](std::string_view flag, size_t count) -> std::optional<std::vector<std::string>> {
+        const auto after = all.after(flag);
+        if (!after || after->size() < count) return std::nullopt;
+        std::vector<std::string> values;
+        for (size_t i = 0; i < after->size(); ++i) values.push_back((*after)[i]);
+        return values;
+    };
+
+    if (const auto paths = rest("--spot-build", 2)) {
+        SpotMode::spotBuild((*paths)[0], (*paths)[1]);
+    } else if (rest("--spot-query", 0)) {
+        SpotMode::spotQuery();
+    } else if (rest("--reverse-spot", 0)) {
+        SpotMode::reverseSpot(words);
+    } else if (rest("--ptsl-probe", 0)) {
+        ptsl::runPTSLProbe();
+    } else if (rest("--ptsl-query", 0)) {
+        ptsl::runPTSLQueryCommand();
+    } else if (const auto arguments = rest("--ptsl-import", 3)) {
+        ptsl::runPTSLImportCommand(*arguments);
+    } else if (rest("--sync-daemon", 0)) {
+        ptsl::syncDaemon(std::cin);
+    } else if (const auto path = rest("--spot-preflight", 1)) {
+        SpotMode::spotPreflight(path->front());
+    } else if (const auto request = rest("--spot", 1)) {
+        SpotMode::spot(request->front());
+    } else {
+        logText("ERROR: No command of the remote-control module was given");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace quorvel
+
+int quorvelModuleMain(int argc, char** argv) {
+    try {
+        return quorvel::run(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& error) {
+        quorvel::logLine("ERROR: {}", error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,94 @@
+#include "ptsl/session_edits.hpp"
+
+#include "ptsl/connection.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+Json importBody(const ImportRequest& request) {
+    return {{"session_path", request.sessionPath},
+            {"import_type", "Session"},
+            {"session_data",
+             {{"audio_options", request.mediaMode == "copy" ? "CopyFromSourceAudio" : "LinkToSourceAudio"},
+              {"audio_handle_size", 1000},
+              {"video_options", "LinkToSourceVideo"},
+              {"match_options", request.matchOptions},
+              {"playlist_options", request.playlistMode == "replace" ? "ImportReplaceExistingPlaylists"
+                                                                     : "ImportOverlayNewOnExistingPlaylists"},
+              {"track_data_to_import",
+               {{"track_data_preset_path", request.presetPath},
+                {"clip_gain", request.clipGain},
+                {"clips_and_media", false},
+                {"volume_automation", request.volumeAutomation}}},
+              {"timecode_mapping_units", "MapStartTimeCodeTo"},
+              {"timecode_mapping_start_time", request.startTimecode},
+              {"adjust_session_start_time_to_match_source", false}}}};
+}
+
+Json selectionRange(const std::string& in, const std::string& out) {
+    return {{"in_time", in}, {"out_time", out}, {"location_type", "TLType_TimeCode"}};
+}
+
+}  // namespace
+
+std::string importSessionData(const ImportRequest& request) {
+    try {
+        withPTSLConnection(
+            [&](PTSLConn& connection) { connection.send(Command::sessionDataImport, importBody(request)); });
+    } catch (const std::exception& error) {
+        return failureLine(error.what());
+    }
+    return R"({"ok":true,"mediaMode":)" + jsonLine(Json(request.mediaMode)) + "}";
+}
+
+std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                           const std::string& outTimecode, const std::string& atTimecode) {
+    try {
+        withPTSLConnection([&](PTSLConn& connection) {
+            const auto reply = [&] {
+                try {
+                    return connection.send(Command::editModeQuery);
+                } catch (const Error&) {
+                    return std::optional<Json>();
+                }
+            }();
+            Json options = reply && reply->contains("edit_mode_options") && reply->at("edit_mode_options").is_object()
+                               ? reply->at("edit_mode_options")
+                               : Json::object();
+            const auto follows = options.find("automation_follows_edit");
+            const bool wasOn = follows != options.end() && follows->is_boolean() && follows->get<bool>();
+
+            options["automation_follows_edit"] = true;
+            connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+
+            // From here on the option is ours to put back, whatever happens to the move.
+            std::exception_ptr failure;
+            try {
+                connection.send(Command::trackSelectionUpdate,
+                                {{"track_names", trackNames},
+                                 {"selection_mode", "SM_Replace"},
+                                 {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+                connection.send(Command::selectionRangeUpdate, selectionRange(inTimecode, outTimecode));
+                connection.send(Command::rangeAction);
+                connection.send(Command::selectionRangeUpdate, selectionRange(atTimecode, atTimecode));
+                connection.send(Command::pointAction);
+            } catch (const Error&) {
+                failure = std::current_exception();
+            }
+            if (!wasOn) {
+                options["automation_follows_edit"] = false;
+                try {
+                    connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+                } catch (const Error&) {
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+            if (failure) std::rethrow_exception(failure);
+        });
+    } catch (const std::exception& error) {
+        return failureLine(error.what());
+    }
+    return R"({"ok":true})";
+}
+
+}  // namespace quorvel::ptsl

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.hpp"
+
+// The scripting service's words for formats, timebases, rates and times, in the program's own.
+
+namespace quorvel::ptsl {
+
+/// A track as the service lists it, in our words.
+struct PTSLTrack {
+    std::string name;
+    std::string format;    ///< A channel-format name: "mono", "stereo", "7.1.2", …
+    std::string timebase;  ///< "sample" or "tick", or what the service said, in lower case.
+
+    Json toJson() const;
+};
+
+/// The tracks of a reply's "track_list", in its order; objects without a name keep their place.
+std::vector<PTSLTrack> ptslTrackList(const Json& reply);
+PTSLTrack ptslTrackRecord(const Json& track);
+
+/// "TFormat_7_1_2" → "7.1.2"; a format we do not know comes back without its prefix, in lower case.
+std::string trackFormatName(std::string_view text);
+
+/// "TB_Samples" → "sample", "TB_Ticks" → "tick".
+std::string timebaseName(std::string_view text);
+
+/// Whether two channel-format names are one format, such as the service's "quad" and our "4.0".
+bool isSameChannelFormat(std::string_view a, std::string_view b);
+
+struct TimecodeRate {
+    bool dropFrame = false;
+    double fps = 24;
+};
+
+/// "STCR_Fps2997Drop" → 29.97 with drop frame; a rate we do not know gives 24.
+TimecodeRate parseTimecodeRate(std::string_view text);
+
+/// What stands before the first "." of a timecode.
+std::string trimTimecode(std::string_view text);
+
+/// Seconds as HH:MM:SS:FF at the whole rate nearest `fps` (24 when it is not positive), hours wrapping at 24, with
+/// no drop-frame correction. Seconds too large to count in frames give 00:00:00:00.
+std::string timecodeText(double seconds, double fps);
+
+/// The fields of a timecode between ":" and ";", empty ones dropped.
+std::vector<std::string_view> splitTimecodeFields(std::string_view text);
+
+/// The numeric characters of a text, in order, as a decimal integer; nothing when there are none or too many.
+std::optional<int64_t> digitsValue(std::string_view text);
+
+/// A member of a reply, when it has that type.
+const std::string* textMember(const Json& object, std::string_view key);
+const Json* objectMember(const Json& object, std::string_view key);
+
+}  // namespace quorvel::ptsl

@@ -1,0 +1,258 @@
+#include <gmock/gmock.h>
+
+#include "fake_pro_tools.hpp"
+#include "ptsl/session_edits.hpp"
+#include "ptsl/session_queries.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+using test::FakeProTools;
+using test::ScriptedReply;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(Connection, EnvelopeCarriesCommandVersionAndTheRegisteredSession) {
+    FakeProTools proTools;
+    withPTSLConnection([](PTSLConn& connection) {
+        EXPECT_EQ(connection.sessionID(), "session-1");
+        connection.send(Command::sampleRateQuery);
+        connection.send(Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}});
+    });
+    const auto requests = proTools.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].command, 70);
+    EXPECT_EQ(requests[0].sessionID, "");
+    EXPECT_EQ(requests[0].json(), Json({{"company_name", "Quorvel"}, {"application_name", "Quorvel"}}));
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.version, 5);
+        EXPECT_EQ(request.taskID, "");
+    }
+    EXPECT_EQ(requests[1].sessionID, "session-1");
+    EXPECT_EQ(requests[1].body, "") << "an empty body is sent as the empty text, not {}";
+    EXPECT_EQ(requests[2].body, R"({"location_type":"TLType_TimeCode"})");
+}
+
+TEST(Connection, RegistrationWithoutATextSessionIdLeavesItEmpty) {
+    for (const std::string body : {"{}", R"({"session_id":7})", ""}) {
+        FakeProTools proTools;
+        proTools.reply(Command::clientRegistration, ScriptedReply{.body = body});
+        withPTSLConnection([&](PTSLConn& connection) {
+            EXPECT_EQ(connection.sessionID(), "") << body;
+            connection.send(Command::versionQuery);
+        });
+        EXPECT_EQ(proTools.requests().back().sessionID, "") << body;
+    }
+}
+
+TEST(Connection, RepliesAndTheirFailures) {
+    FakeProTools proTools;
+    withPTSLConnection([&](PTSLConn& connection) {
+        proTools.replyOnce(Command::versionQuery, ScriptedReply::refused());
+        EXPECT_THROW(
+            try { connection.send(Command::versionQuery); } catch (const PTSLError& error) {
+                EXPECT_STREQ(error.what(), "PTSL command failed: (no error body)");
+                throw;
+            },
+            PTSLError);
+        proTools.replyOnce(Command::versionQuery, ScriptedReply::refused(R"({"code":9})"));
+        EXPECT_EQ(connection.sendRaw(Command::versionQuery), R"(ERROR: {"code":9})");
+        proTools.replyOnce(Command::versionQuery, ScriptedReply::refused());
+        EXPECT_EQ(connection.sendRaw(Command::versionQuery), "ERROR: ");
+
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "[]"});
+        try {
+            connection.send(Command::versionQuery);
+            ADD_FAILURE() << "an array is no reply object";
+        } catch (const PTSLError& error) {
+            EXPECT_STREQ(error.what(), "PTSL bad response: []");
+        }
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{", .status = 3});
+        EXPECT_THROW(connection.send(Command::versionQuery), JsonError);
+
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{}", .status = std::nullopt});
+        EXPECT_EQ(connection.send(Command::versionQuery), Json::object()) << "no header counts as success";
+        EXPECT_EQ(connection.send(Command::versionQuery), std::nullopt) << "an empty body is no reply";
+
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.transportFailure = true});
+        EXPECT_THROW(connection.send(Command::versionQuery), TransportError);
+    });
+}
+
+TEST(Connection, NothingListeningFailsAtOnce) {
+    std::string address;
+    {
+        FakeProTools gone;
+        address = gone.address();
+    }
+    test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
+    const auto started = std::chrono::steady_clock::now();
+    const Json line = parseJson(sessionQuery());
+    EXPECT_EQ(line["ok"], false);
+    EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("Cannot reach Pro Tools"));
+    EXPECT_EQ(line.size(), 2u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(FailureLine, EscapesTheErrorAndPutsOkFirst) {
+    EXPECT_EQ(failureLine("a \"b\"\\\n"), R"({"ok":false,"error":"a \"b\"\\\n"})");
+}
+
+TEST(SessionQuery, ReadsEveryValueAndAbsorbsFailingCommands) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::trackListQuery,
+                       {{"track_list",
+                         {{{"name", "Dialog"}, {"format", "TFormat_Stereo"}, {"timebase", "TTB_Samples"}},
+                          {{"format", "TF_7_1_2"}}}}});
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00.5"}, {"out_time", "01:00:10:00.25"}});
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps2997Drop"}});
+    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "SR_96000"}});
+    proTools.replyWith(Command::startTimeQuery, {{"session_start_time", "00:59:58:00"}});
+    proTools.replyWith(Command::sessionNameQuery, {{"session_name", "Reel 1"}});
+    proTools.reply(Command::versionQuery, ScriptedReply::refused());
+
+    const Json query = parseJson(sessionQuery());
+    const Json tracks = Json::array({{{"name", "Dialog"}, {"format", "stereo"}, {"timebase", "sample"}},
+                                     {{"name", ""}, {"format", "7.1.2"}, {"timebase", ""}}});
+    EXPECT_EQ(query, Json({{"ok", true},
+                           {"selectedTracks", tracks},
+                           {"allTracks", tracks},
+                           {"cursorTC", "01:00:00:00"},
+                           {"fps", 29.97},
+                           {"dropFrame", true},
+                           {"sampleRate", 96000},
+                           {"sessionStartTC", "00:59:58:00"},
+                           {"sessionName", "Reel 1"},
+                           {"ptslVersion", 0}}));
+    EXPECT_THAT(proTools.commands(), ElementsAre(3, 3, 131, 38, 35, 44, 42, 55));
+    EXPECT_EQ(proTools.requests(Command::trackListQuery)[1].json()["track_filter_list"][0]["filter"], "All");
+}
+
+TEST(SessionQuery, DefaultsWhenEveryCommandFails) {
+    FakeProTools proTools;
+    for (const Command command : {Command::trackListQuery, Command::selectionRangeQuery, Command::timecodeRateQuery,
+                                  Command::sampleRateQuery, Command::startTimeQuery, Command::sessionNameQuery}) {
+        proTools.reply(command, ScriptedReply::refused());
+    }
+    proTools.replyWith(Command::versionQuery, {{"version", 2025}});
+    const Json query = parseJson(sessionQuery());
+    EXPECT_EQ(query["selectedTracks"], Json::array());
+    EXPECT_EQ(query["cursorTC"], "");
+    EXPECT_EQ(query["fps"], 24);
+    EXPECT_EQ(query["sampleRate"], 48000);
+    EXPECT_EQ(query["ptslVersion"], 2025);
+}
+
+TEST(EditSelectionQuery, ReadsThePathAndDropsUnnamedTracks) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::sessionPathQuery, {{"session_path", {{"path", "/s/Reel.ptx"}}}});
+    proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}, {{"name", ""}}, {{"id", 3}}}}});
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00.1"}, {"out_time", "01:00:10:00.1"}});
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", 44100}});
+    proTools.reply(Command::unreadQuery, ScriptedReply::refused());
+
+    const Json query = parseJson(querySessionWithEditSelection());
+    EXPECT_EQ(query["sessionPath"], "/s/Reel.ptx");
+    EXPECT_EQ(query["selectedTracks"], Json({"Dialog"}));
+    EXPECT_EQ(query["editInTC"], "01:00:00:00");
+    EXPECT_EQ(query["editOutTC"], "01:00:10:00");
+    EXPECT_EQ(query["fps"], 25);
+    EXPECT_EQ(query["sampleRate"], 48000) << "a rate given as a number is not read";
+    EXPECT_EQ(query["ok"], true);
+    EXPECT_THAT(proTools.commands(), ElementsAre(43, 3, 131, 38, 35, 44, 42, 18));
+}
+
+TEST(SessionLength, IsTheTextOrNothing) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::sessionLengthQuery, {{"session_length", "02:00:00;00"}});
+    EXPECT_EQ(querySessionLength(), "02:00:00;00");
+    proTools.replyWith(Command::sessionLengthQuery, {{"session_length", 7200}});
+    EXPECT_EQ(querySessionLength(), std::nullopt);
+    proTools.goAway();
+    EXPECT_EQ(querySessionLength(), std::nullopt);
+}
+
+TEST(Import, SendsTheFixedOptionsAndTheCallersChoices) {
+    FakeProTools proTools;
+    const ImportRequest request{.sessionPath = "/t/thin.ptx",
+                                .presetPath = "/t/p.ptpreset",
+                                .startTimecode = "01:00:00:00",
+                                .mediaMode = "Copy",
+                                .clipGain = false,
+                                .volumeAutomation = true,
+                                .playlistMode = "replace",
+                                .matchOptions = "MT_MatchTracks"};
+    EXPECT_EQ(importSessionData(request), R"({"ok":true,"mediaMode":"Copy"})");
+    const Json body = proTools.requests(Command::sessionDataImport).at(0).json();
+    EXPECT_EQ(body, Json({{"session_path", "/t/thin.ptx"},
+                          {"import_type", "Session"},
+                          {"session_data",
+                           {{"audio_options", "LinkToSourceAudio"},
+                            {"audio_handle_size", 1000},
+                            {"video_options", "LinkToSourceVideo"},
+                            {"match_options", "MT_MatchTracks"},
+                            {"playlist_options", "ImportReplaceExistingPlaylists"},
+                            {"track_data_to_import",
+                             {{"track_data_preset_path", "/t/p.ptpreset"},
+                              {"clip_gain", false},
+                              {"clips_and_media", false},
+                              {"volume_automation", true}}},
+                            {"timecode_mapping_units", "MapStartTimeCodeTo"},
+                            {"timecode_mapping_start_time", "01:00:00:00"},
+                            {"adjust_session_start_time_to_match_source", false}}}}));
+
+    proTools.reply(Command::sessionDataImport, ScriptedReply::refused(R"({"msg":"no"})"));
+    EXPECT_EQ(importSessionData({.mediaMode = "copy"}),
+              R"({"ok":false,"error":"PTSL command failed: {\"msg\":\"no\"}"})");
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).at(1).json()["session_data"]["audio_options"],
+              "CopyFromSourceAudio");
+}
+
+TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {
+    struct Case {
+        ScriptedReply editMode;
+        std::vector<int32_t> commands;
+    };
+    const Case cases[] = {
+        {{.body = R"({"edit_mode_options":{"automation_follows_edit":true,"link":1}})"}, {79, 80, 73, 81, 20, 81, 22}},
+        {{.body = R"({"edit_mode_options":{"link":1}})"}, {79, 80, 73, 81, 20, 81, 22, 80}},
+        {ScriptedReply::refused(), {79, 80, 73, 81, 20, 81, 22, 80}},
+    };
+    for (const auto& [editMode, commands] : cases) {
+        FakeProTools proTools;
+        proTools.reply(Command::editModeQuery, editMode);
+        EXPECT_EQ(moveTrackRange({"A", "B"}, "23:00:00:00", "23:00:04:00", "01:00:00:00"), R"({"ok":true})");
+        EXPECT_EQ(proTools.commands(), commands) << editMode.body;
+
+        const auto updates = proTools.requests(Command::editModeUpdate);
+        EXPECT_EQ(updates.front().json()["edit_mode_options"]["automation_follows_edit"], true);
+        if (updates.size() == 2) {
+            EXPECT_EQ(updates.back().json()["edit_mode_options"]["automation_follows_edit"], false);
+        }
+        if (editMode.body.find("link") != std::string::npos) {
+            EXPECT_EQ(updates.back().json()["edit_mode_options"]["link"], 1) << "other options are written back";
+        }
+        const auto ranges = proTools.requests(Command::selectionRangeUpdate);
+        EXPECT_EQ(
+            ranges[0].json(),
+            Json({{"in_time", "23:00:00:00"}, {"out_time", "23:00:04:00"}, {"location_type", "TLType_TimeCode"}}));
+        EXPECT_EQ(ranges[1].json()["in_time"], "01:00:00:00");
+        EXPECT_EQ(ranges[1].json()["out_time"], "01:00:00:00");
+        EXPECT_EQ(proTools.requests(Command::trackSelectionUpdate)[0].json()["track_names"], Json({"A", "B"}));
+    }
+}
+
+TEST(MoveTrackRange, AFailedStepStopsTheMoveButPutsTheOptionBack) {
+    FakeProTools proTools;
+    proTools.replyOnce(Command::selectionRangeUpdate, ScriptedReply::refused("bad range"));
+    proTools.reply(Command::editModeUpdate, ScriptedReply{});
+    EXPECT_EQ(moveTrackRange({"A"}, "x", "y", "z"), R"({"ok":false,"error":"PTSL command failed: bad range"})");
+    EXPECT_THAT(proTools.commands(), ElementsAre(79, 80, 73, 81, 80));
+    EXPECT_EQ(proTools.requests(Command::editModeUpdate).back().json()["edit_mode_options"]["automation_follows_edit"],
+              false);
+}
+
+}  // namespace
+}  // namespace quorvel::ptsl

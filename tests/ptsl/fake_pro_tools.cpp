@@ -1,0 +1,99 @@
+#include "fake_pro_tools.hpp"
+
+#include <grpcpp/grpcpp.h>
+
+#include "ptsl.grpc.pb.h"
+
+namespace quorvel::test {
+
+Json RecordedRequest::json() const { return body.empty() ? Json::object() : parseJson(body); }
+
+class FakeProTools::Service final : public ::ptsl::PTSL::Service {
+public:
+    explicit Service(FakeProTools& owner) : owner_(owner) {}
+
+    grpc::Status SendGrpcRequest(grpc::ServerContext*, const ::ptsl::Request* request,
+                                 ::ptsl::Response* response) override {
+        const ::ptsl::RequestHeader& header = request->header();
+        const ScriptedReply reply = [&] {
+            std::scoped_lock lock(owner_.mutex_);
+            owner_.requests_.push_back({header.command(), header.version(), header.session_id(), header.task_id(),
+                                        request->request_body_json()});
+            return owner_.next(header.command());
+        }();
+        if (reply.transportFailure) return {grpc::StatusCode::INTERNAL, "the stand-in dropped the call"};
+        if (reply.status) {
+            response->mutable_header()->set_command(header.command());
+            response->mutable_header()->set_status(*reply.status);
+        }
+        response->set_response_body_json(reply.body);
+        response->set_response_error_json(reply.error);
+        return grpc::Status::OK;
+    }
+
+private:
+    FakeProTools& owner_;
+};
+
+FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
+    standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {.body = R"({"session_id":"session-1"})"};
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(service_.get());
+    server_ = builder.BuildAndStart();
+    address_ = "127.0.0.1:" + std::to_string(port);
+    aim_.emplace("QUORVEL_PTSL_ADDRESS", address_);
+}
+
+FakeProTools::~FakeProTools() { goAway(); }
+
+void FakeProTools::reply(ptsl::Command command, ScriptedReply reply) {
+    std::scoped_lock lock(mutex_);
+    standing_[static_cast<int32_t>(command)] = std::move(reply);
+}
+
+void FakeProTools::replyOnce(ptsl::Command command, ScriptedReply reply) {
+    std::scoped_lock lock(mutex_);
+    once_[static_cast<int32_t>(command)].push_back(std::move(reply));
+}
+
+ScriptedReply FakeProTools::next(int32_t command) {
+    if (auto& queued = once_[command]; !queued.empty()) {
+        ScriptedReply reply = std::move(queued.front());
+        queued.erase(queued.begin());
+        return reply;
+    }
+    const auto found = standing_.find(command);
+    return found != standing_.end() ? found->second : ScriptedReply();
+}
+
+void FakeProTools::goAway() {
+    if (server_) server_->Shutdown(std::chrono::system_clock::now());
+    server_.reset();
+}
+
+std::vector<RecordedRequest> FakeProTools::requests() const {
+    std::scoped_lock lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeProTools::requests(ptsl::Command command) const {
+    std::vector<RecordedRequest> found;
+    for (RecordedRequest& request : requests()) {
+        if (request.command == static_cast<int32_t>(command)) found.push_back(std::move(request));
+    }
+    return found;
+}
+
+std::vector<int32_t> FakeProTools::commands() const {
+    std::vector<int32_t> numbers;
+    for (const RecordedRequest& request : requests()) {
+        if (request.command != static_cast<int32_t>(ptsl::Command::clientRegistration)) {
+            numbers.push_back(request.command);
+        }
+    }
+    return numbers;
+}
+
+}  // namespace quorvel::test

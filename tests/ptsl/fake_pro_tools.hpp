@@ -1,0 +1,81 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ptsl/connection.hpp"
+#include "testing/environment.hpp"
+
+namespace grpc {
+class Server;
+}
+
+namespace quorvel::test {
+
+/// What the stand-in answers to one request.
+struct ScriptedReply {
+    std::string body;
+    std::optional<int32_t> status = 3;  ///< Nothing for a response without header; 4 refuses the command.
+    std::string error;
+    bool transportFailure = false;  ///< Fail the call itself rather than answer it.
+
+    static ScriptedReply refused(std::string error = "") { return {.status = 4, .error = std::move(error)}; }
+};
+
+/// One request as it arrived.
+struct RecordedRequest {
+    int32_t command = 0;
+    int32_t version = 0;
+    std::string sessionID;
+    std::string taskID;
+    std::string body;
+
+    /// The body as JSON; an empty body is the empty object.
+    Json json() const;
+};
+
+/// Plays Pro Tools' side of the scripting service on an ephemeral port of the loopback address, from a script of
+/// replies, and records every request. While it lives, the program's client is aimed at it.
+class FakeProTools {
+public:
+    FakeProTools();
+    ~FakeProTools();
+
+    /// The reply to every request of a command from now on. By default registration gives a session id and every
+    /// other command succeeds with an empty body.
+    void reply(ptsl::Command command, ScriptedReply reply);
+    void replyWith(ptsl::Command command, const Json& body) { reply(command, ScriptedReply{.body = jsonLine(body)}); }
+
+    /// A reply for the next request of a command only, before the standing one.
+    void replyOnce(ptsl::Command command, ScriptedReply reply);
+
+    /// Stops listening, as when Pro Tools quits.
+    void goAway();
+
+    std::vector<RecordedRequest> requests() const;
+    /// The requests of one command, in order.
+    std::vector<RecordedRequest> requests(ptsl::Command command) const;
+    /// The command numbers in order, registrations left out.
+    std::vector<int32_t> commands() const;
+
+    const std::string& address() const { return address_; }
+
+private:
+    class Service;
+    ScriptedReply next(int32_t command);
+
+    mutable std::mutex mutex_;
+    std::map<int32_t, ScriptedReply> standing_;
+    std::map<int32_t, std::vector<ScriptedReply>> once_;
+    std::vector<RecordedRequest> requests_;
+    std::unique_ptr<Service> service_;
+    std::unique_ptr<grpc::Server> server_;
+    std::string address_;
+    std::optional<ScopedVariable> aim_;
+};
+
+}  // namespace quorvel::test

@@ -1,0 +1,247 @@
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "fake_pro_tools.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptsl/spot.hpp"
+#include "ptx/read/import.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+using ptsl::Command;
+using test::FakeProTools;
+using test::ScriptedReply;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string itemChunk(const std::string& file, double position, double length) {
+    return fmt::format("<ITEM\nPOSITION {}\nLENGTH {}\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, length, file);
+}
+
+Json item(const std::string& track, const std::string& file, double position, double length) {
+    return {{"trackName", track}, {"itemChunk", itemChunk(file, position, length)}, {"positionSec", position}};
+}
+
+Json allSwitches(bool on) {
+    Json options = Json::object();
+    for (const char* key : {"clipGain", "mainVolumeAutomation", "mainPanAutomation", "pannerAutomation", "clipEffects",
+                            "pluginAssignments", "mainOutput", "sendOutput", "sendVolumeAutomation",
+                            "sendPanAutomation", "sendMuteAutomation"}) {
+        options[key] = on;
+    }
+    return options;
+}
+
+/// A REAPER project folder with two files, a private temporary folder, and a Pro Tools session at 25 fps with
+/// the track Dialog selected.
+class SpotFlow : public ::testing::Test {
+protected:
+    SpotFlow() {
+        test::writeWav(folder / "dx.wav", {.frames = 480000});
+        test::writeWav(folder / "fx.wav", {.frames = 480000});
+        request = {
+            {"version", 1},
+            {"mode", "sync"},
+            {"createMissing", true},
+            {"reaper",
+             {{"fps", 25},
+              {"dropFrame", false},
+              {"startOffsetSec", 0},
+              {"sampleRate", 48000},
+              {"projectDir", folder.path()},
+              {"items", {item("DX", "dx.wav", 12, 2), item("DX", "dx.wav", 15, 1), item("FX", "fx.wav", 10, 2)}}}},
+            {"spotOptions", allSwitches(true)}};
+        proTools.replyWith(Command::trackListQuery,
+                           {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "SR_48000"}});
+        proTools.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00;00"}});
+    }
+
+    /// Runs the spot; the lines it printed.
+    std::vector<std::string> spotLines(const Json& spec) {
+        writeFileAtomically(folder / "request.json", jsonLine(spec));
+        LogCapture capture;
+        spot(folder / "request.json");
+        const std::string text = capture.text();
+        std::vector<std::string> lines;
+        for (const std::string_view line : splitSkippingEmpty(text, '\n')) lines.emplace_back(line);
+        return lines;
+    }
+
+    Json spotResult(const Json& spec) { return parseJson(spotLines(spec).back()); }
+
+    std::string thinSession(std::string_view matchMode) const {
+        return joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
+                        fmt::format("pt_spot_thin_{}.ptx", matchMode));
+    }
+
+    TemporaryDirectory folder;
+    TemporaryDirectory temporary;
+    test::ScopedVariable temporaryFolder{"TMPDIR", temporary.path()};
+    test::ScopedVariable live{"PT_SPOT_DRYRUN", std::nullopt};
+    FakeProTools proTools;
+    Json request;
+};
+
+TEST_F(SpotFlow, OntoExistingAndNewTracks) {
+    const std::vector<std::string> lines = spotLines(request);
+    std::vector<std::string> stages;
+    for (const std::string& line : lines) {
+        if (line.starts_with("@@STAGE ")) stages.push_back(line.substr(8));
+    }
+    EXPECT_THAT(stages, ElementsAre("Reading selection…", "Querying Pro Tools…", "Preparing media…",
+                                    "Building session…", "Importing into Pro Tools…", "Placing automation…",
+                                    "Preparing media…", "Building session…", "Importing into Pro Tools…"));
+    EXPECT_EQ(parseJson(lines.back()),
+              Json({{"ok", true},
+                    {"spotted", 3},
+                    {"converted", 0},
+                    {"newTracks", 1},
+                    {"targetTracks", {"Dialog", "FX"}},
+                    {"atTC", "00:00:10:00"},
+                    {"warnings",
+                     {"No selected PT track for 'FX' — will be created.",
+                      "1 new track(s) created without output routing — assign their output bus in Pro Tools."}}}));
+
+    EXPECT_THAT(proTools.commands(),
+                ElementsAre(3, 3, 131, 38, 35, 44, 42, 55, 45, 2, 79, 80, 73, 81, 20, 81, 22, 80, 2));
+    const auto imports = proTools.requests(Command::sessionDataImport);
+    const Json existing = imports.at(0).json();
+    EXPECT_EQ(existing["session_path"], thinSession("MT_MatchTracks"));
+    EXPECT_EQ(existing["session_data"]["match_options"], "MT_MatchTracks");
+    // Four seconds of material, in the last frames of a day-long session.
+    EXPECT_EQ(existing["session_data"]["timecode_mapping_start_time"], "23:59:55:24");
+    EXPECT_THAT(existing["session_data"]["track_data_to_import"]["track_data_preset_path"].get<std::string>(),
+                EndsWith("/pt_spot.ptpreset"));
+    const Json created = imports.at(1).json();
+    EXPECT_EQ(created["session_data"]["match_options"], "MT_ImportAsNewTrack");
+    EXPECT_EQ(created["session_data"]["timecode_mapping_start_time"], "00:00:10:00");
+
+    const auto ranges = proTools.requests(Command::selectionRangeUpdate);
+    EXPECT_EQ(ranges.at(0).json()["in_time"], "23:59:55:24");
+    EXPECT_EQ(ranges.at(0).json()["out_time"], "23:59:59:24");
+    // The dialog starts two seconds after the anchor, and lands there, in step with REAPER and the new track.
+    EXPECT_EQ(ranges.at(1).json()["in_time"], "00:00:12:00");
+    EXPECT_EQ(proTools.requests(Command::trackSelectionUpdate).at(0).json()["track_names"], Json({"Dialog"}));
+
+    const ZelSession dialog = ptx::read::importPTXSession(thinSession("MT_MatchTracks"));
+    ASSERT_EQ(dialog.tracks.size(), 1u);
+    EXPECT_EQ(dialog.tracks[0].name, "Dialog");
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const ZelNestedClip& clip : dialog.tracks[0].clips) spans.emplace_back(clip.start, clip.end);
+    EXPECT_THAT(spans, ElementsAre(std::pair<int64_t, int64_t>(0, 96000), std::pair<int64_t, int64_t>(144000, 192000)));
+    const ZelSession effects = ptx::read::importPTXSession(thinSession("MT_ImportAsNewTrack"));
+    ASSERT_EQ(effects.tracks.size(), 1u);
+    EXPECT_EQ(effects.tracks[0].name, "FX");
+    ASSERT_EQ(effects.tracks[0].clips.size(), 1u);
+    EXPECT_EQ(effects.tracks[0].clips[0].start, 0);
+    EXPECT_EQ(effects.poolFiles.at(0).path, folder / "fx.wav");
+}
+
+TEST_F(SpotFlow, ADryRunBuildsButImportsNothing) {
+    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "");
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true);
+    EXPECT_EQ(result["spotted"], 3);
+    EXPECT_EQ(result["warnings"][1], "DRY RUN — not imported (MT_MatchTracks). ptx=" + thinSession("MT_MatchTracks"));
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+    EXPECT_TRUE(isRegularFile(thinSession("MT_ImportAsNewTrack")));
+}
+
+TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
+    struct Case {
+        Command command;
+        bool ok;
+        std::string error;  ///< Part of the result's error, or of its last warning when it is ok.
+        size_t importCount;
+    };
+    const Case cases[] = {
+        {Command::clientRegistration, false, "PTSL command failed: refused", 0},
+        {Command::trackListQuery, false, "No track selected in Pro Tools", 0},
+        {Command::sessionLengthQuery, true, "1 new track(s) created", 2},
+        {Command::sessionDataImport, false, "PTSL command failed: refused", 1},
+        {Command::trackSelectionUpdate, true,
+         "Could not move the spot off the safe zone (PTSL command failed: refused) — the clip is at the session end; "
+         "move it manually.",
+         2},
+        {Command::pointAction, true, "Could not move the spot off the safe zone (PTSL command failed: refused)", 2},
+    };
+    request["createMissing"] = false;
+    request["reaper"]["items"].push_back(item("Dialog 2", "dx.wav", 10, 1));
+    for (const auto& [command, ok, error, importCount] : cases) {
+        FakeProTools refusing;
+        refusing.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}, {{"name", "Dialog 2"}}}}});
+        refusing.reply(command, ScriptedReply::refused("refused"));
+        request["createMissing"] = command == Command::trackListQuery ? Json(nullptr) : Json(true);
+        const Json result = spotResult(request);
+        const std::string where = std::to_string(static_cast<int>(command));
+        EXPECT_EQ(result["ok"], ok) << where;
+        if (ok) {
+            bool found = false;
+            for (const Json& warning : result["warnings"]) found |= contains(warning.get<std::string>(), error);
+            EXPECT_TRUE(found) << where << ": " << result;
+        } else {
+            EXPECT_THAT(result["error"].get<std::string>(), HasSubstr(error)) << where;
+            EXPECT_EQ(result["spotted"], 0);
+            EXPECT_EQ(result["targetTracks"], Json::array());
+            EXPECT_FALSE(result.contains("atTC"));
+        }
+        EXPECT_EQ(refusing.requests(Command::sessionDataImport).size(), importCount) << where;
+    }
+}
+
+TEST_F(SpotFlow, WithoutProToolsTheQueryErrorIsReported) {
+    proTools.goAway();
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(result["error"].get<std::string>(), HasSubstr("Cannot reach Pro Tools"));
+    EXPECT_THAT(result["warnings"], IsEmpty());
+}
+
+TEST_F(SpotFlow, MaterialThatDoesNotFitBeforeTheSessionEndIsNotImported) {
+    proTools.replyWith(Command::sessionLengthQuery, {{"session_length", "00:00:03:00"}});
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(result["error"].get<std::string>(), HasSubstr("does not fit"));
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
+TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
+    Json noSwitch = request;
+    noSwitch["spotOptions"].erase("sendMuteAutomation");
+    Json fractionalRate = request;
+    fractionalRate["reaper"]["sampleRate"] = 48000.5;
+    Json noItems = request;
+    noItems["reaper"].erase("items");
+    const std::pair<Json, std::string> cases[] = {
+        {noSwitch, "spotOptions.sendMuteAutomation"},
+        {fractionalRate, "reaper.sampleRate"},
+        {noItems, "reaper.items"},
+        {Json::array(), "no JSON object"},
+    };
+    for (const auto& [spec, key] : cases) {
+        const Json result = spotResult(spec);
+        EXPECT_EQ(result["ok"], false);
+        EXPECT_THAT(result["error"].get<std::string>(), HasSubstr(key));
+    }
+    writeFileAtomically(folder / "request.json", "{\"version\":");
+    LogCapture capture;
+    spot(folder / "request.json");
+    spot(folder / "missing.json");
+    const std::string text = capture.text();
+    const auto lines = splitSkippingEmpty(text, '\n');
+    EXPECT_EQ(parseJson(lines[1])["ok"], false);
+    EXPECT_EQ(parseJson(lines[3])["ok"], false);
+    EXPECT_TRUE(proTools.requests().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::SpotMode

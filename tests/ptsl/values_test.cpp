@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "ptsl/spot_time.hpp"
+#include "ptsl/values.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+TEST(Values, FormatsAndTimebasesInOurWords) {
+    const std::pair<std::string_view, std::string_view> formats[] = {{"TFormat_Stereo", "stereo"},
+                                                                     {"TF_7_1_2", "7.1.2"},
+                                                                     {"TFormat_9_1_6", "9.1.6"},
+                                                                     {"TFormat_Ambi", "ambi"},
+                                                                     {"", ""},
+                                                                     {"mono", "mono"}};
+    for (const auto& [text, name] : formats) EXPECT_EQ(trackFormatName(text), name) << text;
+
+    const std::pair<std::string_view, std::string_view> timebases[] = {
+        {"TTB_Samples", "sample"}, {"X_Ticks", "tick"}, {"Samples_", "sample"}, {"Beats", "beats"}, {"__", "__"}};
+    for (const auto& [text, name] : timebases) EXPECT_EQ(timebaseName(text), name) << text;
+
+    EXPECT_TRUE(isSameChannelFormat("quad", "4.0"));
+    EXPECT_TRUE(isSameChannelFormat("3.0", "lcr"));
+    EXPECT_FALSE(isSameChannelFormat("stereo", "mono"));
+}
+
+TEST(Values, TimecodeRates) {
+    struct Case {
+        std::string_view text;
+        bool dropFrame;
+        double fps;
+    };
+    const Case cases[] = {{"STCR_Fps24", false, 24},
+                          {"STCR_Fps2997Drop", true, 29.97},
+                          {"STCR_Fps5994Drop", true, 59.94},
+                          {"2997", false, 29.97},
+                          {"", false, 24},
+                          {"STCR_Fps17Drop", true, 24}};
+    for (const auto& [text, dropFrame, fps] : cases) {
+        EXPECT_EQ(parseTimecodeRate(text).dropFrame, dropFrame) << text;
+        EXPECT_EQ(parseTimecodeRate(text).fps, fps) << text;
+    }
+}
+
+TEST(Values, TimecodeTexts) {
+    struct Case {
+        double seconds;
+        double fps;
+        std::string_view text;
+    };
+    const Case cases[] = {{3661.5, 25, "01:01:01:13"}, {0.0625, 24, "00:00:00:02"},  {1, 29.97, "00:00:01:00"},
+                          {90000, 25, "01:00:00:00"},  {1, 0, "00:00:01:00"},        {-1, 25, "00:00:-1:00"},
+                          {1.5, 29.97, "00:00:01:15"}, {1.5, 23.976, "00:00:01:12"}, {0.5, 25, "00:00:00:13"},
+                          {1e300, 25, "00:00:00:00"}};
+    for (const auto& [seconds, fps, text] : cases) EXPECT_EQ(timecodeText(seconds, fps), text) << seconds;
+    EXPECT_EQ(trimTimecode("01:00:00:00.25"), "01:00:00:00");
+    EXPECT_EQ(trimTimecode("."), ".");
+    EXPECT_THAT(splitTimecodeFields("01::02;03"), ::testing::ElementsAre("01", "02", "03"));
+}
+
+}  // namespace
+}  // namespace quorvel::ptsl
+
+namespace quorvel::SpotMode {
+namespace {
+
+TEST(SpotTime, RatesAndTimecodes) {
+    EXPECT_EQ(fpsText(25.0), "25 fps");
+    EXPECT_EQ(fpsText(29.97002997), "29.97 fps");
+    EXPECT_EQ(fpsText(23.976), "23.976 fps");
+
+    EXPECT_EQ(timecodeFromSeconds(3725.5, 25), "01:02:05:13");
+    EXPECT_EQ(timecodeFromSeconds(90000, 24), "25:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(2160000, 24), "01:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(-5, 25), "00:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(3, 0.4), "00:00:03:00");
+
+    EXPECT_EQ(framesFromTimecode("01:00:00:00", 25), 90000);
+    EXPECT_EQ(framesFromTimecode("01::00:00:00", 25), 90000);
+    EXPECT_EQ(framesFromTimecode("01:00:00;00", 25), 90000) << "Pro Tools writes lengths so in drop-frame sessions";
+    EXPECT_EQ(framesFromTimecode("01:00:00", 25), std::nullopt);
+
+    const std::tuple<double, bool, std::string_view> names[] = {{59.94, false, "29.97"},  {59.94, true, "29.97drop"},
+                                                                {23.976, true, "23.976"}, {48, false, "24"},
+                                                                {120, false, "24"},       {30, true, "30drop"}};
+    for (const auto& [fps, drop, name] : names) EXPECT_EQ(frameRateName(fps, drop), name) << fps;
+}
+
+TEST(SpotTime, ShiftTrackMovesClipsPlaylistsAndLanes) {
+    PTXTrackSpec track;
+    track.clips = {{.start = 480000, .end = 960000}};
+    track.playlists = {{.name = "alt", .clips = {{.start = 500000, .end = 600000}}}};
+    track.volume = std::vector<SpecPoint>{{480000, 5, 0}};
+    track.surroundPan.emplace().frontPan = std::vector<SpecPoint>{{960000, 1, 0}};
+    shiftTrack(track, 480000);
+    EXPECT_EQ(track.clips[0].start, 0);
+    EXPECT_EQ(track.clips[0].end, 480000);
+    EXPECT_EQ(track.playlists[0].clips[0].start, 20000);
+    EXPECT_EQ(track.volume->at(0).pos, 0);
+    EXPECT_EQ(track.surroundPan->frontPan->at(0).pos, 480000);
+    EXPECT_FALSE(track.mute);
+}
+
+}  // namespace
+}  // namespace quorvel::SpotMode
