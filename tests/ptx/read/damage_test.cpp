@@ -8,28 +8,27 @@
 namespace quorvel::ptx::read {
 namespace {
 
-Bytes corpusImage(std::string_view name) { return toBytes(PTXParser::open(test::corpusPath(name)).data()); }
-
 TEST(Damage, WhatIsNoWholeSessionIsRefused) {
     SKIP_WITHOUT_CORPUS();
     EXPECT_THROW(importPTXSession(test::corpusPath("wav/cues.wav")), PTXImportError);
     EXPECT_THROW(importPTXSession(test::corpusPath("ptx/none.ptx")), FileError);
 
-    const Bytes image = corpusImage("ptx/v2019.6-fades.ptx");
-    for (const size_t length : {size_t{0}, size_t{20}, size_t{31}, image.size() / 2, image.size() - 1}) {
-        const PTXParser parser(toBytes(clampedSlice(image, 0, length)));
-        EXPECT_THROW(importPTXSession(parser), PTXImportError) << length;
-        EXPECT_NO_THROW(listReferencedFileNames(parser));
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const Bytes image = toBytes(PTXParser::open(path).data());
+        for (const size_t length : {size_t{0}, size_t{20}, size_t{31}, image.size() / 2, image.size() - 1}) {
+            const PTXParser parser(toBytes(clampedSlice(image, 0, length)));
+            EXPECT_THROW(importPTXSession(parser), PTXImportError) << path << " cut to " << length;
+            EXPECT_NO_THROW(listReferencedFileNames(parser));
+        }
     }
 }
 
 TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     SKIP_WITHOUT_CORPUS();
     std::mt19937 random(1);
-    for (const char* name :
-         {"ptx/v10.3-one-clip.ptx", "ptx/v12.8-midi.ptx", "ptx/v2019.6-fades.ptx", "ptx/v2019.6-groups.ptx"}) {
-        const Bytes whole = corpusImage(name);
-        for (int round = 0; round < 50; ++round) {
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const Bytes whole = toBytes(PTXParser::open(path).data());
+        for (int round = 0; round < 30; ++round) {
             Bytes image = whole;
             for (int i = 0; i < 100; ++i)
                 image[random() % image.size()] = static_cast<uint8_t>(i % 2 ? random() : 0xFF);
