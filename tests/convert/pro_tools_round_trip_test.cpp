@@ -204,6 +204,22 @@ TEST(ProToolsRoundTrip, EveryItemPlaysTheSameAudioAtTheSameSample) {
     }
 }
 
+TEST(ProToolsSession, GoesIntoAFolderThatDoesNotExistYet) {
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    TestProject project(folder / "source");
+    project.addFile("mono.wav", 1);
+    project.addTrack("Vox", 1);
+    project.addItem({.file = "mono.wav", .position = 1, .length = 0.5});
+    project.endTrack();
+    const std::string session = writeSession(project.save(), folder / "new/Mix.ptx", false);
+    const auto tracks = ptx::read::importPTXSession(session).tracks;
+    const auto vox = std::ranges::find(tracks, "Vox", &ZelTrack::name);
+    ASSERT_NE(vox, tracks.end());
+    EXPECT_EQ(vox->clips.size(), 1);
+    EXPECT_FALSE(isDirectory(folder / "new/Audio Files"));
+}
+
 /// What a clip plays: the file and channel, and which of the file's samples lies at timeline sample 0.
 struct ClipSource {
     std::string track;
