@@ -13,6 +13,9 @@ namespace quorvel::devtools {
 /// One second at the rate that the fixtures are made for.
 constexpr int64_t fixtureSecond = 48000;
 
+/// A session at the default settings, but interleaved.
+PTXSessionSpec interleavedSession();
+
 /// A track with only a name, a kind, a format and an output: active, visible, silent on every lane.
 PTXTrackSpec plainTrack(std::string name, ZelTrackKind kind, std::string format,
                         std::optional<std::string> output = {});
