@@ -6,7 +6,7 @@
 
 #include "model/session_spec.hpp"
 
-// Small pieces that the fixtures of the test-session generator share. Lanes are in the writer's units.
+// What the fixtures of the test-session generator share. Lanes are in the writer's units.
 
 namespace quorvel::devtools {
 
