@@ -47,6 +47,12 @@ std::optional<PTXSurroundPanSpec> surroundPanOf(std::string_view format, MakeLan
 
 }  // namespace
 
+PTXSessionSpec interleavedSession() {
+    PTXSessionSpec spec;
+    spec.interleaved = true;
+    return spec;
+}
+
 PTXTrackSpec plainTrack(std::string name, ZelTrackKind kind, std::string format, std::optional<std::string> output) {
     PTXTrackSpec track;
     track.name = std::move(name);

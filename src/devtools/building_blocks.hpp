@@ -6,12 +6,15 @@
 
 #include "model/session_spec.hpp"
 
-// Small pieces that the fixtures of the test-session generator share. Lanes are in the writer's units.
+// What the fixtures of the test-session generator share. Lanes are in the writer's units.
 
 namespace quorvel::devtools {
 
 /// One second at the rate that the fixtures are made for.
 constexpr int64_t fixtureSecond = 48000;
+
+/// A session at the default settings, but interleaved.
+PTXSessionSpec interleavedSession();
 
 /// A track with only a name, a kind, a format and an output: active, visible, silent on every lane.
 PTXTrackSpec plainTrack(std::string name, ZelTrackKind kind, std::string format,

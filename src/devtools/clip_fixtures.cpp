@@ -15,15 +15,6 @@ using Kind = ZelTrackKind;
 constexpr int64_t gridSpacing = 192000;
 constexpr int64_t gridLength = 144000;
 
-PTXSessionSpec mediaSession() {
-    PTXSessionSpec spec;
-    spec.sampleRate = 48000;
-    spec.bitDepth = 24;
-    spec.frameRate = "24";
-    spec.interleaved = true;
-    return spec;
-}
-
 PTXClipSpec clipOf(std::string source, int64_t start, int64_t end, std::optional<std::string> name,
                    int64_t sourceIn = 0) {
     PTXClipSpec clip;
@@ -110,8 +101,7 @@ PTXTrackSpec videoTrack(std::string name, std::vector<PTXClipSpec> clips = {}) {
 PTXTrackSpec monoRecordingTrack() { return audioTrack("Audio", "mono", {clipOf(monoSource, 0, 240000, "Audio Clip")}); }
 
 PTXSessionSpec videoSession(const std::string& outputPath, bool withRecording) {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     if (withRecording) addIfPresent(spec, existingRecording(outputPath, "Mono_20sec.wav"));
     addIfPresent(spec, existingTestMovie(outputPath));
     return spec;
@@ -124,7 +114,7 @@ PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
     try {
         createDirectories(folder);
     } catch (const std::exception&) {
-        // The session still names the file; the builder reports it missing.
+        // Without the folder there is no tone either; the session still names it, and the builder warns of it.
     }
     std::string path = joinPath(folder, "Mono_20sec.wav");
     if (!fileExists(path)) {
@@ -133,10 +123,11 @@ PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
             try {
                 writeTestToneWAV(path, 48000, 20.0, 1000.0, 0.4);
             } catch (const std::exception&) {
+                // As above.
             }
         }
     }
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     const ZelPoolFile file = testPoolFile(path);
     spec.tracks = {audioTrack("Clip Only", "mono", {clipOf(*file.name, 0, 240000, "Clip 1")})};
     spec.poolFiles = {file};
@@ -144,7 +135,7 @@ PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, std::string format, std::string fileName) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, fileName));
     const std::string source = fileStem(fileName);
     spec.tracks = {audioTrack(format + " Only", format, {gridClip(source, 0, "Clip1"), gridClip(source, 1, "Clip2")})};
@@ -152,7 +143,7 @@ PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, std::st
 }
 
 PTXSessionSpec makeClipsOnlyFormatsFixture(const std::string& outputPath) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addTrackPerRecording(spec, outputPath, [](const std::string& format, const std::string& source) {
         return audioTrack(format + " Clips", format,
                           {gridClip(source, 0, "Clip1"), gridClip(source, 1, "Clip2"), gridClip(source, 2, "Clip3")});
@@ -161,7 +152,7 @@ PTXSessionSpec makeClipsOnlyFormatsFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeClipsMutedFixture(const std::string& outputPath) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, "Stereo_20sec.wav"));
     spec.tracks = {audioTrack("Mute Test", "stereo", alternatelyMutedClips(stereoSource))};
     spec.markers = mutedClipMarkers();
@@ -169,7 +160,7 @@ PTXSessionSpec makeClipsMutedFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeClipsMutedFormatsFixture(const std::string& outputPath) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addTrackPerRecording(spec, outputPath, [](const std::string& format, const std::string& source) {
         return audioTrack(format + " Mute", format, alternatelyMutedClips(source));
     });
@@ -190,7 +181,7 @@ PTXSessionSpec makeClipsFadesFixture(const std::string& outputPath) {
         return clip;
     };
 
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, "Stereo_20sec.wav"));
     std::vector<PTXClipSpec> clips;
     int64_t k = 0;
@@ -226,7 +217,7 @@ PTXSessionSpec makeClipsFadesFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeClipsGainFixture(const std::string& outputPath) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, "Stereo_20sec.wav"));
     struct Row {
         double gain;
@@ -250,7 +241,7 @@ PTXSessionSpec makeClipsGainFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeClipsGainFormatsFixture(const std::string& outputPath) {
-    PTXSessionSpec spec = mediaSession();
+    PTXSessionSpec spec = interleavedSession();
     addTrackPerRecording(spec, outputPath, [](const std::string& format, const std::string& source) {
         return audioTrack(format + " Gain", format,
                           {withGain(clipOf(source, 0, 144000, format + " -10dB"), -10.0),
@@ -263,8 +254,7 @@ PTXSessionSpec makeClipsGainFormatsFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makeVideoEmptyFixture() {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     spec.tracks = {videoTrack("Video")};
     return spec;
 }
@@ -311,8 +301,7 @@ PTXSessionSpec makeVideoPlaylistsFixture(const std::string& outputPath) {
 }
 
 PTXSessionSpec makePlaylistsEmptyFixture() {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     PTXTrackSpec track = plainTrack("Stereo Track", Kind::audio, "stereo");
     track.playlists = {{"Take 1", {}}, {"Take 2", {}}};
     spec.tracks = {track};
@@ -320,8 +309,7 @@ PTXSessionSpec makePlaylistsEmptyFixture() {
 }
 
 PTXSessionSpec makePlaylistsClipsFixture(const std::string& outputPath) {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, "Stereo_20sec.wav"));
     PTXTrackSpec track = audioTrack("Stereo Track", "stereo", {clipOf(stereoSource, 0, 240000, "Main Take")});
     track.playlists = {

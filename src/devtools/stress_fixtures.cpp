@@ -36,12 +36,6 @@ struct SixBuses {
     }
 };
 
-PTXSessionSpec interleavedSession() {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
-    return spec;
-}
-
 // The stress session: its clips overlap their neighbours, and its lanes run for an hour.
 constexpr int64_t stressLanePoints = 31;
 constexpr int64_t stressLaneStep = 5760000;
@@ -151,9 +145,6 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
     };
 
     PTXSessionSpec spec = interleavedSession();
-    spec.sampleRate = 48000;
-    spec.bitDepth = 24;
-    spec.frameRate = "24";
     spec.buses = six.buses;
     const std::string audioFolder = audioMediaFolder(outputPath);
     for (const char* file : {"Mono_20sec.wav", "Stereo_20sec.wav", "5.1_20sec.wav"}) {

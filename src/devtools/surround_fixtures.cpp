@@ -14,8 +14,7 @@ constexpr int64_t seconds(int64_t count) { return count * fixtureSecond; }
 
 /// An interleaved session of these buses and tracks.
 PTXSessionSpec surroundSession(std::vector<PTXBusSpec> buses, std::vector<PTXTrackSpec> tracks) {
-    PTXSessionSpec spec;
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     spec.buses = std::move(buses);
     spec.tracks = std::move(tracks);
     return spec;
@@ -183,7 +182,7 @@ PTXSessionSpec makeTracks712TypesFixture() {
 }
 
 PTXSessionSpec makePanMapFixture(std::string trackFormat, std::string busFormat, bool withSize) {
-    PTXSessionSpec spec;
+    PTXSessionSpec spec = interleavedSession();
     const bool stereo = trackFormat == "stereo";
     // Each lane holds a code of its own for two seconds, so that a reader can tell which parameter it landed in.
     const auto coded = [&spec](int64_t code, int64_t low, int64_t high) {
@@ -218,7 +217,6 @@ PTXSessionSpec makePanMapFixture(std::string trackFormat, std::string busFormat,
     }
 
     const std::string name = "PanMap-" + busFormat + "-" + trackFormat;
-    spec.interleaved = true;
     spec.buses = {plainBus("Bus", std::move(busFormat))};
     spec.tracks = {pannedTrack(name, Kind::audio, std::move(trackFormat), "Bus", std::move(panner))};
     return spec;

@@ -173,11 +173,7 @@ PTXSessionSpec makeMarkers300Fixture() {
     static constexpr const char* colorNames[] = {"Red",  "Orange", "Yellow", "Chartreuse", "Green",   "SpringGreen",
                                                  "Cyan", "Azure",  "Blue",   "Violet",     "Magenta", "Rose"};
     constexpr int markerCount = 300;
-    PTXSessionSpec spec;
-    spec.sampleRate = 48000;
-    spec.bitDepth = 24;
-    spec.frameRate = "24";
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     spec.tracks = {stereoTrack("Markers Track")};
     spec.markers.reserve(markerCount);
     for (int i = 0; i < markerCount; ++i) {

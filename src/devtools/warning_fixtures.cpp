@@ -16,7 +16,7 @@ constexpr std::string_view longRecording = "Stereo interleaved 2h.wav";
 /// Two hours at 48 kHz: the length of the long recording when its header cannot tell.
 constexpr int64_t twoHours = 345600000;
 
-/// The recording that a case plays, and whether it goes into the pool.
+/// The recording that a case plays: its path beside the session and its name in the pool.
 struct CaseMedia {
     std::string path;
     std::string source;
@@ -27,11 +27,7 @@ CaseMedia caseMedia(const std::string& outputPath, std::string_view fileName) {
 }
 
 PTXSessionSpec caseSession(const CaseMedia& media, bool addToPool) {
-    PTXSessionSpec spec;
-    spec.sampleRate = 48000;
-    spec.bitDepth = 24;
-    spec.frameRate = "24";
-    spec.interleaved = true;
+    PTXSessionSpec spec = interleavedSession();
     if (addToPool) spec.poolFiles = {testPoolFile(media.path)};
     return spec;
 }
