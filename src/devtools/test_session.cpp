@@ -61,6 +61,7 @@ int generateTestSession(const std::string& name, const std::string& outputPath, 
     const auto writing = Clock::now();
     const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
     try {
+        createDirectories(parentPath(absoluteOutput));
         writeFileAtomically(outputPath, file);
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
