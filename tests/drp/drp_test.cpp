@@ -361,15 +361,10 @@ TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
 
 TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
     const auto text = [](std::string_view value) { return hexText(asBytes(value)); };
-    const auto utf16Text = [](std::string_view value) {
-        std::string hex = fmt::format("{:08x}", 2 * value.size());
-        for (const char c : value) hex += fmt::format("00{:02x}", c);
-        return hex;
-    };
     const std::pair<std::string, const char*> cases[] = {
         {compressedBlob(wireField(1, text("/Volumes/Day 1")) + wireField(2, text("A001.mov"))),
          "/Volumes/Day 1/A001.mov"},
-        {property("Path", 10, utf16Text("/Volumes/Day 1")) + property("Name", 10, utf16Text("A001.mov")),
+        {property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov")),
          "/Volumes/Day 1/A001.mov"},
         {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
     };
