@@ -388,5 +388,20 @@ TEST_F(Resolve, ARetimedClipStartsWhereItsSpeedTakesItInTheSource) {
     EXPECT_THAT(log.text(), HasSubstr("runs at 150% speed — the speed is not carried"));
 }
 
+TEST_F(Resolve, AClipThatChoosesManyChannelsOfAFileSaysWhatIsLost) {
+    const std::vector<int> surround{1, 2, 3, 4, 5, 6};
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("poly", "/poly.wav", 8) + audioItem("six", "/six.wav", 6),
+                        {audioTrack("Edit", "",
+                                    clip({"poly", 86400, 24, 0, "/poly.wav", surround}) +
+                                        clip({"six", 86424, 24, 0, "/six.wav", surround}),
+                                    4)}));
+    EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0"));
+    EXPECT_THAT(log.text(),
+                HasSubstr("clip 'poly' on track 'A1' plays 6 chosen channels of its file — only channel 1 is "
+                          "carried"));
+    EXPECT_THAT(log.text(), Not(HasSubstr("clip 'six'")));
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test
