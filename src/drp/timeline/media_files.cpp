@@ -1,5 +1,7 @@
 #include "drp/timeline/media_files.hpp"
 
+#include <algorithm>
+
 #include "drp/timeline/camera_audio.hpp"
 #include "media/output_names.hpp"
 #include "platform/files.hpp"
@@ -38,13 +40,16 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
 
     const auto wavPaths = cameraAudioPaths(project.mediaPool, absolutePath(audioFolder));
     for (const DrpCameraExtraction& video : project.cameraExtractions) {
+        const auto found = std::ranges::find_if(video.clipFilePaths, fileExists);
+        const std::string& videoPath =
+            fileExists(video.videoFilePath) || found == video.clipFilePaths.end() ? video.videoFilePath : *found;
         if (video.channelCount <= 0) {
             project.warn("camera extract: no DrpCameraExtraction record for video " + video.videoMpDbId);
-        } else if (!fileExists(video.videoFilePath)) {
+        } else if (!fileExists(videoPath)) {
             project.warn("camera extract: video file not found at " + video.videoFilePath);
         } else {
             try {
-                extractCameraAudio(video.videoFilePath, wavPaths.at(video.videoFilePath));
+                extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
                 cameraAudioByVideo_[video.videoMpDbId] = wavPaths.at(video.videoFilePath);
             } catch (const Error& error) {
                 project.warn(
