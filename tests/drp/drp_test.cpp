@@ -225,8 +225,9 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
         ASSERT_TRUE(
             runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
                 .succeeded());
-        // The pool still names the second camera's file where it lay before it moved; its clip knows better.
-        pool += videoItem(id, camera == 2 ? folder / "Card/C0001.mov" : video, 4);
+        // The pool counts more channels than the files hold, and still names the second camera's file where it lay
+        // before it moved; its clip knows better.
+        pool += videoItem(id, camera == 2 ? folder / "Card/C0001.mov" : video, 6);
         clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
     }
     pool += videoItem("silent", writeWav(folder / "silent.mov", {.channelValues = {}, .frames = 0}), 2);

@@ -4,6 +4,7 @@
 
 #include "drp/timeline/camera_audio.hpp"
 #include "media/output_names.hpp"
+#include "media/wav_info.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
@@ -50,7 +51,10 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
         } else {
             try {
                 extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
-                cameraAudioByVideo_[video.videoMpDbId] = wavPaths.at(video.videoFilePath);
+                const std::string& wavPath = wavPaths.at(video.videoFilePath);
+                // The file may come from an earlier run, and the pool's count of channels from the camera's notion.
+                cameraChannelsByVideo_[video.videoMpDbId] = WAVMerger::readInfo(wavPath).channels;
+                cameraAudioByVideo_[video.videoMpDbId] = wavPath;
             } catch (const Error& error) {
                 project.warn(
                     fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
@@ -66,6 +70,15 @@ std::optional<std::string> MediaFiles::pathOf(const DrpClipChannelSource& source
         return audio->mediaFilePath;
     }
     return std::nullopt;
+}
+
+std::optional<int64_t> MediaFiles::sourceChannelCount(const DrpClipChannelSource& source,
+                                                      const std::string& mediaRef) const {
+    if (const int64_t* channels = findValue(cameraChannelsByVideo_, source.videoMpDbId);
+        channels && source.kind == DrpClipChannelSource::Kind::videoChannel) {
+        return *channels;
+    }
+    return pool_.sourceChannelCount(source, mediaRef);
 }
 
 std::string MediaFiles::nameOf(const std::string& path) {

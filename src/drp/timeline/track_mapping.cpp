@@ -120,7 +120,7 @@ private:
         for (size_t i = 0; i < sources.size(); ++i) {
             if (sources[i].srcChannelIdx != static_cast<int64_t>(i)) return false;
         }
-        return media_.pool().sourceChannelCount(sources.front(), clip.mediaRef) == std::ssize(sources);
+        return media_.sourceChannelCount(sources.front(), clip.mediaRef) == std::ssize(sources);
     }
 
     void addFades(const PTClip& record, const DrpClip& clip) {

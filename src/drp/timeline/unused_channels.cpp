@@ -53,8 +53,7 @@ void expandUnusedChannels(const DrpProject& project, const TimeBase& time, Media
     for (const auto& [clip, source, usedChannels] : collectPlacements(project, time)) {
         const auto path = media.pathOf(*source);
         if (!path) continue;
-        const int64_t channels =
-            std::min(media.pool().sourceChannelCount(*source, clip->mediaRef).value_or(0), maxChannels);
+        const int64_t channels = std::min(media.sourceChannelCount(*source, clip->mediaRef).value_or(0), maxChannels);
         for (int64_t channel = 1; channel <= channels; ++channel) {
             if (usedChannels.contains(channel)) continue;
             PTClip& record = timeline.records.clips.emplace_back(placedClip(*clip, time));
