@@ -52,7 +52,8 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
             try {
                 extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
                 const std::string& wavPath = wavPaths.at(video.videoFilePath);
-                // The file may come from an earlier run, and the pool's count of channels from the camera's notion.
+                // Tracks play the channels that came out, whatever the pool counted; a file that an earlier run
+                // left and that cannot be read is no sound at all.
                 cameraChannelsByVideo_[video.videoMpDbId] = WAVMerger::readInfo(wavPath).channels;
                 cameraAudioByVideo_[video.videoMpDbId] = wavPath;
             } catch (const Error& error) {

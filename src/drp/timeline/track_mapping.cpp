@@ -102,7 +102,7 @@ private:
         const auto& sources = clip.channelSources;
         if (!hasUniformChannelSources(sources)) {
             warn(track, clip, "mixed clip", "emitted from first channel source only — per-channel split deferred");
-        } else if (sources.size() > 2 && !playsWholeFile(clip)) {
+        } else if (sources.size() > 2 && sources.front().kind != Kind::unresolvedChannel && !playsWholeFile(clip)) {
             warn(track, clip, "clip",
                  fmt::format("plays {} chosen channels of its file — only channel {} is carried", sources.size(),
                              sources.front().srcChannelIdx + 1));
