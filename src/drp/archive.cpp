@@ -37,6 +37,9 @@ constexpr Field<uint16_t> extraLength{28};
 constexpr size_t length = 30;
 }  // namespace localHeader
 
+/// Far more than the documents of any project, and still within the memory of the machines it runs on.
+constexpr uint64_t maxUnpackedSize = uint64_t{4} << 30;
+
 constexpr uint16_t storedMethod = 0;
 constexpr uint16_t deflateMethod = 8;
 
@@ -105,6 +108,7 @@ ArchiveEntries readZipEntries(ByteView archive) {
 
     ArchiveEntries entries;
     size_t packedTotal = 0;
+    uint64_t unpackedTotal = 0;
     size_t offset = *readField(end, endRecord::directoryOffset);
     for (size_t remaining = *readField(end, endRecord::entryCount); remaining > 0; --remaining) {
         const ByteView listing =
@@ -120,6 +124,12 @@ ArchiveEntries readZipEntries(ByteView archive) {
         // Entries that share their bytes could unpack to any size.
         packedTotal += entry.data.size();
         if (packedTotal > archive.size()) throwCorruptEntry(path);
+        unpackedTotal += entry.size;
+        if (unpackedTotal > maxUnpackedSize) {
+            throw DrpError(
+                fmt::format("The Resolve archive would unpack to more than {} GiB, so it is damaged or no project: {}",
+                            maxUnpackedSize >> 30, path));
+        }
         entries[path] = unpack(entry, path);
     }
     return entries;

@@ -192,7 +192,8 @@ struct DrpCameraExtraction {
     std::string videoMpDbId;
     std::string videoFilePath;
     std::string videoName;
-    int64_t channelCount = 0;  ///< 0 when the pool does not say; nothing is extracted then.
+    int64_t channelCount = 0;                ///< 0 when the pool does not say; nothing is extracted then.
+    std::vector<std::string> clipFilePaths;  ///< Other paths by which clips name the video, for when it has moved.
 };
 
 /// Two points at one position make a step.

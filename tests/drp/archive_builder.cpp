@@ -9,12 +9,6 @@
 namespace quorvel::drp::test {
 namespace {
 
-std::string utf16(std::string_view text) {
-    std::string hex;
-    for (const char c : text) hex += fmt::format("00{:02x}", c);
-    return fmt::format("{:08x}{}", 2 * text.size(), hex);
-}
-
 std::string audioInfo(const std::string& id, const std::string& path, int channels) {
     const std::string location =
         wireField(1, hexText(asBytes(parentPath(path)))) + wireField(2, hexText(asBytes(lastPathComponent(path))));
@@ -60,6 +54,12 @@ Bytes zip(const ArchiveEntries& entries, bool streamed) {
     appendLE<uint32_t>(archive, directoryOffset);
     appendZeros(archive, 2);
     return archive;
+}
+
+std::string utf16(std::string_view text) {
+    std::string hex;
+    for (const char c : text) hex += fmt::format("00{:02x}", c);
+    return fmt::format("{:08x}{}", 2 * text.size(), hex);
 }
 
 std::string element(std::string_view tag, std::string_view body) { return fmt::format("<{0}>{1}</{0}>\n", tag, body); }

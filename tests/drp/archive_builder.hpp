@@ -15,7 +15,8 @@ Bytes zip(const ArchiveEntries& entries, bool streamed = false);
 std::string element(std::string_view tag, std::string_view body);
 std::string record(std::string_view tag, std::string_view id, std::string_view body);
 
-/// Blobs, as hexadecimal text.
+/// Blobs, as hexadecimal text. A text in a blob has its length in bytes, then its UTF-16.
+std::string utf16(std::string_view text);
 std::string doubles(std::initializer_list<double> values);
 std::string property(std::string_view name, uint32_t type, const std::string& value);
 std::string wireField(int number, const std::string& content);

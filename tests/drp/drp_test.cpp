@@ -225,7 +225,9 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
         ASSERT_TRUE(
             runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
                 .succeeded());
-        pool += videoItem(id, video, 4);
+        // The pool counts more channels than the files hold, and still names the second camera's file where it lay
+        // before it moved; its clip knows better.
+        pool += videoItem(id, camera == 2 ? folder / "Card/C0001.mov" : video, 6);
         clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
     }
     pool += videoItem("silent", writeWav(folder / "silent.mov", {.channelValues = {}, .frames = 0}), 2);
@@ -361,15 +363,10 @@ TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
 
 TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
     const auto text = [](std::string_view value) { return hexText(asBytes(value)); };
-    const auto utf16Text = [](std::string_view value) {
-        std::string hex = fmt::format("{:08x}", 2 * value.size());
-        for (const char c : value) hex += fmt::format("00{:02x}", c);
-        return hex;
-    };
     const std::pair<std::string, const char*> cases[] = {
         {compressedBlob(wireField(1, text("/Volumes/Day 1")) + wireField(2, text("A001.mov"))),
          "/Volumes/Day 1/A001.mov"},
-        {property("Path", 10, utf16Text("/Volumes/Day 1")) + property("Name", 10, utf16Text("A001.mov")),
+        {property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov")),
          "/Volumes/Day 1/A001.mov"},
         {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
     };
@@ -391,6 +388,21 @@ TEST_F(Resolve, ARetimedClipStartsWhereItsSpeedTakesItInTheSource) {
                         {audioTrack("Edit", "", clip({"a", 86400, 48, 20, "/a.wav", {1}, timeMap}), 1)}));
     EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("a.wav:1 0+48@30"));
     EXPECT_THAT(log.text(), HasSubstr("runs at 150% speed — the speed is not carried"));
+}
+
+TEST_F(Resolve, AClipThatChoosesManyChannelsOfAFileSaysWhatIsLost) {
+    const std::vector<int> surround{1, 2, 3, 4, 5, 6};
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("poly", "/poly.wav", 8) + audioItem("six", "/six.wav", 6),
+                        {audioTrack("Edit", "",
+                                    clip({"poly", 86400, 24, 0, "/poly.wav", surround}) +
+                                        clip({"six", 86424, 24, 0, "/six.wav", surround}),
+                                    4)}));
+    EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0"));
+    EXPECT_THAT(log.text(),
+                HasSubstr("clip 'poly' on track 'A1' plays 6 chosen channels of its file — only channel 1 is "
+                          "carried"));
+    EXPECT_THAT(log.text(), Not(HasSubstr("clip 'six'")));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
+
+#include "support/collections.hpp"
 
 namespace quorvel::drp {
 
@@ -27,7 +29,7 @@ void resolveAudioSources(const MediaPoolIndex& pool, DrpProject& project) {
 }
 
 void buildCameraExtractions(const MediaPoolIndex& pool, DrpProject& project) {
-    std::unordered_set<std::string> listed;
+    std::unordered_map<std::string, size_t> listed;
     for (const DrpTrack& track : project.tracks) {
         for (const DrpClip& clip : track.clips) {
             const auto source = std::ranges::find(clip.channelSources, Kind::videoChannel, &DrpClipChannelSource::kind);
@@ -37,9 +39,15 @@ void buildCameraExtractions(const MediaPoolIndex& pool, DrpProject& project) {
                 project.warn(fmt::format("camera extract: video '{}' has no TracksBA NumChannels — clip '{}' skipped",
                                          video.name, clip.name));
             }
-            if (listed.insert(video.dbId).second) {
+            const auto [entry, isNew] = listed.try_emplace(video.dbId, project.cameraExtractions.size());
+            if (isNew) {
                 project.cameraExtractions.push_back(
                     {video.dbId, video.mediaFilePath, video.name, video.channelCount.value_or(0)});
+            }
+            DrpCameraExtraction& extraction = project.cameraExtractions[entry->second];
+            if (!clip.mediaFilePath.empty() && clip.mediaFilePath != extraction.videoFilePath &&
+                !isOneOf(clip.mediaFilePath, extraction.clipFilePaths)) {
+                extraction.clipFilePaths.push_back(clip.mediaFilePath);
             }
         }
     }

@@ -173,4 +173,14 @@ std::optional<int64_t> MediaPoolIndex::channelCount(const std::string& dbId) con
     return video ? video->channelCount : std::nullopt;
 }
 
+std::optional<int64_t> MediaPoolIndex::sourceChannelCount(const DrpClipChannelSource& source,
+                                                          const std::string& mediaRef) const {
+    using Kind = DrpClipChannelSource::Kind;
+    const DrpMpMediaItem* item = nullptr;
+    if (source.kind == Kind::videoChannel) item = videoItem(source.videoMpDbId);
+    if (source.kind == Kind::customAudioChannel) item = linkedAudio(source.videoMpDbId);
+    if (source.kind == Kind::audioItemChannel) item = audioItem(mediaRef);
+    return item ? item->channelCount : std::nullopt;
+}
+
 }  // namespace quorvel::drp

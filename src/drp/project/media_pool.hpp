@@ -29,6 +29,9 @@ public:
     /// The channels of an audio item, else of a video item.
     std::optional<int64_t> channelCount(const std::string& dbId) const;
 
+    /// The channels of the file that a channel of a clip with this `mediaRef` comes from.
+    std::optional<int64_t> sourceChannelCount(const DrpClipChannelSource& source, const std::string& mediaRef) const;
+
 private:
     std::unordered_map<std::string, const DrpMpVideoItem*> videoItems_;
     std::unordered_map<std::string, const DrpMpAudioItem*> audioItems_;

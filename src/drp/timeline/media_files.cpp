@@ -1,7 +1,10 @@
 #include "drp/timeline/media_files.hpp"
 
+#include <algorithm>
+
 #include "drp/timeline/camera_audio.hpp"
 #include "media/output_names.hpp"
+#include "media/wav_info.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
@@ -38,14 +41,21 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
 
     const auto wavPaths = cameraAudioPaths(project.mediaPool, absolutePath(audioFolder));
     for (const DrpCameraExtraction& video : project.cameraExtractions) {
+        const auto found = std::ranges::find_if(video.clipFilePaths, fileExists);
+        const std::string& videoPath =
+            fileExists(video.videoFilePath) || found == video.clipFilePaths.end() ? video.videoFilePath : *found;
         if (video.channelCount <= 0) {
             project.warn("camera extract: no DrpCameraExtraction record for video " + video.videoMpDbId);
-        } else if (!fileExists(video.videoFilePath)) {
+        } else if (!fileExists(videoPath)) {
             project.warn("camera extract: video file not found at " + video.videoFilePath);
         } else {
             try {
-                extractCameraAudio(video.videoFilePath, wavPaths.at(video.videoFilePath));
-                cameraAudioByVideo_[video.videoMpDbId] = wavPaths.at(video.videoFilePath);
+                extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
+                const std::string& wavPath = wavPaths.at(video.videoFilePath);
+                // Tracks play the channels that came out, whatever the pool counted; a file that an earlier run
+                // left and that cannot be read is no sound at all.
+                cameraChannelsByVideo_[video.videoMpDbId] = WAVMerger::readInfo(wavPath).channels;
+                cameraAudioByVideo_[video.videoMpDbId] = wavPath;
             } catch (const Error& error) {
                 project.warn(
                     fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
@@ -61,6 +71,15 @@ std::optional<std::string> MediaFiles::pathOf(const DrpClipChannelSource& source
         return audio->mediaFilePath;
     }
     return std::nullopt;
+}
+
+std::optional<int64_t> MediaFiles::sourceChannelCount(const DrpClipChannelSource& source,
+                                                      const std::string& mediaRef) const {
+    if (const int64_t* channels = findValue(cameraChannelsByVideo_, source.videoMpDbId);
+        channels && source.kind == DrpClipChannelSource::Kind::videoChannel) {
+        return *channels;
+    }
+    return pool_.sourceChannelCount(source, mediaRef);
 }
 
 std::string MediaFiles::nameOf(const std::string& path) {

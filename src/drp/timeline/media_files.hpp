@@ -20,6 +20,10 @@ public:
     /// The extracted or linked file that a channel of a video item comes from.
     std::optional<std::string> pathOf(const DrpClipChannelSource& source) const;
 
+    /// The channels of the file that a channel of a clip with this `mediaRef` plays from: of the extracted sound
+    /// as it came out, else as the pool says.
+    std::optional<int64_t> sourceChannelCount(const DrpClipChannelSource& source, const std::string& mediaRef) const;
+
     /// The name for a path: its last component, with a number when another path has that too.
     std::string nameOf(const std::string& path);
 
@@ -32,6 +36,7 @@ private:
     std::map<std::string, std::string> pathByName_;
     std::unordered_map<std::string, std::string> nameByPath_;
     std::unordered_map<std::string, std::string> cameraAudioByVideo_;
+    std::unordered_map<std::string, int64_t> cameraChannelsByVideo_;
 };
 
 }  // namespace quorvel::drp

@@ -99,14 +99,28 @@ private:
     }
 
     void warnOfLosses(const DrpTrack& track, const DrpClip& clip, const PTClip& record) {
-        if (!hasUniformChannelSources(clip.channelSources)) {
+        const auto& sources = clip.channelSources;
+        if (!hasUniformChannelSources(sources)) {
             warn(track, clip, "mixed clip", "emitted from first channel source only — per-channel split deferred");
+        } else if (sources.size() > 2 && sources.front().kind != Kind::unresolvedChannel && !playsWholeFile(clip)) {
+            warn(track, clip, "clip",
+                 fmt::format("plays {} chosen channels of its file — only channel {} is carried", sources.size(),
+                             sources.front().srcChannelIdx + 1));
         }
         if (clip.speed != 1) {
             warn(track, clip, "retimed clip",
                  fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
         }
         if (record.source_file->empty()) warn(track, clip, "clip", "has no media file — it will be silent");
+    }
+
+    /// Whether a clip plays every channel of its file, in order, so that no choice of channels is needed.
+    bool playsWholeFile(const DrpClip& clip) const {
+        const auto& sources = clip.channelSources;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i].srcChannelIdx != static_cast<int64_t>(i)) return false;
+        }
+        return media_.sourceChannelCount(sources.front(), clip.mediaRef) == std::ssize(sources);
     }
 
     void addFades(const PTClip& record, const DrpClip& clip) {

@@ -43,12 +43,6 @@ std::string cameraName(const DrpMpVideoItem& video) {
     return video.name.empty() ? "Camera" : video.name;
 }
 
-int64_t sourceChannelCount(const DrpClipChannelSource& source, const MediaPoolIndex& pool) {
-    const DrpMpMediaItem* item = pool.videoItem(source.videoMpDbId);
-    if (source.kind == DrpClipChannelSource::Kind::customAudioChannel) item = pool.linkedAudio(source.videoMpDbId);
-    return std::min(item->channelCount.value_or(0), maxChannels);
-}
-
 }  // namespace
 
 void expandUnusedChannels(const DrpProject& project, const TimeBase& time, MediaFiles& media,
@@ -59,7 +53,8 @@ void expandUnusedChannels(const DrpProject& project, const TimeBase& time, Media
     for (const auto& [clip, source, usedChannels] : collectPlacements(project, time)) {
         const auto path = media.pathOf(*source);
         if (!path) continue;
-        for (int64_t channel = 1; channel <= sourceChannelCount(*source, media.pool()); ++channel) {
+        const int64_t channels = std::min(media.sourceChannelCount(*source, clip->mediaRef).value_or(0), maxChannels);
+        for (int64_t channel = 1; channel <= channels; ++channel) {
             if (usedChannels.contains(channel)) continue;
             PTClip& record = timeline.records.clips.emplace_back(placedClip(*clip, time));
             record.track =
