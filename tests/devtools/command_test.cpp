@@ -61,9 +61,12 @@ TEST(GenerateTestSession, WritesTheSessionAndTellsItsSize) {
     EXPECT_THAT(quiet.output, testing::Not(HasSubstr("SPEC DUMP")));
 }
 
-TEST(GenerateTestSession, AFolderThatIsNotThereFailsTheWrite) {
+TEST(GenerateTestSession, AMissingFolderIsMadeButAFileInTheWayFailsTheWrite) {
     const TemporaryDirectory folder;
-    const ProcessResult result = test::runQuorvel({"--gen-test", "one-mono", folder / "missing/one.ptx"});
+    EXPECT_EQ(test::runQuorvel({"--gen-test", "one-mono", folder / "missing/one.ptx"}).status, 0);
+    EXPECT_TRUE(fileExists(folder / "missing/one.ptx"));
+
+    const ProcessResult result = test::runQuorvel({"--gen-test", "one-mono", folder / "missing/one.ptx/two.ptx"});
     EXPECT_EQ(result.status, 1);
     const auto lines = linesOf(result.output);
     ASSERT_GE(lines.size(), 2u);
