@@ -169,6 +169,17 @@ TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {
     EXPECT_THAT(unmatched, ElementsAre(HasSubstr("'Dialog_mono'"), HasSubstr("'Dialog_stereo'")));
 }
 
+TEST_F(SpotFlow, ItemsThatTheMappingDropsAreNamedAndNothingEmptyIsImported) {
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "loop.rex", 10, 1)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["spotted"], 0);
+    const auto warnings = result["warnings"].get<std::vector<std::string>>();
+    EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("'loop.rex' dropped")));
+    EXPECT_EQ(warnings.back(), "Nothing to import onto Dialog: none of its items became a clip.");
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
 TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
     struct Case {
         Command command;
