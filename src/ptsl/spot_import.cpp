@@ -113,6 +113,10 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
         }
     }
     checkTargets(spec, group, moveFromSafeZone, result);
+    // The rest of the mapping's report is for the converter; an item that is left out must not go unmentioned.
+    for (const RPPPreflightReport::Entry& entry : report.entries) {
+        if (entry.category == "Item skipped") result.warnings.push_back(entry.description());
+    }
 
     if (run.offsetSamples != 0) {
         for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, run.offsetSamples);
@@ -140,14 +144,19 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     result.converted += conversion.count;
 
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
-    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(prepareSafeZone(spec, run)) : std::nullopt;
-
-    printStage("Building session…");
     const int64_t clipCount = [&] {
         int64_t count = 0;
         for (const PTXTrackSpec& track : spec.tracks) count += std::ssize(track.clips);
         return count;
     }();
+    if (clipCount == 0) {
+        result.warnings.push_back("Nothing to import onto " + joined(group.targetNames, ", ") +
+                                  ": none of its items became a clip.");
+        return;
+    }
+    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(prepareSafeZone(spec, run)) : std::nullopt;
+
+    printStage("Building session…");
     const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
     const ptx::BuiltSession built = ptx::PTXSessionBuilder::build(std::move(spec), run.folder);
     writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));

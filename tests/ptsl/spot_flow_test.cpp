@@ -156,6 +156,30 @@ TEST_F(SpotFlow, ADryRunBuildsButImportsNothing) {
     EXPECT_TRUE(isRegularFile(thinSession("MT_ImportAsNewTrack")));
 }
 
+TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {
+    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
+    test::writeWav(folder / "wide.wav", {.channelValues = {1, 2}, .frames = 480000});
+    request["reaper"]["items"] = {item("DX", "dx.wav", 10, 1), item("DX", "wide.wav", 12, 1)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true);
+    std::vector<std::string> unmatched;
+    for (const Json& warning : result["warnings"]) {
+        if (contains(warning.get<std::string>(), "matches no Pro Tools target track")) unmatched.push_back(warning);
+    }
+    EXPECT_THAT(unmatched, ElementsAre(HasSubstr("'Dialog_mono'"), HasSubstr("'Dialog_stereo'")));
+}
+
+TEST_F(SpotFlow, ItemsThatTheMappingDropsAreNamedAndNothingEmptyIsImported) {
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "loop.rex", 10, 1)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["spotted"], 0);
+    const auto warnings = result["warnings"].get<std::vector<std::string>>();
+    EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("'loop.rex' dropped")));
+    EXPECT_EQ(warnings.back(), "Nothing to import onto Dialog: none of its items became a clip.");
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
 TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
     struct Case {
         Command command;

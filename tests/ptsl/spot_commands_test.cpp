@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "fake_pro_tools.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptsl/spot.hpp"
+#include "ptsl/tools.hpp"
+#include "ptx/read/import.hpp"
+#include "support/log.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+using ptsl::Command;
+using test::FakeProTools;
+using test::ScriptedReply;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::vector<std::string> printedLines(const std::function<void()>& run) {
+    LogCapture capture;
+    run();
+    const std::string text = capture.text();
+    std::vector<std::string> lines;
+    for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::string item(const std::string& file, double position) {
+    return fmt::format("<ITEM\nPOSITION {}\nLENGTH 2\nFADEIN 1 0.5\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, file);
+}
+
+Json spotOptions() {
+    Json options = Json::object();
+    for (const char* key : {"clipGain", "mainVolumeAutomation", "mainPanAutomation", "pannerAutomation", "clipEffects",
+                            "pluginAssignments", "mainOutput", "sendOutput", "sendVolumeAutomation",
+                            "sendPanAutomation", "sendMuteAutomation"}) {
+        options[key] = true;
+    }
+    return options;
+}
+
+TEST(SpotBuild, SummarisesAndWritesTheThinSession) {
+    const TemporaryDirectory folder;
+    const Json input = {
+        {"tracks", {{{"targetName", "Dialog"}, {"itemChunks", {item("/m/a.wav", 0), item("/m/b.wav", 3)}}}}}};
+    writeFileAtomically(folder / "in.json", jsonLine(input));
+    const auto lines = printedLines([&] { spotBuild(folder / "in.json", folder / "thin.ptx"); });
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Thin spec: 1 tracks, 0 buses, 2 pool files");
+    EXPECT_EQ(lines[1], "  • Dialog  fmt=stereo  clips=2  output=(none)  vol=0 pan=0 mute=0");
+    EXPECT_THAT(lines[2], ::testing::StartsWith("      clip 'a' fades: in:shape="));
+    const std::string written = fmt::format("OK: thin.ptx ({} bytes)", fileSize(folder / "thin.ptx").value_or(0));
+    EXPECT_EQ(lines.back(), written);
+
+    const ZelSession session = ptx::read::importPTXSession(folder / "thin.ptx");
+    EXPECT_EQ(session.sampleRate, 48000);
+    ASSERT_EQ(session.tracks.size(), 1u);
+    std::set<std::pair<int64_t, int64_t>> spans;
+    for (const ZelNestedClip& clip : session.tracks[0].clips) spans.emplace(clip.start, clip.end);
+    EXPECT_THAT(spans, ElementsAre(std::pair<int64_t, int64_t>(0, 96000), std::pair<int64_t, int64_t>(144000, 240000)));
+}
+
+TEST(SpotBuild, ABadInputIsOneErrorLineAndNoFile) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "in.json", R"({"tracks":[{"targetName":"A"}]})");
+    for (const std::string& input : {folder / "in.json", folder / "missing.json"}) {
+        const auto lines = printedLines([&] { spotBuild(input, folder / "thin.ptx"); });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0], ::testing::StartsWith("ERROR: "));
+        EXPECT_FALSE(fileExists(folder / "thin.ptx"));
+    }
+}
+
+class SpotPreflight : public ::testing::Test {
+protected:
+    Json preflight(const Json& request) {
+        writeFileAtomically(folder / "request.json", jsonLine(request));
+        const auto lines = printedLines([&] { spotPreflight(folder / "request.json"); });
+        EXPECT_EQ(lines.size(), 1u);
+        return parseJson(lines.back());
+    }
+
+    Json request(Json items) const {
+        return {{"version", 1},
+                {"mode", "cursor"},
+                {"reaper",
+                 {{"fps", 24}, {"dropFrame", false}, {"startOffsetSec", 0}, {"sampleRate", 44100}, {"items", items}}},
+                {"spotOptions", spotOptions()}};
+    }
+
+    static Json entry(const std::string& track, const std::string& file) {
+        return {{"trackName", track}, {"itemChunk", item(file, 1)}, {"positionSec", 1}};
+    }
+
+    TemporaryDirectory folder;
+    FakeProTools proTools;
+};
+
+TEST_F(SpotPreflight, PairsByPositionCountsFilesAndWarns) {
+    proTools.replyWith(
+        Command::trackListQuery,
+        {{"track_list",
+          {{{"name", "One"}, {"format", "TFormat_Mono"}}, {{"name", "Two"}, {"format", "TFormat_Quad"}}}}});
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "48000"}});
+    const Json result = preflight(request({entry("A", "/m/a.wav"), entry("A", "/n/a.wav"), entry("B", "/m/b.MP3"),
+                                           entry("C", "/m/noext"), entry("D", "/m/pic.mov")}));
+    EXPECT_EQ(result["ok"], true);
+    EXPECT_EQ(result["ptReachable"], true);
+    EXPECT_EQ(result["totalTracks"], 3);
+    EXPECT_EQ(result["videoSkipped"], 1);
+    EXPECT_EQ(result["matched"], Json({"A", "B"}));
+    EXPECT_EQ(result["missingInPT"], Json({"C"}));
+    // a.wav in two folders counts once; the mapping drops the item of a file without extension.
+    EXPECT_EQ(result["totalFiles"], 2);
+    EXPECT_EQ(result["conversions"], Json({"b.MP3"}));
+    EXPECT_EQ(result["clipCount"], 3);
+    EXPECT_EQ(result["formatMismatches"], Json({"A: stereo → mono", "B: stereo → quad"}));
+    EXPECT_EQ(result["sessionWarning"], "Reaper 24 fps ≠ Pro Tools 25 fps; Reaper 44100 Hz ≠ Pro Tools 48000 Hz");
+}
+
+TEST_F(SpotPreflight, PairsByTrimmedNameAndWithoutProToolsCreatesEverything) {
+    proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", " Dialog "}, {"format", "TF_Stereo"}}}}});
+    Json byName = request({entry("dialog", "/m/a.wav"), entry("FX", "/m/b.wav")});
+    byName["matchByName"] = true;
+    byName["createMissing"] = true;
+    const Json result = preflight(byName);
+    EXPECT_EQ(result["matched"], Json({"dialog"}));
+    EXPECT_EQ(result["willCreate"], Json({"FX"}));
+    EXPECT_EQ(result["formatMismatches"], Json::array());
+
+    proTools.goAway();
+    const Json unreachable = preflight(byName);
+    EXPECT_EQ(unreachable["ok"], true);
+    EXPECT_EQ(unreachable["ptReachable"], false);
+    EXPECT_EQ(unreachable["willCreate"], Json({"dialog", "FX"}));
+
+    writeFileAtomically(folder / "request.json", "[]");
+    const auto lines = printedLines([&] { spotPreflight(folder / "request.json"); });
+    const Json broken = parseJson(lines.at(0));
+    EXPECT_EQ(broken["ok"], false);
+    EXPECT_EQ(broken["ptReachable"], true);
+    EXPECT_TRUE(broken.contains("error"));
+}
+
+TEST(PTSLTools, ImportTakesItsArgumentsInOrder) {
+    FakeProTools proTools;
+    const auto lines = printedLines([] {
+        ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"});
+        ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00", "copy", "0", "1"});
+    });
+    EXPECT_THAT(lines, ElementsAre(R"({"ok":true,"mediaMode":"link"})", R"({"ok":true,"mediaMode":"copy"})"));
+    const auto imports = proTools.requests(Command::sessionDataImport);
+    const Json first = imports.at(0).json()["session_data"];
+    EXPECT_EQ(first["track_data_to_import"]["clip_gain"], true);
+    EXPECT_EQ(first["playlist_options"], "ImportOverlayNewOnExistingPlaylists");
+    EXPECT_EQ(first["match_options"], "MT_MatchTracks");
+    const Json second = imports.at(1).json()["session_data"];
+    EXPECT_EQ(second["audio_options"], "CopyFromSourceAudio");
+    EXPECT_EQ(second["track_data_to_import"]["clip_gain"], false);
+    EXPECT_EQ(second["track_data_to_import"]["volume_automation"], true);
+}
+
+TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::versionQuery, {{"version", 3}});
+    proTools.reply(Command::sampleRateQuery, ScriptedReply::refused("{}"));
+    proTools.reply(Command::startTimeQuery, ScriptedReply{.transportFailure = true});
+    const auto lines = printedLines(ptsl::runPTSLProbe);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6),
+                ElementsAre("=== PTSLVersion ===", R"({"version":3})", "=== SessionName ===", "",
+                            "=== SampleRate ===", "ERROR: {}"));
+    EXPECT_THAT(lines[8], ::testing::StartsWith("=== SessionStartTime === ERR Cannot reach Pro Tools"));
+    EXPECT_EQ(lines[11], "=== TrackList(Selected) ===");
+    EXPECT_EQ(proTools.requests(Command::trackListQuery).at(0).json()["track_filter_list"][0]["filter"],
+              "SelectedTracksOnly");
+
+    proTools.goAway();
+    const auto failed = printedLines(ptsl::runPTSLProbe);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_THAT(failed[0], ::testing::StartsWith("PROBE FAILED: "));
+}
+
+}  // namespace
+}  // namespace quorvel::SpotMode
