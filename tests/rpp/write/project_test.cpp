@@ -76,6 +76,12 @@ TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 90 3c 64", "E 0 e0 00 40", "E 960 80 3c 00", "E 0 90 7f 01", "E 1 80 7f 00",
                             "E 959 b0 7b 00"));
+
+    // A drum note stays on the channel of the drums.
+    track.clips[0].midiNotes = {{{0, 36, 960000, 100, 9}}};
+    track.clips[0].midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
+    EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
+                ElementsAre("E 0 99 24 64", "E 0 b9 07 5a", "E 960 89 24 00", "E 960 b0 7b 00"));
 }
 
 TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
