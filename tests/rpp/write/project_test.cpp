@@ -1,5 +1,6 @@
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/element.hpp"
+#include "rpp/write/envelopes.hpp"
 #include "rpp/write/panner_state.hpp"
 #include "sessions.hpp"
 
@@ -118,6 +119,17 @@ TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
         Written(composer).lines({"POSITION", "PT", "FILE"}),
         ElementsAre("POSITION 10", "FILE Media/a.wav", "PT 10 0 0 0 0 0 0", "PT 10.5 1 0 0 0 0 0", "PT 11 1 0 0 0 0 0",
                     "PT 10 0 1", "PT 11 0 1", "POSITION 10", "POSITION 10", "FILE \"Video Files/p.mov\""));
+}
+
+TEST(Envelopes, AreCutToRangesWithAPointOnEachEnd) {
+    const EnvelopePoints ramp{{100, 1}, {0, 0}};
+    const std::tuple<std::vector<SampleRange>, bool, EnvelopePoints> cases[] = {
+        {{{25, 75}}, false, {{25, 0.25}, {75, 0.75}}},
+        {{{25, 75}}, true, {{25, 0}, {75, 0}}},
+        {{{50, 50}}, false, {}},
+        {{{200, 300}, {-10, 10}}, false, {{-10, 0}, {0, 0}, {10, 0.1}, {200, 1}, {300, 1}}},
+        {{}, false, ramp}};
+    for (const auto& [ranges, hold, expected] : cases) EXPECT_EQ(pointsWithinRanges(ramp, ranges, hold), expected);
 }
 
 TEST(Project, CeilingLowersVolumeEnvelopes) {
