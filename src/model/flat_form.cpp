@@ -175,6 +175,37 @@ void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
     }
 }
 
+/// The tracks that no other track holds.
+std::unordered_set<std::string_view> topLevelNames(const std::vector<ZelTrack>& tracks) {
+    std::unordered_set<std::string_view> names;
+    for (const ZelTrack& track : tracks) names.insert(track.name);
+    for (const ZelTrack& track : tracks) {
+        for (const std::string& child : track.children) names.erase(child);
+    }
+    return names;
+}
+
+/// Each hardware output becomes a physical output bus on its own channels. The one that a top-level folder plays
+/// on is the main output: the writer then gives it to the project's master, in place of that folder.
+void listHardwareOutputs(ZelSession& session) {
+    const auto topLevel = topLevelNames(session.tracks);
+    std::unordered_set<std::string_view> mainOutputs;
+    for (const ZelTrack& track : session.tracks) {
+        if (track.kind == ZelTrackKind::routingFolder && track.output && topLevel.contains(track.name)) {
+            mainOutputs.insert(*track.output);
+        }
+    }
+    for (ZelHardwareBus& output : std::exchange(session.hardwareBuses, {})) {
+        session.buses.push_back({.name = output.name,
+                                 .format = output.format,
+                                 .channels = channelCount(output.format),
+                                 .isPhysicalOutput = true,
+                                 .isDefaultMonitor = mainOutputs.contains(output.name),
+                                 .hwPathIndex = std::ssize(session.hardwarePaths)});
+        session.hardwarePaths.push_back({.name = std::move(output.outputName), .channels = std::move(output.channels)});
+    }
+}
+
 void warnOfLosses(const ZelTrack& track) {
     std::set<std::string_view> losses;
     for (const ZelNestedClip& clip : track.clips) {
@@ -207,10 +238,10 @@ ZelSession inFlatForm(ZelSession session) {
         warnOfLosses(track);
     }
     routeChildrenToFolders(session.tracks);
+    listHardwareOutputs(session);
     listSubPaths(session);
     session.hasRoutingData = true;
     if (!session.masterInserts.empty()) logWarning("The master's plug-ins are not carried into the REAPER project");
-    if (!session.hardwareBuses.empty()) logWarning("Hardware outputs are not carried into the REAPER project");
     return session;
 }
 

@@ -12,6 +12,7 @@ namespace {
 using testing::ElementsAre;
 using testing::FieldsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 const ZelFade crossfade{.direction = fadeDirection::crossfade, .start = 900, .duration = 200};
 
@@ -71,6 +72,27 @@ TEST(SessionForms, PooledToFlat) {
     EXPECT_EQ(flat.tracks[1].mute->front().pos, 24000);
     EXPECT_THAT(log.text(), HasSubstr("WARNING: 'A': not carried into the REAPER project: play rates"));
     EXPECT_EQ(inFlatForm(flat), flat);
+}
+
+TEST(SessionForms, HardwareOutputsBecomeOutputBusesAndTheMasterFolderPlaysOnTheMain) {
+    ZelSession session{
+        .hardwareBuses = {{"Side Out", "mono", {3}, "Side Out"}, {"Main Out", "5.1", {1, 2, 3, 4, 5, 6}, "Main Out"}}};
+    session.tracks = {{.name = "MASTER", .kind = ZelTrackKind::routingFolder, .output = "Main Out", .children = {"F"}},
+                      {.name = "F", .kind = ZelTrackKind::routingFolder, .output = "Side Out"}};
+    const LogCapture log;
+    const ZelSession flat = inFlatForm(session);
+    EXPECT_TRUE(flat.hardwareBuses.empty());
+    EXPECT_THAT(flat.hardwarePaths,
+                ElementsAre(ZelHardwarePath{"Side Out", {3}}, ZelHardwarePath{"Main Out", {1, 2, 3, 4, 5, 6}}));
+    ASSERT_EQ(flat.buses.size(), 2);
+    EXPECT_THAT(mapped(flat.buses,
+                       [](const ZelBus& bus) {
+                           return std::tuple(bus.name, bus.channels, bus.isPhysicalOutput, bus.isDefaultMonitor,
+                                             *bus.hwPathIndex);
+                       }),
+                ElementsAre(std::tuple(std::string("Side Out"), int64_t{1}, true, false, int64_t{0}),
+                            std::tuple(std::string("Main Out"), int64_t{6}, true, true, int64_t{1})));
+    EXPECT_THAT(log.text(), Not(HasSubstr("Hardware")));
 }
 
 TEST(SessionForms, FlatToPooled) {

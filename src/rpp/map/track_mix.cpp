@@ -34,6 +34,13 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
     } else if (!source.panEnvelope.empty()) {
         track.pan = panPoints(source.panEnvelope, mapping.time);
         if (!source.dualPanRightEnvelope.empty()) track.panR = panPoints(source.dualPanRightEnvelope, mapping.time);
+    } else if (source.panMode == panModes::dualPan && track.format == "stereo" &&
+               (std::abs(source.dualPanLeft + 1) > 0.001 || std::abs(source.dualPanRight - 1) > 0.001)) {
+        // Each side of a dual-panned track keeps its own place.
+        track.panStaticL = panPercent(std::clamp(source.dualPanLeft, -1.0, 1.0));
+        track.panStaticR = panPercent(std::clamp(source.dualPanRight, -1.0, 1.0));
+        track.pan = constantPan(*track.panStaticL);
+        track.panR = constantPan(*track.panStaticR);
     } else if (std::abs(source.pan) > 0.001) {
         track.panStaticL = track.panStaticR = panPercent(source.pan);
         track.pan = constantPan(*track.panStaticL);

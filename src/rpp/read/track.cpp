@@ -40,6 +40,8 @@ void readStatement(const Statement& line, RPPTrack& track) {
         line.read(1, track.volume);
         line.read(2, track.pan);
         if (line.real(3) > 0) track.panLawOverride = line.real(3);
+        line.read(4, track.dualPanLeft);
+        line.read(5, track.dualPanRight);
     } else if (keyword == "SHOWINMIX") {
         line.read(1, track.showInMixer);
         line.read(4, track.showInTrackList);

@@ -52,6 +52,8 @@ struct RPPTrack {
     int64_t panMode = 0;
     double width = 1;
     std::optional<double> panLawOverride;
+    double dualPanLeft = -1;  ///< Where each side stands in the dual-pan mode.
+    double dualPanRight = 1;
     bool hasWidthEnvelope = false;
     MainSend mainSend;
     std::vector<RPPHWOut> hardwareOutputs;

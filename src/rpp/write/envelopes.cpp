@@ -37,15 +37,19 @@ std::optional<SampleRange> spotClipSpan(const Conversion& conversion, const Trac
     return span.inSamples < span.outSamples ? std::optional(span) : std::nullopt;
 }
 
-EnvelopePoints pointsWithinRange(EnvelopePoints points, std::optional<SampleRange> range, bool hold) {
-    if (!range || points.empty()) return points;
-    const auto [start, end] = *range;
+EnvelopePoints pointsWithinRanges(EnvelopePoints points, std::vector<SampleRange> ranges, bool hold) {
+    if (ranges.empty() || points.empty()) return points;
     std::ranges::stable_sort(points, {}, &EnvelopePoint::pos);
-    EnvelopePoints inside{{start, hold ? heldFrom(start, points) : valueAt(start, points, false)}};
-    for (const EnvelopePoint& point : points) {
-        if (point.pos > start && point.pos < end) inside.push_back(point);
+    std::ranges::stable_sort(ranges, {}, &SampleRange::inSamples);
+    EnvelopePoints inside;
+    for (const auto& [start, end] : ranges) {
+        if (start >= end) continue;
+        inside.push_back({start, hold ? heldFrom(start, points) : valueAt(start, points, false)});
+        const auto first = std::ranges::upper_bound(points, start, {}, &EnvelopePoint::pos);
+        const auto last = std::ranges::lower_bound(points, end, {}, &EnvelopePoint::pos);
+        if (first < last) inside.insert(inside.end(), first, last);
+        inside.push_back({end, valueAt(end, points, hold)});
     }
-    inside.push_back({end, valueAt(end, points, hold)});
     return inside;
 }
 
@@ -81,7 +85,8 @@ void writePanEnvelope(RPPElement envelope, EnvelopePoints points, PointStyle sty
 void writeMuteEnvelope(RPPElement envelope, const Lane<MutePoint>& lane, std::optional<SampleRange> range,
                        const Conversion& conversion) {
     EnvelopePoints points = envelopePoints(lane, [](const MutePoint& point) { return !point.muted; });
-    writeEnvelope(envelope, pointsWithinRange(std::move(points), range, true), PointStyle::square, conversion);
+    writeEnvelope(envelope, pointsWithinRanges(std::move(points), rangesOf(range), true), PointStyle::square,
+                  conversion);
 }
 
 }  // namespace quorvel::rpp::write

@@ -27,9 +27,14 @@ EnvelopePoints envelopePoints(const Lane<Point>& lane, Value value) {
 /// While spotting, the stretch from the entry's first clip to its last; else none.
 std::optional<SampleRange> spotClipSpan(const Conversion& conversion, const TrackEntry& entry);
 
-/// The part of an envelope inside a range, with a point on each of its ends. `hold` says that the envelope steps from
-/// point to point. Without a range, all of it.
-EnvelopePoints pointsWithinRange(EnvelopePoints points, std::optional<SampleRange> range, bool hold = false);
+/// The parts of an envelope inside the ranges, each with a point on both of its ends; an empty range gives nothing.
+/// `hold` says that the envelope steps from point to point. Without ranges, all of it.
+EnvelopePoints pointsWithinRanges(EnvelopePoints points, std::vector<SampleRange> ranges, bool hold = false);
+
+/// The one range that spotting cuts a track's envelopes to, as a list.
+inline std::vector<SampleRange> rangesOf(const std::optional<SampleRange>& range) {
+    return range ? std::vector{*range} : std::vector<SampleRange>{};
+}
 
 /// What follows the time and the value on the point lines of an envelope.
 enum class PointStyle { linear, linearInFull, square };

@@ -135,8 +135,9 @@ void writeSurroundPanner(RPPElement track, const ZelSurroundPan& panner, const P
     chain.add("WAK", 0, 0);
     for (auto& [parameter, range, points] : pannerEnvelopes(panner, setting)) {
         if (points.empty()) continue;
-        writeEnvelope(chain.addChild("PARMENV", parameter, range), pointsWithinRange(std::move(points), setting.range),
-                      PointStyle::linearInFull, conversion);
+        writeEnvelope(chain.addChild("PARMENV", parameter, range),
+                      pointsWithinRanges(std::move(points), rangesOf(setting.range)), PointStyle::linearInFull,
+                      conversion);
     }
 }
 

@@ -27,10 +27,17 @@ enum Status {
 
 struct Event {
     int64_t tick;
-    Status status;
+    int64_t status;  ///< With the MIDI channel in its low four bits.
     int64_t data1;
     int64_t data2;
 };
+
+constexpr int64_t channelMask = 0x0F;
+
+/// Events stay on the channel that they were recorded on; sessions that know no channel have them all on the first.
+int64_t onChannel(Status status, int64_t channel) { return status | (channel & channelMask); }
+
+bool isNoteOff(const Event& event) { return (event.status & ~channelMask) == noteOff; }
 
 int64_t chunkTick(int64_t tick) { return tick / (ticksPerQuarterNote / chunkTicksPerQuarterNote); }
 
@@ -40,21 +47,23 @@ void addNote(std::vector<Event>& events, const ZelMIDINote& note) {
     const int64_t start = chunkTick(note.startTick);
     // On the tick of its note-on, a note-off would be sorted ahead of it and leave the note hanging.
     const int64_t end = std::max(chunkTick(saturatingAdd(note.startTick, note.lengthTick)), start + 1);
-    events.push_back({start, noteOn, dataByte(note.pitch), std::max<int64_t>(dataByte(note.velocity), 1)});
-    events.push_back({end, noteOff, dataByte(note.pitch), 0});
+    events.push_back(
+        {start, onChannel(noteOn, note.channel), dataByte(note.pitch), std::max<int64_t>(dataByte(note.velocity), 1)});
+    events.push_back({end, onChannel(noteOff, note.channel), dataByte(note.pitch), 0});
 }
 
 std::optional<Event> controllerEvent(const ZelMIDIController& controller, const MIDIBreakpoint& point) {
     const int64_t tick = chunkTick(point.tick);
+    const auto status = [&](Status kind) { return onChannel(kind, controller.channel); };
     switch (controller.ctrlType) {
         case midiControllerType::pitchBend: {
             const int64_t bend = std::clamp(point.value, -pitchBendCenter, pitchBendCenter - 1) + pitchBendCenter;
-            return Event{tick, pitchBend, bend & maxDataByte, bend >> 7};
+            return Event{tick, status(pitchBend), bend & maxDataByte, bend >> 7};
         }
         case midiControllerType::controlChange:
-            return Event{tick, controlChange, controller.ctrlNum & maxDataByte, dataByte(point.value)};
-        case midiControllerType::programChange: return Event{tick, programChange, dataByte(point.value), 0};
-        case midiControllerType::channelPressure: return Event{tick, channelPressure, dataByte(point.value), 0};
+            return Event{tick, status(controlChange), controller.ctrlNum & maxDataByte, dataByte(point.value)};
+        case midiControllerType::programChange: return Event{tick, status(programChange), dataByte(point.value), 0};
+        case midiControllerType::channelPressure: return Event{tick, status(channelPressure), dataByte(point.value), 0};
         default: return std::nullopt;
     }
 }
@@ -71,8 +80,7 @@ std::vector<Event> orderedEvents(const ZelNestedClip& clip) {
             }
         }
     }
-    std::ranges::stable_sort(events, {},
-                             [](const Event& event) { return std::pair(event.tick, event.status != noteOff); });
+    std::ranges::stable_sort(events, {}, [](const Event& event) { return std::pair(event.tick, !isNoteOff(event)); });
     return events;
 }
 
@@ -87,7 +95,7 @@ void writeMIDISource(RPPElement item, const ZelNestedClip& clip) {
     int64_t previousTick = 0;
     for (const Event& event : events) {
         const int64_t delta = std::max<int64_t>(event.tick - std::exchange(previousTick, event.tick), 0);
-        source.add(fmt::format("E {} {:02x} {:02x} {:02x}", delta, int{event.status}, event.data1, event.data2));
+        source.add(fmt::format("E {} {:02x} {:02x} {:02x}", delta, event.status, event.data1, event.data2));
     }
 }
 

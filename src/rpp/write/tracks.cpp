@@ -116,9 +116,10 @@ private:
         chunk_.add("AUTOMODE", 1);
         writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
         if (toggles_.mainVolumeAutomation && isAutomated(track_.volume)) {
-            writeVolumeEnvelope(chunk_.addChild("VOLENV2"),
-                                pointsWithinRange(envelopePoints(track_.volume, &VolumePoint::dB), spotRange_),
-                                conversion_.normalizationOffset, conversion_);
+            writeVolumeEnvelope(
+                chunk_.addChild("VOLENV2"),
+                pointsWithinRanges(envelopePoints(track_.volume, &VolumePoint::dB), rangesOf(spotRange_)),
+                conversion_.normalizationOffset, conversion_);
         }
         if (toggles_.mainPanAutomation && !usesSurroundPanner()) writePanEnvelopes();
         writeMute(spotRange_);
@@ -156,7 +157,7 @@ private:
     void writePanEnvelopes() const {
         if (format_ == "mono" && isAutomated(track_.pan)) {
             writePanEnvelope(chunk_.addChild("PANENV2"),
-                             pointsWithinRange(envelopePoints(track_.pan, &PanPoint::pan), spotRange_),
+                             pointsWithinRanges(envelopePoints(track_.pan, &PanPoint::pan), rangesOf(spotRange_)),
                              PointStyle::linear, conversion_);
         } else if (format_ == "stereo" && (isAutomated(track_.pan) || isAutomated(track_.panR))) {
             writeDualPanEnvelope(chunk_.addChild("DUALPANENVL2"), track_.pan);

@@ -11,7 +11,9 @@ TEST(Mix, EnvelopesBecomeLanes) {
                                           "PANMODE 5;WIDTH 0.5;AUXRECV 9 0 1 0;<PANENV2;PT 0 0;PT 1 1;>;"
                                           "<VOLENV2;PT -1 1;PT 0 0 2;PT 1 nan;PT 2 10;PT 86401 1;>;"
                                           "<MUTEENV;PT 0 1;PT 1 0.5;>") +
-                                trackText("B", "VOLPAN 0.5 -0.255"));
+                                trackText("B", "VOLPAN 0.5 -0.255") +
+                                trackText("Dual", "PANMODE 6;VOLPAN 1 0 -1 -1 -0.5") +
+                                trackText("Spread", "PANMODE 6;VOLPAN 1 0 -1 -1 1"));
     const ZelTrack& automated = project.track("A");
     EXPECT_THAT(*automated.volume, ElementsAre(VolumePoint{0, -144, 2}, VolumePoint{96000, 12}));
     EXPECT_THAT(*automated.pan, ElementsAre(PanPoint{0, -50}, PanPoint{24000, -100}, PanPoint{48000, -100}));
@@ -19,6 +21,10 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_THAT(*automated.mute, ElementsAre(MutePoint{0, false}, MutePoint{48000, true}));
     EXPECT_THAT(*project.track("B").volume, ElementsAre(VolumePoint{0, -6}));
     EXPECT_THAT(*project.track("B").pan, ElementsAre(PanPoint{0, -25}));
+    const ZelTrack& dual = project.track("Dual");
+    EXPECT_THAT(std::tie(dual.panStaticL, dual.panStaticR, *dual.pan, *dual.panR),
+                FieldsAre(-100, -50, ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, -50})));
+    EXPECT_FALSE(project.track("Spread").pan || project.track("Spread").panStaticL);
 }
 
 TEST(Mix, PluginsKeepTheirSlotAndState) {

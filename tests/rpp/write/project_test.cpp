@@ -1,5 +1,6 @@
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/element.hpp"
+#include "rpp/write/envelopes.hpp"
 #include "rpp/write/panner_state.hpp"
 #include "sessions.hpp"
 
@@ -76,6 +77,12 @@ TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 90 3c 64", "E 0 e0 00 40", "E 960 80 3c 00", "E 0 90 7f 01", "E 1 80 7f 00",
                             "E 959 b0 7b 00"));
+
+    // A drum note stays on the channel of the drums.
+    track.clips[0].midiNotes = {{{0, 36, 960000, 100, 9}}};
+    track.clips[0].midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
+    EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
+                ElementsAre("E 0 99 24 64", "E 0 b9 07 5a", "E 960 89 24 00", "E 960 b0 7b 00"));
 }
 
 TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
@@ -112,6 +119,17 @@ TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
         Written(composer).lines({"POSITION", "PT", "FILE"}),
         ElementsAre("POSITION 10", "FILE Media/a.wav", "PT 10 0 0 0 0 0 0", "PT 10.5 1 0 0 0 0 0", "PT 11 1 0 0 0 0 0",
                     "PT 10 0 1", "PT 11 0 1", "POSITION 10", "POSITION 10", "FILE \"Video Files/p.mov\""));
+}
+
+TEST(Envelopes, AreCutToRangesWithAPointOnEachEnd) {
+    const EnvelopePoints ramp{{100, 1}, {0, 0}};
+    const std::tuple<std::vector<SampleRange>, bool, EnvelopePoints> cases[] = {
+        {{{25, 75}}, false, {{25, 0.25}, {75, 0.75}}},
+        {{{25, 75}}, true, {{25, 0}, {75, 0}}},
+        {{{50, 50}}, false, {}},
+        {{{200, 300}, {-10, 10}}, false, {{-10, 0}, {0, 0}, {10, 0.1}, {200, 1}, {300, 1}}},
+        {{}, false, ramp}};
+    for (const auto& [ranges, hold, expected] : cases) EXPECT_EQ(pointsWithinRanges(ramp, ranges, hold), expected);
 }
 
 TEST(Project, CeilingLowersVolumeEnvelopes) {

@@ -25,6 +25,14 @@ std::multiset<std::pair<int64_t, std::string>> placedItems(const RPPProject& pro
     return placed;
 }
 
+int64_t namedMaster(const RPPProject& project) {
+    return std::ranges::count(project.tracks, std::string("MASTER"), &RPPTrack::name);
+}
+
+std::vector<int64_t> destinations(const std::vector<RPPHWOut>& outputs) {
+    return mapped(outputs, [](const RPPHWOut& output) { return output.destination; });
+}
+
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;
@@ -36,6 +44,12 @@ TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace)
         const RPPProject written = parse(RppComposer(session, {}).convert());
 
         EXPECT_EQ(written.sampleRate, session.sampleRate) << path;
+        // The master plays on its own outputs, not through a folder that holds every track.
+        EXPECT_EQ(namedMaster(written), namedMaster(original)) << path;
+        if (!session.hardwarePaths.empty()) {
+            EXPECT_EQ(destinations(written.masterHardwareOutputs), destinations(original.masterHardwareOutputs))
+                << path;
+        }
         auto found = placedItems(written, session.sampleRate);
         for (const auto& item : placedItems(original, session.sampleRate)) {
             EXPECT_TRUE(found.extract(item)) << path << ": " << item.second << " at " << item.first;
