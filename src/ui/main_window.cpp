@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,10 +232,7 @@ void MainWindow::build() {
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    auto* width = new QWidget;
-    width->setFixedWidth(420);
-    width->setFixedHeight(0);
-    column->addWidget(width);
+    title->setMinimumWidth(420);
     column->addWidget(buildInputGroup());
 
     preflightGroup_ = new QGroupBox("Preflight");
@@ -249,6 +247,7 @@ void MainWindow::build() {
     column->addWidget(buildActionRow());
     column->addWidget(buildStatusArea());
     setCentralWidget(central);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     buildOverlay();
 }
 
@@ -734,6 +733,10 @@ void MainWindow::refreshAlerts() {
             errorBox_->setObjectName("errorAlert");
             errorBox_->setAttribute(Qt::WA_DeleteOnClose);
             errorBox_->setTextFormat(Qt::PlainText);
+            // Long paths read better on a wider alert than the box would choose.
+            if (auto* grid = qobject_cast<QGridLayout*>(errorBox_->layout()))
+                grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                              grid->columnCount());
             connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
             errorBox_->open();
         }

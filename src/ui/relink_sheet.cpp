@@ -169,11 +169,11 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     missingList_->setSelectionMode(QAbstractItemView::SingleSelection);
     missingList_->setContextMenuPolicy(Qt::CustomContextMenu);
     leftColumn->addWidget(missingList_, 1);
-    connect(missingList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (!current.isValid()) return selectMissing(std::nullopt);
-                selectMissing(state_.missing[static_cast<size_t>(current.row())].index);
-            });
+    connect(missingList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList selected = missingList_->selectionModel()->selectedRows();
+        if (selected.isEmpty()) return selectMissing(std::nullopt);
+        selectMissing(state_.missing[static_cast<size_t>(selected.front().row())].index);
+    });
     connect(missingList_, &QListView::customContextMenuRequested, this, [this](const QPoint& point) {
         const QModelIndex index = missingList_->indexAt(point);
         if (!index.isValid()) return;
@@ -273,9 +273,11 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     column->addWidget(divider());
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
+    footer->setSpacing(8);
     footer->addStretch();
     auto* cancel = new QPushButton("Cancel");
     cancel->setAutoDefault(false);
+    cancel->setShortcut(Qt::Key_Escape);
     connect(cancel, &QPushButton::clicked, this, &RelinkSheet::cancelRelink);
     footer->addWidget(cancel);
     commitButton_ = new QPushButton("Commit Links");

@@ -94,6 +94,8 @@ void RelinkWindow::showLoadError(const std::string& message) {
     auto* detail = plainLabel(message, TextStyle::caption, Tone::secondary);
     detail->setObjectName("loadError");
     detail->setWordWrap(true);
+    detail->setFixedWidth(360);
+    detail->setAlignment(Qt::AlignCenter);
     auto* cancel = new QPushButton("Cancel");
     connect(cancel, &QPushButton::clicked, this, [this] { end(std::nullopt, 1); });
     for (QWidget* widget : std::initializer_list<QWidget*>{sign, title, detail, cancel})
@@ -101,6 +103,8 @@ void RelinkWindow::showLoadError(const std::string& message) {
     column->addStretch();
     pages_->addWidget(failure);
     pages_->setCurrentWidget(failure);
+    cancel->setFocus();
+    resize(failure->sizeHint().expandedTo(QSize(400, 200)));
 }
 
 void RelinkWindow::end(const std::optional<std::string>& answer, int status) {

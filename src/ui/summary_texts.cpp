@@ -46,7 +46,10 @@ std::vector<std::string> ptxSummaryLines(const ptx::read::PTXStats& stats) {
 
 std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
-    lines.push_back("Reaper " + (report.reaperVersion.empty() ? "(version unknown)" : report.reaperVersion));
+    std::string_view version = report.reaperVersion;
+    if (version.size() >= 2 && version.front() == '"' && version.back() == '"')
+        version = version.substr(1, version.size() - 2);
+    lines.push_back("Reaper " + (version.empty() ? std::string("(version unknown)") : std::string(version)));
     std::string format = fmt::format("Session SR: {} Hz", report.sessionSampleRate);
     if (!report.frameRateName.empty()) format += ", " + report.frameRateName + " fps";
     if (report.startTimecode) format += ", start " + *report.startTimecode;

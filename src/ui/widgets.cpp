@@ -122,7 +122,7 @@ InfoRow::InfoRow(const QString& symbol, const QString& text, const QColor& tint,
         applyColour(label, tint);
         row->addWidget(label, part == text ? 1 : 0);
     }
-    auto* info = plainLabel("ⓘ", TextStyle::caption2, Tone::tertiary);
+    auto* info = plainLabel("ℹ", TextStyle::caption2, Tone::tertiary);
     row->addWidget(info);
     setAccessibleName(text);
 }
