@@ -137,7 +137,7 @@ QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void(
 void showPath(QLabel* label, const std::optional<std::string>& path) {
     const QString text = path ? qt(lastPathComponent(*path)) : QString("Not selected");
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(60, label->width())));
-    label->setToolTip(path ? qt(*path) : QString());
+    label->setToolTip(path ? plainToolTip(*path) : QString());
     label->setPalette(QPalette());
     if (!path) applyTone(label, Tone::secondary);
 }
@@ -214,6 +214,8 @@ void MainWindow::build() {
                                                    build.buildNumber.empty() ? "?" : build.buildNumber);
         if (model_.desktop.openAddress) model_.desktop.openAddress(link);
     });
+    report->setEnabled(!buildSettings().supportAddress.empty());
+    if (!report->isEnabled()) report->setToolTip("This build has no address for bug reports.");
     corner->addWidget(report);
     corner->addStretch();
     gearButton_ = new QToolButton;
@@ -483,12 +485,13 @@ void MainWindow::buildMenus() {
     application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu("Help");
-    help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, [this] {
+    QAction* bugReport = help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, [this] {
         const auto& build = buildSettings();
         const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
                                                    build.buildNumber.empty() ? "?" : build.buildNumber);
         if (model_.desktop.openAddress) model_.desktop.openAddress(link);
     });
+    bugReport->setEnabled(!buildSettings().supportAddress.empty());
     QAction* feedback = help->addAction("Feedback (Telegram)", this, [this] {
         if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
     });
@@ -507,9 +510,8 @@ void MainWindow::runUpdateCheck(bool silent) {
                         box->setObjectName("updateAlert");
                         box->setAttribute(Qt::WA_DeleteOnClose);
                         box->setWindowTitle(qt(alert.title));
-                        box->setText(qt(alert.title));
-                        box->setInformativeText(qt(alert.text));
                         box->setTextFormat(Qt::PlainText);
+                        box->setText(qt(alert.title + "\n\n" + alert.text));
                         const std::string changelog = buildSettings().changelogURL;
                         const auto open = [window](const std::string& address) {
                             if (window && window->model().desktop.openAddress && isWebAddress(address))
@@ -740,8 +742,7 @@ void MainWindow::refreshAlerts() {
             connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
             errorBox_->open();
         }
-        errorBox_->setText("Error");
-        errorBox_->setInformativeText(qt(*model_.errorAlert));
+        errorBox_->setText(qt(*model_.errorAlert));
     }
     if (model_.showOverwriteAlert && !overwriteBox_) {
         const auto output = model_.output().outputPath();

@@ -86,7 +86,7 @@ QWidget* bulletLine(const std::string& name, const std::string& detail, int deta
     auto* title = plainLabel("", TextStyle::caption2);
     title->setFont(QFont("monospace", title->font().pointSize()));
     title->setText(title->fontMetrics().elidedText(qt(name), Qt::ElideMiddle, 290));
-    title->setToolTip(qt(name));
+    title->setToolTip(plainToolTip(name));
     texts->addWidget(title);
     if (!detail.empty()) {
         auto* below = plainLabel(detail, TextStyle::tiny, Tone::tertiary);

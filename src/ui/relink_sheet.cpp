@@ -363,7 +363,7 @@ void RelinkSheet::refreshFolders() {
         row->addWidget(plainLabel("▭", TextStyle::caption, Tone::secondary));
         auto* path = plainLabel("", TextStyle::caption);
         path->setText(path->fontMetrics().elidedText(qt(folder), Qt::ElideMiddle, 300));
-        path->setToolTip(qt(folder));
+        path->setToolTip(plainToolTip(folder));
         row->addWidget(path, 1);
         auto* remove = new QPushButton("✕");
         remove->setFlat(true);

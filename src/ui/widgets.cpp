@@ -65,6 +65,11 @@ QLabel* plainLabel(const std::string& text, TextStyle style, Tone tone) {
     return label;
 }
 
+QString plainToolTip(const std::string& text) {
+    if (text.empty()) return {};
+    return "<qt style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</qt>";
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();

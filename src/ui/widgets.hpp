@@ -35,6 +35,9 @@ QColor red();
 /// A label that shows its text as it is: file and track names never turn into markup.
 QLabel* plainLabel(const std::string& text, TextStyle style = TextStyle::body, Tone tone = Tone::primary);
 
+/// A tooltip that shows the text as it is, even when it looks like markup.
+QString plainToolTip(const std::string& text);
+
 /// Removes and deletes every item of a layout.
 void clearLayout(QLayout* layout);
 

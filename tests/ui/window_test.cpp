@@ -153,7 +153,7 @@ TEST(MainWindow, RefusesToWriteOverItsInput) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     auto* alert = findVisible<QMessageBox>("errorAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("input file itself"));
+    EXPECT_THAT(alert->text().toStdString(), testing::HasSubstr("input file itself"));
     EXPECT_FALSE(window.model().isConverting);
     EXPECT_EQ(readFile(input), before);
     alert->button(QMessageBox::Ok)->click();
