@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
+#include "platform/files.hpp"
 #include "platform/module.hpp"
 #include "support/arguments.hpp"
 #include "support/log.hpp"
@@ -18,11 +19,23 @@
 
 namespace {
 
-/// Whether Qt has anything to put a window on; without, it would abort.
+/// Whether an X display is there to talk to. A local one has its socket; a remote one is trusted.
+bool xDisplayAnswers(const std::string& display) {
+    if (!display.starts_with(':')) return !display.empty();
+    const std::string number = display.substr(1, display.find('.') - 1);
+    return quorvel::fileExists("/tmp/.X11-unix/X" + number);
+}
+
+/// Whether Qt has anything to put a window on; without, it would end the process with a crash.
 bool hasDisplay() {
     using quorvel::environmentVariable;
-    return environmentVariable("QT_QPA_PLATFORM") || environmentVariable("DISPLAY") ||
-           environmentVariable("WAYLAND_DISPLAY");
+    const std::string platform = environmentVariable("QT_QPA_PLATFORM").value_or("");
+    const bool x = xDisplayAnswers(environmentVariable("DISPLAY").value_or(""));
+    const bool wayland = environmentVariable("WAYLAND_DISPLAY").has_value();
+    if (platform.empty()) return x || wayland;
+    if (platform.starts_with("xcb")) return x;
+    if (platform.starts_with("wayland")) return wayland;
+    return true;
 }
 
 quorvel::ui::Desktop systemDesktop() {

@@ -164,7 +164,9 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     missingList_ = new QListView;
     missingList_->setObjectName("missingList");
     missingList_->setModel(missingModel_);
-    missingList_->setItemDelegate(new MissingRowDelegate);
+    auto* delegate = new MissingRowDelegate;
+    delegate->setParent(missingList_);
+    missingList_->setItemDelegate(delegate);
     missingList_->setUniformItemSizes(true);
     missingList_->setSelectionMode(QAbstractItemView::SingleSelection);
     missingList_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -28,3 +28,8 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
 }
 
 }  // namespace quorvel::test
+
+// The font library keeps its caches until the process ends, which the leak checker of the sanitized build would report.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}

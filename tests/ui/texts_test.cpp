@@ -8,6 +8,7 @@
 #include "ui/relink_state.hpp"
 #include "ui/summary_texts.hpp"
 #include "ui/update_check.hpp"
+#include "ui/window_model.hpp"
 
 namespace quorvel::ui {
 namespace {
@@ -183,6 +184,73 @@ TEST(BugReport, ListsFiftyMissingFilesAndKeepsPlusSigns) {
     EXPECT_THAT(link, testing::StartsWith("mailto:help@example.org?subject=%5BBug%20Report%5D%20RPP%E2%86%92PTX%20"));
     EXPECT_THAT(link, HasSubstr("%28%2B1%20more%29"));
     EXPECT_EQ(link.find('+'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::ui
+
+namespace quorvel::ui {
+namespace {
+
+TEST(SummaryTexts, DescribeTheLoadedSession) {
+    RPPPreflightReport report;
+    report.reaperVersion = "\"7.16/win64\"";
+    report.sessionSampleRate = 48000;
+    report.tempoBPM = 120;
+    report.tempoPointCount = 4;
+    report.timeSignature = "4/4";
+    report.panDepthDB = -3.0;
+    report.trackCount = 2;
+    report.videoTrackCount = 1;
+    report.videoClipCount = 3;
+    report.videoFileCount = 2;
+    EXPECT_EQ(rppSummaryLines(report),
+              (std::vector<std::string>{"Reaper 7.16/win64", "Session SR: 48000 Hz",
+                                        "120.00 BPM (+3 more) · 4/4 · Pan law -3.0 dB", "2 tracks, 0 clips, 0 fades",
+                                        "Video: 1 track, 3 clips, 2 files"}));
+    report = {};
+    EXPECT_EQ(rppSummaryLines(report).front(), "Reaper (version unknown)");
+    EXPECT_EQ(rppSummaryLines(report).size(), 3u);  // No musical line, no video line.
+
+    ptx::read::PTXStats stats;
+    stats.bitDepth = 24;
+    stats.trackCount = 12;
+    stats.clipCount = 340;
+    stats.fadeCount = 25;
+    stats.audioFileCount = 88;
+    EXPECT_EQ(ptxSummaryLines(stats),
+              (std::vector<std::string>{"48000 Hz, 24-bit", "12 tracks, 340 clips, 25 fades, 88 files"}));
+    PTXPreflightResult preflight;
+    preflight.missing.resize(3);
+    preflight.anomalies.push_back({"skewed", "One source holds most clips"});
+    EXPECT_EQ(ptxReadySummary(stats, preflight),
+              "12 tracks, 340 clips\n25 fades, 88 files\n⚠ 3 missing — Relink\n⚠ 1 mapping issue");
+}
+
+TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
+    const TemporaryDirectory folder;
+    Settings store(folder.path() + "/settings.json");
+    WindowModel model(store, {});
+    model.fillBugReportContext();
+    const BugReportContext& context = BugReportContext::shared();
+    EXPECT_EQ(context.inputPath, std::nullopt);
+    EXPECT_EQ(context.direction, std::nullopt);
+    EXPECT_EQ(context.fileLinkSummary, std::nullopt);
+    EXPECT_EQ(context.optionsSummary, "vol=direct, mode=link, muted, routing=0");
+
+    model.inputPath = "/S/Mix.RPP";
+    model.preflightResult = PTXPreflightResult{};
+    model.rppReport = RPPPreflightReport{};
+    model.rppReport->entries = {
+        {RPPPreflightReport::Entry::Severity::warning, "Mixed-format track", "Drums", {}, {}, "split"}};
+    model.fillBugReportContext();
+    EXPECT_EQ(context.direction, "RPP→PTX");
+    EXPECT_EQ(context.outputPath, "/S/Mix.ptx");
+    EXPECT_EQ(context.sessionSummary, "0 tracks, 0 clips, 0 Hz");
+    EXPECT_EQ(context.fileLinkSummary, std::nullopt);
+    ASSERT_EQ(context.preflightSections.size(), 1u);
+    EXPECT_EQ(context.preflightSections[0].header, "Mixed-format track split: 1 track");
+    EXPECT_EQ(context.preflightSections[0].items, std::vector<std::string>{"Drums — split"});
 }
 
 }  // namespace
