@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -458,7 +460,25 @@ void MainWindow::buildOverlay() {
     overlayDetail_->setStyleSheet("color: rgba(255, 255, 255, 180);");
     column->addWidget(overlayDetail_);
     for (QLabel* label : {overlayCheck_, overlayTitle_, overlayDetail_}) label->setAlignment(Qt::AlignCenter);
+    overlayOpacity_ = new QGraphicsOpacityEffect(overlay_);
+    overlay_->setGraphicsEffect(overlayOpacity_);
+    overlayFade_ = new QPropertyAnimation(overlayOpacity_, "opacity", this);
+    connect(overlayFade_, &QPropertyAnimation::finished, this, [this] {
+        if (overlayOpacity_->opacity() < 0.01) overlay_->hide();
+    });
     overlay_->hide();
+}
+
+void MainWindow::showCard(bool shown) {
+    if (shown == cardShown_) return;
+    cardShown_ = shown;
+    overlayFade_->stop();
+    overlayFade_->setDuration(shown ? 150 : 300);
+    overlayFade_->setEasingCurve(shown ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
+    overlayFade_->setStartValue(overlayOpacity_->opacity());
+    overlayFade_->setEndValue(shown ? 1.0 : 0.0);
+    if (shown) overlay_->show();
+    overlayFade_->start();
 }
 
 void MainWindow::buildMenus() {
@@ -663,7 +683,7 @@ void MainWindow::refresh() {
         overlay_->move((area.width() - overlay_->width()) / 2, std::max(0, (area.height() - overlay_->height()) / 2));
         overlay_->raise();
     }
-    overlay_->setVisible(card);
+    showCard(card);
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }

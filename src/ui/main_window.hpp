@@ -7,6 +7,8 @@
 #include "ui/window_model.hpp"
 
 class QButtonGroup;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -49,6 +51,8 @@ private:
     QWidget* buildActionRow();
     QWidget* buildStatusArea();
     void buildOverlay();
+    /// Fades the status card in or out.
+    void showCard(bool shown);
     void refresh();
     void refreshInput();
     void refreshOutput();
@@ -98,6 +102,9 @@ private:
     QLabel* overlayCheck_ = nullptr;
     QLabel* overlayTitle_ = nullptr;
     QLabel* overlayDetail_ = nullptr;
+    QGraphicsOpacityEffect* overlayOpacity_ = nullptr;
+    QPropertyAnimation* overlayFade_ = nullptr;
+    bool cardShown_ = false;
     QPointer<QMessageBox> errorBox_;
     QPointer<QMessageBox> overwriteBox_;
     QPointer<RelinkSheet> relinkSheet_;
