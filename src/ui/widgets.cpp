@@ -107,7 +107,6 @@ void Popover::showBelowAnchor() {
 
 void Popover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    if (onClosed) onClosed();
     close();
 }
 

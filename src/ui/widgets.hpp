@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-class QBoxLayout;
 class QVBoxLayout;
 class QLayout;
 
@@ -49,7 +48,6 @@ class Popover : public QFrame {
 public:
     explicit Popover(QWidget* anchor);
     void showBelowAnchor();
-    std::function<void()> onClosed;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -247,6 +247,20 @@ TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
     EXPECT_TRUE(window.convertButton()->isEnabled());
 }
 
+TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    EXPECT_TRUE(window.window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !window.window.isVisible(); }));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick.ptx"));
+}
+
 TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
     const TemporaryDirectory folder;
     writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
