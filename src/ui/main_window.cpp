@@ -1,0 +1,805 @@
+#include "ui/main_window.hpp"
+
+#include <fmt/core.h>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "support/paths.hpp"
+#include "ui/bug_report.hpp"
+#include "ui/build_settings.hpp"
+#include "ui/preflight_panel.hpp"
+#include "ui/relink_sheet.hpp"
+#include "ui/summary_texts.hpp"
+#include "ui/update_check.hpp"
+#include "ui/widgets.hpp"
+
+namespace quorvel::ui {
+
+std::pair<std::string, std::string> splitStatus(const std::string& text) {
+    const size_t start = text.find_first_not_of('\n');
+    if (start == std::string::npos) return {"", ""};
+    const size_t feed = text.find('\n', start);
+    if (feed == std::string::npos) return {text.substr(start), ""};
+    return {text.substr(start, feed - start), text.substr(feed + 1)};
+}
+
+namespace {
+
+/// The "Input" group, the only drop target of the window.
+class DropGroupBox : public QGroupBox {
+public:
+    DropGroupBox(const QString& title, std::function<bool(const QList<QUrl>&)> onDrop)
+        : QGroupBox(title), onDrop_(std::move(onDrop)) {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (onDrop_(event->mimeData()->urls())) event->acceptProposedAction();
+    }
+
+private:
+    std::function<bool(const QList<QUrl>&)> onDrop_;
+};
+
+/// The dashed box that invites a drop.
+class DropZone : public QWidget {
+public:
+    DropZone() {
+        setMinimumHeight(240);
+        auto* column = new QVBoxLayout(this);
+        column->setSpacing(10);
+        column->addStretch();
+        auto* tray = plainLabel("⤓", TextStyle::title2, Tone::secondary);
+        QFont big = tray->font();
+        big.setPointSizeF(big.pointSizeF() * 1.8);
+        tray->setFont(big);
+        for (QLabel* label : {tray, plainLabel("Drop PTX or RPP file here", TextStyle::title3, Tone::secondary),
+                              plainLabel("or use the Browse button below", TextStyle::caption, Tone::tertiary)}) {
+            label->setAlignment(Qt::AlignCenter);
+            column->addWidget(label);
+        }
+        column->addStretch();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor colour = palette().color(QPalette::WindowText);
+        colour.setAlphaF(0.3);
+        QPen pen(colour, 1.5, Qt::CustomDashLine);
+        pen.setDashPattern({4, 4});
+        painter.setPen(pen);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
+};
+
+/// The filter symbol of the track-data button, drawn so that it follows the palette.
+QIcon filterIcon(const QPalette& palette) {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(palette.color(QPalette::WindowText));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(2, 2, 60, 60);
+    painter.setPen(QPen(palette.color(QPalette::Window), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(16, 22, 48, 22);
+    painter.drawLine(21, 32, 43, 32);
+    painter.drawLine(27, 42, 37, 42);
+    return QIcon(pixmap);
+}
+
+QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void()>& browse) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(label.toStdString() + ":");
+    title->setFixedWidth(130);
+    layout->addWidget(title);
+    value = plainLabel("Not selected");
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(value, 1);
+    auto* button = new QPushButton("Browse...");
+    button->setAccessibleName(label + " Browse");
+    QObject::connect(button, &QPushButton::clicked, browse);
+    layout->addWidget(button);
+    return row;
+}
+
+void showPath(QLabel* label, const std::optional<std::string>& path) {
+    const QString text = path ? qt(lastPathComponent(*path)) : QString("Not selected");
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(60, label->width())));
+    label->setToolTip(path ? plainToolTip(*path) : QString());
+    label->setPalette(QPalette());
+    if (!path) applyTone(label, Tone::secondary);
+}
+
+QWidget* fieldRow(const QString& label, QLineEdit*& field) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(label.toStdString());
+    title->setFixedWidth(100);
+    layout->addWidget(title);
+    field = new QLineEdit;
+    field->setAccessibleName(label);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+void setTextIfChanged(QLineEdit* field, const std::string& text) {
+    if (field->text() != qt(text)) field->setText(qt(text));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Settings& store, Desktop desktop) : model_(store, std::move(desktop)) {
+    chooseInputFile = [this]() -> std::optional<std::string> {
+        activateWindow();
+        const QString file =
+            QFileDialog::getOpenFileName(this, "Choose a session", {}, "Sessions (*.ptx *.rpp *.PTX *.RPP)");
+        if (file.isEmpty()) return std::nullopt;
+        return file.toStdString();
+    };
+    chooseFolder = [this]() -> std::optional<std::string> {
+        activateWindow();
+        const QString folder = QFileDialog::getExistingDirectory(this, "Choose a folder");
+        if (folder.isEmpty()) return std::nullopt;
+        return folder.toStdString();
+    };
+    model_.changed = [this] { refresh(); };
+    setWindowTitle("Quorvel");
+    setObjectName("main");
+    build();
+    buildMenus();
+    refresh();
+    if (model_.settings.flag("autoCheckUpdates")) runUpdateCheck(true);
+}
+
+MainWindow::~MainWindow() { model_.changed = nullptr; }
+
+void MainWindow::build() {
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(20, 8, 20, 20);
+    column->setSpacing(16);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* corner = new QHBoxLayout;
+    corner->setSpacing(4);
+    auto* version = plainLabel(versionText(), TextStyle::tiny, Tone::tertiary);
+    corner->addWidget(version);
+    corner->addWidget(plainLabel("·", TextStyle::tiny, Tone::tertiary));
+    auto* report = new QPushButton("Report a bug");
+    report->setFlat(true);
+    report->setCursor(Qt::PointingHandCursor);
+    applyTextStyle(report, TextStyle::tiny);
+    applyTone(report, Tone::tertiary);
+    QFont underlined = report->font();
+    underlined.setUnderline(true);
+    report->setFont(underlined);
+    report->setStyleSheet("QPushButton { border: none; padding: 0; }");
+    connect(report, &QPushButton::clicked, this, [this] {
+        model_.fillBugReportContext();
+        const auto& build = buildSettings();
+        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
+                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
+        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
+    });
+    report->setEnabled(!buildSettings().supportAddress.empty());
+    if (!report->isEnabled()) report->setToolTip("This build has no address for bug reports.");
+    corner->addWidget(report);
+    corner->addStretch();
+    gearButton_ = new QToolButton;
+    gearButton_->setText("⚙");
+    gearButton_->setAutoRaise(true);
+    gearButton_->setToolTip("Preferences — default folder names");
+    gearButton_->setAccessibleName("Preferences");
+    applyTextStyle(gearButton_, TextStyle::title3);
+    applyTone(gearButton_, Tone::secondary);
+    connect(gearButton_, &QToolButton::clicked, this, &MainWindow::showPreferences);
+    corner->addWidget(gearButton_);
+    column->addLayout(corner);
+
+    auto* title = new QLabel("Quorvel");
+    applyTextStyle(title, TextStyle::title2, true);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+
+    title->setMinimumWidth(420);
+    column->addWidget(buildInputGroup());
+
+    preflightGroup_ = new QGroupBox("Preflight");
+    auto* preflightBody = new QVBoxLayout(preflightGroup_);
+    preflightBody->setContentsMargins(8, 8, 8, 8);
+    preflightColumn_ = new QVBoxLayout;
+    preflightColumn_->setSpacing(4);
+    preflightBody->addLayout(preflightColumn_);
+    column->addWidget(preflightGroup_);
+
+    column->addWidget(buildOutputGroup());
+    column->addWidget(buildActionRow());
+    column->addWidget(buildStatusArea());
+    setCentralWidget(central);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    buildOverlay();
+}
+
+QWidget* MainWindow::buildInputGroup() {
+    auto* group = new DropGroupBox("Input", [this](const QList<QUrl>& urls) { return handleDrop(urls); });
+    group->setObjectName("inputGroup");
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    dropZone_ = new DropZone;
+    column->addWidget(dropZone_);
+    column->addWidget(pathRow("Session file", inputName_, [this] {
+        if (const auto file = chooseInputFile()) model_.loadInputFile(*file);
+    }));
+    summary_ = new QVBoxLayout;
+    summary_->setSpacing(2);
+    column->addLayout(summary_);
+    inputError_ = plainLabel("", TextStyle::caption);
+    inputError_->setWordWrap(true);
+    inputError_->setObjectName("inputError");
+    applyColour(inputError_, red());
+    column->addWidget(inputError_);
+    return group;
+}
+
+bool MainWindow::handleDrop(const QList<QUrl>& urls) {
+    if (urls.isEmpty()) return false;
+    const QUrl& first = urls.front();
+    if (!first.isLocalFile()) return true;
+    const std::string path = first.toLocalFile().toStdString();
+    const std::string extension = lowercaseExtension(path);
+    if (extension == "ptx" || extension == "rpp") model_.loadInputFile(path);
+    return true;
+}
+
+QWidget* MainWindow::buildOutputGroup() {
+    outputGroup_ = new QGroupBox("Output");
+    auto* column = new QVBoxLayout(outputGroup_);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+
+    auto* segments = new QWidget;
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    modeGroup_ = new QButtonGroup(this);
+    modeGroup_->setExclusive(true);
+    const char* labels[] = {"Link to source", "Copy Media (Standalone)"};
+    for (int i = 0; i < 2; ++i) {
+        auto* segment = new QPushButton(labels[i]);
+        segment->setCheckable(true);
+        segment->setMinimumHeight(24);
+        segment->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        modeGroup_->addButton(segment, i);
+        segmentRow->addWidget(segment, 1);
+    }
+    connect(modeGroup_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.setSetting("outputMode", int64_t{id}); });
+    column->addWidget(segments);
+
+    explanation_ = plainLabel("", TextStyle::caption, Tone::secondary);
+    explanation_->setWordWrap(true);
+    explanation_->setObjectName("outputExplanation");
+    column->addWidget(explanation_);
+
+    standaloneBox_ = new QWidget;
+    auto* standalone = new QVBoxLayout(standaloneBox_);
+    standalone->setContentsMargins(0, 0, 0, 0);
+    standalone->setSpacing(8);
+    standalone->addWidget(pathRow("Output folder", standaloneFolder_, [this] { browseFolder("standaloneParentDir"); }));
+    copyVideo_ = new QCheckBox("Copy video files");
+    applyTextStyle(copyVideo_, TextStyle::callout);
+    copyVideo_->setToolTip(
+        "Copy video pool files into the output bundle. Off by default — video is typically multi-GB "
+        "and the receiving DAW can link by absolute path.");
+    connect(copyVideo_, &QCheckBox::clicked, this, [this](bool on) { model_.setSetting("copyVideoStandalone", on); });
+    standalone->addWidget(copyVideo_);
+    videoTarget_ = plainLabel("", TextStyle::caption2, Tone::secondary);
+    videoTarget_->setContentsMargins(20, 0, 0, 0);
+    videoTarget_->setWordWrap(true);
+    standalone->addWidget(videoTarget_);
+    standalone->addWidget(fieldRow("Bundle name:", bundleName_));
+    connect(bundleName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setSetting(WindowSettings::perDirection("bundleNameOverride", model_.isRPPInput()), text.toStdString());
+    });
+    bundleContents_ = plainLabel("", TextStyle::caption2, Tone::secondary);
+    bundleContents_->setWordWrap(true);
+    standalone->addWidget(bundleContents_);
+    column->addWidget(standaloneBox_);
+
+    linkBox_ = new QWidget;
+    auto* link = new QVBoxLayout(linkBox_);
+    link->setContentsMargins(0, 0, 0, 0);
+    link->setSpacing(8);
+    sameFolder_ = new QCheckBox("Save in same folder as source");
+    applyTextStyle(sameFolder_, TextStyle::callout);
+    connect(sameFolder_, &QCheckBox::clicked, this,
+            [this](bool on) { model_.setSetting("linkSaveInSourceFolder", on); });
+    link->addWidget(sameFolder_);
+    linkFolderRow_ = pathRow("Output folder", linkFolder_, [this] { browseFolder("linkCustomDir"); });
+    link->addWidget(linkFolderRow_);
+    link->addWidget(fieldRow("Session name:", sessionName_));
+    connect(sessionName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setSetting(WindowSettings::perDirection("linkSessionName", model_.isRPPInput()), text.toStdString());
+    });
+    column->addWidget(linkBox_);
+    return outputGroup_;
+}
+
+void MainWindow::browseFolder(std::string_view stem) {
+    if (const auto folder = chooseFolder())
+        model_.setSetting(WindowSettings::perDirection(stem, model_.isRPPInput()), *folder);
+}
+
+QWidget* MainWindow::buildActionRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    trackDataButton_ = new QToolButton;
+    trackDataButton_->setAutoRaise(true);
+    trackDataButton_->setIconSize(QSize(22, 22));
+    trackDataButton_->setIcon(filterIcon(palette()));
+    trackDataButton_->setToolTip("Select what to convert");
+    trackDataButton_->setAccessibleName("Select what to convert");
+    connect(trackDataButton_, &QToolButton::clicked, this, &MainWindow::showTrackData);
+    layout->addWidget(trackDataButton_);
+
+    convertButton_ = new QPushButton;
+    convertButton_->setObjectName("convertButton");
+    convertButton_->setDefault(true);
+    convertButton_->setMinimumHeight(36);
+    convertButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* label = new QHBoxLayout(convertButton_);
+    label->setContentsMargins(10, 0, 10, 0);
+    label->setSpacing(6);
+    label->addStretch();
+    convertSpinner_ = new QProgressBar;
+    convertSpinner_->setRange(0, 0);
+    convertSpinner_->setTextVisible(false);
+    convertSpinner_->setFixedSize(36, 8);
+    label->addWidget(convertSpinner_);
+    convertTitle_ = new QLabel;
+    applyTextStyle(convertTitle_, TextStyle::body, true);
+    label->addWidget(convertTitle_);
+    offline_ = new QLabel;
+    applyColour(offline_, red());
+    label->addWidget(offline_);
+    label->addStretch();
+    for (QWidget* part : std::initializer_list<QWidget*>{convertSpinner_, convertTitle_, offline_})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(convertButton_, &QPushButton::clicked, this, [this] { model_.convertButtonAction(); });
+    layout->addWidget(convertButton_, 1);
+    return row;
+}
+
+QWidget* MainWindow::buildStatusArea() {
+    statusArea_ = new QWidget;
+    auto* column = new QVBoxLayout(statusArea_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    statusFirst_ = plainLabel("", TextStyle::caption, Tone::secondary);
+    statusFirst_->setObjectName("statusMessage");
+    statusFirst_->setWordWrap(true);
+    column->addWidget(statusFirst_);
+    statusProgress_ = new QProgressBar;
+    statusProgress_->setRange(0, 1000);
+    statusProgress_->setTextVisible(false);
+    statusProgress_->setMaximumHeight(8);
+    column->addWidget(statusProgress_);
+    statusSecond_ = plainLabel("", TextStyle::caption2, Tone::tertiary);
+    statusSecond_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(statusSecond_);
+    return statusArea_;
+}
+
+void MainWindow::buildOverlay() {
+    overlay_ = new QFrame(centralWidget());
+    overlay_->setObjectName("statusCard");
+    overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay_->setStyleSheet(
+        "#statusCard { background: rgba(30, 30, 34, 225); border-radius: 20px; }"
+        "#statusCard QLabel { color: white; }");
+    overlay_->setFixedWidth(220 + 56);
+    auto* column = new QVBoxLayout(overlay_);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(10);
+    overlaySpinner_ = new QProgressBar;
+    overlaySpinner_->setRange(0, 0);
+    overlaySpinner_->setTextVisible(false);
+    overlaySpinner_->setMaximumHeight(10);
+    column->addWidget(overlaySpinner_);
+    overlayCheck_ = new QLabel("✓");
+    QFont check = overlayCheck_->font();
+    check.setPointSizeF(check.pointSizeF() * 2.6);
+    overlayCheck_->setFont(check);
+    column->addWidget(overlayCheck_);
+    overlayTitle_ = new QLabel;
+    overlayTitle_->setTextFormat(Qt::PlainText);
+    applyTextStyle(overlayTitle_, TextStyle::headline);
+    column->addWidget(overlayTitle_);
+    overlayDetail_ = new QLabel;
+    overlayDetail_->setTextFormat(Qt::PlainText);
+    overlayDetail_->setWordWrap(true);
+    applyTextStyle(overlayDetail_, TextStyle::caption);
+    overlayDetail_->setStyleSheet("color: rgba(255, 255, 255, 180);");
+    column->addWidget(overlayDetail_);
+    for (QLabel* label : {overlayCheck_, overlayTitle_, overlayDetail_}) label->setAlignment(Qt::AlignCenter);
+    overlayOpacity_ = new QGraphicsOpacityEffect(overlay_);
+    overlay_->setGraphicsEffect(overlayOpacity_);
+    overlayFade_ = new QPropertyAnimation(overlayOpacity_, "opacity", this);
+    connect(overlayFade_, &QPropertyAnimation::finished, this, [this] {
+        if (overlayOpacity_->opacity() < 0.01) overlay_->hide();
+    });
+    overlay_->hide();
+}
+
+void MainWindow::showCard(bool shown) {
+    if (shown == cardShown_) return;
+    cardShown_ = shown;
+    overlayFade_->stop();
+    overlayFade_->setDuration(shown ? 150 : 300);
+    overlayFade_->setEasingCurve(shown ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
+    overlayFade_->setStartValue(overlayOpacity_->opacity());
+    overlayFade_->setEndValue(shown ? 1.0 : 0.0);
+    if (shown) overlay_->show();
+    overlayFade_->start();
+}
+
+void MainWindow::buildMenus() {
+    QMenu* application = menuBar()->addMenu("Quorvel");
+    application->addAction("About Quorvel", this, [this] {
+        const auto& build = buildSettings();
+        QString credits = "Pro Tools (PTX) ↔ Reaper (RPP) converter";
+        if (!build.feedbackURL.empty())
+            credits += "<br><br>Feedback: <a href=\"" + qt(build.feedbackURL).toHtmlEscaped() + "\">Telegram Group</a>";
+        QMessageBox about(this);
+        about.setWindowTitle("About Quorvel");
+        about.setIconPixmap(windowIcon().pixmap(64, 64));
+        about.setText("<b>Quorvel</b><br>Version " + qt(build.version.empty() ? "1.0" : build.version));
+        about.setInformativeText(credits);
+        about.setTextFormat(Qt::RichText);
+        about.exec();
+    });
+    application->addAction("Check for Updates...", this, [this] { runUpdateCheck(false); });
+    QAction* automatic = application->addAction("Check for Updates Automatically");
+    automatic->setCheckable(true);
+    automatic->setChecked(model_.settings.flag("autoCheckUpdates"));
+    connect(automatic, &QAction::toggled, this, [this](bool on) { model_.setSetting("autoCheckUpdates", on); });
+    application->addSeparator();
+    application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu("Help");
+    QAction* bugReport = help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, [this] {
+        const auto& build = buildSettings();
+        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
+                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
+        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
+    });
+    bugReport->setEnabled(!buildSettings().supportAddress.empty());
+    QAction* feedback = help->addAction("Feedback (Telegram)", this, [this] {
+        if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
+    });
+    feedback->setEnabled(!buildSettings().feedbackURL.empty());
+}
+
+void MainWindow::runUpdateCheck(bool silent) {
+    const auto& build = buildSettings();
+    const std::string current = build.version.empty() ? "1.0" : build.version;
+    checkForUpdates(build.updateServiceURL, build.updateServiceKey, current,
+                    [window = QPointer<MainWindow>(this), silent](const UpdateOutcome& outcome) {
+                        if (!window) return;
+                        const UpdateAlert alert = updateAlert(outcome, silent);
+                        if (alert.title.empty()) return;
+                        auto* box = new QMessageBox(window);
+                        box->setObjectName("updateAlert");
+                        box->setAttribute(Qt::WA_DeleteOnClose);
+                        box->setWindowTitle(qt(alert.title));
+                        box->setTextFormat(Qt::PlainText);
+                        box->setText(qt(alert.title + "\n\n" + alert.text));
+                        const std::string changelog = buildSettings().changelogURL;
+                        const auto open = [window](const std::string& address) {
+                            if (window && window->model().desktop.openAddress && isWebAddress(address))
+                                window->model().desktop.openAddress(address);
+                        };
+                        if (outcome.kind == UpdateOutcome::Kind::available) {
+                            if (outcome.downloadURL) {
+                                QPushButton* download = box->addButton("Download", QMessageBox::AcceptRole);
+                                QObject::connect(download, &QPushButton::clicked,
+                                                 [open, url = *outcome.downloadURL] { open(url); });
+                                box->setDefaultButton(download);
+                                box->addButton("Later", QMessageBox::RejectRole);
+                            } else {
+                                box->setDefaultButton(box->addButton("OK", QMessageBox::AcceptRole));
+                            }
+                            QPushButton* news = box->addButton("What's New", QMessageBox::HelpRole);
+                            news->setEnabled(!changelog.empty());
+                            QObject::connect(news, &QPushButton::clicked, [open, changelog] { open(changelog); });
+                        } else {
+                            box->addButton(QMessageBox::Ok);
+                        }
+                        box->open();
+                    });
+}
+
+void MainWindow::showPreferences() {
+    auto* popover = new Popover(gearButton_);
+    popover->setObjectName("preferencesPopover");
+    popover->setFixedWidth(360);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* title = new QLabel("Folder Names");
+    applyTextStyle(title, TextStyle::headline);
+    column->addWidget(title);
+    auto* explanation = plainLabel(
+        "Customize default subfolder names for Standalone bundles. Defaults match each DAW's "
+        "convention; override to match your own template (e.g. set both PT names to "
+        "“Audio Files” to keep video alongside audio).",
+        TextStyle::caption, Tone::secondary);
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
+    const auto group = [&](const char* groupTitle,
+                           std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
+        auto* box = new QGroupBox(groupTitle);
+        auto* form = new QFormLayout(box);
+        form->setContentsMargins(6, 6, 6, 6);
+        form->setVerticalSpacing(6);
+        form->setLabelAlignment(Qt::AlignRight);
+        for (const auto& [label, key, placeholder] : rows) {
+            auto* field = new QLineEdit(qt(model_.settings.text(key)));
+            field->setPlaceholderText(placeholder);
+            field->setAccessibleName(QString(groupTitle) + " " + label);
+            field->setObjectName(key);
+            connect(field, &QLineEdit::textEdited, this, [this, key = std::string(key)](const QString& text) {
+                model_.setSetting(key, text.toStdString());
+            });
+            form->addRow(label, field);
+        }
+        column->addWidget(box);
+    };
+    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", "pref_ptAudioFolderName", "Audio Files"},
+                                              {"Video folder:", "pref_ptVideoFolderName", "Video Files"}});
+    group("Reaper direction (PTX → RPP)", {{"Audio folder:", "pref_reaperAudioFolderName", "Media"},
+                                           {"Video folder:", "pref_reaperVideoFolderName", "Video Files"}});
+    auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
+                                TextStyle::caption2, Tone::secondary);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    popover->showBelowAnchor();
+}
+
+void MainWindow::showTrackData() {
+    auto* popover = new Popover(trackDataButton_);
+    popover->setObjectName("trackDataPopover");
+    popover->setFixedWidth(280);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    auto* title = new QLabel("Track Data");
+    applyTextStyle(title, TextStyle::headline);
+    column->addWidget(title);
+    column->addWidget(divider());
+    for (const TrackDataItem& item : model_.isRPPInput() ? reaperToPTTrackDataList() : ptToReaperTrackDataList()) {
+        if (item.label.empty()) {
+            column->addWidget(divider());
+            continue;
+        }
+        auto* box = new QCheckBox(qt(std::string(item.label)));
+        box->setObjectName(qt(std::string(item.key)));
+        applyTextStyle(box, TextStyle::callout);
+        box->setChecked(model_.settings.flag(item.key));
+        if (!item.help.empty()) box->setToolTip(qt(std::string(item.help)));
+        connect(box, &QCheckBox::clicked, this, [this, key = item.key](bool on) { model_.setSetting(key, on); });
+        column->addWidget(box);
+    }
+    popover->showBelowAnchor();
+}
+
+void MainWindow::openRelinkSheet() {
+    if (!model_.preflightResult || relinkSheet_) return;
+    const PTXPreflightResult sheetPreflight = *model_.preflightResult;
+    relinkSheet_ = new RelinkSheet(
+        sheetPreflight.missing,
+        [this, sheetPreflight](const RelinkSheet::Links& links) {
+            model_.applyRelinkResult(links, sheetPreflight);
+            if (relinkSheet_) relinkSheet_->deleteLater();
+        },
+        [this] {
+            if (relinkSheet_) relinkSheet_->deleteLater();
+        },
+        this);
+    relinkSheet_->chooseFolder = chooseFolder;
+    relinkSheet_->setWindowModality(Qt::WindowModal);
+    relinkSheet_->show();
+}
+
+void MainWindow::refresh() {
+    refreshInput();
+    if (shownPreflight_ != model_.preflightVersion) {
+        shownPreflight_ = model_.preflightVersion;
+        clearLayout(preflightColumn_);
+        buildPreflightPanel(preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); });
+    }
+    preflightGroup_->setVisible(model_.hasPreflightContent());
+    refreshOutput();
+    refreshActions();
+
+    const auto [first, second] = splitStatus(model_.statusMessage);
+    statusArea_->setVisible(!model_.statusMessage.empty());
+    statusFirst_->setText(qt(first));
+    statusProgress_->setVisible(model_.progressFraction.has_value());
+    if (model_.progressFraction)
+        statusProgress_->setValue(static_cast<int>(std::clamp(*model_.progressFraction, 0.0, 1.0) * 1000));
+    statusSecond_->setVisible(!second.empty());
+    std::string secondLine = second;
+    std::replace(secondLine.begin(), secondLine.end(), '\n', ' ');
+    statusSecond_->setText(statusSecond_->fontMetrics().elidedText(qt(secondLine), Qt::ElideMiddle, 420));
+
+    const bool card = model_.showAnalysisStatus && model_.analysisTitle;
+    if (card) {
+        overlaySpinner_->setVisible(model_.analysisBusy);
+        overlayCheck_->setVisible(!model_.analysisBusy);
+        overlayTitle_->setText(qt(*model_.analysisTitle));
+        overlayDetail_->setVisible(model_.analysisDetail.has_value());
+        overlayDetail_->setText(qt(model_.analysisDetail.value_or("")));
+        overlay_->adjustSize();
+        const QSize area = centralWidget()->size();
+        overlay_->move((area.width() - overlay_->width()) / 2, std::max(0, (area.height() - overlay_->height()) / 2));
+        overlay_->raise();
+    }
+    showCard(card);
+    refreshAlerts();
+    if (quitWhenIdle_ && !model_.isConverting) close();
+}
+
+void MainWindow::refreshInput() {
+    dropZone_->setVisible(!model_.inputPath);
+    showPath(inputName_, model_.inputPath);
+    clearLayout(summary_);
+    std::vector<std::string> lines;
+    if (model_.ptxStats) lines = ptxSummaryLines(*model_.ptxStats);
+    if (model_.rppReport) {
+        const auto more = rppSummaryLines(*model_.rppReport);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
+    for (const std::string& line : lines) {
+        auto* label = plainLabel(line, TextStyle::caption, Tone::secondary);
+        label->setWordWrap(true);
+        summary_->addWidget(label);
+    }
+    inputError_->setVisible(model_.lastErrorText.has_value());
+    inputError_->setText(qt(model_.lastErrorText.value_or("")));
+}
+
+void MainWindow::refreshOutput() {
+    outputGroup_->setVisible(model_.inputPath.has_value());
+    const OutputContext output = model_.output();
+    const bool standalone = output.isStandalone();
+    modeGroup_->button(standalone ? 1 : 0)->setChecked(true);
+    explanation_->setText(qt(output.outputModeExplanation()));
+    standaloneBox_->setVisible(standalone);
+    linkBox_->setVisible(!standalone);
+    if (standalone) {
+        showPath(standaloneFolder_, output.standaloneParentDirectory());
+        copyVideo_->setChecked(model_.settings.flag("copyVideoStandalone"));
+        const std::string bundle = output.effectiveBundleName();
+        videoTarget_->setVisible(copyVideo_->isChecked());
+        videoTarget_->setText(qt("Video files will be copied to: " + (bundle.empty() ? "<bundle>" : bundle) + "/" +
+                                 output.videoFolderName() + "/"));
+        setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));
+        bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
+        bundleContents_->setText(qt(output.bundleContentsText()));
+    } else {
+        const bool same = model_.settings.flag("linkSaveInSourceFolder");
+        sameFolder_->setChecked(same);
+        linkFolderRow_->setVisible(!same);
+        showPath(linkFolder_, output.linkCustomDirectory());
+        setTextIfChanged(sessionName_, output.directional("linkSessionName"));
+        sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
+    }
+}
+
+void MainWindow::refreshActions() {
+    convertTitle_->setText(qt(model_.convertButtonTitle()));
+    convertButton_->setAccessibleName(qt(model_.convertButtonTitle()));
+    convertSpinner_->setVisible(model_.isConverting);
+    const auto offline = model_.offlineCount();
+    offline_->setVisible(offline.has_value());
+    if (offline) offline_->setText(qt(fmt::format("({} offline)", *offline)));
+    convertButton_->setEnabled(model_.convertButtonEnabled());
+    convertTitle_->setEnabled(convertButton_->isEnabled());
+    convertButton_->setToolTip(qt(model_.convertButtonHelp()));
+    convertButton_->setMinimumWidth(convertButton_->layout()->sizeHint().width());
+}
+
+void MainWindow::refreshAlerts() {
+    if (model_.errorAlert) {
+        if (!errorBox_) {
+            errorBox_ = new QMessageBox(QMessageBox::Warning, "Error", "", QMessageBox::Ok, this);
+            errorBox_->setObjectName("errorAlert");
+            errorBox_->setAttribute(Qt::WA_DeleteOnClose);
+            errorBox_->setTextFormat(Qt::PlainText);
+            // Long paths read better on a wider alert than the box would choose.
+            if (auto* grid = qobject_cast<QGridLayout*>(errorBox_->layout()))
+                grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                              grid->columnCount());
+            connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
+            errorBox_->open();
+        }
+        errorBox_->setText(qt(*model_.errorAlert));
+    }
+    if (model_.showOverwriteAlert && !overwriteBox_) {
+        const auto output = model_.output().outputPath();
+        overwriteBox_ = new QMessageBox(QMessageBox::Question, "File exists",
+                                        qt(lastPathComponent(output.value_or("")) + " already exists. Overwrite?"),
+                                        QMessageBox::NoButton, this);
+        overwriteBox_->setObjectName("overwriteAlert");
+        overwriteBox_->setAttribute(Qt::WA_DeleteOnClose);
+        overwriteBox_->setTextFormat(Qt::PlainText);
+        QPushButton* overwrite = overwriteBox_->addButton("Overwrite", QMessageBox::AcceptRole);
+        QPushButton* cancel = overwriteBox_->addButton("Cancel", QMessageBox::RejectRole);
+        overwriteBox_->setEscapeButton(cancel);
+        overwriteBox_->setDefaultButton(cancel);
+        connect(overwriteBox_, &QMessageBox::finished, this, [this, overwrite, box = overwriteBox_.data()] {
+            const bool confirmed = box->clickedButton() == overwrite;
+            model_.dismissOverwriteAlert();
+            if (confirmed) model_.startConversion();
+        });
+        overwriteBox_->open();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (model_.isConverting) {
+        // The run finishes its file first; the window closes when it has.
+        quitWhenIdle_ = true;
+        model_.statusMessage = "Finishing the conversion before quitting...";
+        refresh();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && trackDataButton_) trackDataButton_->setIcon(filterIcon(palette()));
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,127 @@
+#include "ui/output_location.hpp"
+
+#include <algorithm>
+
+#include "support/paths.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+std::optional<std::string> setOrNone(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::string orPlaceholder(const std::string& text, std::string_view placeholder) {
+    return text.empty() ? std::string(placeholder) : text;
+}
+
+}  // namespace
+
+bool OutputContext::isRPPInput() const { return inputPath && lowercaseExtension(*inputPath) == "rpp"; }
+
+bool OutputContext::isPTXInput() const { return inputPath && lowercaseExtension(*inputPath) == "ptx"; }
+
+std::string OutputContext::outputExtension() const { return isRPPInput() ? "ptx" : "rpp"; }
+
+std::string OutputContext::directional(std::string_view stem) const {
+    return settings.text(WindowSettings::perDirection(stem, isRPPInput()));
+}
+
+std::string OutputContext::audioFolderName() const {
+    return settings.text(isRPPInput() ? "pref_ptAudioFolderName" : "pref_reaperAudioFolderName");
+}
+
+std::string OutputContext::videoFolderName() const {
+    return settings.text(isRPPInput() ? "pref_ptVideoFolderName" : "pref_reaperVideoFolderName");
+}
+
+std::string OutputContext::defaultBaseName() const {
+    if (!inputPath) return "";
+    std::string name = fileStem(*inputPath);
+    constexpr std::string_view suffix = "_timeline";
+    if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    return name;
+}
+
+std::string OutputContext::defaultSessionFileName() const {
+    const std::string base = defaultBaseName();
+    return base.empty() ? "" : base + "." + outputExtension();
+}
+
+std::string OutputContext::effectiveSessionName() const {
+    return setOrNone(directional("linkSessionName")).value_or(defaultSessionFileName());
+}
+
+std::string OutputContext::effectiveBundleName() const {
+    return setOrNone(directional("bundleNameOverride")).value_or(defaultBaseName());
+}
+
+std::optional<std::string> OutputContext::linkCustomDirectory() const {
+    return setOrNone(directional("linkCustomDir"));
+}
+
+std::optional<std::string> OutputContext::standaloneParentDirectory() const {
+    if (auto chosen = setOrNone(directional("standaloneParentDir"))) return chosen;
+    if (!inputPath) return std::nullopt;
+    return parentPath(*inputPath);
+}
+
+std::optional<std::string> OutputContext::outputPath() const {
+    if (!inputPath) return std::nullopt;
+    if (isStandalone()) {
+        const std::string bundle = effectiveBundleName();
+        const auto parent = standaloneParentDirectory();
+        if (bundle.empty() || !parent) return std::nullopt;
+        return joinPath(joinPath(*parent, bundle), bundle + "." + outputExtension());
+    }
+    const std::string name = effectiveSessionName();
+    if (name.empty()) return std::nullopt;
+    // A typed name with an extension of its own is used as typed.
+    const std::string fileName = pathExtension(name).empty() ? name + "." + outputExtension() : name;
+    if (settings.flag("linkSaveInSourceFolder")) return joinPath(parentPath(*inputPath), fileName);
+    if (const auto folder = linkCustomDirectory()) return joinPath(*folder, fileName);
+    return std::nullopt;
+}
+
+bool OutputContext::needsDerivativeFiles() const {
+    if (!preflight) return false;
+    const auto categories = preflight->fileReport.categories();
+    return std::ranges::any_of(categories,
+                               [](PreflightFileCategoryID id) { return id != PreflightFileCategoryID::noChannelMask; });
+}
+
+std::string OutputContext::outputModeExplanation() const {
+    const std::string audio = audioFolderName();
+    if (isStandalone()) {
+        const auto parent = standaloneParentDirectory();
+        return "Will create a self-contained bundle — all audio (and optionally video) will be copied. Files will be "
+               "created in:\n" +
+               (parent ? lastPathComponent(*parent) : "<output folder>") + "/" +
+               orPlaceholder(effectiveBundleName(), "<bundle>") + "/" + audio + "/";
+    }
+    std::string text = "Project will link source files by absolute path — nothing will be copied.";
+    if (!needsDerivativeFiles()) return text;
+    text += " Derivative files (merged split-mono, extracted stereo) will be created in:\n";
+    if (settings.flag("linkSaveInSourceFolder") && inputPath) {
+        text += lastPathComponent(parentPath(*inputPath)) + "/";
+    } else if (const auto folder = linkCustomDirectory()) {
+        text += lastPathComponent(*folder) + "/";
+    } else {
+        text += "<output folder>/";
+    }
+    return text + audio + "/";
+}
+
+std::string OutputContext::bundleContentsText() const {
+    const std::string bundle = orPlaceholder(effectiveBundleName(), "<bundle>");
+    const std::string session = bundle + "." + outputExtension();
+    const std::string audio = audioFolderName();
+    const std::string video = videoFolderName();
+    const auto quoted = [](const std::string& text) { return "`" + text + "`"; };
+    std::string text = "Will create " + quoted(bundle + "/") + " containing " + quoted(session);
+    if (audio == video) return text + " and " + quoted(audio + "/") + ".";
+    return text + ", " + quoted(audio + "/") + ", and " + quoted(video + "/") + ".";
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "preflight/preflight.hpp"
+#include "ui/window_settings.hpp"
+
+// Where a conversion writes, and the texts that preview it. All of it is computed afresh from the input file and the
+// stored settings; nothing is cached.
+
+namespace quorvel::ui {
+
+/// What the output depends on.
+struct OutputContext {
+    const WindowSettings& settings;
+    const std::optional<std::string>& inputPath;
+    const std::optional<PTXPreflightResult>& preflight;
+
+    bool isRPPInput() const;
+    bool isPTXInput() const;
+    bool isStandalone() const { return settings.integer("outputMode") == 1; }
+
+    /// "rpp" for a Pro Tools input (or none), "ptx" for a REAPER one.
+    std::string outputExtension() const;
+    /// The stored setting of the input's direction.
+    std::string directional(std::string_view stem) const;
+    /// The media folder names of the output's direction.
+    std::string audioFolderName() const;
+    std::string videoFolderName() const;
+
+    /// The input's name without its extension and without one trailing "_timeline".
+    std::string defaultBaseName() const;
+    std::string defaultSessionFileName() const;
+    std::string effectiveSessionName() const;
+    std::string effectiveBundleName() const;
+    std::optional<std::string> linkCustomDirectory() const;
+    std::optional<std::string> standaloneParentDirectory() const;
+
+    /// Empty while there is no place to write to.
+    std::optional<std::string> outputPath() const;
+
+    /// Whether the converter will make files of its own beside a linked project.
+    bool needsDerivativeFiles() const;
+    std::string outputModeExplanation() const;
+    std::string bundleContentsText() const;
+};
+
+}  // namespace quorvel::ui

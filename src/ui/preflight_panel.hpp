@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "model/report.hpp"
+#include "preflight/preflight.hpp"
+
+class QVBoxLayout;
+
+namespace quorvel::ui {
+
+/// Fills the "Preflight" group: the file count with its Relink button, mapping issues, automatic conversions and
+/// compatibility warnings.
+void buildPreflightPanel(QVBoxLayout* column, const std::optional<PTXPreflightResult>& preflight,
+                         const std::optional<RPPPreflightReport>& report, const std::function<void()>& openRelink);
+
+}  // namespace quorvel::ui

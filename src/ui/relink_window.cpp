@@ -1,0 +1,122 @@
+#include "ui/relink_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "convert/session_files.hpp"
+#include "platform/files.hpp"
+#include "ui/relink_sheet.hpp"
+#include "ui/relink_state.hpp"
+#include "ui/widgets.hpp"
+
+namespace quorvel::ui {
+
+RelinkWindow::RelinkWindow(std::string sessionPath, std::function<void(const std::optional<std::string>&, int)> finish)
+    : sessionPath_(std::move(sessionPath)), finish_(std::move(finish)) {
+    if (!finish_) {
+        finish_ = [](const std::optional<std::string>& answer, int status) {
+            if (answer) {
+                std::fwrite(answer->data(), 1, answer->size(), stdout);
+                std::fflush(stdout);
+            }
+            QCoreApplication::exit(status);
+        };
+    }
+    setWindowTitle("Quorvel");
+    pages_ = new QStackedLayout(this);
+    auto* loading = new QWidget;
+    loading->setMinimumSize(400, 200);
+    auto* column = new QVBoxLayout(loading);
+    column->addStretch();
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    auto* label = plainLabel("Loading preflight…", TextStyle::body, Tone::secondary);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch();
+    pages_->addWidget(loading);
+}
+
+void RelinkWindow::loadPreflight() {
+    QPointer<RelinkWindow> window(this);
+    QThreadPool::globalInstance()->start([window, path = absolutePath(sessionPath_)] {
+        std::optional<PTXPreflightResult> result;
+        std::string failure;
+        try {
+            result = runPTXPreflight(ptx::read::PTXParser::open(path), audioFilesFolder(path), videoFilesFolder(path));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, result = std::move(result), failure] {
+                if (!window) return;
+                if (result) return window->applyLoadedPreflight(*result);
+                window->showLoadError(failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RelinkWindow::applyLoadedPreflight(const PTXPreflightResult& result) {
+    if (result.missing.empty()) return end("{}", 0);
+    const std::vector<PTXMissingFile> missing = result.missing;
+    sheet_ = new RelinkSheet(
+        missing, [this, missing](const RelinkSheet::Links& links) { end(relinkAnswer(missing, links), 0); },
+        [this] { end(std::nullopt, 1); });
+    sheet_->setWindowFlags(Qt::Widget);
+    pages_->addWidget(sheet_);
+    pages_->setCurrentWidget(sheet_);
+    resize(900, 600);
+}
+
+void RelinkWindow::showLoadError(const std::string& message) {
+    auto* failure = new QWidget;
+    failure->setMinimumSize(400, 200);
+    auto* column = new QVBoxLayout(failure);
+    column->setSpacing(12);
+    column->addStretch();
+    auto* sign = new QLabel("⚠");
+    applyTextStyle(sign, TextStyle::title2);
+    applyColour(sign, orange());
+    auto* title = new QLabel("Relink failed");
+    applyTextStyle(title, TextStyle::headline);
+    auto* detail = plainLabel(message, TextStyle::caption, Tone::secondary);
+    detail->setObjectName("loadError");
+    detail->setWordWrap(true);
+    detail->setFixedWidth(360);
+    detail->setAlignment(Qt::AlignCenter);
+    auto* cancel = new QPushButton("Cancel");
+    connect(cancel, &QPushButton::clicked, this, [this] { end(std::nullopt, 1); });
+    for (QWidget* widget : std::initializer_list<QWidget*>{sign, title, detail, cancel})
+        column->addWidget(widget, 0, Qt::AlignCenter);
+    column->addStretch();
+    pages_->addWidget(failure);
+    pages_->setCurrentWidget(failure);
+    cancel->setFocus();
+    resize(failure->sizeHint().expandedTo(QSize(400, 200)));
+}
+
+void RelinkWindow::end(const std::optional<std::string>& answer, int status) {
+    if (ended_) return;
+    ended_ = true;
+    finish_(answer, status);
+}
+
+void RelinkWindow::closeEvent(QCloseEvent* event) {
+    // Closing is cancelling: the caller must not wait for an answer that never comes.
+    end(std::nullopt, 1);
+    event->accept();
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,146 @@
+#include "ui/summary_texts.hpp"
+
+#include <fmt/core.h>
+
+#include "ui/preflight_texts.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+std::string videoLine(int64_t tracks, int64_t clips, int64_t files) {
+    const auto s = [](int64_t count) { return count == 1 ? "" : "s"; };
+    return fmt::format("Video: {} track{}, {} clip{}, {} file{}", tracks, s(tracks), clips, s(clips), files, s(files));
+}
+
+std::string missingLine(const std::optional<PTXPreflightResult>& preflight) {
+    if (!preflight || preflight->missing.empty()) return "";
+    return fmt::format("\n⚠ {} missing — Relink", preflight->missing.size());
+}
+
+}  // namespace
+
+std::vector<std::string> ptxSummaryLines(const ptx::read::PTXStats& stats) {
+    std::vector<std::string> lines;
+    if (stats.ptProduct) {
+        std::string product = *stats.ptProduct;
+        if (stats.ptVersion) product += " " + *stats.ptVersion;
+        if (stats.ptPlatform) product += " (" + *stats.ptPlatform + ")";
+        lines.push_back(product);
+    }
+    std::string format = fmt::format("{} Hz", stats.sampleRate);
+    if (stats.bitDepth) format += fmt::format(", {}-bit", *stats.bitDepth);
+    if (stats.frameRate) format += ", " + *stats.frameRate;
+    if (stats.sessionStartTC) format += ", start " + *stats.sessionStartTC;
+    lines.push_back(format);
+
+    std::string counts =
+        fmt::format("{} tracks, {} clips, {} fades", stats.trackCount, stats.clipCount, stats.fadeCount);
+    if (stats.audioFileCount >= 1) counts += fmt::format(", {} files", stats.audioFileCount);
+    if (stats.automationPointCount >= 1) counts += fmt::format(", {} vol points", stats.automationPointCount);
+    if (stats.clipGainCount >= 1) counts += fmt::format(", {} clip gain", stats.clipGainCount);
+    lines.push_back(counts);
+    if (stats.videoTrackCount > 0 || stats.videoClipCount > 0)
+        lines.push_back(videoLine(stats.videoTrackCount, stats.videoClipCount, stats.videoFileCount));
+    return lines;
+}
+
+std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
+    std::vector<std::string> lines;
+    std::string_view version = report.reaperVersion;
+    if (version.size() >= 2 && version.front() == '"' && version.back() == '"')
+        version = version.substr(1, version.size() - 2);
+    lines.push_back("Reaper " + (version.empty() ? std::string("(version unknown)") : std::string(version)));
+    std::string format = fmt::format("Session SR: {} Hz", report.sessionSampleRate);
+    if (!report.frameRateName.empty()) format += ", " + report.frameRateName + " fps";
+    if (report.startTimecode) format += ", start " + *report.startTimecode;
+    lines.push_back(format);
+
+    std::vector<std::string> musical;
+    if (report.tempoBPM) {
+        std::string tempo = fmt::format("{:.2f} BPM", *report.tempoBPM);
+        if (report.tempoPointCount - 1 > 0) tempo += fmt::format(" (+{} more)", report.tempoPointCount - 1);
+        musical.push_back(tempo);
+    }
+    if (!report.timeSignature.empty()) musical.push_back(report.timeSignature);
+    if (report.panDepthDB) musical.push_back(fmt::format("Pan law {:.1f} dB", *report.panDepthDB));
+    if (!musical.empty()) {
+        std::string line = musical.front();
+        for (size_t i = 1; i < musical.size(); ++i) line += " · " + musical[i];
+        lines.push_back(line);
+    }
+
+    std::string counts =
+        fmt::format("{} tracks, {} clips, {} fades", report.trackCount, report.clipCount, report.fadeCount);
+    if (report.audioFileCount >= 1) counts += fmt::format(", {} files", report.audioFileCount);
+    if (report.markerCount >= 1) counts += fmt::format(", {} markers", report.markerCount);
+    lines.push_back(counts);
+    if (report.videoTrackCount > 0 || report.videoClipCount > 0)
+        lines.push_back(videoLine(report.videoTrackCount, report.videoClipCount, report.videoFileCount));
+    return lines;
+}
+
+std::string ptxReadySummary(const ptx::read::PTXStats& stats, const std::optional<PTXPreflightResult>& preflight) {
+    std::string text = fmt::format("{} tracks, {} clips\n{} fades, {} files", stats.trackCount, stats.clipCount,
+                                   stats.fadeCount, stats.audioFileCount);
+    text += missingLine(preflight);
+    if (preflight && !preflight->anomalies.empty()) {
+        const size_t count = preflight->anomalies.size();
+        text += fmt::format("\n⚠ {} mapping issue{}", count, pluralS(count));
+    }
+    return text;
+}
+
+std::string rppReadySummary(const RPPPreflightReport& report, const std::optional<PTXPreflightResult>& preflight) {
+    return fmt::format("{} tracks, {} clips\nSR: {} Hz", report.trackCount, report.clipCount,
+                       report.sessionSampleRate) +
+           missingLine(preflight);
+}
+
+bool PreflightPanelContent::hasWarnings() const {
+    return !warningCategories.empty() || !mixedFormatEntries.empty() || !folderEntries.empty() ||
+           !warningGroups.empty();
+}
+
+PreflightPanelContent preflightPanelContent(const std::optional<PTXPreflightResult>& preflight,
+                                            const std::optional<RPPPreflightReport>& report) {
+    PreflightPanelContent content;
+    if (preflight) {
+        for (const PreflightFileCategoryID category : preflight->fileReport.categories()) {
+            auto& list = category == PreflightFileCategoryID::noChannelMask ? content.warningCategories
+                                                                            : content.conversionCategories;
+            list.push_back(category);
+        }
+    }
+    if (!report) return content;
+
+    std::map<std::string, PreflightPanelContent::Entries> groups;  // Sorted by plain comparison of the texts.
+    for (const auto& entry : report->entries) {
+        using Severity = RPPPreflightReport::Entry::Severity;
+        if (entry.category == "Channel count > 7.1.2") ++content.wideTrackCount;
+        if (entry.severity == Severity::error) ++content.errorCount;
+        if (entry.category == "Mixed-format track" || entry.category == "Mixed-format folder") {
+            content.mixedFormatEntries.push_back(entry);
+        } else if (entry.category == "Folder with clips") {
+            content.folderEntries.push_back(entry);
+        } else if (entry.severity == Severity::warning) {
+            groups[entry.category].push_back(entry);
+        }
+    }
+    content.warningGroups.assign(groups.begin(), groups.end());
+    return content;
+}
+
+std::string fileCountText(const PTXPreflightResult& preflight) {
+    const size_t missing = preflight.missing.size();
+    const size_t resolved = preflight.resolved.size();
+    if (missing + resolved == 0) return "";
+    if (missing == 0) return fmt::format("{} files linked", resolved);
+    return fmt::format("{} missing of {} files", missing, missing + resolved);
+}
+
+std::string wideTrackText(size_t count) {
+    return fmt::format("✗ {} track{} with >10 channels — converter currently supports max 7.1.2", count,
+                       pluralS(count));
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,152 @@
+#include "ui/widgets.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quorvel::ui {
+
+void applyTextStyle(QWidget* widget, TextStyle style, bool semibold) {
+    QFont font = QApplication::font();
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    double scale = 1.0;
+    switch (style) {
+        case TextStyle::title2: scale = 1.6; break;
+        case TextStyle::title3: scale = 1.3; break;
+        case TextStyle::headline:
+            scale = 1.05;
+            semibold = true;
+            break;
+        case TextStyle::body: scale = 1.0; break;
+        case TextStyle::callout: scale = 0.95; break;
+        case TextStyle::caption: scale = 0.88; break;
+        case TextStyle::caption2: scale = 0.8; break;
+        case TextStyle::tiny: scale = 0.72; break;
+    }
+    font.setPointSizeF(base * scale);
+    if (semibold) font.setWeight(QFont::DemiBold);
+    widget->setFont(font);
+}
+
+void applyTone(QWidget* widget, Tone tone) {
+    if (tone == Tone::primary) return;
+    QPalette palette = widget->palette();
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor background = palette.color(QPalette::Window);
+    const double weight = tone == Tone::secondary ? 0.68 : 0.5;
+    const auto mix = [&](int a, int b) { return static_cast<int>(a * weight + b * (1 - weight)); };
+    const QColor dimmed(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                        mix(text.blue(), background.blue()));
+    palette.setColor(QPalette::WindowText, dimmed);
+    palette.setColor(QPalette::Text, dimmed);
+    palette.setColor(QPalette::ButtonText, dimmed);
+    widget->setPalette(palette);
+}
+
+void applyColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QColor green() { return {52, 168, 83}; }
+QColor orange() { return {230, 135, 20}; }
+QColor red() { return {220, 60, 50}; }
+
+QLabel* plainLabel(const std::string& text, TextStyle style, Tone tone) {
+    auto* label = new QLabel(qt(text));
+    label->setTextFormat(Qt::PlainText);
+    applyTextStyle(label, style);
+    applyTone(label, tone);
+    return label;
+}
+
+QString plainToolTip(const std::string& text) {
+    if (text.empty()) return {};
+    return "<qt style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</qt>";
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+Popover::Popover(QWidget* anchor) : QFrame(anchor, Qt::Popup), anchor_(anchor) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+}
+
+void Popover::showBelowAnchor() {
+    adjustSize();
+    QPoint place = anchor_->mapToGlobal(QPoint(0, anchor_->height()));
+    if (const QScreen* screen = anchor_->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
+        if (place.y() + height() > area.bottom())
+            place.setY(std::max(area.top(), anchor_->mapToGlobal(QPoint()).y() - height()));
+    }
+    move(place);
+    show();
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    close();
+}
+
+InfoRow::InfoRow(const QString& symbol, const QString& text, const QColor& tint,
+                 std::function<void(QVBoxLayout*)> buildPopover)
+    : buildPopover_(std::move(buildPopover)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 1, 0, 1);
+    row->setSpacing(6);
+    for (const auto& [part, style] : {std::pair{symbol, TextStyle::caption}, std::pair{text, TextStyle::caption}}) {
+        auto* label = new QLabel(part);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(part == text);
+        applyTextStyle(label, style);
+        applyColour(label, tint);
+        row->addWidget(label, part == text ? 1 : 0);
+    }
+    auto* info = plainLabel("ℹ", TextStyle::caption2, Tone::tertiary);
+    row->addWidget(info);
+    setAccessibleName(text);
+}
+
+void InfoRow::mousePressEvent(QMouseEvent*) { open(); }
+
+void InfoRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return open();
+    QFrame::keyPressEvent(event);
+}
+
+void InfoRow::open() {
+    auto* popover = new Popover(this);
+    popover->setObjectName("infoPopover");
+    auto* content = new QVBoxLayout(popover);
+    content->setContentsMargins(10, 10, 10, 10);
+    content->setSpacing(6);
+    popover->setFixedWidth(340);
+    buildPopover_(content);
+    popover->showBelowAnchor();
+}
+
+}  // namespace quorvel::ui

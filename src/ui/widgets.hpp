@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QVBoxLayout;
+class QLayout;
+
+// Small pieces that every view of the window shares: text styles that follow the palette, and popovers.
+
+namespace quorvel::ui {
+
+inline QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+/// Text sizes relative to the application's font, so that they scale with it.
+enum class TextStyle { title2, title3, headline, body, callout, caption, caption2, tiny };
+void applyTextStyle(QWidget* widget, TextStyle style, bool semibold = false);
+
+/// Dimmer text that stays legible in light and dark palettes.
+enum class Tone { primary, secondary, tertiary };
+void applyTone(QWidget* widget, Tone tone);
+void applyColour(QWidget* widget, const QColor& colour);
+
+/// The fixed colours of states: they read on light and dark backgrounds alike.
+QColor green();
+QColor orange();
+QColor red();
+
+/// A label that shows its text as it is: file and track names never turn into markup.
+QLabel* plainLabel(const std::string& text, TextStyle style = TextStyle::body, Tone tone = Tone::primary);
+
+/// A tooltip that shows the text as it is, even when it looks like markup.
+QString plainToolTip(const std::string& text);
+
+/// Removes and deletes every item of a layout.
+void clearLayout(QLayout* layout);
+
+/// A horizontal line.
+QFrame* divider();
+
+/// A window that closes when the user clicks elsewhere, shown under `anchor`.
+class Popover : public QFrame {
+public:
+    explicit Popover(QWidget* anchor);
+    void showBelowAnchor();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* anchor_;
+};
+
+/// A flat button that opens a popover built afresh on each click.
+class InfoRow : public QFrame {
+public:
+    InfoRow(const QString& symbol, const QString& text, const QColor& tint,
+            std::function<void(QVBoxLayout* content)> buildPopover);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void open();
+    std::function<void(QVBoxLayout*)> buildPopover_;
+};
+
+}  // namespace quorvel::ui

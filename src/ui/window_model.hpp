@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/report.hpp"
+#include "model/zel_session.hpp"
+#include "preflight/preflight.hpp"
+#include "ptx/read/stats.hpp"
+#include "rpp/read/project.hpp"
+#include "ui/output_location.hpp"
+#include "ui/window_settings.hpp"
+
+// The main window's state and actions, without any widget: the views draw it and call its actions, and it tells them
+// when to draw again. Everything here runs on the main thread; analyses and conversions work on copies elsewhere and
+// hand their results back.
+
+namespace quorvel::ui {
+
+/// What the window asks of the desktop; tests put their own in.
+struct Desktop {
+    std::function<void(const std::string& folder)> openFolder;
+    std::function<void(const std::string& address)> openAddress;
+};
+
+class WindowModel {
+public:
+    WindowModel(Settings& store, Desktop desktop);
+    ~WindowModel();
+    WindowModel(const WindowModel&) = delete;
+    WindowModel& operator=(const WindowModel&) = delete;
+
+    WindowSettings settings;
+    Desktop desktop;
+    std::function<void()> changed;  ///< Called after every change of state.
+
+    // What the window shows.
+    std::optional<std::string> inputPath;
+    bool keepMutedClips = true;
+    bool isConverting = false;
+    std::string statusMessage;
+    std::optional<std::string> lastOutputPath;
+    std::optional<double> progressFraction;
+    std::optional<std::string> errorAlert;  ///< The "Error" alert, while it is to be shown.
+    bool showOverwriteAlert = false;
+    std::optional<std::string> analysisTitle;
+    std::optional<std::string> analysisDetail;
+    bool analysisBusy = false;
+    bool showAnalysisStatus = false;
+    bool isAnalyzing = false;
+    std::optional<ptx::read::PTXStats> ptxStats;
+    std::shared_ptr<const ZelSession> cachedSession;
+    std::shared_ptr<const rpp::RPPProject> rppProject;
+    std::optional<RPPPreflightReport> rppReport;
+    std::optional<PTXPreflightResult> preflightResult;
+    std::map<std::string, std::string> pathOverrides;  ///< Relinked files by the name that the session uses.
+    std::optional<std::string> lastErrorText;
+    uint64_t preflightVersion = 0;  ///< Counts the changes of the preflight result and the report.
+
+    OutputContext output() const { return {settings, inputPath, preflightResult}; }
+    bool isRPPInput() const { return output().isRPPInput(); }
+    bool hasPreflightContent() const { return preflightResult || rppReport; }
+
+    /// Forgets the previous file and analyses this one in the background.
+    void loadInputFile(const std::string& path);
+
+    /// Stores a setting and redraws; a setting that cannot be stored raises the "Error" alert.
+    void setSetting(std::string_view key, const Settings::Value& value);
+
+    // The Convert button.
+    std::string convertButtonTitle() const;
+    bool convertButtonEnabled() const;
+    std::string convertButtonHelp() const;
+    std::optional<size_t> offlineCount() const;  ///< Shown beside the title while there is no output to reveal.
+    void convertButtonAction();
+    void requestConversion();
+    /// After the checks, starts the run of the input's direction. Also the "Overwrite" answer.
+    void startConversion();
+
+    /// Takes the links that the relink sheet committed for `sheetPreflight`'s missing files.
+    void applyRelinkResult(const std::map<int64_t, std::string>& links, const PTXPreflightResult& sheetPreflight);
+
+    /// What a run hands the converter: the files the preflight found elsewhere, then the user's links.
+    std::map<std::string, std::string> runOverrides() const;
+
+    /// Writes the bug-report context from the state as it is.
+    void fillBugReportContext() const;
+
+    void dismissErrorAlert();
+    void dismissOverwriteAlert();
+
+private:
+    struct Liveness;
+    void notify() const;
+    /// Runs work on the main thread later, unless the model is gone by then. Background work holds one of these
+    /// rather than the model itself.
+    using Post = std::function<void(std::function<void(WindowModel&)>)>;
+    Post poster() const;
+    void runInBackground(std::function<void()> work) const;
+    bool isCurrent(uint64_t load) const { return load == loadCounter_; }
+
+    void setAnalysisStatus(std::string title, std::optional<std::string> detail, bool busy);
+    void setAnalysisStatusThenHide(std::string title, std::optional<std::string> detail);
+    void hideAnalysisStatus();
+    void startPTXAnalysis(uint64_t load);
+    void startRPPAnalysis(uint64_t load);
+    void startPTXToRPP(const std::string& output);
+    void startRPPToPTX(const std::string& output);
+    void finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
+                   const std::string& failure, bool recordsError);
+
+    uint64_t loadCounter_ = 0;
+    uint64_t cardCounter_ = 0;
+    std::shared_ptr<Liveness> liveness_;
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,257 @@
+#include <gmock/gmock.h>
+
+#include "platform/files.hpp"
+#include "ui/bug_report.hpp"
+#include "ui/output_location.hpp"
+#include "ui/preflight_texts.hpp"
+#include "ui/progress_texts.hpp"
+#include "ui/relink_state.hpp"
+#include "ui/summary_texts.hpp"
+#include "ui/update_check.hpp"
+#include "ui/window_model.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+using testing::HasSubstr;
+
+struct OutputCase {
+    std::string input;
+    std::map<std::string, Settings::Value> stored;
+    std::optional<std::string> output;
+};
+
+TEST(OutputLocation, FollowsTheModeTheNamesAndTheFolders) {
+    const OutputCase cases[] = {
+        {"/S/Film/Reel1_timeline.ptx", {}, "/S/Film/Reel1.rpp"},
+        {"/S/Film/Reel1_timeline.rpp", {}, "/S/Film/Reel1.ptx"},
+        {"/S/Reel1_timeline_timeline.ptx", {}, "/S/Reel1_timeline.rpp"},
+        {"/S/Mix_Timeline.ptx", {}, "/S/Mix_Timeline.rpp"},
+        {"/S/a.ptx", {{"linkSessionName_ptx", std::string("Final Mix")}}, "/S/Final Mix.rpp"},
+        {"/S/a.ptx", {{"linkSessionName_ptx", std::string("Final.v2")}}, "/S/Final.v2"},
+        {"/S/a.rpp", {{"linkSessionName_ptx", std::string("Ignored")}}, "/S/a.ptx"},
+        {"/S/a.ptx", {{"linkSaveInSourceFolder", false}}, std::nullopt},
+        {"/S/a.ptx", {{"linkSaveInSourceFolder", false}, {"linkCustomDir_ptx", std::string("/Out")}}, "/Out/a.rpp"},
+        {"/S/a.ptx", {{"outputMode", int64_t{1}}}, "/S/a/a.rpp"},
+        {"/S/a.ptx", {{"outputMode", int64_t{2}}}, "/S/a.rpp"},
+        {"/S/a.rpp",
+         {{"outputMode", int64_t{1}},
+          {"bundleNameOverride_rpp", std::string("Delivery.v1")},
+          {"standaloneParentDir_rpp", std::string("/B")}},
+         "/B/Delivery.v1/Delivery.v1.ptx"},
+        {"/S/_timeline.ptx", {{"outputMode", int64_t{1}}}, std::nullopt},
+    };
+    for (const auto& [input, stored, output] : cases) {
+        const TemporaryDirectory folder;
+        Settings store(folder.path() + "/settings.json");
+        for (const auto& [key, value] : stored) store.set(key, value);
+        const WindowSettings settings(store);
+        const std::optional<std::string> inputPath = input;
+        const std::optional<PTXPreflightResult> preflight;
+        EXPECT_EQ(OutputContext(settings, inputPath, preflight).outputPath(), output) << input;
+    }
+}
+
+TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
+    const TemporaryDirectory folder;
+    Settings store(folder.path() + "/settings.json");
+    const WindowSettings settings(store);
+    std::optional<std::string> input = "/S/Film/Reel1.ptx";
+    std::optional<PTXPreflightResult> preflight = PTXPreflightResult{};
+    const OutputContext context(settings, input, preflight);
+
+    EXPECT_EQ(context.bundleContentsText(), "Will create `Reel1/` containing `Reel1.rpp` and `Media/`.");
+    input = "/S/Film/Reel1.rpp";
+    EXPECT_EQ(context.bundleContentsText(),
+              "Will create `Reel1/` containing `Reel1.ptx`, `Audio Files/`, and `Video Files/`.");
+
+    const std::string plain = "Project will link source files by absolute path — nothing will be copied.";
+    preflight->fileReport.entries = {{.category = PreflightFileCategoryID::noChannelMask, .name = "a.wav"}};
+    EXPECT_EQ(context.outputModeExplanation(), plain);
+    preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::mergeSplitMono, .name = "b.L.wav"});
+    EXPECT_EQ(context.outputModeExplanation(),
+              plain + " Derivative files (merged split-mono, extracted stereo) will be created in:\nFilm/Audio Files/");
+}
+
+TEST(ProgressTexts, TakeTheFirstCount) {
+    const std::pair<std::string, std::optional<double>> cases[] = {
+        {"Merging audio files (3/12, 1/4)...", 0.25},
+        {"(5/4)", 1.25},
+        {"(0/0)", std::nullopt},
+        {"( 3 / 12 )", std::nullopt},
+        {"3/12", std::nullopt},
+        {"Writing file...", std::nullopt},
+        {"(1/99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999)",
+         std::nullopt}};
+    for (const auto& [text, fraction] : cases) EXPECT_EQ(progressFraction(text), fraction) << text;
+}
+
+TEST(ProgressTexts, SummariseAConvertedSession) {
+    EXPECT_EQ(hubSessionSummary({}), "0 tracks, 0 clips, 0 fades, 0 auto tracks");
+    ZelSession session;
+    ZelTrack audio{.name = "A"};
+    audio.typeRaw = "Audio";
+    audio.fromOrderedTracks = true;
+    ZelNestedClip clip;
+    clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1}};
+    audio.clips = {clip, ZelNestedClip{}};
+    ZelTrack aux{.name = "B"};
+    aux.typeRaw = "Aux";
+    aux.fromOrderedTracks = true;
+    aux.volume = std::vector<VolumePoint>{{}};
+    session.tracks = {audio, aux};
+    EXPECT_EQ(hubSessionSummary(session), "1 tracks, 2 clips, 2 fades, 1 auto tracks");
+}
+
+TEST(PreflightTexts, ClocksLabelsAndLines) {
+    EXPECT_EQ(clockText(3725.9), "01:02:05");
+    EXPECT_EQ(clockText(59.99), "00:00:59");
+    EXPECT_EQ(clockText(360000), "100:00:00");
+    EXPECT_EQ(clockText(std::numeric_limits<double>::infinity()), "");
+
+    using Entry = RPPPreflightReport::Entry;
+    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox", .clip = "Take 2", .time = 65.5}), "• Take 2 @ 00:01:05");
+    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox"}), "• Vox");
+    EXPECT_EQ(warningEntryLine(Entry{}), "• clip");
+
+    const PreflightFileEntry unsized{.category = PreflightFileCategoryID::srResample, .name = "a.wav"};
+    EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {unsized, unsized}),
+              "Sample rate resample: 2 files");
+    PreflightFileEntry sized = unsized;
+    sized.sizeBytes = 1'200'000;
+    EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {sized}), "Sample rate resample: 1 file (1.2 MB)");
+    sized.sizeBytes = 0;
+    EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {sized}), "Sample rate resample: 1 file");
+    EXPECT_EQ(entryDetailLine(sized), "Zero KB");
+    EXPECT_EQ(pageCount(20), 1u);
+    EXPECT_EQ(pageCount(21), 2u);
+}
+
+TEST(PreflightPanel, GroupsTheReportsEntries) {
+    using Severity = RPPPreflightReport::Entry::Severity;
+    RPPPreflightReport report;
+    report.entries = {{Severity::warning, "Zeta", {}, {}, {}, ""},
+                      {Severity::warning, "alpha", {}, {}, {}, ""},
+                      {Severity::warning, "Alpha", {}, {}, {}, ""},
+                      {Severity::info, "Zeta", {}, {}, {}, ""},
+                      {Severity::error, "Other", {}, {}, {}, ""},
+                      {Severity::info, "Mixed-format folder", {}, {}, {}, ""},
+                      {Severity::warning, "Channel count > 7.1.2", {}, {}, {}, ""}};
+    const auto content = preflightPanelContent(std::nullopt, report);
+    std::vector<std::string> order;
+    for (const auto& [title, entries] : content.warningGroups) order.push_back(title);
+    EXPECT_EQ(order, (std::vector<std::string>{"Alpha", "Channel count > 7.1.2", "Zeta", "alpha"}));
+    EXPECT_EQ(content.mixedFormatEntries.size(), 1u);
+    EXPECT_EQ(content.errorCount, 1u);
+    EXPECT_EQ(content.wideTrackCount, 1u);
+    EXPECT_EQ(wideTrackText(1), "✗ 1 track with >10 channels — converter currently supports max 7.1.2");
+}
+
+TEST(RelinkAnswer, NamesEachLinkedFileWithItsPath) {
+    const std::vector<PTXMissingFile> missing{{.index = 3, .name = "a.wav"}, {.index = 7, .name = "b.wav"}};
+    EXPECT_EQ(relinkAnswer(missing, {{3, "/x/a.wav"}, {7, "/y/b.wav"}, {9, "/z/c.wav"}}),
+              R"({"a.wav":"\/x\/a.wav","b.wav":"\/y\/b.wav"})");
+    EXPECT_EQ(relinkAnswer(missing, {}), "{}");
+}
+
+TEST(UpdateCheck, ComparesVersionsByTheirNumbers) {
+    EXPECT_GT(compareVersions("1.10", "1.9"), 0);
+    EXPECT_GT(compareVersions("2.0", "1.99"), 0);
+    EXPECT_EQ(compareVersions("1.0.0", "1.0.0"), 0);
+    EXPECT_LT(compareVersions("0.9", "1.0"), 0);
+    EXPECT_EQ(parseVersionReply(R"([{"value":{"version":"1.2","download_url":null}}])"),
+              (VersionInfo{"1.2", std::nullopt}));
+    for (const char* unreadable : {"[]", "[{}]", "{}", "not json", R"([{"value":{}}])"})
+        EXPECT_EQ(parseVersionReply(unreadable), std::nullopt) << unreadable;
+    EXPECT_TRUE(isWebAddress("https://example.org/get"));
+    EXPECT_FALSE(isWebAddress("file:///bin/sh"));
+    EXPECT_FALSE(isWebAddress("javascript:alert(1)"));
+}
+
+TEST(BugReport, ListsFiftyMissingFilesAndKeepsPlusSigns) {
+    BugReportContext context;
+    context.direction = "RPP→PTX";
+    for (int i = 0; i < 51; ++i) context.missingFiles.push_back("f" + std::to_string(i) + ".wav (.wav)");
+    context.preflightSections = {{"A", "one", {"x"}}, {"B", "two", {}}, {"A", "three", {}}};
+    const std::string body = composeBugReportBody(context, "1.0", "7");
+    EXPECT_THAT(body, HasSubstr("\nA:\n  • one\n      x\n  • three\n\nB:\n  • two\n"));
+    EXPECT_THAT(body, HasSubstr("  • f49.wav (.wav)\n  … (+1 more)"));
+    EXPECT_THAT(body, testing::Not(HasSubstr("f50.wav")));
+
+    const std::string link = bugReportMailLink(context, "help@example.org", "1.0", "7");
+    EXPECT_THAT(link, testing::StartsWith("mailto:help@example.org?subject=%5BBug%20Report%5D%20RPP%E2%86%92PTX%20"));
+    EXPECT_THAT(link, HasSubstr("%28%2B1%20more%29"));
+    EXPECT_EQ(link.find('+'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::ui
+
+namespace quorvel::ui {
+namespace {
+
+TEST(SummaryTexts, DescribeTheLoadedSession) {
+    RPPPreflightReport report;
+    report.reaperVersion = "\"7.16/win64\"";
+    report.sessionSampleRate = 48000;
+    report.tempoBPM = 120;
+    report.tempoPointCount = 4;
+    report.timeSignature = "4/4";
+    report.panDepthDB = -3.0;
+    report.trackCount = 2;
+    report.videoTrackCount = 1;
+    report.videoClipCount = 3;
+    report.videoFileCount = 2;
+    EXPECT_EQ(rppSummaryLines(report),
+              (std::vector<std::string>{"Reaper 7.16/win64", "Session SR: 48000 Hz",
+                                        "120.00 BPM (+3 more) · 4/4 · Pan law -3.0 dB", "2 tracks, 0 clips, 0 fades",
+                                        "Video: 1 track, 3 clips, 2 files"}));
+    report = {};
+    EXPECT_EQ(rppSummaryLines(report).front(), "Reaper (version unknown)");
+    EXPECT_EQ(rppSummaryLines(report).size(), 3u);  // No musical line, no video line.
+
+    ptx::read::PTXStats stats;
+    stats.bitDepth = 24;
+    stats.trackCount = 12;
+    stats.clipCount = 340;
+    stats.fadeCount = 25;
+    stats.audioFileCount = 88;
+    EXPECT_EQ(ptxSummaryLines(stats),
+              (std::vector<std::string>{"48000 Hz, 24-bit", "12 tracks, 340 clips, 25 fades, 88 files"}));
+    PTXPreflightResult preflight;
+    preflight.missing.resize(3);
+    preflight.anomalies.push_back({"skewed", "One source holds most clips"});
+    EXPECT_EQ(ptxReadySummary(stats, preflight),
+              "12 tracks, 340 clips\n25 fades, 88 files\n⚠ 3 missing — Relink\n⚠ 1 mapping issue");
+}
+
+TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
+    const TemporaryDirectory folder;
+    Settings store(folder.path() + "/settings.json");
+    WindowModel model(store, {});
+    model.fillBugReportContext();
+    const BugReportContext& context = BugReportContext::shared();
+    EXPECT_EQ(context.inputPath, std::nullopt);
+    EXPECT_EQ(context.direction, std::nullopt);
+    EXPECT_EQ(context.fileLinkSummary, std::nullopt);
+    EXPECT_EQ(context.optionsSummary, "vol=direct, mode=link, muted, routing=0");
+
+    model.inputPath = "/S/Mix.RPP";
+    model.preflightResult = PTXPreflightResult{};
+    model.rppReport = RPPPreflightReport{};
+    model.rppReport->entries = {
+        {RPPPreflightReport::Entry::Severity::warning, "Mixed-format track", "Drums", {}, {}, "split"}};
+    model.fillBugReportContext();
+    EXPECT_EQ(context.direction, "RPP→PTX");
+    EXPECT_EQ(context.outputPath, "/S/Mix.ptx");
+    EXPECT_EQ(context.sessionSummary, "0 tracks, 0 clips, 0 Hz");
+    EXPECT_EQ(context.fileLinkSummary, std::nullopt);
+    ASSERT_EQ(context.preflightSections.size(), 1u);
+    EXPECT_EQ(context.preflightSections[0].header, "Mixed-format track split: 1 track");
+    EXPECT_EQ(context.preflightSections[0].items, std::vector<std::string>{"Drums — split"});
+}
+
+}  // namespace
+}  // namespace quorvel::ui

@@ -1,0 +1,387 @@
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolButton>
+
+#include "platform/atomic_file.hpp"
+#include "qt_app.hpp"
+#include "support/json.hpp"
+#include "support/paths.hpp"
+#include "testing/wav_files.hpp"
+#include "ui/main_window.hpp"
+#include "ui/relink_window.hpp"
+#include "ui/update_check.hpp"
+#include "ui/widgets.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+using test::application;
+using test::findVisible;
+using test::waitFor;
+
+const std::string film = "ptx/v2021.3-film.ptx";
+
+/// A REAPER project with one track that plays "kick.wav" from beside it.
+std::string writeProject(const std::string& folder) {
+    createDirectories(folder);
+    writeFileAtomically(joinPath(folder, "kick.rpp"), R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 48000 0 0
+  TEMPO 120 4 4
+  <TRACK
+    NAME "Kick"
+    <ITEM
+      POSITION 0
+      LENGTH 0.1
+      NAME kick.wav
+      <SOURCE WAVE
+        FILE "kick.wav"
+      >
+    >
+  >
+>
+)");
+    return joinPath(folder, "kick.rpp");
+}
+
+/// The window, with a desktop that records instead of opening things.
+struct Window {
+    explicit Window(const std::string& settingsPath) : store(settingsPath), window(store, recordingDesktop()) {
+        window.show();
+    }
+    Desktop recordingDesktop() {
+        return {.openFolder = [this](const std::string& folder) { revealed.push_back(folder); },
+                .openAddress = [this](const std::string& address) { opened.push_back(address); }};
+    }
+    WindowModel& model() { return window.model(); }
+    QPushButton* convertButton() { return window.findChild<QPushButton*>("convertButton"); }
+
+    void drop(const std::vector<std::string>& paths) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const auto& path : paths) urls.push_back(QUrl::fromLocalFile(qt(path)));
+        mime->setUrls(urls);
+        QWidget* input = window.findChild<QWidget*>("inputGroup");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &event);
+        delete mime;
+    }
+    bool analysed() {
+        return waitFor([this] { return !model().isAnalyzing; });
+    }
+    bool converted() {
+        return waitFor([this] { return !model().isConverting; });
+    }
+
+    QApplication& app = application();
+    Settings store;
+    MainWindow window;
+    std::vector<std::string> revealed;
+    std::vector<std::string> opened;
+};
+
+std::string copyOf(const std::string& source, const std::string& folder) {
+    createDirectories(folder);
+    const std::string path = joinPath(folder, lastPathComponent(source));
+    writeFileAtomically(path, readFile(source));
+    return path;
+}
+
+TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+
+    window.drop({input, folder.path() + "/other.rpp"});
+    EXPECT_EQ(window.model().inputPath, input);
+    ASSERT_TRUE(window.analysed());
+    EXPECT_GT(window.model().ptxStats->trackCount, 50);
+    ASSERT_TRUE(window.model().preflightResult);
+    EXPECT_FALSE(window.model().preflightResult->missing.empty());
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to RPP");
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.model().statusMessage, "Converting...");
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Film/v2021.3-film.rpp"));
+    EXPECT_EQ(window.model().convertButtonTitle(), "Reveal in Finder");
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Film"});
+
+    // The same file again: the output exists, so the window asks first.
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* question = findVisible<QMessageBox>("overwriteAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text().toStdString(), "v2021.3-film.rpp already exists. Overwrite?");
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == "Overwrite") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(window.model().isConverting);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(window.model().lastOutputPath);
+}
+
+TEST(MainWindow, RefusesToWriteOverItsInput) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path());
+    const Bytes before = readFile(input);
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+
+    auto* name = window.window.findChild<QLineEdit*>();
+    for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Session name:") name = field;
+    }
+    QTest::keyClicks(name, "v2021.3-film.ptx");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* alert = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_THAT(alert->text().toStdString(), testing::HasSubstr("input file itself"));
+    EXPECT_FALSE(window.model().isConverting);
+    EXPECT_EQ(readFile(input), before);
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(window.model().errorAlert);
+}
+
+TEST(MainWindow, RelinksMissingFilesForTheConversion) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    // A file that a clip plays, so that the project must name it.
+    std::set<std::string> played;
+    for (const ZelTrack& track : window.model().cachedSession->tracks) {
+        for (const ZelNestedClip& clip : track.clips) played.insert(clip.sourceFile.value_or(""));
+    }
+    const auto& missing = window.model().preflightResult->missing;
+    const auto wantedAt =
+        std::ranges::find_if(missing, [&](const PTXMissingFile& file) { return played.contains(file.name); });
+    ASSERT_NE(wantedAt, missing.end());
+    const PTXMissingFile wanted = *wantedAt;
+    const size_t missingBefore = window.model().preflightResult->missing.size();
+    const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
+
+    auto* relink = window.window.findChild<QPushButton*>("relinkButton");
+    ASSERT_NE(relink, nullptr);
+    QTest::mouseClick(relink, Qt::LeftButton);
+    RelinkSheet* sheet = window.window.relinkSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    for (QRadioButton* button : sheet->findChildren<QRadioButton*>()) {
+        if (button->text() == "Find By Name") button->click();
+    }
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{wanted.index, found}}));
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    EXPECT_EQ(window.model().preflightResult->missing.size(), missingBefore - 1);
+    EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(readTextFile(folder.path() + "/Film/v2021.3-film.rpp"), testing::HasSubstr(found));
+}
+
+TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(window.model().rppReport);
+    EXPECT_EQ(window.model().rppReport->trackCount, 1);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+
+    for (QPushButton* segment : window.window.findChildren<QPushButton*>()) {
+        if (segment->text() == "Copy Media (Standalone)") QTest::mouseClick(segment, Qt::LeftButton);
+    }
+    EXPECT_EQ(window.model().settings.integer("outputMode"), 1);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+}
+
+TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
+    const TemporaryDirectory folder;
+    const std::string first = writeProject(folder.path() + "/One");
+    const std::string second = writeProject(folder.path() + "/Two");
+    Window window(folder.path() + "/settings.json");
+    window.drop({first});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.drop({second});
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.analysed());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/One/kick.ptx"));
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+}
+
+TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    EXPECT_TRUE(window.window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !window.window.isVisible(); }));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick.ptx"));
+}
+
+TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/bad.rpp"});
+    ASSERT_TRUE(window.analysed());
+    EXPECT_THAT(window.model().lastErrorText.value_or(""), testing::HasSubstr("Not UTF-8"));
+    EXPECT_FALSE(window.model().rppReport);
+    auto* error = window.window.findChild<QLabel*>("inputError");
+    EXPECT_TRUE(error->isVisible());
+}
+
+TEST(MainWindow, KeepsFolderNamesForTheCommandLine) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string settingsPath = Settings::defaultPath();
+    {
+        Window window(settingsPath);
+        for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
+            if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
+        }
+        auto* field = findVisible<QLineEdit>("pref_reaperAudioFolderName");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "Media");
+        field->selectAll();
+        QTest::keyClicks(field, "Stems");
+        field->window()->close();
+    }
+    Window restarted(settingsPath);
+    EXPECT_EQ(restarted.model().settings.text("pref_reaperAudioFolderName"), "Stems");
+    const ProcessResult info = test::runQuorvel({"--info", test::corpusPath(film)});
+    EXPECT_EQ(parseJson(info.output)["pref_reaperAudioFolderName"], "Stems");
+}
+
+TEST(RelinkWindow, AnswersWithTheChosenLinksOrCancels) {
+    SKIP_WITHOUT_CORPUS();
+    application();
+    const TemporaryDirectory folder;
+    std::optional<std::string> answer;
+    int status = -1;
+    const auto finish = [&](const std::optional<std::string>& text, int code) {
+        answer = text;
+        status = code;
+    };
+    {
+        RelinkWindow window(folder.path() + "/absent.ptx", finish);
+        window.show();
+        window.loadPreflight();
+        ASSERT_TRUE(waitFor([&] { return findVisible<QLabel>("loadError") != nullptr; }));
+        window.close();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(answer, std::nullopt);
+    }
+    const std::string input = copyOf(test::corpusPath(film), folder.path());
+    RelinkWindow window(input, finish);
+    window.show();
+    window.loadPreflight();
+    ASSERT_TRUE(waitFor([&] { return window.sheet() != nullptr; }));
+    const PTXMissingFile wanted = window.sheet()->state().missing.front();
+    const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
+    window.sheet()->addSearchFolder(folder.path() + "/Found");
+    for (QRadioButton* button : window.sheet()->findChildren<QRadioButton*>()) {
+        if (button->text() == "Find By Name") button->click();
+    }
+    window.sheet()->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return window.sheet()->state().canCommit(); }));
+    window.sheet()->commitLinks();
+    EXPECT_EQ(status, 0);
+    Json expected = Json::object();
+    expected[wanted.name] = found;
+    EXPECT_EQ(parseJson(answer.value_or("")), expected);
+}
+
+/// Answers every request on the loopback address with one reply, and keeps the requests.
+struct ReplyServer {
+    explicit ReplyServer(std::string body) {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, body] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, body] {
+                request += socket->readAll().toStdString();
+                if (request.find("\r\n\r\n") == std::string::npos) return;
+                socket->write(
+                    QByteArray::fromStdString("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                              "Content-Length: " +
+                                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body));
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(server.serverPort()); }
+    QTcpServer server;
+    std::string request;
+};
+
+UpdateOutcome check(const std::string& address, const std::string& current) {
+    std::optional<UpdateOutcome> outcome;
+    checkForUpdates(address, "key-1", current, [&](const UpdateOutcome& done) { outcome = done; });
+    EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }, 20'000));
+    return outcome.value_or(UpdateOutcome{});
+}
+
+TEST(UpdateCheck, AsksTheServiceAndComparesVersions) {
+    application();
+    ReplyServer newer(R"([{"value":{"version":"1.10","download_url":"https://example.org/get"}}])");
+    const UpdateOutcome available = check(newer.address(), "1.9");
+    EXPECT_EQ(available.kind, UpdateOutcome::Kind::available);
+    EXPECT_EQ(available.downloadURL, "https://example.org/get");
+    EXPECT_THAT(newer.request, testing::StartsWith("GET /rest/v1/app_config?key=eq.latest_version&select=value "));
+    EXPECT_THAT(newer.request, testing::HasSubstr("apikey: key-1\r\n"));
+    EXPECT_EQ(updateAlert(available, true).title, "Update Available");
+
+    EXPECT_EQ(check(newer.address(), "1.10").kind, UpdateOutcome::Kind::upToDate);
+    ReplyServer empty("[]");
+    EXPECT_EQ(check(empty.address(), "1.0").kind, UpdateOutcome::Kind::unreadable);
+
+    const UpdateOutcome failed = check("", "1.0");
+    EXPECT_EQ(failed.kind, UpdateOutcome::Kind::failed);
+    EXPECT_EQ(updateAlert(failed, false).title, "Update check failed");
+    EXPECT_EQ(updateAlert(failed, true).title, "");
+}
+
+}  // namespace
+}  // namespace quorvel::ui
