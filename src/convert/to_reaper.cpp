@@ -27,10 +27,10 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
     composer.progress = job.mediaProgress;
 
-    const std::string text = composer.convert();
+    rpp::write::RppComposer::Written written = composer.compose();
     if (job.willWrite) job.willWrite();
-    writeFileAtomically(job.output, text);
-    return {};
+    writeFileAtomically(job.output, written.text);
+    return {std::move(written.copyFailures)};
 }
 
 RPPResult convertPTXToRPP(RPPJob job) {

@@ -56,7 +56,9 @@ void prepareItems(Conversion& conversion, AudioFiles& audio) {
 RppComposer::RppComposer(const ZelSession& session, ConversionOptions conversionOptions)
     : bundle(session), options(std::move(conversionOptions)), pathOverrides(session.pathOverrides) {}
 
-std::string RppComposer::convert() const {
+std::string RppComposer::convert() const { return compose().text; }
+
+RppComposer::Written RppComposer::compose() const {
     if (bundle.sampleRate <= 0) throw Error(fmt::format("The session has a sample rate of {} Hz", bundle.sampleRate));
     Conversion conversion(*this);
     AudioFiles audio(*this);
@@ -68,9 +70,12 @@ std::string RppComposer::convert() const {
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio), linkVideoFiles(conversion, layout)};
 
-    std::string text = projectText({conversion, routing, hardware, layout, receives, media});
+    Written written{projectText({conversion, routing, hardware, layout, receives, media}), {}};
     logAudioSummary(media.audioLinks);
-    return text;
+    for (const auto& [name, reason] : media.audioLinks.copyFailures) {
+        written.copyFailures.push_back(fmt::format("{}: {}", name, reason));
+    }
+    return written;
 }
 
 }  // namespace quorvel::rpp::write

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "model/zel_session.hpp"
 #include "rpp/write/conversion_options.hpp"
@@ -27,6 +28,14 @@ struct RppComposer {
     /// does; a file that is missing or cannot be written is logged and stops nothing. Throws `Error` only for a
     /// session without a usable sample rate.
     std::string convert() const;
+
+    /// A written project, with the files that could not be copied, each named with its reason.
+    struct Written {
+        std::string text;
+        std::vector<std::string> copyFailures;
+    };
+    /// As `convert`, and says which copies failed.
+    Written compose() const;
 
     const ZelSession& bundle;
     ConversionOptions options;

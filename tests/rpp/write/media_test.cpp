@@ -121,6 +121,7 @@ TEST_F(Media, MissingAndFailedFilesCountOnce) {
     const Written written = convert();
     EXPECT_THAT(written.log,
                 HasSubstr("Audio: copied 0, missing 1, copy-failed 1\n  missing: b.wav\n  failed: a.wav — "));
+    EXPECT_THAT(written.copyFailures, ElementsAre(testing::StartsWith("a.wav: ")));
     EXPECT_EQ(written.lines({"FILE"}).front(), "FILE " + source);
 }
 

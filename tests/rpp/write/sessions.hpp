@@ -33,7 +33,9 @@ inline ZelNestedClip makeClip(std::string file, int64_t second = 0, std::optiona
 struct Written {
     explicit Written(const RppComposer& composer) {
         const LogCapture capture;
-        const std::string raw = composer.convert();
+        RppComposer::Written written = composer.compose();
+        const std::string& raw = written.text;
+        copyFailures = std::move(written.copyFailures);
         log = capture.text();
         for (const std::string_view line : splitSkippingEmpty(raw, '\n')) {
             const size_t guid = line.find('{');
@@ -54,6 +56,7 @@ struct Written {
 
     std::string text;  ///< Without indentation, and with each line cut at a GUID.
     std::string log;
+    std::vector<std::string> copyFailures;
 };
 
 }  // namespace quorvel::rpp::write
