@@ -19,8 +19,9 @@ int printLineAbout(const std::string& sessionPath, const std::function<Json()>& 
     try {
         if (lowercaseExtension(sessionPath) != "ptx") throw Error("Not a PTX file");
         logText(jsonLine(describe()));
-    } catch (const Error& error) {
-        logText(jsonLine({{"error", error.errorDescription()}}));
+    } catch (const std::exception& error) {
+        // Scripts read the line, whatever went wrong, so even a failure of our own is told there.
+        logText(jsonLine({{"error", error.what()}}));
     }
     return 0;
 }
