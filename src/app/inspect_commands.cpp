@@ -4,6 +4,7 @@
 #include "convert/session_files.hpp"
 #include "platform/files.hpp"
 #include "preflight/preflight.hpp"
+#include "ptx/format/container.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/stats.hpp"
 #include "support/collections.hpp"
@@ -83,9 +84,16 @@ std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissi
     return names;
 }
 
+/// A file that is no whole session would show no media and so look as if all were linked.
+ptx::read::PTXParser openWholeSession(const std::string& path) {
+    ptx::read::PTXParser parser = ptx::read::PTXParser::open(path);
+    if (!ptx::hasSessionSignature(parser.data())) throw Error("The file is not a Pro Tools session.");
+    if (!parser.isComplete()) throw Error("The Pro Tools session is cut short or damaged.");
+    return parser;
+}
+
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
-    const PTXPreflightResult result =
-        runPTXPreflight(ptx::read::PTXParser::open(path), audioFolder, videoFilesFolder(path));
+    const PTXPreflightResult result = runPTXPreflight(openWholeSession(path), audioFolder, videoFilesFolder(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
     const PreflightFileReport work = PreflightFileScanner::scan(result.resolvedPaths(), false, 0);

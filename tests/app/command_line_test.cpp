@@ -41,6 +41,11 @@ protected:
         writeFileAtomically(folder / "project.rpp", emptyProject);
         writeFileAtomically(folder / "damaged.zel", R"({"zel": 1, "session": )");
         writeFileAtomically(folder / "no rate.zel", R"({"zel": 1, "session": {"sampleRate": 0}})");
+        const ptx::BuiltSession empty = ptx::embeddedEmptySession();
+        const Bytes session = ptx::xorScramble(empty.image, empty.seed);
+        writeFileAtomically(folder / "whole.ptx", session);
+        writeFileAtomically(folder / "cut.ptx", ByteView(session).first(session.size() / 2));
+        writeFileAtomically(folder / "empty.ptx", "");
     }
 
     ProcessResult run(std::vector<std::string> arguments) const {
@@ -85,6 +90,9 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
         {{"--info", "missing.PTX"}, R"({"error":"Cannot read 'missing.PTX': No such file or directory"})", 0},
         {{"--preflight", "missing.ptx", "-audio"}, R"({"error":"Cannot read 'missing.ptx')", 0},
         {{"--preflight", "project.rpp", "Audio Files"}, notPTX, 0},
+        // Neither may pass for a session without media.
+        {{"--preflight", "empty.ptx"}, R"({"error":"The file is not a Pro Tools session."})", 0},
+        {{"--preflight", "cut.ptx"}, R"({"error":"The Pro Tools session is cut short or damaged."})", 0},
     };
     const auto before = listDirectory(folder.path());
     for (const Case& c : cases) {
@@ -96,6 +104,7 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
         EXPECT_EQ(listDirectory(folder.path()), before) << joined(c.arguments, " ");
     }
     EXPECT_EQ(readTextFile(folder / "project.rpp"), emptyProject);
+    EXPECT_THAT(run({"--preflight", "whole.ptx"}).output, StartsWith(R"({"audioDir":")"));
 }
 
 TEST_F(CommandLine, ConvertWithoutAnOutputShowsItsUsage) {
