@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "app/commands.hpp"
 #include "convert/session_files.hpp"
@@ -20,6 +21,8 @@ int printLineAbout(const std::string& sessionPath, const std::function<Json()>& 
     try {
         if (lowercaseExtension(sessionPath) != "ptx") throw Error("Not a PTX file");
         logText(jsonLine(describe()));
+    } catch (const std::bad_alloc&) {
+        logText(jsonLine({{"error", "Out of memory"}}));
     } catch (const std::exception& error) {
         // Scripts read the line, whatever went wrong, so even a failure of our own is told there.
         logText(jsonLine({{"error", error.what()}}));
