@@ -87,12 +87,13 @@ int runRPPToPTX(Arguments arguments) {
 std::string exportedText(Arguments arguments) {
     const std::string& input = arguments[0];
     const std::string extension = lowercaseExtension(input);
+    if (extension != "ptx" && extension != "rpp") throw Error("--export-zel input must be a .ptx or .rpp file");
+    refuseToReplaceInput(input, arguments[1]);
     if (extension == "ptx") {
         announce("PTX→Zel", input);
         return ZelSerialization::encode(ptx::read::importPTXSession(input, {}, printIndented),
                                         arguments.value("--audioDir").value_or(audioFilesFolder(input)));
     }
-    if (extension != "rpp") throw Error("--export-zel input must be a .ptx or .rpp file");
     announce("RPP→Zel", input);
     RPPPreflightReport report;
     const ZelSession session = rpp::map::makeSession(readProject(input), folderOf(input), {}, report);
@@ -123,7 +124,6 @@ int runConvertCommand(Arguments arguments) {
 
 int runExportZel(Arguments arguments) {
     const std::string text = exportedText(arguments);
-    refuseToReplaceInput(arguments[0], arguments[1]);
     writeFileAtomically(arguments[1], text);
     return reportWritten(arguments[1], text.size());
 }

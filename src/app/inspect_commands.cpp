@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <new>
 
 #include "app/commands.hpp"
 #include "convert/session_files.hpp"
 #include "platform/files.hpp"
 #include "preflight/preflight.hpp"
+#include "ptx/format/container.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/stats.hpp"
 #include "support/collections.hpp"
@@ -19,8 +21,11 @@ int printLineAbout(const std::string& sessionPath, const std::function<Json()>& 
     try {
         if (lowercaseExtension(sessionPath) != "ptx") throw Error("Not a PTX file");
         logText(jsonLine(describe()));
-    } catch (const Error& error) {
-        logText(jsonLine({{"error", error.errorDescription()}}));
+    } catch (const std::bad_alloc&) {
+        logText(jsonLine({{"error", "Out of memory"}}));
+    } catch (const std::exception& error) {
+        // Scripts read the line, whatever went wrong, so even a failure of our own is told there.
+        logText(jsonLine({{"error", error.what()}}));
     }
     return 0;
 }
@@ -82,9 +87,16 @@ std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissi
     return names;
 }
 
+/// A file that is no whole session would show no media and so look as if all were linked.
+ptx::read::PTXParser openWholeSession(const std::string& path) {
+    ptx::read::PTXParser parser = ptx::read::PTXParser::open(path);
+    if (!ptx::hasSessionSignature(parser.data())) throw Error("The file is not a Pro Tools session.");
+    if (!parser.isComplete()) throw Error("The Pro Tools session is cut short or damaged.");
+    return parser;
+}
+
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
-    const PTXPreflightResult result =
-        runPTXPreflight(ptx::read::PTXParser::open(path), audioFolder, videoFilesFolder(path));
+    const PTXPreflightResult result = runPTXPreflight(openWholeSession(path), audioFolder, videoFilesFolder(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
     const PreflightFileReport work = PreflightFileScanner::scan(result.resolvedPaths(), false, 0);

@@ -28,8 +28,8 @@ std::string nextTemporaryName() {
 AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path)) {
     if (path_.find('\0') != std::string::npos) throw FileError("write", path_, EINVAL);
     struct stat earlier {};
-    const bool replaces = ::stat(path_.c_str(), &earlier) == 0;
-    if (replaces && !S_ISREG(earlier.st_mode)) {
+    replaces_ = ::stat(path_.c_str(), &earlier) == 0;
+    if (replaces_ && !S_ISREG(earlier.st_mode)) {
         throw FileError("write", path_, S_ISDIR(earlier.st_mode) ? "Is a directory" : "Not a regular file");
     }
     do {
@@ -38,7 +38,7 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
                              access == Access::usual ? 0666 : 0600);
     } while (descriptor_ < 0 && errno == EEXIST);
     if (descriptor_ < 0) throw FileError("write", path_, errno);
-    if (replaces && access == Access::usual) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);
+    if (replaces_ && access == Access::usual) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);
 }
 
 AtomicFile::~AtomicFile() {
@@ -79,7 +79,8 @@ void AtomicFile::writeAt(uint64_t offset, ByteView data) {
 }
 
 void AtomicFile::commit() {
-    if (::close(std::exchange(descriptor_, -1)) != 0 || std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+    if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0 ||
+        std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
         throw FileError("write", path_, errno);
     }
     committed_ = true;

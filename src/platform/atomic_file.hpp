@@ -33,7 +33,8 @@ public:
     /// Writes at any offset, such as a size in a header, without changing `size`. Threads may do so side by side.
     void writeAt(uint64_t offset, ByteView data);
 
-    /// Gives the file its name. A symbolic link of that name is replaced, not followed.
+    /// Gives the file its name. A symbolic link of that name is replaced, not followed. The content of a file that
+    /// replaces another is on the disk first, so that no crash can leave neither.
     void commit();
 
 private:
@@ -41,6 +42,7 @@ private:
     std::string temporaryPath_;
     int descriptor_ = -1;
     uint64_t size_ = 0;
+    bool replaces_ = false;
     bool committed_ = false;
 };
 

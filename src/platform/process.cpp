@@ -43,7 +43,16 @@ private:
     std::array<int, 2> ends_{};
 };
 
+/// The program to start. A bare name is looked up in the absolute folders of `$PATH` only, so that a program that
+/// lies in the working folder, such as a session's, is never started in place of the system's.
+std::string programPath(const std::string& program) {
+    if (contains(program, "/")) return program;
+    if (auto found = findExecutable(program)) return *found;
+    throw FileError("run", program, ENOENT);
+}
+
 pid_t spawn(const std::vector<std::string>& arguments, const Pipe& output, const Pipe& errors) {
+    const std::string program = programPath(arguments.front());
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -55,7 +64,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const Pipe& output, const
     posix_spawn_file_actions_adddup2(&actions, output.writeEnd(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors.writeEnd(), STDERR_FILENO);
     pid_t child = 0;
-    const int error = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw FileError("run", arguments.front(), error);
     return child;

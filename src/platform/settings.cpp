@@ -26,7 +26,9 @@ Settings::Settings(std::string path) : path_(std::move(path)) {
     const Json stored = readStored(path_);
     for (const auto& [key, value] : stored.items()) {
         if (value.is_boolean()) values_[key] = value.get<bool>();
-        if (value.is_number_integer()) values_[key] = value.get<int64_t>();
+        // An unsigned value above the signed range would wrap around to a negative one.
+        if (value.is_number_integer() && (!value.is_number_unsigned() || value.get<uint64_t>() <= INT64_MAX))
+            values_[key] = value.get<int64_t>();
         if (value.is_string()) values_[key] = value.get<std::string>();
     }
 }

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
 #include "platform/random.hpp"
 #include "platform/settings.hpp"
 #include "platform/sha256.hpp"
@@ -39,6 +41,21 @@ TEST(Process, ArgumentsMeetNoShellAndBothStreamsAreDrained) {
     EXPECT_THROW(runProcess({"yes"}, [](ByteView) { throw Error("enough"); }), Error);
 }
 
+TEST(Process, ABareNameIsNeverFoundInARelativeFolder) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "tool", "#!/bin/sh\necho planted\n");
+    ASSERT_EQ(::chmod((folder / "tool").c_str(), 0755), 0);
+    EXPECT_EQ(runProcess({folder / "tool"}).output, "planted\n");
+
+    const std::string outer = currentDirectory();
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    {
+        const test::ScopedVariable path("PATH", ".:");
+        EXPECT_THROW(runProcess({"tool"}), FileError);
+    }
+    ASSERT_EQ(::chdir(outer.c_str()), 0);
+}
+
 TEST(Settings, KeepAnEmptyTextAndWhatAnotherProcessStored) {
     const TemporaryDirectory folder;
     const std::string path = folder / "new/settings.json";
@@ -50,6 +67,8 @@ TEST(Settings, KeepAnEmptyTextAndWhatAnotherProcessStored) {
     EXPECT_EQ(stored.text("name"), "");
     EXPECT_EQ(stored.integer("routingMode"), 1);
     EXPECT_FALSE(stored.text("routingMode"));
+    writeFileAtomically(path, R"({"routingMode": 18446744073709551615})");
+    EXPECT_FALSE(Settings(path).integer("routingMode"));
     writeFileAtomically(path, "{broken");
     EXPECT_FALSE(Settings(path).text("name"));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "support/base64.hpp"
 #include "support/error.hpp"
@@ -90,6 +92,32 @@ TEST(ParallelFor, VisitsEachIndexOnceAndPassesOnAFailure) {
     parallelFor(1000, [&](size_t index) { sum += index; });
     EXPECT_EQ(sum, 499500u);
     EXPECT_THROW(parallelFor(100, [](size_t) { throw Error("no"); }), Error);
+}
+
+TEST(ParallelFor, KeepsToItsThreadsAndReportsTheFirstFailure) {
+    std::atomic<int> running = 0;
+    std::atomic<int> mostAtOnce = 0;
+    parallelFor(
+        64,
+        [&](size_t) {
+            const int now = ++running;
+            for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --running;
+        },
+        3);
+    EXPECT_LE(mostAtOnce, 3);
+
+    // Indexes are handed out in order, so 10 has started whenever a later one fails.
+    try {
+        parallelFor(1000, [](size_t index) {
+            if (index >= 10) throw Error(std::to_string(index));
+        });
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "10");
+    }
 }
 
 }  // namespace

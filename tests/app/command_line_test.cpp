@@ -1,0 +1,199 @@
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+#include "platform/atomic_file.hpp"
+#include "ptx/write/session_builder.hpp"
+#include "support/base64.hpp"
+#include "support/inflate.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+/// A project of one empty track, which every road reads in no time.
+constexpr std::string_view emptyProject = R"(<REAPER_PROJECT 0.1 "6.0" 1
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME "Dialogue"
+  >
+>
+)";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+/// A folder of inputs, and a run of the program in it, so that the paths in the texts are short.
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFileAtomically(folder / "project.rpp", emptyProject);
+        writeFileAtomically(folder / "damaged.zel", R"({"zel": 1, "session": )");
+        writeFileAtomically(folder / "no rate.zel", R"({"zel": 1, "session": {"sampleRate": 0}})");
+        const ptx::BuiltSession empty = ptx::embeddedEmptySession();
+        const Bytes session = ptx::xorScramble(empty.image, empty.seed);
+        writeFileAtomically(folder / "whole.ptx", session);
+        writeFileAtomically(folder / "cut.ptx", ByteView(session).first(session.size() / 2));
+        writeFileAtomically(folder / "empty.ptx", "");
+    }
+
+    ProcessResult run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(),
+                         {"env", "-C", folder.path(), "HOME=" + folder.path(), test::executablePath()});
+        return runProcess(arguments);
+    }
+
+    const TemporaryDirectory folder;
+};
+
+TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string lastLine;
+        int status;
+    };
+    const std::string notPTX = R"({"error":"Not a PTX file"})";
+    const std::string sameFile = "ERROR: The output is the input file itself (project.rpp); choose another name";
+    const Case cases[] = {
+        {{"--convert", "in.txt", "out.rpp"}, "ERROR: Input must be a .ptx or .rpp file", 1},
+        {{"--convert", "project", "out.rpp"}, "ERROR: Input must be a .ptx or .rpp file", 1},
+        {{"--convert", "missing.ptx", "out.rpp"}, "ERROR: Cannot read 'missing.ptx': No such file or directory", 1},
+        {{"--convert", "missing.drp", "out.rpp"}, "ERROR: Cannot read 'missing.drp': No such file or directory", 1},
+        {{"--convert", "missing.rpp", "out.ptx"}, "ERROR: Cannot read 'missing.rpp': No such file or directory", 1},
+        {{"--convert", "project.rpp", "project.rpp"}, sameFile, 1},
+        {{"--convert", "project.rpp", "project.rpp/out.ptx"},
+         "ERROR: Cannot create the folder '" + folder / "project.rpp': Not a directory",
+         1},
+        {{"--export-zel", "in.wav", "out.zel"}, "ERROR: --export-zel input must be a .ptx or .rpp file", 1},
+        {{"--export-zel", "missing.ptx", "out.zel"}, "ERROR: Cannot read 'missing.ptx': No such file or directory", 1},
+        {{"--export-zel", "project.rpp", "project.rpp"}, sameFile, 1},
+        {{"--export-zel", "project.rpp", "project.rpp/out.zel"},
+         "ERROR: Cannot write 'project.rpp/out.zel': Not a directory",
+         1},
+        {{"--import-zel", "missing.zel", "out.rpp"}, "ERROR: Cannot read 'missing.zel': No such file or directory", 1},
+        // The file is read before the output's name is looked at.
+        {{"--import-zel", "damaged.zel", "out.txt"}, "ERROR: Invalid JSON: ", 1},
+        {{"--import-zel", "no rate.zel", "out.rpp"}, "ERROR: The session's sample rate (0) is not valid", 1},
+        {{"--info", "project.rpp"}, notPTX, 0},
+        {{"--info", "missing.ptx.bak"}, notPTX, 0},
+        {{"--info", "missing.PTX"}, R"({"error":"Cannot read 'missing.PTX': No such file or directory"})", 0},
+        {{"--preflight", "missing.ptx", "-audio"}, R"({"error":"Cannot read 'missing.ptx')", 0},
+        {{"--preflight", "project.rpp", "Audio Files"}, notPTX, 0},
+        // Neither may pass for a session without media.
+        {{"--preflight", "empty.ptx"}, R"({"error":"The file is not a Pro Tools session."})", 0},
+        {{"--preflight", "cut.ptx"}, R"({"error":"The Pro Tools session is cut short or damaged."})", 0},
+    };
+    const auto before = listDirectory(folder.path());
+    for (const Case& c : cases) {
+        const ProcessResult result = run(c.arguments);
+        const auto lines = linesOf(result.output);
+        ASSERT_FALSE(lines.empty()) << joined(c.arguments, " ");
+        EXPECT_THAT(lines.back(), StartsWith(c.lastLine)) << joined(c.arguments, " ");
+        EXPECT_EQ(result.status, c.status) << joined(c.arguments, " ");
+        EXPECT_EQ(listDirectory(folder.path()), before) << joined(c.arguments, " ");
+    }
+    EXPECT_EQ(readTextFile(folder / "project.rpp"), emptyProject);
+    EXPECT_THAT(run({"--preflight", "whole.ptx"}).output, StartsWith(R"({"audioDir":")"));
+}
+
+TEST_F(CommandLine, ConvertWithoutAnOutputShowsItsUsage) {
+    const ProcessResult result = run({"--convert", "project.rpp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.output, StartsWith("Usage: Quorvel --convert <input> <output> [flags] [--options "));
+    EXPECT_THAT(result.output, EndsWith("[--audioDir <path>] [--no-standalone] [--copyVideo]\n"));
+    EXPECT_EQ(linesOf(result.output).size(), 22u);
+}
+
+TEST_F(CommandLine, RowsCountInTableOrderAndOnlyWithTheirArguments) {
+    // "--info" stands later on the line, but its row comes first.
+    EXPECT_EQ(run({"--convert", "project.rpp", "out.ptx", "--info", "a.txt"}).output,
+              "{\"error\":\"Not a PTX file\"}\n");
+    // A flag's arguments are whatever follows it, another flag too.
+    EXPECT_EQ(run({"--info", "--info"}).output, "{\"error\":\"Not a PTX file\"}\n");
+    // Without two arguments behind it, "--export-zel" is passed over for the next row that matches.
+    const ProcessResult plugins = run({"--list-plugins", "--export-zel", "out.zel"});
+    EXPECT_EQ(plugins.output, "[]\n");
+    EXPECT_EQ(plugins.status, 0);
+}
+
+TEST_F(CommandLine, ASessionMakesTheRoundThroughTheInterchangeFile) {
+    const ProcessResult exported = run({"--export-zel", "project.rpp", "session.zel", "--audioDir", "elsewhere"});
+    ASSERT_EQ(exported.status, 0) << exported.output;
+    const auto lines = linesOf(exported.output);
+    EXPECT_EQ(lines.front(), "RPP→Zel: project.rpp");
+    EXPECT_EQ(lines.back(), "OK: session.zel (" + std::to_string(*fileSize(folder / "session.zel")) + " bytes)");
+    EXPECT_THAT(readTextFile(folder / "session.zel"), Not(HasSubstr("elsewhere")));
+
+    const ProcessResult imported = run({"--import-zel", "session.zel", "back.rpp"});
+    ASSERT_EQ(imported.status, 0) << imported.output;
+    EXPECT_EQ(linesOf(imported.output).front(), "Zel→RPP: session.zel");
+    EXPECT_EQ(linesOf(imported.output).back(), "OK: back.rpp");
+    EXPECT_THAT(readTextFile(folder / "back.rpp"), HasSubstr("NAME Dialogue"));
+
+    const ProcessResult wrongOutput = run({"--import-zel", "session.zel", "back.wav"});
+    EXPECT_EQ(wrongOutput.output, "ERROR: --import-zel output must be a .rpp or .ptx file\n");
+    EXPECT_EQ(wrongOutput.status, 1);
+}
+
+TEST_F(CommandLine, AStandaloneSessionOverItsOwnSourcesIsRefused) {
+    std::string items;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        test::writeWav(folder / "Audio Files/" + name + ".wav");
+        items += fmt::format("<ITEM\nPOSITION 0\nLENGTH 0.05\n<SOURCE WAVE\nFILE \"Audio Files/{}.wav\"\n>\n>\n", name);
+    }
+    writeFileAtomically(folder / "media.rpp", "<REAPER_PROJECT 0.1 \"6.0\" 1\n<TRACK\n" + items + ">\n>\n");
+    const auto sources = listDirectory(folder / "Audio Files");
+
+    const ProcessResult refused = run({"--convert", "media.rpp", "media.ptx"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(linesOf(refused.output).back(), "  2 tracks, 5 pool files");
+    EXPECT_THAT(refused.errors, StartsWith("ERROR: Make-Standalone output folder is the same as the source RPP's "
+                                           "Audio Files folder — the bundle would not actually copy your media."));
+    EXPECT_THAT(refused.errors, EndsWith("\n  Conflicting files: a, b, c (and 2 more)\n"));
+    EXPECT_FALSE(fileExists(folder / "media.ptx"));
+    EXPECT_EQ(listDirectory(folder / "Audio Files"), sources);
+
+    const ProcessResult linked = run({"--convert", "media.rpp", "media.ptx", "--no-standalone"});
+    EXPECT_EQ(linked.status, 0) << linked.output << linked.errors;
+    EXPECT_THAT(linesOf(linked.output).back(), StartsWith("OK: media.ptx ("));
+}
+
+TEST_F(CommandLine, TheCleanTemplateComesOutAsLinesToPaste) {
+    const ProcessResult result = run({"--regen-clean-template"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto lines = linesOf(result.output);
+    ASSERT_FALSE(lines.empty());
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        EXPECT_THAT(line, MatchesRegex(R"(        "[A-Za-z0-9+/=]+" \+)")) << i;
+        const size_t length = line.size() - 12;
+        if (i + 1 < lines.size()) {
+            EXPECT_EQ(length, 78u) << i;
+        }
+        text += line.substr(9, length);
+    }
+    EXPECT_THAT(result.errors, HasSubstr(fmt::format("Base64 length: {} chars\n---BEGIN B64---\n", text.size())));
+    EXPECT_THAT(result.errors, EndsWith("---END B64---\n"));
+
+    const auto compressed = decodeBase64(text);
+    ASSERT_TRUE(compressed);
+    const Inflated session = inflateBytes(*compressed, DeflateFraming::zlib, 1 << 24);
+    EXPECT_EQ(session.end, Inflated::End::complete);
+    EXPECT_EQ(session.bytes.size(), ptx::cleanEmptySession().image.size());
+    EXPECT_THAT(result.errors, HasSubstr(fmt::format("→ {} B (Δ -", session.bytes.size())));
+}
+
+}  // namespace
+}  // namespace quorvel
