@@ -117,22 +117,20 @@ TEST_F(FailingJobs, AFullDiskKeepsTheSourcesAndLinksThem) {
     EXPECT_THAT(messages(), Contains(HasSubstr("Could not copy 'plain.wav'")));
 }
 
-TEST_F(FailingJobs, AFolderThatTakesNoFilesIsReported) {
-    // A file where the audio folder should be stops even a user who may write anywhere.
+TEST_F(FailingJobs, AFileInPlaceOfTheFolderIsReported) {
+    // It stops even a user who may write anywhere.
     createDirectories(output());
     writeFileAtomically(folder / "out/Audio Files", "in the way");
     materialize(true);
     EXPECT_THAT(messages(), Contains(HasSubstr("Could not create")));
     expectSourcesKept();
     EXPECT_EQ(readTextFile(folder / "out/Audio Files"), "in the way");
+}
 
-    removeAll(output());
-    report = {};
+TEST_F(FailingJobs, AReadOnlyFolderIsReported) {
     createDirectories(output());
     std::filesystem::permissions(output(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (isDirectory(output()) && ::access(output().c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "this user may write into a read-only folder";
-    }
+    if (::access(output().c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write into a read-only folder";
     materialize(true);
     std::filesystem::permissions(output(), std::filesystem::perms::owner_all);
     expectSourcesKept();
