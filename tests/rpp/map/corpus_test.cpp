@@ -116,18 +116,25 @@ std::string mediaPath(const std::string& projectFolder, const std::string& writt
     return joinPath(projectFolder, isDriveOrNetworkPath(path) ? lastPathComponent(path) : path);
 }
 
-/// The clips of every track and playlist, each as (start, path of the file it plays).
-std::multimap<int64_t, std::string> clipsOf(const Json& session) {
+/// Where a clip lies and what it plays.
+struct Clip {
+    std::string track;
+    std::string path;
+};
+
+/// The clips of every track and playlist, by start.
+std::multimap<int64_t, Clip> clipsOf(const Json& session) {
     std::map<std::string, std::string> pool;
     for (const Json& file : session.value("poolFiles", Json::array())) pool[file["name"]] = file["path"];
-    std::multimap<int64_t, std::string> clips;
-    const auto add = [&](const Json& list) {
-        for (const Json& clip : list) {
-            const auto file = pool.find(clip.value("sourceFile", ""));
-            clips.emplace(clip["start"].get<int64_t>(), file == pool.end() ? "" : file->second);
-        }
-    };
+    std::multimap<int64_t, Clip> clips;
     for (const Json& track : session["tracks"]) {
+        const auto add = [&](const Json& list) {
+            for (const Json& clip : list) {
+                const auto file = pool.find(clip.value("sourceFile", ""));
+                clips.emplace(clip["start"].get<int64_t>(),
+                              Clip{track["name"], file == pool.end() ? "" : file->second});
+            }
+        };
         add(track.value("clips", Json::array()));
         for (const Json& playlist : track.value("playlists", Json::array()))
             add(playlist.value("clips", Json::array()));
@@ -157,7 +164,7 @@ TEST(RealProjects, EveryAudioItemIsAClipOnItsSampleOrIsNamed) {
         ASSERT_THAT(run.output, testing::HasSubstr("OK: out.zel")) << run.output;
         const Json session = parseJson(readTextFile(folder / "out.zel"))["session"];
         const int64_t rate = session["sampleRate"];
-        std::multimap<int64_t, std::string> clips = clipsOf(session);
+        std::multimap<int64_t, Clip> clips = clipsOf(session);
 
         for (const ProjectItem& item : items) {
             if (item.file.empty() || item.midi) continue;
@@ -165,7 +172,10 @@ TEST(RealProjects, EveryAudioItemIsAClipOnItsSampleOrIsNamed) {
             const int64_t start = std::max<int64_t>(0, std::llround(item.position * rate));
             const std::string path = mediaPath(folder.path(), item.file);
             const auto [first, last] = clips.equal_range(start);
-            const auto clip = std::find_if(first, last, [&](const auto& entry) { return entry.second == path; });
+            // A track keeps its name, or gains a suffix where it is split or its name is taken.
+            const auto clip = std::find_if(first, last, [&](const auto& entry) {
+                return entry.second.path == path && entry.second.track.starts_with(item.track);
+            });
             if (clip != last) {
                 clips.erase(clip);
                 continue;
