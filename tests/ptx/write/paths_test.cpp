@@ -11,6 +11,7 @@
 namespace quorvel::ptx {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 using Change = std::function<void(PTXSessionSpec&)>;
@@ -119,6 +120,15 @@ TEST(Paths, RefusesWhatASessionCannotHold) {
         const PTXSessionSpec spec = specWith(change);
         EXPECT_THAT([&] { test::buildChecked(spec); }, ThrowsMessage<Error>(HasSubstr(message)));
     }
+}
+
+TEST(Paths, NamesThatTwoPathsShareAreReportedOnce) {
+    const auto built = test::buildChecked(specWith([](auto& spec) {
+        spec.buses = {bus("FX", "stereo"), bus("FX", "5.1"), bus("FX", "mono"), bus("CR", "mono"), bus("Verb", "mono")};
+    }));
+    const std::string_view warning = "WARNING: more than one path is named ";
+    EXPECT_EQ(std::ranges::count_if(splitLines(built.log), [&](auto line) { return line.starts_with(warning); }), 2);
+    EXPECT_THAT(built.log, AllOf(HasSubstr(std::string(warning) + "'FX'"), HasSubstr(std::string(warning) + "'CR'")));
 }
 
 TEST(Paths, DefinitionOfAStereoBus) {

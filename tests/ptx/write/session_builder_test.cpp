@@ -73,10 +73,10 @@ TEST(SessionSettings, OneThatCannotBeWrittenIsReportedAndSparesTheOthers) {
 TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
     const std::string longName = std::string(198, 'a') + "é";
     PTXSessionSpec spec;
-    for (const std::string& name : Texts{"Vox", "A", "Vox", "B", "Vox", "Vox.1", longName, longName}) {
+    for (const std::string& name : Texts{"Vox", "A", "Vox", "B", "Vox", "Vox.1", longName, longName, "", "Track 9"}) {
         spec.tracks.push_back(trackSpec(name));
     }
-    spec.tracks[0].playlists = {{"Vox", {}}, {"Take", {}}, {"Take", {}}};
+    spec.tracks[0].playlists = {{"Vox", {}}, {"Take", {}}, {"Take", {}}, {"", {}}};
     spec.tracks[0].format = "Stereo";
     spec.tracks[1].children = {"Vox", "B"};
     spec.tracks[3].children = {"Vox", longName};
@@ -85,12 +85,14 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
 
     const auto nameOf = [](const auto& named) { return named.name; };
     EXPECT_THAT(mapped(spec.tracks, nameOf),
-                ElementsAre("Vox", "A", "Vox.2", "B", "Vox.3", "Vox.1", std::string(198, 'a'), std::string(193, 'a')));
-    EXPECT_THAT(mapped(spec.tracks[0].playlists, nameOf), ElementsAre("Vox.4", "Take", "Take.1"));
+                ElementsAre("Vox", "A", "Vox.2", "B", "Vox.3", "Vox.1", std::string(198, 'a'), std::string(193, 'a'),
+                            "Track 9.1", "Track 9"));
+    EXPECT_THAT(mapped(spec.tracks[0].playlists, nameOf), ElementsAre("Vox.4", "Take", "Take.1", "Vox.5"));
     EXPECT_THAT(spec.tracks[1].children, ElementsAre("Vox.2", "B"));
     EXPECT_THAT(spec.tracks[3].children, ElementsAre("Vox.3", spec.tracks[6].name));
     EXPECT_EQ(spec.tracks[0].format, "7.1.2");
     EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'Vox' renamed to 'Vox.2'"),
+                                  HasSubstr("WARNING: track 9 has no name — named 'Track 9.1'"),
                                   HasSubstr("  Playlist 'Take' → 'Take.1' (PT requires unique playlist names)\n"),
                                   HasSubstr("WARN: track 'Vox' format 'Stereo' not recognised")));
 }

@@ -53,6 +53,7 @@ TEST(Timeline, RefusesMapsThatCannotBeStored) {
         {{{0, 0}}, {{}}, "Invalid tempo"},
         {{}, {}, "meterMap must not be empty"},
         {{}, {{0, 1, -3, 4}}, "meter numerator"},
+        {{}, {{0, 1, 0, 4}, {960000, 2, 3, 0}}, "Invalid meter 0/4 at tick=0"},
     };
     for (const auto& [tempo, meter, message] : cases) {
         PTXSessionSpec spec;

@@ -1,5 +1,7 @@
 #include "ptx/write/io/buses.hpp"
 
+#include <unordered_set>
+
 #include "platform/random.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/feature_writer_error.hpp"
@@ -8,6 +10,7 @@
 #include "ptx/write/io/path_blocks.hpp"
 #include "ptx/write/io/path_lookup.hpp"
 #include "support/collections.hpp"
+#include "support/log.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -55,6 +58,19 @@ NewPaths busPaths(const PTXSessionSpec& spec, int64_t nextChannel) {
     return paths;
 }
 
+/// Tracks find their paths by name, so a path named like one before it receives nothing.
+void warnOfSharedNames(ByteView image, const NewPaths& paths) {
+    const BusInfos existing = busInfos(image);
+    std::unordered_set<std::string_view> names;
+    std::unordered_set<std::string_view> reported;
+    for (const PathBlock& path : paths.definitions) {
+        const std::string_view name = path.name();
+        if ((existing.contains(name) || !names.insert(name).second) && reported.insert(name).second) {
+            logWarning("more than one path is named '{}' — whatever is routed to it plays through the first", name);
+        }
+    }
+}
+
 bool isControlRoomNonStereo(ByteView image) {
     const BusInfos infos = busInfos(image);
     const BusInfo* controlRoom = findValue(infos, controlRoomName);
@@ -66,6 +82,7 @@ bool isControlRoomNonStereo(ByteView image) {
 void createBuses(Bytes& image, const PTXSessionSpec& spec) {
     if (spec.buses.empty()) return;
     NewPaths paths = busPaths(spec, highestPathChannel(image) + 1);
+    warnOfSharedNames(image, paths);
     const bool hasSubPaths = paths.definitions.size() > spec.buses.size();
     const bool isSurround = isControlRoomNonStereo(image);
 

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <fmt/core.h>
+
 #include "model/channel_format.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
@@ -37,15 +39,23 @@ void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names)
     const auto oldNames = mapped(tracks, [](const PTXTrackSpec& track) { return track.name; });
     std::vector<PTXTrackSpec*> unfit;
     for (PTXTrackSpec& track : tracks) {
-        if (track.name.size() > maxTrackNameBytes || !names.reserve(track.name)) unfit.push_back(&track);
+        if (track.name.empty() || track.name.size() > maxTrackNameBytes || !names.reserve(track.name))
+            unfit.push_back(&track);
     }
     for (PTXTrackSpec* track : unfit) {
-        std::string name(truncatedUTF8(track->name, maxTrackNameBytes));
+        // Pro Tools has no track without a name; such a track takes the name that it has in a REAPER project.
+        const bool isUnnamed = track->name.empty();
+        std::string name = isUnnamed ? fmt::format("Track {}", track - tracks.data() + 1)
+                                     : std::string(truncatedUTF8(track->name, maxTrackNameBytes));
         if (!names.reserve(name)) {
             name = names.claim(std::string(truncatedUTF8(name, maxTrackNameBytes - roomForNumber)));
         }
-        logWarning("track '{}' renamed to '{}' (track names must be unique and at most {} bytes long)", track->name,
-                   name, maxTrackNameBytes);
+        if (isUnnamed) {
+            logWarning("track {} has no name — named '{}'", track - tracks.data() + 1, name);
+        } else {
+            logWarning("track '{}' renamed to '{}' (track names must be unique and at most {} bytes long)", track->name,
+                       name, maxTrackNameBytes);
+        }
         track->name = std::move(name);
     }
     if (!unfit.empty()) renameFolderMembers(tracks, oldNames);
@@ -54,7 +64,8 @@ void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names)
 void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
     for (PTXTrackSpec& track : tracks) {
         for (PTXPlaylistSpec& playlist : track.playlists) {
-            std::string name = names.claim(playlist.name);
+            // An unnamed playlist is named after its track, as Pro Tools names a new one.
+            std::string name = names.claim(playlist.name.empty() ? track.name : playlist.name);
             if (name == playlist.name) continue;
             logLine("  Playlist '{}' → '{}' (PT requires unique playlist names)", playlist.name, name);
             playlist.name = std::move(name);

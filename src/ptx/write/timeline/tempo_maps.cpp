@@ -47,8 +47,13 @@ Bytes meterMapBlock(std::span<const ZelMeterPoint> points) {
     Bytes bars;
     for (const ZelMeterPoint& point : points) {
         const auto bar = u32(point.bar, "bar number");
-        appendParts(entries, storedTick(point.tick), bar, u32(point.num, "meter numerator"),
-                    u32(point.denom, "meter denominator"), quarterNoteClick);
+        const auto numerator = u32(point.num, "meter numerator");
+        const auto denominator = u32(point.denom, "meter denominator");
+        if (point.num == 0 || point.denom == 0) {
+            throw PTXFeatureWriterError::invalidInput("Invalid meter {}/{} at tick={}", point.num, point.denom,
+                                                      point.tick);
+        }
+        appendParts(entries, storedTick(point.tick), bar, numerator, denominator, quarterNoteClick);
         appendParts(bars, bar, u32(1), zeros(8));
     }
     return block(ContentType::meterMap, 1, chunk("Meter", 2, u32(std::ssize(points)), entries, bars, storedTick(0)));
