@@ -162,11 +162,12 @@ void listSubPaths(ZelSession& session) {
     appendAll(session.buses, std::move(subPaths));
 }
 
-/// A flat session nests by signal flow, so a folder's MIDI and video tracks are given its bus.
+/// A flat session nests by signal flow, so a folder's MIDI and video tracks are given its bus. An audio track without
+/// an output plays only through its sends, and keeps none.
 void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
     std::unordered_map<std::string_view, ZelTrack*> unrouted;
     for (ZelTrack& track : tracks) {
-        if (!track.output) unrouted.emplace(track.name, &track);
+        if (!track.output && track.kind != ZelTrackKind::audio) unrouted.emplace(track.name, &track);
     }
     for (const ZelTrack& folder : tracks) {
         for (const std::string& name : folder.children) {

@@ -177,8 +177,14 @@ private:
         return bus && !routing_.isPhysicalOutput(*bus);
     }
 
+    /// Whether the track plays on nothing of its own. A session read with its routing gives every audio track that
+    /// plays through its folder or the master an output; one without plays only through its sends.
+    bool hasNoOutput() const {
+        return conversion_.session.hasRoutingData && !track_.output && hasType(track_, ptTrackType::audio);
+    }
+
     void writeOutputs() const {
-        if (feedsReceives()) chunk_.add("MAINSEND", 0, 0);
+        if (feedsReceives() || hasNoOutput()) chunk_.add("MAINSEND", 0, 0);
         if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
             chunk_.add("MAINSEND", 0, 0);
             writeHardwareOutput(chunk_, {*channels});

@@ -33,6 +33,44 @@ std::vector<int64_t> destinations(const std::vector<RPPHWOut>& outputs) {
     return mapped(outputs, [](const RPPHWOut& output) { return output.destination; });
 }
 
+RPPProject throughInterchangeFile(const RPPProject& original, const ConversionOptions& options = {}) {
+    RPPPreflightReport report;
+    const std::string stored = ZelSerialization::encode(map::makeSession(original, std::nullopt, {}, report));
+    const ZelSession session = inFlatForm(ZelSerialization::decode(stored).session);
+    return parse(RppComposer(session, options).convert());
+}
+
+/// The names of the tracks that receive from a track, and of its folder when it feeds that.
+std::vector<std::string> listeners(const RPPProject& project, const std::string& name) {
+    const auto track = std::ranges::find(project.tracks, name, &RPPTrack::name);
+    if (track == project.tracks.end()) return {"missing"};
+    const int64_t index = track - project.tracks.begin();
+    std::vector<std::string> names;
+    if (track->mainSend.enabled) names.emplace_back("main");
+    for (const RPPTrack& receiver : project.tracks) {
+        if (std::ranges::count(receiver.receives, index, &RPPAuxRecv::sourceTrack)) names.push_back(receiver.name);
+    }
+    return names;
+}
+
+TEST(RoundTrip, ATrackWithoutMainSendIsHeardOnlyThroughItsSends) {
+    const RPPProject original =
+        parse(replacingAll("<REAPER_PROJECT;"
+                           "<TRACK;NAME F;ISBUS 1 1;>;"
+                           "<TRACK;NAME Dry;MAINSEND 0 0;>;"
+                           "<TRACK;NAME Wet;ISBUS 2 -1;>;"
+                           "<TRACK;NAME Lone;MAINSEND 0 0;>;"
+                           "<TRACK;NAME Rev;AUXRECV 1 0 1 0;AUXRECV 3 0 1 0;>;"
+                           "<TRACK;NAME Dly;AUXRECV 1 0 1 0;AUXRECV 3 0 1 0;>;",
+                           ";", "\n"));
+    for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
+        const RPPProject written = throughInterchangeFile(original, {.routingMode = mode});
+        for (const char* name : {"Dry", "Lone"}) {
+            EXPECT_THAT(listeners(written, name), testing::ElementsAre("Rev", "Dly")) << name;
+        }
+    }
+}
+
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;

@@ -63,6 +63,18 @@ TEST(Receives, ABusWithTwoReceiversBecomesReceivesAndANote) {
                     "NAME a", "MAINSEND 0 0", "|Bus \"X\": R, Q receive from a via Send/Receive (multi-receiver bus)"));
 }
 
+TEST(Receives, AnAudioTrackWithoutAnOutputPlaysOnlyThroughItsSends) {
+    ZelSession session = sessionOf({routed("R", {}, "X"), routed("a", {}), routed("b", "Main")});
+    session.tracks[1].sends = {{.bus = "X"}};
+    session.buses.push_back({.name = "Main", .isPhysicalOutput = true});
+    for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
+        EXPECT_THAT(Written(session, {.routingMode = mode}).lines({"NAME", "MAINSEND"}),
+                    ElementsAre("NAME R", "NAME a", "MAINSEND 0 0", "NAME b"));
+    }
+    session.hasRoutingData = false;
+    EXPECT_THAT(Written(session).lines({"MAINSEND"}), IsEmpty());
+}
+
 TEST(Receives, OutputsAndSends) {
     ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
     session.buses[0].format = "5.1";
