@@ -23,6 +23,8 @@ enum class PTXFadeCurve { standard, equalPower, equalGain, sCurve };
 
 std::string_view rawText(PTXFadeType type);
 std::string_view rawText(PTXFadeCurve curve);
+/// The case whose raw text is exactly `text`.
+std::optional<PTXFadeType> fadeTypeFromRawText(std::string_view text);
 std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text);
 
 struct PTXFadeSpec {

@@ -94,6 +94,29 @@ TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
     EXPECT_EQ(spec.tracks[0].sends, (std::map<std::string, PTXSendSpec>{{"D", {.bus = "Verb", .mute = {{{0, 1}}}}}}));
 }
 
+TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
+    ZelSession session;
+    session.tracks = {{.name = "Vox"}};
+    session.tracks[0].clips = {{.gainDB = -3,
+                                .gainBreakpoints = std::vector<VolumePoint>{},
+                                .fades = {{.direction = "fade_in", .curveSlope = "S-Curve", .shape = 2.5},
+                                          {.direction = "Fade_Out", .curveSlope = "s_curve", .shape = -2.5},
+                                          {.direction = "fade_out", .duration = 10, .curveSlope = "equal_gain"},
+                                          {.direction = "crossfade", .curvature = 0.5}}}};
+    const PTXClipSpec clip = makePTXSessionSpec(session).tracks.at(0).clips.at(0);
+    EXPECT_EQ(clip.sourceFile, "");
+    EXPECT_EQ(clip.gain, PTXClipGain(std::vector<PTXClipGainPoint>{}));
+    EXPECT_EQ(clip.fades, (std::vector<PTXFadeSpec>{{PTXFadeType::in, 0, PTXFadeCurve::standard, 3},
+                                                    {PTXFadeType::in, 0, PTXFadeCurve::sCurve, -3},
+                                                    {PTXFadeType::out, 10, PTXFadeCurve::equalGain, 0},
+                                                    {PTXFadeType::crossfade, 0, PTXFadeCurve::standard, 0, 0.5}}));
+
+    for (const PTXFadeType type : {PTXFadeType::in, PTXFadeType::out, PTXFadeType::crossfade})
+        EXPECT_EQ(fadeTypeFromRawText(rawText(type)), type);
+    EXPECT_FALSE(fadeTypeFromRawText("In"));
+    EXPECT_FALSE(fadeCurveFromRawText("S-Curve"));
+}
+
 TEST(Bridge, TheStartCountsNominalFramesWhateverTheRate) {
     const std::tuple<ZelFrameRate, double, const char*, int64_t> cases[] = {
         {{30000, 1001, true}, 3600, "29.97drop", 108000},
