@@ -6,6 +6,7 @@
 #include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
+#include "ptx/write/feature_writer_error.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
@@ -53,6 +54,12 @@ void bumpFadeCounter(Bytes& image) {
     const auto holder = findBlock(image, ContentType::editTools);
     const auto count = holder ? holder->read(fadeCounter) : std::nullopt;
     if (count && *count < highestFadeCounter) patch(image, *holder, fadeCounter, *count + 1);
+}
+
+Block fadeBlock(ByteView image) {
+    const auto fades = findBlock(image, ContentType::fades);
+    if (!fades) throw PTXFeatureWriterError("fade settings container not found");
+    return *fades;
 }
 
 bool isCrossfade(const PTXFadeSpec& fade) { return fade.type == PTXFadeType::crossfade; }
@@ -107,9 +114,11 @@ public:
 
         const std::string counts =
             fmt::format("clips={} fades={} gains={}", regions_.addedCount(), fades_.count, gains_.count);
-        if (fades_.count > 0) bumpFadeCounter(image_);
         std::move(regions_).addTo(edits_);
-        appendMembers(edits_, requireBlock(image_, ContentType::fades), std::move(fades_));
+        if (fades_.count > 0) {
+            appendMembers(edits_, fadeBlock(image_), std::move(fades_));
+            bumpFadeCounter(image_);
+        }
         appendMembers(edits_, requireBlock(image_, ContentType::clipGain), std::move(gains_));
         edits_.applyTo(image_);
         logLine("  Unified: {}", counts);

@@ -1,5 +1,6 @@
 #include "ptx/write/mix/automation.hpp"
 
+#include "ptx/write/feature_writer_error.hpp"
 #include "ptx/write/mix/lane_edits.hpp"
 #include "ptx/write/mix/surround_pan.hpp"
 #include "ptx/write/strips/fader_lookup.hpp"
@@ -8,9 +9,17 @@
 namespace quorvel::ptx::PTXAutomationWriter {
 namespace {
 
+/// The strips whose lanes the writers fill, all of which lie in the one container of strips.
+std::vector<TrackStrip> automatedStrips(ByteView image, const PTXSessionSpec& spec) {
+    if (!findBlock(image, ContentType::channelStripList)) {
+        throw PTXFeatureWriterError("master automation container not found");
+    }
+    return audioStrips(image, spec);
+}
+
 void writeOwnLanes(Bytes& image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane, Block FaderParts::*block) {
     ImageEdits edits;
-    for (const auto& [track, strip] : audioStrips(image, spec)) {
+    for (const auto& [track, strip] : automatedStrips(image, spec)) {
         replaceLane(edits, faderParts(ownFader(strip)).*block, track.*lane);
     }
     edits.applyTo(image);
@@ -40,7 +49,7 @@ void writeVolumeAutomation(Bytes& image, const PTXSessionSpec& spec) {
 
 void writePanAutomation(Bytes& image, const PTXSessionSpec& spec) {
     ImageEdits edits;
-    for (const auto& [track, strip] : audioStrips(image, spec)) {
+    for (const auto& [track, strip] : automatedStrips(image, spec)) {
         const FaderParts fader = faderParts(ownFader(strip));
         replacePanLane(edits, fader.leftPanner, track.pan);
         replacePanLane(edits, fader.rightPanner, rightPan(track.pan, track.panR));
@@ -54,7 +63,7 @@ void writeMuteAutomation(Bytes& image, const PTXSessionSpec& spec) {
 
 void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
     ImageEdits edits;
-    for (const TrackStrip& track : audioStrips(image, spec)) {
+    for (const TrackStrip& track : automatedStrips(image, spec)) {
         for (const auto& [send, entry] : trackSends(track)) {
             const FaderParts fader = faderParts(entry);
             if (fader.assignments.empty()) continue;
