@@ -85,7 +85,14 @@ private:
     rlimit outer_{};
 };
 
-TEST(Faults, AFullDiskFailsClearlyAndKeepsTheEarlierOutput) {
+/// Runs the program without the user's stored settings, which could rename the media folders.
+class Faults : public ::testing::Test {
+    const TemporaryDirectory home_;
+    const test::ScopedVariable homeVariable_{"HOME", home_.path()};
+    const test::ScopedVariable configVariable_{"XDG_CONFIG_HOME", home_.path()};
+};
+
+TEST_F(Faults, AFullDiskFailsClearlyAndKeepsTheEarlierOutput) {
     const Project project({"a.wav", "b.wav"});
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), project.ptx()}).succeeded());
     const auto sources = snapshot(project.source.path());
@@ -112,7 +119,7 @@ TEST(Faults, AFullDiskFailsClearlyAndKeepsTheEarlierOutput) {
     EXPECT_TRUE(runQuorvel({"--info", project.ptx()}).succeeded());
 }
 
-TEST(Faults, AFolderThatCannotBeWrittenFailsClearly) {
+TEST_F(Faults, AFolderThatCannotBeWrittenFailsClearly) {
     const Project project({"a.wav"});
     const auto sources = snapshot(project.source.path());
     writeFileAtomically(project.output / "file", "not a folder");
@@ -137,7 +144,7 @@ TEST(Faults, AFolderThatCannotBeWrittenFailsClearly) {
     EXPECT_THAT(denied.output, HasSubstr("Permission denied"));
 }
 
-TEST(Faults, AMissingOrFailingFFmpegIsReportedAndTheNextRunConverts) {
+TEST_F(Faults, AMissingOrFailingFFmpegIsReportedAndTheNextRunConverts) {
     const Project project({"a.wav"});
     // At another rate than the project's, the file must be resampled.
     test::writeWav(project.source / "Media/a.wav", {.sampleRate = 44100});
@@ -171,7 +178,7 @@ TEST(Faults, AMissingOrFailingFFmpegIsReportedAndTheNextRunConverts) {
     EXPECT_THAT(result.output, Not(HasSubstr("transcode failed")));
 }
 
-TEST(Faults, AKilledBundleLeavesNoSessionAndTheNextRunCompletes) {
+TEST_F(Faults, AKilledBundleLeavesNoSessionAndTheNextRunCompletes) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) names.push_back(fmt::format("take {}.wav", i));
     const Project project(names, 240'000);
@@ -206,7 +213,7 @@ TEST(Faults, AKilledBundleLeavesNoSessionAndTheNextRunCompletes) {
     for (const std::string& name : names) EXPECT_EQ(WAVMerger::readInfo(audio + "/" + name).frameCount, 240'000);
 }
 
-TEST(Faults, NamesReachNoFolderOutsideTheOutputs) {
+TEST_F(Faults, NamesReachNoFolderOutsideTheOutputs) {
     const std::vector<std::string> names = {"..", "../../up.wav", "a/b.wav", "quote\".wav", "it's.wav", "-lead.wav",
                                             "line\nbreak.wav", "Ünïcødé 音.wav",
                                             // A pair of split-mono files, which are merged under the name they share.
