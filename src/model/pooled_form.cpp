@@ -113,8 +113,8 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
     for (auto& group : groupChannels(channels)) {
         const std::string recording = recordingName(group.front());
         lostChannels += std::erase_if(group, [&](const FadedClip* clip) { return recordingName(clip) != recording; });
-        const auto repeats = std::ranges::unique(group, {}, &FadedClip::lane);
-        group.erase(repeats.begin(), repeats.end());
+        const auto sameLane = [](const FadedClip* a, const FadedClip* b) { return a->lane() == b->lane(); };
+        group.erase(std::unique(group.begin(), group.end(), sameLane), group.end());
         const bool isSplitMono = group.front()->file() != group.back()->file();
         if (isSplitMono && !isOneOf(group.size(), mergeableChannelCounts)) lostChannels += group.size() - 1;
         clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)), pool));

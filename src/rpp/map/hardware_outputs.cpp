@@ -54,7 +54,8 @@ public:
         for (const RPPTrack& source : project_.tracks) makeTrackBuses(source);
         const bool hasMasterTrack = !origins.empty() && !origins.front();
         if (hasMasterTrack && !project_.masterHardwareOutputs.empty()) routeMaster(session_.tracks.front());
-        std::ranges::stable_partition(session_.buses, [](const ZelBus& bus) { return bus.name == masterBusName; });
+        std::stable_partition(session_.buses.begin(), session_.buses.end(),
+                              [](const ZelBus& bus) { return bus.name == masterBusName; });
         if (!options_.hardwareOutputBuses) makeBusesInternal(hasMasterTrack);
         for (size_t index = 0; index < origins.size(); ++index) {
             if (const auto* feeds = findValue(feeds_, origins[index])) {

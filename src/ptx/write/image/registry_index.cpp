@@ -1,6 +1,7 @@
 #include "ptx/write/image/registry_index.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "ptx/format/codes.hpp"
 #include "ptx/format/container.hpp"
@@ -112,8 +113,8 @@ void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
     auto first = entryRun(list, list.child(trackEntry));
     auto second =
         entryRun(list, first.empty() ? std::nullopt : list.childAt(list.endOf(first.back()) + listCount.end()));
-    std::ranges::stable_partition(first, isVideoEntry);
-    std::ranges::stable_partition(second, isVideoEntry);
+    std::stable_partition(first.begin(), first.end(), isVideoEntry);
+    std::stable_partition(second.begin(), second.end(), isVideoEntry);
     const auto videoTracks = static_cast<size_t>(std::ranges::count_if(first, isVideoEntry));
 
     entries.push_back(listEntry(pathTo(list), list, second));
@@ -131,11 +132,11 @@ void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
 
 void addStripEntries(std::vector<Entry>& entries, const Block& list) {
     auto strips = list.items().all();
-    const auto others =
-        std::ranges::stable_partition(strips, [](const Block& strip) { return strip.type == videoStrip; });
+    const auto others = std::stable_partition(strips.begin(), strips.end(),
+                                              [](const Block& strip) { return strip.type == videoStrip; });
     entries.push_back(listEntry(pathTo(list), list, strips));
-    size_t index = firstTrackIndex(strips.size() - others.size());
-    for (const Block& strip : others) {
+    size_t index = firstTrackIndex(static_cast<size_t>(others - strips.begin()));
+    for (const Block& strip : std::span<const Block>(others, strips.end())) {
         // A MIDI strip has no body, and so no entry.
         const auto body = strip.childAt(0);
         const auto slots = body && body->type == stripBody ? body->child(insertSlots) : std::nullopt;

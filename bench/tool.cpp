@@ -1,0 +1,277 @@
+// bench-tool: makes the inputs of bench/run and measures its runs.
+//
+//   bench-tool measure RUNS COMMAND...           the best wall time of RUNS runs in seconds, and the peak memory in KiB
+//   bench-tool tracks PROJECT TRACKS CLIPS       a REAPER project, with one short file per track in Media/
+//   bench-tool resolve ARCHIVE TRACKS CLIPS      a Resolve archive of the same shape, its files in Media/
+//   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
+//   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
+//   bench-tool media ZEL FOLDER                  the audio files of an exported session, of their lengths
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "media/wav_writer.hpp"
+#include "model/zel/zel_serialization.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "support/log.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr int64_t sampleRate = 48000;
+
+/// A 24-bit file of that many frames, holding a quiet ramp rather than silence.
+void writeWav(const std::string& path, int64_t frames, int64_t channels = 1, int64_t rate = sampleRate) {
+    const WavFormat format{.sampleRate = rate, .channels = channels, .bitsPerSample = 24};
+    WavStreamWriter writer(path, format);
+    Bytes block(static_cast<size_t>(format.frameSize()) * 16384);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i % 3 == 0 ? i / 3 % 256 : 0);
+    for (int64_t left = frames * format.frameSize(); left > 0; left -= std::ssize(block)) {
+        writer.append(ByteView(block).first(static_cast<size_t>(std::min<int64_t>(left, std::ssize(block)))));
+    }
+    writer.commit();
+}
+
+std::string projectHead() { return "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n  TEMPO 120 4 4\n"; }
+
+/// An item that plays `length` seconds of a file from `offset`.
+std::string item(const std::string& file, double position, double length, double offset, const std::string& name) {
+    return fmt::format(
+        "    <ITEM\n      POSITION {}\n      LENGTH {}\n      SOFFS {}\n      NAME \"{}\"\n"
+        "      <SOURCE WAVE\n        FILE \"{}\"\n      >\n    >\n",
+        position, length, offset, name, file);
+}
+
+std::string track(const std::string& name, const std::string& items) {
+    return fmt::format("  <TRACK\n    NAME \"{}\"\n{}  >\n", name, items);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    createDirectories(parentPath(absolutePath(path)));
+    writeFileAtomically(path, text);
+}
+
+std::string mediaFolder(const std::string& path) {
+    const std::string folder = joinPath(parentPath(absolutePath(path)), "Media");
+    createDirectories(folder);
+    return folder;
+}
+
+/// Each track plays its own file of one second, in clips of half a second from ever other offsets.
+void makeTracks(const std::string& path, int64_t tracks, int64_t clips) {
+    const std::string media = mediaFolder(path);
+    std::string text = projectHead();
+    for (int64_t t = 1; t <= tracks; ++t) {
+        const std::string file = fmt::format("track {}.wav", t);
+        writeWav(joinPath(media, file), sampleRate);
+        std::string items;
+        for (int64_t c = 0; c < clips; ++c) {
+            items += item("Media/" + file, static_cast<double>(c), 0.5, static_cast<double>(c % 5) / 10,
+                          fmt::format("T{} C{}", t, c + 1));
+        }
+        text += track(fmt::format("Track {}", t), items);
+    }
+    writeText(path, text + ">\n");
+}
+
+void makeFiles(const std::string& path, int64_t count, int64_t kibibytes) {
+    const std::string media = mediaFolder(path);
+    std::vector<std::string> items(10);
+    const int64_t frames = kibibytes * 1024 / 3;
+    for (int64_t f = 0; f < count; ++f) {
+        const std::string file = fmt::format("file {}.wav", f + 1);
+        writeWav(joinPath(media, file), frames);
+        items[static_cast<size_t>(f % 10)] +=
+            item("Media/" + file, static_cast<double>(f / 10), 0.5, 0, fmt::format("F{}", f + 1));
+    }
+    std::string text = projectHead();
+    for (size_t t = 0; t < items.size(); ++t) text += track(fmt::format("Files {}", t + 1), items[t]);
+    writeText(path, text + ">\n");
+}
+
+void makeSplitMono(const std::string& path, int64_t mebibytes) {
+    const std::string media = mediaFolder(path);
+    std::string text = projectHead();
+    const double seconds = static_cast<double>(mebibytes * 1024 * 1024 / 3) / sampleRate;
+    for (const char* channel : {"L", "C", "R", "Ls", "Rs", "LFE"}) {
+        const std::string file = fmt::format("stem.{}.wav", channel);
+        writeWav(joinPath(media, file), mebibytes * 1024 * 1024 / 3);
+        text += track(channel, item("Media/" + file, 0, seconds, 0, channel));
+    }
+    writeText(path, text + ">\n");
+}
+
+/// A file for each audio file of a session, of its length and channels, under its name.
+void makeSessionMedia(const std::string& zelPath, const std::string& folder) {
+    const ZelSession session = ZelSerialization::decode(readTextFile(zelPath)).session;
+    createDirectories(folder);
+    for (const ZelPoolFile& file : session.poolFiles) {
+        if (file.isVideo()) continue;
+        writeWav(joinPath(folder, file.displayName()), std::max<int64_t>(file.durationFrames.value_or(1), 1),
+                 std::max<int64_t>(file.channelsHint.value_or(1), 1), session.sampleRate);
+    }
+}
+
+/// A ZIP archive of stored entries, as Resolve's own would be after unpacking.
+class ZipWriter {
+public:
+    void add(const std::string& name, std::string_view content) {
+        const auto crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+        const auto size = static_cast<uint32_t>(content.size());
+        const auto offset = static_cast<uint32_t>(archive_.size());
+        header(archive_, 0x04034b50, crc, size, name);
+        archive_.insert(archive_.end(), content.begin(), content.end());
+
+        header(directory_, 0x02014b50, crc, size, name, offset);
+        ++count_;
+    }
+
+    Bytes finish() && {
+        const auto directoryOffset = static_cast<uint32_t>(archive_.size());
+        const auto directorySize = static_cast<uint32_t>(directory_.size());
+        archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        appendLE<uint32_t>(archive_, 0x06054b50);
+        appendLE<uint16_t>(archive_, 0);
+        appendLE<uint16_t>(archive_, 0);
+        appendLE<uint16_t>(archive_, count_);
+        appendLE<uint16_t>(archive_, count_);
+        appendLE<uint32_t>(archive_, directorySize);
+        appendLE<uint32_t>(archive_, directoryOffset);
+        appendLE<uint16_t>(archive_, 0);
+        return std::move(archive_);
+    }
+
+private:
+    /// A local header, or with an offset an entry of the central directory.
+    static void header(Bytes& out, uint32_t signature, uint32_t crc, uint32_t size, const std::string& name,
+                       std::optional<uint32_t> offset = {}) {
+        appendLE<uint32_t>(out, signature);
+        if (offset) appendLE<uint16_t>(out, 20);
+        for (const uint16_t value : {20, 0, 0, 0, 0}) appendLE<uint16_t>(out, value);  // version, flags, method, time
+        appendLE<uint32_t>(out, crc);
+        appendLE<uint32_t>(out, size);
+        appendLE<uint32_t>(out, size);
+        appendLE<uint16_t>(out, static_cast<uint16_t>(name.size()));
+        appendLE<uint16_t>(out, 0);
+        if (offset) {
+            for (const uint16_t value : {0, 0, 0}) appendLE<uint16_t>(out, value);  // comment, disk, attributes
+            appendLE<uint32_t>(out, 0);
+            appendLE<uint32_t>(out, *offset);
+        }
+        out.insert(out.end(), name.begin(), name.end());
+    }
+
+    Bytes archive_;
+    Bytes directory_;
+    uint16_t count_ = 0;
+};
+
+/// A timeline at 24 fps of `tracks` mono audio tracks, each playing its own file in `clips` clips of half a second.
+void makeResolveArchive(const std::string& path, int64_t tracks, int64_t clips) {
+    const std::string media = mediaFolder(path);
+    std::string sequence =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sm2SequenceContainer DbId=\"seq\">\n <AudioTrackVec>\n";
+    for (int64_t t = 1; t <= tracks; ++t) {
+        const std::string file = joinPath(media, fmt::format("track {}.wav", t));
+        writeWav(file, sampleRate);
+        sequence += fmt::format(
+            "  <Element>\n   <Sm2TiTrack DbId=\"track-{}\">\n    <Type>1</Type>\n    <SubType>1</SubType>\n"
+            "    <Items>\n",
+            t);
+        for (int64_t c = 0; c < clips; ++c) {
+            sequence += fmt::format(
+                "     <Element>\n      <Sm2TiAudioClip DbId=\"clip-{}-{}\">\n       <Name>T{} C{}</Name>\n"
+                "       <Start>{}</Start>\n       <Duration>12</Duration>\n       <In>{}</In>\n"
+                "       <MediaFilePath>{}</MediaFilePath>\n      </Sm2TiAudioClip>\n     </Element>\n",
+                t, c, t, c + 1, 86400 + 24 * c, c % 5, file);
+        }
+        sequence += "    </Items>\n    <UserDefinedName/>\n   </Sm2TiTrack>\n  </Element>\n";
+    }
+    sequence += " </AudioTrackVec>\n</Sm2SequenceContainer>\n";
+
+    ZipWriter zip;
+    zip.add("project.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--DbAppVer=\"20.0.0.0000\" DbPrjVer=\"15\"-->\n");
+    zip.add("SeqContainer/seq.xml", sequence);
+    writeFileAtomically(path, std::move(zip).finish());
+}
+
+/// Runs a command with its output thrown away; the wall time in seconds, and its peak memory in KiB.
+std::pair<double, long> runOnce(char** command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (!getenv("BENCH_SHOW_ERRORS")) dup2(null, STDERR_FILENO);
+        execvp(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) throw Error("Cannot run " + std::string(command[0]));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error(std::string(command[0]) + " failed");
+    return {elapsed.count(), usage.ru_maxrss};
+}
+
+void measure(int64_t runs, char** command) {
+    double best = INFINITY;
+    long peak = 0;
+    for (int64_t run = 0; run < runs; ++run) {
+        const auto [seconds, kibibytes] = runOnce(command);
+        best = std::min(best, seconds);
+        peak = std::max(peak, kibibytes);
+    }
+    fmt::print("{:.6f} {}\n", best, peak);
+}
+
+int64_t count(const char* text) {
+    const auto value = parseInteger(text);
+    if (!value || *value < 1) throw Error(fmt::format("Not a count: {}", text));
+    return *value;
+}
+
+int run(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "measure" && argc > 3) {
+        measure(count(argv[2]), argv + 3);
+    } else if (command == "tracks" && argc == 5) {
+        makeTracks(argv[2], count(argv[3]), count(argv[4]));
+    } else if (command == "resolve" && argc == 5) {
+        makeResolveArchive(argv[2], count(argv[3]), count(argv[4]));
+    } else if (command == "files" && argc == 5) {
+        makeFiles(argv[2], count(argv[3]), count(argv[4]));
+    } else if (command == "media" && argc == 4) {
+        makeSessionMedia(argv[2], argv[3]);
+    } else if (command == "split-mono" && argc == 4) {
+        makeSplitMono(argv[2], count(argv[3]));
+    } else {
+        logToStandardError("Usage: bench-tool measure|tracks|resolve|files|split-mono|media ...; see bench/tool.cpp");
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+    try {
+        return quorvel::run(argc, argv);
+    } catch (const std::exception& error) {
+        quorvel::logToStandardError(error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,50 @@
+// The bytes of one file through every reader of audio and video headers.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "media/audio_info.hpp"
+#include "media/umid.hpp"
+#include "media/video_length.hpp"
+#include "media/wav_info.hpp"
+
+namespace {
+
+/// A file in memory that each input replaces, reached by a path as the readers want.
+struct MemoryFile {
+    MemoryFile() : descriptor(memfd_create("fuzz-media", 0)), path("/proc/self/fd/" + std::to_string(descriptor)) {}
+
+    void replace(const uint8_t* data, size_t size) const {
+        if (ftruncate(descriptor, 0) != 0 || pwrite(descriptor, data, size, 0) != static_cast<ssize_t>(size)) abort();
+    }
+
+    int descriptor;
+    std::string path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace quorvel;
+    static const MemoryFile file;
+    file.replace(data, size);
+
+    try {
+        readAudioHeader(file.path);
+    } catch (const Error&) {
+    }
+    try {
+        WAVMerger::readInfo(file.path);
+    } catch (const Error&) {
+    }
+    try {
+        const ChunkFile chunks(file.path);
+        findUMIDIdentity(collectIdentityChunks(chunks));
+        findUMIDIdentity(collectTailChunks(chunks));
+        findRegionID(chunks);
+        chunks.ds64DataSize();
+    } catch (const Error&) {
+    }
+    videoFrameCount(file.path, "25");
+    return 0;
+}

@@ -1,0 +1,64 @@
+// fuzz-seeds <folder> [<corpus>]: makes seeds that no file holds as the fuzzers take them. The empty session that every
+// build starts from, and the sessions of the corpus, lose their scrambling for the import fuzzer; each of them, and
+// each project of the corpus, also becomes a .zel file for the fuzzer of both writers.
+
+#include "model/zel/zel_serialization.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "ptx/format/container.hpp"
+#include "ptx/read/import.hpp"
+#include "ptx/write/session_builder.hpp"
+#include "rpp/map/session.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel {
+namespace {
+
+void writeSeed(const std::string& folder, const std::string& name, auto content) {
+    createDirectories(folder);
+    writeFileAtomically(joinPath(folder, name), content);
+}
+
+void writeSessionSeeds(const std::string& folder, const std::string& name, const Bytes& image) {
+    const LogCapture quiet;
+    const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(Bytes(image)));
+    writeSeed(joinPath(folder, "ptx-import"), name, ByteView(image));
+    writeSeed(joinPath(folder, "zel-writers"), name + ".zel", ZelSerialization::encode(session));
+}
+
+void makeSeeds(const std::string& folder) { writeSessionSeeds(folder, "empty.ptx", ptx::embeddedEmptySession().image); }
+
+void makeSeeds(const std::string& folder, const std::string& corpus) {
+    for (const std::string& path : listFilesRecursively(joinPath(corpus, "ptx"))) {
+        if (!path.ends_with(".ptx")) continue;
+        Bytes image = readFile(path);
+        ptx::toggleScrambling(image);
+        writeSessionSeeds(folder, lastPathComponent(path), image);
+    }
+    for (const std::string& path : listFilesRecursively(joinPath(corpus, "rpp"))) {
+        const LogCapture quiet;
+        RPPPreflightReport report;
+        const ZelSession session = rpp::map::makeSession(rpp::parse(readTextFile(path)), parentPath(path), {}, report);
+        writeSeed(joinPath(folder, "zel-writers"), lastPathComponent(path) + ".zel", ZelSerialization::encode(session));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 3) {
+        quorvel::logToStandardError("Usage: fuzz-seeds <folder> [<corpus>]");
+        return 2;
+    }
+    try {
+        quorvel::makeSeeds(argv[1]);
+        if (argc == 3) quorvel::makeSeeds(argv[1], argv[2]);
+    } catch (const quorvel::Error& error) {
+        quorvel::logToStandardError(error.what());
+        return 1;
+    }
+    return 0;
+}
