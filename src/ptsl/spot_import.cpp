@@ -77,7 +77,8 @@ SafeZone prepareSafeZone(PTXSessionSpec& spec, const SpotRun& run) {
 
     int64_t latest = 0;
     forEachClip(spec, [&](const PTXClipSpec& clip) { latest = std::max(latest, clip.end); });
-    const int64_t spanFrames = saturatingRound(std::ceil(static_cast<double>(latest) / samplesPerFrame));
+    const int64_t spanFrames =
+        saturatingRound(std::ceil(static_cast<double>(latest) / static_cast<double>(run.sampleRate) * run.fps));
     const int64_t safeStart = run.sessionLengthFrames - spanFrames - 1;
     if (safeStart < 1) {
         throw Error(
