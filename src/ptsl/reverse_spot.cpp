@@ -128,7 +128,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
     try {
         convertPTXToRPP(job);
         logLine("OK: {}", lastPathComponent(output));
-    } catch (const Error& error) {
+    } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
     }
 
@@ -191,7 +191,7 @@ void reverseSpot(const std::vector<std::string>& words) {
     } else {
         try {
             convertSelection(selection, Arguments(words));
-        } catch (const Error& error) {
+        } catch (const std::exception& error) {
             printErrorLine(error.what());
         }
     }

@@ -77,7 +77,8 @@ SafeZone prepareSafeZone(PTXSessionSpec& spec, const SpotRun& run) {
 
     int64_t latest = 0;
     forEachClip(spec, [&](const PTXClipSpec& clip) { latest = std::max(latest, clip.end); });
-    const int64_t spanFrames = saturatingRound(std::ceil(static_cast<double>(latest) / samplesPerFrame));
+    const int64_t spanFrames =
+        saturatingRound(std::ceil(static_cast<double>(latest) / static_cast<double>(run.sampleRate) * run.fps));
     const int64_t safeStart = run.sessionLengthFrames - spanFrames - 1;
     if (safeStart < 1) {
         throw Error(
@@ -85,7 +86,8 @@ SafeZone prepareSafeZone(PTXSessionSpec& spec, const SpotRun& run) {
                         "frames), where it is imported before it is moved into place — lengthen the session.",
                         spanFrames, run.sessionLengthFrames));
     }
-    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.fps);
+    // The spot timecode goes to Pro Tools as it came, drop-frame separator and all, unless the group starts later.
+    const auto spotFrames = wholeFrames != 0 ? framesFromTimecode(run.spotTimecode, run.fps) : std::nullopt;
     return {.start = timecodeFromFrames(safeStart, run.fps),
             .end = timecodeFromFrames(safeStart + spanFrames, run.fps),
             .destination = spotFrames ? timecodeFromFrames(*spotFrames + wholeFrames, run.fps) : run.spotTimecode};

@@ -146,6 +146,17 @@ TEST_F(SpotFlow, OntoExistingAndNewTracks) {
     EXPECT_EQ(effects.poolFiles.at(0).path, folder / "fx.wav");
 }
 
+TEST_F(SpotFlow, AtTheCursorTheMoveGoesToTheCursorAsProToolsWroteIt) {
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00;00.25"}});
+    request["mode"] = "cursor";
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["atTC"], "01:00:00;00");
+    const auto ranges = proTools.requests(Command::selectionRangeUpdate);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].json()["in_time"], "01:00:00;00");
+}
+
 TEST_F(SpotFlow, ADryRunBuildsButImportsNothing) {
     const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "");
     const Json result = spotResult(request);
