@@ -26,7 +26,26 @@ PTSLError PTSLError::badResponse(std::string_view body) {
     return PTSLError(fmt::format("PTSL bad response: {}", body));
 }
 
-std::string serviceAddress() { return environmentVariable("QUORVEL_PTSL_ADDRESS").value_or("127.0.0.1:31416"); }
+namespace {
+
+/// Whether `address` (host:port) names this machine. The service speaks plain text, which must not leave it.
+bool isLoopback(std::string_view address) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = address.substr(0, colon);
+    return host == "localhost" || host == "[::1]" ||
+           (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos);
+}
+
+}  // namespace
+
+std::string serviceAddress() {
+    std::string address = environmentVariable("QUORVEL_PTSL_ADDRESS").value_or("127.0.0.1:31416");
+    if (!isLoopback(address)) {
+        throw TransportError(fmt::format("Pro Tools is reached only on this machine, not at {}", address));
+    }
+    return address;
+}
 
 struct PTSLConn::Channel {
     std::unique_ptr<::ptsl::PTSL::Stub> stub;

@@ -53,7 +53,8 @@ public:
     using Error::Error;
 };
 
-/// Where the service listens: `$QUORVEL_PTSL_ADDRESS` when set, else 127.0.0.1:31416.
+/// Where the service listens: `$QUORVEL_PTSL_ADDRESS` when set, else 127.0.0.1:31416. Throws `TransportError`
+/// for an address that is not on this machine.
 std::string serviceAddress();
 
 /// The names sent at registration.

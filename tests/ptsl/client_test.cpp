@@ -95,6 +95,19 @@ TEST(Connection, NothingListeningFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST(Connection, OnlyAnAddressOnThisMachineIsUsed) {
+    for (const char* address : {"192.0.2.7:31416", "example.com:31416", "127.0.0.1.example.com:1", "31416"}) {
+        test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
+        const Json line = parseJson(sessionQuery());
+        EXPECT_EQ(line["ok"], false) << address;
+        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("only on this machine")) << address;
+    }
+    for (const char* address : {"127.0.0.1:31416", "localhost:1", "[::1]:2"}) {
+        test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
+        EXPECT_EQ(serviceAddress(), address);
+    }
+}
+
 TEST(FailureLine, EscapesTheErrorAndPutsOkFirst) {
     EXPECT_EQ(failureLine("a \"b\"\\\n"), R"({"ok":false,"error":"a \"b\"\\\n"})");
 }
