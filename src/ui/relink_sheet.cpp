@@ -199,7 +199,7 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     auto* options = new QVBoxLayout;
     options->setSpacing(6);
     options->addWidget(groupTitle("Linking Options"));
-    auto* matchBy = plainLabel("Match by:", TextStyle::caption);
+    auto* matchBy = plainLabel("Match by", TextStyle::caption);
     options->addWidget(matchBy);
     keyGroup_ = new QButtonGroup(this);
     const std::pair<const char*, PTXLinkingOptions::Key> keys[] = {
