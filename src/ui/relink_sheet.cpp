@@ -407,7 +407,11 @@ void RelinkSheet::refreshCandidates() {
         layout->setContentsMargins(4, 2, 4, 2);
         layout->setSpacing(6);
         auto* mark = new QLabel(isChosen ? "✔" : "○");
-        if (isChosen) applyColour(mark, palette().color(QPalette::Highlight));
+        if (isChosen) {
+            applyColour(mark, palette().color(QPalette::Highlight));
+        } else {
+            applyTone(mark, Tone::secondary);
+        }
         layout->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);

@@ -96,6 +96,8 @@ void RelinkWindow::showLoadError(const std::string& message) {
     detail->setWordWrap(true);
     detail->setFixedWidth(360);
     detail->setAlignment(Qt::AlignCenter);
+    // A wrapped label asks for too little height inside a stack, which would cut the message off.
+    detail->setMinimumHeight(detail->heightForWidth(360));
     auto* cancel = new QPushButton("Cancel");
     connect(cancel, &QPushButton::clicked, this, [this] { end(std::nullopt, 1); });
     for (QWidget* widget : std::initializer_list<QWidget*>{sign, title, detail, cancel})
