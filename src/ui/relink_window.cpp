@@ -87,7 +87,9 @@ void RelinkWindow::showLoadError(const std::string& message) {
     column->setSpacing(12);
     column->addStretch();
     auto* sign = new QLabel("⚠");
-    applyTextStyle(sign, TextStyle::title2);
+    QFont large = sign->font();
+    large.setPointSizeF(large.pointSizeF() * 2);  // as large as a window's title
+    sign->setFont(large);
     applyColour(sign, orange());
     auto* title = new QLabel("Relink failed");
     applyTextStyle(title, TextStyle::headline);
