@@ -22,13 +22,17 @@ struct DiskFile {
     std::string url;
     std::string name;  ///< Composed, since the session and the disk may spell an accent differently.
     std::optional<std::string> fileID;
+    PTXMissingFileKind kind = PTXMissingFileKind::audio;
 };
 
 std::vector<DiskFile> indexSearchFolders(const std::vector<std::string>& folders) {
     std::vector<DiskFile> files;
     for (const std::string& folder : folders) {
         for (const std::string& path : listFilesRecursively(folder)) {
-            if (isAudioPath(path) || isVideoPath(path)) files.push_back({path, composed(lastPathComponent(path))});
+            if (isAudioPath(path) || isVideoPath(path)) {
+                files.push_back({path, composed(lastPathComponent(path)), std::nullopt,
+                                 isVideoPath(path) ? PTXMissingFileKind::video : PTXMissingFileKind::audio});
+            }
         }
     }
     parallelFor(files.size(), [&](size_t i) {
@@ -40,9 +44,18 @@ std::vector<DiskFile> indexSearchFolders(const std::vector<std::string>& folders
 
 PTXRelinkCandidate compare(const PTXMissingFile& wanted, const DiskFile& file) {
     return {.url = file.url,
-            .idMatch = wanted.fileID && wanted.fileID == file.fileID,
+            .idMatch = wanted.fileID && !wanted.fileID->empty() && wanted.fileID == file.fileID,
             .nameMatch = composed(wanted.name) == file.name,
             .formatMatch = wanted.fileExtension.empty() || wanted.fileExtension == dottedExtension(file.name)};
+}
+
+bool acceptedByKey(const PTXRelinkCandidate& candidate, Key key) {
+    switch (key) {
+        case Key::name: return candidate.nameMatch;
+        case Key::fileID: return candidate.idMatch;
+        case Key::nameAndID: return candidate.nameMatch && candidate.idMatch;
+    }
+    return false;
 }
 
 }  // namespace
@@ -66,8 +79,9 @@ std::map<int64_t, std::vector<PTXRelinkCandidate>> PTXRelinker::findCandidates(
         std::vector<PTXRelinkCandidate> candidates;
         for (const DiskFile* file : key == Key::name ? valueOr(byName, composed(wanted.name))
                                                      : valueOr(byIdentity, wanted.fileID.value_or(""))) {
+            if (file->kind != wanted.kind) continue;
             PTXRelinkCandidate candidate = compare(wanted, *file);
-            if ((candidate.nameMatch || key == Key::fileID) && (candidate.formatMatch || !options.matchFormat))
+            if (acceptedByKey(candidate, key) && (candidate.formatMatch || !options.matchFormat))
                 candidates.push_back(std::move(candidate));
         }
         std::ranges::stable_sort(candidates, std::greater{}, &PTXRelinkCandidate::score);

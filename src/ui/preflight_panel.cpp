@@ -126,6 +126,7 @@ void fillCategoryPopover(QVBoxLayout* content, PreflightFileCategoryID category,
     if (const std::string hint = categoryFixHint(category); !hint.empty()) {
         auto* label = wrapped(hint, TextStyle::caption2, Tone::primary);
         applyColour(label, orange());
+        content->addSpacing(2);
         content->addWidget(label);
     }
     content->addWidget(divider());

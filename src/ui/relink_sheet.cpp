@@ -199,7 +199,7 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     auto* options = new QVBoxLayout;
     options->setSpacing(6);
     options->addWidget(groupTitle("Linking Options"));
-    auto* matchBy = plainLabel("Match by:", TextStyle::caption);
+    auto* matchBy = plainLabel("Match by", TextStyle::caption);
     options->addWidget(matchBy);
     keyGroup_ = new QButtonGroup(this);
     const std::pair<const char*, PTXLinkingOptions::Key> keys[] = {
@@ -407,7 +407,11 @@ void RelinkSheet::refreshCandidates() {
         layout->setContentsMargins(4, 2, 4, 2);
         layout->setSpacing(6);
         auto* mark = new QLabel(isChosen ? "✔" : "○");
-        if (isChosen) applyColour(mark, palette().color(QPalette::Highlight));
+        if (isChosen) {
+            applyColour(mark, palette().color(QPalette::Highlight));
+        } else {
+            applyTone(mark, Tone::secondary);
+        }
         layout->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);

@@ -87,7 +87,9 @@ void RelinkWindow::showLoadError(const std::string& message) {
     column->setSpacing(12);
     column->addStretch();
     auto* sign = new QLabel("⚠");
-    applyTextStyle(sign, TextStyle::title2);
+    QFont large = sign->font();
+    large.setPointSizeF(large.pointSizeF() * 2);  // as large as a window's title
+    sign->setFont(large);
     applyColour(sign, orange());
     auto* title = new QLabel("Relink failed");
     applyTextStyle(title, TextStyle::headline);
@@ -96,6 +98,8 @@ void RelinkWindow::showLoadError(const std::string& message) {
     detail->setWordWrap(true);
     detail->setFixedWidth(360);
     detail->setAlignment(Qt::AlignCenter);
+    // A wrapped label asks for too little height inside a stack, which would cut the message off.
+    detail->setMinimumHeight(detail->heightForWidth(360));
     auto* cancel = new QPushButton("Cancel");
     connect(cancel, &QPushButton::clicked, this, [this] { end(std::nullopt, 1); });
     for (QWidget* widget : std::initializer_list<QWidget*>{sign, title, detail, cancel})

@@ -85,13 +85,13 @@ TEST(Relinker, RanksByIdentityThenNameThenPath) {
     const TemporaryDirectory folder;
     for (const char* path : {"b/kick.wav", "a/kick.wav", ".hidden/kick.wav", "loop.mp3/x.wav", "a/loop.mp3"})
         writeWav(folder / path);
-    for (const char* path : {"b/renamed.wav", "kick.wav"})
+    for (const char* path : {"b/renamed.wav", "kick.wav", "a/kick.aif"})
         copyFileAtomically(test::corpusPath("wav/protools-umid.wav"), folder / path);
     const std::vector<PTXMissingFile> missing{
         {1, "kick.wav", ptx::read::readAudioFileID(folder / "kick.wav").value(), ".wav"}, {2, "loop.mp3", {}, ".mp3"}};
 
-    const auto found = [&](PTXLinkingOptions::Key key, int64_t index) {
-        return mapped(valueOr(PTXRelinker::findCandidates(missing, {folder.path()}, {key}), index),
+    const auto found = [&](PTXLinkingOptions::Key key, int64_t index, bool matchFormat = true) {
+        return mapped(valueOr(PTXRelinker::findCandidates(missing, {folder.path()}, {key, matchFormat}), index),
                       [&](const auto& candidate) {
                           return candidate.url.substr(folder.path().size()) + " " + std::to_string(candidate.score());
                       });
@@ -99,9 +99,23 @@ TEST(Relinker, RanksByIdentityThenNameThenPath) {
     using enum PTXLinkingOptions::Key;
     EXPECT_THAT(found(name, 1), ElementsAre("/kick.wav 80", "/a/kick.wav 30", "/b/kick.wav 30"));
     EXPECT_THAT(found(fileID, 1), ElementsAre("/kick.wav 80", "/b/renamed.wav 60"));
+    EXPECT_THAT(found(fileID, 1, false), ElementsAre("/kick.wav 80", "/b/renamed.wav 60", "/a/kick.aif 50"));
     EXPECT_THAT(found(nameAndID, 1), ElementsAre("/kick.wav 80"));
     EXPECT_THAT(found(name, 2), ElementsAre("/a/loop.mp3 30"));
     EXPECT_THAT(found(fileID, 2), IsEmpty());
+}
+
+TEST(Relinker, FindsVideosByNameWhateverTheKeyAndNeverAcrossKinds) {
+    const TemporaryDirectory folder;
+    for (const char* path : {"clip.mov", "take.wav"}) writeWav(folder / path);
+    const std::vector<PTXMissingFile> missing{{1, "clip.mov", {}, ".mov", PTXMissingFileKind::video},
+                                              {2, "take.wav", {}, ".wav", PTXMissingFileKind::video}};
+    for (const auto key : {PTXLinkingOptions::Key::fileID, PTXLinkingOptions::Key::nameAndID}) {
+        const auto found = PTXRelinker::findCandidates(missing, {folder.path()}, {key});
+        ASSERT_THAT(found, ElementsAre(Pair(1, SizeIs(1)))) << static_cast<int>(key);
+        EXPECT_EQ(found.at(1).front().url, folder / "clip.mov");
+        EXPECT_EQ(found.at(1).front().score(), 30);
+    }
 }
 
 }  // namespace

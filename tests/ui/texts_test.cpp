@@ -156,6 +156,35 @@ TEST(RelinkAnswer, NamesEachLinkedFileWithItsPath) {
     EXPECT_EQ(relinkAnswer(missing, {}), "{}");
 }
 
+TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
+    RelinkState state;
+    state.missing = {{.index = 1, .name = "a.wav"}, {.index = 2, .name = "b.wav"}};
+    EXPECT_EQ(state.emptyCandidatesText(), "Select a missing file above to see candidates.");
+    EXPECT_FALSE(state.canSearch());
+    state.addSearchFolder("/x");
+    state.addSearchFolder("/x");
+    EXPECT_EQ(state.searchFolders, std::vector<std::string>{"/x"});
+
+    state.isSearching = true;
+    EXPECT_FALSE(state.canSearch());
+    state.applySearchResult({{1, {{.url = "/x/a.wav"}, {.url = "/x/old/a.wav"}}}});
+    EXPECT_FALSE(state.isSearching);
+    EXPECT_EQ(state.links, (std::map<int64_t, std::string>{{1, "/x/a.wav"}}));
+    EXPECT_EQ(state.statusText(), "2 missing · 1 linked");
+
+    // The user's choice survives a search that no longer finds it; a file found for the first time takes the best.
+    state.toggleCandidate(1, {.url = "/x/old/a.wav"});
+    state.applySearchResult({{2, {{.url = "/y/b.wav"}}}});
+    EXPECT_EQ(state.links, (std::map<int64_t, std::string>{{1, "/x/old/a.wav"}, {2, "/y/b.wav"}}));
+    state.selectedMissing = 1;
+    EXPECT_TRUE(state.selectedCandidates().empty());
+    EXPECT_EQ(state.emptyCandidatesText(), "No candidates found in current search areas.");
+
+    state.toggleCandidate(1, {.url = "/x/old/a.wav"});
+    state.toggleCandidate(2, {.url = "/y/b.wav"});
+    EXPECT_FALSE(state.canCommit());
+}
+
 TEST(UpdateCheck, ComparesVersionsByTheirNumbers) {
     EXPECT_GT(compareVersions("1.10", "1.9"), 0);
     EXPECT_GT(compareVersions("2.0", "1.99"), 0);
