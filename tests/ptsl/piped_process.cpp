@@ -28,12 +28,28 @@ PipedProcess::PipedProcess(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The daemon ends with gRPC's threads still about, and the leak checker's stop-the-world pass can itself crash on
+    // them under load; the daemon's leaks are not what these tests look for.
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view text(*variable);
+        if (text.starts_with("ASAN_OPTIONS=")) {
+            sanitizerOptions = std::string(text) + ":detect_leaks=0";
+        } else {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back(sanitizerOptions);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in[0]);
