@@ -368,6 +368,11 @@ TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
          "/Volumes/Day 1/A001.mov"},
         {property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov")),
          "/Volumes/Day 1/A001.mov"},
+        {compressedBlob(property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov"))),
+         "/Volumes/Day 1/A001.mov"},
+        {storedBlob(wireField(1, text("x")) + property("Path", 10, utf16("/Volumes/Day 1")) +
+                    property("Name", 10, utf16("A001.mov"))),
+         "/Volumes/Day 1/A001.mov"},
         {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
     };
     for (const auto& [blob, path] : cases) {
