@@ -146,6 +146,20 @@ TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
                                   HasSubstr("multicam 'Lost'")));
 }
 
+TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
+    const std::string video = folder / "Cam/A001.mov";
+    const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
+    ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
+                    .succeeded());
+    const ZelSession session =
+        convert(archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
+                        {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
+                         audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 Wide"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
+    EXPECT_THAT(readChannelValues(session.pathOverrides.at("A001_camera.wav")), ElementsAre(7, 8));
+}
+
 TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
     const std::string marker =
         wireField(2, wireField(1, "0864") +
