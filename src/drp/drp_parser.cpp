@@ -38,6 +38,7 @@ void parseProjectVersion(std::string_view projectDocument, DrpSession& session) 
     const auto parts = split(projectDocument.substr(0, 512), '"');
     for (size_t i = 0; i + 4 < parts.size(); ++i) {
         if (!parts[i].ends_with("DbAppVer=") || parts[i + 2] != " DbPrjVer=") continue;
+        if (parts[i + 1].empty() || parts[i + 3].empty()) continue;
         session.appVersion = repairedUTF8(parts[i + 1]);
         session.projectVersion = parseInteger(parts[i + 3]);
         return;

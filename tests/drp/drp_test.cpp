@@ -146,6 +146,20 @@ TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
                                   HasSubstr("multicam 'Lost'")));
 }
 
+TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
+    const std::string video = folder / "Cam/A001.mov";
+    const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
+    ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
+                    .succeeded());
+    const ZelSession session =
+        convert(archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
+                        {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
+                         audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 Wide"));
+    EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
+    EXPECT_THAT(readChannelValues(session.pathOverrides.at("A001_camera.wav")), ElementsAre(7, 8));
+}
+
 TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
     const std::string marker =
         wireField(2, wireField(1, "0864") +
@@ -367,6 +381,11 @@ TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
         {compressedBlob(wireField(1, text("/Volumes/Day 1")) + wireField(2, text("A001.mov"))),
          "/Volumes/Day 1/A001.mov"},
         {property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov")),
+         "/Volumes/Day 1/A001.mov"},
+        {compressedBlob(property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A001.mov"))),
+         "/Volumes/Day 1/A001.mov"},
+        {storedBlob(wireField(1, text("x")) + property("Path", 10, utf16("/Volumes/Day 1")) +
+                    property("Name", 10, utf16("A001.mov"))),
          "/Volumes/Day 1/A001.mov"},
         {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
     };

@@ -14,17 +14,26 @@
 namespace quorvel::drp {
 namespace {
 
-/// Newer versions store folder and file name as wire fields, Resolve 17 as properties.
+std::optional<std::string> joinedMediaPath(const std::optional<std::string>& folder,
+                                           const std::optional<std::string>& file) {
+    if (!folder || !file || file->empty()) return std::nullopt;
+    return withForwardSlashes(joinPath(*folder, *file));
+}
+
+/// Resolve 17 stores folder and file name as properties, in the blob or in its envelope; newer versions as wire
+/// fields in the envelope. Properties are looked for first: read as wire fields, their bytes can pass for a path.
 std::optional<std::string> storedMediaPath(ByteView blob) {
-    std::optional<std::string> folder = readTextField(blob, "Path");
-    std::optional<std::string> file = readTextField(blob, "Name");
     const Bytes message = decodeFieldsBlob(blob);
+    for (const ByteView form : {blob, ByteView(message)}) {
+        if (auto path = joinedMediaPath(readTextField(form, "Path"), readTextField(form, "Name"))) return path;
+    }
+    std::optional<std::string> folder;
+    std::optional<std::string> file;
     for (ProtoWireReader reader{message}; const auto field = reader.readField();) {
         if (field->is(1, WireField::bytes)) folder = decodeUTF8(field->data);
         if (field->is(2, WireField::bytes)) file = decodeUTF8(field->data);
     }
-    if (!folder || !file || file->empty()) return std::nullopt;
-    return withForwardSlashes(joinPath(*folder, *file));
+    return joinedMediaPath(folder, file);
 }
 
 /// For a blob of another form: the longest printable run that looks like a path.

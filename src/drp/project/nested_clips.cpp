@@ -149,9 +149,8 @@ public:
         int64_t usable = 0;
         for (const DrpTrack& angle : sequence->tracks) {
             const DrpClip source = angle.clips.empty() ? DrpClip{} : angle.clips.front();
-            const DrpMpAudioItem* audio = pool_.audioItem(source.mediaRef);
-            if (audio && audio->channelCount) {
-                addAngleTrack(item, angle, ++usable, *audio->channelCount, cuts);
+            if (const auto channels = pool_.channelCount(source.mediaRef)) {
+                addAngleTrack(item, angle, source, ++usable, *channels, cuts);
             } else {
                 project_.warn(
                     fmt::format("multicam '{}' angle '{}' source {} has no MediaPool channelCount — angle dropped",
@@ -162,18 +161,20 @@ public:
     }
 
 private:
-    /// Every cut is on every angle's track, and disabled where another angle is live.
-    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, int64_t number, int64_t channels,
-                       std::vector<DrpClip> cuts) {
+    /// Every cut is on every angle's track, and disabled where another angle is live. An angle that a camera
+    /// recorded keeps the channels its clip takes from the video, so that they are extracted like any other.
+    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, const DrpClip& source, int64_t number,
+                       int64_t channels, std::vector<DrpClip> cuts) {
+        const bool isCamera = pool_.videoItem(source.mediaRef) != nullptr;
         const std::string label =
             angle.userDefinedName.empty() ? fmt::format("Angle {}", number) : angle.userDefinedName;
         for (DrpClip& cut : cuts) {
             cut.dbId = fmt::format("mc-{}-a{}-{:.0f}", item.dbId, number - 1, std::floor(cut.start));
             cut.name = fmt::format("{} ({})", item.name, label);
-            cut.mediaFilePath = angle.clips.front().mediaFilePath;
+            cut.mediaFilePath = source.mediaFilePath;
             cut.flagBit1 = cut.flagBit1 || cut.mediaTrackIndex != angle.index - 1;
             cut.channelCount = channels;
-            cut.channelSources.clear();
+            cut.channelSources = isCamera ? source.channelSources : std::vector<DrpClipChannelSource>{};
         }
         project_.tracks.push_back({.dbId = fmt::format("mc-{}-angle{}", item.dbId, number - 1),
                                    .name = audioTrackName(item.name, number, label),
