@@ -163,7 +163,9 @@ TEST(UpdateCheck, ComparesVersionsByTheirNumbers) {
     EXPECT_LT(compareVersions("0.9", "1.0"), 0);
     EXPECT_EQ(parseVersionReply(R"([{"value":{"version":"1.2","download_url":null}}])"),
               (VersionInfo{"1.2", std::nullopt}));
-    for (const char* unreadable : {"[]", "[{}]", "{}", "not json", R"([{"value":{}}])"})
+    for (const char* unreadable :
+         {"[]", "[{}]", "{}", "not json", R"([{"value":{}}])", R"([{"value":{"version":"1.2","download_url":5}}])",
+          R"([{"value":{"version":"1.2"}},{"value":{"version":2}}])", R"([{"value":{"version":"1.2"},"note":"x"}])"})
         EXPECT_EQ(parseVersionReply(unreadable), std::nullopt) << unreadable;
     EXPECT_TRUE(isWebAddress("https://example.org/get"));
     EXPECT_FALSE(isWebAddress("file:///bin/sh"));
