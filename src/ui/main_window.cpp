@@ -161,6 +161,24 @@ void setTextIfChanged(QLineEdit* field, const std::string& text) {
     if (field->text() != qt(text)) field->setText(qt(text));
 }
 
+/// An alert with its title in bold over its message, as every desktop shows it, also one that draws no title bar.
+/// The message is plain text: it may quote file names.
+QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const std::string& message, QWidget* parent) {
+    auto* box = new QMessageBox(icon, qt(title), qt(title), QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(qt(message));
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        if (label->text() == qt(title)) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Settings& store, Desktop desktop) : model_(store, std::move(desktop)) {
@@ -526,12 +544,8 @@ void MainWindow::runUpdateCheck(bool silent) {
                         if (!window) return;
                         const UpdateAlert alert = updateAlert(outcome, silent);
                         if (alert.title.empty()) return;
-                        auto* box = new QMessageBox(window);
+                        QMessageBox* box = alertBox(QMessageBox::Information, alert.title, alert.text, window);
                         box->setObjectName("updateAlert");
-                        box->setAttribute(Qt::WA_DeleteOnClose);
-                        box->setWindowTitle(qt(alert.title));
-                        box->setTextFormat(Qt::PlainText);
-                        box->setText(qt(alert.title + "\n\n" + alert.text));
                         const std::string changelog = buildSettings().changelogURL;
                         const auto open = [window](const std::string& address) {
                             if (window && window->model().desktop.openAddress && isWebAddress(address))
@@ -751,10 +765,9 @@ void MainWindow::refreshActions() {
 void MainWindow::refreshAlerts() {
     if (model_.errorAlert) {
         if (!errorBox_) {
-            errorBox_ = new QMessageBox(QMessageBox::Warning, "Error", "", QMessageBox::Ok, this);
+            errorBox_ = alertBox(QMessageBox::Warning, "Error", *model_.errorAlert, this);
+            errorBox_->addButton(QMessageBox::Ok);
             errorBox_->setObjectName("errorAlert");
-            errorBox_->setAttribute(Qt::WA_DeleteOnClose);
-            errorBox_->setTextFormat(Qt::PlainText);
             // Long paths read better on a wider alert than the box would choose.
             if (auto* grid = qobject_cast<QGridLayout*>(errorBox_->layout()))
                 grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
@@ -762,16 +775,13 @@ void MainWindow::refreshAlerts() {
             connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
             errorBox_->open();
         }
-        errorBox_->setText(qt(*model_.errorAlert));
+        errorBox_->setInformativeText(qt(*model_.errorAlert));
     }
     if (model_.showOverwriteAlert && !overwriteBox_) {
         const auto output = model_.output().outputPath();
-        overwriteBox_ = new QMessageBox(QMessageBox::Question, "File exists",
-                                        qt(lastPathComponent(output.value_or("")) + " already exists. Overwrite?"),
-                                        QMessageBox::NoButton, this);
+        overwriteBox_ = alertBox(QMessageBox::Question, "File exists",
+                                 lastPathComponent(output.value_or("")) + " already exists. Overwrite?", this);
         overwriteBox_->setObjectName("overwriteAlert");
-        overwriteBox_->setAttribute(Qt::WA_DeleteOnClose);
-        overwriteBox_->setTextFormat(Qt::PlainText);
         QPushButton* overwrite = overwriteBox_->addButton("Overwrite", QMessageBox::AcceptRole);
         QPushButton* cancel = overwriteBox_->addButton("Cancel", QMessageBox::RejectRole);
         overwriteBox_->setEscapeButton(cancel);
