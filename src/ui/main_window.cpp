@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,6 +173,8 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
+        } else if (label->text() == qt(message)) {
+            label->setMinimumWidth(340);  // Long paths read better on a wider alert than the box would choose.
         }
     }
     return box;
@@ -768,14 +769,11 @@ void MainWindow::refreshAlerts() {
             errorBox_ = alertBox(QMessageBox::Warning, "Error", *model_.errorAlert, this);
             errorBox_->addButton(QMessageBox::Ok);
             errorBox_->setObjectName("errorAlert");
-            // Long paths read better on a wider alert than the box would choose.
-            if (auto* grid = qobject_cast<QGridLayout*>(errorBox_->layout()))
-                grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                              grid->columnCount());
             connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
             errorBox_->open();
         }
-        errorBox_->setInformativeText(qt(*model_.errorAlert));
+        if (errorBox_->informativeText() != qt(*model_.errorAlert))
+            errorBox_->setInformativeText(qt(*model_.errorAlert));
     }
     if (model_.showOverwriteAlert && !overwriteBox_) {
         const auto output = model_.output().outputPath();
