@@ -73,6 +73,39 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
               plain + " Derivative files (merged split-mono, extracted stereo) will be created in:\nFilm/Audio Files/");
 }
 
+TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {
+    const TemporaryDirectory folder;
+    Settings store(folder.path() + "/settings.json");
+    const WindowSettings settings(store);
+    EXPECT_EQ(settings.ptToReaperTrackData(), TrackDataOptions{});
+    EXPECT_EQ(settings.reaperToPTTrackData(), TrackDataOptions{});
+
+    // Flipping a box changes what its own direction converts, and nothing of the other.
+    const auto flips = [&](const TrackDataItem& item, auto ownDirection, auto otherDirection) {
+        const bool before = settings.flag(item.key);
+        store.set(std::string(item.key), !before);
+        const bool own = (settings.*ownDirection)() != TrackDataOptions{};
+        const bool other = (settings.*otherDirection)() != TrackDataOptions{};
+        store.set(std::string(item.key), before);
+        return own && !other;
+    };
+    for (const TrackDataItem& item : ptToReaperTrackDataList()) {
+        if (item.key.empty()) continue;
+        EXPECT_TRUE(flips(item, &WindowSettings::ptToReaperTrackData, &WindowSettings::reaperToPTTrackData))
+            << item.label;
+    }
+    for (const TrackDataItem& item : reaperToPTTrackDataList()) {
+        if (item.key.empty()) continue;
+        EXPECT_TRUE(flips(item, &WindowSettings::reaperToPTTrackData, &WindowSettings::ptToReaperTrackData))
+            << item.label;
+    }
+
+    // The nesting of routing folders has no box, but its stored value counts for Pro Tools sessions.
+    store.set("td_routingFolderNesting", false);
+    EXPECT_FALSE(settings.ptToReaperTrackData().routingFolderNesting);
+    EXPECT_TRUE(settings.reaperToPTTrackData().routingFolderNesting);
+}
+
 TEST(ProgressTexts, TakeTheFirstCount) {
     const std::pair<std::string, std::optional<double>> cases[] = {
         {"Merging audio files (3/12, 1/4)...", 0.25},
