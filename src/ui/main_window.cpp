@@ -230,10 +230,7 @@ void MainWindow::build() {
     report->setStyleSheet("QPushButton { border: none; padding: 0; }");
     connect(report, &QPushButton::clicked, this, [this] {
         model_.fillBugReportContext();
-        const auto& build = buildSettings();
-        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
-                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
-        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
+        openBugReportMail();
     });
     report->setEnabled(!buildSettings().supportAddress.empty());
     if (!report->isEnabled()) report->setToolTip("This build has no address for bug reports.");
@@ -524,17 +521,22 @@ void MainWindow::buildMenus() {
     application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu("Help");
-    QAction* bugReport = help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, [this] {
-        const auto& build = buildSettings();
-        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
-                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
-        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
-    });
+    // The menu sends the context as the window last left it.
+    QAction* bugReport =
+        help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, &MainWindow::openBugReportMail);
     bugReport->setEnabled(!buildSettings().supportAddress.empty());
     QAction* feedback = help->addAction("Feedback (Telegram)", this, [this] {
         if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
     });
     feedback->setEnabled(!buildSettings().feedbackURL.empty());
+}
+
+void MainWindow::openBugReportMail() {
+    const auto& build = buildSettings();
+    const auto known = [](const std::string& text) { return text.empty() ? std::string("?") : text; };
+    const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, known(build.version),
+                                               known(build.buildNumber));
+    if (model_.desktop.openAddress) model_.desktop.openAddress(link);
 }
 
 void MainWindow::runUpdateCheck(bool silent) {
