@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +160,26 @@ void setTextIfChanged(QLineEdit* field, const std::string& text) {
     if (field->text() != qt(text)) field->setText(qt(text));
 }
 
+/// An alert with its title in bold over its message, as every desktop shows it, also one that draws no title bar.
+/// The message is plain text: it may quote file names.
+QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const std::string& message, QWidget* parent) {
+    auto* box = new QMessageBox(icon, qt(title), qt(title), QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(qt(message));
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        if (label->text() == qt(title)) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        } else if (label->text() == qt(message)) {
+            label->setMinimumWidth(340);  // Long paths read better on a wider alert than the box would choose.
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Settings& store, Desktop desktop) : model_(store, std::move(desktop)) {
@@ -211,10 +230,7 @@ void MainWindow::build() {
     report->setStyleSheet("QPushButton { border: none; padding: 0; }");
     connect(report, &QPushButton::clicked, this, [this] {
         model_.fillBugReportContext();
-        const auto& build = buildSettings();
-        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
-                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
-        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
+        openBugReportMail();
     });
     report->setEnabled(!buildSettings().supportAddress.empty());
     if (!report->isEnabled()) report->setToolTip("This build has no address for bug reports.");
@@ -505,17 +521,22 @@ void MainWindow::buildMenus() {
     application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu("Help");
-    QAction* bugReport = help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, [this] {
-        const auto& build = buildSettings();
-        const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, build.version,
-                                                   build.buildNumber.empty() ? "?" : build.buildNumber);
-        if (model_.desktop.openAddress) model_.desktop.openAddress(link);
-    });
+    // The menu sends the context as the window last left it.
+    QAction* bugReport =
+        help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, &MainWindow::openBugReportMail);
     bugReport->setEnabled(!buildSettings().supportAddress.empty());
     QAction* feedback = help->addAction("Feedback (Telegram)", this, [this] {
         if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
     });
     feedback->setEnabled(!buildSettings().feedbackURL.empty());
+}
+
+void MainWindow::openBugReportMail() {
+    const auto& build = buildSettings();
+    const auto known = [](const std::string& text) { return text.empty() ? std::string("?") : text; };
+    const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, known(build.version),
+                                               known(build.buildNumber));
+    if (model_.desktop.openAddress) model_.desktop.openAddress(link);
 }
 
 void MainWindow::runUpdateCheck(bool silent) {
@@ -526,12 +547,8 @@ void MainWindow::runUpdateCheck(bool silent) {
                         if (!window) return;
                         const UpdateAlert alert = updateAlert(outcome, silent);
                         if (alert.title.empty()) return;
-                        auto* box = new QMessageBox(window);
+                        QMessageBox* box = alertBox(QMessageBox::Information, alert.title, alert.text, window);
                         box->setObjectName("updateAlert");
-                        box->setAttribute(Qt::WA_DeleteOnClose);
-                        box->setWindowTitle(qt(alert.title));
-                        box->setTextFormat(Qt::PlainText);
-                        box->setText(qt(alert.title + "\n\n" + alert.text));
                         const std::string changelog = buildSettings().changelogURL;
                         const auto open = [window](const std::string& address) {
                             if (window && window->model().desktop.openAddress && isWebAddress(address))
@@ -751,27 +768,20 @@ void MainWindow::refreshActions() {
 void MainWindow::refreshAlerts() {
     if (model_.errorAlert) {
         if (!errorBox_) {
-            errorBox_ = new QMessageBox(QMessageBox::Warning, "Error", "", QMessageBox::Ok, this);
+            errorBox_ = alertBox(QMessageBox::Warning, "Error", *model_.errorAlert, this);
+            errorBox_->addButton(QMessageBox::Ok);
             errorBox_->setObjectName("errorAlert");
-            errorBox_->setAttribute(Qt::WA_DeleteOnClose);
-            errorBox_->setTextFormat(Qt::PlainText);
-            // Long paths read better on a wider alert than the box would choose.
-            if (auto* grid = qobject_cast<QGridLayout*>(errorBox_->layout()))
-                grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                              grid->columnCount());
             connect(errorBox_, &QMessageBox::finished, this, [this] { model_.dismissErrorAlert(); });
             errorBox_->open();
         }
-        errorBox_->setText(qt(*model_.errorAlert));
+        if (errorBox_->informativeText() != qt(*model_.errorAlert))
+            errorBox_->setInformativeText(qt(*model_.errorAlert));
     }
     if (model_.showOverwriteAlert && !overwriteBox_) {
         const auto output = model_.output().outputPath();
-        overwriteBox_ = new QMessageBox(QMessageBox::Question, "File exists",
-                                        qt(lastPathComponent(output.value_or("")) + " already exists. Overwrite?"),
-                                        QMessageBox::NoButton, this);
+        overwriteBox_ = alertBox(QMessageBox::Question, "File exists",
+                                 lastPathComponent(output.value_or("")) + " already exists. Overwrite?", this);
         overwriteBox_->setObjectName("overwriteAlert");
-        overwriteBox_->setAttribute(Qt::WA_DeleteOnClose);
-        overwriteBox_->setTextFormat(Qt::PlainText);
         QPushButton* overwrite = overwriteBox_->addButton("Overwrite", QMessageBox::AcceptRole);
         QPushButton* cancel = overwriteBox_->addButton("Cancel", QMessageBox::RejectRole);
         overwriteBox_->setEscapeButton(cancel);

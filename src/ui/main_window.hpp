@@ -62,6 +62,8 @@ private:
     void showTrackData();
     void browseFolder(std::string_view stem);
     void runUpdateCheck(bool silent);
+    /// Opens a new mail to the maker with the bug-report context as it stands.
+    void openBugReportMail();
 
     WindowModel model_;
     bool quitWhenIdle_ = false;

@@ -1,5 +1,7 @@
 #include "ui/update_check.hpp"
 
+#include <algorithm>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,12 +13,29 @@
 
 namespace quorvel::ui {
 
+namespace {
+
+/// A published record: a text "version", and a "download_url" that is text, null or absent.
+bool isVersionRecord(const Json& record) {
+    if (!record.is_object() || !record.contains("version") || !record["version"].is_string()) return false;
+    return !record.contains("download_url") || record["download_url"].is_string() || record["download_url"].is_null();
+}
+
+/// A row maps its keys to records, every one of them.
+bool isRow(const Json& row) {
+    return row.is_object() &&
+           std::all_of(row.begin(), row.end(), [](const Json& record) { return isVersionRecord(record); });
+}
+
+}  // namespace
+
 std::optional<VersionInfo> parseVersionReply(const std::string& body) {
     try {
         const Json reply = parseJson(body);
-        if (!reply.is_array() || reply.empty() || !reply[0].is_object() || !reply[0].contains("value")) return {};
+        // A reply is read whole or not at all: one row that is no set of records makes it unreadable.
+        if (!reply.is_array() || reply.empty() || !std::all_of(reply.begin(), reply.end(), isRow)) return {};
+        if (!reply[0].contains("value")) return {};
         const Json& value = reply[0]["value"];
-        if (!value.is_object() || !value.contains("version") || !value["version"].is_string()) return {};
         VersionInfo info{value["version"].get<std::string>(), std::nullopt};
         if (value.contains("download_url") && value["download_url"].is_string())
             info.downloadURL = value["download_url"].get<std::string>();

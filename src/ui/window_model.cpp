@@ -380,13 +380,15 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
-/// The lines of a media stage's report that tell of files it could not prepare.
+/// The lines of a media stage's report that tell of files it could not prepare: its errors, and the audio and video
+/// files that it linked where it was to copy them.
 std::vector<std::string> mediaFailures(const RPPPreflightReport& report, size_t from) {
     std::vector<std::string> lines;
     for (size_t i = from; i < report.entries.size(); ++i) {
         const auto& entry = report.entries[i];
-        if (entry.severity == RPPPreflightReport::Entry::Severity::error || entry.category == "Audio copy")
-            lines.push_back(entry.message);
+        const bool failedCopy = entry.severity == RPPPreflightReport::Entry::Severity::warning &&
+                                (entry.category == "Audio copy" || entry.category == "Video copy");
+        if (entry.severity == RPPPreflightReport::Entry::Severity::error || failedCopy) lines.push_back(entry.message);
     }
     return lines;
 }
@@ -400,6 +402,7 @@ constexpr std::string_view standaloneConflictText =
 
 void WindowModel::startRPPToPTX(const std::string& output) {
     isConverting = true;
+    progressFraction.reset();  // This run counts nothing; a bar left by an earlier run would mislead.
     statusMessage = "Building PTX session...";
 
     PTXJob job;

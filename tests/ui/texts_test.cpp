@@ -73,6 +73,39 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
               plain + " Derivative files (merged split-mono, extracted stereo) will be created in:\nFilm/Audio Files/");
 }
 
+TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {
+    const TemporaryDirectory folder;
+    Settings store(folder.path() + "/settings.json");
+    const WindowSettings settings(store);
+    EXPECT_EQ(settings.ptToReaperTrackData(), TrackDataOptions{});
+    EXPECT_EQ(settings.reaperToPTTrackData(), TrackDataOptions{});
+
+    // Flipping a box changes what its own direction converts, and nothing of the other.
+    const auto flips = [&](const TrackDataItem& item, auto ownDirection, auto otherDirection) {
+        const bool before = settings.flag(item.key);
+        store.set(std::string(item.key), !before);
+        const bool own = (settings.*ownDirection)() != TrackDataOptions{};
+        const bool other = (settings.*otherDirection)() != TrackDataOptions{};
+        store.set(std::string(item.key), before);
+        return own && !other;
+    };
+    for (const TrackDataItem& item : ptToReaperTrackDataList()) {
+        if (item.key.empty()) continue;
+        EXPECT_TRUE(flips(item, &WindowSettings::ptToReaperTrackData, &WindowSettings::reaperToPTTrackData))
+            << item.label;
+    }
+    for (const TrackDataItem& item : reaperToPTTrackDataList()) {
+        if (item.key.empty()) continue;
+        EXPECT_TRUE(flips(item, &WindowSettings::reaperToPTTrackData, &WindowSettings::ptToReaperTrackData))
+            << item.label;
+    }
+
+    // The nesting of routing folders has no box, but its stored value counts for Pro Tools sessions.
+    store.set("td_routingFolderNesting", false);
+    EXPECT_FALSE(settings.ptToReaperTrackData().routingFolderNesting);
+    EXPECT_TRUE(settings.reaperToPTTrackData().routingFolderNesting);
+}
+
 TEST(ProgressTexts, TakeTheFirstCount) {
     const std::pair<std::string, std::optional<double>> cases[] = {
         {"Merging audio files (3/12, 1/4)...", 0.25},
@@ -192,7 +225,9 @@ TEST(UpdateCheck, ComparesVersionsByTheirNumbers) {
     EXPECT_LT(compareVersions("0.9", "1.0"), 0);
     EXPECT_EQ(parseVersionReply(R"([{"value":{"version":"1.2","download_url":null}}])"),
               (VersionInfo{"1.2", std::nullopt}));
-    for (const char* unreadable : {"[]", "[{}]", "{}", "not json", R"([{"value":{}}])"})
+    for (const char* unreadable :
+         {"[]", "[{}]", "{}", "not json", R"([{"value":{}}])", R"([{"value":{"version":"1.2","download_url":5}}])",
+          R"([{"value":{"version":"1.2"}},{"value":{"version":2}}])", R"([{"value":{"version":"1.2"},"note":"x"}])"})
         EXPECT_EQ(parseVersionReply(unreadable), std::nullopt) << unreadable;
     EXPECT_TRUE(isWebAddress("https://example.org/get"));
     EXPECT_FALSE(isWebAddress("file:///bin/sh"));

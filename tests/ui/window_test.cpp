@@ -127,7 +127,8 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     auto* question = findVisible<QMessageBox>("overwriteAlert");
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text().toStdString(), "v2021.3-film.rpp already exists. Overwrite?");
+    EXPECT_EQ(question->text().toStdString(), "File exists");
+    EXPECT_EQ(question->informativeText().toStdString(), "v2021.3-film.rpp already exists. Overwrite?");
     for (QAbstractButton* button : question->buttons()) {
         if (button->text() == "Overwrite") QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -153,7 +154,8 @@ TEST(MainWindow, RefusesToWriteOverItsInput) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     auto* alert = findVisible<QMessageBox>("errorAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_THAT(alert->text().toStdString(), testing::HasSubstr("input file itself"));
+    EXPECT_EQ(alert->text().toStdString(), "Error");
+    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("input file itself"));
     EXPECT_FALSE(window.model().isConverting);
     EXPECT_EQ(readFile(input), before);
     alert->button(QMessageBox::Ok)->click();
@@ -227,6 +229,46 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+}
+
+TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
+    const TemporaryDirectory folder;
+    createDirectories(folder.path() + "/Cut");
+    test::writeWav(folder.path() + "/Cut/kick.wav");
+    writeFileAtomically(folder.path() + "/Cut/cut.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME "Kick"
+    <ITEM
+      POSITION 0
+      LENGTH 0.1
+      <SOURCE WAVE
+        FILE "kick.wav"
+      >
+    >
+  >
+  <TRACK
+    NAME "Picture"
+    <ITEM
+      POSITION 0
+      LENGTH 2
+      <SOURCE VIDEO
+        FILE "/nowhere/reel1.mov"
+      >
+    >
+  >
+>
+)");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.drop({folder.path() + "/Cut/cut.rpp"});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Cut/cut/cut.ptx"));
+    EXPECT_TRUE(window.model().lastOutputPath);
+    EXPECT_THAT(window.model().errorAlert.value_or(""), testing::HasSubstr("reel1.mov"));
 }
 
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
