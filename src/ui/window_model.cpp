@@ -151,13 +151,8 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
                 model.fillBugReportContext();
             });
         } catch (const std::exception& error) {
-            post([message = std::string(error.what()), load](WindowModel& model) {
-                if (!model.isCurrent(load)) return;
-                model.lastErrorText = message;
-                model.hideAnalysisStatus();
-                model.isAnalyzing = false;
-                model.fillBugReportContext();
-            });
+            post(
+                [message = std::string(error.what()), load](WindowModel& model) { model.failAnalysis(load, message); });
         }
     });
 }
@@ -177,6 +172,14 @@ std::vector<std::string> clipSources(const ZelSession& session) {
 }
 
 }  // namespace
+
+void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
+    if (!isCurrent(load)) return;
+    lastErrorText = message;
+    hideAnalysisStatus();
+    isAnalyzing = false;
+    fillBugReportContext();
+}
 
 void WindowModel::startPTXAnalysis(uint64_t load) {
     const std::string input = *inputPath;
@@ -219,13 +222,8 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 model.fillBugReportContext();
             });
         } catch (const std::exception& error) {
-            post([message = std::string(error.what()), load](WindowModel& model) {
-                if (!model.isCurrent(load)) return;
-                model.lastErrorText = message;
-                model.hideAnalysisStatus();
-                model.isAnalyzing = false;
-                model.fillBugReportContext();
-            });
+            post(
+                [message = std::string(error.what()), load](WindowModel& model) { model.failAnalysis(load, message); });
         }
     });
 }

@@ -107,6 +107,8 @@ private:
     void hideAnalysisStatus();
     void startPTXAnalysis(uint64_t load);
     void startRPPAnalysis(uint64_t load);
+    /// Ends the analysis of that load with the error that stopped it.
+    void failAnalysis(uint64_t load, const std::string& message);
     void startPTXToRPP(const std::string& output);
     void startRPPToPTX(const std::string& output);
     void finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
