@@ -7,6 +7,7 @@
 #include "ptsl/spot.hpp"
 #include "ptsl/tools.hpp"
 #include "ptx/read/import.hpp"
+#include "spot_requests.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
 
@@ -31,16 +32,6 @@ std::vector<std::string> printedLines(const std::function<void()>& run) {
 
 std::string item(const std::string& file, double position) {
     return fmt::format("<ITEM\nPOSITION {}\nLENGTH 2\nFADEIN 1 0.5\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, file);
-}
-
-Json spotOptions() {
-    Json options = Json::object();
-    for (const char* key : {"clipGain", "mainVolumeAutomation", "mainPanAutomation", "pannerAutomation", "clipEffects",
-                            "pluginAssignments", "mainOutput", "sendOutput", "sendVolumeAutomation",
-                            "sendPanAutomation", "sendMuteAutomation"}) {
-        options[key] = true;
-    }
-    return options;
 }
 
 TEST(SpotBuild, SummarisesAndWritesTheThinSession) {
@@ -89,7 +80,7 @@ protected:
                 {"mode", "cursor"},
                 {"reaper",
                  {{"fps", 24}, {"dropFrame", false}, {"startOffsetSec", 0}, {"sampleRate", 44100}, {"items", items}}},
-                {"spotOptions", spotOptions()}};
+                {"spotOptions", test::spotSwitches(true)}};
     }
 
     static Json entry(const std::string& track, const std::string& file) {

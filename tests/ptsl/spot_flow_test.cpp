@@ -5,6 +5,7 @@
 #include "platform/atomic_file.hpp"
 #include "ptsl/spot.hpp"
 #include "ptx/read/import.hpp"
+#include "spot_requests.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -29,16 +30,6 @@ Json item(const std::string& track, const std::string& file, double position, do
     return {{"trackName", track}, {"itemChunk", itemChunk(file, position, length)}, {"positionSec", position}};
 }
 
-Json allSwitches(bool on) {
-    Json options = Json::object();
-    for (const char* key : {"clipGain", "mainVolumeAutomation", "mainPanAutomation", "pannerAutomation", "clipEffects",
-                            "pluginAssignments", "mainOutput", "sendOutput", "sendVolumeAutomation",
-                            "sendPanAutomation", "sendMuteAutomation"}) {
-        options[key] = on;
-    }
-    return options;
-}
-
 /// A REAPER project folder with two files, a private temporary folder, and a Pro Tools session at 25 fps with
 /// the track Dialog selected.
 class SpotFlow : public ::testing::Test {
@@ -57,7 +48,7 @@ protected:
               {"sampleRate", 48000},
               {"projectDir", folder.path()},
               {"items", {item("DX", "dx.wav", 12, 2), item("DX", "dx.wav", 15, 1), item("FX", "fx.wav", 10, 2)}}}},
-            {"spotOptions", allSwitches(true)}};
+            {"spotOptions", test::spotSwitches(true)}};
         proTools.replyWith(Command::trackListQuery,
                            {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
         proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});

@@ -1,26 +1,17 @@
 #include <gmock/gmock.h>
 
 #include "ptsl/spot_records.hpp"
+#include "spot_requests.hpp"
 
 namespace quorvel::SpotMode {
 namespace {
-
-Json switches(bool on) {
-    Json options = Json::object();
-    for (const char* key : {"clipGain", "mainVolumeAutomation", "mainPanAutomation", "pannerAutomation", "clipEffects",
-                            "pluginAssignments", "mainOutput", "sendOutput", "sendVolumeAutomation",
-                            "sendPanAutomation", "sendMuteAutomation"}) {
-        options[key] = on;
-    }
-    return options;
-}
 
 const Json minimalRequest = {
     {"version", 1},
     {"mode", "sync"},
     {"matchByName", nullptr},
     {"reaper", {{"fps", 25}, {"dropFrame", false}, {"startOffsetSec", 0}, {"items", Json::array()}, {"x", 1}}},
-    {"spotOptions", switches(false)}};
+    {"spotOptions", test::spotSwitches(false)}};
 
 TEST(SpotRecords, ARequestNeedsItsKeysWithTheirTypes) {
     const auto request = readRecord<SpotSpec>(jsonLine(minimalRequest));
@@ -82,13 +73,13 @@ TEST(SpotPreset, SwitchesSetTheirFlagsAndClearTheRest) {
         return set;
     };
     const auto options = [](const Json& json) { return SpotPresetOptions(RecordReader(json, "")); };
-    EXPECT_THAT(flagsSet(options(switches(false))), ::testing::IsEmpty());
-    EXPECT_THAT(flagsSet(options(switches(true))),
+    EXPECT_THAT(flagsSet(options(test::spotSwitches(false))), ::testing::IsEmpty());
+    EXPECT_THAT(flagsSet(options(test::spotSwitches(true))),
                 ::testing::ElementsAre(61, 62, 63, 64, 65, 66, 67, 68, 69, 85, 86, 87, 153));
-    Json panner = switches(false);
+    Json panner = test::spotSwitches(false);
     panner["pannerAutomation"] = true;
     EXPECT_THAT(flagsSet(options(panner)), ::testing::ElementsAre(64, 153));
-    Json pan = switches(false);
+    Json pan = test::spotSwitches(false);
     pan["mainPanAutomation"] = true;
     EXPECT_THAT(flagsSet(options(pan)), ::testing::ElementsAre(64));
 
