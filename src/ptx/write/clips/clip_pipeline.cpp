@@ -1,7 +1,6 @@
 #include "ptx/write/clips/clip_pipeline.hpp"
 
 #include <algorithm>
-#include <ranges>
 
 #include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
@@ -79,8 +78,8 @@ std::vector<std::pair<const PlannedClip*, std::vector<const PTXFadeSpec*>>> ownF
         std::optional<int64_t> sharedLength;
         if (i > 0 && saturatingAdd(clips[i - 1]->extent.start, clips[i - 1]->extent.length) == clips[i]->extent.start) {
             const auto& before = result.back().second;
-            const auto outgoing = std::ranges::find_if(before | std::views::reverse,
-                                                       [](const PTXFadeSpec* fade) { return isCrossfade(*fade); });
+            const auto outgoing = std::find_if(before.rbegin(), before.rend(),
+                                               [](const PTXFadeSpec* fade) { return isCrossfade(*fade); });
             if (outgoing != before.rend()) sharedLength = (*outgoing)->length;
         }
         auto& [clip, fades] = result.emplace_back(clips[i], std::vector<const PTXFadeSpec*>{});
