@@ -81,6 +81,8 @@ void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
     const auto decoded = chunk ? decodeFormatChunk(file.body(*chunk, longestFormatBody)) : std::nullopt;
     if (!decoded) throw PTXPoolError("RF64 missing fmt chunk");
     takeFormat(decoded->format, *dataSize, info);
+    info.formatTag = decoded->tag;
+    info.channelMask = decoded->format.channelMask;
 }
 
 void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {

@@ -43,6 +43,7 @@ TEST(AudioHeader, KeepsSizesBeyond32Bits) {
     constexpr int64_t size = int64_t{6} << 30;
     writeFileAtomically(folder / "big.wav", wavHeader({.channels = 2}, size));
     EXPECT_EQ(readAudioHeader(folder / "big.wav").frameCount, size / 6);
+    EXPECT_EQ(readAudioHeader(folder / "big.wav").formatTag, 1);
     EXPECT_EQ(WAVMerger::readInfo(folder / "big.wav").dataSize, size);
     EXPECT_TRUE(matchesAt(wavHeader({}, 0xFFFFFFDB), 0, "RIFF"));
     EXPECT_TRUE(matchesAt(wavHeader({}, 0xFFFFFFDC), 0, "RF64"));
