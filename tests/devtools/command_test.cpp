@@ -74,15 +74,5 @@ TEST(GenerateTestSession, AMissingFolderIsMadeButAFileInTheWayFailsTheWrite) {
     EXPECT_THAT(lines.back(), StartsWith("ERROR: "));
 }
 
-TEST(GenerateTestSession, MissingStructureFilesAreReportedOnStandardError) {
-    if (fileExists("/tmp/tarn17_structure.json")) GTEST_SKIP() << "structure files are in place";
-    const TemporaryDirectory folder;
-    const ProcessResult result = test::runQuorvel({"--gen-test", "tarn17-mock-stage9", folder / "x.ptx"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "");
-    EXPECT_THAT(result.errors, StartsWith("ERROR: cannot read /tmp/tarn17_structure.json or "));
-    EXPECT_FALSE(fileExists(folder / "x.ptx"));
-}
-
 }  // namespace
 }  // namespace quorvel::devtools

@@ -4,13 +4,16 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
+#include "testing/environment.hpp"
 
-// The structure files have fixed names in the temporary folder; these tests leave alone any that are there already.
+// The structure files have fixed names in the temporary folder, so one test reads them all, one case after another,
+// and leaves alone any that are there already.
 
 namespace quorvel::devtools {
 namespace {
 
 using testing::ElementsAre;
+using testing::StartsWith;
 
 constexpr const char* structureFile = "/tmp/tarn17_structure.json";
 constexpr const char* childrenFile = "/tmp/tarn17_children.json";
@@ -45,9 +48,16 @@ constexpr std::string_view structure = R"([
   {"name": "Broken", "type": 3, "format": "mono", "nchan": 1}
 ])";
 
-TEST(MockFixtures, RouteEachTrackToTheFolderAboveIt) {
-    const StructureFiles files;
-    if (!files.free()) GTEST_SKIP() << "structure files of someone else's are in place";
+void missingFilesAreReportedOnStandardError() {
+    const TemporaryDirectory folder;
+    const ProcessResult result = test::runQuorvel({"--gen-test", "tarn17-mock-stage9", folder / "x.ptx"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_THAT(result.errors, StartsWith("ERROR: cannot read /tmp/tarn17_structure.json or "));
+    EXPECT_FALSE(fileExists(folder / "x.ptx"));
+}
+
+void eachTrackIsRoutedToTheFolderAboveIt(const StructureFiles& files) {
     files.write(structureFile, structure);
     files.write(childrenFile, R"({"Premix": ["Dialog"], "Dialog": ["Dia 1", "Group", "Loose"], "Group": ["x"]})");
 
@@ -80,9 +90,7 @@ TEST(MockFixtures, RouteEachTrackToTheFolderAboveIt) {
     EXPECT_TRUE(stage9.tracks[7].mute && stage9.tracks[7].volume);
 }
 
-TEST(MockFixtures, MissingOrMalformedFilesEndTheCommand) {
-    const StructureFiles files;
-    if (!files.free()) GTEST_SKIP() << "structure files of someone else's are in place";
+void missingOrMalformedFilesEndTheCommand(const StructureFiles& files) {
     const auto failure = [] {
         try {
             makeMockStageFixture("/s/x.ptx", 0);
@@ -104,6 +112,25 @@ TEST(MockFixtures, MissingOrMalformedFilesEndTheCommand) {
     files.write(structureFile, "[]");
     files.write(childrenFile, "{}");
     EXPECT_EQ(failure(), "built");
+}
+
+TEST(MockFixtures, ReadTheirStructureFiles) {
+    const StructureFiles files;
+    if (!files.free()) GTEST_SKIP() << "structure files of someone else's are in place";
+    {
+        SCOPED_TRACE("no files");
+        missingFilesAreReportedOnStandardError();
+    }
+    {
+        SCOPED_TRACE("routing");
+        eachTrackIsRoutedToTheFolderAboveIt(files);
+    }
+    removeAll(structureFile);
+    removeAll(childrenFile);
+    {
+        SCOPED_TRACE("missing or malformed");
+        missingOrMalformedFilesEndTheCommand(files);
+    }
 }
 
 }  // namespace
