@@ -1,0 +1,56 @@
+#include "testing/outside_readers.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel::test {
+
+std::string outsideToolPath(std::string_view name) {
+    const std::string root = environmentVariable("QUORVEL_TOOLS").value_or(sourcePath("../shared/tools"));
+    return absolutePath(joinPath(root, name));
+}
+
+bool haveOutsideReaders() {
+    static const bool present = findExecutable("python3") && isRegularFile(outsideToolPath("ptx-inspect")) &&
+                                isRegularFile(outsideToolPath("ptx-facts"));
+    return present;
+}
+
+std::vector<std::string> structureFaults(const std::vector<std::string>& sessions) {
+    std::vector<std::string> arguments{*findExecutable("python3"), outsideToolPath("ptx-inspect"), "check"};
+    arguments.insert(arguments.end(), sessions.begin(), sessions.end());
+    const auto result = runProcess(arguments);
+    std::vector<std::string> faults;
+    for (const auto& line : splitLines(result.output + result.errors)) {
+        if (!line.empty() && !line.ends_with(" are sound")) faults.emplace_back(line);
+    }
+    if (!result.succeeded() && faults.empty())
+        faults.push_back("ptx-inspect ended with status " + std::to_string(result.status));
+    return faults;
+}
+
+std::vector<std::string> structureFaults(const std::string& session) {
+    return structureFaults(std::vector<std::string>{session});
+}
+
+Json outsideFacts(const std::string& session) {
+    const auto result = runProcess({*findExecutable("python3"), outsideToolPath("ptx-facts"), session});
+    if (!result.succeeded()) {
+        ADD_FAILURE() << "ptx-facts cannot read " << session << ": " << result.errors;
+        return nullptr;
+    }
+    try {
+        return parseJson(result.output);
+    } catch (const JsonError& error) {
+        ADD_FAILURE() << "ptx-facts gave no JSON for " << session << ": " << error.what();
+        return nullptr;
+    }
+}
+
+}  // namespace quorvel::test
