@@ -7,6 +7,7 @@
 #include "ptx/read/pool.hpp"
 #include "ptx/read/source_search.hpp"
 #include "rpp/read/media_path.hpp"
+#include "rpp/read/project.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
@@ -92,8 +93,7 @@ PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::st
 
             PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
             if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
-            if (item.length > 0)
-                wanted.durationSamples = checkedTruncate(item.length * static_cast<double>(project.sampleRate));
+            if (item.length > 0) wanted.durationSamples = rpp::nearestSample(item.length, project.sampleRate);
             const std::string stated = rpp::resolveMediaPath(item.file, projectFolder);
             locate(wanted, {stated, inFolder(projectFolder, name)}, result);
             if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated)

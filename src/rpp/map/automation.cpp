@@ -106,7 +106,7 @@ Lane<VolumePoint> clipGainPoints(Envelope envelope, const TimeBase& time, double
     std::vector<VolumePoint> lane;
     const auto add = [&](double seconds, double gain) {
         constexpr double leastGain = 0.00001;
-        const int64_t position = saturatingAdd(time.truncatedSamples(seconds).value_or(0), sourceIn);
+        const int64_t position = saturatingAdd(time.samples(seconds).value_or(0), sourceIn);
         lane.push_back({position, decibels(std::max(gain, leastGain)) + dBOffset});
     };
     add(0, envelopeValue(points, 0));

@@ -83,9 +83,13 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
         in = std::max(sample, meet - sample);
         out = std::max(sample, item.length - meet - sample);
     }
-    const auto samples = [&](double seconds) { return mapping.time.truncatedSamples(seconds).value_or(0); };
-    if (in > 0) clip.fades.push_back(makeFade(item.fadeIn, fadeDirection::in, clip.start, samples(in)));
-    if (out > 0) clip.fades.push_back(makeFade(item.fadeOut, fadeDirection::out, clip.end, samples(out)));
+    const auto samples = [&](double seconds) { return mapping.time.samples(seconds).value_or(0); };
+    const int64_t inSamples = in > 0 ? std::max<int64_t>(samples(in), 1) : 0;
+    int64_t outSamples = out > 0 ? std::max<int64_t>(samples(out), 1) : 0;
+    // Rounded apart, two fades that were kept from meeting could touch again.
+    if (inSamples > 0 && outSamples > 0) outSamples = std::min(outSamples, clip.end - clip.start - inSamples - 1);
+    if (inSamples > 0) clip.fades.push_back(makeFade(item.fadeIn, fadeDirection::in, clip.start, inSamples));
+    if (outSamples > 0) clip.fades.push_back(makeFade(item.fadeOut, fadeDirection::out, clip.end, outSamples));
 }
 
 std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips) {

@@ -60,7 +60,7 @@ bool isMusicalMarker(const RPPMarker& marker, const RPPProject& project) {
 
 void addMarker(Mapping& mapping, const RPPMarker& source, std::vector<ZelMarker>& markers) {
     const std::string name = source.name.empty() ? fmt::format("Marker {}", source.id) : source.name;
-    const auto position = mapping.time.truncatedSamples(source.position);
+    const auto position = mapping.time.samples(source.position);
     if (!position) {
         return mapping.report.addWarning(
             "Marker skipped", {}, fmt::format("Marker '{}' (id {}) — its position is out of range", name, source.id));

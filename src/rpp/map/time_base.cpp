@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/tempo.hpp"
+#include "rpp/read/project.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
@@ -20,18 +21,12 @@ TimeBase::TimeBase(int64_t sampleRate, std::vector<RPPTempoPoint> tempoPoints, d
     }
 }
 
-std::optional<int64_t> TimeBase::samples(double seconds) const {
-    return checkedRound(seconds * static_cast<double>(sampleRate_));
-}
-
-std::optional<int64_t> TimeBase::truncatedSamples(double seconds) const {
-    return checkedTruncate(seconds * static_cast<double>(sampleRate_));
-}
+std::optional<int64_t> TimeBase::samples(double seconds) const { return nearestSample(seconds, sampleRate_); }
 
 std::optional<int64_t> TimeBase::lanePosition(double seconds) const {
     const double limit = std::min(secondsPerDay, UINT32_MAX / static_cast<double>(sampleRate_));
     if (!std::isfinite(seconds) || seconds > limit) return std::nullopt;
-    return truncatedSamples(std::max(seconds, 0.0));
+    return samples(std::max(seconds, 0.0));
 }
 
 std::optional<int64_t> TimeBase::ticks(double seconds) const {

@@ -18,9 +18,8 @@ public:
 
     int64_t sampleRate() const { return sampleRate_; }
 
-    /// The nearest sample, and the sample toward zero.
+    /// The nearest sample (`nearestSample`).
     std::optional<int64_t> samples(double seconds) const;
-    std::optional<int64_t> truncatedSamples(double seconds) const;
 
     /// The sample of an automation point: 0 before the start; empty beyond a day or what 32 bits can hold.
     std::optional<int64_t> lanePosition(double seconds) const;

@@ -1,5 +1,6 @@
 #include "rpp/read/project.hpp"
 
+#include "support/numbers.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp {
@@ -92,6 +93,10 @@ RPPProject parse(std::string_view text) {
         break;
     }
     return project;
+}
+
+std::optional<int64_t> nearestSample(double seconds, int64_t sampleRate) {
+    return checkedRound(seconds * static_cast<double>(sampleRate));
 }
 
 }  // namespace quorvel::rpp

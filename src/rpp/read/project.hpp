@@ -44,4 +44,9 @@ struct RPPProject {
 /// Reads the text of a project. It never fails: what the text does not give keeps its default.
 RPPProject parse(std::string_view text);
 
+/// The sample nearest to a time of the project, or empty when that is no 64-bit number. Every time of a project
+/// becomes samples through this, so that a time written from a sample, with the digits that a project holds, comes
+/// back to that sample.
+std::optional<int64_t> nearestSample(double seconds, int64_t sampleRate);
+
 }  // namespace quorvel::rpp
