@@ -141,8 +141,7 @@ Lane<SurroundPoint> invertedPercentLane(std::vector<SurroundPoint> lane) {
 void mapSurroundPanners(Mapping& mapping, MappedTrack& target) {
     const auto speakerFormat = surroundPanOutputFormat(*target.source);
     const std::string format = speakerFormat.value_or(surroundFormatFallback(target.source->channelCount));
-    for (const RPPPlugin& plugin : target.source->fx) {
-        if (!isSurroundPanner(plugin)) continue;
+    for (const RPPPlugin* plugin : surroundPanners(*target.source)) {
         if (!speakerFormat) {
             mapping.report.addWarning("ReaSurroundPan output", {target.track.name},
                                       fmt::format("VST output format not Atmos-mappable (Auro 3D / ITU layout?) — "
@@ -152,7 +151,7 @@ void mapSurroundPanners(Mapping& mapping, MappedTrack& target) {
         target.pannerFormat = format;
         target.track.output = busName("Master " + format);
         mapping.buses.ensure(*target.track.output, format);
-        convertPanner(mapping, plugin, format, target.track);
+        convertPanner(mapping, *plugin, format, target.track);
     }
 }
 

@@ -104,9 +104,23 @@ void readAmounts(ByteView record, ReaSurroundPanStaticState& state) {
 
 }  // namespace
 
+bool hasSavedState(const RPPPlugin& panner) { return !stateBytes(panner).empty(); }
+
+std::vector<const RPPPlugin*> surroundPanners(const RPPTrack& track) {
+    std::vector<const RPPPlugin*> panners;
+    for (const RPPPlugin& plugin : track.fx) {
+        if (isSurroundPanner(plugin)) panners.push_back(&plugin);
+    }
+    if (std::ranges::any_of(panners, [](const RPPPlugin* panner) { return hasSavedState(*panner); })) {
+        std::erase_if(panners, [](const RPPPlugin* panner) { return !hasSavedState(*panner); });
+    }
+    return panners;
+}
+
 std::optional<int64_t> surroundPanInputCount(const RPPTrack& track) {
     constexpr int64_t mostInputs = 16;
-    const auto panner = std::ranges::find_if(track.fx, isSurroundPanner);
+    const auto panner = std::ranges::find_if(
+        track.fx, [](const RPPPlugin& plugin) { return isSurroundPanner(plugin) && hasSavedState(plugin); });
     if (panner == track.fx.end()) return std::nullopt;
 
     std::string text = asciiLowercased(asText(stateBytes(*panner)));
@@ -117,9 +131,8 @@ std::optional<int64_t> surroundPanInputCount(const RPPTrack& track) {
 }
 
 std::optional<std::string> surroundPanOutputFormat(const RPPTrack& track) {
-    for (const RPPPlugin& plugin : track.fx) {
-        if (!isSurroundPanner(plugin)) continue;
-        if (const auto names = speakerNames(stateBytes(plugin)); !names.empty()) return formatOfSpeakers(names);
+    for (const RPPPlugin* panner : surroundPanners(track)) {
+        if (const auto names = speakerNames(stateBytes(*panner)); !names.empty()) return formatOfSpeakers(names);
     }
     return std::nullopt;
 }

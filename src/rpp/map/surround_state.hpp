@@ -22,7 +22,13 @@ struct ReaSurroundPanStaticState {
     std::vector<InputParams> inputs;  ///< One or two.
 };
 
-/// The inputs of the track's first panner, from 1 to 16.
+/// Whether a panner has saved its settings. One without tells nothing of its inputs or speakers.
+bool hasSavedState(const RPPPlugin& panner);
+
+/// The track's panners; those without a saved state only when no panner has one.
+std::vector<const RPPPlugin*> surroundPanners(const RPPTrack& track);
+
+/// The inputs of the track's first panner with a saved state, from 1 to 16.
 std::optional<int64_t> surroundPanInputCount(const RPPTrack& track);
 
 /// The format of the speakers of the first panner that names any; empty for a layout that Pro Tools lacks.

@@ -36,8 +36,10 @@ TEST(Mix, PluginsKeepTheirSlotAndState) {
     EXPECT_THAT(insert.params, ElementsAre(ZelInsertParam{2, "2", "Q", true, {}, {{{48000, 0.5}}}}));
 }
 
-/// A ReaSurroundPan with two inputs, at the far left and half right, that feeds 7.1.2.
-std::string pannerText(const std::string& envelopes) {
+/// A ReaSurroundPan with two inputs (or one), at the far left and half right, that feeds 7.1.2; `before` and `after`
+/// are other plug-ins of the chain.
+std::string pannerText(const std::string& envelopes, bool twoInputs = true, const std::string& before = {},
+                       const std::string& after = {}) {
     Bytes state;
     const auto addName = [&](std::string_view name) {
         appendLE<uint32_t>(state, name.size());
@@ -48,9 +50,10 @@ std::string pannerText(const std::string& envelopes) {
     appendZeros(state, 12);
     addName("channel 1");
     for (const double value : {0.0, 0.0, 0.5, 0.0, 0.0, 0.0}) appendLE<double>(state, value);
-    for (const char* name : {"channel 2", "L", "R", "C", "LFE", "Ls", "Rs", "Lb", "Rb", "L height", "R height"})
-        addName(name);
-    return "<FXCHAIN;<VST 'VST: ReaSurroundPan';" + encodeBase64(state) + ";>;" + envelopes + ";>;";
+    if (twoInputs) addName("channel 2");
+    for (const char* name : {"L", "R", "C", "LFE", "Ls", "Rs", "Lb", "Rb", "L height", "R height"}) addName(name);
+    return "<FXCHAIN;" + before + "<VST 'VST: ReaSurroundPan';" + encodeBase64(state) + ";>;" + envelopes + ";" +
+           after + ">;";
 }
 
 TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
@@ -74,6 +77,23 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
 
     const test::ScopedVariable skip("QUORVEL_SKIP_SURROUND_PAN", "1");
     EXPECT_THAT(MappedProject(panned).track("A").surroundPan, IsEmpty());
+}
+
+// An instance that saved nothing, as one does whose plug-in is missing, tells neither the inputs nor the speakers.
+TEST(SurroundPanner, PannersWithoutSavedStateAreSkipped) {
+    const std::string empty = "<VST 'VST: ReaSurroundPan';>;";
+    const MappedProject project(trackText(
+        "A", "NCHAN 6;" + pannerText("<PARMENV 7;PT 1 0.75;>", false, empty, empty + "<PARMENV 7;PT 2 0;>;")));
+    const ZelTrack& track = project.track("A");
+    EXPECT_EQ(track.format, "mono");
+    EXPECT_THAT(project.session.buses, ElementsAre(testing::Field(&ZelBus::format, "7.1.2")));
+    ZelSurroundPan expected;
+    expected.centerPercent = {{{0, 50}}};
+    expected.frontPan = expected.rearPan = {{{48000, 50}}};
+    expected.lfe = {{{0, 0}}};
+    expected.size = {{{0, 30}}};
+    EXPECT_THAT(track.surroundPan, ElementsAre(expected));
+    EXPECT_THAT(project.entries("ReaSurroundPan output"), IsEmpty());
 }
 
 }  // namespace
