@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
+#include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -131,8 +132,20 @@ std::vector<int64_t> markerSamples(const Json& facts) {
     return positions;
 }
 
-/// Beside a copy of the project, a silent stand-in for each WAV file that it plays, long enough for every take of
-/// it, written without its samples. Returns the copy.
+/// A silent 16-bit file of that many seconds, written without its samples.
+void writeSilence(const std::string& path, int channels, double seconds, int64_t sampleRate) {
+    test::writeWav(
+        path, {.channelValues = std::vector<int32_t>(channels), .frames = 0, .sampleRate = sampleRate, .bitDepth = 16});
+    const int64_t dataSize = (std::llround(seconds * static_cast<double>(sampleRate)) + 1) * channels * 2;
+    Bytes header = readFile(path);
+    writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
+    writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
+    writeFileAtomically(path, header);
+    std::filesystem::resize_file(path, header.size() + dataSize);
+}
+
+/// Beside a copy of the project, a silent stereo stand-in for each WAV file that it plays, long enough for every
+/// take of it. Returns the copy.
 std::string withStandIns(const std::string& path, const std::string& folder) {
     createDirectories(folder);
     const std::string copy = joinPath(folder, lastPathComponent(path));
@@ -151,21 +164,24 @@ std::string withStandIns(const std::string& path, const std::string& folder) {
             }
         }
     }
-    constexpr int channels = 2;
-    constexpr int bytesPerFrame = channels * 2;
-    for (const auto& [file, seconds] : lengths) {
-        test::writeWav(file, {.channelValues = std::vector<int32_t>(channels),
-                              .frames = 0,
-                              .sampleRate = project.sampleRate,
-                              .bitDepth = 16});
-        const int64_t dataSize = (std::llround(seconds * static_cast<double>(project.sampleRate)) + 1) * bytesPerFrame;
-        Bytes header = readFile(file);
-        writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
-        writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
-        writeFileAtomically(file, header);
-        std::filesystem::resize_file(file, header.size() + dataSize);
-    }
+    for (const auto& [file, seconds] : lengths) writeSilence(file, 2, seconds, project.sampleRate);
     return copy;
+}
+
+/// The project, the session made of it and the project made of that.
+struct RoundTrip {
+    std::string project, session, back;
+};
+
+RoundTrip convertThereAndBack(const std::string& project, const std::string& folder) {
+    RoundTrip trip{project, joinPath(folder, "session/Mix.ptx"), joinPath(folder, "back/Mix.rpp")};
+    createDirectories(folderOf(trip.back));
+    const auto there = test::runQuorvel({"--convert", trip.project, trip.session});
+    EXPECT_TRUE(there.succeeded()) << project << ": " << there.output << there.errors;
+    if (there.succeeded()) {
+        EXPECT_TRUE(test::runQuorvel({"--convert", trip.session, trip.back}).succeeded()) << project;
+    }
+    return trip;
 }
 
 TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
@@ -174,12 +190,8 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
     int64_t total = 0;
     for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
         const TemporaryDirectory folder;
-        const std::string session = folder / "session/Mix.ptx";
-        const std::string back = folder / "back/Mix.rpp";
-        createDirectories(folderOf(back));
-        const std::string project = withStandIns(path, folder / "source");
-        ASSERT_TRUE(test::runQuorvel({"--convert", project, session}).succeeded()) << path;
-        ASSERT_TRUE(test::runQuorvel({"--convert", session, back}).succeeded()) << path;
+        const auto [project, session, back] = convertThereAndBack(withStandIns(path, folder / "source"), folder.path());
+        if (!fileExists(back)) continue;
 
         const RPPProject original = readProject(path);
         const auto before = placedTakes(original);
@@ -197,6 +209,97 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
         }
     }
     std::cout << fmt::format("{} of {} takes kept\n", kept, total);
+}
+
+/// An item of the takes (file, start offset), the one at `active` playing; each file lies beside the project.
+std::string itemText(double position, double length, const std::vector<std::pair<std::string, double>>& takes,
+                     size_t active = 0, const std::string& lines = {}) {
+    std::string text = fmt::format("    <ITEM\n      POSITION {}\n      LENGTH {}\n{}", position, length, lines);
+    for (size_t index = 0; index < takes.size(); ++index) {
+        if (index > 0) text += index == active ? "      TAKE SEL\n" : "      TAKE\n";
+        text += fmt::format("      NAME {0}\n      SOFFS {1}\n      <SOURCE WAVE\n        FILE \"{0}.wav\"\n      >\n",
+                            takes[index].first, takes[index].second);
+    }
+    return text + "    >\n";
+}
+
+std::string trackText(const std::string& name, const std::string& lines, const std::vector<std::string>& items) {
+    std::string text = fmt::format("  <TRACK\n    NAME {}\n    NCHAN 2\n{}", name, lines);
+    for (const std::string& item : items) text += item;
+    return text + "  >\n";
+}
+
+std::string writeProject(const std::string& folder, const std::string& tracks) {
+    const std::string path = joinPath(folder, "Project.rpp");
+    writeFileAtomically(
+        path, asBytes("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE 48000 0 0\n  TEMPO 120 4 "
+                      "4\n" +
+                      tracks + ">\n"));
+    return path;
+}
+
+/// Each playlist of a track in the session holds no two clips at once, and plays only its own.
+std::vector<std::pair<int64_t, int64_t>> mainPlaylist(const Json& facts, const std::string& track) {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const Json& found : facts["timeline"]["tracks"]) {
+        if (found["name"] != track) continue;
+        for (const Json& clip : found["clips"]) {
+            if (clip["channel"] == 0) spans.emplace_back(clip["start"].get<int64_t>(), clip["end"].get<int64_t>());
+        }
+    }
+    std::ranges::sort(spans);
+    return spans;
+}
+
+std::vector<std::string> playlistNames(const Json& facts, const std::string& track) {
+    for (const Json& found : facts["timeline"]["tracks"]) {
+        if (found["name"] == track) return found["playlists"].get<std::vector<std::string>>();
+    }
+    return {};
+}
+
+// Takes and fixed lanes become playlists and come back on lanes, each where it was and playing only if it did. A
+// freely positioned layer has no place on the playlist that plays, so it comes back on a lane of its own.
+TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const LogCapture quiet;
+    const TemporaryDirectory folder;
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+        writeSilence(folder / fmt::format("source/{}.wav", name), 1, 20, 48000);
+    writeSilence(folder / "source/wide.wav", 2, 20, 48000);
+    const std::string project = writeProject(
+        folder / "source",
+        trackText("Takes", "",
+                  {itemText(1, 4, {{"a", 0}, {"b", 1.5}, {"c", 2}}, 1), itemText(6, 2, {{"a", 5}, {"d", 0}}),
+                   itemText(8, 3, {{"b", 3}, {"c", 0}, {"a", 1}}, 2)}) +
+            trackText("Free", "    FREEMODE 1\n",
+                      {itemText(1, 4, {{"e", 0}}, 0, "      YPOS 0 0.5\n"),
+                       itemText(2, 4, {{"f", 0}}, 0, "      YPOS 0.5 0.5\n"), itemText(8, 4, {{"g", 0}, {"a", 1}})}) +
+            trackText("Lanes", "    FREEMODE 2\n    LANESOLO 2 0 0 0 0 0 0 0\n    LANENAME A B C\n    ITEMLANES 3\n",
+                      {itemText(1, 4, {{"e", 0}}, 0, "      YPOS 0 0.333 2\n"),
+                       itemText(1, 3, {{"f", 2}}, 0, "      YPOS 0.333 0.333 2\n"),
+                       itemText(2, 3, {{"g", 1}}, 0, "      YPOS 0.666 0.333 2\n")}) +
+            trackText("Wide", "", {itemText(1, 4, {{"a", 0}, {"wide", 1}})}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+
+    std::vector<Placed> before = placedTakes(readProject(original));
+    std::vector<Placed> after = placedTakes(readProject(back));
+    // A track with files of two widths becomes a track for each.
+    for (Placed& take : after) {
+        if (take.track.starts_with("Wide_")) take.track = "Wide";
+    }
+    const auto [kept, differences] = compareTakes(before, after);
+    EXPECT_THAT(differences, testing::ElementsAre("Free 'f' at 96000 for 192000 from 0 came back as Free 'f' at 96000 "
+                                                  "for 192000 from 0 (not playing)"));
+    EXPECT_EQ(kept, std::ssize(before) - 1);
+
+    const Json facts = test::outsideFacts(session);
+    using Spans = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(mainPlaylist(facts, "Free"), (Spans{{48000, 240000}, {384000, 576000}}));
+    EXPECT_EQ(mainPlaylist(facts, "Wide_mono"), (Spans{{48000, 240000}}));
+    EXPECT_EQ(mainPlaylist(facts, "Wide_stereo"), Spans{});
+    EXPECT_EQ(playlistNames(facts, "Wide_stereo").size(), 2);
 }
 
 std::vector<int64_t> pointPositions(const Json& facts, const std::string& track, const std::string& lane) {

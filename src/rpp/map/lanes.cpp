@@ -14,6 +14,7 @@ namespace quorvel::rpp::map {
 namespace {
 
 constexpr int64_t mostLanes = 32;
+constexpr double overlapTolerance = 1e-9;  ///< Seconds.
 
 struct LanePlan {
     enum Mode {
@@ -51,11 +52,17 @@ LanePlan planFixedLanes(const RPPTrack& source, const std::string& trackName, bo
     return plan;
 }
 
+bool playsFixedLanes(const RPPTrack& source) {
+    return source.freeMode == freeModes::fixedLanes && source.laneNames.size() > 1;
+}
+
+bool makesTakePlaylists(const RPPTrack& source, const TrackDataOptions& options) {
+    return !playsFixedLanes(source) && options.playlistsFromTakes && std::ranges::any_of(source.items, hasAudioTakes);
+}
+
 LanePlan planLanes(const RPPTrack& source, const std::string& trackName, const TrackDataOptions& options) {
-    if (source.freeMode == freeModes::fixedLanes && source.laneNames.size() > 1) {
-        return planFixedLanes(source, trackName, options.playlistsFromLanes);
-    }
-    if (!options.playlistsFromTakes || std::ranges::none_of(source.items, hasAudioTakes)) return {};
+    if (playsFixedLanes(source)) return planFixedLanes(source, trackName, options.playlistsFromLanes);
+    if (!makesTakePlaylists(source, options)) return {};
     LanePlan plan{.mode = LanePlan::takes, .names = {source.name}};
     for (const RPPItem& item : source.items) {
         while (plan.names.size() <= item.takeCount()) plan.names.push_back(fmt::format("Take {}", plan.names.size()));
@@ -79,7 +86,9 @@ public:
           name_(name),
           splits_(splits),
           plan_(planLanes(source, name, mapping.options)),
-          otherLanes_(splits.size()) {}
+          keepsLayersApart_(keepsLayersApart(source, mapping.options)),
+          otherLanes_(splits.size()),
+          layers_(splits.size()) {}
 
     void placeAll() {
         for (const RPPItem& item : source_.items) {
@@ -91,7 +100,14 @@ public:
             }
         }
         if (droppedCount_ > 0) reportDroppedLanes();
-        for (size_t split = 0; split < splits_.size(); ++split) finish(splits_[split], otherLanes_[split]);
+        // Only a track that has nothing on its active lane plays another lane instead; a track split by format
+        // whose active clips went to its other tracks leaves its alternatives on playlists.
+        const bool playsOtherLane =
+            plan_.mode == LanePlan::lanes &&
+            std::ranges::all_of(splits_, [](const ZelTrack& split) { return split.clips.empty(); });
+        for (size_t split = 0; split < splits_.size(); ++split) {
+            finish(splits_[split], otherLanes_[split], playsOtherLane);
+        }
         if (plan_.mode == LanePlan::lanes) addEmptyPlaylists();
     }
 
@@ -103,6 +119,9 @@ private:
         RPPItem single = item;
         single.takes.clear();
         for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
+            // What the project keeps only for the take that plays is not another take's.
+            static_cast<RPPActiveTake&>(single) =
+                index == active ? static_cast<const RPPActiveTake&>(item) : RPPActiveTake{item.takes[index]};
             static_cast<RPPTake&>(single) = item.takes[index];
             if (single.name.empty()) single.name = item.name;
             place(single, index == active ? 0 : index + 1);
@@ -111,15 +130,34 @@ private:
 
     void place(const RPPItem& item, int64_t lane) {
         if (item.file.empty()) return;
+        const size_t split = splitFor(item);
+        if (keepsLayersApart_) lane = layerFor(split, item, lane);
         const bool plays = lane == plan_.activeLane || plan_.mode == LanePlan::plain;
         if (!plays && !plan_.makesPlaylists()) {
             ++droppedCount_;
             return;
         }
-        const size_t split = splitFor(item);
         if (auto clip = makeClip(mapping_, item, name_, splits_[split])) {
             (plays ? splits_[split].clips : otherLanes_[split][lane]).push_back(std::move(*clip));
         }
+    }
+
+    /// The lane itself when the item overlaps nothing there, else the first lane past those of the takes where it
+    /// overlaps nothing: one playlist cannot hold two clips at once.
+    int64_t layerFor(size_t split, const RPPItem& item, int64_t lane) {
+        const double start = item.position;
+        const double end = item.position + item.length;
+        const auto isFree = [&](int64_t candidate) {
+            return std::ranges::none_of(layers_[split][candidate], [&](const std::pair<double, double>& span) {
+                return start < span.second - overlapTolerance && span.first < end - overlapTolerance;
+            });
+        };
+        if (!isFree(lane)) {
+            lane = std::ssize(plan_.names);
+            while (!isFree(lane)) ++lane;
+        }
+        layers_[split][lane].emplace_back(start, end);
+        return lane;
     }
 
     size_t splitFor(const RPPItem& item) {
@@ -136,12 +174,12 @@ private:
                                             droppedCount_));
     }
 
-    /// A track without clips on its active lane plays the first lane that has some.
-    void finish(ZelTrack& track, ClipsByLane& otherLanes) const {
+    /// A track without clips on its active lane plays the first lane that has some, when `playsOtherLane`.
+    void finish(ZelTrack& track, ClipsByLane& otherLanes, bool playsOtherLane) const {
         track.clips = reconcilingCrossfades(std::move(track.clips));
         if (plan_.makesPlaylists()) track.activePlaylistIndex = plan_.activeLane;
         for (auto& [lane, clips] : otherLanes) {
-            if (track.clips.empty()) {
+            if (track.clips.empty() && playsOtherLane) {
                 track.clips = reconcilingCrossfades(std::move(clips));
             } else {
                 track.playlists.push_back({plan_.nameOf(lane), reconcilingCrossfades(std::move(clips))});
@@ -163,11 +201,17 @@ private:
     const std::string& name_;
     std::vector<ZelTrack>& splits_;
     LanePlan plan_;
-    std::vector<ClipsByLane> otherLanes_;  ///< For each of `splits_`.
+    bool keepsLayersApart_;
+    std::vector<ClipsByLane> otherLanes_;                                            ///< For each of `splits_`.
+    std::vector<std::map<int64_t, std::vector<std::pair<double, double>>>> layers_;  ///< Spans in seconds, by lane.
     int64_t droppedCount_ = 0;
 };
 
 }  // namespace
+
+bool keepsLayersApart(const RPPTrack& track, const TrackDataOptions& options) {
+    return track.freeMode == freeModes::freePositioning && makesTakePlaylists(track, options);
+}
 
 int64_t laneCount(const RPPTrack& track, size_t fallback) {
     return std::clamp<int64_t>(track.itemLaneCount.value_or(fallback), 0, mostLanes);

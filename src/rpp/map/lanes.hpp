@@ -6,6 +6,9 @@
 
 namespace quorvel::rpp::map {
 
+/// Whether the overlapping items of a freely positioned track go to playlists of their own, as its takes do.
+bool keepsLayersApart(const RPPTrack& track, const TrackDataOptions& options);
+
 /// The lanes that a track states it has, else `fallback`; from 0 to 32.
 int64_t laneCount(const RPPTrack& track, size_t fallback);
 

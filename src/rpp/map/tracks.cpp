@@ -64,10 +64,18 @@ int64_t overlappingItemCount(const RPPTrack& source) {
     return count;
 }
 
-void warnOfFreePositioning(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::string& name) {
     const int64_t count = source.freeMode == freeModes::freePositioning ? overlappingItemCount(source) : 0;
     if (count == 0) return;
-    report.addWarning(
+    if (keepsLayersApart(source, mapping.options)) {
+        return mapping.report.addWarning(
+            "Free item positioning", {name},
+            fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+                        "each clip that overlaps another goes to a playlist of its own, beside those of the takes, "
+                        "and plays only when that playlist is chosen.",
+                        count));
+    }
+    mapping.report.addWarning(
         "Free item positioning", {name},
         fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
                     "overlapping clips share one playlist and PT trims them on open. In Reaper, switch the track to "
@@ -155,7 +163,7 @@ void mapTracks(Mapping& mapping) {
     size_t number = 0;
     for (const RPPTrack& source : mapping.project.tracks) {
         const std::string name = claimTrackName(mapping, source, ++number);
-        warnOfFreePositioning(mapping.report, source, name);
+        warnOfFreePositioning(mapping, source, name);
         if (std::ranges::any_of(source.items, &RPPItem::isMIDI)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
         } else {

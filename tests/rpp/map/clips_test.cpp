@@ -120,14 +120,27 @@ TEST(Playlists, ComeFromFixedLanes) {
                 SizeIs(31));
 }
 
+// A freely positioned item that overlaps another takes a playlist of its own, past those of the takes; what only the
+// playing take keeps, such as its envelope and rate, stays with it.
 TEST(Playlists, ComeFromTakes) {
-    const std::string takes = itemText("a.wav", "TAKE SEL;" + sourceText("b.wav") + "TAKE;" + sourceText("c.wav"));
-    const std::string text =
-        trackText("G", "FREEMODE 1;" + takes + itemText("free.wav", "POSITION 5;YPOS 0.5 0.5")) + trackText("Take 1");
+    const std::string takes = itemText("a.wav", "TAKE SEL;PLAYRATE 2;<VOLENV;PT 0 0.5;PT 1 1;>;" + sourceText("b.wav") +
+                                                    "TAKE;" + sourceText("c.wav"));
+    const std::string text = trackText("G", "FREEMODE 1;" + takes + itemText("free.wav", "POSITION 5;YPOS 0.5 0.5") +
+                                                itemText("layer.wav", "POSITION 1;YPOS 0.5 0.5")) +
+                             trackText("Take 1");
     const MappedProject on(text);
-    EXPECT_THAT(on.track("G").clips, ElementsAre(named("b"), named("free")));
-    EXPECT_THAT(on.track("G").playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
-                                                     FieldsAre("Take 3", ElementsAre(named("c")))));
+    const ZelTrack& track = on.track("G");
+    EXPECT_THAT(track.clips, ElementsAre(named("b"), named("free")));
+    EXPECT_THAT(track.playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
+                                             FieldsAre("Take 3", ElementsAre(named("c"))),
+                                             FieldsAre("Lane 4", ElementsAre(named("layer")))));
+    EXPECT_THAT(std::tie(track.clips.at(0).playRate, track.clips.at(0).gainBreakpoints),
+                FieldsAre(2, Optional(SizeIs(3))));
+    for (const ZelPlaylist& playlist : track.playlists) {
+        EXPECT_THAT(std::tie(playlist.clips.at(0).playRate, playlist.clips.at(0).gainBreakpoints),
+                    FieldsAre(1, std::nullopt));
+    }
+    EXPECT_THAT(on.entries("Free item positioning"), ElementsAre(HasSubstr("a playlist of its own")));
 
     const MappedProject off(text, {.playlistsFromTakes = false}, "/p");
     EXPECT_THAT(off.track("G").clips.at(0).takes, SizeIs(2));
