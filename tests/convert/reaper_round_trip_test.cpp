@@ -13,7 +13,6 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
-#include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -118,8 +117,9 @@ std::pair<int64_t, std::vector<std::string>> compareTakes(const std::vector<Plac
 std::vector<int64_t> markerSamples(const RPPProject& project) {
     std::vector<int64_t> positions;
     for (const rpp::RPPMarker& marker : project.markers) {
-        if (!marker.isRegion)
+        if (!marker.isRegion) {
             positions.push_back(std::llround(marker.position * static_cast<double>(project.sampleRate)));
+        }
     }
     std::ranges::sort(positions);
     return positions;
@@ -238,7 +238,7 @@ std::string writeProject(const std::string& folder, const std::string& tracks) {
     return path;
 }
 
-/// Each playlist of a track in the session holds no two clips at once, and plays only its own.
+/// Where the clips of a track's playing playlist in the session lie, by those of its first channel.
 std::vector<std::pair<int64_t, int64_t>> mainPlaylist(const Json& facts, const std::string& track) {
     std::vector<std::pair<int64_t, int64_t>> spans;
     for (const Json& found : facts["timeline"]["tracks"]) {
@@ -261,11 +261,10 @@ std::vector<std::string> playlistNames(const Json& facts, const std::string& tra
 // Takes and fixed lanes become playlists and come back on lanes, each where it was and playing only if it did. A
 // freely positioned layer has no place on the playlist that plays, so it comes back on a lane of its own.
 TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
-    SKIP_WITHOUT_OUTSIDE_READERS();
-    const LogCapture quiet;
     const TemporaryDirectory folder;
-    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
         writeSilence(folder / fmt::format("source/{}.wav", name), 1, 20, 48000);
+    }
     writeSilence(folder / "source/wide.wav", 2, 20, 48000);
     const std::string project = writeProject(
         folder / "source",
@@ -294,6 +293,7 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
                                                   "for 192000 from 0 (not playing)"));
     EXPECT_EQ(kept, std::ssize(before) - 1);
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const Json facts = test::outsideFacts(session);
     using Spans = std::vector<std::pair<int64_t, int64_t>>;
     EXPECT_EQ(mainPlaylist(facts, "Free"), (Spans{{48000, 240000}, {384000, 576000}}));
@@ -315,7 +315,7 @@ std::vector<int64_t> pointPositions(const Json& facts, const std::string& track,
 TEST(ReaperRoundTrip, TimesBetweenSamplesGoToTheNearestInTheSession) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
-    test::writeWav(folder / "source/vox.wav", {.frames = 44100 * 100, .sampleRate = 44100, .bitDepth = 16});
+    writeSilence(folder / "source/vox.wav", 1, 100, 44100);
     const std::string project = folder / "source/Times.rpp";
     writeFileAtomically(project, asBytes(R"(<REAPER_PROJECT 0.1 "7.0/linux-x86_64" 1700000000
   SAMPLERATE 44100 0 0
