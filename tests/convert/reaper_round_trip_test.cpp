@@ -206,6 +206,16 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
             const Json facts = test::outsideFacts(session);
             if (facts.is_null()) continue;
             EXPECT_EQ(markerSamples(facts), markerSamples(original)) << path;
+            // Where clips overlap, the edges between them belong to their crossfades; every clip starts where an item
+            // does.
+            std::set<int64_t> starts;
+            for (const Placed& take : before) starts.insert(take.position);
+            for (const Json& track : facts["timeline"]["tracks"]) {
+                for (const Json& clip : track["clips"]) {
+                    EXPECT_TRUE(starts.contains(clip["start"].get<int64_t>()))
+                        << path << ": " << track["name"] << " " << clip["name"] << " at " << clip["start"];
+                }
+            }
         }
     }
     std::cout << fmt::format("{} of {} takes kept\n", kept, total);
