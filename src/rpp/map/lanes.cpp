@@ -95,7 +95,8 @@ public:
             if (plan_.mode == LanePlan::takes && hasAudioTakes(item)) {
                 placeTakes(item);
             } else {
-                // Only fixed lanes are alternatives; freely positioned items all play.
+                // Only fixed lanes are alternatives; freely positioned items all play, but one that overlaps
+                // another may have to leave the playlist that plays (`layerFor`).
                 place(item, source_.freeMode == freeModes::fixedLanes ? item.lane : plan_.activeLane);
             }
         }
