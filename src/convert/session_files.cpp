@@ -18,9 +18,13 @@ rpp::RPPProject readProject(const std::string& path) {
 
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 
-std::string audioFilesFolder(const std::string& sessionPath) { return joinPath(folderOf(sessionPath), "Audio Files"); }
+std::string audioFilesFolder(const std::string& sessionPath) {
+    return joinPath(folderOf(sessionPath), proToolsAudioFolderName);
+}
 
-std::string videoFilesFolder(const std::string& sessionPath) { return joinPath(folderOf(sessionPath), "Video Files"); }
+std::string videoFilesFolder(const std::string& sessionPath) {
+    return joinPath(folderOf(sessionPath), proToolsVideoFolderName);
+}
 
 void refuseToReplaceInput(const std::string& input, const std::string& output) {
     if (!isSameFile(input, output)) return;

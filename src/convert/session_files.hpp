@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/settings.hpp"
+#include "media/folder_names.hpp"
 #include "rpp/read/project.hpp"
 
 // What all roads share: reading a project, and where files go.
@@ -21,18 +21,6 @@ std::string videoFilesFolder(const std::string& sessionPath);
 
 /// Throws `Error` when writing `output` would replace `input`.
 void refuseToReplaceInput(const std::string& input, const std::string& output);
-
-/// A stored setting that names a media folder.
-struct FolderSetting {
-    const char* key;
-    const char* fallback;
-
-    std::string valueIn(const Settings& settings) const { return settings.text(key).value_or(fallback); }
-};
-constexpr FolderSetting ptAudioFolderSetting{"pref_ptAudioFolderName", "Audio Files"};
-constexpr FolderSetting ptVideoFolderSetting{"pref_ptVideoFolderName", "Video Files"};
-constexpr FolderSetting reaperAudioFolderSetting{"pref_reaperAudioFolderName", "Media"};
-constexpr FolderSetting reaperVideoFolderSetting{"pref_reaperVideoFolderName", "Media"};
 
 /// The stored setting behind `--expandAllChannels`.
 constexpr const char* expandAllChannelsSetting = "pref_drpExpandAllChannels";

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "media/folder_names.hpp"
 #include "model/report.hpp"
 #include "model/session_spec.hpp"
 #include "model/track_data_options.hpp"
@@ -19,8 +20,8 @@ struct PTXJob {
     std::string output;
     bool standalone = true;  ///< Copy all audio into the session's folder, rather than link it where it lies.
     bool copyVideo = false;
-    std::string audioFolderName = "Audio Files";
-    std::string videoFolderName = "Video Files";
+    std::string audioFolderName = ptAudioFolderSetting.fallback;
+    std::string videoFolderName = ptVideoFolderSetting.fallback;
     TrackDataOptions trackData;
     std::map<std::string, std::string> relinkMap;  ///< Paths by file name.
 

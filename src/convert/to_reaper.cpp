@@ -12,7 +12,7 @@ rpp::write::ConversionOptions commandLineOptions(const Settings& settings) {
     rpp::write::ConversionOptions options;
     options.audioFolderName = reaperAudioFolderSetting.valueIn(settings);
     // Unlike the window, the command line keeps video apart from audio until the user says otherwise.
-    options.videoFolderName = settings.text(reaperVideoFolderSetting.key).value_or("Video Files");
+    if (const auto video = settings.text(reaperVideoFolderSetting.key)) options.videoFolderName = *video;
     return options;
 }
 

@@ -28,6 +28,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "media/folder_names.hpp"
 #include "support/paths.hpp"
 #include "ui/bug_report.hpp"
 #include "ui/build_settings.hpp"
@@ -610,10 +611,10 @@ void MainWindow::showPreferences() {
         }
         column->addWidget(box);
     };
-    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", "pref_ptAudioFolderName", "Audio Files"},
-                                              {"Video folder:", "pref_ptVideoFolderName", "Video Files"}});
-    group("Reaper direction (PTX → RPP)", {{"Audio folder:", "pref_reaperAudioFolderName", "Media"},
-                                           {"Video folder:", "pref_reaperVideoFolderName", "Video Files"}});
+    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", ptAudioFolderSetting.key, "Audio Files"},
+                                              {"Video folder:", ptVideoFolderSetting.key, "Video Files"}});
+    group("Reaper direction (PTX → RPP)", {{"Audio folder:", reaperAudioFolderSetting.key, "Media"},
+                                           {"Video folder:", reaperVideoFolderSetting.key, "Video Files"}});
     auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
                                 TextStyle::caption2, Tone::secondary);
     footnote->setWordWrap(true);

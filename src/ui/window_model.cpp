@@ -333,8 +333,8 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     job.options.routingMode =
         settings.integer("routingMode") == 1 ? rpp::write::RoutingMode::sendReceive : rpp::write::RoutingMode::direct;
     job.options.trackData = settings.ptToReaperTrackData();
-    job.options.audioFolderName = settings.text("pref_reaperAudioFolderName");
-    job.options.videoFolderName = settings.text("pref_reaperVideoFolderName");
+    job.options.audioFolderName = settings.text(reaperAudioFolderSetting.key);
+    job.options.videoFolderName = settings.text(reaperVideoFolderSetting.key);
     job.audioDir = audioFilesFolder(job.input);
     job.outputDir = parentPath(output);
     job.relinkMap = runOverrides();
@@ -408,8 +408,8 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     job.output = output;
     job.standalone = this->output().isStandalone();
     job.copyVideo = job.standalone && settings.flag("copyVideoStandalone");
-    job.audioFolderName = settings.text("pref_ptAudioFolderName");
-    job.videoFolderName = settings.text("pref_ptVideoFolderName");
+    job.audioFolderName = settings.text(ptAudioFolderSetting.key);
+    job.videoFolderName = settings.text(ptVideoFolderSetting.key);
     job.trackData = settings.reaperToPTTrackData();
     job.relinkMap = runOverrides();
 
