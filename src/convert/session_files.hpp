@@ -4,6 +4,7 @@
 
 #include "media/folder_names.hpp"
 #include "rpp/read/project.hpp"
+#include "support/bytes.hpp"
 
 // What all roads share: reading a project, and where files go.
 
@@ -18,6 +19,11 @@ std::string folderOf(const std::string& path);
 /// Where Pro Tools keeps the media of the session at `sessionPath`.
 std::string audioFilesFolder(const std::string& sessionPath);
 std::string videoFilesFolder(const std::string& sessionPath);
+
+/// Writes the file that a road ends in, making the folders that lead to it. Throws `FileError`, and then leaves an
+/// earlier file at `path` as it was.
+void writeOutputFile(const std::string& path, ByteView content);
+void writeOutputFile(const std::string& path, std::string_view content);
 
 /// Throws `Error` when writing `output` would replace `input`.
 void refuseToReplaceInput(const std::string& input, const std::string& output);

@@ -50,7 +50,8 @@ PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPP
 
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be. Returns its size.
-/// Throws `Error`, and then leaves an earlier file at the output as it was.
+/// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is
+/// refused before anything is written.
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress = {});
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/settings.hpp"
 
@@ -26,5 +28,12 @@ inline constexpr FolderSetting ptAudioFolderSetting{"pref_ptAudioFolderName", pr
 inline constexpr FolderSetting ptVideoFolderSetting{"pref_ptVideoFolderName", proToolsVideoFolderName};
 inline constexpr FolderSetting reaperAudioFolderSetting{"pref_reaperAudioFolderName", reaperMediaFolderName};
 inline constexpr FolderSetting reaperVideoFolderSetting{"pref_reaperVideoFolderName", reaperMediaFolderName};
+
+/// Why `name` is not one name inside a folder (it holds a "/", or is "." or ".."), or nothing when it is. The empty
+/// name stands for the folder itself, so that media lie beside the session.
+std::optional<std::string> folderNameProblem(std::string_view name);
+
+/// Throws `Error` when the folder for `what` ("audio", "video") has a name that `folderNameProblem` turns down.
+void checkFolderName(std::string_view name, std::string_view what);
 
 }  // namespace quorvel

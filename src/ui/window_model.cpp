@@ -291,6 +291,13 @@ void WindowModel::startConversion() {
         errorAlert = error.errorDescription();
         return notify();
     }
+    try {
+        checkFolderName(this->output().audioFolderName(), "audio");
+        checkFolderName(this->output().videoFolderName(), "video");
+    } catch (const Error& error) {
+        errorAlert = error.errorDescription();
+        return notify();
+    }
     const std::string folder = parentPath(*output);
     if (!folder.empty() && fileExists(folder) && access(folder.c_str(), W_OK) != 0) {
         errorAlert =

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +230,61 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+}
+
+TEST(MainWindow, TakesOneNameForEachMediaFolder) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    auto* field = findVisible<QLineEdit>("pref_ptAudioFolderName");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(findVisible<QLabel>("folderNameProblem"), nullptr);
+    const auto stored = [&] { return window.model().settings.text("pref_ptAudioFolderName"); };
+    const auto problem = [&] {
+        auto* note = findVisible<QLabel>("folderNameProblem");
+        return note ? note->text().toStdString() : std::string();
+    };
+
+    // A "/" is refused as it is typed or pasted.
+    field->selectAll();
+    QTest::keyClicks(field, "Stems/Mix");
+    EXPECT_EQ(field->text().toStdString(), "StemsMix");
+    EXPECT_EQ(stored(), "StemsMix");
+    QApplication::clipboard()->setText("../../X");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "StemsMix");
+    EXPECT_THAT(problem(), testing::StartsWith("\"../../X\" is not a folder name"));
+    // ".." may stand while a longer name is typed, but is never stored.
+    field->selectAll();
+    QTest::keyClicks(field, "..");
+    EXPECT_EQ(field->text().toStdString(), "..");
+    EXPECT_EQ(stored(), "StemsMix");
+    EXPECT_THAT(problem(), testing::StartsWith("\"..\" is not a folder name"));
+    QTest::keyClicks(field, "Stems");
+    EXPECT_EQ(stored(), "..Stems");
+    EXPECT_EQ(problem(), "");
+    field->window()->close();
+
+    // A stored name that is a path, from a hand-edited settings file, stops the run before it writes anything.
+    window.model().setSetting("pref_ptAudioFolderName", std::string("../../X"));
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto before = listFilesRecursively(folder.path());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* alert = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_THAT(alert->informativeText().toStdString(),
+                testing::StartsWith("The audio folder \"../../X\" is not a folder name"));
+    EXPECT_FALSE(window.model().isConverting);
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+    EXPECT_FALSE(fileExists(folder.path() + "/Song/kick"));
+    alert->button(QMessageBox::Ok)->click();
 }
 
 TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
