@@ -232,7 +232,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
 
 std::string WindowModel::convertButtonTitle() const {
     if (isConverting) return "Converting...";
-    if (lastOutputPath) return "Reveal in Finder";
+    if (lastOutputPath) return "Show in Folder";  // It opens the folder in the desktop's file manager.
     return isRPPInput() ? "Convert to PTX" : "Convert to RPP";
 }
 

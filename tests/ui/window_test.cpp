@@ -117,7 +117,7 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     ASSERT_TRUE(window.converted());
     EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Film/v2021.3-film.rpp"));
-    EXPECT_EQ(window.model().convertButtonTitle(), "Reveal in Finder");
+    EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Film"});
@@ -230,6 +230,15 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+    // The button opens the folder in the desktop's file manager, and says so in this platform's words.
+    std::vector<std::string> shown;
+    for (QLabel* part : window.convertButton()->findChildren<QLabel*>()) {
+        if (part->isVisible() && !part->text().isEmpty()) shown.push_back(part->text().toStdString());
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Show in Folder"});
+    EXPECT_EQ(window.convertButton()->accessibleName().toStdString(), "Show in Folder");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Song/kick"});
 }
 
 TEST(MainWindow, TakesOneNameForEachMediaFolder) {
