@@ -183,23 +183,29 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
 }
 
 /// Takes no "/" at all, so that neither a key nor a paste can make a folder name a path. "." and ".." may stand while
-/// a longer name is typed, but are never stored.
+/// a longer name is typed, but are never stored. A stored name that is a path, from a settings file edited by hand,
+/// may be edited until it is one name.
 class FolderNameValidator : public QValidator {
 public:
-    FolderNameValidator(QObject* parent, std::function<void(const std::string&)> refused)
-        : QValidator(parent), refused_(std::move(refused)) {}
+    FolderNameValidator(QLineEdit* field, std::function<void(const std::string&)> refused)
+        : QValidator(field), refused_(std::move(refused)), isStrict_(!folderNameProblem(field->text().toStdString())) {}
 
     State validate(QString& input, int&) const override {
         const std::string name = input.toStdString();
         const auto problem = folderNameProblem(name);
-        if (!problem) return Acceptable;
-        if (name.find('/') == std::string::npos && name.find('\0') == std::string::npos) return Intermediate;
+        if (!problem) {
+            isStrict_ = true;
+            return Acceptable;
+        }
+        if (!isStrict_ || (name.find('/') == std::string::npos && name.find('\0') == std::string::npos))
+            return Intermediate;
         refused_(*problem);
         return Invalid;
     }
 
 private:
     std::function<void(const std::string&)> refused_;
+    mutable bool isStrict_;
 };
 
 }  // namespace

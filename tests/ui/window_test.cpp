@@ -279,6 +279,23 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     EXPECT_EQ(problem(), "");
     field->window()->close();
 
+    // A stored path, from a settings file edited by hand, is shown with its problem and can be mended key by key.
+    window.model().setSetting("pref_ptVideoFolderName", std::string("Mov/"));
+    for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    auto* video = findVisible<QLineEdit>("pref_ptVideoFolderName");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->text().toStdString(), "Mov/");
+    EXPECT_THAT(problem(), testing::StartsWith("\"Mov/\" is not a folder name"));
+    video->end(false);
+    QTest::keyClick(video, Qt::Key_Backspace);
+    EXPECT_EQ(window.model().settings.text("pref_ptVideoFolderName"), "Mov");
+    EXPECT_EQ(problem(), "");
+    QTest::keyClicks(video, "/");
+    EXPECT_EQ(video->text().toStdString(), "Mov");
+    video->window()->close();
+
     // A stored name that is a path, from a hand-edited settings file, stops the run before it writes anything.
     window.model().setSetting("pref_ptAudioFolderName", std::string("../../X"));
     window.model().setSetting("outputMode", int64_t{1});
