@@ -172,6 +172,14 @@ TEST_F(CommandLine, EveryRoadWritesIntoAFolderThatDoesNotExistYet) {
     EXPECT_EQ(listDirectory(folder / "new/ptx"), (std::vector<std::string>{"Mix.rpp", "Mix.zel"}));
 }
 
+TEST_F(CommandLine, AResolveArchiveGoesIntoAFolderThatDoesNotExistYet) {
+    SKIP_WITHOUT_CORPUS();
+    // Its clip plays camera sound from a video that is not on this machine, so there is nothing to extract.
+    const ProcessResult result = run({"--convert", test::corpusPath("drp/v21-one-clip.drp"), "new/Mix.rpp"});
+    ASSERT_TRUE(result.succeeded()) << result.output << result.errors;
+    EXPECT_EQ(listDirectory(folder / "new"), std::vector<std::string>{"Mix.rpp"});
+}
+
 TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnything) {
     test::writeWav(folder / "Media/a.wav");
     writeFileAtomically(folder / "media.rpp",
