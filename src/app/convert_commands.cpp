@@ -4,7 +4,7 @@
 #include "model/bridge.hpp"
 #include "model/session_forms.hpp"
 #include "model/zel/zel_serialization.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/write/spec_dump.hpp"
 #include "rpp/map/session.hpp"
@@ -124,7 +124,7 @@ int runConvertCommand(Arguments arguments) {
 
 int runExportZel(Arguments arguments) {
     const std::string text = exportedText(arguments);
-    writeFileAtomically(arguments[1], text);
+    writeOutputFile(arguments[1], text);
     return reportWritten(arguments[1], text.size());
 }
 

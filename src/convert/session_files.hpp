@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "platform/settings.hpp"
+#include "media/folder_names.hpp"
 #include "rpp/read/project.hpp"
+#include "support/bytes.hpp"
 
 // What all roads share: reading a project, and where files go.
 
@@ -19,20 +20,13 @@ std::string folderOf(const std::string& path);
 std::string audioFilesFolder(const std::string& sessionPath);
 std::string videoFilesFolder(const std::string& sessionPath);
 
+/// Writes the file that a road ends in, making the folders that lead to it. Throws `FileError`, and then leaves an
+/// earlier file at `path` as it was.
+void writeOutputFile(const std::string& path, ByteView content);
+void writeOutputFile(const std::string& path, std::string_view content);
+
 /// Throws `Error` when writing `output` would replace `input`.
 void refuseToReplaceInput(const std::string& input, const std::string& output);
-
-/// A stored setting that names a media folder.
-struct FolderSetting {
-    const char* key;
-    const char* fallback;
-
-    std::string valueIn(const Settings& settings) const { return settings.text(key).value_or(fallback); }
-};
-constexpr FolderSetting ptAudioFolderSetting{"pref_ptAudioFolderName", "Audio Files"};
-constexpr FolderSetting ptVideoFolderSetting{"pref_ptVideoFolderName", "Video Files"};
-constexpr FolderSetting reaperAudioFolderSetting{"pref_reaperAudioFolderName", "Media"};
-constexpr FolderSetting reaperVideoFolderSetting{"pref_reaperVideoFolderName", "Media"};
 
 /// The stored setting behind `--expandAllChannels`.
 constexpr const char* expandAllChannelsSetting = "pref_drpExpandAllChannels";

@@ -3,7 +3,6 @@
 #include "convert/session_files.hpp"
 #include "media/audio_pipeline.hpp"
 #include "model/bridge.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "rpp/map/session.hpp"
@@ -29,6 +28,8 @@ PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPP
 
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress) {
+    checkFolderName(job.audioFolderName, "audio");
+    checkFolderName(job.videoFolderName, "video");
     refuseToReplaceInput(job.input, job.output);
     const std::string folder = folderOf(job.output);
     if (job.standalone) {
@@ -46,8 +47,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
 
     if (progress.willWrite) progress.willWrite(session.image.size());
     const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
-    createDirectories(folder);
-    writeFileAtomically(job.output, file);
+    writeOutputFile(job.output, file);
     return file.size();
 }
 

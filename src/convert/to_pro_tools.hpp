@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "media/folder_names.hpp"
 #include "model/report.hpp"
 #include "model/session_spec.hpp"
 #include "model/track_data_options.hpp"
@@ -19,8 +20,8 @@ struct PTXJob {
     std::string output;
     bool standalone = true;  ///< Copy all audio into the session's folder, rather than link it where it lies.
     bool copyVideo = false;
-    std::string audioFolderName = "Audio Files";
-    std::string videoFolderName = "Video Files";
+    std::string audioFolderName = ptAudioFolderSetting.fallback;
+    std::string videoFolderName = ptVideoFolderSetting.fallback;
     TrackDataOptions trackData;
     std::map<std::string, std::string> relinkMap;  ///< Paths by file name.
 
@@ -49,7 +50,8 @@ PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPP
 
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be. Returns its size.
-/// Throws `Error`, and then leaves an earlier file at the output as it was.
+/// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is
+/// refused before anything is written.
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress = {});
 

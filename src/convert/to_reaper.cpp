@@ -2,7 +2,7 @@
 
 #include "convert/session_files.hpp"
 #include "drp/drp_to_timeline.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "support/paths.hpp"
 
@@ -12,11 +12,21 @@ rpp::write::ConversionOptions commandLineOptions(const Settings& settings) {
     rpp::write::ConversionOptions options;
     options.audioFolderName = reaperAudioFolderSetting.valueIn(settings);
     // Unlike the window, the command line keeps video apart from audio until the user says otherwise.
-    options.videoFolderName = settings.text(reaperVideoFolderSetting.key).value_or("Video Files");
+    if (const auto video = settings.text(reaperVideoFolderSetting.key)) options.videoFolderName = *video;
     return options;
 }
 
+namespace {
+
+void checkFolderNames(const rpp::write::ConversionOptions& options) {
+    checkFolderName(options.audioFolderName, "audio");
+    checkFolderName(options.videoFolderName, "video");
+}
+
+}  // namespace
+
 RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
+    checkFolderNames(job.options);
     refuseToReplaceInput(job.input, job.output);
     rpp::write::RppComposer composer(session, job.options);
     if (job.audioDir) composer.audioDir = absolutePath(*job.audioDir);
@@ -29,16 +39,18 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
 
     rpp::write::RppComposer::Written written = composer.compose();
     if (job.willWrite) job.willWrite();
-    writeFileAtomically(job.output, written.text);
+    writeOutputFile(job.output, written.text);
     return {std::move(written.copyFailures)};
 }
 
 RPPResult convertPTXToRPP(RPPJob job) {
+    checkFolderNames(job.options);
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
     return writeRPP(ptx::read::importPTXSession(job.input, {}, job.readingProgress), job);
 }
 
 RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
+    checkFolderNames(job.options);
     refuseToReplaceInput(job.input, job.output);
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
     return writeRPP(drp::DrpToTimeline::bridge(job.input, job.audioDir, expandAllChannels, job.readingProgress), job);

@@ -3,7 +3,8 @@
 #include "platform/settings.hpp"
 #include "rpp/write/composer.hpp"
 
-// The roads that end in a REAPER project. Each throws `Error`, and then leaves an earlier file at the output as it was.
+// The roads that end in a REAPER project. Each throws `Error`, and then leaves an earlier file at the output as it was;
+// a folder name that is no single name is refused before anything is written.
 
 namespace quorvel {
 

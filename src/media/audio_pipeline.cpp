@@ -66,9 +66,7 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
-    const auto folderNamed = [&](const std::string& name) {
-        return MediaFolder(absolutePath(joinPath(options.outputDirectory, name)), spec);
-    };
+    const auto folderNamed = [&](const std::string& name) { return MediaFolder(options.outputDirectory, name, spec); };
     if (options.copyVideo) {
         MediaFolder videoFolder = folderNamed(options.videoFolderName);
         copyVideoFiles(spec, videoFolder, report);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/folder_names.hpp"
 #include "model/report.hpp"
 #include "model/session_spec.hpp"
 
@@ -22,8 +23,8 @@ struct MediaOptions {
     std::string outputDirectory;
     bool standalone = false;  ///< Copy all audio into the session.
     bool copyVideo = false;
-    std::string audioFolderName = "Audio Files";
-    std::string videoFolderName = "Video Files";
+    std::string audioFolderName = proToolsAudioFolderName;
+    std::string videoFolderName = proToolsVideoFolderName;
 };
 
 /// Copies video, merges split-mono sets, converts what Pro Tools cannot link, and copies the rest of the audio.

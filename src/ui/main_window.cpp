@@ -27,7 +27,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QValidator>
 
+#include "media/folder_names.hpp"
 #include "support/paths.hpp"
 #include "ui/bug_report.hpp"
 #include "ui/build_settings.hpp"
@@ -179,6 +181,32 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
     }
     return box;
 }
+
+/// Takes no "/" at all, so that neither a key nor a paste can make a folder name a path. "." and ".." may stand while
+/// a longer name is typed, but are never stored. A stored name that is a path, from a settings file edited by hand,
+/// may be edited until it is one name.
+class FolderNameValidator : public QValidator {
+public:
+    FolderNameValidator(QLineEdit* field, std::function<void(const std::string&)> refused)
+        : QValidator(field), refused_(std::move(refused)), isStrict_(!folderNameProblem(field->text().toStdString())) {}
+
+    State validate(QString& input, int&) const override {
+        const std::string name = input.toStdString();
+        const auto problem = folderNameProblem(name);
+        if (!problem) {
+            isStrict_ = true;
+            return Acceptable;
+        }
+        if (!isStrict_ || (name.find('/') == std::string::npos && name.find('\0') == std::string::npos))
+            return Intermediate;
+        refused_(*problem);
+        return Invalid;
+    }
+
+private:
+    std::function<void(const std::string&)> refused_;
+    mutable bool isStrict_;
+};
 
 }  // namespace
 
@@ -591,6 +619,15 @@ void MainWindow::showPreferences() {
         TextStyle::caption, Tone::secondary);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
+    auto* problemNote = plainLabel("", TextStyle::caption);
+    problemNote->setObjectName("folderNameProblem");
+    problemNote->setWordWrap(true);
+    applyColour(problemNote, red());
+    problemNote->hide();
+    const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
+        problemNote->setText(qt(problem.value_or("")));
+        problemNote->setVisible(problem.has_value());
+    };
     const auto group = [&](const char* groupTitle,
                            std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
         auto* box = new QGroupBox(groupTitle);
@@ -603,17 +640,24 @@ void MainWindow::showPreferences() {
             field->setPlaceholderText(placeholder);
             field->setAccessibleName(QString(groupTitle) + " " + label);
             field->setObjectName(key);
-            connect(field, &QLineEdit::textEdited, this, [this, key = std::string(key)](const QString& text) {
-                model_.setSetting(key, text.toStdString());
-            });
+            field->setValidator(new FolderNameValidator(field, showProblem));
+            if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
+            connect(field, &QLineEdit::textEdited, this,
+                    [this, key = std::string(key), showProblem](const QString& text) {
+                        const std::string name = text.toStdString();
+                        const auto problem = folderNameProblem(name);
+                        showProblem(problem);
+                        if (!problem) model_.setSetting(key, name);
+                    });
             form->addRow(label, field);
         }
         column->addWidget(box);
     };
-    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", "pref_ptAudioFolderName", "Audio Files"},
-                                              {"Video folder:", "pref_ptVideoFolderName", "Video Files"}});
-    group("Reaper direction (PTX → RPP)", {{"Audio folder:", "pref_reaperAudioFolderName", "Media"},
-                                           {"Video folder:", "pref_reaperVideoFolderName", "Video Files"}});
+    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", ptAudioFolderSetting.key, "Audio Files"},
+                                              {"Video folder:", ptVideoFolderSetting.key, "Video Files"}});
+    group("Reaper direction (PTX → RPP)", {{"Audio folder:", reaperAudioFolderSetting.key, "Media"},
+                                           {"Video folder:", reaperVideoFolderSetting.key, "Video Files"}});
+    column->addWidget(problemNote);
     auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
                                 TextStyle::caption2, Tone::secondary);
     footnote->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "media/folder_names.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::ui {
@@ -29,11 +30,11 @@ std::string OutputContext::directional(std::string_view stem) const {
 }
 
 std::string OutputContext::audioFolderName() const {
-    return settings.text(isRPPInput() ? "pref_ptAudioFolderName" : "pref_reaperAudioFolderName");
+    return settings.text(isRPPInput() ? ptAudioFolderSetting.key : reaperAudioFolderSetting.key);
 }
 
 std::string OutputContext::videoFolderName() const {
-    return settings.text(isRPPInput() ? "pref_ptVideoFolderName" : "pref_reaperVideoFolderName");
+    return settings.text(isRPPInput() ? ptVideoFolderSetting.key : reaperVideoFolderSetting.key);
 }
 
 std::string OutputContext::defaultBaseName() const {

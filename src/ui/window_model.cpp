@@ -232,7 +232,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
 
 std::string WindowModel::convertButtonTitle() const {
     if (isConverting) return "Converting...";
-    if (lastOutputPath) return "Reveal in Finder";
+    if (lastOutputPath) return "Show in Folder";  // It opens the folder in the desktop's file manager.
     return isRPPInput() ? "Convert to PTX" : "Convert to RPP";
 }
 
@@ -291,6 +291,13 @@ void WindowModel::startConversion() {
         errorAlert = error.errorDescription();
         return notify();
     }
+    try {
+        checkFolderName(this->output().audioFolderName(), "audio");
+        checkFolderName(this->output().videoFolderName(), "video");
+    } catch (const Error& error) {
+        errorAlert = error.errorDescription();
+        return notify();
+    }
     const std::string folder = parentPath(*output);
     if (!folder.empty() && fileExists(folder) && access(folder.c_str(), W_OK) != 0) {
         errorAlert =
@@ -333,8 +340,8 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     job.options.routingMode =
         settings.integer("routingMode") == 1 ? rpp::write::RoutingMode::sendReceive : rpp::write::RoutingMode::direct;
     job.options.trackData = settings.ptToReaperTrackData();
-    job.options.audioFolderName = settings.text("pref_reaperAudioFolderName");
-    job.options.videoFolderName = settings.text("pref_reaperVideoFolderName");
+    job.options.audioFolderName = settings.text(reaperAudioFolderSetting.key);
+    job.options.videoFolderName = settings.text(reaperVideoFolderSetting.key);
     job.audioDir = audioFilesFolder(job.input);
     job.outputDir = parentPath(output);
     job.relinkMap = runOverrides();
@@ -408,8 +415,8 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     job.output = output;
     job.standalone = this->output().isStandalone();
     job.copyVideo = job.standalone && settings.flag("copyVideoStandalone");
-    job.audioFolderName = settings.text("pref_ptAudioFolderName");
-    job.videoFolderName = settings.text("pref_ptVideoFolderName");
+    job.audioFolderName = settings.text(ptAudioFolderSetting.key);
+    job.videoFolderName = settings.text(ptVideoFolderSetting.key);
     job.trackData = settings.reaperToPTTrackData();
     job.relinkMap = runOverrides();
 

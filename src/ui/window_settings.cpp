@@ -4,6 +4,8 @@
 #include <map>
 #include <type_traits>
 
+#include "media/folder_names.hpp"
+
 namespace quorvel::ui {
 namespace {
 
@@ -14,10 +16,10 @@ const std::map<std::string, Settings::Value, std::less<>>& defaults() {
         {"copyVideoStandalone", false},
         {"routingMode", int64_t{0}},
         {"autoCheckUpdates", false},
-        {"pref_ptAudioFolderName", std::string("Audio Files")},
-        {"pref_ptVideoFolderName", std::string("Video Files")},
-        {"pref_reaperAudioFolderName", std::string("Media")},
-        {"pref_reaperVideoFolderName", std::string("Media")},
+        {ptAudioFolderSetting.key, std::string(ptAudioFolderSetting.fallback)},
+        {ptVideoFolderSetting.key, std::string(ptVideoFolderSetting.fallback)},
+        {reaperAudioFolderSetting.key, std::string(reaperAudioFolderSetting.fallback)},
+        {reaperVideoFolderSetting.key, std::string(reaperVideoFolderSetting.fallback)},
         {"td_ptx_skipHiddenTracks", false},
         {"td_ptx_skipInactiveTracks", false},
         {"td_rpp_skipHiddenTracks", false},

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/atomic_file.hpp"
+#include "platform/settings.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "support/base64.hpp"
 #include "support/inflate.hpp"
@@ -49,8 +50,8 @@ protected:
     }
 
     ProcessResult run(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(),
-                         {"env", "-C", folder.path(), "HOME=" + folder.path(), test::executablePath()});
+        arguments.insert(arguments.begin(), {"env", "-C", folder.path(), "HOME=" + folder.path(),
+                                             "XDG_CONFIG_HOME=" + folder / "config", test::executablePath()});
         return runProcess(arguments);
     }
 
@@ -73,7 +74,7 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
         {{"--convert", "missing.rpp", "out.ptx"}, "ERROR: Cannot read 'missing.rpp': No such file or directory", 1},
         {{"--convert", "project.rpp", "project.rpp"}, sameFile, 1},
         {{"--convert", "project.rpp", "project.rpp/out.ptx"},
-         "ERROR: Cannot create the folder '" + folder / "project.rpp': Not a directory",
+         "ERROR: Cannot write 'project.rpp/out.ptx': Not a directory",
          1},
         {{"--export-zel", "in.wav", "out.zel"}, "ERROR: --export-zel input must be a .ptx or .rpp file", 1},
         {{"--export-zel", "missing.ptx", "out.zel"}, "ERROR: Cannot read 'missing.ptx': No such file or directory", 1},
@@ -85,6 +86,11 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
         // The file is read before the output's name is looked at.
         {{"--import-zel", "damaged.zel", "out.txt"}, "ERROR: Invalid JSON: ", 1},
         {{"--import-zel", "no rate.zel", "out.rpp"}, "ERROR: The session's sample rate (0) is not valid", 1},
+        // A road that fails before it writes makes no folder for its output.
+        {{"--convert", "missing.ptx", "new/out.rpp"}, "ERROR: Cannot read 'missing.ptx'", 1},
+        {{"--convert", "missing.rpp", "new/out.ptx"}, "ERROR: Cannot read 'missing.rpp'", 1},
+        {{"--export-zel", "missing.rpp", "new/out.zel"}, "ERROR: Cannot read 'missing.rpp'", 1},
+        {{"--import-zel", "damaged.zel", "new/out.ptx"}, "ERROR: Invalid JSON: ", 1},
         {{"--info", "project.rpp"}, notPTX, 0},
         {{"--info", "missing.ptx.bak"}, notPTX, 0},
         {{"--info", "missing.PTX"}, R"({"error":"Cannot read 'missing.PTX': No such file or directory"})", 0},
@@ -144,6 +150,74 @@ TEST_F(CommandLine, ASessionMakesTheRoundThroughTheInterchangeFile) {
     const ProcessResult wrongOutput = run({"--import-zel", "session.zel", "back.wav"});
     EXPECT_EQ(wrongOutput.output, "ERROR: --import-zel output must be a .rpp or .ptx file\n");
     EXPECT_EQ(wrongOutput.status, 1);
+}
+
+TEST_F(CommandLine, EveryRoadWritesIntoAFolderThatDoesNotExistYet) {
+    ASSERT_TRUE(run({"--export-zel", "project.rpp", "session.zel"}).succeeded());
+    const std::vector<std::vector<std::string>> roads = {
+        {"--convert", "project.rpp", "new/rpp/to/Mix.ptx"}, {"--convert", "whole.ptx", "new/ptx/Mix.rpp"},
+        {"--export-zel", "project.rpp", "new/rpp/Mix.zel"}, {"--export-zel", "whole.ptx", "new/ptx/Mix.zel"},
+        {"--import-zel", "session.zel", "new/zel/Mix.rpp"}, {"--import-zel", "session.zel", "new/zel/Mix.ptx"},
+    };
+    for (const auto& road : roads) {
+        const ProcessResult result = run(road);
+        EXPECT_TRUE(result.succeeded()) << joined(road, " ") << "\n" << result.output << result.errors;
+        EXPECT_THAT(linesOf(result.output).back(), StartsWith("OK: Mix.")) << joined(road, " ");
+        EXPECT_GT(fileSize(folder / road[2]).value_or(0), 0) << joined(road, " ");
+    }
+    // Only the folders that hold an output: no media folder without media in it.
+    EXPECT_EQ(listDirectory(folder / "new"), (std::vector<std::string>{"ptx", "rpp", "zel"}));
+    EXPECT_EQ(listDirectory(folder / "new/rpp"), (std::vector<std::string>{"Mix.zel", "to"}));
+    EXPECT_EQ(listDirectory(folder / "new/rpp/to"), std::vector<std::string>{"Mix.ptx"});
+    EXPECT_EQ(listDirectory(folder / "new/ptx"), (std::vector<std::string>{"Mix.rpp", "Mix.zel"}));
+}
+
+TEST_F(CommandLine, AResolveArchiveGoesIntoAFolderThatDoesNotExistYet) {
+    SKIP_WITHOUT_CORPUS();
+    // Its clip plays camera sound from a video that is not on this machine, so there is nothing to extract.
+    const ProcessResult result = run({"--convert", test::corpusPath("drp/v21-one-clip.drp"), "new/Mix.rpp"});
+    ASSERT_TRUE(result.succeeded()) << result.output << result.errors;
+    EXPECT_EQ(listDirectory(folder / "new"), std::vector<std::string>{"Mix.rpp"});
+}
+
+TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnything) {
+    test::writeWav(folder / "Media/a.wav");
+    writeFileAtomically(folder / "media.rpp",
+                        "<REAPER_PROJECT 0.1 \"6.0\" 1\n<TRACK\n<ITEM\nPOSITION 0\nLENGTH 0.05\n<SOURCE WAVE\n"
+                        "FILE \"Media/a.wav\"\n>\n>\n>\n>\n");
+    ASSERT_TRUE(run({"--export-zel", "project.rpp", "session.zel"}).succeeded());
+    struct Case {
+        std::string key;
+        std::string name;
+        std::vector<std::string> road;
+    };
+    const Case cases[] = {
+        {"pref_ptAudioFolderName", "../../X", {"--convert", "media.rpp", "out/Mix.ptx"}},
+        {"pref_ptVideoFolderName", "..", {"--convert", "media.rpp", "out/Mix.ptx", "--copyVideo"}},
+        {"pref_ptAudioFolderName", "/tmp/X", {"--import-zel", "session.zel", "out/Mix.ptx"}},
+        {"pref_reaperAudioFolderName", "a/b", {"--convert", "whole.ptx", "out/Mix.rpp", "--copyAllAudio"}},
+        {"pref_reaperVideoFolderName", ".", {"--convert", "whole.ptx", "out/Mix.rpp"}},
+        {"pref_reaperAudioFolderName", "X/", {"--import-zel", "session.zel", "out/Mix.rpp"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.key + "=" + c.name + ": " + joined(c.road, " ");
+        removeAll(folder / "config");
+        Settings(folder / "config/quorvel/settings.json").set(c.key, c.name);
+        const auto before = listFilesRecursively(folder.path());
+        const ProcessResult result = run(c.road);
+        EXPECT_EQ(result.status, 1) << what;
+        const std::string kind = contains(c.key, "Audio") ? "audio" : "video";
+        EXPECT_THAT(linesOf(result.output).back(),
+                    StartsWith("ERROR: The " + kind + " folder \"" + c.name + "\" is not a folder name"))
+            << what;
+        EXPECT_EQ(listFilesRecursively(folder.path()), before) << what;
+        EXPECT_FALSE(fileExists(folder / "out")) << what;
+    }
+    // One name, spaces and all, is what the user chose.
+    removeAll(folder / "config");
+    Settings(folder / "config/quorvel/settings.json").set("pref_ptAudioFolderName", " My Audio ");
+    ASSERT_TRUE(run({"--convert", "media.rpp", "out/Mix.ptx"}).succeeded());
+    EXPECT_TRUE(isRegularFile(folder / "out/ My Audio /a.wav"));
 }
 
 TEST_F(CommandLine, AStandaloneSessionOverItsOwnSourcesIsRefused) {

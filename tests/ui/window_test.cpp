@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,7 +117,7 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     ASSERT_TRUE(window.converted());
     EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Film/v2021.3-film.rpp"));
-    EXPECT_EQ(window.model().convertButtonTitle(), "Reveal in Finder");
+    EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Film"});
@@ -229,6 +230,87 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+    // The button opens the folder in the desktop's file manager, and says so in this platform's words.
+    std::vector<std::string> shown;
+    for (QLabel* part : window.convertButton()->findChildren<QLabel*>()) {
+        if (part->isVisible() && !part->text().isEmpty()) shown.push_back(part->text().toStdString());
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Show in Folder"});
+    EXPECT_EQ(window.convertButton()->accessibleName().toStdString(), "Show in Folder");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Song/kick"});
+}
+
+TEST(MainWindow, TakesOneNameForEachMediaFolder) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    auto* field = findVisible<QLineEdit>("pref_ptAudioFolderName");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(findVisible<QLabel>("folderNameProblem"), nullptr);
+    const auto stored = [&] { return window.model().settings.text("pref_ptAudioFolderName"); };
+    const auto problem = [&] {
+        auto* note = findVisible<QLabel>("folderNameProblem");
+        return note ? note->text().toStdString() : std::string();
+    };
+
+    // A "/" is refused as it is typed or pasted.
+    field->selectAll();
+    QTest::keyClicks(field, "Stems/Mix");
+    EXPECT_EQ(field->text().toStdString(), "StemsMix");
+    EXPECT_EQ(stored(), "StemsMix");
+    QApplication::clipboard()->setText("../../X");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "StemsMix");
+    EXPECT_THAT(problem(), testing::StartsWith("\"../../X\" is not a folder name"));
+    // ".." may stand while a longer name is typed, but is never stored.
+    field->selectAll();
+    QTest::keyClicks(field, "..");
+    EXPECT_EQ(field->text().toStdString(), "..");
+    EXPECT_EQ(stored(), "StemsMix");
+    EXPECT_THAT(problem(), testing::StartsWith("\"..\" is not a folder name"));
+    QTest::keyClicks(field, "Stems");
+    EXPECT_EQ(stored(), "..Stems");
+    EXPECT_EQ(problem(), "");
+    field->window()->close();
+
+    // A stored path, from a settings file edited by hand, is shown with its problem and can be mended key by key.
+    window.model().setSetting("pref_ptVideoFolderName", std::string("Mov/"));
+    for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    auto* video = findVisible<QLineEdit>("pref_ptVideoFolderName");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->text().toStdString(), "Mov/");
+    EXPECT_THAT(problem(), testing::StartsWith("\"Mov/\" is not a folder name"));
+    video->end(false);
+    QTest::keyClick(video, Qt::Key_Backspace);
+    EXPECT_EQ(window.model().settings.text("pref_ptVideoFolderName"), "Mov");
+    EXPECT_EQ(problem(), "");
+    QTest::keyClicks(video, "/");
+    EXPECT_EQ(video->text().toStdString(), "Mov");
+    video->window()->close();
+
+    // A stored name that is a path, from a hand-edited settings file, stops the run before it writes anything.
+    window.model().setSetting("pref_ptAudioFolderName", std::string("../../X"));
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto before = listFilesRecursively(folder.path());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* alert = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_THAT(alert->informativeText().toStdString(),
+                testing::StartsWith("The audio folder \"../../X\" is not a folder name"));
+    EXPECT_FALSE(window.model().isConverting);
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+    EXPECT_FALSE(fileExists(folder.path() + "/Song/kick"));
+    alert->button(QMessageBox::Ok)->click();
 }
 
 TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {

@@ -36,7 +36,6 @@ MediaFiles::MediaFiles(const DrpMediaPool& pool) : pool_(pool) {
 void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audioFolder,
                                     const ProgressCallback& progress) {
     if (project.cameraExtractions.empty()) return;
-    createDirectories(audioFolder);
     progress(fmt::format("Extracting camera audio from {} video(s)...", project.cameraExtractions.size()));
 
     const auto wavPaths = cameraAudioPaths(project.mediaPool, absolutePath(audioFolder));
@@ -49,6 +48,7 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
         } else if (!fileExists(videoPath)) {
             project.warn("camera extract: video file not found at " + video.videoFilePath);
         } else {
+            createDirectories(audioFolder);  // Only once there is sound to put in it.
             try {
                 extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
                 const std::string& wavPath = wavPaths.at(video.videoFilePath);

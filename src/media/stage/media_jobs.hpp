@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/stage/media_folder.hpp"
+#include "media/media_folder.hpp"
 #include "model/report.hpp"
 
 // What `materializeAudio` does. Each job names its files in pool order, so the result does not depend on threads.

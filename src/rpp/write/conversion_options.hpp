@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "media/folder_names.hpp"
 #include "model/track_data_options.hpp"
 
 namespace quorvel::rpp::write {
@@ -23,8 +24,8 @@ struct ConversionOptions {
     bool keepMutedClips = true;
     RoutingMode routingMode = RoutingMode::direct;
     TrackDataOptions trackData;
-    std::string audioFolderName = "Media";
-    std::string videoFolderName = "Video Files";
+    std::string audioFolderName = reaperMediaFolderName;
+    std::string videoFolderName = proToolsVideoFolderName;  ///< Apart from the audio, unless the user says otherwise.
 };
 
 }  // namespace quorvel::rpp::write

@@ -51,7 +51,7 @@ size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, co
     for (const Task& task : tasks) {
         if (!task.succeeded) continue;
         ++succeeded;
-        const std::string path = folder.projectPath(task.fileName);
+        const std::string path = folder.relativePath(task.fileName);
         for (ClipGroup* item : task.items) {
             item->source = source;
             item->filePath = path;
@@ -173,6 +173,7 @@ std::vector<Task> findExtractions(Conversion& conversion, AudioFiles& audio) {
 void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
     std::vector<Task> tasks = findExtractions(conversion, audio);
     if (tasks.empty()) return;
+    createMediaFolder(audio.folder);
     for (Task& task : tasks)
         task.fileName = audio.folder.names.claim(fileStem(task.sourceNames.front()) + "_stereo.wav");
     logLine("Extract poly: {} files to convert to stereo", tasks.size());
@@ -212,8 +213,8 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     logLine("Merge: found {} unique file pairs to merge", found);
     if (found == 0) return;
 
-    audio.folder.create();
     std::erase_if(tasks, [&](const Task& task) { return reportMissingSources(task, audio); });
+    if (!tasks.empty()) createMediaFolder(audio.folder);
     for (Task& task : tasks) task.fileName = audio.folder.names.claim(mergedName(task));
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 

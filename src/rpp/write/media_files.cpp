@@ -20,32 +20,16 @@ AudioFiles::Source findSource(const std::string& name, const RppComposer& compos
 
 }  // namespace
 
-MediaFolder::MediaFolder(const std::optional<std::string>& outputDir, std::string name)
-    : names(absolutePath(joinPath(outputDir.value_or("."), name))), name_(std::move(name)) {}
-
-std::string MediaFolder::diskPath(std::string_view fileName) const {
-    return joinPath(names.folder(), safeFileName(fileName));
-}
-
-std::string MediaFolder::projectPath(std::string_view fileName) const {
-    return joinPath(name_, safeFileName(fileName));
-}
-
-bool MediaFolder::holds(std::string_view path) const { return path.starts_with(name_ + "/"); }
-
-void MediaFolder::create() const {
+void createMediaFolder(MediaFolder& folder) {
     try {
-        createDirectories(names.folder());
+        folder.create();
     } catch (const FileError& error) {
         logWarning("{}", error.what());
     }
 }
 
-std::string MediaFolder::claimForCopy(std::string_view fileName, const std::string& source) {
-    return isSameFile(source, diskPath(fileName)) ? safeFileName(fileName) : names.claim(fileName);
-}
-
-AudioFiles::AudioFiles(const RppComposer& composer) : folder(composer.outputDir, composer.options.audioFolderName) {
+AudioFiles::AudioFiles(const RppComposer& composer)
+    : folder(composer.outputDir.value_or("."), composer.options.audioFolderName) {
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());

@@ -2,34 +2,13 @@
 
 #include <unordered_map>
 
-#include "media/output_names.hpp"
+#include "media/media_folder.hpp"
 #include "rpp/write/composer.hpp"
 
 namespace quorvel::rpp::write {
 
-/// A folder beside the project that media are written into.
-class MediaFolder {
-public:
-    MediaFolder(const std::optional<std::string>& outputDir, std::string name);
-
-    /// Where a file in the folder lies, and how the project names it. Only the last component of the name counts.
-    std::string diskPath(std::string_view fileName) const;
-    std::string projectPath(std::string_view fileName) const;
-
-    /// Whether a path already starts with the folder's name.
-    bool holds(std::string_view path) const;
-
-    /// Creates the folder if it can; if not, each file that is to go into it fails on its own.
-    void create() const;
-
-    /// The name for a copy of a source, which is its own if it already lies here.
-    std::string claimForCopy(std::string_view fileName, const std::string& source);
-
-    OutputNames names;
-
-private:
-    std::string name_;
-};
+/// Creates the folder if it can; if not, each file that is to go into it fails on its own.
+void createMediaFolder(MediaFolder& folder);
 
 /// The session's audio files on disk, and the folder for what is made of them. Each file is looked for once.
 class AudioFiles {

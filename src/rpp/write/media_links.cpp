@@ -21,8 +21,8 @@ struct Copy {
 };
 
 /// A file that is already there is left as it is.
-void runCopies(std::vector<Copy>& copies, const MediaFolder& folder) {
-    if (!copies.empty()) folder.create();
+void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
+    if (!copies.empty()) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
         const std::string destination = folder.diskPath(copy.fileName);
@@ -62,7 +62,7 @@ private:
 
     std::string pathOf(std::string_view name) {
         MediaFolder& folder = audio_.folder;
-        if (folder.holds(name)) return std::string(name);
+        if (folder.holdsByName(name)) return std::string(name);
         if (const std::string* relinked = relinkedPath(name); relinked && !isRegularFile(*relinked)) {
             links_.copyMissingSource.push_back(name);
             logLine("Relink: override URL not on disk — '{}' (file will appear offline)", *relinked);
@@ -72,16 +72,16 @@ private:
         if (!source.exists) return pathOfMissing(name, source.path);
         if (!copiesFiles_) return source.path;
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
-        return folder.projectPath(copies_.back().fileName);
+        return folder.relativePath(copies_.back().fileName);
     }
 
     std::string pathOfMissing(std::string_view name, const std::string& expectedPath) {
-        if (!composer_.audioDir) return audio_.folder.projectPath(name);
+        if (!composer_.audioDir) return audio_.folder.relativePath(name);
         if (!copiesFiles_) {
             links_.copyMissingSource.push_back(name);
-            return audio_.folder.projectPath(name);
+            return audio_.folder.relativePath(name);
         }
-        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.folder.projectPath(name);
+        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.folder.relativePath(name);
         links_.copyMissingSource.push_back(name);
         logLine("Copy: SOURCE MISSING — '{}' (file will appear offline in Reaper)", expectedPath);
         return expectedPath;
@@ -121,7 +121,7 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
     for (VideoItem* item : items) {
         const std::string& name = item->clip->sourceFile;
         if (!isRegularFile(item->filePath)) {
-            if (isRegularFile(folder.diskPath(name))) item->filePath = folder.projectPath(name);
+            if (isRegularFile(folder.diskPath(name))) item->filePath = folder.relativePath(name);
         } else if (copyIndexes.emplace(item->filePath, copies.size()).second) {
             copies.push_back({name, item->filePath, folder.claimForCopy(name, item->filePath)});
         }
@@ -132,7 +132,7 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
     }
     for (VideoItem* item : items) {
         const size_t* index = findValue(copyIndexes, item->filePath);
-        if (index && !copies[*index].failure) item->filePath = folder.projectPath(copies[*index].fileName);
+        if (index && !copies[*index].failure) item->filePath = folder.relativePath(copies[*index].fileName);
     }
 }
 
@@ -171,13 +171,13 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
         if (auto* items = findValue(itemsByTrack, clip.trackName)) items->push_back({&clip});
     }
 
-    MediaFolder folder(composer.outputDir, composer.options.videoFolderName);
+    MediaFolder folder(composer.outputDir.value_or("."), composer.options.videoFolderName);
     std::vector<VideoItem*> located;
     for (auto& [track, items] : itemsByTrack) {
         for (VideoItem& item : items) {
             const std::string& name = item.clip->sourceFile;
             const auto source = locateVideoFile(*item.clip, composer);
-            item.filePath = source.value_or(composer.outputDir ? folder.diskPath(name) : folder.projectPath(name));
+            item.filePath = source.value_or(composer.outputDir ? folder.diskPath(name) : folder.relativePath(name));
             if (source) located.push_back(&item);
         }
     }

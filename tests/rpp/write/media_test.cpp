@@ -82,6 +82,17 @@ TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     EXPECT_THAT(written.lines({"CHANMODE"}), IsEmpty());
 }
 
+TEST_F(Media, TheMediaFolderIsMadeOnlyForFilesThatGoIntoIt) {
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    EXPECT_THAT(convert().log, HasSubstr("Merge: 0 tasks with all files present (from 1 unique pairs)"));
+    EXPECT_FALSE(fileExists(root / "out"));
+
+    addFile("P.wav", {1, 2, 3, 4});
+    addTrack("stereo", {makeClip("P.wav", 0, 0), makeClip("P.wav", 0, 1)});
+    EXPECT_THAT(convert().text, HasSubstr("FILE Media/P_stereo.wav"));
+    EXPECT_THAT(listDirectory(root / "out/Media"), ElementsAre("P_stereo.wav"));
+}
+
 TEST_F(Media, ChannelsOfALinkedFileAreChosenByMode) {
     session.pathOverrides["P.wav"] = test::writeWav(root / "elsewhere/cam.wav", {{1, 2, 3, 4}});
     addTrack("stereo", {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3), makeClip("P.wav", 1, 0, 0),

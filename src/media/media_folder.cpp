@@ -1,0 +1,69 @@
+#include "media/media_folder.hpp"
+
+#include <fmt/core.h>
+
+#include "media/stage/pool_edits.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+
+MediaFolder::MediaFolder(std::string_view outputDirectory, std::string name)
+    : names(absolutePath(joinPath(outputDirectory, name))), name_(std::move(name)) {}
+
+MediaFolder::MediaFolder(std::string_view outputDirectory, std::string name, const PTXSessionSpec& spec)
+    : MediaFolder(outputDirectory, std::move(name)) {
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        poolNames_.insert(RPPAudioPipeline::referenceName(file));
+        names.protect(file.path);
+        // Pro Tools would link an offline file to whatever has its name.
+        if (!fileExists(file.path)) names.reserve(lastPathComponent(file.path));
+    }
+}
+
+std::string MediaFolder::diskPath(std::string_view fileName) const { return joinPath(path(), safeFileName(fileName)); }
+
+std::string MediaFolder::relativePath(std::string_view fileName) const {
+    return joinPath(name_, safeFileName(fileName));
+}
+
+bool MediaFolder::holds(const std::string& filePath) {
+    const auto [known, isNew] = isThisFolder_.try_emplace(parentPath(filePath));
+    if (isNew) known->second = liesInFolder(filePath, path());
+    return known->second;
+}
+
+bool MediaFolder::holdsByName(std::string_view relativePath) const { return relativePath.starts_with(name_ + "/"); }
+
+void MediaFolder::create() {
+    if (!isReady_) createDirectories(path());
+    isReady_ = true;
+}
+
+std::optional<std::string> MediaFolder::tryCreate() {
+    try {
+        create();
+    } catch (const FileError& error) {
+        return fmt::format("Could not create '{}' — {}", path(), error.what());
+    }
+    return std::nullopt;
+}
+
+std::string MediaFolder::claimPath(std::string_view fileName) { return joinPath(path(), names.claim(fileName)); }
+
+std::string MediaFolder::claimPathAndPoolName(std::string_view fileName) {
+    const auto isNewPoolName = [&](const std::string& name) {
+        return !poolNames_.contains(name) && !poolNames_.contains(withoutExtension(name));
+    };
+    return joinPath(path(), names.claim(fileName, isNewPoolName));
+}
+
+std::string MediaFolder::claimForCopy(std::string_view fileName, const std::string& source) {
+    return isSameFile(source, diskPath(fileName)) ? safeFileName(fileName) : names.claim(fileName);
+}
+
+bool liesInFolder(const std::string& filePath, const std::string& folder) {
+    const std::string parent = parentPath(absolutePath(filePath));
+    return parent == absolutePath(folder) || isSameFile(parentPath(filePath), folder);
+}
+
+}  // namespace quorvel

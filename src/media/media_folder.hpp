@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "media/output_names.hpp"
+#include "model/session_spec.hpp"
+
+namespace quorvel {
+
+/// A folder beside a converted session that media are written into, and the name that the session knows it by. No
+/// name that it hands out leads to a source, or to another file that it named.
+class MediaFolder {
+public:
+    /// The folder `name` in `outputDirectory`.
+    MediaFolder(std::string_view outputDirectory, std::string name);
+
+    /// The same for a Pro Tools session, where no name that it hands out leads to a file of the pool.
+    MediaFolder(std::string_view outputDirectory, std::string name, const PTXSessionSpec& spec);
+
+    const std::string& path() const { return names.folder(); }
+
+    /// Where a file in the folder lies, and how the session names it. Only the last component of the name counts.
+    std::string diskPath(std::string_view fileName) const;
+    std::string relativePath(std::string_view fileName) const;
+
+    /// Whether the file lies directly in this folder, by whatever route its path leads there.
+    bool holds(const std::string& filePath);
+
+    /// Whether a path as the session has it already starts with the folder's name.
+    bool holdsByName(std::string_view relativePath) const;
+
+    /// Creates the folder; throws `FileError`.
+    void create();
+
+    /// Creates the folder. When that fails, returns the sentence that says so, without its full stop.
+    std::optional<std::string> tryCreate();
+
+    /// The path for a file whose pool entry keeps its name.
+    std::string claimPath(std::string_view fileName);
+
+    /// The path for a file whose pool entry will be named after it, so that no other entry may have that name.
+    std::string claimPathAndPoolName(std::string_view fileName);
+
+    /// The name for a copy of a source, which is its own if it already lies here.
+    std::string claimForCopy(std::string_view fileName, const std::string& source);
+
+    OutputNames names;
+
+private:
+    std::string name_;
+    std::unordered_set<std::string> poolNames_;
+    std::unordered_map<std::string, bool> isThisFolder_;  ///< By path; most files of a pool share a few folders.
+    bool isReady_ = false;
+};
+
+/// Whether the file lies directly in the folder: by the text of the two paths, or by where they lead.
+bool liesInFolder(const std::string& filePath, const std::string& folder);
+
+}  // namespace quorvel
