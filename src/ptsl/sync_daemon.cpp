@@ -87,10 +87,7 @@ private:
 
     void reportSelection() {
         Json tracks = Json::array();
-        const Json list =
-            queryOrEmpty(connection_, Command::trackListQuery,
-                         {{"track_filter_list", Json::array({{{"filter", "Selected"}, {"is_inverted", false}}})},
-                          {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+        const Json list = queryOrEmpty(connection_, Command::trackListQuery, trackListBody("Selected"));
         for (const PTSLTrack& track : ptslTrackList(list)) tracks.push_back(track.toJson());
         const Json rateReply = queryOrEmpty(connection_, Command::sampleRateQuery);
         const std::string* rate = textMember(rateReply, "sample_rate");
