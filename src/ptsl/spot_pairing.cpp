@@ -36,8 +36,7 @@ Pairing pairTracks(const SpotSpec& request, const PTQuery& query) {
     if (grouped.videoSkipped > 0) {
         pairing.warnings.push_back(fmt::format("{} video clip(s) skipped — audio only for now.", grouped.videoSkipped));
     }
-    const std::vector<PTQuery::Track> noTracks;
-    const auto& all = query.allTracks ? *query.allTracks : noTracks;
+    const auto& all = query.allTracks ? *query.allTracks : query.selectedTracks;
 
     for (size_t k = 0; k < grouped.groups.size(); ++k) {
         const ItemGroup& group = grouped.groups[k];

@@ -39,7 +39,8 @@ struct Pairing {
     std::vector<std::string> skipped;   ///< The REAPER names without a target, when none is to be created.
     std::vector<std::string> warnings;  ///< The video items left out, then each track without a target.
 };
-/// `query` lists the session's tracks; one that says nothing pairs every track with a track to be created.
+/// `query` lists the session's tracks, all of them or, when it lacks that list, the selected ones; a query that says
+/// nothing pairs every track with a track to be created.
 Pairing pairTracks(const SpotSpec& request, const PTQuery& query);
 
 /// The pairs that go to one kind of target, existing or new, as one import takes them.

@@ -59,7 +59,6 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     try {
         query = queryProTools();
         if (!query.ok) throw Error(query.error.value_or(""));
-        if (!query.allTracks) query.allTracks = query.selectedTracks;
         std::vector<std::string> warnings;
         if (auto difference = frameRateDifference(request, query)) warnings.push_back(std::move(*difference));
         if (auto difference = sampleRateDifference(request, query)) warnings.push_back(std::move(*difference));
