@@ -16,7 +16,7 @@ namespace quorvel::SpotMode {
 std::string fpsText(double fps);
 
 /// The timecode of a session that runs at `fps`: the known rate within 0.005 of it, or `fps` itself, dropping frame
-/// labels only at a rate that counts 30 or 60 labels a second.
+/// labels only at a rate that counts a multiple of 30 labels a second.
 ZelFrameRate timecodeRate(double fps, bool dropFrame);
 
 /// The timecode of a time, hours not wrapped, as Pro Tools writes it: with ";" before the frames at a drop-frame rate.
