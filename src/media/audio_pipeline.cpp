@@ -4,6 +4,7 @@
 
 #include "media/audio_info.hpp"
 #include "media/stage/media_jobs.hpp"
+#include "media/transcode.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -33,7 +34,10 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
         try {
             file.audioInfo = readAudioInfo(file.path);
         } catch (const PTXPoolError& error) {
-            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions)) continue;
+            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
+                AudioTranscode::isAudioForFFmpegOnly(file.path)) {
+                continue;
+            }
             report.addWarning("Audio probe", {},
                               fmt::format("Could not read header of '{}' — {}. Linking as-is.",
                                           lastPathComponent(file.path), error.what()));

@@ -100,6 +100,10 @@ ProbedAudioFormat sourceFormat(const std::string& path) {
 
 bool hasTranscodedExtension(std::string_view path) { return isOneOf(lowercaseExtension(path), transcodedExtensions); }
 
+bool isAudioForFFmpegOnly(const std::string& path) {
+    return !tryReadAudioInfo(path) && probeAudioFormat(path).has_value();
+}
+
 std::optional<std::string> locateWavpackDecoder() {
     const std::string candidates[] = {environmentVariable("PT_WVUNPACK").value_or(""),
                                       joinPath(executableDirectory(), "wvunpack"), "/opt/homebrew/bin/wvunpack",

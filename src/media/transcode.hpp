@@ -18,6 +18,10 @@ struct TranscodeResult {
 /// Whether the path's extension is that of a compressed format, which Pro Tools never links as it is.
 bool hasTranscodedExtension(std::string_view path);
 
+/// Whether a file holds audio that our header reader cannot read but ffprobe finds, such as Opus: it is transcoded
+/// like a compressed file.
+bool isAudioForFFmpegOnly(const std::string& path);
+
 /// The path of wvunpack: `$PT_WVUNPACK`, beside the executable, or in one of the usual folders.
 std::optional<std::string> locateWavpackDecoder();
 

@@ -66,8 +66,16 @@ double ZelFrameRate::framesPerSecond() const {
 
 double ZelFrameRate::nominalFramesPerSecond() const { return std::max(std::round(framesPerSecond()), 1.0); }
 
+namespace {
+
+int64_t labelsPerSecond(const ZelFrameRate& rate) {
+    return clampedTo<int32_t>(saturatingRound(rate.nominalFramesPerSecond()));
+}
+
+}  // namespace
+
 std::string timecodeText(int64_t frames, const ZelFrameRate& rate) {
-    const int64_t perSecond = clampedTo<int32_t>(saturatingRound(rate.nominalFramesPerSecond()));
+    const int64_t perSecond = labelsPerSecond(rate);
     int64_t label = clampedTo<uint32_t>(frames);
     if (rate.drop) {
         // Each minute but every tenth skips its first labels.
@@ -79,6 +87,17 @@ std::string timecodeText(int64_t frames, const ZelFrameRate& rate) {
     const int64_t seconds = label / perSecond;
     return fmt::format("{:02}:{:02}:{:02}{}{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60,
                        rate.drop ? ';' : ':', label % perSecond);
+}
+
+int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate) {
+    const int64_t perSecond = labelsPerSecond(rate);
+    const int64_t totalMinutes = saturatingAdd(saturatingMultiply(hours, 60), minutes);
+    const int64_t totalSeconds = saturatingAdd(saturatingMultiply(totalMinutes, 60), seconds);
+    const int64_t labels = saturatingAdd(saturatingMultiply(totalSeconds, perSecond), frames);
+    if (!rate.drop) return labels;
+    // Each minute but every tenth skips its first labels.
+    const int64_t skippingMinutes = saturatingSubtract(totalMinutes, totalMinutes / 10);
+    return saturatingSubtract(labels, saturatingMultiply(perSecond / 15, skippingMinutes));
 }
 
 std::string sessionLengthTimecode(std::optional<int64_t> seconds) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "media/audio_info.hpp"
+#include "media/transcode.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
@@ -52,9 +53,12 @@ struct ScanResult {
     std::string suffix() const { return pathExtension(fileStem(name)); }
 };
 
-ScanResult scanFile(const std::string& path) {
+ScanResult scanFile(const std::string& path, bool forProTools) {
     ScanResult file{lastPathComponent(path), fileSize(path), isOneOf(lowercaseExtension(path), transcodeExtensions)};
-    if (!file.needsTranscode && !isVideoPath(path)) file.info = tryReadAudioInfo(path);
+    if (file.needsTranscode || isVideoPath(path)) return file;
+    file.info = tryReadAudioInfo(path);
+    // Audio that only ffmpeg reads is transcoded as the compressed formats are.
+    if (!file.info && forProTools && file.sizeBytes) file.needsTranscode = AudioTranscode::isAudioForFFmpegOnly(path);
     return file;
 }
 
@@ -110,7 +114,7 @@ int64_t PreflightFileReport::totalBytes(PreflightFileCategoryID category) const 
 PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& paths, bool forProTools,
                                                int64_t sessionSampleRate) {
     std::vector<ScanResult> files(paths.size());
-    parallelFor(paths.size(), [&](size_t i) { files[i] = scanFile(paths[i]); });
+    parallelFor(paths.size(), [&](size_t i) { files[i] = scanFile(paths[i], forProTools); });
 
     PreflightFileReport report;
     std::map<std::string, std::vector<ScanResult>> groups;

@@ -8,11 +8,6 @@ namespace {
 
 constexpr int64_t defaultSampleRate = 48000;
 
-Json trackListBody(std::string_view filter) {
-    return {{"track_filter_list", Json::array({{{"filter", filter}, {"is_inverted", false}}})},
-            {"pagination_request", {{"limit", 1000}, {"offset", 0}}}};
-}
-
 const Json selectionBody = {{"location_type", "TLType_TimeCode"}};
 
 std::string textOf(const Json& reply, std::string_view key) {

@@ -26,67 +26,6 @@ public:
     bool keepsWarnings;
 };
 
-struct Pair {
-    RPPToSpotSpec::SpotTrackInput input;
-    std::string format;
-    bool isNew = false;
-};
-
-std::vector<Pair> pairTracks(const SpotSpec& request, const PTQuery& query, bool matchByName, SpotResult& result) {
-    const bool createMissing = request.createMissing.value_or(false);
-    const ItemGroups grouped = groupItems(request);
-    if (grouped.videoSkipped > 0) {
-        result.warnings.push_back(fmt::format("{} video clip(s) skipped — audio only for now.", grouped.videoSkipped));
-    }
-    const std::vector<PTQuery::Track> noTracks;
-    const auto& all = query.allTracks ? *query.allTracks : noTracks;
-
-    std::vector<Pair> pairs;
-    for (size_t k = 0; k < grouped.groups.size(); ++k) {
-        const ItemGroup& group = grouped.groups[k];
-        const std::string& name = group.trackName;
-        const PTQuery::Track* target = nullptr;
-        if (matchByName) {
-            const std::string wanted = comparableName(name);
-            const auto found = std::ranges::find_if(
-                all, [&](const PTQuery::Track& track) { return comparableName(track.name) == wanted; });
-            if (found != all.end()) {
-                target = &*found;
-            } else {
-                result.warnings.push_back("No PT track named '" + name + "' — " +
-                                          (createMissing ? "will be created." : "skipped."));
-                if (!createMissing) continue;
-            }
-        } else if (k < query.selectedTracks.size()) {
-            target = &query.selectedTracks[k];
-        } else if (createMissing) {
-            result.warnings.push_back("No selected PT track for '" + name + "' — will be created.");
-        } else {
-            result.warnings.push_back("Reaper track '" + name + "' has no matching selected PT track — skipped.");
-            continue;
-        }
-
-        Pair& pair = pairs.emplace_back();
-        pair.input.targetName = target ? target->name : trimmedName(name);
-        pair.input.trackChunk = group.items.front()->trackChunk;
-        for (const SpotSpec::Item* item : group.items) pair.input.itemChunks.push_back(item->itemChunk);
-        pair.format = target ? target->format : "";
-        pair.isNew = !target;
-    }
-    return pairs;
-}
-
-PairGroup collect(const std::vector<Pair>& pairs, bool isNew) {
-    PairGroup group;
-    for (const Pair& pair : pairs) {
-        if (pair.isNew != isNew) continue;
-        group.inputs.push_back(pair.input);
-        group.targetNames.push_back(pair.input.targetName);
-        group.targetFormats.push_back(pair.format);
-    }
-    return group;
-}
-
 void runSpot(const std::string& requestPath, SpotResult& result) {
     printStage("Reading selection…");
     SpotSpec request = [&] {
@@ -115,8 +54,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
 
     SpotRun run{.request = request, .result = result};
     run.sampleRate = query.sampleRate.value_or(48000);
-    run.dropFrame = query.dropFrame.value_or(request.reaper.dropFrame);
-    run.fps = query.fps.value_or(request.reaper.fps);
+    run.rate = timecodeRate(query.fps.value_or(request.reaper.fps), query.dropFrame.value_or(request.reaper.dropFrame));
     if (auto difference = frameRateDifference(request, query)) {
         result.warnings.push_back("Frame-rate mismatch: " + *difference +
                                   " — clips placed by time; TC may not match frame-for-frame.");
@@ -125,15 +63,15 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
         result.warnings.push_back("Sample-rate mismatch: " + *difference + " — material may be sample-rate-converted.");
     }
 
-    const std::vector<Pair> pairs = pairTracks(request, query, matchByName, result);
+    Pairing pairing = pairTracks(request, query);
+    std::ranges::move(pairing.warnings, std::back_inserter(result.warnings));
+    const std::vector<Pair>& pairs = pairing.pairs;
     if (pairs.empty()) {
         throw SpotFailure(matchByName ? "No Reaper tracks matched a PT track by name."
                                       : "Nothing to spot (no Reaper/PT track pairing).",
                           true);
     }
-    for (const Pair& pair : pairs) result.targetTracks.push_back(pair.input.targetName);
-
-    const SpotAnchor anchor = spotAnchor(request, query, run.sampleRate, run.fps);
+    const SpotAnchor anchor = spotAnchor(request, query, run.sampleRate, run.rate);
     run.offsetSamples = anchor.offsetSamples;
     run.spotTimecode = anchor.timecode;
     run.sessionStart = anchor.sessionStart;
@@ -149,22 +87,30 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
 
     // A length that does not read counts as a whole day, so that the material never lands on the session's start.
     const std::string length = ptsl::querySessionLength().value_or(std::string(fullDayLength));
-    run.sessionLengthFrames = framesFromTimecode(length, run.fps).value_or(*framesFromTimecode(fullDayLength, run.fps));
+    run.sessionLengthFrames =
+        framesFromTimecode(length, run.rate).value_or(*framesFromTimecode(fullDayLength, run.rate));
 
+    std::vector<ImportedTrack> imported;
     try {
         if (const PairGroup existing = collect(pairs, false); !existing.inputs.empty()) {
-            importGroup(existing, "MT_MatchTracks", true, run);
+            imported = importGroup(existing, "MT_MatchTracks", true, run);
         }
         if (const PairGroup created = collect(pairs, true); !created.inputs.empty()) {
-            importGroup(created, "MT_ImportAsNewTrack", false, run);
-            result.newTracks = std::ssize(created.inputs);
-            result.warnings.push_back(
-                fmt::format("{} new track(s) created without output routing — assign their output bus in Pro Tools.",
-                            result.newTracks));
+            const std::vector<ImportedTrack> made = importGroup(created, "MT_ImportAsNewTrack", false, run);
+            result.newTracks = std::ssize(made);
+            if (!made.empty()) {
+                result.warnings.push_back(fmt::format(
+                    "{} new track(s) created without output routing — assign their output bus in Pro Tools.",
+                    result.newTracks));
+            }
+            imported.insert(imported.end(), made.begin(), made.end());
         }
     } catch (const Error& error) {
         throw SpotFailure(error.what(), true);
     }
+    // In the order of the pairs; the imports of one pair come out in the order of its tracks.
+    std::ranges::stable_sort(imported, {}, &ImportedTrack::pair);
+    for (const ImportedTrack& track : imported) result.targetTracks.push_back(track.name);
     result.atTC = run.spotTimecode;
     result.ok = true;
 }

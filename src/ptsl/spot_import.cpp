@@ -31,8 +31,8 @@ void forEachClip(const PTXSessionSpec& spec, Visit&& visit) {
 
 void checkTargets(const PTXSessionSpec& spec, const PairGroup& group, bool toExistingTracks, SpotResult& result) {
     for (const PTXTrackSpec& track : spec.tracks) {
-        const auto target = std::ranges::find(group.targetNames, track.name);
-        if (target == group.targetNames.end()) {
+        const auto target = landingTarget(track, group);
+        if (!target) {
             // The mapping renames a track that it splits or narrows, and Pro Tools matches tracks by name.
             if (toExistingTracks) {
                 result.warnings.push_back(fmt::format(
@@ -42,43 +42,50 @@ void checkTargets(const PTXSessionSpec& spec, const PairGroup& group, bool toExi
             }
             continue;
         }
-        const std::string& format = group.targetFormats[target - group.targetNames.begin()];
-        if (!format.empty() && !ptsl::isSameChannelFormat(format, track.format)) {
+        if (differsFromTarget(track, group, *target)) {
             result.warnings.push_back(fmt::format("Clip format {} ≠ target '{}' ({}) — PT may reject; spot anyway.",
-                                                  track.format, track.name, format));
+                                                  track.format, track.name, group.targetFormats[*target]));
         }
     }
 }
 
-/// Where the material waits, between two timecodes near the session's end, and where it goes from there.
+double samplesPerFrame(const SpotRun& run) {
+    const double fps = run.rate.framesPerSecond();
+    if (!(fps >= 0.5) || !std::isfinite(fps) || run.sampleRate < 1) {
+        throw Error(
+            fmt::format("The session's rates ({} fps, {} Hz) leave no place to import into", fps, run.sampleRate));
+    }
+    return static_cast<double>(run.sampleRate) / fps;
+}
+
+/// Moves the group so that its earliest clip starts within one frame of 0, and gives where that clip goes: the spot
+/// timecode, counted on by the whole frames of that move in the session's timecode. The rest of the move stays inside
+/// the thin session, so that every clip keeps its distance to the anchor. Nothing when the group starts later than
+/// the anchor and the spot timecode does not read, so that the distance would be lost.
+std::optional<std::string> moveToStart(PTXSessionSpec& spec, const SpotRun& run) {
+    const double perFrame = samplesPerFrame(run);
+    std::optional<int64_t> earliest;
+    forEachClip(spec, [&](const PTXClipSpec& clip) { earliest = std::min(earliest.value_or(clip.start), clip.start); });
+    const int64_t wholeFrames = earliest ? saturatingRound(std::floor(static_cast<double>(*earliest) / perFrame)) : 0;
+    // At the anchor itself the spot timecode goes to Pro Tools as it came.
+    if (wholeFrames == 0) return run.spotTimecode;
+    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    if (!spotFrames) return std::nullopt;
+    const int64_t shift = saturatingRound(static_cast<double>(wholeFrames) * perFrame);
+    for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, shift);
+    return timecodeFromFrames(saturatingAdd(*spotFrames, wholeFrames), run.rate);
+}
+
+/// Where the material waits, between two timecodes near the session's end.
 struct SafeZone {
     std::string start;
     std::string end;
-    std::string destination;
 };
 
-/// Moves the group so that its earliest clip starts within one frame of 0 and finds room for it at the session's
-/// end. The whole frames of that move are added to the destination, and the rest stays inside the thin session, so
-/// that every clip keeps its distance to the anchor.
-SafeZone prepareSafeZone(PTXSessionSpec& spec, const SpotRun& run) {
-    if (!(run.fps >= 0.5) || !std::isfinite(run.fps) || run.sampleRate < 1) {
-        throw Error(
-            fmt::format("The session's rates ({} fps, {} Hz) leave no place to import into", run.fps, run.sampleRate));
-    }
-    const double samplesPerFrame = static_cast<double>(run.sampleRate) / run.fps;
-    std::optional<int64_t> earliest;
-    forEachClip(spec, [&](const PTXClipSpec& clip) { earliest = std::min(earliest.value_or(clip.start), clip.start); });
-    const int64_t wholeFrames =
-        earliest ? saturatingRound(std::floor(static_cast<double>(*earliest) / samplesPerFrame)) : 0;
-    const int64_t shift = saturatingRound(static_cast<double>(wholeFrames) * samplesPerFrame);
-    if (shift != 0) {
-        for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, shift);
-    }
-
+SafeZone findSafeZone(const PTXSessionSpec& spec, const SpotRun& run) {
     int64_t latest = 0;
     forEachClip(spec, [&](const PTXClipSpec& clip) { latest = std::max(latest, clip.end); });
-    const int64_t spanFrames =
-        saturatingRound(std::ceil(static_cast<double>(latest) / static_cast<double>(run.sampleRate) * run.fps));
+    const int64_t spanFrames = saturatingRound(std::ceil(static_cast<double>(latest) / samplesPerFrame(run)));
     const int64_t safeStart = run.sessionLengthFrames - spanFrames - 1;
     if (safeStart < 1) {
         throw Error(
@@ -86,25 +93,24 @@ SafeZone prepareSafeZone(PTXSessionSpec& spec, const SpotRun& run) {
                         "frames), where it is imported before it is moved into place — lengthen the session.",
                         spanFrames, run.sessionLengthFrames));
     }
-    // The spot timecode goes to Pro Tools as it came, drop-frame separator and all, unless the group starts later.
-    const auto spotFrames = wholeFrames != 0 ? framesFromTimecode(run.spotTimecode, run.fps) : std::nullopt;
-    return {.start = timecodeFromFrames(safeStart, run.fps),
-            .end = timecodeFromFrames(safeStart + spanFrames, run.fps),
-            .destination = spotFrames ? timecodeFromFrames(*spotFrames + wholeFrames, run.fps) : run.spotTimecode};
+    return {.start = timecodeFromFrames(safeStart, run.rate),
+            .end = timecodeFromFrames(safeStart + spanFrames, run.rate)};
 }
 
 }  // namespace
 
 void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
 
-void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
+std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone,
+                                       SpotRun& run) {
     const SpotSpec& request = run.request;
     SpotResult& result = run.result;
 
     RPPPreflightReport report;
-    PTXSessionSpec spec = RPPToSpotSpec::makeThinSpec(group.inputs, run.sampleRate, report, request.reaper.projectDir);
+    GroupSession session = makeGroupSession(group, run.sampleRate, report, request.reaper.projectDir);
+    PTXSessionSpec& spec = session.spec;
     spec.sampleRate = run.sampleRate;
-    spec.frameRate = frameRateName(run.fps, run.dropFrame);
+    spec.frameRate = frameRateName(run.rate.framesPerSecond(), run.rate.drop);
     spec.sessionStart = 0;
 
     for (PTXTrackSpec& track : spec.tracks) {
@@ -114,7 +120,6 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
             track.panR.reset();
         }
     }
-    checkTargets(spec, group, moveFromSafeZone, result);
     // The rest of the mapping's report is for the converter; an item that is left out must not go unmentioned.
     for (const RPPPreflightReport::Entry& entry : report.entries) {
         if (entry.category == "Item skipped") result.warnings.push_back(entry.description());
@@ -124,6 +129,14 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
         for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, run.offsetSamples);
     }
     spec.sessionStart = run.sessionStart;
+    std::optional<std::string> destination;
+    if (moveFromSafeZone && !(destination = moveToStart(spec, run))) {
+        result.warnings.push_back(fmt::format(
+            "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
+            "first item — it would lose that distance.",
+            joined(group.targetNames, ", "), run.spotTimecode));
+        return {};
+    }
 
     if (const auto& folder = request.reaper.projectDir; folder && !folder->empty()) {
         for (ZelPoolFile& file : spec.poolFiles) {
@@ -146,17 +159,25 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     result.converted += conversion.count;
 
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
-    const int64_t clipCount = [&] {
-        int64_t count = 0;
-        for (const PTXTrackSpec& track : spec.tracks) count += std::ssize(track.clips);
-        return count;
-    }();
-    if (clipCount == 0) {
-        result.warnings.push_back("Nothing to import onto " + joined(group.targetNames, ", ") +
-                                  ": none of its items became a clip.");
-        return;
+    for (const std::string& name : session.removeTracksWithoutClips()) {
+        result.warnings.push_back("Nothing to import onto " + name + ": none of its items became a clip.");
     }
-    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(prepareSafeZone(spec, run)) : std::nullopt;
+    if (spec.tracks.empty()) return {};
+    checkTargets(spec, group, moveFromSafeZone, result);
+
+    int64_t clipCount = 0;
+    std::vector<ImportedTrack> imported;
+    for (size_t i = 0; i < spec.tracks.size(); ++i) {
+        const PTXTrackSpec& track = spec.tracks[i];
+        clipCount += std::ssize(track.clips);
+        const size_t pair = group.pairs.at(session.owners[i]);
+        if (!moveFromSafeZone) {
+            imported.push_back({pair, track.name});
+        } else if (const auto target = landingTarget(track, group)) {
+            imported.push_back({pair, group.targetNames[*target]});
+        }
+    }
+    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
 
     printStage("Building session…");
     const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
@@ -166,11 +187,11 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     if (run.dryRun) {
         result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
         result.spotted += clipCount;
-        return;
+        return imported;
     }
 
     printStage("Importing into Pro Tools…");
-    const auto imported =
+    const auto reply =
         readRecord<ImportResult>(ptsl::importSessionData({.sessionPath = thinSession,
                                                           .presetPath = run.presetFile,
                                                           .startTimecode = zone ? zone->start : run.spotTimecode,
@@ -179,13 +200,13 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
                                                           .volumeAutomation = request.spotOptions.mainVolumeAutomation,
                                                           .playlistMode = request.playlistMode.value_or("overlay"),
                                                           .matchOptions = matchMode}));
-    if (!imported.ok) throw PTSpotError(imported.error.value_or("PTSL import failed"));
+    if (!reply.ok) throw PTSpotError(reply.error.value_or("PTSL import failed"));
 
     if (zone) {
         printStage("Placing automation…");
         try {
-            const auto moved = readRecord<ImportResult>(
-                ptsl::moveTrackRange(group.targetNames, zone->start, zone->end, zone->destination));
+            const auto moved =
+                readRecord<ImportResult>(ptsl::moveTrackRange(group.targetNames, zone->start, zone->end, *destination));
             if (!moved.ok) {
                 result.warnings.push_back("Could not move the spot off the safe zone (" + moved.error.value_or("?") +
                                           ") — the clip is at the session end; move it manually.");
@@ -195,6 +216,7 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
         }
     }
     result.spotted += clipCount;
+    return imported;
 }
 
 }  // namespace quorvel::SpotMode

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "model/frame_rate.hpp"
 #include "ptsl/spot_inputs.hpp"
+#include "ptsl/spot_pairing.hpp"
 #include "ptsl/spot_records.hpp"
 
 namespace quorvel::SpotMode {
@@ -18,9 +20,8 @@ public:
 struct SpotRun {
     const SpotSpec& request;
     SpotResult& result;
-    double fps = 24;
+    ZelFrameRate rate;  ///< The session's timecode.
     int64_t sampleRate = 48000;
-    bool dropFrame = false;
     int64_t offsetSamples = 0;  ///< Where the earliest item of the request lies.
     int64_t sessionStart = 0;
     std::string spotTimecode;
@@ -30,19 +31,21 @@ struct SpotRun {
     std::string presetFile;
 };
 
-/// The REAPER tracks that go to one kind of target, with their targets' names and formats (empty for new tracks).
-struct PairGroup {
-    std::vector<RPPToSpotSpec::SpotTrackInput> inputs;
-    std::vector<std::string> targetNames;
-    std::vector<std::string> targetFormats;
-};
-
 /// Writes a "@@STAGE " line.
 void printStage(std::string_view stage);
 
+/// A Pro Tools track that an import put material on, and the pair that the material came from.
+struct ImportedTrack {
+    size_t pair = 0;
+    std::string name;
+};
+
 /// Builds the thin session of a group and imports it with `matchMode`. Material for existing tracks goes into the
 /// free stretch at the session's end first and is then moved to the spot timecode, so that automation follows it.
-/// Throws `Error` when the session cannot be built or written, or the import fails.
-void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
+/// A track without clips is left out, and a group that cannot be placed is refused with a warning. Gives the
+/// existing tracks that the material lands on, or the new tracks; a dry run gives those it would. Throws `Error` when
+/// the session cannot be built or written, or the import fails.
+std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone,
+                                       SpotRun& run);
 
 }  // namespace quorvel::SpotMode

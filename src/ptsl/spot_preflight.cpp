@@ -12,73 +12,75 @@
 namespace quorvel::SpotMode {
 namespace {
 
-void recordFormatMismatch(const std::string& reaperName, const std::string& ptFormat,
-                          const std::map<std::string, std::string>& formats, PreflightResult& result) {
-    const auto found = formats.find(reaperName);
-    if (found == formats.end() || ptFormat.empty() || ptsl::isSameChannelFormat(found->second, ptFormat)) return;
-    result.formatMismatches.push_back(reaperName + ": " + found->second + " → " + ptFormat);
+/// What a spot of a group would put where, by the same pairing and mapping as the spot.
+void predictGroup(const Pairing& pairing, bool isNew, int64_t sampleRate, const SpotSpec& request,
+                  PreflightResult& result, std::vector<ZelPoolFile>& poolFiles) {
+    const PairGroup group = collect(pairing.pairs, isNew);
+    if (group.inputs.empty()) return;
+    RPPPreflightReport report;
+    GroupSession session = makeGroupSession(group, sampleRate, report, request.reaper.projectDir);
+    std::ranges::move(session.spec.poolFiles, std::back_inserter(poolFiles));
+
+    std::vector<std::vector<std::string>> made(group.inputs.size());
+    for (size_t i = 0; i < session.spec.tracks.size(); ++i)
+        made[session.owners[i]].push_back(session.spec.tracks[i].name);
+    for (size_t k = 0; k < group.inputs.size(); ++k) {
+        if (made[k].size() >= 2)
+            result.split.push_back(pairing.pairs[group.pairs[k]].reaperName + " → " + joined(made[k], ", "));
+    }
+
+    std::vector<bool> lands(group.inputs.size());
+    session.removeTracksWithoutClips();
+    for (size_t i = 0; i < session.spec.tracks.size(); ++i) {
+        const PTXTrackSpec& track = session.spec.tracks[i];
+        const size_t k = session.owners[i];
+        result.clipCount += std::ssize(track.clips);
+        if (isNew) {
+            lands[k] = true;
+        } else if (const auto target = landingTarget(track, group)) {
+            lands[k] = true;
+            if (differsFromTarget(track, group, *target)) {
+                result.formatMismatches.push_back(pairing.pairs[group.pairs[k]].reaperName + ": " + track.format +
+                                                  " → " + group.targetFormats[*target]);
+            }
+        } else {
+            result.unmatchedTracks.push_back(track.name);
+        }
+    }
+    for (size_t k = 0; k < group.inputs.size(); ++k) {
+        if (lands[k]) (isNew ? result.willCreate : result.matched).push_back(pairing.pairs[group.pairs[k]].reaperName);
+    }
 }
 
 void fillPreflight(const SpotSpec& request, PreflightResult& result) {
-    const bool matchByName = request.matchByName.value_or(false);
-    const bool createMissing = request.createMissing.value_or(false);
-    result.matchByName = matchByName;
+    result.matchByName = request.matchByName.value_or(false);
 
-    const ItemGroups grouped = groupItems(request);
-    result.videoSkipped = grouped.videoSkipped;
-    result.totalTracks = std::ssize(grouped.groups);
-
-    std::vector<PTQuery::Track> selected;
-    std::vector<PTQuery::Track> all;
+    PTQuery query;
     try {
-        const PTQuery query = queryProTools();
+        query = queryProTools();
         if (!query.ok) throw Error(query.error.value_or(""));
-        selected = query.selectedTracks;
-        all = query.allTracks.value_or(query.selectedTracks);
         std::vector<std::string> warnings;
         if (auto difference = frameRateDifference(request, query)) warnings.push_back(std::move(*difference));
         if (auto difference = sampleRateDifference(request, query)) warnings.push_back(std::move(*difference));
         if (!warnings.empty()) result.sessionWarning = joined(warnings, "; ");
     } catch (const std::exception&) {
         result.ptReachable = false;
+        query = PTQuery();
     }
 
-    std::vector<RPPToSpotSpec::SpotTrackInput> inputs;
-    for (const ItemGroup& group : grouped.groups) {
-        RPPToSpotSpec::SpotTrackInput& input = inputs.emplace_back();
-        input.targetName = group.trackName;
-        input.trackChunk = group.items.front()->trackChunk;
-        for (const SpotSpec::Item* item : group.items) input.itemChunks.push_back(item->itemChunk);
-    }
-    RPPPreflightReport report;
-    const PTXSessionSpec spec = RPPToSpotSpec::makeThinSpec(inputs, 48000, report, request.reaper.projectDir);
-    std::map<std::string, std::string> formats;
-    for (const PTXTrackSpec& track : spec.tracks) {
-        result.clipCount += std::ssize(track.clips);
-        formats.try_emplace(track.name, track.format);
-    }
+    const Pairing pairing = pairTracks(request, query);
+    result.videoSkipped = groupItems(request).videoSkipped;
+    result.totalTracks = std::ssize(pairing.pairs) + std::ssize(pairing.skipped);
+    result.missingInPT = pairing.skipped;
 
-    for (size_t i = 0; i < grouped.groups.size(); ++i) {
-        const std::string& name = grouped.groups[i].trackName;
-        const PTQuery::Track* partner = nullptr;
-        if (matchByName) {
-            const std::string wanted = comparableName(name);
-            const auto found = std::ranges::find_if(
-                all, [&](const PTQuery::Track& track) { return comparableName(track.name) == wanted; });
-            if (found != all.end()) partner = &*found;
-        } else if (i < selected.size()) {
-            partner = &selected[i];
-        }
-        if (partner) {
-            result.matched.push_back(name);
-            recordFormatMismatch(name, partner->format, formats, result);
-        } else {
-            (createMissing ? result.willCreate : result.missingInPT).push_back(name);
-        }
-    }
+    // The pairs keep the order of the request's tracks within each list.
+    std::vector<ZelPoolFile> poolFiles;
+    const int64_t sampleRate = query.sampleRate.value_or(48000);
+    predictGroup(pairing, false, sampleRate, request, result, poolFiles);
+    predictGroup(pairing, true, sampleRate, request, result, poolFiles);
 
     std::set<std::string> seen;
-    for (const ZelPoolFile& file : spec.poolFiles) {
+    for (const ZelPoolFile& file : poolFiles) {
         const std::string name = lastPathComponent(file.path);
         if (!seen.insert(name).second) continue;
         ++result.totalFiles;

@@ -104,6 +104,8 @@ Json PreflightResult::toJson() const {
                  {"matched", matched},
                  {"missingInPT", missingInPT},
                  {"willCreate", willCreate},
+                 {"split", split},
+                 {"unmatchedTracks", unmatchedTracks},
                  {"conversions", conversions},
                  {"formatMismatches", formatMismatches},
                  {"videoSkipped", videoSkipped},

@@ -122,9 +122,12 @@ struct PreflightResult {
     bool ptReachable = true;
     int64_t totalTracks = 0;
     int64_t totalFiles = 0;
-    std::vector<std::string> matched;
+    std::vector<std::string> matched;  ///< The REAPER tracks whose material lands on their Pro Tools track.
     std::vector<std::string> missingInPT;
-    std::vector<std::string> willCreate;
+    std::vector<std::string> willCreate;  ///< The REAPER tracks that new Pro Tools tracks are made for.
+    std::vector<std::string> split;       ///< "DX → DX_mono, DX_stereo" for a track that goes to several.
+    /// The thin tracks bound for existing tracks that match none of them by name, so may stay at the session's end.
+    std::vector<std::string> unmatchedTracks;
     std::vector<std::string> conversions;
     std::vector<std::string> formatMismatches;
     std::optional<std::string> sessionWarning;

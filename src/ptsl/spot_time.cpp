@@ -5,18 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ptsl/values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::SpotMode {
 namespace {
-
-/// The whole number of frames that a second of timecode counts, at least 1.
-int64_t wholeRate(double fps) { return std::max<int64_t>(saturatingRound(fps), 1); }
-
-std::string fieldsText(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames) {
-    return fmt::format("{:02}:{:02}:{:02}:{:02}", hours, minutes, seconds, frames);
-}
 
 void shiftClips(std::vector<PTXClipSpec>& clips, int64_t offset) {
     for (PTXClipSpec& clip : clips) {
@@ -33,33 +27,30 @@ std::string fpsText(double fps) {
     return fmt::format("{} fps", rounded);
 }
 
-std::string timecodeFromSeconds(double seconds, double fps) {
-    const int64_t rate = wholeRate(fps);
-    const int64_t n = saturatingRound(seconds * fps);
-    const int64_t totalSeconds = n / rate;
-    return fieldsText(totalSeconds / 3600, totalSeconds / 60 % 60, totalSeconds % 60, n % rate);
+ZelFrameRate timecodeRate(double fps, bool dropFrame) {
+    const auto table = ZelFrameRate::rateTable();
+    const auto known = std::ranges::find_if(
+        table, [&](const ZelFrameRate& rate) { return std::abs(rate.framesPerSecond() - fps) < 0.005; });
+    ZelFrameRate rate = known != table.end() ? *known : ZelFrameRate{saturatingRound(fps * 1000), 1000};
+    rate.drop = dropFrame && saturatingRound(rate.nominalFramesPerSecond()) % 30 == 0;
+    return rate;
 }
 
-std::string timecodeFromFrames(int64_t frames, double fps) {
-    const int64_t rate = wholeRate(fps);
-    const int64_t n = std::max<int64_t>(frames, 0);
-    return fieldsText(n / (rate * 3600) % 24, n / (rate * 60) % 60, n / rate % 60, n % rate);
+std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
+    return timecodeText(saturatingRound(seconds * rate.framesPerSecond()), rate);
 }
 
-std::optional<int64_t> framesFromTimecode(std::string_view timecode, double fps) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= timecode.size(); ++i) {
-        if (i < timecode.size() && timecode[i] != ':' && timecode[i] != ';') continue;
-        if (i > start) fields.push_back(timecode.substr(start, i - start));
-        start = i + 1;
-    }
+std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
+    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
+    return timecodeText(std::max<int64_t>(frames, 0) % day, rate);
+}
+
+std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate) {
+    const auto fields = ptsl::splitTimecodeFields(timecode);
     if (fields.size() != 4) return std::nullopt;
     int64_t values[4];
     for (size_t i = 0; i < 4; ++i) values[i] = parseInteger(fields[i]).value_or(0);
-    const int64_t seconds =
-        saturatingAdd(saturatingAdd(saturatingMultiply(values[0], 3600), saturatingMultiply(values[1], 60)), values[2]);
-    return saturatingAdd(saturatingMultiply(seconds, wholeRate(fps)), values[3]);
+    return timecodeFrames(values[0], values[1], values[2], values[3], rate);
 }
 
 std::string frameRateName(double fps, bool dropFrame) {
@@ -79,12 +70,12 @@ std::string frameRateName(double fps, bool dropFrame) {
     return name;
 }
 
-SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, double fps) {
+SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate) {
     const auto& items = request.reaper.items;
     const double earliest = items.empty() ? 0 : std::ranges::min(items, {}, &SpotSpec::Item::positionSec).positionSec;
     return {.offsetSamples = saturatingRound(static_cast<double>(sampleRate) * earliest),
             .timecode =
-                request.mode == "sync" ? timecodeFromSeconds(earliest, fps) : query.cursorTC.value_or("00:00:00:00"),
+                request.mode == "sync" ? timecodeFromSeconds(earliest, rate) : query.cursorTC.value_or("00:00:00:00"),
             .sessionStart = 0};
 }
 

@@ -3,26 +3,31 @@
 #include <optional>
 #include <string>
 
+#include "model/frame_rate.hpp"
 #include "model/session_spec.hpp"
 #include "ptsl/spot_records.hpp"
 
-// Time for spot mode: seconds, frame counts and timecodes at a whole number of frames per second, with no drop-frame
-// arithmetic, and the moves of a thin session's tracks.
+// Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
+// moves of a thin session's tracks.
 
 namespace quorvel::SpotMode {
 
 /// "25 fps", "29.97 fps".
 std::string fpsText(double fps);
 
-/// HH:MM:SS:FF of a time, hours not wrapped.
-std::string timecodeFromSeconds(double seconds, double fps);
+/// The timecode of a session that runs at `fps`: the known rate within 0.005 of it, or `fps` itself, dropping frame
+/// labels only at a rate that counts a multiple of 30 labels a second.
+ZelFrameRate timecodeRate(double fps, bool dropFrame);
 
-/// HH:MM:SS:FF of a frame count, hours wrapped at 24; a count below 1 gives 00:00:00:00.
-std::string timecodeFromFrames(int64_t frames, double fps);
+/// The timecode of a time, hours not wrapped, as Pro Tools writes it: with ";" before the frames at a drop-frame rate.
+std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate);
 
-/// The frames of a four-field timecode, between ":" or ";"; nothing for any other text. A field that is not a number
-/// counts 0.
-std::optional<int64_t> framesFromTimecode(std::string_view timecode, double fps);
+/// The same for a frame count, hours wrapped at 24; a count below 1 gives the timecode of 0.
+std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate);
+
+/// The frames of a four-field timecode, between ":" or ";", counted at the rate whatever the separator; nothing for
+/// any other text. A field that is not a number counts 0.
+std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate);
 
 /// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
 std::string frameRateName(double fps, bool dropFrame);
@@ -33,7 +38,7 @@ struct SpotAnchor {
     std::string timecode;       ///< That position for "sync", else the Pro Tools cursor.
     int64_t sessionStart = 0;   ///< The thin session's start in frames.
 };
-SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, double fps);
+SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate);
 
 /// Moves a lane's points, or a whole track with its playlists, `offset` samples earlier.
 void shiftLane(SpecLane& lane, int64_t offset);

@@ -21,7 +21,8 @@ public:
         rate_ = parseTimecodeRate(setting ? *setting : "STCR_Fps24");
     }
 
-    /// Handles one line; false when the daemon is to end.
+    /// Handles one line; false when the daemon is to end. A request that fails is reported on standard error under
+    /// its command word, and the daemon goes on.
     bool handle(std::string_view line) {
         const size_t start = line.find_first_not_of(' ');
         if (start == std::string_view::npos) return true;
@@ -31,14 +32,18 @@ public:
         const std::string_view argument = blank == std::string_view::npos ? "" : line.substr(blank + 1);
 
         if (word == "quit") return false;
-        if (word == "cursor") {
-            if (const auto seconds = secondsIn(argument)) moveCursor(*seconds);
-        } else if (word == "get_pt_cursor") {
-            reportCursor();
-        } else if (word == "get_pt_selection") {
-            reportSelection();
-        } else if (word == "tracks") {
-            selectTracks(argument);
+        try {
+            if (word == "cursor") {
+                if (const auto seconds = secondsIn(argument)) moveCursor(*seconds);
+            } else if (word == "get_pt_cursor") {
+                reportCursor();
+            } else if (word == "get_pt_selection") {
+                reportSelection();
+            } else if (word == "tracks") {
+                selectTracks(argument);
+            }
+        } catch (const std::exception& error) {
+            logToStandardError(fmt::format("sync-daemon {} failed: {}", word, error.what()));
         }
         return true;
     }
@@ -87,10 +92,7 @@ private:
 
     void reportSelection() {
         Json tracks = Json::array();
-        const Json list =
-            queryOrEmpty(connection_, Command::trackListQuery,
-                         {{"track_filter_list", Json::array({{{"filter", "Selected"}, {"is_inverted", false}}})},
-                          {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+        const Json list = queryOrEmpty(connection_, Command::trackListQuery, trackListBody("Selected"));
         for (const PTSLTrack& track : ptslTrackList(list)) tracks.push_back(track.toJson());
         const Json rateReply = queryOrEmpty(connection_, Command::sampleRateQuery);
         const std::string* rate = textMember(rateReply, "sample_rate");
@@ -118,10 +120,12 @@ private:
 }  // namespace
 
 void syncDaemon(std::istream& input) {
+    bool ready = false;
     try {
         withPTSLConnection([&](PTSLConn& connection) {
             Daemon daemon(connection);
             logText(R"({"ok":true,"ready":true})");
+            ready = true;
             std::string line;
             while (std::getline(input, line)) {
                 if (line.ends_with('\r')) line.pop_back();
@@ -129,7 +133,8 @@ void syncDaemon(std::istream& input) {
             }
         });
     } catch (const std::exception& error) {
-        logToStandardError(fmt::format("sync-daemon connect failed: {}", error.what()));
+        // Only what fails before the ready line is a failure to connect.
+        logToStandardError(fmt::format("sync-daemon {}failed: {}", ready ? "" : "connect ", error.what()));
     }
 }
 

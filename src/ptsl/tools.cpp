@@ -3,6 +3,7 @@
 #include "ptsl/connection.hpp"
 #include "ptsl/session_edits.hpp"
 #include "ptsl/session_queries.hpp"
+#include "ptsl/values.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptsl {
@@ -35,10 +36,7 @@ void runPTSLProbe() {
         {"TimeCodeRate", Command::timecodeRateQuery, Json::object()},
         {"SessionStartTime", Command::startTimeQuery, Json::object()},
         {"EditSelection", Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}}},
-        {"TrackList(Selected)",
-         Command::trackListQuery,
-         {{"track_filter_list", Json::array({{{"filter", "SelectedTracksOnly"}, {"is_inverted", false}}})},
-          {"pagination_request", {{"limit", 1000}, {"offset", 0}}}}},
+        {"TrackList(Selected)", Command::trackListQuery, trackListBody("SelectedTracksOnly")},
     };
     try {
         withPTSLConnection([&](PTSLConn& connection) {

@@ -42,6 +42,11 @@ std::string_view canonicalFormat(std::string_view name) {
 
 }  // namespace
 
+Json trackListBody(std::string_view filter) {
+    return {{"track_filter_list", Json::array({{{"filter", filter}, {"is_inverted", false}}})},
+            {"pagination_request", {{"limit", 1000}, {"offset", 0}}}};
+}
+
 Json PTSLTrack::toJson() const { return {{"name", name}, {"format", format}, {"timebase", timebase}}; }
 
 const std::string* textMember(const Json& object, std::string_view key) {

@@ -23,6 +23,10 @@ struct PTSLTrack {
 std::vector<PTSLTrack> ptslTrackList(const Json& reply);
 PTSLTrack ptslTrackRecord(const Json& track);
 
+/// The body of a track-list query for the tracks that `filter` names ("All", "Selected", …): the first page, of up to
+/// 1000 tracks.
+Json trackListBody(std::string_view filter);
+
 /// "TFormat_7_1_2" → "7.1.2"; a format we do not know comes back without its prefix, in lower case.
 std::string trackFormatName(std::string_view text);
 

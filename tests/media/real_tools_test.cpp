@@ -51,6 +51,8 @@ TEST(RealTools, TurnEachKindOfSourceIntoAWavAtTheSessionRate) {
         {"c.ogg", 48000, {"-c:a", "libvorbis"}},
         {"d.wv", 44100, {"-ac", "2"}, 2},
         {"e.wav", 44100, {"-c:a", "pcm_s16le"}},
+        // A format that our header reader does not know goes through ffmpeg too.
+        {"f.opus", 48000, {"-c:a", "libopus"}},
     };
     PTXSessionSpec spec;
     PTXTrackSpec& track = spec.tracks.emplace_back();

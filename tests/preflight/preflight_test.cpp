@@ -1,3 +1,4 @@
+#include "media/fixtures.hpp"
 #include "platform/atomic_file.hpp"
 #include "preflight/relinker.hpp"
 #include "ptx/read/file_metadata.hpp"
@@ -56,6 +57,20 @@ TEST(FileScanner, ListsGroupsInBothDirectionsAndConversionsForProTools) {
     EXPECT_THAT(report.categories(), ElementsAre(mergeSplitMono, srResample, formatTranscode));
     EXPECT_THAT(report.entriesIn(srResample), ElementsAre(PreflightFileEntry{srResample, "Mix.L.wav", 2, 44100,
                                                                              "WAV 16-bit PCM", "→ 48000 Hz", 19244}));
+}
+
+TEST(FileScanner, TranscodesForProToolsWhatOnlyFFmpegReads) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    SKIP_WITHOUT_TOOL("ffprobe");
+    const TemporaryDirectory folder;
+    const std::vector<std::string> files{test::writeTone(folder / "take.opus", 48000, {"-c:a", "libopus"}),
+                                         folder / "notes.txt"};
+    writeFileAtomically(files[1], "no audio");
+    using enum PreflightFileCategoryID;
+    const auto size = fileSize(files[0]);
+    EXPECT_THAT(PreflightFileScanner::scan(files, true, 48000).entries,
+                ElementsAre(PreflightFileEntry{formatTranscode, "take.opus", 0, 0, "OPUS", "→ WAV", size}));
+    EXPECT_THAT(PreflightFileScanner::scan(files, false, 0).entries, IsEmpty());
 }
 
 TEST(Anomalies, AreFoundAtTheirThresholds) {

@@ -2,6 +2,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "piped_process.hpp"
+#include "ptsl/sync_daemon.hpp"
+#include "support/log.hpp"
 
 namespace quorvel::ptsl {
 namespace {
@@ -66,6 +68,32 @@ TEST(SyncDaemon, ReportsFailedChangesOnStandardErrorAndGoesOn) {
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: PTSL command failed: no cursor\n"));
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon tracks failed: Cannot reach Pro Tools"));
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json()["in_time"], "01:00:00:00");
+}
+
+/// Input that gives its text and then fails, as a pipe can.
+class FailingInput : public std::streambuf {
+public:
+    explicit FailingInput(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::runtime_error("the input broke off"); }
+
+private:
+    std::string text_;
+};
+
+TEST(SyncDaemon, AFailureAfterTheReadyLineIsNoFailureToConnect) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+    FailingInput buffer("get_pt_cursor\n");
+    std::istream input(&buffer);
+    input.exceptions(std::ios::badbit);
+    LogCapture capture;
+    syncDaemon(input);
+    EXPECT_EQ(capture.text(),
+              "{\"ok\":true,\"ready\":true}\nPT_CURSOR_SEC 3600.0\nsync-daemon failed: the input broke off\n");
 }
 
 TEST(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {

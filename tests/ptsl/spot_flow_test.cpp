@@ -69,6 +69,22 @@ protected:
 
     Json spotResult(const Json& spec) { return parseJson(spotLines(spec).back()); }
 
+    Json preflightResult(const Json& spec) {
+        writeFileAtomically(folder / "request.json", jsonLine(spec));
+        LogCapture capture;
+        spotPreflight(folder / "request.json");
+        return parseJson(capture.text());
+    }
+
+    /// The warnings that contain `text`.
+    static std::vector<std::string> warningsWith(const Json& result, std::string_view text) {
+        std::vector<std::string> found;
+        for (const Json& warning : result["warnings"]) {
+            if (contains(warning.get<std::string>(), text)) found.push_back(warning);
+        }
+        return found;
+    }
+
     std::string thinSession(std::string_view matchMode) const {
         return joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
                         fmt::format("pt_spot_thin_{}.ptx", matchMode));
@@ -146,6 +162,122 @@ TEST_F(SpotFlow, AtTheCursorTheMoveGoesToTheCursorAsProToolsWroteIt) {
     const auto ranges = proTools.requests(Command::selectionRangeUpdate);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[1].json()["in_time"], "01:00:00;00");
+}
+
+TEST_F(SpotFlow, InDropFrameSessionsTheMoveAndTheSafeZoneAreInTheSessionsTimecode) {
+    struct Case {
+        std::string rate;
+        double laterBy;  ///< Seconds from the first item, on a new track, to the item for the existing track.
+        std::string destination;
+        std::string safeStart;
+        std::string safeEnd;
+    };
+    const Case cases[] = {
+        {"STCR_Fps2997Drop", 0, "01:00:00;00", "23:59:57;29", "23:59:59;29"},
+        // The part of a frame that the move leaves inside the thin session lengthens the zone by a frame.
+        {"STCR_Fps2997Drop", 130, "01:02:10;00", "23:59:57;28", "23:59:59;29"},
+        {"STCR_Fps5994Drop", 0, "01:00:00;00", "23:59:57;59", "23:59:59;59"},
+        {"STCR_Fps5994Drop", 130, "01:02:10;00", "23:59:57;58", "23:59:59;59"},
+        {"STCR_Fps2997", 130, "01:02:09:26", "23:59:57:28", "23:59:59:29"},
+    };
+    request["mode"] = "cursor";
+    for (const auto& [rate, laterBy, destination, safeStart, safeEnd] : cases) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", rate}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00;00"}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00;00"}});
+        request["reaper"]["items"] = {item("DX", "dx.wav", 10 + laterBy, 2), item("FX", "fx.wav", 10, 2)};
+        const Json result = spotResult(request);
+        const std::string where = rate + " " + std::to_string(laterBy);
+        EXPECT_EQ(result["ok"], true) << where << result;
+        EXPECT_EQ(result["atTC"], "01:00:00;00") << where;
+
+        const auto imports = session.requests(Command::sessionDataImport);
+        ASSERT_EQ(imports.size(), 2u) << where;
+        EXPECT_EQ(imports[0].json()["session_data"]["timecode_mapping_start_time"], safeStart) << where;
+        EXPECT_EQ(imports[1].json()["session_data"]["timecode_mapping_start_time"], "01:00:00;00") << where;
+        const auto ranges = session.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(ranges.size(), 2u) << where;
+        EXPECT_EQ(ranges[0].json()["in_time"], safeStart) << where;
+        EXPECT_EQ(ranges[0].json()["out_time"], safeEnd) << where;
+        EXPECT_EQ(ranges[1].json()["in_time"], destination) << where;
+    }
+}
+
+TEST_F(SpotFlow, AGroupThatStartsLaterIsRefusedWhenTheSpotTimecodeDoesNotRead) {
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00"}});
+    request["mode"] = "cursor";
+    request["reaper"]["items"] = {item("DX", "dx.wav", 140, 2), item("FX", "fx.wav", 10, 2)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true);
+    EXPECT_THAT(warningsWith(result, "Not spotted onto Dialog"),
+                ElementsAre(HasSubstr("the spot timecode '01:00:00' does not read")));
+    EXPECT_EQ(result["targetTracks"], Json({"FX"}));
+    EXPECT_EQ(result["spotted"], 1);
+    const auto imports = proTools.requests(Command::sessionDataImport);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].json()["session_data"]["match_options"], "MT_ImportAsNewTrack");
+    EXPECT_TRUE(proTools.requests(Command::selectionRangeUpdate).empty());
+}
+
+TEST_F(SpotFlow, OnlyTracksThatGetMaterialCountAsCreatedOrTargeted) {
+    // SFX has nothing the mapping keeps: no track is made for it.
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", "fx.wav", 10, 2),
+                                  item("SFX", "loop.rex", 11, 1)};
+    const Json some = spotResult(request);
+    EXPECT_EQ(some["newTracks"], 1);
+    EXPECT_EQ(some["targetTracks"], Json({"Dialog", "FX"}));
+    EXPECT_THAT(warningsWith(some, "Nothing to import onto"),
+                ElementsAre("Nothing to import onto SFX: none of its items became a clip."));
+    EXPECT_THAT(warningsWith(some, "without output routing"), ElementsAre(HasSubstr("1 new track(s)")));
+    const ZelSession created = ptx::read::importPTXSession(thinSession("MT_ImportAsNewTrack"));
+    ASSERT_EQ(created.tracks.size(), 1u);
+    EXPECT_EQ(created.tracks[0].name, "FX");
+
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("SFX", "loop.rex", 11, 1)};
+    const Json none = spotResult(request);
+    EXPECT_EQ(none["ok"], true);
+    EXPECT_EQ(none["newTracks"], 0);
+    EXPECT_EQ(none["targetTracks"], Json({"Dialog"}));
+    EXPECT_THAT(warningsWith(none, "without output routing"), IsEmpty());
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 3u) << "the empty group is not imported";
+}
+
+TEST_F(SpotFlow, ThePreflightPredictsWhatTheSpotMatchesSplitsAndCreates) {
+    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
+    test::writeWav(folder / "wide.wav", {.channelValues = {1, 2}, .frames = 480000});
+    request["reaper"]["items"] = {item("DX", "dx.wav", 10, 1), item("DX", "wide.wav", 12, 1),
+                                  item("FX", "fx.wav", 10, 1), item("FX", "wide.wav", 14, 1),
+                                  item("Amb", "wide.wav", 16, 1)};
+
+    const Json preflight = preflightResult(request);
+    EXPECT_EQ(preflight["matched"], Json::array());
+    EXPECT_EQ(preflight["split"], Json({"DX → Dialog_mono, Dialog_stereo", "FX → FX_mono, FX_stereo"}));
+    EXPECT_EQ(preflight["unmatchedTracks"], Json({"Dialog_mono", "Dialog_stereo"}));
+    EXPECT_EQ(preflight["willCreate"], Json({"FX", "Amb"}));
+    EXPECT_EQ(preflight["formatMismatches"], Json::array());
+    EXPECT_EQ(preflight["clipCount"], 5);
+
+    const Json spotted = spotResult(request);
+    EXPECT_EQ(spotted["ok"], true);
+    EXPECT_THAT(warningsWith(spotted, "matches no Pro Tools target track"),
+                ElementsAre(HasSubstr("'Dialog_mono'"), HasSubstr("'Dialog_stereo'")));
+    EXPECT_EQ(spotted["targetTracks"], Json({"FX_mono", "FX_stereo", "Amb"}));
+    EXPECT_EQ(spotted["newTracks"], 3);
+    EXPECT_EQ(spotted["spotted"], preflight["clipCount"]);
+
+    // Where the formats agree the material lands, and where they differ both say so.
+    request["reaper"]["items"] = {item("DX", "wide.wav", 10, 1), item("FX", "fx.wav", 12, 1)};
+    const Json landing = preflightResult(request);
+    EXPECT_EQ(landing["matched"], Json({"DX"}));
+    EXPECT_EQ(landing["formatMismatches"], Json({"DX: stereo → mono"}));
+    EXPECT_EQ(landing["unmatchedTracks"], Json::array());
+    const Json landed = spotResult(request);
+    EXPECT_EQ(landed["targetTracks"], Json({"Dialog", "FX"}));
+    EXPECT_THAT(warningsWith(landed, "Clip format"),
+                ElementsAre(HasSubstr("Clip format stereo ≠ target 'Dialog' (mono)")));
 }
 
 TEST_F(SpotFlow, ADryRunBuildsButImportsNothing) {

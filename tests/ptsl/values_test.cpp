@@ -69,21 +69,60 @@ TEST(SpotTime, RatesAndTimecodes) {
     EXPECT_EQ(fpsText(29.97002997), "29.97 fps");
     EXPECT_EQ(fpsText(23.976), "23.976 fps");
 
-    EXPECT_EQ(timecodeFromSeconds(3725.5, 25), "01:02:05:13");
-    EXPECT_EQ(timecodeFromSeconds(90000, 24), "25:00:00:00");
-    EXPECT_EQ(timecodeFromFrames(2160000, 24), "01:00:00:00");
-    EXPECT_EQ(timecodeFromFrames(-5, 25), "00:00:00:00");
-    EXPECT_EQ(timecodeFromFrames(3, 0.4), "00:00:03:00");
+    const ZelFrameRate at25 = timecodeRate(25, false);
+    EXPECT_EQ(timecodeFromSeconds(3725.5, at25), "01:02:05:13");
+    EXPECT_EQ(timecodeFromSeconds(90000, timecodeRate(24, false)), "25:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(2160000, timecodeRate(24, false)), "01:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(-5, at25), "00:00:00:00");
+    EXPECT_EQ(timecodeFromFrames(3, timecodeRate(0.4, false)), "00:00:03:00");
 
-    EXPECT_EQ(framesFromTimecode("01:00:00:00", 25), 90000);
-    EXPECT_EQ(framesFromTimecode("01::00:00:00", 25), 90000);
-    EXPECT_EQ(framesFromTimecode("01:00:00;00", 25), 90000) << "Pro Tools writes lengths so in drop-frame sessions";
-    EXPECT_EQ(framesFromTimecode("01:00:00", 25), std::nullopt);
+    EXPECT_EQ(framesFromTimecode("01:00:00:00", at25), 90000);
+    EXPECT_EQ(framesFromTimecode("01::00:00:00", at25), 90000);
+    EXPECT_EQ(framesFromTimecode("01:00:00;00", at25), 90000) << "Pro Tools writes lengths so in drop-frame sessions";
+    EXPECT_EQ(framesFromTimecode("01:00:00", at25), std::nullopt);
 
     const std::tuple<double, bool, std::string_view> names[] = {{59.94, false, "29.97"},  {59.94, true, "29.97drop"},
                                                                 {23.976, true, "23.976"}, {48, false, "24"},
                                                                 {120, false, "24"},       {30, true, "30drop"}};
     for (const auto& [fps, drop, name] : names) EXPECT_EQ(frameRateName(fps, drop), name) << fps;
+}
+
+TEST(SpotTime, DropFrameSessionsCountAndWriteTheirOwnTimecode) {
+    EXPECT_EQ(timecodeRate(29.97002997, true), (ZelFrameRate{30000, 1001, true}));
+    EXPECT_EQ(timecodeRate(59.94, true), (ZelFrameRate{60000, 1001, true}));
+    EXPECT_FALSE(timecodeRate(25, true).drop) << "only rates of 30 or 60 labels a second drop any";
+
+    struct Case {
+        double fps;
+        bool drop;
+        std::string_view timecode;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {29.97, true, "00:00:59;29", 1799},    {29.97, true, "00:01:00;02", 1800},
+        {29.97, true, "00:10:00;00", 17982},   {29.97, true, "01:00:00;00", 107892},
+        {29.97, true, "01:02:10;00", 111788},  {59.94, true, "00:01:00;04", 3600},
+        {59.94, true, "01:00:00;00", 215784},  {59.94, true, "01:02:10;00", 223576},
+        {29.97, false, "01:02:09:26", 111896}, {30, true, "00:01:00;02", 1800},
+        {23.976, false, "01:00:00:00", 86400},
+    };
+    for (const auto& [fps, drop, timecode, frames] : cases) {
+        const ZelFrameRate rate = timecodeRate(fps, drop);
+        EXPECT_EQ(timecodeFromFrames(frames, rate), timecode) << fps;
+        EXPECT_EQ(framesFromTimecode(timecode, rate), frames) << timecode;
+    }
+    const ZelFrameRate drop = timecodeRate(29.97, true);
+    EXPECT_EQ(framesFromTimecode("01:00:00:00", drop), 107892) << "the separator does not decide the count";
+    EXPECT_EQ(timecodeFromSeconds(3600, drop), "01:00:00;00");
+    EXPECT_EQ(framesFromTimecode("24:00:00;00", drop), 2589408);
+    EXPECT_EQ(timecodeFromFrames(2589408 + 1800, drop), "00:01:00;02") << "hours wrap at 24";
+
+    for (const ZelFrameRate& rate : {drop, timecodeRate(59.94, true)}) {
+        const int64_t day = *framesFromTimecode("24:00:00:00", rate);
+        for (int64_t frames = 0; frames < day; frames += 997) {
+            EXPECT_EQ(framesFromTimecode(timecodeFromFrames(frames, rate), rate), frames) << frames;
+        }
+    }
 }
 
 TEST(SpotTime, ShiftTrackMovesClipsPlaylistsAndLanes) {

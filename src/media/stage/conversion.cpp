@@ -22,9 +22,10 @@ struct Conversion {
 };
 
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
+    if (file.isVideo() || !fileExists(file.path)) return false;
     const bool hasOtherRate = file.audioInfo && file.audioInfo->sampleRate != sampleRate;
-    return (hasOtherRate || AudioTranscode::hasTranscodedExtension(file.path)) && !file.isVideo() &&
-           fileExists(file.path);
+    return hasOtherRate || AudioTranscode::hasTranscodedExtension(file.path) ||
+           (!file.audioInfo && AudioTranscode::isAudioForFFmpegOnly(file.path));
 }
 
 std::string failureText(const ZelPoolFile& file, const Error& error) {
