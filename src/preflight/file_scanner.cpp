@@ -7,6 +7,7 @@
 #include <set>
 
 #include "media/audio_info.hpp"
+#include "model/channel_format.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
@@ -39,8 +40,6 @@ constexpr PreflightFileCategory categoryTable[] = {
 };
 
 constexpr std::string_view transcodeExtensions[] = {"mp3", "flac", "ogg", "m4a"};
-constexpr std::string_view channelSuffixes[] = {"L",   "R",   "C",   "Ls",  "Rs",  "LFE",
-                                                "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
 
 struct ScanResult {
     std::string name;
@@ -120,7 +119,7 @@ PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& p
                 {formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
         }
         if (!file.info) continue;
-        if (file.info->channels == 1 && isOneOf(file.suffix(), channelSuffixes)) {
+        if (file.info->channels == 1 && isChannelName(file.suffix())) {
             groups[fileStem(fileStem(file.name))].push_back(file);
         } else if (forProTools && sessionSampleRate > 0 && file.info->sampleRate != sessionSampleRate) {
             report.entries.push_back({srResample, file.name, file.info->channels, file.info->sampleRate,
