@@ -7,7 +7,6 @@
 #include "model/bridge.hpp"
 #include "rpp/map/session.hpp"
 #include "rpp/read/project.hpp"
-#include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 

@@ -1,9 +1,6 @@
 #include "rpp/write/envelopes.hpp"
 
 #include <algorithm>
-#include <cmath>
-
-#include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
 std::optional<SampleRange> spotClipSpan(const Conversion& conversion, const TrackEntry& entry) {
