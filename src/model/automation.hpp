@@ -1,9 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <type_traits>
 #include <vector>
+
+#include "support/numbers.hpp"
 
 // The points of automation lanes. Positions are samples at the session's rate; `shape` is the source's curve code,
 // carried unchanged from reader to writer.
@@ -95,6 +101,73 @@ void forEachSurroundLane(Visit&& visit, Panners&... panners) {
     visit("sizeR", panners.sizeR...);
     visit("heightL", panners.heightL...);
     visit("heightR", panners.heightR...);
+}
+
+/// How a lane's value is read at a position between its points.
+enum class LaneReading {
+    linear,      ///< On the straight line between the points around it; on a point, that point's value.
+    stepOn,      ///< The value of the last point at or before it: a step made there counts.
+    stepBefore,  ///< The value of the last point before it: a step made there does not count yet.
+};
+
+/// The value at `position` of a lane of at least one point, in order of position. Outside the points the lane keeps
+/// the value of the nearer end. A linear ramp from silence (an infinite value) stays silent all the way, and a whole
+/// value is rounded to the nearest, halves away from zero.
+template <typename Point, typename Position, typename Value>
+Value laneValueAt(std::span<const Point> points, std::type_identity_t<Position> position, Position Point::*pos,
+                  Value Point::*value, LaneReading reading) {
+    if (reading == LaneReading::stepOn) {
+        const auto next = std::ranges::upper_bound(points, position, {}, pos);
+        return (next == points.begin() ? *next : *std::prev(next)).*value;
+    }
+    if (position <= points.front().*pos) return points.front().*value;
+    if (position >= points.back().*pos) return points.back().*value;
+    const auto next = std::ranges::lower_bound(points, position, {}, pos);
+    const Point& previous = *std::prev(next);
+    if (reading == LaneReading::stepBefore) return previous.*value;
+    if ((*next).*pos == position) return (*next).*value;
+    const auto distance = [](Position from, Position to) {
+        if constexpr (std::is_integral_v<Position>) {
+            return static_cast<double>(saturatingSubtract(to, from));
+        } else {
+            return static_cast<double>(to - from);
+        }
+    };
+    const double offset = distance(previous.*pos, position);
+    const double span = distance(previous.*pos, (*next).*pos);
+    if constexpr (std::is_integral_v<Value>) {
+        return previous.*value + saturatingRound(static_cast<double>((*next).*value - previous.*value) * offset / span);
+    } else {
+        if (std::isinf(previous.*value)) return previous.*value;
+        return previous.*value + ((*next).*value - previous.*value) * offset / span;
+    }
+}
+
+/// The parts of a lane inside the ranges (pairs of start and end positions), each with a point on both of its ends
+/// read as `atStart` and `atEnd` say; an empty range gives nothing. Without ranges, or without points, the lane is
+/// kept whole. The points are taken in order of position, and so is the result.
+template <typename Point, typename Value, typename Range>
+std::vector<Point> pointsWithinRanges(std::vector<Point> points, std::span<const Range> ranges, Value Point::*value,
+                                      LaneReading atStart, LaneReading atEnd) {
+    if (ranges.empty() || points.empty()) return points;
+    std::ranges::stable_sort(points, {}, &Point::pos);
+    const auto pointAt = [&](int64_t position, LaneReading reading) {
+        Point point{};
+        point.pos = position;
+        point.*value = laneValueAt<Point, int64_t>(points, position, &Point::pos, value, reading);
+        return point;
+    };
+    std::vector<Point> inside;
+    for (const auto& [start, end] : ranges) {
+        if (start >= end) continue;
+        inside.push_back(pointAt(start, atStart));
+        const auto first = std::ranges::upper_bound(points, start, {}, &Point::pos);
+        const auto last = std::ranges::lower_bound(points, end, {}, &Point::pos);
+        if (first < last) inside.insert(inside.end(), first, last);
+        inside.push_back(pointAt(end, atEnd));
+    }
+    std::ranges::stable_sort(inside, {}, &Point::pos);
+    return inside;
 }
 
 /// The factor for a gain in dB, and back. Silence is 0, and a factor that is not positive is silence.

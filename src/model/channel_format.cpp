@@ -30,23 +30,57 @@ int64_t channelCount(std::string_view format) {
     return found ? found->channels : 1;
 }
 
+std::span<const std::string_view> channelNames(int64_t channels) {
+    static constexpr std::string_view two[] = {"L", "R"};
+    static constexpr std::string_view three[] = {"L", "C", "R"};
+    static constexpr std::string_view four[] = {"L", "R", "Ls", "Rs"};
+    static constexpr std::string_view five[] = {"L", "C", "R", "Ls", "Rs"};
+    static constexpr std::string_view six[] = {"L", "C", "R", "Ls", "Rs", "LFE"};
+    static constexpr std::string_view seven[] = {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr"};
+    static constexpr std::string_view eight[] = {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr", "LFE"};
+    static constexpr std::string_view nine[] = {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
+    static constexpr std::string_view ten[] = {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr", "LFE", "Lts", "Rts"};
+    switch (channels) {
+        case 2: return two;
+        case 3: return three;
+        case 4: return four;
+        case 5: return five;
+        case 6: return six;
+        case 7: return seven;
+        case 8: return eight;
+        case 9: return nine;
+        case 10: return ten;
+        default: return {};
+    }
+}
+
+bool isChannelName(std::string_view name) {
+    for (int64_t channels = 2; channels <= 10; ++channels) {
+        if (isOneOf(name, channelNames(channels))) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> splitMonoSuffixes(int64_t channels) {
     if (channels <= 1) return {""};
-    switch (channels) {
-        case 2: return {".L", ".R"};
-        case 3: return {".L", ".C", ".R"};
-        case 4: return {".L", ".R", ".Ls", ".Rs"};
-        case 5: return {".L", ".C", ".R", ".Ls", ".Rs"};
-        case 6: return {".L", ".C", ".R", ".Ls", ".Rs", ".LFE"};
-        case 7: return {".L", ".C", ".R", ".Lss", ".Rss", ".Lsr", ".Rsr"};
-        case 8: return {".L", ".C", ".R", ".Lss", ".Rss", ".Lsr", ".Rsr", ".LFE"};
-        case 9: return {".L", ".C", ".R", ".Lss", ".Rss", ".Lsr", ".Rsr", ".Lts", ".Rts"};
-        case 10: return {".L", ".C", ".R", ".Lss", ".Rss", ".Lsr", ".Rsr", ".LFE", ".Lts", ".Rts"};
-        default: break;
-    }
     std::vector<std::string> suffixes;
+    for (const std::string_view name : channelNames(channels)) suffixes.push_back("." + std::string(name));
+    if (!suffixes.empty()) return suffixes;
     for (int64_t channel = 1; channel <= channels; ++channel) suffixes.push_back("." + std::to_string(channel));
     return suffixes;
+}
+
+std::span<const int64_t> reaperChannelOrder(std::string_view format) {
+    static constexpr int64_t stereo[] = {0, 1};
+    static constexpr int64_t surround50[] = {0, 2, 1, 3, 4};
+    static constexpr int64_t surround51[] = {0, 2, 1, 4, 5, 3};
+    static constexpr int64_t surround712[] = {0, 2, 1, 4, 5, 6, 7, 3, 8, 9};
+    if (format == "stereo") return stereo;
+    if (format == "5.0") return surround50;
+    if (format == "5.1") return surround51;
+    if (format == "7.1") return std::span(surround712).first(8);
+    if (format == "7.1.2") return surround712;
+    return {};
 }
 
 std::vector<int64_t> positionsInList(std::span<const int64_t> values, std::span<const int64_t> list) {

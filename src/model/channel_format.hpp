@@ -22,9 +22,19 @@ bool isKnownFormat(std::string_view format);
 /// The channels of a format; 1 for an unknown one.
 int64_t channelCount(std::string_view format);
 
+/// The names that Pro Tools gives the channels of a file of 2 to 10 channels, in channel order: "L", "C", "R"; none
+/// for another count.
+std::span<const std::string_view> channelNames(int64_t channels);
+
+/// Whether `name` is that of a channel of a file of some count.
+bool isChannelName(std::string_view name);
+
 /// What Pro Tools appends to a name for each channel of a file, in channel order: ".L", ".C", ".R". One channel has
 /// the empty suffix; beyond ten, the channels are numbered.
 std::vector<std::string> splitMonoSuffixes(int64_t channels);
+
+/// REAPER's position for each channel of a format in Pro Tools order; nothing for a format whose order is not known.
+std::span<const int64_t> reaperChannelOrder(std::string_view format);
 
 /// The index in a list of channels of each of `values` that it holds.
 std::vector<int64_t> positionsInList(std::span<const int64_t> values, std::span<const int64_t> list);

@@ -7,6 +7,16 @@
 
 namespace quorvel {
 
+/// The categories of report entries that the window picks out by name.
+namespace reportCategories {
+constexpr const char* wideTrack = "Channel count > 7.1.2";
+constexpr const char* mixedFormatTrack = "Mixed-format track";
+constexpr const char* mixedFormatFolder = "Mixed-format folder";
+constexpr const char* folderWithClips = "Folder with clips";
+constexpr const char* audioCopy = "Audio copy";
+constexpr const char* videoCopy = "Video copy";
+}  // namespace reportCategories
+
 /// What the mapping of a REAPER project and the media stage found, changed and dropped.
 struct RPPPreflightReport {
     /// Whether the session's rate is the project's or the common rate of its files.

@@ -8,6 +8,7 @@
 
 #include "media/audio_info.hpp"
 #include "media/transcode.hpp"
+#include "model/channel_format.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
@@ -40,8 +41,6 @@ constexpr PreflightFileCategory categoryTable[] = {
 };
 
 constexpr std::string_view transcodeExtensions[] = {"mp3", "flac", "ogg", "m4a"};
-constexpr std::string_view channelSuffixes[] = {"L",   "R",   "C",   "Ls",  "Rs",  "LFE",
-                                                "Lss", "Rss", "Lsr", "Rsr", "Lts", "Rts"};
 
 struct ScanResult {
     std::string name;
@@ -124,7 +123,7 @@ PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& p
                 {formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
         }
         if (!file.info) continue;
-        if (file.info->channels == 1 && isOneOf(file.suffix(), channelSuffixes)) {
+        if (file.info->channels == 1 && isChannelName(file.suffix())) {
             groups[fileStem(fileStem(file.name))].push_back(file);
         } else if (forProTools && sessionSampleRate > 0 && file.info->sampleRate != sessionSampleRate) {
             report.entries.push_back({srResample, file.name, file.info->channels, file.info->sampleRate,

@@ -7,7 +7,6 @@
 #include "model/bridge.hpp"
 #include "rpp/map/session.hpp"
 #include "rpp/read/project.hpp"
-#include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -165,39 +164,14 @@ void prepareForSpot(PTXSessionSpec& spec) {
 }
 
 SpecLane restrictLane(const SpecLane& lane, const Ranges& ranges, bool stepped) {
-    if (!lane || lane->empty() || ranges.empty()) return lane;
-    std::vector<SpecPoint> points;
-    for (const auto& [start, end] : ranges) {
-        if (start >= end) continue;
-        points.push_back({start, laneValue(*lane, start, stepped), 0});
-        for (const SpecPoint& point : *lane) {
-            if (point.pos > start && point.pos < end) points.push_back(point);
-        }
-        points.push_back({end, laneValue(*lane, end, stepped), 0});
-    }
-    std::ranges::stable_sort(points, {}, &SpecPoint::pos);
-    return points;
+    if (!lane) return lane;
+    const LaneReading reading = stepped ? LaneReading::stepOn : LaneReading::linear;
+    return pointsWithinRanges(*lane, std::span(ranges), &SpecPoint::raw, reading, reading);
 }
 
 int64_t laneValue(const std::vector<SpecPoint>& lane, int64_t x, bool stepped) {
-    if (x <= lane.front().pos) return lane.front().raw;
-    if (x >= lane.back().pos || lane.size() == 1) return lane.back().raw;
-    if (stepped) {
-        int64_t value = lane.front().raw;
-        for (const SpecPoint& point : lane) {
-            if (point.pos <= x) value = point.raw;
-        }
-        return value;
-    }
-    for (size_t i = 0; i + 1 < lane.size(); ++i) {
-        const SpecPoint& p0 = lane[i];
-        const SpecPoint& p1 = lane[i + 1];
-        if (p0.pos > x || x > p1.pos) continue;
-        if (p1.pos == p0.pos) return p0.raw;
-        const double fraction = static_cast<double>(x - p0.pos) / static_cast<double>(p1.pos - p0.pos);
-        return p0.raw + saturatingRound(static_cast<double>(p1.raw - p0.raw) * fraction);
-    }
-    return lane.back().raw;
+    return laneValueAt<SpecPoint, int64_t>(lane, x, &SpecPoint::pos, &SpecPoint::raw,
+                                           stepped ? LaneReading::stepOn : LaneReading::linear);
 }
 
 }  // namespace quorvel::RPPToSpotSpec

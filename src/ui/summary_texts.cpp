@@ -116,11 +116,12 @@ PreflightPanelContent preflightPanelContent(const std::optional<PTXPreflightResu
     std::map<std::string, PreflightPanelContent::Entries> groups;  // Sorted by plain comparison of the texts.
     for (const auto& entry : report->entries) {
         using Severity = RPPPreflightReport::Entry::Severity;
-        if (entry.category == "Channel count > 7.1.2") ++content.wideTrackCount;
+        if (entry.category == reportCategories::wideTrack) ++content.wideTrackCount;
         if (entry.severity == Severity::error) ++content.errorCount;
-        if (entry.category == "Mixed-format track" || entry.category == "Mixed-format folder") {
+        if (entry.category == reportCategories::mixedFormatTrack ||
+            entry.category == reportCategories::mixedFormatFolder) {
             content.mixedFormatEntries.push_back(entry);
-        } else if (entry.category == "Folder with clips") {
+        } else if (entry.category == reportCategories::folderWithClips) {
             content.folderEntries.push_back(entry);
         } else if (entry.severity == Severity::warning) {
             groups[entry.category].push_back(entry);

@@ -391,8 +391,9 @@ std::vector<std::string> mediaFailures(const RPPPreflightReport& report, size_t 
     std::vector<std::string> lines;
     for (size_t i = from; i < report.entries.size(); ++i) {
         const auto& entry = report.entries[i];
-        const bool failedCopy = entry.severity == RPPPreflightReport::Entry::Severity::warning &&
-                                (entry.category == "Audio copy" || entry.category == "Video copy");
+        const bool failedCopy =
+            entry.severity == RPPPreflightReport::Entry::Severity::warning &&
+            (entry.category == reportCategories::audioCopy || entry.category == reportCategories::videoCopy);
         if (entry.severity == RPPPreflightReport::Entry::Severity::error || failedCopy) lines.push_back(entry.message);
     }
     return lines;

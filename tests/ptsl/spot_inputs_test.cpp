@@ -60,11 +60,15 @@ TEST(RestrictLane, KeepsTheLaneInsideEachClip) {
         restrictLane(volume, {{25, 75}, {50, 250}}, false),
         (std::vector<SpecPoint>{{25, 25, 0}, {50, 50, 0}, {75, 75, 0}, {100, 100, 1}, {200, -100, 1}, {250, -100, 0}}));
     EXPECT_EQ(laneValue(lane({{0, 0}, {4, 3}}), 2, false), 2) << "1.5 rounds away from zero";
+    EXPECT_EQ(laneValue(lane({{3, -904}, {13, -1079}}), 10, false), -1027) << "7/10 of -175 is a half exactly";
 
     // A clip that starts exactly on a step takes that step's state.
     const SpecLane mute = lane({{0, 0}, {100, 1}, {200, 0}});
     EXPECT_EQ(restrictLane(mute, {{100, 150}}, true), (std::vector<SpecPoint>{{100, 1, 0}, {150, 1, 0}}));
     EXPECT_EQ(restrictLane(mute, {{50, 150}}, true), (std::vector<SpecPoint>{{50, 0, 0}, {100, 1, 1}, {150, 1, 0}}));
+    EXPECT_EQ(restrictLane(lane({{0, 0}, {0, 1}, {100, 0}}), {{0, 50}}, true),
+              (std::vector<SpecPoint>{{0, 1, 0}, {50, 1, 0}}))
+        << "a step on the first position counts too";
 
     EXPECT_EQ(restrictLane(std::nullopt, {{0, 1}}, false), std::nullopt);
     EXPECT_EQ(restrictLane(volume, {}, false), volume);

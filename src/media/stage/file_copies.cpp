@@ -11,7 +11,7 @@
 namespace quorvel::RPPAudioPipeline {
 namespace {
 
-constexpr const char* videoCategory = "Video copy";
+constexpr const char* videoCategory = reportCategories::videoCopy;
 
 RPPPreflightReport::Subject subjectOf(const ZelPoolFile& video) { return {video.displayName(), {}, {}}; }
 
@@ -100,7 +100,7 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
     parallelFor(copies.size(), [&](size_t i) { run(copies[i]); });
     for (const AudioCopy& copy : copies) {
         if (!copy.failure) continue;
-        report.addWarning("Audio copy", {},
+        report.addWarning(reportCategories::audioCopy, {},
                           fmt::format("Could not copy '{}' into Audio Files/ — {}. Linking original path.",
                                       lastPathComponent(copy.file->path), *copy.failure));
     }

@@ -52,13 +52,16 @@ uint8_t extendedFormatCode(std::string_view format);
 /// The narrowest format that a track entry with these two codes can have.
 std::optional<std::string_view> trackFormat(uint8_t code, uint16_t extendedCode);
 
-/// How a path lists the channels beyond those of its base format: in two groups, each with a code.
+/// How a path lists the channels beyond those of its base format: in two groups, each with a code. A playlist lists
+/// its bed and its height channels apart, under another code for the bed.
 struct HeightFormat {
     std::string_view name;
     uint8_t pFlag;  ///< The code of the first group.
     int64_t pCount;
     uint8_t t2Marker;  ///< The code of the second group; no two formats share one.
     int64_t t2Count;
+    int64_t heightChannels;   ///< Those behind a playlist's bed.
+    uint8_t playlistBedCode;  ///< What a playlist calls its bed.
 };
 std::span<const HeightFormat> heightFormats();
 

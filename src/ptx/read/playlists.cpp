@@ -219,8 +219,11 @@ std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
 }
 
 std::string_view trackNameFromRegionName(std::string_view name) {
-    constexpr std::string_view channelSuffixes[] = {".L", ".R", ".C", ".Ls", ".Rs", ".LFE", ".Lfe"};
-    if (const size_t dot = name.rfind('.'); dot != name.npos && isOneOf(name.substr(dot), channelSuffixes)) {
+    // The channels up to 5.1, and the LFE also spelt "Lfe".
+    const auto isChannel = [](std::string_view suffix) {
+        return isOneOf(suffix, channelNames(channelCount("5.1"))) || suffix == "Lfe";
+    };
+    if (const size_t dot = name.rfind('.'); dot != name.npos && isChannel(name.substr(dot + 1))) {
         name = name.substr(0, dot);
     }
     const size_t hyphen = name.rfind('-');

@@ -24,15 +24,6 @@ std::vector<RPPEnvPoint> insertingCrossings(Envelope envelope, double level) {
     return points;
 }
 
-/// The value between points that are in order of time, every segment taken as a straight line.
-double envelopeValue(Envelope envelope, double time) {
-    if (time <= envelope.front().time) return envelope.front().value;
-    if (time >= envelope.back().time) return envelope.back().value;
-    const auto next = std::ranges::lower_bound(envelope, time, {}, &RPPEnvPoint::time);
-    const auto last = std::prev(next);
-    return last->value + (next->value - last->value) * ((time - last->time) / (next->time - last->time));
-}
-
 }  // namespace
 
 bool isUsable(const RPPEnvPoint& point) {
@@ -103,17 +94,21 @@ Lane<VolumePoint> clipGainPoints(Envelope envelope, const TimeBase& time, double
     if (points.empty()) return std::nullopt;
     std::ranges::stable_sort(points, {}, &RPPEnvPoint::time);
 
+    const auto gainAt = [&](double seconds) {
+        return laneValueAt<RPPEnvPoint, double>(points, seconds, &RPPEnvPoint::time, &RPPEnvPoint::value,
+                                                LaneReading::linear);
+    };
     std::vector<VolumePoint> lane;
     const auto add = [&](double seconds, double gain) {
         constexpr double leastGain = 0.00001;
         const int64_t position = saturatingAdd(time.samples(seconds).value_or(0), sourceIn);
         lane.push_back({position, decibels(std::max(gain, leastGain)) + dBOffset});
     };
-    add(0, envelopeValue(points, 0));
+    add(0, gainAt(0));
     for (const RPPEnvPoint& point : points) {
         if (point.time > 0 && point.time < length) add(point.time, point.value);
     }
-    add(length, envelopeValue(points, length));
+    add(length, gainAt(length));
     return lane;
 }
 

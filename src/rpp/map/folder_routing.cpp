@@ -20,13 +20,12 @@ struct Speaker {
 
 /// The speakers of a format in REAPER's order; none for a format whose order is not known.
 std::vector<Speaker> speakersInReaperOrder(std::string_view format) {
-    if (format == "stereo") return {{"L", 0}, {"R", 1}};
-    if (format == "5.0") return {{"L", 0}, {"R", 2}, {"C", 1}, {"Ls", 3}, {"Rs", 4}};
-    if (format == "5.1") return {{"L", 0}, {"R", 2}, {"C", 1}, {"LFE", 5}, {"Ls", 3}, {"Rs", 4}};
-    if (format != "7.1" && format != "7.1.2") return {};
-    std::vector<Speaker> speakers{{"L", 0},   {"R", 2},   {"C", 1},   {"LFE", 7}, {"Lss", 3},
-                                  {"Rss", 4}, {"Lsr", 5}, {"Rsr", 6}, {"Lts", 8}, {"Rts", 9}};
-    speakers.resize(channelCount(format));
+    const std::span<const int64_t> order = reaperChannelOrder(format);
+    const std::span<const std::string_view> names = channelNames(std::ssize(order));
+    std::vector<Speaker> speakers(order.size());
+    for (size_t channel = 0; channel < order.size(); ++channel) {
+        speakers[order[channel]] = {names[channel], static_cast<int64_t>(channel)};
+    }
     return speakers;
 }
 

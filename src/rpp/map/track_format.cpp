@@ -64,7 +64,7 @@ void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const std::string&
     if (pannerInputs > mostSupportedChannels) channels = *pannerInputs;
     if (!pannerInputs && channels == 0) channels = track.channelCount;
     if (channels <= mostSupportedChannels) return;
-    mapping.report.addWarning("Channel count > 7.1.2", {name},
+    mapping.report.addWarning(reportCategories::wideTrack, {name},
                               fmt::format("Track has {} channels — converter currently supports max 7.1.2.", channels));
 }
 
@@ -73,7 +73,7 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
     if (formats.size() < 2) return;
     if (track.folderState == folderStates::opens) {
         return mapping.report.addWarning(
-            "Mixed-format folder", {name},
+            reportCategories::mixedFormatFolder, {name},
             fmt::format("Folder track contains clips of {} formats — split skipped (folder semantics). Track uses {}; "
                         "extra channels truncated.",
                         formats.size(), layout.format));
@@ -83,7 +83,7 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
         layout.splits.push_back({format, mapping.trackNames.claim(name + "_" + format)});
     }
     mapping.report.addInfo(
-        "Mixed-format track", {name},
+        reportCategories::mixedFormatTrack, {name},
         fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2} ({3})' …).",
                     formats.size(), joined(formats, ", "), name, *formats.begin()));
 }

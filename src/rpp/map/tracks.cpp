@@ -118,7 +118,7 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
     const std::string names = joined(mapped(splits, [](const ZelTrack& split) { return split.name; }), "', '");
     if (owner.kind == ZelTrackKind::routingFolder) {
         mapping.report.addWarning(
-            "Folder with clips", {owner.name},
+            reportCategories::folderWithClips, {owner.name},
             fmt::format("Reaper folder track carries {} audio clip(s) — emitted as a sibling audio track '{}' before "
                         "the routing folder so clips are preserved (Pro Tools routing folders cannot hold clips).",
                         clipCount, names));

@@ -32,7 +32,4 @@ int64_t sendChannelCode(std::string_view format);
 /// The width by which two formats are compared to see whether a panner has anything to do.
 int64_t reaperChannelCount(std::string_view format);
 
-/// REAPER's position for each channel in Pro Tools order; nothing for a format whose order is not known.
-std::span<const int64_t> reaperChannelOrder(std::string_view format);
-
 }  // namespace quorvel::rpp::write

@@ -82,7 +82,10 @@ void splitUnjoinedGroups(Conversion& conversion) {
 std::string splitMonoBaseName(std::string_view name) {
     const std::string_view extension = firstEnding(name, {".wav", ".WAV", ".aif", ".AIF", ".aiff", ".AIFF"});
     name.remove_suffix(extension.size());
-    name.remove_suffix(firstEnding(name, {".LFE", ".Ls", ".Rs", ".L", ".R", ".C"}).size());
+    // The channels up to 5.1.
+    if (const size_t dot = name.rfind('.'); dot != name.npos) {
+        if (isOneOf(name.substr(dot + 1), channelNames(channelCount("5.1")))) name.remove_suffix(name.size() - dot);
+    }
     return std::string(name).append(extension);
 }
 

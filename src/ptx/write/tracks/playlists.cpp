@@ -30,9 +30,7 @@ PlaylistLayout playlistLayout(std::string_view format) {
         return {channels, channels, code, code, code};
     }
     constexpr uint8_t immersiveCode = 10;
-    const uint8_t baseCode = format.starts_with('5') ? 6 : format.starts_with('7') ? 14 : immersiveCode;
-    const int64_t heightChannels = format.back() - '0';
-    return {channels, channels - heightChannels, immersiveCode, baseCode, heights->pFlag};
+    return {channels, channels - heights->heightChannels, immersiveCode, heights->playlistBedCode, heights->pFlag};
 }
 
 Bytes channelIndexes(int64_t first, int64_t count) {
