@@ -57,7 +57,7 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
     const bool keepsPower = !model || model->curveSlope == rawText(PTXFadeCurve::sCurve);
     earlier.fades.push_back(
         {.direction = fadeDirection::crossfade,
-         .start = earlier.start,
+         .start = later.start,
          .duration = earlier.end - later.start,
          .curveSlope = std::string(rawText(keepsPower ? PTXFadeCurve::equalPower : PTXFadeCurve::equalGain)),
          .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
