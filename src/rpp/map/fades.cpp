@@ -83,7 +83,7 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
         in = std::max(sample, meet - sample);
         out = std::max(sample, item.length - meet - sample);
     }
-    const auto samples = [&](double seconds) { return mapping.time.truncatedSamples(seconds).value_or(0); };
+    const auto samples = [&](double seconds) { return mapping.time.samples(seconds).value_or(0); };
     if (in > 0) clip.fades.push_back(makeFade(item.fadeIn, fadeDirection::in, clip.start, samples(in)));
     if (out > 0) clip.fades.push_back(makeFade(item.fadeOut, fadeDirection::out, clip.end, samples(out)));
 }

@@ -31,7 +31,8 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
                                                    itemText("c.wav", "POSITION 3.5")));
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("a"), named("b"), named("c")));
-    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 0, 24000, "equal_gain", 0, 2}));
+    // The crossfade starts with the overlap, where the later clip starts.
+    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain", 0, 2}));
     EXPECT_THAT(clips[1].fades, IsEmpty());
 }
 
