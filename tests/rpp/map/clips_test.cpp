@@ -36,6 +36,23 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
     EXPECT_THAT(clips[1].fades, IsEmpty());
 }
 
+// An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
+TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
+    const std::string cut = "FADEIN 1 0.5;<EXT;QUORVEL_CROSSFADE_CUT 0.25;>";
+    const MappedProject project(trackText("A", itemText("a.wav") + itemText("b.wav", "POSITION 1.5;" + cut)) +
+                                trackText("B", itemText("c.wav", "POSITION 1;" + cut)));
+    const auto& joined = project.track("A").clips;
+    ASSERT_THAT(joined, ElementsAre(named("a"), named("b")));
+    EXPECT_EQ(joined[0].end, 84000);
+    EXPECT_EQ(joined[1].start, 84000);
+    EXPECT_EQ(joined[1].sourceIn, 12000);
+    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain"}));
+    const auto& alone = project.track("B").clips;
+    ASSERT_THAT(alone, ElementsAre(named("c")));
+    EXPECT_EQ(alone[0].start, 48000);
+    EXPECT_EQ(alone[0].sourceIn, 0);
+}
+
 TEST(Clips, DifferentFilesOfOneNameStayApart) {
     const MappedProject project(trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav") + itemText("Kick.mp3") +
                                                    itemText("/p/a/./Kick.wav")) +
