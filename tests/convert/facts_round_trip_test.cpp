@@ -128,8 +128,11 @@ TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
         for (const std::string& fact : lost) fmt::print("  lost   {}\n", fact);
         for (const std::string& fact : gained) fmt::print("  gained {}\n", fact);
 
-        // Every crossfade comes back where it was.
+        // Every crossfade comes back where it was, and none is made of a split-mono pair.
         for (const std::string& fact : lost) EXPECT_FALSE(isAbout(fact, "crossfade")) << name << ": lost " << fact;
+        for (const std::string& fact : gained) {
+            EXPECT_FALSE(isAbout(fact, "crossfade")) << name << ": gained " << fact;
+        }
         if (const int64_t* least = findValue(leastKept, name)) {
             EXPECT_GE(countOf(before) - std::ssize(lost), *least) << name;
         }

@@ -10,6 +10,7 @@
 #include "rpp/map/automation.hpp"
 #include "rpp/map/colors.hpp"
 #include "rpp/map/fades.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -111,7 +112,9 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    return mapping.pool.add(source, source.channels.value_or(channelCount(destination.format)),
+    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair.
+    const int64_t guess = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
+    return mapping.pool.add(source, source.channels.value_or(guess),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 

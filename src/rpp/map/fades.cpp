@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/session_spec.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
@@ -97,6 +98,8 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
 }
 
 std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips) {
+    // The two sides of a split-mono pair overlap as a whole, but they are one clip.
+    clips = joiningSplitMonoPairs(std::move(clips));
     if (!std::ranges::is_sorted(clips, {}, &ZelNestedClip::start)) {
         std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
     }

@@ -139,6 +139,18 @@ TEST(WrittenClips, SourcesAreFoundByPoolFileNotByRegionName) {
     }
 }
 
+// A clip of the left side of a split-mono pair that takes two channels plays the right side on the right.
+TEST(WrittenClips, TheSidesOfASplitMonoPairAreFoundByName) {
+    const PTXClipSpec pair{"Vox.L.wav", 0, 10, 5, "c", {}, {}, {}, {}, false, false, 0, 2};
+    const PTXClipSpec left{"Vox.L.wav", 20, 30, 5, "d"};
+    const auto files = {missingFile("Vox.L"), missingFile("Vox.R")};
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("stereo", {pair, left}, files)).image),
+                ElementsAre("c.L 0:0 5+10 @0, d.L 0:0 5+10 @20", "c.R 1:0 5+10 @0, d.R 0:0 5+10 @20"));
+    // Without the other side, the left one plays on both.
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("stereo", {pair}, {missingFile("Vox.L")})).image),
+                ElementsAre("c.L 0:0 5+10 @0", "c.R 0:0 5+10 @0"));
+}
+
 TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     using enum PTXFadeType;
     PTXClipSpec first{"a", 100, 200, 1, "x", {}, {{crossfade, 20}, {in, 10}}};

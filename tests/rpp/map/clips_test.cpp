@@ -53,6 +53,22 @@ TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     EXPECT_EQ(alone[0].sourceIn, 0);
 }
 
+// Two items of the sides of a pair, panned hard to them, are one clip that takes two channels, not a crossfade.
+TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
+    const std::string left = "VOLPAN 1 -1 1 -1 1;CHANMODE 3";
+    const std::string right = "VOLPAN 1 1 1 -1 1;CHANMODE 3";
+    const MappedProject project(
+        trackText("A", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", right)) +
+        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left)));
+    const auto& pair = project.track("A").clips;
+    ASSERT_EQ(pair.size(), 1);
+    EXPECT_EQ(pair[0].chanSourceCount, 2);
+    EXPECT_EQ(pair[0].clipPan, 0);
+    EXPECT_THAT(pair[0].fades, IsEmpty());
+    // Both on the left side are two clips, with a crossfade between them.
+    EXPECT_EQ(project.track("B").clips.size(), 2);
+}
+
 TEST(Clips, DifferentFilesOfOneNameStayApart) {
     const MappedProject project(trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav") + itemText("Kick.mp3") +
                                                    itemText("/p/a/./Kick.wav")) +

@@ -109,19 +109,20 @@ private:
         }
         for (const PlannedClip* clip : op.clips) {
             Placement placement = placedAt(clip->extent.start, clip->extent.tickPosition);
-            placement.index = regionOf(*clip, op.sourceChannel, suffix);
+            placement.index = regionOf(*clip, *op.source, op.sourceChannel, suffix);
             placement.color = clip->spec.color;
             placement.muted = clip->spec.muted;
             entries.push_back({{clip->extent.start, UnifiedEntry::clip}, placement});
         }
     }
 
-    int64_t regionOf(const PlannedClip& clip, int64_t sourceChannel, const std::string& suffix) {
-        if (clip.isWholeFile()) return clip.source->wholeFileRegions[sourceChannel];
+    int64_t regionOf(const PlannedClip& clip, const PooledAudio& source, int64_t sourceChannel,
+                     const std::string& suffix) {
+        if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
         const std::string name = clip.name + suffix;
         RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
         if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain));
-        return regions_.addDerivative(region, {clip.source->fileIndex, sourceChannel});
+        return regions_.addDerivative(region, {source.fileIndex, sourceChannel});
     }
 
     void addFade(std::vector<ChannelEntries>& channels, const PlacedFade& placed) {
