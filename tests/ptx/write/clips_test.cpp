@@ -202,6 +202,9 @@ TEST(WrittenClips, ACrossfadeKeepsTheCutOrMakesOneInTheOverlap) {
           {"a", 190, 300, 40, "y", {}, {crossfade(20, 190)}},
           {"a", 290, 400, 90, "z", {}, {crossfade(10, 290), {PTXFadeType::out, 5}}}},
          "x 0:0 0+100 @100, fade-10 @200, y 0:0 50+95 @200, fade-5 @295, z 0:0 95+105 @295, fade @400"},
+        // A clip that touches both neighbours has the crossfade at the meeting that it is centred on.
+        {{{"a", 100, 200, 0, "x"}, {"a", 200, 210, 50, "y", {}, {crossfade(20, 190)}}, {"a", 210, 300, 90, "z"}},
+         "x 0:0 0+100 @100, fade-10 @200, y 0:0 50+10 @200, z 0:0 90+90 @210"},
         // A start that does not fit is left for the middle; a crossfade longer than a clip ends where it starts.
         {{{"a", 100, 200, 0, "x", {}, {crossfade(10, 0)}},
           {"a", 200, 300, 50, "y"},

@@ -90,8 +90,16 @@ private:
         return *fade.start <= cut && *fade.start >= saturatingSubtract(cut, fade.length);
     }
 
+    /// How far the crossfade's start lies from that of one centred on the meeting.
+    int64_t offCentre(size_t meeting, const PTXFadeSpec& fade) const {
+        const int64_t later = extentAt(meeting + 1).start;
+        const int64_t middle = saturatingAdd(later, std::max<int64_t>(overlapAt(meeting), 0) / 2);
+        const int64_t apart = saturatingSubtract(*fade.start, saturatingSubtract(middle, fade.length / 2));
+        return apart < 0 ? saturatingSubtract(0, apart) : apart;
+    }
+
     Choice choose(size_t rank, const PTXFadeSpec& fade) {
-        if (!isCrossfade(fade)) return {};
+        if (!isCrossfade(fade) || fade.length < 0) return {};
         std::vector<size_t> sides;  // The meeting at the clip's end first, then the one at its start.
         if (rank + 1 < clips_.size() && meets(rank)) sides.push_back(rank);
         if (rank > 0 && meets(rank - 1)) sides.push_back(rank - 1);
@@ -101,9 +109,13 @@ private:
             joins_[meeting] = Join{clips_[rank], &fade};
             return Choice{Choice::across, meeting};
         };
+        // Of two meetings that it could cover, the one that has it nearer the middle.
+        std::optional<size_t> covered;
         for (const size_t meeting : sides) {
-            if (covers(meeting, fade)) return take(meeting);
+            if (!covers(meeting, fade)) continue;
+            if (!covered || offCentre(meeting, fade) < offCentre(*covered, fade)) covered = meeting;
         }
+        if (covered) return take(*covered);
         // The clip before lists a crossfade of this length at this meeting: this is the same one.
         if (rank > 0 && joins_[rank - 1] && joins_[rank - 1]->fade->length == fade.length &&
             joins_[rank - 1]->owner == clips_[rank - 1] && !repeatSeen_[rank]) {
