@@ -138,8 +138,13 @@ TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
         }
     }
     fmt::print("kept {} of {} facts\n", kept, total);
-    // The sessions are read back above; what the checker still finds is printed for now.
-    for (const std::string& fault : test::structureFaults(written)) fmt::print("  fault  {}\n", fault);
+    // The clip lists and the fades are sound; what the checker still finds elsewhere is printed.
+    for (const std::string& fault : test::structureFaults(written)) {
+        fmt::print("  fault  {}\n", fault);
+        for (const char* block : {"0x1050", "0x1052", "0x2630", "0x262f"}) {
+            EXPECT_EQ(fault.find(block), std::string::npos) << fault;
+        }
+    }
 }
 
 }  // namespace
