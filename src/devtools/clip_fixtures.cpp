@@ -207,7 +207,9 @@ PTXSessionSpec makeClipsFadesFixture(const std::string& outputPath) {
         const std::string name = "XF-" + abbreviation;
         const int64_t d = 1392000 + 384000 * k;
         clips.push_back(clipOf(stereoSource, d - 240000, d - 96000, name + "-A"));
+        // The crossfade covers the overlap, which starts with the later clip.
         clips.push_back(faded(clipOf(stereoSource, d - 144000, d, name + "-B"), PTXFadeType::crossfade, curve));
+        clips.back().fades.front().start = d - 144000;
         spec.markers.push_back(markerAt(name + " start", d - 144000, {0, 128, 255}, 13 + 2 * k));
         spec.markers.push_back(markerAt(name + " end", d - 96000, {0, 0, 255}, 14 + 2 * k));
         ++k;

@@ -65,7 +65,9 @@ std::vector<PTXClipSpec> stressClipRun(const std::string& prefix, const std::str
         if (withFades) {
             const PTXFadeCurve curve = k % 2 == 1 ? PTXFadeCurve::standard : PTXFadeCurve::equalPower;
             const auto fade = [&](PTXFadeType type) { return PTXFadeSpec{type, stressFadeLength, curve, 0, 0.0}; };
+            // A crossfade covers the overlap with the clip before, which starts with this one.
             clip.fades.push_back(fade(k == 1 ? PTXFadeType::in : PTXFadeType::crossfade));
+            if (k > 1) clip.fades.back().start = clip.start;
             if (k == stressClipCount) clip.fades.push_back(fade(PTXFadeType::out));
         }
         clips.push_back(std::move(clip));

@@ -37,7 +37,8 @@ PTXFadeSpec makePTXFadeSpec(const ZelFade& fade) {
             .length = fade.duration,
             .curve = fadeCurveFromRawText(fade.curveSlope.value_or("")).value_or(PTXFadeCurve::standard),
             .shape = saturatingRound(fade.shape),
-            .curvature = fade.curvature};
+            .curvature = fade.curvature,
+            .start = type == PTXFadeType::crossfade ? std::optional(fade.start) : std::nullopt};
 }
 
 std::optional<PTXClipGain> makePTXClipGain(const ZelNestedClip& clip) {

@@ -48,11 +48,21 @@ const char* typeOf(const ZelTrackKind& kind) {
     }
 }
 
-/// A crossfade on the left of two overlapping clips becomes a fade on each.
+/// A crossfade on the left of two overlapping clips becomes a fade on each. Between two clips that meet at a cut
+/// within it, it stays a crossfade, held by both as the Pro Tools reader gives it.
 void splitCrossfades(std::vector<ZelNestedClip>& clips) {
     std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
     for (size_t i = 0; i < clips.size(); ++i) {
         for (ZelFade& fade : clips[i].fades) {
+            const bool acrossCut = fade.direction == fadeDirection::crossfade && i + 1 < clips.size() &&
+                                   clips[i + 1].start == clips[i].end && fade.start < clips[i].end &&
+                                   saturatingAdd(fade.start, fade.duration) > clips[i].end;
+            const bool atCut = fade.direction == fadeDirection::crossfade && fade.start < clips[i].start;
+            if (atCut) continue;  // the one that the clip before handed on
+            if (acrossCut) {
+                clips[i + 1].fades.push_back(fade);
+                continue;
+            }
             if (fade.direction == fadeDirection::crossfade && i + 1 < clips.size()) {
                 clips[i + 1].fades.emplace_back(fade).direction = fadeDirection::in;
             }

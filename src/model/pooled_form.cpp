@@ -72,7 +72,8 @@ std::vector<ZelFade> ownFades(const FadedClip& clip) {
                          .shape = fade.shape});
     };
     if (clip.fadeIn && clip.fadeIn->direction == fadeDirection::in) add(*clip.fadeIn, clip.start);
-    if (clip.fadeOut) add(*clip.fadeOut, clip.fadeOut->direction == fadeDirection::out ? clip.end : clip.start);
+    if (clip.fadeOut)
+        add(*clip.fadeOut, clip.fadeOut->direction == fadeDirection::out ? clip.end : clip.fadeOut->start);
     return fades;
 }
 

@@ -33,6 +33,7 @@ struct PTXFadeSpec {
     PTXFadeCurve curve = PTXFadeCurve::standard;
     int64_t shape = 0;
     double curvature = 0;
+    std::optional<int64_t> start;  ///< Where a crossfade starts on the timeline, when that is known.
     bool operator==(const PTXFadeSpec&) const = default;
 };
 

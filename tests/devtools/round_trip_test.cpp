@@ -162,8 +162,39 @@ std::vector<const ZelNestedClip*> firstChannelClips(const ZelTrack& track, const
     return clips;
 }
 
-void compareClips(Comparison& comparison, const std::string& what, const std::vector<PTXClipSpec>& asked,
+/// The clips as a session holds them: two that a crossfade joins across their overlap meet in its middle, and the
+/// crossfade goes with the earlier one.
+std::vector<PTXClipSpec> asWritten(std::vector<PTXClipSpec> clips) {
+    for (size_t i = 1; i < clips.size(); ++i) {
+        PTXClipSpec& earlier = clips[i - 1];
+        PTXClipSpec& later = clips[i];
+        const int64_t overlap = earlier.end - later.start;
+        if (overlap <= 0 || later.end <= earlier.end) continue;
+        const int64_t from = later.start;
+        const auto joins = [&](const PTXFadeSpec& fade) {
+            return fade.type == PTXFadeType::crossfade && fade.start == from;
+        };
+        if (const auto listed = std::ranges::find_if(later.fades, joins); listed != later.fades.end()) {
+            earlier.fades.push_back(*listed);
+            later.fades.erase(listed);
+        }
+        // A crossfade that does not say where it starts joins the clip that lists it to the next.
+        const auto joined = std::ranges::find_if(earlier.fades, [&](const PTXFadeSpec& fade) {
+            return joins(fade) || (fade.type == PTXFadeType::crossfade && !fade.start);
+        });
+        if (joined == earlier.fades.end()) continue;
+        joined->start = from;
+        const int64_t moved = std::min(joined->length, overlap) / 2;
+        earlier.end = from + moved;
+        later.start += moved;
+        later.sourceIn += moved;
+    }
+    return clips;
+}
+
+void compareClips(Comparison& comparison, const std::string& what, const std::vector<PTXClipSpec>& askedClips,
                   const std::vector<const ZelNestedClip*>& read) {
+    const std::vector<PTXClipSpec> asked = asWritten(askedClips);
     comparison.same(what + " clip count", asked.size(), read.size());
     for (size_t i = 0; i < std::min(asked.size(), read.size()); ++i) {
         const PTXClipSpec& spec = asked[i];
@@ -193,11 +224,12 @@ void compareClips(Comparison& comparison, const std::string& what, const std::ve
         for (const PTXFadeSpec& fade : spec.fades) {
             // A crossfade is stored with the equal-gain curve or else with the equal-power one.
             const bool equalPower = fade.type == PTXFadeType::crossfade && fade.curve == PTXFadeCurve::standard;
-            // A session places a fade-in at the start of its clip, a fade-out at the end, and a crossfade so that
-            // it ends with the clip.
-            const int64_t start = fade.type == PTXFadeType::in    ? spec.start
-                                  : fade.type == PTXFadeType::out ? spec.end
-                                                                  : std::max(spec.start, spec.end - fade.length);
+            // A session places a fade-in at the start of its clip, a fade-out at the end, and a crossfade where it
+            // starts or, alone, so that it ends with the clip.
+            const int64_t start = fade.type == PTXFadeType::in ? spec.start
+                                  : fade.type == PTXFadeType::out
+                                      ? spec.end
+                                      : fade.start.value_or(std::max(spec.start, spec.end - fade.length));
             fades.push_back(fmt::format("{} @{} {} {}", rawText(fade.type), start, fade.length,
                                         rawText(equalPower ? PTXFadeCurve::equalPower : fade.curve)));
         }

@@ -109,7 +109,7 @@ TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
     EXPECT_EQ(clip.fades, (std::vector<PTXFadeSpec>{{PTXFadeType::in, 0, PTXFadeCurve::standard, 3},
                                                     {PTXFadeType::in, 0, PTXFadeCurve::sCurve, -3},
                                                     {PTXFadeType::out, 10, PTXFadeCurve::equalGain, 0},
-                                                    {PTXFadeType::crossfade, 0, PTXFadeCurve::standard, 0, 0.5}}));
+                                                    {PTXFadeType::crossfade, 0, PTXFadeCurve::standard, 0, 0.5, 0}}));
 
     for (const PTXFadeType type : {PTXFadeType::in, PTXFadeType::out, PTXFadeType::crossfade})
         EXPECT_EQ(fadeTypeFromRawText(rawText(type)), type);

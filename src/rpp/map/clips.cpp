@@ -10,6 +10,7 @@
 #include "rpp/map/automation.hpp"
 #include "rpp/map/colors.hpp"
 #include "rpp/map/fades.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -111,7 +112,9 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    return mapping.pool.add(source, source.channels.value_or(channelCount(destination.format)),
+    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair.
+    const int64_t guess = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
+    return mapping.pool.add(source, source.channels.value_or(guess),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 
@@ -180,6 +183,17 @@ void reportItemOutOfRange(Mapping& mapping, const std::string& trackName, const 
     reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
 }
 
+/// A clip that starts with a crossfade starts at its cut, and its fade-in where the crossfade starts, before it.
+void applyCrossfadeCut(const Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
+    if (!item.crossfadeCut || item.takeCount() > 1 || item.playRate != 1) return;
+    const int64_t cut = mapping.time.samples(*item.crossfadeCut).value_or(0);
+    const auto fadeIn = std::ranges::find(clip.fades, fadeDirection::in, &ZelFade::direction);
+    if (cut <= 0 || cut >= clip.end - clip.start || fadeIn == clip.fades.end() || fadeIn->duration < cut) return;
+    clip.start += cut;
+    clip.sourceIn = saturatingAdd(clip.sourceIn, cut);
+    if (clip.tickPosition) clip.tickPosition = mapping.time.ticks(item.position + *item.crossfadeCut);
+}
+
 std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, const std::string& trackName,
                                       const ZelTrack& destination) {
     const bool isVideo = destination.kind == ZelTrackKind::video;
@@ -215,6 +229,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     applyChannelMode(mapping.report, item.channelMode, subject, *clip);
     applyGain(item, mapping.time, *clip);
     addFades(mapping, item, subject, *clip);
+    applyCrossfadeCut(mapping, item, *clip);
     return clip;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/session_spec.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
@@ -50,15 +51,23 @@ std::optional<ZelFade> takeFade(ZelNestedClip& clip, std::string_view direction)
     return fade;
 }
 
+/// A later clip whose fade-in starts before it was cut there: the clips meet at the cut, and the crossfade starts with
+/// the fade-in. Otherwise it covers the overlap.
 void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
     const auto fadeOut = takeFade(earlier, fadeDirection::out);
     const auto fadeIn = takeFade(later, fadeDirection::in);
     const auto& model = fadeOut ? fadeOut : fadeIn;
     const bool keepsPower = !model || model->curveSlope == rawText(PTXFadeCurve::sCurve);
+    const int64_t overlapEnd = earlier.end;
+    int64_t start = later.start;
+    if (fadeIn && fadeIn->start < later.start && fadeIn->start > earlier.start) {
+        start = fadeIn->start;
+        earlier.end = later.start;
+    }
     earlier.fades.push_back(
         {.direction = fadeDirection::crossfade,
-         .start = earlier.start,
-         .duration = earlier.end - later.start,
+         .start = start,
+         .duration = overlapEnd - start,
          .curveSlope = std::string(rawText(keepsPower ? PTXFadeCurve::equalPower : PTXFadeCurve::equalGain)),
          .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
 }
@@ -93,11 +102,20 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
 }
 
 std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips) {
+    // The two sides of a split-mono pair overlap as a whole, but they are one clip.
+    clips = joiningSplitMonoPairs(std::move(clips));
     if (!std::ranges::is_sorted(clips, {}, &ZelNestedClip::start)) {
         std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
     }
     for (size_t i = 1; i < clips.size(); ++i) {
         if (clips[i - 1].end > clips[i].start) crossfade(clips[i - 1], clips[i]);
+    }
+    // A clip that was cut for a crossfade with no clip before it plays from where its item starts.
+    for (ZelNestedClip& clip : clips) {
+        const auto fadeIn = std::ranges::find(clip.fades, fadeDirection::in, &ZelFade::direction);
+        if (fadeIn == clip.fades.end() || fadeIn->start >= clip.start) continue;
+        clip.sourceIn = std::max<int64_t>(clip.sourceIn - (clip.start - fadeIn->start), 0);
+        clip.start = fadeIn->start;
     }
     return clips;
 }

@@ -132,6 +132,8 @@ private:
             take_.file = std::move(source.file);
             take_.startOffset += source.start;
             take_.reversed |= source.reversed;
+        } else if (name == "EXT") {
+            readExtension();
         } else if (name == "VOLENV") {
             take_.takeVolumeEnvelope = parseEnvelope(lines_);
         } else if (name == "TAKEFX" || name == "ITEMFX") {
@@ -140,6 +142,16 @@ private:
         } else {
             skipChunk(lines_);
         }
+    }
+
+    void readExtension() {
+        readChunk(
+            lines_,
+            [&](const Statement& line) {
+                if (line.keyword() != crossfadeCutKey) return;
+                if (const auto seconds = line.real(1)) item_.crossfadeCut = *seconds;
+            },
+            [&](std::string_view) { skipChunk(lines_); });
     }
 
     /// A negative factor inverts the polarity.

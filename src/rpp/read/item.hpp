@@ -58,9 +58,15 @@ struct RPPItem : RPPActiveTake {
     int64_t activeTakeIndex = 0;
     double lanePosition = 0;
     int64_t lane = 0;
+    /// How far into the item, in seconds, the cut lies of the crossfade at its start, as this program notes it. A
+    /// crossfade is an overlap to REAPER, which has no word for where the one clip ended and the next began.
+    std::optional<double> crossfadeCut;
 
     size_t takeCount() const { return takes.size(); }
 };
+
+/// The line of an item's EXT chunk that gives `RPPItem::crossfadeCut`.
+constexpr std::string_view crossfadeCutKey = "QUORVEL_CROSSFADE_CUT";
 
 /// Reads the body of an ITEM chunk. The result has at least one take.
 RPPItem parseItem(LineCursor& lines);

@@ -84,6 +84,15 @@ void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int di
     item.add(key, 0, conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend, direction);
 }
 
+/// An item that starts with a crossfade notes where the cut of its clip lay, which the overlap does not tell. Where a
+/// project loses the note, the cut comes back in the middle of the overlap.
+void writeCrossfadeCut(RPPElement item, const FadedClip& placed, const Conversion& conversion) {
+    const PTFade* fade = placed.fadeIn;
+    const int64_t cut = placed.clip->start;
+    if (!fade || fade->direction != fadeDirection::crossfade || cut <= placed.start || cut >= placed.end) return;
+    item.addChild("EXT").add("QUORVEL_CROSSFADE_CUT", conversion.seconds(cut - placed.start));
+}
+
 /// The points of a clip lie in its file, those of an item count from its start.
 void writeGainEnvelope(RPPElement envelope, const FadedClip& clip, const Conversion& conversion) {
     beginEnvelope(envelope, PointStyle::linear);
@@ -110,6 +119,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
              1);
     writeFade(item, "FADEIN", placed.fadeIn, 1, conversion);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, conversion);
+    if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     item.addChild("SOURCE", "WAVE")
         .add("FILE",
              group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath);

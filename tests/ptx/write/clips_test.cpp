@@ -41,10 +41,21 @@ std::string describeRegion(const Block& region) {
                        *readUIntLE(entry.payload, values + offsetWidth, lengthWidth));
 }
 
+/// "fade" and, for a crossfade that starts before its position, "-" and how far.
+std::string describeFade(const Block& entry) {
+    const uint8_t widths = *entry.read(fadeEntry::widths);
+    const size_t offsetWidth = widths & 0xF;
+    const size_t kindAt = fadeEntry::values + offsetWidth + (widths >> 4);
+    const bool isCrossfade = entry.payload[kindAt] == static_cast<uint8_t>(FadeKindCode::crossfade);
+    const uint64_t offset = offsetWidth == 0 ? 0 : *readUIntLE(entry.payload, fadeEntry::values, offsetWidth);
+    return isCrossfade && offset > 0 ? fmt::format("fade-{}", offset) : "fade";
+}
+
 /// What each playlist of a list holds: "region @position" or "fade @position", separated by commas.
 Texts describePlaylists(const Bytes& image, ContentType list = ContentType::channelPlaylists,
                         ContentType regionList = ContentType::audioRegions) {
     const auto regions = requireBlock(image, regionList).items().all();
+    const auto fadeEntries = requireBlock(image, ContentType::fades).items().all();
     Texts playlists;
     for (const Block& playlist : requireBlock(image, list).items()) {
         if (playlist.type == ContentType::playlistsEnd) continue;
@@ -52,7 +63,8 @@ Texts describePlaylists(const Bytes& image, ContentType list = ContentType::chan
         for (const Block& holder : playlist.children(playlist.text(0)->end + listCount.end())) {
             const Block placed = *holder.childAt(0);
             const bool isFade = readLE<uint8_t>(holder.payload, placed.span()) == 1;
-            const auto what = isFade ? "fade" : describeRegion(regions.at(*placed.read(placement::regionIndex)));
+            const Block& entry = (isFade ? fadeEntries : regions).at(*placed.read(placement::regionIndex));
+            const std::string what = isFade ? describeFade(entry) : describeRegion(entry);
             entries.push_back(
                 fmt::format("{} @{}", what, *placed.read(storedPosition::value.from(placement::position))));
         }
@@ -127,6 +139,18 @@ TEST(WrittenClips, SourcesAreFoundByPoolFileNotByRegionName) {
     }
 }
 
+// A clip of the left side of a split-mono pair that takes two channels plays the right side on the right.
+TEST(WrittenClips, TheSidesOfASplitMonoPairAreFoundByName) {
+    const PTXClipSpec pair{"Vox.L.wav", 0, 10, 5, "c", {}, {}, {}, {}, false, false, 0, 2};
+    const PTXClipSpec left{"Vox.L.wav", 20, 30, 5, "d"};
+    const auto files = {missingFile("Vox.L"), missingFile("Vox.R")};
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("stereo", {pair, left}, files)).image),
+                ElementsAre("c.L 0:0 5+10 @0, d.L 0:0 5+10 @20", "c.R 1:0 5+10 @0, d.R 0:0 5+10 @20"));
+    // Without the other side, the left one plays on both.
+    EXPECT_THAT(describePlaylists(buildChecked(sessionWith("stereo", {pair}, {missingFile("Vox.L")})).image),
+                ElementsAre("c.L 0:0 5+10 @0", "c.R 0:0 5+10 @0"));
+}
+
 TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     using enum PTXFadeType;
     PTXClipSpec first{"a", 100, 200, 1, "x", {}, {{crossfade, 20}, {in, 10}}};
@@ -135,7 +159,7 @@ TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     const PTXClipSpec lost{"gone.wav", 400, 500, 0, "z", {}, {{in, 10}}};
     const auto built = buildChecked(sessionWith("stereo", {second, lost, first}, {missingFile("a")}));
     EXPECT_EQ(describePlaylists(built.image).at(1),
-              "fade @100, x.R 0:0 1+100 @100, fade @180, y.R 0:0 1+120 @180, fade @300");
+              "fade @100, x.R 0:0 1+90 @100, fade-10 @190, y.R 0:0 11+110 @190, fade @300");
     EXPECT_THAT(built.log, HasSubstr("  WARNING: clip 'gone' not found in pool\n"));
 }
 
@@ -145,6 +169,7 @@ TEST(WrittenClips, TickPositionsCarryOverToFades) {
                 ElementsAre("fade @1000001920000, x 0:0 1+48000 @1000001920000, fade @1000003840000"));
 }
 
+// A crossfade lies across the cut between its clips, which never overlap.
 TEST(WrittenClips, ACrossfadeListedOnBothClipsThatItJoinsIsWrittenOnce) {
     const auto crossfade = [](int64_t length) { return PTXFadeSpec{PTXFadeType::crossfade, length}; };
     const std::vector<PTXClipSpec> clips{{"a", 100, 200, 0, "x", {}, {crossfade(8)}},
@@ -152,8 +177,44 @@ TEST(WrittenClips, ACrossfadeListedOnBothClipsThatItJoinsIsWrittenOnce) {
                                          {"a", 300, 400, 90, "z", {}, {crossfade(20)}},
                                          {"a", 500, 600, 90, "w", {}, {crossfade(20)}}};
     EXPECT_THAT(describePlaylists(buildChecked(sessionWith("mono", clips, {missingFile("a")})).image),
-                ElementsAre("x 0:0 0+100 @100, fade @192, y 0:0 50+100 @200, fade @280, z 0:0 90+100 @300, "
+                ElementsAre("x 0:0 0+100 @100, fade-4 @200, y 0:0 50+100 @200, fade-10 @300, z 0:0 90+100 @300, "
                             "w 0:0 90+100 @500, fade @580"));
+}
+
+// Clips that touch keep their cut, and a crossfade its start; clips that overlap are cut in the middle of it.
+TEST(WrittenClips, ACrossfadeKeepsTheCutOrMakesOneInTheOverlap) {
+    const auto crossfade = [](int64_t length, std::optional<int64_t> start) {
+        return PTXFadeSpec{.type = PTXFadeType::crossfade, .length = length, .start = start};
+    };
+    struct Case {
+        std::vector<PTXClipSpec> clips;
+        const char* placed;
+    };
+    const Case cases[] = {
+        // A crossfade read from a session, on both clips, starting 3 samples before the cut.
+        {{{"a", 100, 200, 0, "x", {}, {crossfade(10, 197)}}, {"a", 200, 300, 50, "y", {}, {crossfade(10, 197)}}},
+         "x 0:0 0+100 @100, fade-3 @200, y 0:0 50+100 @200"},
+        // An overlap of 20 from REAPER, with the crossfade on the earlier clip.
+        {{{"a", 100, 210, 0, "x", {}, {crossfade(20, 190)}}, {"a", 190, 300, 40, "y"}},
+         "x 0:0 0+100 @100, fade-10 @200, y 0:0 50+100 @200"},
+        // The same crossfade on the later clip, which also overlaps the next one.
+        {{{"a", 100, 210, 0, "x"},
+          {"a", 190, 300, 40, "y", {}, {crossfade(20, 190)}},
+          {"a", 290, 400, 90, "z", {}, {crossfade(10, 290), {PTXFadeType::out, 5}}}},
+         "x 0:0 0+100 @100, fade-10 @200, y 0:0 50+95 @200, fade-5 @295, z 0:0 95+105 @295, fade @400"},
+        // A clip that touches both neighbours has the crossfade at the meeting that it is centred on.
+        {{{"a", 100, 200, 0, "x"}, {"a", 200, 210, 50, "y", {}, {crossfade(20, 190)}}, {"a", 210, 300, 90, "z"}},
+         "x 0:0 0+100 @100, fade-10 @200, y 0:0 50+10 @200, z 0:0 90+90 @210"},
+        // A start that does not fit is left for the middle; a crossfade longer than a clip ends where it starts.
+        {{{"a", 100, 200, 0, "x", {}, {crossfade(10, 0)}},
+          {"a", 200, 300, 50, "y"},
+          {"a", 400, 405, 0, "w", {}, {crossfade(9, {})}}},
+         "x 0:0 0+100 @100, fade-5 @200, y 0:0 50+100 @200, fade @400, w 0:0 0+5 @400"},
+    };
+    for (const auto& [clips, placed] : cases) {
+        EXPECT_THAT(describePlaylists(buildChecked(sessionWith("mono", clips, {missingFile("a")})).image),
+                    ElementsAre(placed));
+    }
 }
 
 TEST(WrittenClips, ValuesOutOfRangeAreClampedOrRefused) {

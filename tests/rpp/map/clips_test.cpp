@@ -31,8 +31,42 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
                                                    itemText("c.wav", "POSITION 3.5")));
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("a"), named("b"), named("c")));
-    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 0, 24000, "equal_gain", 0, 2}));
+    // The crossfade starts with the overlap, where the later clip starts.
+    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain", 0, 2}));
     EXPECT_THAT(clips[1].fades, IsEmpty());
+}
+
+// An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
+TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
+    const std::string cut = "FADEIN 1 0.5;<EXT;QUORVEL_CROSSFADE_CUT 0.25;>";
+    const MappedProject project(trackText("A", itemText("a.wav") + itemText("b.wav", "POSITION 1.5;" + cut)) +
+                                trackText("B", itemText("c.wav", "POSITION 1;" + cut)));
+    const auto& joined = project.track("A").clips;
+    ASSERT_THAT(joined, ElementsAre(named("a"), named("b")));
+    EXPECT_EQ(joined[0].end, 84000);
+    EXPECT_EQ(joined[1].start, 84000);
+    EXPECT_EQ(joined[1].sourceIn, 12000);
+    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain"}));
+    const auto& alone = project.track("B").clips;
+    ASSERT_THAT(alone, ElementsAre(named("c")));
+    EXPECT_EQ(alone[0].start, 48000);
+    EXPECT_EQ(alone[0].sourceIn, 0);
+}
+
+// Two items of the sides of a pair, panned hard to them, are one clip that takes two channels, not a crossfade.
+TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
+    const std::string left = "VOLPAN 1 -1 1 -1 1;CHANMODE 3";
+    const std::string right = "VOLPAN 1 1 1 -1 1;CHANMODE 3";
+    const MappedProject project(
+        trackText("A", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", right)) +
+        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left)));
+    const auto& pair = project.track("A").clips;
+    ASSERT_EQ(pair.size(), 1);
+    EXPECT_EQ(pair[0].chanSourceCount, 2);
+    EXPECT_EQ(pair[0].clipPan, 0);
+    EXPECT_THAT(pair[0].fades, IsEmpty());
+    // Both on the left side are two clips, with a crossfade between them.
+    EXPECT_EQ(project.track("B").clips.size(), 2);
 }
 
 TEST(Clips, DifferentFilesOfOneNameStayApart) {

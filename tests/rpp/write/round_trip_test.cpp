@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include <cmath>
 
 #include "model/session_forms.hpp"
@@ -69,6 +71,47 @@ TEST(RoundTrip, ATrackWithoutMainSendIsHeardOnlyThroughItsSends) {
             EXPECT_THAT(listeners(written, name), testing::ElementsAre("Rev", "Dly")) << name;
         }
     }
+}
+
+/// The clips of the track "Vox": "start-end from source in", and each crossfade "start+length".
+std::vector<std::string> clipsAndCrossfades(const ZelSession& session) {
+    std::vector<std::string> found;
+    const auto vox = std::ranges::find(session.tracks, "Vox", &ZelTrack::name);
+    if (vox == session.tracks.end()) return {"no Vox"};
+    for (const ZelNestedClip& clip : vox->clips) {
+        found.push_back(fmt::format("{}-{} from {}", clip.start, clip.end, clip.sourceIn));
+        for (const ZelFade& fade : clip.fades) {
+            if (fade.direction == fadeDirection::crossfade)
+                found.push_back(fmt::format("{}+{}", fade.start, fade.duration));
+        }
+    }
+    return found;
+}
+
+// REAPER has two overlapping items where Pro Tools has a cut inside a crossfade; the item notes where the cut was.
+TEST(RoundTrip, ACrossfadeKeepsItsCutThroughAProjectAndItsInterchangeFile) {
+    ZelTrack track = makeTrack("Vox");
+    track.clips = {makeClip("a.wav", 0), makeClip("a.wav", 1)};
+    track.clips[1].sourceIn = 96000;
+    const ZelFade crossfade{.direction = fadeDirection::crossfade, .start = 47000, .duration = 1500};
+    for (ZelNestedClip& clip : track.clips) clip.fades = {crossfade};
+    const Written written(ZelSession{.tracks = {track}});
+    EXPECT_THAT(written.lines({"POSITION", "LENGTH", "SOFFS", "QUORVEL_CROSSFADE_CUT"}),
+                ElementsAre("POSITION 0", "LENGTH 1.0104166666666667", "SOFFS 0", "POSITION 0.9791666666666666",
+                            "LENGTH 1.0208333333333333", "SOFFS 1.9791666666666667",
+                            "QUORVEL_CROSSFADE_CUT 0.020833333333333332"));
+
+    const RPPProject project = parse(written.text);
+    RPPPreflightReport report;
+    const ZelSession mapped = map::makeSession(project, std::nullopt, {}, report);
+    EXPECT_THAT(clipsAndCrossfades(mapped), ElementsAre("0-48000 from 0", "47000+1500", "48000-96000 from 96000"));
+    // Without the note they overlap, as REAPER has them.
+    const RPPProject bare = parse(replacingAll(written.text, "QUORVEL_CROSSFADE_CUT", "OTHER"));
+    EXPECT_THAT(clipsAndCrossfades(map::makeSession(bare, std::nullopt, {}, report)),
+                ElementsAre("0-48500 from 0", "47000+1500", "47000-96000 from 95000"));
+    // The form that the writer reads has it on both clips, as the Pro Tools reader gives it.
+    EXPECT_THAT(clipsAndCrossfades(inFlatForm(mapped)),
+                ElementsAre("0-48000 from 0", "47000+1500", "48000-96000 from 96000", "47000+1500"));
 }
 
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {

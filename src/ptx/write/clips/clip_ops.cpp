@@ -44,6 +44,27 @@ private:
     std::unordered_map<std::string_view, Uses> uses_;
 };
 
+/// The files of the other sides of a pair whose one side a clip plays, when it takes their channels.
+std::vector<const PooledAudio*> sidesOf(const PTXClipSpec& clip, const PooledAudio* source,
+                                        const std::vector<std::string>& suffixes, const AudioPool& pool) {
+    if (!source || source->wholeFileRegions.size() != 1 || clip.chanSourceStart != 0 || clip.chanSourceCount < 2 ||
+        suffixes.size() < 2) {
+        return {};
+    }
+    const std::string name = withoutMediaExtension(clip.sourceFile);
+    const std::string extension = clip.sourceFile.substr(name.size());
+    if (!name.ends_with(suffixes.front())) return {};
+    const std::string recording = name.substr(0, name.size() - suffixes.front().size());
+    std::vector<const PooledAudio*> sides;
+    const size_t taken = std::min<size_t>(suffixes.size(), clip.chanSourceCount);
+    for (size_t channel = 0; channel < taken; ++channel) {
+        const PooledAudio* side = pool.find(recording + suffixes[channel] + extension);
+        sides.push_back(side ? side : pool.find(recording + suffixes[channel]));
+    }
+    if (std::ranges::count(sides, nullptr) > 0) return {};
+    return sides;
+}
+
 PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, const std::vector<PTXClipSpec>& clips,
                              const AudioPool& pool) {
     PlannedPlaylist playlist{name, clipSuffixes(channelCount(track.format)), &clips != &track.clips};
@@ -53,7 +74,9 @@ PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, c
         ClipExtent extent = clipExtent(clip, name);
         // Only a track's own playlist takes the track's timebase.
         if (playlist.isAlternate) extent.tickPosition.reset();
-        playlist.clips.push_back({clip, pool.find(clip.sourceFile), namer.nextName(clip), extent});
+        const PooledAudio* source = pool.find(clip.sourceFile);
+        playlist.clips.push_back(
+            {clip, source, namer.nextName(clip), extent, sidesOf(clip, source, playlist.channelSuffixes, pool)});
     }
     return playlist;
 }
@@ -100,12 +123,14 @@ bool reachesChannel(const PTXClipSpec& clip, int64_t trackChannel) {
 
 std::vector<ClipOp> collectClipOps(const PlannedPlaylist& playlist, int64_t trackChannel) {
     std::vector<ClipOp> ops;
-    std::map<std::pair<std::string_view, int64_t>, size_t> opOfSource;
+    std::map<std::tuple<std::string_view, const PooledAudio*, int64_t>, size_t> opOfSource;
     for (const PlannedClip& clip : playlist.clips) {
         if (!reachesChannel(clip.spec, trackChannel)) continue;
-        const int64_t channel = sourceChannel(clip, trackChannel, playlist.isAlternate);
-        const auto [op, isNew] = opOfSource.try_emplace({clip.spec.sourceFile, channel}, ops.size());
-        if (isNew) ops.push_back({clip.source, channel});
+        const bool hasSide = trackChannel < std::ssize(clip.sides);
+        const PooledAudio* source = hasSide ? clip.sides[trackChannel] : clip.source;
+        const int64_t channel = hasSide ? 0 : sourceChannel(clip, trackChannel, playlist.isAlternate);
+        const auto [op, isNew] = opOfSource.try_emplace({clip.spec.sourceFile, source, channel}, ops.size());
+        if (isNew) ops.push_back({source, channel});
         ops[op->second].clips.push_back(&clip);
     }
     return ops;

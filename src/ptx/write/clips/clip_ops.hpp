@@ -11,6 +11,9 @@ struct PlannedClip {
     const PooledAudio* source;  ///< Null when the pool does not have it.
     std::string name;           ///< Without a channel suffix.
     ClipExtent extent;
+    /// For a clip of one side of a split-mono pair that takes more channels than its file has: the file of each
+    /// channel of the track, found by name. Null where there is none.
+    std::vector<const PooledAudio*> sides;
 
     /// Whether the region of the whole file says all there is to say, so that the clip needs none of its own.
     bool isWholeFile() const;

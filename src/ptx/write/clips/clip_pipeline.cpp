@@ -4,6 +4,7 @@
 
 #include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
+#include "ptx/write/clips/crossfades.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
 #include "ptx/write/feature_writer_error.hpp"
 #include "support/log.hpp"
@@ -23,13 +24,6 @@ struct UnifiedEntry {
     Placement placement;
 };
 using ChannelEntries = std::vector<UnifiedEntry>;
-
-/// Where a fade is placed, in samples. A crossfade stands at its beginning, which it shares with the next clip.
-int64_t fadePosition(const PTXFadeSpec& fade, const ClipExtent& clip) {
-    if (fade.type == PTXFadeType::in) return clip.start;
-    const int64_t end = saturatingAdd(clip.start, clip.length);
-    return fade.type == PTXFadeType::out ? end : std::max(clip.start, end - fade.length);
-}
 
 Placement placedAt(int64_t position, std::optional<int64_t> tickPosition) {
     return {.position = tickPosition.value_or(position),
@@ -59,39 +53,6 @@ Block fadeBlock(ByteView image) {
     const auto fades = findBlock(image, ContentType::fades);
     if (!fades) throw PTXFeatureWriterError("fade settings container not found");
     return *fades;
-}
-
-bool isCrossfade(const PTXFadeSpec& fade) { return fade.type == PTXFadeType::crossfade; }
-
-/// The fades to place for each clip that has a source, in the order of the clips' starts. A crossfade stands at the
-/// end of the clip that lists it. A session that was read lists the crossfade between two clips that touch on both of
-/// them, so the later clip's first crossfade of the same length is that one again and is left out.
-std::vector<std::pair<const PlannedClip*, std::vector<const PTXFadeSpec*>>> ownFades(const PlannedPlaylist& playlist) {
-    std::vector<const PlannedClip*> clips;
-    for (const PlannedClip& clip : playlist.clips) {
-        if (clip.source) clips.push_back(&clip);
-    }
-    std::ranges::stable_sort(clips, {}, [](const PlannedClip* clip) { return clip->extent.start; });
-
-    std::vector<std::pair<const PlannedClip*, std::vector<const PTXFadeSpec*>>> result;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        std::optional<int64_t> sharedLength;
-        if (i > 0 && saturatingAdd(clips[i - 1]->extent.start, clips[i - 1]->extent.length) == clips[i]->extent.start) {
-            const auto& before = result.back().second;
-            const auto outgoing = std::find_if(before.rbegin(), before.rend(),
-                                               [](const PTXFadeSpec* fade) { return isCrossfade(*fade); });
-            if (outgoing != before.rend()) sharedLength = (*outgoing)->length;
-        }
-        auto& [clip, fades] = result.emplace_back(clips[i], std::vector<const PTXFadeSpec*>{});
-        for (const PTXFadeSpec& fade : clip->spec.fades) {
-            if (sharedLength && isCrossfade(fade) && fade.length == *sharedLength) {
-                sharedLength.reset();
-                continue;
-            }
-            fades.push_back(&fade);
-        }
-    }
-    return result;
 }
 
 /// Gathers all that the clips add to an image, for a single edit.
@@ -124,16 +85,15 @@ public:
     }
 
 private:
-    void addPlaylist(const PlannedPlaylist& playlist) {
+    void addPlaylist(PlannedPlaylist playlist) {
+        const std::vector<PlacedFade> fades = layOutFades(playlist, tempo_);
         std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
         for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
             for (const ClipOp& op : collectClipOps(playlist, channel)) {
                 addClips(channels[channel], op, playlist.channelSuffixes[channel]);
             }
         }
-        for (const auto& [clip, fades] : ownFades(playlist)) {
-            for (const PTXFadeSpec* fade : fades) addFade(channels, *clip, *fade);
-        }
+        for (const PlacedFade& fade : fades) addFade(channels, fade);
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
@@ -149,33 +109,36 @@ private:
         }
         for (const PlannedClip* clip : op.clips) {
             Placement placement = placedAt(clip->extent.start, clip->extent.tickPosition);
-            placement.index = regionOf(*clip, op.sourceChannel, suffix);
+            placement.index = regionOf(*clip, *op.source, op.sourceChannel, suffix);
             placement.color = clip->spec.color;
             placement.muted = clip->spec.muted;
             entries.push_back({{clip->extent.start, UnifiedEntry::clip}, placement});
         }
     }
 
-    int64_t regionOf(const PlannedClip& clip, int64_t sourceChannel, const std::string& suffix) {
-        if (clip.isWholeFile()) return clip.source->wholeFileRegions[sourceChannel];
+    int64_t regionOf(const PlannedClip& clip, const PooledAudio& source, int64_t sourceChannel,
+                     const std::string& suffix) {
+        if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
         const std::string name = clip.name + suffix;
         RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
         if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain));
-        return regions_.addDerivative(region, {clip.source->fileIndex, sourceChannel});
+        return regions_.addDerivative(region, {source.fileIndex, sourceChannel});
     }
 
-    void addFade(std::vector<ChannelEntries>& channels, const PlannedClip& clip, const PTXFadeSpec& fade) {
+    void addFade(std::vector<ChannelEntries>& channels, const PlacedFade& placed) {
+        const PlannedClip& clip = *placed.clip;
+        const PTXFadeSpec& fade = *placed.fade;
         if (fade.length < 0) {
             logWarning("a fade of clip '{}' has the negative length {}; left out", clip.name, fade.length);
             return;
         }
-        const int64_t position = fadePosition(fade, clip.extent);
+        const int64_t position = placed.position;
         std::optional<int64_t> tickPosition = clip.extent.tickPosition;
         if (tickPosition && fade.type != PTXFadeType::in) tickPosition = tempo_.samplesToTicks(position);
         Placement placement = placedAt(position, tickPosition);
         placement.isFade = true;
 
-        const Bytes settings = makeFadeSettingsEntry(fade);
+        const Bytes settings = makeFadeSettingsEntry(fade, placed.offset);
         const auto rank = position == clip.extent.start ? UnifiedEntry::leadingFade : UnifiedEntry::trailingFade;
         for (int64_t channel = 0; channel < std::ssize(channels) && reachesChannel(clip.spec, channel); ++channel) {
             placement.index = fades_.add(settings);

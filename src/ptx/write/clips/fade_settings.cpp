@@ -67,15 +67,18 @@ Bytes settingsBlock(SizedValue offset, SizedValue length, const Bytes& shape) {
 
 }  // namespace
 
-Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade) {
+Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade, int64_t offset) {
     const SizedValue shortLength{fade.length, shortWidth};
     const SizedValue longLength{fade.length, longWidth};
     if (fade.type == PTXFadeType::in) {
         return settingsBlock({}, isSCurve(fade) ? shortLength : longLength, fadeInShape(fade));
     }
     if (fade.type == PTXFadeType::out) return settingsBlock(longLength, longLength, fadeOutShape(fade));
-    if (isShortCrossfade(fade)) return settingsBlock({}, shortLength, crossfadeShape(fade));
-    return settingsBlock({0, longLength.width()}, longLength, crossfadeShape(fade));
+    const int64_t before = std::clamp<int64_t>(offset, 0, fade.length);
+    if (isShortCrossfade(fade)) {
+        return settingsBlock(before > 0 ? SizedValue{before, 1} : SizedValue{}, shortLength, crossfadeShape(fade));
+    }
+    return settingsBlock({before, longLength.width()}, longLength, crossfadeShape(fade));
 }
 
 }  // namespace quorvel::ptx

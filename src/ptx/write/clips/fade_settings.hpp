@@ -4,7 +4,8 @@
 
 namespace quorvel::ptx {
 
-/// The block with the length, the kind and the curve of a fade. The length must not be negative.
-Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade);
+/// The block with the length, the kind and the curve of a fade. The length must not be negative. A crossfade reaches
+/// `offset` samples back from its position, from 0 to its length.
+Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade, int64_t offset = 0);
 
 }  // namespace quorvel::ptx

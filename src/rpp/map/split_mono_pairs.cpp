@@ -1,0 +1,72 @@
+#include "rpp/map/split_mono_pairs.hpp"
+
+#include <algorithm>
+
+#include "model/channel_format.hpp"
+#include "model/media_types.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::rpp::map {
+namespace {
+
+/// The name of a file without an audio extension.
+std::string nameOf(std::string_view file) { return isAudioPath(file) ? fileStem(file) : std::string(file); }
+
+/// "Vox" when `file` is the side of "Vox" that has this suffix.
+std::optional<std::string> recordingOf(const std::optional<std::string>& file, std::string_view suffix) {
+    if (!file) return std::nullopt;
+    const std::string name = nameOf(*file);
+    if (!name.ends_with(suffix) || name.size() == suffix.size()) return std::nullopt;
+    return name.substr(0, name.size() - suffix.size());
+}
+
+/// Whether the clip plays its file's first channel, alone or as a file of one channel.
+bool playsFirstChannel(const ZelNestedClip& clip) {
+    return clip.chanSourceStart.value_or(0) == 0 && clip.chanSourceCount.value_or(1) == 1;
+}
+
+/// A clip as it plays, but for the file and the pan.
+bool playAlike(const ZelNestedClip& left, const ZelNestedClip& right) {
+    return left.start == right.start && left.end == right.end && left.sourceIn == right.sourceIn &&
+           left.muted == right.muted && left.gainDB == right.gainDB && left.gainBreakpoints == right.gainBreakpoints &&
+           left.fades == right.fades && left.playRate == right.playRate && left.takes.empty() && right.takes.empty() &&
+           playsFirstChannel(left) && playsFirstChannel(right) && !left.midiNotes && !right.midiNotes;
+}
+
+}  // namespace
+
+bool namesOneSide(std::string_view file) {
+    const std::vector<std::string> sides = splitMonoSuffixes(2);
+    return std::ranges::any_of(
+        sides, [&](const std::string& suffix) { return recordingOf(std::string(file), suffix).has_value(); });
+}
+
+std::vector<ZelNestedClip> joiningSplitMonoPairs(std::vector<ZelNestedClip> clips) {
+    const std::vector<std::string> sides = splitMonoSuffixes(2);
+    std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
+    std::vector<bool> joined(clips.size());
+    size_t first = 0;  // of the clips that start with this one
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (clips[i].start != clips[first].start) first = i;
+        const auto recording = recordingOf(clips[i].sourceFile, sides[0]);
+        if (joined[i] || !recording || clips[i].clipPan != -1) continue;
+        for (size_t j = first; j < clips.size() && clips[j].start == clips[i].start; ++j) {
+            const bool isOtherSide = !joined[j] && j != i && clips[j].clipPan == 1 &&
+                                     recordingOf(clips[j].sourceFile, sides[1]) == recording;
+            if (!isOtherSide || !playAlike(clips[i], clips[j])) continue;
+            joined[j] = true;
+            clips[i].clipPan = 0;
+            clips[i].chanSourceStart.reset();
+            clips[i].chanSourceCount.reset();
+            clips[i].setSourceCount(2);
+            break;
+        }
+    }
+    std::vector<ZelNestedClip> kept;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (!joined[i]) kept.push_back(std::move(clips[i]));
+    }
+    return kept;
+}
+
+}  // namespace quorvel::rpp::map
