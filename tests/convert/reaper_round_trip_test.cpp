@@ -206,13 +206,20 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
             const Json facts = test::outsideFacts(session);
             if (facts.is_null()) continue;
             EXPECT_EQ(markerSamples(facts), markerSamples(original)) << path;
-            // Where clips overlap, the edges between them belong to their crossfades; every clip starts where an item
-            // does.
+            // Every clip starts where an item does, or on the cut inside the crossfade between two that overlap.
             std::set<int64_t> starts;
             for (const Placed& take : before) starts.insert(take.position);
             for (const Json& track : facts["timeline"]["tracks"]) {
+                const auto onACut = [&](const Json& clip) {
+                    return std::ranges::any_of(track["fades"], [&](const Json& fade) {
+                        const auto start = fade["start"].get<int64_t>();
+                        const auto at = clip["start"].get<int64_t>();
+                        return fade["kind"] == "crossfade" && fade["channel"] == clip["channel"] && at > start &&
+                               at < start + fade["length"].get<int64_t>();
+                    });
+                };
                 for (const Json& clip : track["clips"]) {
-                    EXPECT_TRUE(starts.contains(clip["start"].get<int64_t>()))
+                    EXPECT_TRUE(starts.contains(clip["start"].get<int64_t>()) || onACut(clip))
                         << path << ": " << track["name"] << " " << clip["name"] << " at " << clip["start"];
                 }
             }
