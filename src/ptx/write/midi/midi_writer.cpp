@@ -20,8 +20,6 @@ constexpr Field<uint32_t> identifierSerial{4};
 constexpr Identifier playlistIdentifiers{0xAE, 0xC0, 0x60, 0xE6};
 constexpr Identifier referenceIdentifiers{0xAF, 0xC0, 0x60, 0xE6};
 
-constexpr size_t spareBytes = 7;
-
 Identifier advanced(Identifier identifier, size_t steps) {
     writeField(identifier, identifierSerial, static_cast<uint32_t>(*readField(identifier, identifierSerial) + steps));
     return identifier;
@@ -75,8 +73,8 @@ void writeMIDIClips(Bytes& image, TrackPlan tracks) {
     if (timelines.blocks.count == 0) return;
 
     ImageEdits edits;
+    // Each top-level block starts where the one before it ends, so a list is replaced by the list alone.
     const auto replace = [&](ContentType type, Bytes list) {
-        appendZeros(list, spareBytes);
         edits.replace(requireBlock(image, type), std::move(list));
     };
     replace(ContentType::midiData, encoder.makeMIDIData());
