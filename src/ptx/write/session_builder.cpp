@@ -160,7 +160,7 @@ private:
         writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");
         PTXMIDIWriter::writeMIDIClips(image_, tracks_);
-        PTXMIDIWriter::wireMIDITracks(image_, tracks_);
+        PTXMIDIWriter::wireMIDITracks(image_, tracks_, TempoTimeline(spec_.tempoMap, spec_.sampleRate));
         PTXMIDIWriter::setFirstMIDITrackIndex(image_, tracks_);
         clock_.endPhase("MIDI clips");
     }

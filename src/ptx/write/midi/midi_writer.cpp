@@ -92,13 +92,13 @@ void writeMIDIClips(Bytes& image, TrackPlan tracks) {
     edits.applyTo(image);
 }
 
-void wireMIDITracks(Bytes& image, TrackPlan tracks) {
+void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timeline) {
     const auto strips = stripsOf(image);
     ImageEdits edits;
     for (const PlannedTrack& track : tracks) {
         if (!isMIDI(track) || !track.spec.mute || track.spec.mute->empty()) continue;
         edits.replace(requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
-                      tickLaneBlock(*track.spec.mute));
+                      tickLaneBlock(*track.spec.mute, timeline));
     }
     edits.applyTo(image);
 }
