@@ -1,11 +1,13 @@
 #include <fmt/ranges.h>
 #include <gmock/gmock.h>
 
+#include <map>
 #include <set>
 
 #include "devtools/fixture_table.hpp"
 #include "devtools/test_media.hpp"
 #include "model/channel_format.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "ptx/format/codes.hpp"
@@ -14,6 +16,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
 
 // Every fixture that needs no structure files, written with its media beside it and read back by our own reader.
@@ -341,7 +344,9 @@ Faults compare(const PTXSessionSpec& spec, const ZelSession& session) {
     return comparison.faults;
 }
 
-TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
+/// Calls `check` with each fixture that needs no structure files, its spec and the session built from it.
+template <typename Check>
+void forEachFixtureSession(Check check) {
     const MediaFolder& media = mediaFolder();
     for (const Fixture& fixture : fixtureTable()) {
         if (fixture.name.starts_with("tarn17")) continue;
@@ -353,11 +358,62 @@ TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
                 if (track.type == ZelTrackKind::video) track.clips.clear();
             }
         }
-        const Bytes image =
-            ptx::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath()).image;
-        const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(image));
-        EXPECT_THAT(compare(spec, session), testing::IsEmpty());
+        auto built = ptx::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath());
+        check(fixture, spec, built);
     }
+}
+
+TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
+    forEachFixtureSession([](const Fixture&, const PTXSessionSpec& spec, const ptx::BuiltSession& built) {
+        const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(built.image));
+        EXPECT_THAT(compare(spec, session), testing::IsEmpty());
+    });
+}
+
+using Spans = std::set<std::tuple<std::string, int64_t, int64_t>>;
+
+/// Where the clips of each track play, audio and MIDI, one span for all the channels of a clip.
+Spans outsideClips(const Json& facts) {
+    Spans spans;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        for (const Json& clip : track["clips"]) spans.emplace(track["name"], clip["start"], clip["end"]);
+    }
+    for (const Json& clip : facts["timeline"]["midiClips"]) spans.emplace(clip["track"], clip["start"], clip["end"]);
+    return spans;
+}
+
+/// The same of the playlists that the outside reader takes for those that play, the first of each track.
+Spans ourClips(const ZelSession& session, const Json& facts) {
+    std::map<std::string, std::string> playing;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        if (!track["playlists"].empty()) playing.emplace(track["name"], track["playlists"][0]);
+    }
+    Spans spans;
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            if (!clip.playlistName || clip.playlistName == playing[track.name])
+                spans.emplace(track.name, clip.start, clip.end);
+        }
+    }
+    return spans;
+}
+
+// A reader of the sessions that Pro Tools saved, written apart from ours, finds the same clips as ours.
+TEST(FixtureSessions, AreSoundToAReaderWrittenApart) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    constexpr size_t largestToRead = 4 << 20;  // beyond that the outside reader takes too long
+    const TemporaryDirectory folder;
+    std::vector<std::string> sessions;
+    forEachFixtureSession([&](const Fixture& fixture, const PTXSessionSpec&, const ptx::BuiltSession& built) {
+        const std::string path = folder / (std::string(fixture.name) + ".ptx");
+        writeFileAtomically(path, ptx::xorScramble(built.image, built.seed));
+        sessions.push_back(path);
+        if (built.image.size() > largestToRead) return;
+        const Json facts = test::outsideFacts(path);
+        EXPECT_EQ(outsideClips(facts), ourClips(ptx::read::importPTXSession(ptx::read::PTXParser(built.image)), facts));
+    });
+    EXPECT_GT(sessions.size(), 140u);
+    EXPECT_THAT(test::structureFaults(sessions), testing::IsEmpty());
 }
 
 }  // namespace
