@@ -71,7 +71,8 @@ public:
         writeClips();
         writeAutomation();
         writeTimeline();
-        PTXRegistry::upgradeU24Pointer(image_);
+        // Every offset in the registry is a u32 already, and the registry ends with its last entry, as in the
+        // sessions that Pro Tools saves.
         clock_.endPhase("u24→u32 upgrade");
 
         repairOversizedBlocks(image_);
