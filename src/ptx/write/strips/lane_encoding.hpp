@@ -15,7 +15,8 @@ Bytes restingLaneBlock(int64_t value);
 Bytes laneBlock(std::vector<SpecPoint> points);
 
 /// The same for positions in ticks. The first point is moved to tick 0. A lane that reaches further than 32 bits of
-/// ticks (37 minutes at 120 bpm) is written in samples, placed through `timeline`, as Pro Tools allows any lane.
+/// ticks (37 minutes at 120 bpm) is written in samples, placed through `timeline`: each lane states its own timebase,
+/// and tick-based tracks in saved sessions have lanes in samples too.
 Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline);
 
 /// A lane in ticks of one point at tick 0.
