@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <set>
-
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
@@ -11,6 +9,7 @@
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
+#include "testing/read_alike.hpp"
 
 // What the writer makes of REAPER projects, read by the session readers written apart from ours: its structure keeps
 // the rules of every session that Pro Tools saved, and it holds what our own reader finds in it.
@@ -20,65 +19,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-/// A track's name, and where something on it begins and ends, in samples.
-using Spans = std::set<std::tuple<std::string, int64_t, int64_t>>;
-/// A track's name, a lane's name, and the position of one of its points, in samples.
-using LanePoints = std::set<std::tuple<std::string, std::string, int64_t>>;
+using namespace test;
 
 std::string writeSession(const std::string& project, const std::string& output) {
     const PTXJob job{.input = project, .output = output, .standalone = false};
     RPPPreflightReport report;
     writePTXFromSpec(mapProject(readProject(project), job, report), job, report);
     return output;
-}
-
-/// The clips that play, audio and MIDI, one span for all the channels of a clip.
-Spans outsideClips(const Json& facts) {
-    Spans spans;
-    for (const Json& track : facts["timeline"]["tracks"]) {
-        for (const Json& clip : track["clips"]) spans.emplace(track["name"], clip["start"], clip["end"]);
-    }
-    for (const Json& clip : facts["timeline"]["midiClips"]) spans.emplace(clip["track"], clip["start"], clip["end"]);
-    return spans;
-}
-
-Spans ourClips(const ZelSession& session) {
-    Spans spans;
-    for (const ZelTrack& track : session.tracks) {
-        for (const ZelNestedClip& clip : track.clips) spans.emplace(track.name, clip.start, clip.end);
-    }
-    return spans;
-}
-
-/// The points of the lanes that move, of those in samples.
-LanePoints outsideAutomation(const Json& facts) {
-    LanePoints points;
-    for (const Json& track : facts["mixer"]["tracks"]) {
-        if (track["lanesInTicks"]) continue;
-        for (const char* lane : {"volume", "mute"}) {
-            if (track[lane].size() < 2) continue;
-            for (const Json& point : track[lane]) points.emplace(track["name"], lane, point[0]);
-        }
-    }
-    return points;
-}
-
-LanePoints ourAutomation(const ZelSession& session, const Json& facts) {
-    std::set<std::string> inTicks;
-    for (const Json& track : facts["mixer"]["tracks"]) {
-        if (track["lanesInTicks"]) inTicks.insert(track["name"]);
-    }
-    LanePoints points;
-    const auto add = [&](const std::string& track, const char* lane, const auto& moves) {
-        if (!moves || moves->size() < 2 || inTicks.contains(track)) return;
-        for (const auto& point : *moves) points.emplace(track, lane, point.pos);
-    };
-    for (const ZelTrack& track : session.tracks) {
-        add(track.name, "volume", track.volume);
-        add(track.name, "mute", track.mute);
-    }
-    return points;
 }
 
 TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {
@@ -97,7 +44,7 @@ TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {
         const ZelSession read = ptx::read::importPTXSession(session);
         const Spans clips = outsideClips(facts);
         const LanePoints automation = outsideAutomation(facts);
-        EXPECT_EQ(clips, ourClips(read)) << name;
+        EXPECT_EQ(clips, ourClips(read, facts)) << name;
         EXPECT_EQ(automation, ourAutomation(read, facts)) << name;
         clipCount += clips.size();
         pointCount += automation.size();

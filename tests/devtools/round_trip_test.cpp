@@ -1,7 +1,6 @@
 #include <fmt/ranges.h>
 #include <gmock/gmock.h>
 
-#include <map>
 #include <set>
 
 #include "devtools/fixture_table.hpp"
@@ -17,6 +16,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/outside_readers.hpp"
+#include "testing/read_alike.hpp"
 #include "testing/wav_files.hpp"
 
 // Every fixture that needs no structure files, written with its media beside it and read back by our own reader.
@@ -370,49 +370,27 @@ TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
     });
 }
 
-using Spans = std::set<std::tuple<std::string, int64_t, int64_t>>;
-
-/// Where the clips of each track play, audio and MIDI, one span for all the channels of a clip.
-Spans outsideClips(const Json& facts) {
-    Spans spans;
-    for (const Json& track : facts["timeline"]["tracks"]) {
-        for (const Json& clip : track["clips"]) spans.emplace(track["name"], clip["start"], clip["end"]);
-    }
-    for (const Json& clip : facts["timeline"]["midiClips"]) spans.emplace(clip["track"], clip["start"], clip["end"]);
-    return spans;
-}
-
-/// The same of the playlists that the outside reader takes for those that play, the first of each track.
-Spans ourClips(const ZelSession& session, const Json& facts) {
-    std::map<std::string, std::string> playing;
-    for (const Json& track : facts["timeline"]["tracks"]) {
-        if (!track["playlists"].empty()) playing.emplace(track["name"], track["playlists"][0]);
-    }
-    Spans spans;
-    for (const ZelTrack& track : session.tracks) {
-        for (const ZelNestedClip& clip : track.clips) {
-            if (!clip.playlistName || clip.playlistName == playing[track.name])
-                spans.emplace(track.name, clip.start, clip.end);
-        }
-    }
-    return spans;
-}
-
-// A reader of the sessions that Pro Tools saved, written apart from ours, finds the same clips as ours.
+// A reader of the sessions that Pro Tools saved, written apart from ours, finds the same clips and automation as ours.
 TEST(FixtureSessions, AreSoundToAReaderWrittenApart) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     constexpr size_t largestToRead = 4 << 20;  // beyond that the outside reader takes too long
     const TemporaryDirectory folder;
     std::vector<std::string> sessions;
+    size_t points = 0;
     forEachFixtureSession([&](const Fixture& fixture, const PTXSessionSpec&, const ptx::BuiltSession& built) {
         const std::string path = folder / (std::string(fixture.name) + ".ptx");
         writeFileAtomically(path, ptx::xorScramble(built.image, built.seed));
         sessions.push_back(path);
         if (built.image.size() > largestToRead) return;
         const Json facts = test::outsideFacts(path);
-        EXPECT_EQ(outsideClips(facts), ourClips(ptx::read::importPTXSession(ptx::read::PTXParser(built.image)), facts));
+        const ZelSession read = ptx::read::importPTXSession(ptx::read::PTXParser(built.image));
+        EXPECT_EQ(test::outsideClips(facts), test::ourClips(read, facts));
+        const auto automation = test::outsideAutomation(facts);
+        EXPECT_EQ(automation, test::ourAutomation(read, facts));
+        points += automation.size();
     });
     EXPECT_GT(sessions.size(), 140u);
+    EXPECT_GT(points, 100u);
     EXPECT_THAT(test::structureFaults(sessions), testing::IsEmpty());
 }
 
