@@ -15,6 +15,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel {
@@ -272,12 +273,15 @@ void writeStandIns(const ZelSession& session, const std::string& folder) {
 TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;
+    const TemporaryDirectory sessions;
+    std::vector<std::string> written;
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
         const TemporaryDirectory folder;
         const ZelSession original = ptx::read::importPTXSession(path);
         writeStandIns(original, folder / "media");
         const std::string project = writeProject(path, folder / "rpp/Back.rpp", folder / "media");
-        const std::string session = writeSession(project, folder / "ptx/Again.ptx", false);
+        const std::string session = writeSession(project, sessions / fileStem(lastPathComponent(path)) + ".ptx", false);
+        written.push_back(session);
         const auto after = clipSpans(ptx::read::importPTXSession(session));
 
         for (const auto& [source, spans] : clipSpans(original)) {
@@ -297,6 +301,9 @@ TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
                                      << source.channel << " " << start << "-" << end;
             }
         }
+    }
+    if (test::haveOutsideReaders()) {
+        EXPECT_THAT(test::structureFaults(written), IsEmpty());
     }
 }
 

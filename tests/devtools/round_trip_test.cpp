@@ -6,6 +6,7 @@
 #include "devtools/fixture_table.hpp"
 #include "devtools/test_media.hpp"
 #include "model/channel_format.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "ptx/format/codes.hpp"
@@ -14,6 +15,8 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/outside_readers.hpp"
+#include "testing/read_alike.hpp"
 #include "testing/wav_files.hpp"
 
 // Every fixture that needs no structure files, written with its media beside it and read back by our own reader.
@@ -373,7 +376,9 @@ Faults compare(const PTXSessionSpec& spec, const ZelSession& session) {
     return comparison.faults;
 }
 
-TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
+/// Calls `check` with each fixture that needs no structure files, its spec and the session built from it.
+template <typename Check>
+void forEachFixtureSession(Check check) {
     const MediaFolder& media = mediaFolder();
     for (const Fixture& fixture : fixtureTable()) {
         if (fixture.name.starts_with("tarn17")) continue;
@@ -385,11 +390,40 @@ TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
                 if (track.type == ZelTrackKind::video) track.clips.clear();
             }
         }
-        const Bytes image =
-            ptx::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath()).image;
-        const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(image));
-        EXPECT_THAT(compare(spec, session), testing::IsEmpty());
+        auto built = ptx::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath());
+        check(fixture, spec, built);
     }
+}
+
+TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
+    forEachFixtureSession([](const Fixture&, const PTXSessionSpec& spec, const ptx::BuiltSession& built) {
+        const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(built.image));
+        EXPECT_THAT(compare(spec, session), testing::IsEmpty());
+    });
+}
+
+// A reader of the sessions that Pro Tools saved, written apart from ours, finds the same clips and automation as ours.
+TEST(FixtureSessions, AreSoundToAReaderWrittenApart) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    constexpr size_t largestToRead = 4 << 20;  // beyond that the outside reader takes too long
+    const TemporaryDirectory folder;
+    std::vector<std::string> sessions;
+    size_t points = 0;
+    forEachFixtureSession([&](const Fixture& fixture, const PTXSessionSpec&, const ptx::BuiltSession& built) {
+        const std::string path = folder / (std::string(fixture.name) + ".ptx");
+        writeFileAtomically(path, ptx::xorScramble(built.image, built.seed));
+        sessions.push_back(path);
+        if (built.image.size() > largestToRead) return;
+        const Json facts = test::outsideFacts(path);
+        const ZelSession read = ptx::read::importPTXSession(ptx::read::PTXParser(built.image));
+        EXPECT_EQ(test::outsideClips(facts), test::ourClips(read, facts));
+        const auto automation = test::outsideAutomation(facts);
+        EXPECT_EQ(automation, test::ourAutomation(read, facts));
+        points += automation.size();
+    });
+    EXPECT_GT(sessions.size(), 140u);
+    EXPECT_GT(points, 100u);
+    EXPECT_THAT(test::structureFaults(sessions), testing::IsEmpty());
 }
 
 }  // namespace

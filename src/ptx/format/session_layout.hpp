@@ -28,6 +28,10 @@ constexpr size_t lengthTextSize = 11;
 /// `ContentType::mainTimeScale`: 0 bars and beats, 1 minutes and seconds, 2 timecode, 3 feet and frames, 4 samples.
 constexpr Field<uint8_t> mainTimeScaleCode{1};
 
+/// `ContentType::editTools`: a count that a session raises when it gets its first fades, up to 3. It is the u32 behind
+/// the u32 4 at offset 9; the sessions that Pro Tools saved hold 1 to 4 there.
+constexpr Field<uint32_t> fadeCounter{13};
+
 /// What `ContentType::tempoMap` and `ContentType::meterMap` share. The entries follow the count.
 constexpr Field<uint32_t> mapEntryCount{11};
 

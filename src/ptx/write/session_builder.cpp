@@ -71,7 +71,8 @@ public:
         writeClips();
         writeAutomation();
         writeTimeline();
-        PTXRegistry::upgradeU24Pointer(image_);
+        // Every offset in the registry is a u32 already, and the registry ends with its last entry, as in the
+        // sessions that Pro Tools saves.
         clock_.endPhase("u24→u32 upgrade");
 
         repairOversizedBlocks(image_);
@@ -160,7 +161,7 @@ private:
         writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");
         PTXMIDIWriter::writeMIDIClips(image_, tracks_);
-        PTXMIDIWriter::wireMIDITracks(image_, tracks_);
+        PTXMIDIWriter::wireMIDITracks(image_, tracks_, TempoTimeline(spec_.tempoMap, spec_.sampleRate));
         PTXMIDIWriter::setFirstMIDITrackIndex(image_, tracks_);
         clock_.endPhase("MIDI clips");
     }

@@ -161,6 +161,13 @@ TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     EXPECT_EQ(describePlaylists(built.image).at(1),
               "fade @100, x.R 0:0 1+90 @100, fade-10 @190, y.R 0:0 11+110 @190, fade @300");
     EXPECT_THAT(built.log, HasSubstr("  WARNING: clip 'gone' not found in pool\n"));
+
+    const auto fadeCounterOf = [](const Bytes& image) {
+        return requireBlock(image, ContentType::editTools).read(fadeCounter);
+    };
+    EXPECT_EQ(fadeCounterOf(built.image), 3u);
+    EXPECT_EQ(fadeCounterOf(buildChecked(sessionWith("stereo", {second}, {missingFile("a")})).image), 3u);
+    EXPECT_EQ(fadeCounterOf(buildChecked(sessionWith("stereo", {lost}, {missingFile("a")})).image), 2u);
 }
 
 TEST(WrittenClips, TickPositionsCarryOverToFades) {

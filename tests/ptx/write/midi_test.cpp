@@ -81,5 +81,16 @@ TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
                 ::testing::Each(::testing::Field(&MutePoint::muted, false)));
 }
 
+TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {
+    constexpr int64_t fiftyMinutes = 50 * 60 * 2 * beat;  // at 120 bpm; more than 32 bits of ticks
+    PTXSessionSpec spec = band();
+    spec.tempoMap = {{0, 120}, {beat, 60}};
+    spec.tracks[1].mute = {{{0, 0}, {fiftyMinutes, 1}, {fiftyMinutes + beat, 0}}};
+    const auto tracks = buildChecked(spec).readBack().tracks;
+    constexpr int64_t late = samplesPerBeat + (fiftyMinutes - beat) * 2 * samplesPerBeat / beat;
+    EXPECT_THAT(tracks.at(1).mute.value(),
+                ElementsAre(MutePoint{0, false}, MutePoint{late, true}, MutePoint{late + 2 * samplesPerBeat, false}));
+}
+
 }  // namespace
 }  // namespace quorvel::ptx

@@ -67,7 +67,28 @@ TEST(SessionSettings, OneThatCannotBeWrittenIsReportedAndSparesTheOthers) {
     EXPECT_THAT(built.log, AllOf(HasSubstr("WARNING: bit depth 20"), HasSubstr("WARNING: frame rate '47.952'")));
 
     spec.sessionStart = int64_t{UINT32_MAX} + 1;
+    spec.frameRate = "24";
     EXPECT_THROW(buildChecked(spec), Error);
+}
+
+TEST(SessionSettings, FramesAreCountedAtTheRateThatTheSessionIsWrittenIn) {
+    constexpr int64_t minute = 60 * 48000;
+    auto spec = sessionOf({trackSpec("Picture", ZelTrackKind::video)});
+    spec.frameRate = "47.952";
+    spec.sessionStart = 48 * 3600;  // 01:00:00:00
+    spec.poolFiles = {{"/a/movie.mov", {}, 2877}};
+    spec.tracks[0].clips = {{"movie.mov", 0, minute}};
+    const Built built = buildChecked(spec);
+    EXPECT_THAT(settingsOf(built), FieldsAre(_, _, _, _, ZelFrameRate{}, 24 * 3600, _, _));
+
+    const Block record =
+        requireChild(requireBlock(built.image, ContentType::videoPool), {ContentType::videoFileRecord});
+    const size_t rate = record.endOf(record.childAt(sizeof(uint32_t)).value());
+    EXPECT_EQ(readLE<uint32_t>(record.payload, rate + sizeof(double)), 1440u);
+    const auto clips = built.readBack().videoClips;
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].durationFrames, 1440);
+    EXPECT_EQ(clips[0].durationSamples, minute);
 }
 
 TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {

@@ -62,7 +62,11 @@ TEST(LaneEncoding, PointsAreSortedLimitedAndStartAtZero) {
         EXPECT_EQ(hexText(clampedSlice(lane, 35)), hexText(*bytesFromHex(values)) + "0000");
     }
     EXPECT_THAT(log.text(), testing::HasSubstr("WARNING"));
-    EXPECT_THROW(laneBlock({{int64_t{1} << 32, 0}}), Error);
+    // A point that 32 bits of samples cannot hold is dropped; the rest of the lane stays.
+    constexpr int64_t beyond = int64_t{1} << 32;
+    EXPECT_EQ(laneBlock({{0, 1}, {beyond - 1, 2}, {beyond, 3}}), laneBlock({{0, 1}, {beyond - 1, 2}}));
+    EXPECT_EQ(laneBlock({{beyond, 3}}), restingLaneBlock(3));
+    EXPECT_THAT(log.text(), testing::HasSubstr("WARNING: 1 automation points later than 4294967295 samples"));
     EXPECT_NO_THROW(laneBlock(std::vector<SpecPoint>(65536)));
     EXPECT_THROW(laneBlock(std::vector<SpecPoint>(65537)), Error);
 }

@@ -46,12 +46,11 @@ std::vector<Block> members(const Block& list) {
     return blocks;
 }
 
-/// The top-level blocks, with nothing between them but seven spare zero bytes.
+/// The top-level blocks, each starting where the one before it ends.
 std::vector<Block> tiles(ByteView image, Faults& faults) {
-    const Bytes spare(7);
     std::vector<Block> blocks;
     for (size_t at = fileHeader::length; at < image.size(); at = blocks.back().end()) {
-        const auto block = blockAt(image, matchesAt(image, at, spare) ? at + spare.size() : at);
+        const auto block = blockAt(image, at);
         if (!block) {
             faults.push_back(fmt::format("no block at {}", at));
             break;
@@ -80,6 +79,26 @@ std::set<size_t> registeredOffsets(ByteView image, const Block& registry, Faults
     return offsets;
 }
 
+/// Entries through the track list and the strip list name a track by its place, counted from 1.
+void checkTrackNumbers(ByteView image, const Block& registry, Faults& faults) {
+    const auto list = findBlock(image, channelStripList);
+    const auto strips = list ? members(*list) : std::vector<Block>{};
+    std::vector<uint32_t> tracks;
+    for (const auto& [path, items] : PTXRegistry::parseEntries(registry)) {
+        const auto& [type, parent, isList, index] = path.front();
+        if (!isList || index == 0 || path.size() < 2) continue;
+        if (type == trackList && path.size() == 2 && path[1].type == trackEntry) tracks.push_back(index);
+        if (type != channelStripList || items.empty() || items[0].empty()) continue;
+        const size_t offset = items[0][0];
+        if (index > strips.size() || offset < strips[index - 1].offset || offset >= strips[index - 1].end()) {
+            faults.push_back(fmt::format("strip entry {} names a block at {}, outside strip {}", index, offset, index));
+        }
+    }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (tracks[i] != i + 1) faults.push_back(fmt::format("track entry {} is numbered {}", i + 1, tracks[i]));
+    }
+}
+
 void checkPlacements(ByteView image, Faults& faults) {
     const auto countOf = [&](ContentType type) { return findBlock(image, type).value().read(listCount).value(); };
     const uint32_t counts[] = {countOf(audioRegions), countOf(fades)};
@@ -105,6 +124,7 @@ Faults structuralFaults(ByteView image) {
         return faults;
     }
     const auto registered = registeredOffsets(image, blocks.back(), faults);
+    checkTrackNumbers(image, blocks.back(), faults);
     blocks.pop_back();
     for (const Block& block : blocks) {
         auto named = members(block);

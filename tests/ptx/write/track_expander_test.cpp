@@ -114,13 +114,21 @@ TEST(TrackExpander, OrdersTheWindowRows) {
 }
 
 TEST(TrackExpander, RegistersEachStripWhateverComesFirst) {
-    const Bytes image = buildChecked(sessionOf({trackSpec("M", midi), trackSpec("A"), trackSpec("X", aux)})).image;
-    std::vector<std::tuple<size_t, uint32_t, size_t>> shapes;
-    for (const auto& [path, items] : PTXRegistry::parseEntries(requireBlock(image, ContentType::registry))) {
-        if (path[0].type == ContentType::channelStripList)
-            shapes.emplace_back(path.size(), path[0].index, items.size());
-    }
-    EXPECT_THAT(shapes, ElementsAre(FieldsAre(1, 0, 4), FieldsAre(4, 3, 1), FieldsAre(4, 4, 1)));
+    using Shape = std::tuple<size_t, uint32_t, size_t>;
+    const auto stripEntries = [](std::vector<PTXTrackSpec> tracks) {
+        const Bytes image = buildChecked(sessionOf(std::move(tracks))).image;
+        std::vector<Shape> shapes;
+        for (const auto& [path, items] : PTXRegistry::parseEntries(requireBlock(image, ContentType::registry))) {
+            if (path[0].type == ContentType::channelStripList)
+                shapes.emplace_back(path.size(), path[0].index, items.size());
+        }
+        return shapes;
+    };
+    // A strip is known by its place in the list, counted from 1; video and MIDI strips have no slots to name.
+    EXPECT_THAT(stripEntries({trackSpec("M", midi), trackSpec("A"), trackSpec("X", aux)}),
+                ElementsAre(Shape{1, 0, 4}, Shape{4, 2, 1}, Shape{4, 3, 1}));
+    EXPECT_THAT(stripEntries({trackSpec("A"), trackSpec("V", video), trackSpec("B")}),
+                ElementsAre(Shape{1, 0, 4}, Shape{4, 1, 1}, Shape{4, 3, 1}));
 }
 
 TEST(TrackExpander, RefusesMoreThanASessionHolds) {

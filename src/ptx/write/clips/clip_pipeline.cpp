@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/crossfades.hpp"
@@ -12,8 +13,6 @@
 namespace quorvel::ptx {
 namespace {
 
-/// In `ContentType::editTools`: a count that a session raises when it gets its first fades, up to a limit.
-constexpr Field<uint32_t> fadeCounter{12};
 constexpr uint32_t highestFadeCounter = 3;
 
 /// A placement with what orders it: clips go by their start, each between the fade at its start and its other fades.

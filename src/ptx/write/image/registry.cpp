@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t registryBlockType = 2;
 constexpr uint8_t itemMark = 1;
 constexpr size_t itemPadding = 6;
-constexpr size_t spareBytes = 7;
 
 /// Reads the registry's payload from front to back.
 class EntryReader {
@@ -104,11 +103,6 @@ void appendEntries(Bytes& image, const std::vector<Entry>& entries) {
     for (const Entry& entry : entries) appendEntry(image, entry);
     closeBlock(image, start);
     writeField(image, fileHeader::registryOffset, narrow<uint32_t>(start, "size of the session"));
-}
-
-void upgradeU24Pointer(Bytes& image) {
-    appendZeros(image, spareBytes);
-    closeBlock(image, readField(image, fileHeader::registryOffset).value_or(0));
 }
 
 }  // namespace quorvel::ptx::PTXRegistry

@@ -38,8 +38,4 @@ void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> inserti
 /// Appends a registry block with these entries to an image that has none, and points the header at it.
 void appendEntries(Bytes& image, const std::vector<Entry>& entries);
 
-/// Closes the registry with seven spare bytes, so that its last offset is whole even for a reader that counts the
-/// block's size from its marker. No edit may follow.
-void upgradeU24Pointer(Bytes& image);
-
 }  // namespace quorvel::ptx::PTXRegistry

@@ -79,13 +79,6 @@ void addDeepEntry(std::vector<Entry>& entries, const Block& block, std::span<con
     entries.push_back({std::move(path), {mapped(found, offsetOf)}});
 }
 
-/// The number by which the registry knows the first track that is not a video track. Those come first, from 1.
-size_t firstTrackIndex(size_t videoTracks) { return std::max<size_t>(videoTracks + 1, 2); }
-
-bool isVideoEntry(const Block& entry) {
-    return entry.read(ptx::trackEntry::kind) == static_cast<uint16_t>(TrackKindCode::video);
-}
-
 /// The track entries that stand back to back from `entry` on.
 std::vector<Block> entryRun(const Block& list, std::optional<Block> entry) {
     std::vector<Block> run;
@@ -109,39 +102,40 @@ void addFilterEntries(std::vector<Entry>& entries, const Path& listPath, const B
 }
 
 /// The track list holds its entries twice. The second run counts as its members; the first is recorded in one item.
+/// Pro Tools knows a track by its place in the list, counted from 1 with video tracks first, as it knows a strip.
 void addTrackListEntries(std::vector<Entry>& entries, const Block& list) {
-    auto first = entryRun(list, list.child(trackEntry));
-    auto second =
+    const auto first = entryRun(list, list.child(trackEntry));
+    const auto second =
         entryRun(list, first.empty() ? std::nullopt : list.childAt(list.endOf(first.back()) + listCount.end()));
-    std::stable_partition(first.begin(), first.end(), isVideoEntry);
-    std::stable_partition(second.begin(), second.end(), isVideoEntry);
-    const auto videoTracks = static_cast<size_t>(std::ranges::count_if(first, isVideoEntry));
 
     entries.push_back(listEntry(pathTo(list), list, second));
     if (!first.empty()) {
         entries.push_back({extended(pathTo(list), list, trackEntry), {mapped(first, offsetOf)}});
         entries.back().path.front().isList = false;
     }
-    size_t index = 0;
     for (size_t i = 0; i < second.size(); ++i) {
-        index = i == videoTracks ? firstTrackIndex(videoTracks) : index + 1;
-        entries.push_back(listEntry(extended(pathTo(list, index), list, trackEntry), second[i]));
+        entries.push_back(listEntry(extended(pathTo(list, i + 1), list, trackEntry), second[i]));
     }
-    addFilterEntries(entries, pathTo(list, index), list);
+    addFilterEntries(entries, pathTo(list, second.size()), list);
 }
 
+/// The slots of a strip stand in its body, or in an instrument strip, which has none, directly in the strip.
 void addStripEntries(std::vector<Entry>& entries, const Block& list) {
-    auto strips = list.items().all();
-    const auto others = std::stable_partition(strips.begin(), strips.end(),
-                                              [](const Block& strip) { return strip.type == videoStrip; });
+    const auto strips = list.items().all();
     entries.push_back(listEntry(pathTo(list), list, strips));
-    size_t index = firstTrackIndex(static_cast<size_t>(others - strips.begin()));
-    for (const Block& strip : std::span<const Block>(others, strips.end())) {
-        // A MIDI strip has no body, and so no entry.
-        const auto body = strip.childAt(0);
-        const auto slots = body && body->type == stripBody ? body->child(insertSlots) : std::nullopt;
-        Path path = extended(extended(pathTo(list, index++), list, strip.type), strip, stripBody);
-        if (slots) entries.push_back(listEntry(extended(std::move(path), *body, insertSlots), *slots));
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const Block& strip = strips[i];
+        Path path = extended(pathTo(list, i + 1), list, strip.type);
+        std::optional<Block> holder = strip;
+        if (const auto body = strip.childAt(0); body && body->type == stripBody) {
+            path = extended(std::move(path), strip, stripBody);
+            holder = body;
+        } else if (strip.type != instrumentStrip) {
+            continue;  // A video or MIDI strip has no slots, and so no entry.
+        }
+        if (const auto slots = holder->child(insertSlots)) {
+            entries.push_back(listEntry(extended(std::move(path), *holder, insertSlots), *slots));
+        }
     }
 }
 

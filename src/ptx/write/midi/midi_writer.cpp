@@ -20,8 +20,6 @@ constexpr Field<uint32_t> identifierSerial{4};
 constexpr Identifier playlistIdentifiers{0xAE, 0xC0, 0x60, 0xE6};
 constexpr Identifier referenceIdentifiers{0xAF, 0xC0, 0x60, 0xE6};
 
-constexpr size_t spareBytes = 7;
-
 Identifier advanced(Identifier identifier, size_t steps) {
     writeField(identifier, identifierSerial, static_cast<uint32_t>(*readField(identifier, identifierSerial) + steps));
     return identifier;
@@ -75,8 +73,8 @@ void writeMIDIClips(Bytes& image, TrackPlan tracks) {
     if (timelines.blocks.count == 0) return;
 
     ImageEdits edits;
+    // Each top-level block starts where the one before it ends, so a list is replaced by the list alone.
     const auto replace = [&](ContentType type, Bytes list) {
-        appendZeros(list, spareBytes);
         edits.replace(requireBlock(image, type), std::move(list));
     };
     replace(ContentType::midiData, encoder.makeMIDIData());
@@ -94,13 +92,13 @@ void writeMIDIClips(Bytes& image, TrackPlan tracks) {
     edits.applyTo(image);
 }
 
-void wireMIDITracks(Bytes& image, TrackPlan tracks) {
+void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timeline) {
     const auto strips = stripsOf(image);
     ImageEdits edits;
     for (const PlannedTrack& track : tracks) {
         if (!isMIDI(track) || !track.spec.mute || track.spec.mute->empty()) continue;
         edits.replace(requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
-                      tickLaneBlock(*track.spec.mute));
+                      tickLaneBlock(*track.spec.mute, timeline));
     }
     edits.applyTo(image);
 }

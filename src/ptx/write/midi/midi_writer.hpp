@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/tempo.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 
 namespace quorvel::ptx::PTXMIDIWriter {
@@ -8,8 +9,9 @@ namespace quorvel::ptx::PTXMIDIWriter {
 /// playlists. The strips list those playlists unless `SKIP_ATTACH` is set in the environment.
 void writeMIDIClips(Bytes& image, TrackPlan tracks);
 
-/// Writes the mute lanes of those tracks, whose positions are ticks.
-void wireMIDITracks(Bytes& image, TrackPlan tracks);
+/// Writes the mute lanes of those tracks, whose positions are ticks; `timeline` places in samples a lane that reaches
+/// further than ticks can count.
+void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timeline);
 
 /// Makes the MIDI Event List show the first of those tracks.
 void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks);

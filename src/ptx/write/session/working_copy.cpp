@@ -5,8 +5,11 @@
 #include <fmt/core.h>
 
 #include "model/channel_format.hpp"
+#include "model/frame_rate.hpp"
+#include "ptx/format/codes.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
+#include "support/numbers.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
 
@@ -82,9 +85,33 @@ void replaceUnknownFormats(std::vector<PTXTrackSpec>& tracks) {
     }
 }
 
+constexpr std::string_view fallbackFrameRate = "24";
+
+/// A session at a rate that Pro Tools has no code for is written at 24 fps, and everything that counts frames counts
+/// them at that rate: the start of its timecode and the length of each video file.
+void fitFrameRate(PTXSessionSpec& spec) {
+    if (frameRateCode(spec.frameRate)) return;
+    logWarning("frame rate '{}' is not supported — the session is written at {} fps", spec.frameRate,
+               fallbackFrameRate);
+    const ZelFrameRate given = ZelFrameRate::fromRateName(spec.frameRate).value_or(ZelFrameRate{});
+    const ZelFrameRate written = ZelFrameRate::fromRateName(fallbackFrameRate).value();
+    spec.frameRate = fallbackFrameRate;
+    if (!given.isValid()) return;
+    const auto recounted = [](int64_t frames, double from, double to) {
+        return saturatingRound(static_cast<double>(frames) * to / from);
+    };
+    spec.sessionStart = recounted(spec.sessionStart, given.nominalFramesPerSecond(), written.nominalFramesPerSecond());
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() && file.durationFrames) {
+            file.durationFrames = recounted(*file.durationFrames, given.framesPerSecond(), written.framesPerSecond());
+        }
+    }
+}
+
 }  // namespace
 
 void prepareWorkingCopy(PTXSessionSpec& spec) {
+    fitFrameRate(spec);
     UniqueNames names;
     makeTrackNamesUnique(spec.tracks, names);
     makePlaylistNamesUnique(spec.tracks, names);

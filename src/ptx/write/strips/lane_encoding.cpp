@@ -1,6 +1,7 @@
 #include "ptx/write/strips/lane_encoding.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/mixer_layout.hpp"
@@ -38,19 +39,39 @@ Bytes encodeLane(std::span<const SpecPoint> points, bool isInTicks) {
     return out;
 }
 
+bool isHeld(const SpecPoint& point) { return point.pos <= std::numeric_limits<uint32_t>::max(); }
+
+/// Drops the points of a sorted lane that lie beyond what a lane can hold; the first value stays.
+void dropUnheldPoints(std::vector<SpecPoint>& points) {
+    const auto beyond = std::ranges::find_if_not(points, isHeld);
+    if (beyond == points.end()) return;
+    logWarning("{} automation points later than {} samples were dropped, as a lane cannot hold them",
+               std::distance(beyond, points.end()), std::numeric_limits<uint32_t>::max());
+    const SpecPoint first = points.front();
+    points.erase(beyond, points.end());
+    if (points.empty()) points.push_back({.raw = first.raw});
+}
+
 }  // namespace
 
 Bytes restingLaneBlock(int64_t value) { return encodeLane(std::array{SpecPoint{.raw = value}}, false); }
 
+Bytes restingTickLaneBlock(int64_t value) { return encodeLane(std::array{SpecPoint{.raw = value}}, true); }
+
 Bytes laneBlock(std::vector<SpecPoint> points) {
     sortByPosition(points);
+    dropUnheldPoints(points);
     if (points.front().pos != 0) points.insert(points.begin(), SpecPoint{.raw = points.front().raw});
     return encodeLane(points, false);
 }
 
-Bytes tickLaneBlock(std::vector<SpecPoint> points) {
+Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline) {
     sortByPosition(points);
-    return encodeLane(points, true);
+    if (std::ranges::all_of(points, isHeld)) return encodeLane(points, true);
+    // The first point holds from the start, as in ticks.
+    points.front().pos = 0;
+    for (SpecPoint& point : points) point.pos = timeline.ticksToSamples(point.pos);
+    return laneBlock(std::move(points));
 }
 
 }  // namespace quorvel::ptx

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "model/session_spec.hpp"
+#include "model/tempo.hpp"
 
 // Lanes have no place for the shape of a curve. Values are limited to 16 bits and a position before 0 becomes 0, with
-// a warning; a position beyond 32 bits or more than 65536 points throw an `Error`.
+// a warning; a point beyond 32 bits of samples is dropped, with a warning, and more than 65536 points throw an `Error`.
 
 namespace quorvel::ptx {
 
@@ -13,7 +14,12 @@ Bytes restingLaneBlock(int64_t value);
 /// The lane with these points, of which there is at least one, in any order. The first value holds from 0 on.
 Bytes laneBlock(std::vector<SpecPoint> points);
 
-/// The same for positions in ticks. The first point is moved to tick 0.
-Bytes tickLaneBlock(std::vector<SpecPoint> points);
+/// The same for positions in ticks. The first point is moved to tick 0. A lane that reaches further than 32 bits of
+/// ticks (37 minutes at 120 bpm) is written in samples, placed through `timeline`: each lane states its own timebase,
+/// and tick-based tracks in saved sessions have lanes in samples too.
+Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline);
+
+/// A lane in ticks of one point at tick 0.
+Bytes restingTickLaneBlock(int64_t value);
 
 }  // namespace quorvel::ptx

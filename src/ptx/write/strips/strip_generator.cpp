@@ -83,7 +83,7 @@ Bytes midiControlsBlock() {
     const Bytes volumeAndPan = concat(i64(96), u32(64));
     const Bytes state = block(ContentType{0x2036}, 7, volumeAndPan, u32(0), raw(0x80, 0xFF, 0x00, 0xC0), u16(0),
                               volumeAndPan, zeros(33));
-    return block(ContentType::midiControls, 1, state, u8(true), tickLaneBlock({SpecPoint{}}));
+    return block(ContentType::midiControls, 1, state, u8(true), restingTickLaneBlock(0));
 }
 
 Bytes midiStrip(const StripSpec& strip) {

@@ -1,0 +1,100 @@
+#include <gmock/gmock.h>
+
+#include "convert/session_files.hpp"
+#include "convert/to_pro_tools.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "ptx/read/import.hpp"
+#include "support/log.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
+#include "testing/read_alike.hpp"
+
+// What the writer makes of REAPER projects, read by the session readers written apart from ours: its structure keeps
+// the rules of every session that Pro Tools saved, and it holds what our own reader finds in it.
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace test;
+
+std::string writeSession(const std::string& project, const std::string& output) {
+    const PTXJob job{.input = project, .output = output, .standalone = false};
+    RPPPreflightReport report;
+    writePTXFromSpec(mapProject(readProject(project), job, report), job, report);
+    return output;
+}
+
+TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    std::vector<std::string> sessions;
+    size_t clipCount = 0, pointCount = 0;
+    for (const std::string& project : test::corpusFiles("rpp", "rpp")) {
+        const std::string name = fileStem(lastPathComponent(project));
+        const std::string session = writeSession(project, folder / (name + "/" + name + ".ptx"));
+        sessions.push_back(session);
+
+        const Json facts = test::outsideFacts(session);
+        const ZelSession read = ptx::read::importPTXSession(session);
+        const Spans clips = outsideClips(facts);
+        const LanePoints automation = outsideAutomation(facts);
+        EXPECT_EQ(clips, ourClips(read, facts)) << name;
+        EXPECT_EQ(automation, ourAutomation(read, facts)) << name;
+        clipCount += clips.size();
+        pointCount += automation.size();
+    }
+    EXPECT_THAT(test::structureFaults(sessions), IsEmpty());
+    EXPECT_GT(clipCount, 100u);
+    EXPECT_GT(pointCount, 0u);
+}
+
+// Past 2^32 ticks, 37 minutes at 120 bpm, a MIDI track's mute lane is written in samples.
+TEST(WrittenSessions, AMIDITrackMutedAtFiftyMinutesConverts) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    const std::string project = folder / "late.rpp";
+    writeFileAtomically(project, std::string_view(R"(<REAPER_PROJECT 0.1 "7.0/linux-x86_64" 1700000000
+  SAMPLERATE 48000 0 0
+  TEMPO 120 4 4
+  <TRACK
+    NAME Keys
+    <MUTEENV
+      ACT 1 -1
+      PT 0 1 1
+      PT 3000 0 1
+      PT 3000.5 1 1
+    >
+    <ITEM
+      POSITION 1
+      LENGTH 2
+      <SOURCE MIDI
+        HASDATA 1 960 QN
+        E 0 90 3c 60
+        E 960 80 3c 00
+      >
+    >
+  >
+>
+)"));
+    const std::string session = writeSession(project, folder / "out/late.ptx");
+    EXPECT_THAT(test::structureFaults(session), IsEmpty());
+
+    const Json keys = test::outsideFacts(session)["mixer"]["tracks"].at(0);
+    EXPECT_EQ(keys["kind"], "MIDI");
+    EXPECT_EQ(keys["lanesInTicks"], false);
+    EXPECT_EQ(keys["mute"], Json::parse("[[0, false], [144000000, true], [144024000, false]]"));
+    const auto tracks = ptx::read::importPTXSession(session).tracks;
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_THAT(tracks[0].mute.value(),
+                ElementsAre(MutePoint{0, false}, MutePoint{144'000'000, true}, MutePoint{144'024'000, false}));
+}
+
+}  // namespace
+}  // namespace quorvel
