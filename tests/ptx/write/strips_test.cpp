@@ -12,8 +12,8 @@ namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
     const std::pair<StripSpec, size_t> cases[] = {
-        {{ZelTrackKind::audio, "mono", "Audio 1"}, 7898},
-        {{ZelTrackKind::audio, "stereo", "Audio 1"}, 8366},
+        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 7898},
+        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 8366},
         {{ZelTrackKind::midi, "mono", "MIDI 1"}, 743},
         {{ZelTrackKind::video, "mono", "Video 1"}, 381},
     };
@@ -35,15 +35,20 @@ TEST(StripGenerator, HeadAndViewAreThoseOfARealAudioTrack) {
 
 TEST(StripLookup, NumbersThatLookLikeBlocksHideNothing) {
     const Identifier identifier{0x5A, 1, 0, 9, 0, 0, 0, 42};
-    for (const ZelTrackKind kind : {ZelTrackKind::audio, ZelTrackKind::aux, ZelTrackKind::midi, ZelTrackKind::video}) {
+    for (const ZelTrackKind kind :
+         {ZelTrackKind::audio, ZelTrackKind::aux, ZelTrackKind::midi, ZelTrackKind::instrument, ZelTrackKind::video}) {
         for (const int64_t number : {34, 42, 90, 346}) {
             const Bytes bytes = makeChannelStrip({kind, "7.1.4", "JAZZ", identifier, number, number, number});
             const Block strip = *blockAt(bytes, 0);
             EXPECT_EQ(stripIdentifier(strip), identifier);
             const Block view = stripView(strip);
             EXPECT_EQ(readLE<int16_t>(view.payload, timebaseOffset(view) + 1), -2);
-            if (carriesAudio(strip)) {
-                EXPECT_EQ(outputList(strip).end(), stripBody(strip).end());
+            if (strip.type == ContentType::instrumentStrip) {
+                EXPECT_EQ(outputList(strip), std::nullopt);
+                EXPECT_EQ(inputPlace(strip).length, 27U);  // No input: an empty name.
+                EXPECT_EQ(stripBody(strip).offset, strip.offset);
+            } else if (carriesAudio(strip)) {
+                EXPECT_EQ(outputList(strip)->end(), stripBody(strip).end());
             }
         }
     }

@@ -137,10 +137,12 @@ void addStripEntries(std::vector<Entry>& entries, const Block& list) {
     entries.push_back(listEntry(pathTo(list), list, strips));
     size_t index = firstTrackIndex(static_cast<size_t>(others - strips.begin()));
     for (const Block& strip : std::span<const Block>(others, strips.end())) {
-        // A MIDI strip has no body, and so no entry.
-        const auto body = strip.childAt(0);
-        const auto slots = body && body->type == stripBody ? body->child(insertSlots) : std::nullopt;
-        Path path = extended(extended(pathTo(list, index++), list, strip.type), strip, stripBody);
+        // A MIDI strip has no inserts, and so no entry; an instrument strip holds its inserts itself.
+        const bool isInstrument = strip.type == instrumentStrip;
+        const auto body = isInstrument ? std::optional(strip) : strip.childAt(0);
+        const auto slots = body && (isInstrument || body->type == stripBody) ? body->child(insertSlots) : std::nullopt;
+        Path path = extended(pathTo(list, index++), list, strip.type);
+        if (!isInstrument) path = extended(std::move(path), strip, stripBody);
         if (slots) entries.push_back(listEntry(extended(std::move(path), *body, insertSlots), *slots));
     }
 }

@@ -46,7 +46,7 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
             outputs.push_back(assignmentBlock(assignmentTo(*extra, name, track)));
         }
     }
-    edits.replace(outputList(strip), outputListBlock(outputs));
+    if (const auto list = outputList(strip)) edits.replace(*list, outputListBlock(outputs));
     if (skipsSubPaths && path->secondaryID) return;
     patch(image, fader.entry, fader.assignmentCount(), static_cast<uint16_t>(outputs.size()));
     edits.replace(old, concat(outputs));
