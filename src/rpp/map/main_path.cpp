@@ -17,7 +17,7 @@ int64_t formatRank(const std::string& format) { return channelCount(format == "9
 
 bool feedsMaster(const MappedTrack& made) {
     return !made.folder && made.source->mainSend.enabled == 1 && made.track.kind != ZelTrackKind::video &&
-           !made.track.kind.holdsMIDI();
+           made.track.kind != ZelTrackKind::midi;
 }
 
 std::string outputFormat(const MappedTrack& made) { return made.pannerFormat.value_or(made.track.format); }

@@ -93,7 +93,13 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
     const RPPTrack& source = mapping.project.tracks[receive.sourceTrack];
     const bool isOnlyOutput = source.mainSend.enabled == 0 && sender.sendCount == 1 && source.hardwareOutputs.empty();
     for (ZelTrack* track : sender.tracks) {
-        if (isOnlyOutput) {
+        if (track->kind == ZelTrackKind::midi) {
+            mapping.report.addWarning("Sends", {track->name},
+                                      fmt::format("Send to '{}' dropped — a Pro Tools MIDI track has no audio to send; "
+                                                  "one that plays through an instrument plug-in becomes an "
+                                                  "instrument track",
+                                                  bus));
+        } else if (isOnlyOutput) {
             track->output = bus;
         } else {
             addSend(mapping, receive, bus, *track);

@@ -31,6 +31,38 @@ TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
     for (const auto& [text, outputs] : cases) EXPECT_EQ(MappedProject(text).outputs(), outputs) << text;
 }
 
+TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
+    const auto chain = [](const std::string& plugin) {
+        return "<FXCHAIN;<VST \"" + plugin + "\" plugin.dll 0 \"\" 1919251321;AAAA;>;>;";
+    };
+    const std::string midi = midiItemText("E 0 90 3c 60;E 480 80 3c 00");
+    const MappedProject project(
+        trackText("Synth", "VOLPAN 0.5 0.25 -1 -1 1;" + chain("VSTi: ReaSynth (Cockos)") + midi) +
+        trackText("Notes", chain("VST: ReaEQ (Cockos)") + midi) +
+        trackText("Drums", "MAINSEND 0;" + chain("VST3i: Drum Kit (Maker) (8 out)") + midi) +
+        trackText("Seq", "MAINSEND 0;" + midi) + trackText("Kick", "AUXRECV 2 0 1 0;AUXRECV 3 0 1 0") +
+        trackText("Snare", "AUXRECV 2 0 0.5 0"));
+    EXPECT_THAT(project.outputs(), ElementsAre("MASTER>", "Synth>MASTER Bus", "Notes>", "Drums>", "Seq>",
+                                               "Kick>MASTER Bus", "Snare>MASTER Bus"));
+
+    const ZelTrack& synth = project.track("Synth");
+    EXPECT_EQ(synth.kind, ZelTrackKind::instrument);
+    EXPECT_NEAR(synth.volume.value().at(0).dB, -6.0, 0.05);
+    EXPECT_EQ(synth.panStaticL, 25);
+    EXPECT_THAT(synth.inserts, SizeIs(1));
+    EXPECT_THAT(synth.midiClips, SizeIs(1));
+
+    const ZelTrack& notes = project.track("Notes");
+    EXPECT_EQ(notes.kind, ZelTrackKind::midi);
+    EXPECT_THAT(notes.midiClips, SizeIs(1));
+
+    // Heard through its sends only, as REAPER plays it.
+    EXPECT_THAT(mapped(project.track("Drums").sends, [](const ZelSend& send) { return send.bus; }),
+                ElementsAre("Kick Bus", "Snare Bus"));
+    EXPECT_THAT(project.track("Seq").sends, IsEmpty());
+    EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track")));
+}
+
 TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
     const MappedProject project(trackText("F", opens + "NCHAN 6") + trackText("A", "MAINSEND 1 2;WIDTH 0.5"));
     EXPECT_THAT(project.session.buses.at(1).subPaths,
