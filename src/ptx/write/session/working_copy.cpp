@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "model/channel_format.hpp"
+#include "ptx/write/tracks/track_plan.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/unique_names.hpp"
@@ -61,6 +62,16 @@ void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names)
     if (!unfit.empty()) renameFolderMembers(tracks, oldNames);
 }
 
+/// Only audio and video tracks have playlists of clips; MIDI and instrument tracks keep theirs in `midiPlaylists`.
+void dropUnwritablePlaylists(std::vector<PTXTrackSpec>& tracks) {
+    for (PTXTrackSpec& track : tracks) {
+        if (track.playlists.empty() || isPlainAudio(track.type) || track.type == ZelTrackKind::video) continue;
+        logWarning("track '{}': {} playlist(s) of clips dropped — a Pro Tools {} track holds none", track.name,
+                   track.playlists.size(), track.type.rawText());
+        track.playlists.clear();
+    }
+}
+
 void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
     for (PTXTrackSpec& track : tracks) {
         for (PTXPlaylistSpec& playlist : track.playlists) {
@@ -87,6 +98,7 @@ void replaceUnknownFormats(std::vector<PTXTrackSpec>& tracks) {
 void prepareWorkingCopy(PTXSessionSpec& spec) {
     UniqueNames names;
     makeTrackNamesUnique(spec.tracks, names);
+    dropUnwritablePlaylists(spec.tracks);
     makePlaylistNamesUnique(spec.tracks, names);
     replaceUnknownFormats(spec.tracks);
 }
