@@ -100,7 +100,10 @@ PTXSessionSpec routedSession() {
     verb.input = "Verb";
     verb.output = "Mix";
 
-    PTXSessionSpec spec = sessionOf({vox, keys, dry, trackSpec("Notes", Kind::midi), verb});
+    PTXTrackSpec lost = trackSpec("Lost");
+    lost.output = "Nowhere";
+
+    PTXSessionSpec spec = sessionOf({vox, keys, dry, trackSpec("Notes", Kind::midi), verb, lost});
     for (const std::string name : {"Mix", "Verb", "Delay"}) spec.buses.push_back({name, "stereo", noBusColor, {}});
     return spec;
 }
@@ -120,20 +123,22 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
         const ZelTrack& track = ours.tracks[i];
         EXPECT_EQ(track.kind, spec.tracks[i].type) << track.name;
         if (spec.tracks[i].type == Kind::midi) continue;
-        EXPECT_EQ(track.output, spec.tracks[i].output) << track.name;
+        EXPECT_EQ(track.output, i == 5 ? std::nullopt : spec.tracks[i].output) << track.name;
         EXPECT_EQ(track.sends.size(), spec.tracks[i].sends.size()) << track.name;
     }
 
-    const char* kinds[] = {"Audio", "Instrument", "Audio", "MIDI", "Aux"};
+    const char* kinds[] = {"Audio", "Instrument", "Audio", "MIDI", "Aux", "Audio"};
     for (size_t i = 0; i < spec.tracks.size(); ++i) {
         const PTXTrackSpec& given = spec.tracks[i];
         const Json& read = factsOf(facts, given.name);
         EXPECT_EQ(read.at("kind"), kinds[i]) << given.name;
         if (given.type == Kind::midi) continue;
 
-        // A track that is given no output has none, and is heard through its sends only.
+        // A track that is given no output, or one that is not a path, has none, and is heard through its sends only.
+        const bool isPath =
+            std::ranges::any_of(spec.buses, [&](const PTXBusSpec& bus) { return bus.name == given.output; });
         EXPECT_EQ(read.at("output").is_null() ? std::string("none") : read.at("output").get<std::string>(),
-                  given.output.value_or("none"))
+                  isPath ? *given.output : "none")
             << given.name;
         std::vector<std::string> buses;
         for (const auto& [slot, send] : given.sends) buses.push_back(send.bus);
