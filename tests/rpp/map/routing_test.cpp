@@ -12,18 +12,18 @@ TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {trackText("F", opens + itemText("a.wav")) + trackText("G", opens) +
              trackText("A", "ISBUS 2 -9223372036854775808") + trackText(""),
-         {"MASTER>", "F_Audio>MASTER Bus", "F>MASTER Bus", "G>F Bus", "A>G Bus", "Track 4>MASTER Bus"}},
+         {"MASTER>CR", "F_Audio>MASTER Bus", "F>MASTER Bus", "G>F Bus", "A>G Bus", "Track 4>MASTER Bus"}},
         {trackText("F", opens) + trackText("M", opens + midiItemText()) + trackText("A", closes) +
              trackText("N", closes + midiItemText()) + trackText("B"),
-         {"MASTER>", "F>MASTER Bus", "M>F Bus", "A>F Bus", "N>F Bus", "B>MASTER Bus"}},
-        {trackText("V", opens + itemText("v.mov")) + trackText("A", closes), {"MASTER>", "V>", "A>MASTER Bus"}},
-        {trackText("MASTER", opens) + trackText("A", closes), {"MASTER>", "MASTER.1>MASTER Bus", "A>MASTER.1 Bus"}},
+         {"MASTER>CR", "F>MASTER Bus", "M>F Bus", "A>F Bus", "N>F Bus", "B>MASTER Bus"}},
+        {trackText("V", opens + itemText("v.mov")) + trackText("A", closes), {"MASTER>CR", "V>", "A>MASTER Bus"}},
+        {trackText("MASTER", opens) + trackText("A", closes), {"MASTER>CR", "MASTER.1>MASTER Bus", "A>MASTER.1 Bus"}},
         {trackText("One", "MAINSEND 0") + trackText("Two", "MAINSEND 0") +
              trackText("X", "AUXRECV 0 0 1 0;AUXRECV 1 0 1 0") + trackText("Y", "AUXRECV 1 0 1 0;AUXRECV 99 0 1 0"),
-         {"MASTER>", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
+         {"MASTER>CR", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
         {trackText("F", opens + "NCHAN 6") + trackText("Rear", "MAINSEND 1 4") +
              trackText("Over", closes + "MAINSEND 1 5") + trackText("S"),
-         {"MASTER>", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},
+         {"MASTER>CR", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},
         {"MASTERHWOUT 0 0 1 0 0 0 0;" + trackText("Vox") + trackText("Vox", "MAINSEND 0;HWOUT 2 0 1 0 0 0 0") +
              trackText("", "MAINSEND 0;HWOUT 1028 0 1 0 0 0 1024"),
          {"MASTER>MASTER Out", "Vox>MASTER Bus", "Vox.1>Vox", "Track 3>HW 5"}},
@@ -42,7 +42,7 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
         trackText("Drums", "MAINSEND 0;" + chain("VST3i: Drum Kit (Maker) (8 out)") + midi) +
         trackText("Seq", "MAINSEND 0;" + midi) + trackText("Kick", "AUXRECV 2 0 1 0;AUXRECV 3 0 1 0") +
         trackText("Snare", "AUXRECV 2 0 0.5 0"));
-    EXPECT_THAT(project.outputs(), ElementsAre("MASTER>", "Synth>MASTER Bus", "Notes>", "Drums>", "Seq>",
+    EXPECT_THAT(project.outputs(), ElementsAre("MASTER>CR", "Synth>MASTER Bus", "Notes>", "Drums>", "Seq>",
                                                "Kick>MASTER Bus", "Snare>MASTER Bus"));
 
     const ZelTrack& synth = project.track("Synth");
@@ -117,6 +117,8 @@ TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     EXPECT_THAT(off.session.hardwareBuses, IsEmpty());
     EXPECT_THAT(mapped(off.session.buses, [](const ZelBus& bus) { return bus.name; }),
                 ElementsAre("A", "CR 2", "MASTER Bus", "X Bus"));
+    // Without a control room, what played on it plays on the master bus, but the master does not feed itself.
+    EXPECT_THAT(off.outputs(), ElementsAre("MASTER>", "A>MASTER Bus", "CR>CR 2", "X>MASTER Bus"));
 }
 
 TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {
