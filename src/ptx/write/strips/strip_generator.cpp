@@ -33,10 +33,12 @@ Bytes unusedSends() {
     return out;
 }
 
+int64_t firstStripNumber(int64_t trackIndex) { return trackIndex * numbersPerStrip + 1; }
+
 /// Ten numbers that no other strip shares.
 Bytes stripNumbers(int64_t trackIndex) {
     Bytes out = concat(raw(1, 1), u16(numbersPerStrip));
-    for (int64_t i = 1; i <= numbersPerStrip; ++i) appendPart(out, u32(trackIndex * numbersPerStrip + i));
+    for (int64_t i = 0; i < numbersPerStrip; ++i) appendPart(out, u32(firstStripNumber(trackIndex) + i));
     return out;
 }
 
@@ -88,11 +90,11 @@ Bytes auxStrip(const StripSpec& strip) {
     return block(ContentType::auxStrip, 1, bodyBlock(strip), auxViewBlock(strip.trackNumber));
 }
 
-/// The MIDI controls of an instrument strip, as sessions hold them.
-Bytes instrumentControlsBlock() {
+/// The MIDI controls of an instrument strip, as sessions hold them: they repeat the strip's first number.
+Bytes instrumentControlsBlock(int64_t trackIndex) {
     const Bytes volumeAndPan = concat(i64(96), u32(64));
-    const Bytes state =
-        block(ContentType{0x2036}, 4, volumeAndPan, u32(3), raw(0x80, 0xFF, 0x00, 0xC0), u16(1), volumeAndPan);
+    const Bytes state = block(ContentType{0x2036}, 4, volumeAndPan, u32(firstStripNumber(trackIndex)),
+                              raw(0x80, 0xFF, 0x00, 0xC0), u16(1), volumeAndPan);
     return block(ContentType::midiControls, 1, state, u8(true), tickLaneBlock({SpecPoint{}}));
 }
 
@@ -103,8 +105,8 @@ Bytes instrumentStrip(const StripSpec& strip) {
     return block(ContentType::instrumentStrip, 9, mixerParts(strip, ownFaderSpec(strip)),
                  stripNumbers(strip.trackIndex), zeros(8), playlist, u16(1), playlist, u8(1),
                  midiViewBlock(strip.trackNumber), zeros(8), block(ContentType{0x206F}, 2, u32(1)),
-                 instrumentControlsBlock(), u8(0), inputAssignment({}, {}, 0), stripIdentities(2), u8(1), playlist,
-                 u8(1), u8(0));
+                 instrumentControlsBlock(strip.trackIndex), u8(0), inputAssignment({}, {}, 0), stripIdentities(2),
+                 u8(1), playlist, u8(1), u8(0));
 }
 
 Bytes midiControlsBlock() {
