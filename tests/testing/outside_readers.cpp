@@ -27,7 +27,8 @@ std::vector<std::string> structureFaults(const std::vector<std::string>& session
     arguments.insert(arguments.end(), sessions.begin(), sessions.end());
     const auto result = runProcess(arguments);
     std::vector<std::string> faults;
-    for (const auto& line : splitLines(result.output + result.errors)) {
+    const std::string text = result.output + result.errors;  // The lines are views into it.
+    for (const auto& line : splitLines(text)) {
         if (!line.empty() && !line.ends_with(" are sound")) faults.emplace_back(line);
     }
     if (!result.succeeded() && faults.empty())
