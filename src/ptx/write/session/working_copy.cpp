@@ -72,6 +72,17 @@ void dropUnwritablePlaylists(std::vector<PTXTrackSpec>& tracks) {
     }
 }
 
+/// MIDI and video strips have no sends.
+void dropSendsWithoutAudio(std::vector<PTXTrackSpec>& tracks) {
+    for (PTXTrackSpec& track : tracks) {
+        const bool hasNoAudio = track.type == ZelTrackKind::midi || track.type == ZelTrackKind::video;
+        if (!hasNoAudio || track.sends.empty()) continue;
+        logWarning("track '{}': {} send(s) dropped — a Pro Tools {} track has no audio to send", track.name,
+                   track.sends.size(), track.type.rawText());
+        track.sends.clear();
+    }
+}
+
 void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
     for (PTXTrackSpec& track : tracks) {
         for (PTXPlaylistSpec& playlist : track.playlists) {
@@ -99,6 +110,7 @@ void prepareWorkingCopy(PTXSessionSpec& spec) {
     UniqueNames names;
     makeTrackNamesUnique(spec.tracks, names);
     dropUnwritablePlaylists(spec.tracks);
+    dropSendsWithoutAudio(spec.tracks);
     makePlaylistNamesUnique(spec.tracks, names);
     replaceUnknownFormats(spec.tracks);
 }
