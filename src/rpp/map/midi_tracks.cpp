@@ -129,8 +129,10 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         if (!item.isMIDI) {
             if (item.file.empty()) continue;
             reportSkippedItem(mapping, name, item,
-                              "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a track of its "
-                              "own in Reaper");
+                              isInstrument ? "Audio item dropped — a Pro Tools instrument track holds no audio clips; "
+                                             "move it to a track of its own in Reaper"
+                                           : "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a "
+                                             "track of its own in Reaper");
         } else if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
             (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));
