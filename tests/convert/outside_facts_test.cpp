@@ -1,6 +1,8 @@
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
+#include "convert/to_reaper.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
@@ -50,9 +52,12 @@ std::string kindName(const ZelTrackKind& kind) {
     }
 }
 
+/// The first value of a lane that ptx-facts gives as [[position, value], ...]; silence is "-inf", the lowest level.
 std::optional<double> firstValue(const Json& lane) {
+    constexpr double silentDecibels = -144;
     if (!lane.is_array() || lane.empty()) return std::nullopt;
-    return lane.front().at(1).get<double>();
+    const Json& value = lane.front().at(1);
+    return value.is_string() ? silentDecibels : value.get<double>();
 }
 
 std::optional<double> firstValue(const SpecLane& lane, double scale = 1) {
@@ -167,6 +172,21 @@ TEST(OutsideFacts, CorpusProjectsReadAsTheSpecTheyWereWrittenFrom) {
     for (const std::string& project : test::corpusFiles("rpp", "rpp")) {
         const TemporaryDirectory folder;
         expectFactsOfSpec(convert(project, folder / "Mix.ptx"), lastPathComponent(project));
+    }
+}
+
+TEST(OutsideFacts, CorpusSessionsReadAsTheSpecTheyWereWrittenFromAfterAREAPERProject) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    for (const std::string& session : test::corpusFiles("ptx", "ptx")) {
+        const TemporaryDirectory folder;
+        const std::string project = folder / "rpp/Back.rpp";
+        {
+            const LogCapture quiet;
+            createDirectories(folderOf(project));
+            convertPTXToRPP({.input = session, .output = project});
+        }
+        expectFactsOfSpec(convert(project, folder / "ptx/Again.ptx"), lastPathComponent(session));
     }
 }
 
