@@ -65,7 +65,7 @@ std::optional<double> firstValue(const SpecLane& lane, double scale = 1) {
     return static_cast<double>(lane->front().raw) / scale;
 }
 
-/// What the spec gives a track, in the terms of ptx-facts; a path that the session lacks is no output.
+/// What the spec gives a track, in the terms of ptx-facts.
 std::string describeSpec(const PTXSessionSpec& spec, const PTXTrackSpec& track) {
     std::string text = kindName(track.type);
     if (track.type == ZelTrackKind::midi || track.type == ZelTrackKind::video) return text;
@@ -78,7 +78,8 @@ std::string describeSpec(const PTXSessionSpec& spec, const PTXTrackSpec& track) 
     const bool isPath =
         isBus(track.output) || (track.output == "CR" && !spec.removeControlRoom) ||
         std::ranges::any_of(spec.hardwareBuses, [&](const auto& bus) { return track.output == bus.name; });
-    text += " > " + (isPath ? *track.output : "none");
+    // An output that is not a path of the session stays on the control room.
+    text += " > " + (isPath ? *track.output : track.output ? "CR" : "none");
     for (const auto& [slot, send] : track.sends) {
         if (isBus(send.bus)) text += " + " + send.bus;
     }

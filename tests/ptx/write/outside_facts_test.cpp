@@ -123,7 +123,7 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
         const ZelTrack& track = ours.tracks[i];
         EXPECT_EQ(track.kind, spec.tracks[i].type) << track.name;
         if (spec.tracks[i].type == Kind::midi) continue;
-        EXPECT_EQ(track.output, i == 5 ? std::nullopt : spec.tracks[i].output) << track.name;
+        EXPECT_EQ(track.output, i == 5 ? std::optional<std::string>("CR") : spec.tracks[i].output) << track.name;
         EXPECT_EQ(track.sends.size(), spec.tracks[i].sends.size()) << track.name;
     }
 
@@ -134,11 +134,14 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
         EXPECT_EQ(read.at("kind"), kinds[i]) << given.name;
         if (given.type == Kind::midi) continue;
 
-        // A track that is given no output, or one that is not a path, has none, and is heard through its sends only.
+        // A track that is given no output has none, and is heard through its sends only; one whose output is not a
+        // path stays on the control room.
         const bool isPath =
             std::ranges::any_of(spec.buses, [&](const PTXBusSpec& bus) { return bus.name == given.output; });
         EXPECT_EQ(read.at("output").is_null() ? std::string("none") : read.at("output").get<std::string>(),
-                  isPath ? *given.output : "none")
+                  isPath         ? *given.output
+                  : given.output ? "CR"
+                                 : "none")
             << given.name;
         std::vector<std::string> buses;
         for (const auto& [slot, send] : given.sends) buses.push_back(send.bus);

@@ -17,9 +17,7 @@ namespace {
 const BusInfo* findPath(const BusInfos& paths, std::string_view name, const PTXTrackSpec& track,
                         std::string_view role) {
     const BusInfo* path = findValue(paths, name);
-    if (!path && !name.empty()) {
-        logWarning("track '{}': {} '{}' is not a path of the session — left unassigned", track.name, role, name);
-    }
+    if (!path && !name.empty()) logWarning("track '{}': {} '{}' is not a path of the session", track.name, role, name);
     return path;
 }
 
@@ -38,14 +36,8 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
     const auto& [track, strip] = owner;
     const BusInfo* path = findPath(paths, *track.output, track, "output");
     const FaderParts fader = faderParts(ownFader(strip));
-    if (fader.assignments.empty()) return;
-    if (!path) {
-        // The track has no output rather than one that it was not given.
-        if (const auto list = outputList(strip)) edits.replace(*list, outputListBlock({}));
-        patch(image, fader.entry, fader.assignmentCount(), uint16_t{0});
-        for (const Block& assignment : fader.assignments) edits.replace(assignment, {});
-        return;
-    }
+    // A track whose output is not a path of the session stays on the control room.
+    if (!path || fader.assignments.empty()) return;
 
     const Block& old = fader.assignments.front();
     std::vector<Bytes> outputs{assignmentBlock(assignmentTo(*path, *track.output, track), old.span())};
