@@ -1,8 +1,12 @@
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
 #include "convert/to_reaper.hpp"
+#include "model/bridge.hpp"
+#include "model/session_forms.hpp"
+#include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "ptx/read/import.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
@@ -189,6 +193,42 @@ TEST(OutsideFacts, CorpusSessionsReadAsTheSpecTheyWereWrittenFromAfterAREAPERPro
         }
         expectFactsOfSpec(convert(project, folder / "ptx/Again.ptx"), lastPathComponent(session));
     }
+}
+
+// Through the program's own file, a real session's instruments keep their kind and their mix.
+TEST(OutsideFacts, InstrumentsOfARealSessionComeBackThroughAZelFile) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const std::string original = test::corpusPath("ptx/v2020.9-song.ptx");
+    const TemporaryDirectory folder;
+    const std::string session = folder / "Again.ptx";
+    {
+        const LogCapture quiet;
+        auto [hub, audioDir] =
+            ZelSerialization::decode(ZelSerialization::encode(ptx::read::importPTXSession(original)));
+        const PTXJob job{.input = original, .output = session};
+        RPPPreflightReport report;
+        writePTXFromSpec(makePTXSessionSpec(inPooledForm(std::move(hub), audioDir)), job, report);
+    }
+    std::vector<std::string> faults = test::structureFaults(session);
+    std::erase_if(faults, isKnownElsewhere);
+    EXPECT_THAT(faults, IsEmpty());
+
+    const auto instruments = [](const Json& facts) {
+        std::vector<std::string> found;
+        for (const Json& track : facts.at("mixer").at("tracks")) {
+            if (track.at("kind") != "Instrument") continue;
+            found.push_back(fmt::format("{} at {} pan {}/{}, muted {}", track.at("name").get<std::string>(),
+                                        track.at("volume").dump(), track.at("pan").dump(), track.at("panR").dump(),
+                                        track.at("mute").dump()));
+        }
+        return found;
+    };
+    const Json expected = parseJson(readTextFile(test::corpusPath("ptx/v2020.9-song.expected.json")));
+    const Json written = test::outsideFacts(session);
+    ASSERT_FALSE(written.is_null());
+    EXPECT_THAT(instruments(written), SizeIs(14));
+    EXPECT_EQ(instruments(written), instruments(expected));
 }
 
 }  // namespace
