@@ -115,6 +115,12 @@ void routeSends(Mapping& mapping) {
         const std::vector<RPPAuxRecv>& receives = mapping.project.tracks[index].receives;
         if (receives.empty()) continue;
         ZelTrack& receiver = *groups[index].tracks.back();
+        if (receiver.kind == ZelTrackKind::midi) {
+            mapping.report.addWarning("Sends", {receiver.name},
+                                      fmt::format("{} receive(s) dropped — a Pro Tools MIDI track takes no audio",
+                                                  receives.size()));
+            continue;
+        }
         if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);
         for (const RPPAuxRecv& receive : receives) {
             const TrackGroup* sender = elementAt(groups, receive.sourceTrack);

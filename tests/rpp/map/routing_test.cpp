@@ -41,9 +41,9 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
         trackText("Notes", chain("VST: ReaEQ (Cockos)") + midi) +
         trackText("Drums", "MAINSEND 0;" + chain("VST3i: Drum Kit (Maker) (8 out)") + midi) +
         trackText("Seq", "MAINSEND 0;" + midi) + trackText("Kick", "AUXRECV 2 0 1 0;AUXRECV 3 0 1 0") +
-        trackText("Snare", "AUXRECV 2 0 0.5 0"));
+        trackText("Snare", "AUXRECV 2 0 0.5 0") + trackText("Arp", "AUXRECV 0 0 1 0;" + midi));
     EXPECT_THAT(project.outputs(), ElementsAre("MASTER>CR", "Synth>MASTER Bus", "Notes>", "Drums>", "Seq>",
-                                               "Kick>MASTER Bus", "Snare>MASTER Bus"));
+                                               "Kick>MASTER Bus", "Snare>MASTER Bus", "Arp>"));
 
     const ZelTrack& synth = project.track("Synth");
     EXPECT_EQ(synth.kind, ZelTrackKind::instrument);
@@ -60,7 +60,10 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
     EXPECT_THAT(mapped(project.track("Drums").sends, [](const ZelSend& send) { return send.bus; }),
                 ElementsAre("Kick Bus", "Snare Bus"));
     EXPECT_THAT(project.track("Seq").sends, IsEmpty());
-    EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track")));
+    EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track"),
+                                                      HasSubstr("1 receive(s) dropped — a Pro Tools MIDI track")));
+    EXPECT_THAT(project.track("Synth").sends, IsEmpty());
+    EXPECT_EQ(project.track("Arp").input, std::nullopt);
 }
 
 TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
