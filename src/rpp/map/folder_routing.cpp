@@ -96,10 +96,10 @@ void routeFolders(Mapping& mapping) {
             track.output.reset();
         } else if (mappedTrack.folder) {
             track.output = busName(*mappedTrack.folder);
-            if (mainSend.enabled == 1 && mainSend.parentChannels > 0 && !track.kind.holdsMIDI()) {
+            if (mainSend.enabled == 1 && mainSend.parentChannels > 0 && track.kind != ZelTrackKind::midi) {
                 routeToChannelOffset(mapping, mappedTrack, *mapping.buses.find(*track.output));
             }
-        } else if (!track.output && !track.kind.holdsMIDI()) {
+        } else if (!track.output && track.kind != ZelTrackKind::midi) {
             track.output = controlRoomName;
         }
     }

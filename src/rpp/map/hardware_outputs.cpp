@@ -145,7 +145,13 @@ private:
     void replaceControlRoom(const std::string& bus) {
         session_.ptHints.removeControlRoom = true;
         for (ZelTrack& track : session_.tracks) {
-            if (track.output == controlRoomName) track.output = bus;
+            if (track.output != controlRoomName) continue;
+            // The master folder listens to the master bus, and is left for the user to bind rather than feed itself.
+            if (track.input == bus) {
+                track.output.reset();
+            } else {
+                track.output = bus;
+            }
         }
     }
 

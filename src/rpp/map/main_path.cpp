@@ -17,7 +17,7 @@ int64_t formatRank(const std::string& format) { return channelCount(format == "9
 
 bool feedsMaster(const MappedTrack& made) {
     return !made.folder && made.source->mainSend.enabled == 1 && made.track.kind != ZelTrackKind::video &&
-           !made.track.kind.holdsMIDI();
+           made.track.kind != ZelTrackKind::midi;
 }
 
 std::string outputFormat(const MappedTrack& made) { return made.pannerFormat.value_or(made.track.format); }
@@ -67,18 +67,30 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     for (MappedTrack& made : mapping.tracks) {
         if (feedsMaster(made)) made.track.output = paths[outputFormat(made)];
     }
-    return ZelTrack{
-        .name = masterTrackName, .kind = ZelTrackKind::routingFolder, .format = master.format, .input = master.name};
+    // A track that names no output is heard nowhere, so the master plays on the main monitor path, as REAPER's does.
+    // The control room is at most 5.1 wide; a wider master is left for the user to bind.
+    constexpr int64_t widestOnControlRoom = 6;
+    const bool fitsControlRoom = channelCount(master.format) <= widestOnControlRoom;
+    return ZelTrack{.name = masterTrackName,
+                    .kind = ZelTrackKind::routingFolder,
+                    .format = master.format,
+                    .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
+                    .input = master.name};
 }
 
-void reportMasterFolder(const ZelBus& masterBus, RPPPreflightReport& report) {
+void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPreflightReport& report) {
     const auto labels = mapped(masterBus.subPaths, [](const PTXSubPathSpec& subPath) {
         return fmt::format("{} ({})", subPath.name, subPath.format);
     });
+    const std::string output =
+        folder.output == controlRoomName
+            ? "MASTER plays on the control room path (CR) — bind it to your physical output in PT I/O Setup after "
+              "opening."
+            : "MASTER's output is left unset — bind `MASTER Bus` to your physical output in PT I/O Setup after "
+              "opening.";
     report.addInfo("MASTER folder", {},
-                   fmt::format("Mapper added synthetic MASTER folder ({}) backed by `MASTER Bus`{}. MASTER's output is "
-                               "left unset — bind `MASTER Bus` to your physical output in PT I/O Setup after opening.",
-                               masterBus.format, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", ")));
+                   fmt::format("Mapper added synthetic MASTER folder ({}) backed by `MASTER Bus`{}. {}",
+                               masterBus.format, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", "), output));
 }
 
 }  // namespace quorvel::rpp::map

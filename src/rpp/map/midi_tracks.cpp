@@ -92,6 +92,13 @@ std::string playlistName(const RPPTrack& source, int64_t lane, const std::string
 
 }  // namespace
 
+bool playsThroughInstrument(const RPPTrack& track) {
+    constexpr std::string_view instrumentTags[] = {"VSTi:", "VST3i:", "AUi:", "CLAPi:", "DXi:", "LV2i:"};
+    return std::ranges::any_of(track.fx, [&](const RPPPlugin& plugin) {
+        return std::ranges::any_of(instrumentTags, [&](std::string_view tag) { return plugin.name.starts_with(tag); });
+    });
+}
+
 MIDIPool collectMIDIPool(const RPPProject& project) {
     MIDIPool pool;
     for (const RPPTrack& track : project.tracks) {
@@ -103,8 +110,11 @@ MIDIPool collectMIDIPool(const RPPProject& project) {
 }
 
 ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name) {
-    ZelTrack track = makeTrack(mapping, source, name, ZelTrackKind::midi);
-    if (!source.muteEnvelope.empty()) {
+    const bool isInstrument = playsThroughInstrument(source);
+    ZelTrack track = makeTrack(mapping, source, name, isInstrument ? ZelTrackKind::instrument : ZelTrackKind::midi);
+    if (isInstrument) {
+        mapTrackMix(mapping, source, planLayout(mapping, source, name), track);
+    } else if (!source.muteEnvelope.empty()) {
         track.mute = mutePointsInTicks(source.muteEnvelope, mapping.time);
     } else if (source.muteSolo.mute != 0) {
         track.mute = {MutePoint{.muted = true}};
@@ -119,8 +129,10 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         if (!item.isMIDI) {
             if (item.file.empty()) continue;
             reportSkippedItem(mapping, name, item,
-                              "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a track of its "
-                              "own in Reaper");
+                              isInstrument ? "Audio item dropped — a Pro Tools instrument track holds no audio clips; "
+                                             "move it to a track of its own in Reaper"
+                                           : "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a "
+                                             "track of its own in Reaper");
         } else if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
             (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));

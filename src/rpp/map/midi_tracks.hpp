@@ -9,7 +9,12 @@ using MIDIPool = std::unordered_map<std::string_view, const RPPMIDISource*>;
 
 MIDIPool collectMIDIPool(const RPPProject& project);
 
-/// The MIDI track for a track with MIDI items. Its audio items are reported and left out.
+/// Whether a track plays its MIDI through an instrument plug-in (one that REAPER lists as "VSTi:", "VST3i:", "AUi:",
+/// "CLAPi:", "DXi:" or "LV2i:").
+bool playsThroughInstrument(const RPPTrack& track);
+
+/// The MIDI track for a track with MIDI items, or the instrument track when it plays them through an instrument,
+/// which then carries its mix as an audio track does. Its audio items are reported and left out.
 ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name);
 
 }  // namespace quorvel::rpp::map

@@ -93,7 +93,13 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
     const RPPTrack& source = mapping.project.tracks[receive.sourceTrack];
     const bool isOnlyOutput = source.mainSend.enabled == 0 && sender.sendCount == 1 && source.hardwareOutputs.empty();
     for (ZelTrack* track : sender.tracks) {
-        if (isOnlyOutput) {
+        if (track->kind == ZelTrackKind::midi) {
+            mapping.report.addWarning("Sends", {track->name},
+                                      fmt::format("Send to '{}' dropped — a Pro Tools MIDI track has no audio to send; "
+                                                  "one that plays through an instrument plug-in becomes an "
+                                                  "instrument track",
+                                                  bus));
+        } else if (isOnlyOutput) {
             track->output = bus;
         } else {
             addSend(mapping, receive, bus, *track);
@@ -109,6 +115,12 @@ void routeSends(Mapping& mapping) {
         const std::vector<RPPAuxRecv>& receives = mapping.project.tracks[index].receives;
         if (receives.empty()) continue;
         ZelTrack& receiver = *groups[index].tracks.back();
+        if (receiver.kind == ZelTrackKind::midi) {
+            mapping.report.addWarning("Sends", {receiver.name},
+                                      fmt::format("{} receive(s) dropped — a Pro Tools MIDI track takes no audio",
+                                                  receives.size()));
+            continue;
+        }
         if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);
         for (const RPPAuxRecv& receive : receives) {
             const TrackGroup* sender = elementAt(groups, receive.sourceTrack);

@@ -74,7 +74,7 @@ void assembleTracks(Mapping& mapping) {
     countTracks(mapping, mapping.report);
     if (master) {
         mapping.tracks.insert(mapping.tracks.begin(), {std::move(*master)});
-        reportMasterFolder(*mapping.buses.find(masterBusName), mapping.report);
+        reportMasterFolder(*mapping.buses.find(masterBusName), mapping.tracks.front().track, mapping.report);
     }
     listChildren(mapping.tracks);
 }

@@ -6,6 +6,7 @@
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/fx_chains.hpp"
 #include "rpp/write/project_header.hpp"
+#include "support/log.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -31,13 +32,16 @@ public:
     void write() const {
         chunk_.add("NAME", track_.name);
         std::optional<int64_t> parentChannels;
-        if (playsMIDI(track_)) {
+        const bool isInstrument = hasType(track_, ptTrackType::instrument);
+        if (playsMIDI(track_) && !isInstrument) {
             writeMIDITrack();
         } else if (hasType(track_, ptTrackType::video)) {
             writeVideoTrack();
         } else {
+            // An instrument is mixed and routed as an audio track; its MIDI items are written as a MIDI track's.
             parentChannels = audioParentChannels();
             writeAudioTrack(parentChannels);
+            if (isInstrument) warnOfMissingInstrument();
         }
         if (placed_.depthChange != 0) chunk_.add("ISBUS", placed_.depthChange > 0 ? 1 : 2, placed_.depthChange);
         if (const auto* receives = findValue(plan_.receives, &track_)) {
@@ -180,7 +184,20 @@ private:
     /// Whether the track plays on nothing of its own. A session read with its routing gives every audio track that
     /// plays through its folder or the master an output; one without plays only through its sends.
     bool hasNoOutput() const {
-        return conversion_.session.hasRoutingData && !track_.output && hasType(track_, ptTrackType::audio);
+        return conversion_.session.hasRoutingData && !track_.output &&
+               (hasType(track_, ptTrackType::audio) || hasType(track_, ptTrackType::instrument));
+    }
+
+    /// A plug-in of a Pro Tools session has no form in a REAPER project, so an instrument track arrives silent.
+    void warnOfMissingInstrument() const {
+        const auto isWritten = [](const ZelInsert& insert) {
+            return !insert.hostLine.empty() && !insert.hostBody.empty();
+        };
+        if (std::ranges::any_of(track_.inserts, isWritten)) return;
+        logWarning(
+            "'{}': instrument track without a plug-in that REAPER can load — its MIDI and its mix are kept, "
+            "but it plays nothing until an instrument is inserted",
+            track_.name);
     }
 
     void writeOutputs() const {

@@ -39,7 +39,7 @@ PTXSessionSpec mixOf(std::vector<PTXTrackSpec> tracks, std::initializer_list<std
 }
 
 TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
-    for (const Kind kind : {Kind::audio, Kind::aux, Kind::routingFolder, Kind::midi}) {
+    for (const Kind kind : {Kind::audio, Kind::aux, Kind::routingFolder, Kind::instrument, Kind::midi}) {
         for (const auto state :
              {&PTXTrackSpec::active, &PTXTrackSpec::hidden, &PTXTrackSpec::solo, &PTXTrackSpec::soloSafe}) {
             auto spec = sessionOf({trackSpec("Z", kind), trackSpec("JAZZ", kind), trackSpec("Picture", Kind::video)});
@@ -52,7 +52,14 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
             ASSERT_EQ(session.tracks.size(), 3u);
             for (size_t i = 0; i < 3; ++i) {
                 const auto& read = session.tracks[i];
-                const auto& given = spec.tracks[i];
+                PTXTrackSpec given = spec.tracks[i];
+                if (kind == Kind::midi) {
+                    // A MIDI strip has no place for a colour, a solo or an active state.
+                    const PTXTrackSpec untouched;
+                    std::tie(given.active, given.solo, given.soloSafe) =
+                        std::tie(untouched.active, untouched.solo, untouched.soloSafe);
+                    given.color.reset();
+                }
                 EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.notes),
                           std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.notes))
                     << kind.rawText() << i;

@@ -118,6 +118,27 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
                                   HasSubstr("WARN: track 'Vox' format 'Stereo' not recognised")));
 }
 
+TEST(WorkingCopy, WhatAStripCannotHoldIsDroppedWithAWarning) {
+    PTXSessionSpec spec;
+    for (const ZelTrackKind kind : {ZelTrackKind::aux, ZelTrackKind::routingFolder, ZelTrackKind::midi,
+                                    ZelTrackKind::instrument, ZelTrackKind::audio, ZelTrackKind::video}) {
+        spec.tracks.push_back(trackSpec(std::string(kind.rawText()), kind));
+        spec.tracks.back().playlists = {{"Take", {}}};
+        spec.tracks.back().sends["A"].bus = "FX";
+    }
+    const LogCapture log;
+    prepareWorkingCopy(spec);
+    const auto playlistCount = [](const PTXTrackSpec& track) { return track.playlists.size(); };
+    EXPECT_THAT(mapped(spec.tracks, playlistCount), ElementsAre(0, 0, 0, 0, 1, 1));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'aux': 1 playlist(s) of clips dropped"),
+                                  HasSubstr("WARNING: track 'Instrument': 1 playlist(s) of clips dropped"),
+                                  HasSubstr("WARNING: track 'MIDI': 1 send(s) dropped")));
+    const auto sendCount = [](const PTXTrackSpec& track) { return track.sends.size(); };
+    EXPECT_THAT(mapped(spec.tracks, sendCount), ElementsAre(1, 1, 0, 1, 1, 0));
+    // The audio track's playlist keeps its name, which no dropped one takes.
+    EXPECT_EQ(spec.tracks[4].playlists.front().name, "Take");
+}
+
 TEST(SelfPath, StartsWithTheVolume) {
     const std::pair<std::string, Texts> cases[] = {
         {"/Volumes/Media/Shows/x/../Ep1.ptx", {"Media", "Shows", "Ep1.ptx"}},

@@ -12,8 +12,8 @@ namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
     const std::pair<StripSpec, size_t> cases[] = {
-        {{ZelTrackKind::audio, "mono", "Audio 1"}, 7898},
-        {{ZelTrackKind::audio, "stereo", "Audio 1"}, 8366},
+        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 7898},
+        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 8366},
         {{ZelTrackKind::midi, "mono", "MIDI 1"}, 743},
         {{ZelTrackKind::video, "mono", "Video 1"}, 381},
     };
@@ -33,17 +33,56 @@ TEST(StripGenerator, HeadAndViewAreThoseOfARealAudioTrack) {
     EXPECT_EQ(hexText(stripViewParent(made).bytes()), hexText(stripViewParent(real).bytes()));
 }
 
+TEST(StripGenerator, AnInstrumentStripHoldsWhatARealOneHolds) {
+    SKIP_WITHOUT_CORPUS();
+    Bytes session = readFile(test::corpusPath("ptx/v2020.9-song.ptx"));
+    toggleScrambling(session);
+    const Block real = requireBlock(session, ContentType::channelStripList).items().all().at(3);
+    ASSERT_EQ(real.type, ContentType::instrumentStrip);
+    const std::string_view name = requireChild(stripHead(real), {ContentType::nameRecord}).text(0)->text;
+
+    const Bytes bytes = makeChannelStrip({ZelTrackKind::instrument, "stereo", name, stripIdentifier(real), 3, 2, 1});
+    const Block made = *blockAt(bytes, 0);
+    EXPECT_EQ(hexText(stripHead(made).bytes()), hexText(stripHead(real).bytes()));
+    const auto childBytes = [](const Block& strip, std::initializer_list<ContentType> path) {
+        return hexText(requireChild(strip, path).bytes());
+    };
+    EXPECT_EQ(childBytes(made, {ContentType{0x206F}}), childBytes(real, {ContentType{0x206F}}));
+    // The MIDI controls are alike but for the number that they share with the strip's first number.
+    constexpr Field<uint32_t> stripNumber{21};
+    const auto controls = [&](const Block& strip) {
+        const ByteView view = requireChild(strip, {ContentType::midiControls, ContentType{0x2036}}).bytes();
+        Bytes bytes(view.begin(), view.end());
+        const uint32_t number = *readField(bytes, stripNumber);
+        writeField(bytes, stripNumber, uint32_t{0});
+        return std::pair(hexText(bytes), number);
+    };
+    EXPECT_EQ(controls(made).first, controls(real).first);
+    EXPECT_EQ(controls(made).second, 31U);
+    // Both list the second MIDI timeline alone, and have no input.
+    for (const Block& strip : {made, real}) {
+        const size_t end = strip.startOf(requireChild(strip, {ContentType::midiView}));
+        EXPECT_EQ(hexText(strip.payload.subspan(end - 11, 11)), hexText(*bytesFromHex("01000000 0100 01000000 01")));
+        EXPECT_EQ(inputPlace(strip).length, 27U);
+    }
+}
+
 TEST(StripLookup, NumbersThatLookLikeBlocksHideNothing) {
     const Identifier identifier{0x5A, 1, 0, 9, 0, 0, 0, 42};
-    for (const ZelTrackKind kind : {ZelTrackKind::audio, ZelTrackKind::aux, ZelTrackKind::midi, ZelTrackKind::video}) {
+    for (const ZelTrackKind kind :
+         {ZelTrackKind::audio, ZelTrackKind::aux, ZelTrackKind::midi, ZelTrackKind::instrument, ZelTrackKind::video}) {
         for (const int64_t number : {34, 42, 90, 346}) {
             const Bytes bytes = makeChannelStrip({kind, "7.1.4", "JAZZ", identifier, number, number, number});
             const Block strip = *blockAt(bytes, 0);
             EXPECT_EQ(stripIdentifier(strip), identifier);
             const Block view = stripView(strip);
             EXPECT_EQ(readLE<int16_t>(view.payload, timebaseOffset(view) + 1), -2);
-            if (carriesAudio(strip)) {
-                EXPECT_EQ(outputList(strip).end(), stripBody(strip).end());
+            if (strip.type == ContentType::instrumentStrip) {
+                EXPECT_EQ(outputList(strip), std::nullopt);
+                EXPECT_EQ(inputPlace(strip).length, 27U);  // No input: an empty name.
+                EXPECT_EQ(stripBody(strip).offset, strip.offset);
+            } else if (carriesAudio(strip)) {
+                EXPECT_EQ(outputList(strip)->end(), stripBody(strip).end());
             }
         }
     }

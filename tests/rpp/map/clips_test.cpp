@@ -111,7 +111,7 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     }
 
     const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
-    EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
+    EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>CR", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
     EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
 }
 

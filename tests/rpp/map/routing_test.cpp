@@ -12,23 +12,58 @@ TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {trackText("F", opens + itemText("a.wav")) + trackText("G", opens) +
              trackText("A", "ISBUS 2 -9223372036854775808") + trackText(""),
-         {"MASTER>", "F_Audio>MASTER Bus", "F>MASTER Bus", "G>F Bus", "A>G Bus", "Track 4>MASTER Bus"}},
+         {"MASTER>CR", "F_Audio>MASTER Bus", "F>MASTER Bus", "G>F Bus", "A>G Bus", "Track 4>MASTER Bus"}},
         {trackText("F", opens) + trackText("M", opens + midiItemText()) + trackText("A", closes) +
              trackText("N", closes + midiItemText()) + trackText("B"),
-         {"MASTER>", "F>MASTER Bus", "M>F Bus", "A>F Bus", "N>F Bus", "B>MASTER Bus"}},
-        {trackText("V", opens + itemText("v.mov")) + trackText("A", closes), {"MASTER>", "V>", "A>MASTER Bus"}},
-        {trackText("MASTER", opens) + trackText("A", closes), {"MASTER>", "MASTER.1>MASTER Bus", "A>MASTER.1 Bus"}},
+         {"MASTER>CR", "F>MASTER Bus", "M>F Bus", "A>F Bus", "N>F Bus", "B>MASTER Bus"}},
+        {trackText("V", opens + itemText("v.mov")) + trackText("A", closes), {"MASTER>CR", "V>", "A>MASTER Bus"}},
+        {trackText("MASTER", opens) + trackText("A", closes), {"MASTER>CR", "MASTER.1>MASTER Bus", "A>MASTER.1 Bus"}},
         {trackText("One", "MAINSEND 0") + trackText("Two", "MAINSEND 0") +
              trackText("X", "AUXRECV 0 0 1 0;AUXRECV 1 0 1 0") + trackText("Y", "AUXRECV 1 0 1 0;AUXRECV 99 0 1 0"),
-         {"MASTER>", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
+         {"MASTER>CR", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
         {trackText("F", opens + "NCHAN 6") + trackText("Rear", "MAINSEND 1 4") +
              trackText("Over", closes + "MAINSEND 1 5") + trackText("S"),
-         {"MASTER>", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},
+         {"MASTER>CR", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},
         {"MASTERHWOUT 0 0 1 0 0 0 0;" + trackText("Vox") + trackText("Vox", "MAINSEND 0;HWOUT 2 0 1 0 0 0 0") +
              trackText("", "MAINSEND 0;HWOUT 1028 0 1 0 0 0 1024"),
          {"MASTER>MASTER Out", "Vox>MASTER Bus", "Vox.1>Vox", "Track 3>HW 5"}},
     };
     for (const auto& [text, outputs] : cases) EXPECT_EQ(MappedProject(text).outputs(), outputs) << text;
+}
+
+TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
+    const auto chain = [](const std::string& plugin) {
+        return "<FXCHAIN;<VST \"" + plugin + "\" plugin.dll 0 \"\" 1919251321;AAAA;>;>;";
+    };
+    const std::string midi = midiItemText("E 0 90 3c 60;E 480 80 3c 00");
+    const MappedProject project(
+        trackText("Synth", "VOLPAN 0.5 0.25 -1 -1 1;" + chain("VSTi: ReaSynth (Cockos)") + midi) +
+        trackText("Notes", chain("VST: ReaEQ (Cockos)") + midi) +
+        trackText("Drums", "MAINSEND 0;" + chain("VST3i: Drum Kit (Maker) (8 out)") + midi) +
+        trackText("Seq", "MAINSEND 0;" + midi) + trackText("Kick", "AUXRECV 2 0 1 0;AUXRECV 3 0 1 0") +
+        trackText("Snare", "AUXRECV 2 0 0.5 0") + trackText("Arp", "AUXRECV 0 0 1 0;" + midi));
+    EXPECT_THAT(project.outputs(), ElementsAre("MASTER>CR", "Synth>MASTER Bus", "Notes>", "Drums>", "Seq>",
+                                               "Kick>MASTER Bus", "Snare>MASTER Bus", "Arp>"));
+
+    const ZelTrack& synth = project.track("Synth");
+    EXPECT_EQ(synth.kind, ZelTrackKind::instrument);
+    EXPECT_NEAR(synth.volume.value().at(0).dB, -6.0, 0.05);
+    EXPECT_EQ(synth.panStaticL, 25);
+    EXPECT_THAT(synth.inserts, SizeIs(1));
+    EXPECT_THAT(synth.midiClips, SizeIs(1));
+
+    const ZelTrack& notes = project.track("Notes");
+    EXPECT_EQ(notes.kind, ZelTrackKind::midi);
+    EXPECT_THAT(notes.midiClips, SizeIs(1));
+
+    // Heard through its sends only, as REAPER plays it.
+    EXPECT_THAT(mapped(project.track("Drums").sends, [](const ZelSend& send) { return send.bus; }),
+                ElementsAre("Kick Bus", "Snare Bus"));
+    EXPECT_THAT(project.track("Seq").sends, IsEmpty());
+    EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track"),
+                                                      HasSubstr("1 receive(s) dropped — a Pro Tools MIDI track")));
+    EXPECT_THAT(project.track("Synth").sends, IsEmpty());
+    EXPECT_EQ(project.track("Arp").input, std::nullopt);
 }
 
 TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
@@ -85,6 +120,8 @@ TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     EXPECT_THAT(off.session.hardwareBuses, IsEmpty());
     EXPECT_THAT(mapped(off.session.buses, [](const ZelBus& bus) { return bus.name; }),
                 ElementsAre("A", "CR 2", "MASTER Bus", "X Bus"));
+    // Without a control room, what played on it plays on the master bus, but the master does not feed itself.
+    EXPECT_THAT(off.outputs(), ElementsAre("MASTER>", "A>MASTER Bus", "CR>CR 2", "X>MASTER Bus"));
 }
 
 TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {

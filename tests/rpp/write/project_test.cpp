@@ -85,6 +85,18 @@ TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
                 ElementsAre("E 0 99 24 64", "E 0 b9 07 5a", "E 960 89 24 00", "E 960 b0 7b 00"));
 }
 
+TEST(Project, AnInstrumentKeepsItsMixAndSaysThatItHasNoPlugIn) {
+    ZelTrack track = makeTrack("Keys", ptTrackType::instrument, "stereo");
+    track.volume = {{VolumePoint{.dB = -6}}};
+    track.mute = {{MutePoint{.muted = true}}};
+    track.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    const Written written(ZelSession{.tracks = {track}});
+    EXPECT_THAT(written.text, HasSubstr("NAME Keys\nBEAT 0\nPANMODE 6\nPANLAWFLAGS 3\nVOLPAN 0.501187"));
+    EXPECT_THAT(written.text, HasSubstr("MUTESOLO 1 0 0\n"));
+    EXPECT_THAT(written.lines({"E"}), ElementsAre("E 0 90 3c 64", "E 960 80 3c 00", "E 960 b0 7b 00"));
+    EXPECT_THAT(written.log, HasSubstr("'Keys': instrument track without a plug-in that REAPER can load"));
+}
+
 TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
     ZelTrack track = makeTrack("Picture", ptTrackType::video);
     track.playlistOrder = {"Picture", "Alt"};

@@ -54,13 +54,21 @@ Timelines encodeTimelines(MIDIClipEncoder& encoder, TrackPlan tracks) {
 
 Bytes listOf(ContentType type, const Members& members) { return block(type, 1, u32(members.count), members.bytes); }
 
-/// A new strip lists its track's main timeline alone.
+/// A new strip lists its track's main timeline alone: a MIDI strip behind its head, an instrument strip with a u16
+/// count in front of its view, behind the timeline that plays.
 void attachTimelines(ImageEdits& edits, const Block& strip, const PlannedTrack& track) {
     const int64_t count = std::ssize(track.spec.midiPlaylists) + 1;
-    Bytes list = concat(u32(count));
+    Bytes list;
     for (int64_t i = 0; i < count; ++i) appendPart(list, u32(track.midiTimeline + i));
-    edits.splice(strip, stripTimelineCount.from(strip.endOf(stripHead(strip))).offset, 2 * sizeof(uint32_t),
-                 std::move(list));
+    if (strip.type == ContentType::instrumentStrip) {
+        constexpr size_t behindList = 1;
+        const size_t end = strip.startOf(requireChild(strip, {ContentType::midiView})) - behindList;
+        const size_t at = end - sizeof(uint32_t) - sizeof(uint16_t);
+        edits.splice(strip, at, end - at, concat(u16(count, "number of playlists"), list));
+    } else {
+        edits.splice(strip, stripTimelineCount.from(strip.endOf(stripHead(strip))).offset, 2 * sizeof(uint32_t),
+                     concat(u32(count), list));
+    }
 }
 
 std::vector<Block> stripsOf(ByteView image) { return requireBlock(image, ContentType::channelStripList).items().all(); }
@@ -96,7 +104,9 @@ void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timelin
     const auto strips = stripsOf(image);
     ImageEdits edits;
     for (const PlannedTrack& track : tracks) {
-        if (!isMIDI(track) || !track.spec.mute || track.spec.mute->empty()) continue;
+        // An instrument's mute is that of its fader.
+        const bool hasMuteLane = track.spec.type == ZelTrackKind::midi && track.spec.mute && !track.spec.mute->empty();
+        if (!hasMuteLane) continue;
         edits.replace(requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
                       tickLaneBlock(*track.spec.mute, timeline));
     }

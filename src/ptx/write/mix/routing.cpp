@@ -36,6 +36,7 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
     const auto& [track, strip] = owner;
     const BusInfo* path = findPath(paths, *track.output, track, "output");
     const FaderParts fader = faderParts(ownFader(strip));
+    // A track whose output is not a path of the session stays on the control room.
     if (!path || fader.assignments.empty()) return;
 
     const Block& old = fader.assignments.front();
@@ -46,7 +47,7 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
             outputs.push_back(assignmentBlock(assignmentTo(*extra, name, track)));
         }
     }
-    edits.replace(outputList(strip), outputListBlock(outputs));
+    if (const auto list = outputList(strip)) edits.replace(*list, outputListBlock(outputs));
     if (skipsSubPaths && path->secondaryID) return;
     patch(image, fader.entry, fader.assignmentCount(), static_cast<uint16_t>(outputs.size()));
     edits.replace(old, concat(outputs));

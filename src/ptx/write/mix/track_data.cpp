@@ -27,23 +27,19 @@ void writeFaderState(Bytes& image, const FaderParts& fader, const PTXTrackSpec& 
     for (const Block& output : fader.assignments) patch(image, output, assignment::effective, track.active);
 }
 
+/// MIDI and video strips have no place for a colour, a solo or an active state that sessions show.
 void writeTrackState(Bytes& image, const PTXTrackSpec& track, const Block& strip) {
+    if (!carriesAudio(strip)) return;
     const Block view = stripView(strip);
     if (track.color) {
         patch(image, view, timebaseOffset(view) + trackView::color, raw(track.color->first, track.color->second));
     }
-    if (strip.type == ContentType::videoStrip) return;
-
     const Block head = stripHead(strip);
     setFlagBehind(image, head, requireChild(head, {ContentType::nameRecord}), track.solo);
     setFlagBehind(image, stripViewParent(strip), view, track.soloSafe);
-    if (carriesAudio(strip)) {
-        const Block body = stripBody(strip);
-        setFlagBefore(image, body, requireChild(body, {ContentType::insertSlots}), track.active);
-        writeFaderState(image, faderParts(ownFader(strip)), track);
-    } else {
-        setFlagBefore(image, strip, midiControls(strip), track.active);
-    }
+    const Block body = stripBody(strip);
+    setFlagBefore(image, body, requireChild(body, {ContentType::insertSlots}), track.active);
+    writeFaderState(image, faderParts(ownFader(strip)), track);
 }
 
 void planTrackNotes(ImageEdits& edits, const Block& view, std::string_view notes) {
@@ -84,7 +80,7 @@ void PTXRoutingWriter::writeHiddenFlags(Bytes& image, const PTXSessionSpec& spec
 
 void PTXRoutingWriter::writeStaticPan(Bytes& image, const PTXSessionSpec& spec) {
     for (const auto& [track, strip] : audioStrips(image, spec)) {
-        if (track.type != ZelTrackKind::audio && strip.type != ContentType::auxStrip) continue;
+        if (track.type != ZelTrackKind::audio && strip.type == ContentType::audioStrip) continue;
         const FaderParts fader = faderParts(ownFader(strip));
         if (track.panStaticL) setStaticPan(image, fader.state, controlState::pan, fader.leftPanner, *track.panStaticL);
         if (track.panStaticR) {

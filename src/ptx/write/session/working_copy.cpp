@@ -7,6 +7,7 @@
 #include "model/channel_format.hpp"
 #include "model/frame_rate.hpp"
 #include "ptx/format/codes.hpp"
+#include "ptx/write/tracks/track_plan.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
@@ -64,6 +65,27 @@ void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names)
     if (!unfit.empty()) renameFolderMembers(tracks, oldNames);
 }
 
+/// Only audio and video tracks have playlists of clips; MIDI and instrument tracks keep theirs in `midiPlaylists`.
+void dropUnwritablePlaylists(std::vector<PTXTrackSpec>& tracks) {
+    for (PTXTrackSpec& track : tracks) {
+        if (track.playlists.empty() || isPlainAudio(track.type) || track.type == ZelTrackKind::video) continue;
+        logWarning("track '{}': {} playlist(s) of clips dropped — a Pro Tools {} track holds none", track.name,
+                   track.playlists.size(), track.type.rawText());
+        track.playlists.clear();
+    }
+}
+
+/// MIDI and video strips have no sends.
+void dropSendsWithoutAudio(std::vector<PTXTrackSpec>& tracks) {
+    for (PTXTrackSpec& track : tracks) {
+        const bool hasNoAudio = track.type == ZelTrackKind::midi || track.type == ZelTrackKind::video;
+        if (!hasNoAudio || track.sends.empty()) continue;
+        logWarning("track '{}': {} send(s) dropped — a Pro Tools {} track has no audio to send", track.name,
+                   track.sends.size(), track.type.rawText());
+        track.sends.clear();
+    }
+}
+
 void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
     for (PTXTrackSpec& track : tracks) {
         for (PTXPlaylistSpec& playlist : track.playlists) {
@@ -114,6 +136,8 @@ void prepareWorkingCopy(PTXSessionSpec& spec) {
     fitFrameRate(spec);
     UniqueNames names;
     makeTrackNamesUnique(spec.tracks, names);
+    dropUnwritablePlaylists(spec.tracks);
+    dropSendsWithoutAudio(spec.tracks);
     makePlaylistNamesUnique(spec.tracks, names);
     replaceUnknownFormats(spec.tracks);
 }

@@ -33,40 +33,51 @@ Bytes unusedSends() {
     return out;
 }
 
-/// Ten numbers and ten random identities that no other strip shares, with the input, which is none, between them.
-Bytes numbersAndInput(int64_t trackIndex) {
-    constexpr size_t identityLength = 16;
+int64_t firstStripNumber(int64_t trackIndex) { return trackIndex * numbersPerStrip + 1; }
+
+/// Ten numbers that no other strip shares.
+Bytes stripNumbers(int64_t trackIndex) {
     Bytes out = concat(raw(1, 1), u16(numbersPerStrip));
-    for (int64_t i = 1; i <= numbersPerStrip; ++i) appendPart(out, u32(trackIndex * numbersPerStrip + i));
-    appendParts(out, u32(0), u32(8), u8(0), inputAssignment({}, {}, 0), i32(-1), u8(0), u16(0x7FFF),
-                u16(numbersPerStrip), randomBytes<numbersPerStrip * identityLength>());
+    for (int64_t i = 0; i < numbersPerStrip; ++i) appendPart(out, u32(firstStripNumber(trackIndex) + i));
     return out;
 }
 
-/// Whether a new track feeds the control room even when it is given no output.
-bool startsWithOutput(const StripSpec& strip) {
-    const bool isNarrow = !findHeightFormat(strip.format) && channelCount(strip.format) <= 6;
-    return isNarrow || (strip.kind == ZelTrackKind::aux && strip.format != "7.1" && strip.format != "7.1.2");
+/// Ten random identities that no other strip shares, behind `gap` zero bytes.
+Bytes stripIdentities(size_t gap) {
+    constexpr size_t identityLength = 16;
+    return concat(i32(-1), zeros(gap), u16(0x7FFF), u16(numbersPerStrip),
+                  randomBytes<numbersPerStrip * identityLength>());
 }
 
+/// The numbers and the identities, with the input, which is none, between them.
+Bytes numbersAndInput(int64_t trackIndex) {
+    return concat(stripNumbers(trackIndex), u32(0), u32(8), u8(0), inputAssignment({}, {}, 0), stripIdentities(1));
+}
+
+/// A track that is given no output has none: it is not heard through the control room.
 FaderSpec ownFaderSpec(const StripSpec& strip) {
     FaderSpec fader = strip.format == "mono" ? monoFader() : strip.format == "stereo" ? stereoFader() : FaderSpec{};
-    if (strip.hasOutput || startsWithOutput(strip)) {
+    if (strip.hasOutput) {
         fader.assignments = {assignmentBlock(
             {.name = controlRoomName, .ordinal = 1, .identifier = controlRoomIdentifier, .formatCode = 1})};
     }
     return fader;
 }
 
-Bytes bodyBlock(const StripSpec& strip) {
+/// What the body of an audio strip and an instrument strip begin with: head, format, inserts, fader and sends.
+Bytes mixerParts(const StripSpec& strip, const FaderSpec& fader) {
     static const Bytes inserts = emptyInserts();
     static const Bytes sends = unusedSends();
     constexpr bool active = true;
+    return concat(headBlock(strip), u8(formatCode(strip.format).value_or(0)), u16(noNumber), u8(active), inserts,
+                  faderBlock(fader), sends);
+}
+
+Bytes bodyBlock(const StripSpec& strip) {
     const auto format = u8(formatCode(strip.format).value_or(0));
     const FaderSpec fader = ownFaderSpec(strip);
-    return block(ContentType::stripBody, 15, headBlock(strip), format, u16(noNumber), u8(active), inserts,
-                 faderBlock(fader), sends, numbersAndInput(strip.trackIndex), u8(0), format, u16(0), u16(1), format,
-                 zeros(43), outputListBlock(fader.assignments));
+    return block(ContentType::stripBody, 15, mixerParts(strip, fader), numbersAndInput(strip.trackIndex), u8(0), format,
+                 u16(0), u16(1), format, zeros(43), outputListBlock(fader.assignments));
 }
 
 Bytes audioStrip(const StripSpec& strip) {
@@ -77,6 +88,25 @@ Bytes audioStrip(const StripSpec& strip) {
 
 Bytes auxStrip(const StripSpec& strip) {
     return block(ContentType::auxStrip, 1, bodyBlock(strip), auxViewBlock(strip.trackNumber));
+}
+
+/// The MIDI controls of an instrument strip, as sessions hold them: they repeat the strip's first number.
+Bytes instrumentControlsBlock(int64_t trackIndex) {
+    const Bytes volumeAndPan = concat(i64(96), u32(64));
+    const Bytes state = block(ContentType{0x2036}, 4, volumeAndPan, u32(firstStripNumber(trackIndex)),
+                              raw(0x80, 0xFF, 0x00, 0xC0), u16(1), volumeAndPan);
+    return block(ContentType::midiControls, 1, state, u8(true), restingTickLaneBlock(0));
+}
+
+/// An instrument strip is laid out as one that holds no list of outputs: mixer parts, numbers, the playlists and the
+/// view, the MIDI controls, then the input and the identities. Its sends are those of an audio strip.
+Bytes instrumentStrip(const StripSpec& strip) {
+    const auto playlist = u32(strip.playlistIndex);
+    return block(ContentType::instrumentStrip, 9, mixerParts(strip, ownFaderSpec(strip)),
+                 stripNumbers(strip.trackIndex), zeros(8), playlist, u16(1), playlist, u8(1),
+                 midiViewBlock(strip.trackNumber), zeros(8), block(ContentType{0x206F}, 2, u32(1)),
+                 instrumentControlsBlock(strip.trackIndex), u8(0), inputAssignment({}, {}, 0), stripIdentities(2),
+                 u8(1), playlist, u8(1), u8(0));
 }
 
 Bytes midiControlsBlock() {
@@ -105,6 +135,7 @@ Bytes videoStrip(const StripSpec& strip) {
 
 Bytes makeChannelStrip(const StripSpec& strip) {
     if (strip.kind == ZelTrackKind::video) return videoStrip(strip);
+    if (strip.kind == ZelTrackKind::instrument) return instrumentStrip(strip);
     if (strip.kind.holdsMIDI()) return midiStrip(strip);
     if (strip.kind == ZelTrackKind::aux || strip.kind == ZelTrackKind::routingFolder) return auxStrip(strip);
     return audioStrip(strip);

@@ -14,10 +14,11 @@ struct StripSpec {
     int64_t trackIndex = 0;     ///< The track's place among all tracks, from 0.
     int64_t trackNumber = 1;    ///< The number that the windows show.
     int64_t playlistIndex = 0;  ///< Its place among the audio, the MIDI or the video tracks, from 0.
-    bool hasOutput = false;     ///< Whether the track will be given an output; the widest formats start without one.
+    bool hasOutput = false;     ///< Whether the track will be given an output; without one it is heard nowhere.
 };
 
-/// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and ten unused sends.
+/// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and, when it carries
+/// audio, ten unused sends.
 Bytes makeChannelStrip(const StripSpec& strip);
 
 enum class NameOwner : uint8_t { ruler = 0, strip = 1 };

@@ -14,6 +14,7 @@ Block viewBlock(const Block& strip) {
     switch (strip.type) {
         case ContentType::audioStrip: return requireChild(strip, {ContentType::audioView});
         case ContentType::midiStrip: return stripPart(strip.childAt(strip.endOf(midiControls(strip))));
+        case ContentType::instrumentStrip: return requireChild(strip, {ContentType::midiView});
         case ContentType::videoStrip: return requireChild(strip, {ContentType::videoView});
         default: return requireChild(strip, {ContentType::auxView});
     }
@@ -39,16 +40,20 @@ std::vector<TrackStrip> audioStrips(ByteView image, const PTXSessionSpec& spec) 
 }
 
 bool carriesAudio(const Block& strip) {
-    return strip.type == ContentType::audioStrip || strip.type == ContentType::auxStrip;
+    return strip.type == ContentType::audioStrip || strip.type == ContentType::auxStrip ||
+           strip.type == ContentType::instrumentStrip;
 }
 
-Block stripBody(const Block& strip) { return requireChild(strip, {ContentType::stripBody}); }
+Block stripBody(const Block& strip) {
+    return strip.type == ContentType::instrumentStrip ? strip : requireChild(strip, {ContentType::stripBody});
+}
 
 Block stripHead(const Block& strip) {
     return requireChild(carriesAudio(strip) ? stripBody(strip) : strip, {ContentType::stripHead});
 }
 
 Block midiControls(const Block& strip) {
+    if (strip.type == ContentType::instrumentStrip) return requireChild(strip, {ContentType::midiControls});
     // Some playlist numbers look like a block, so the list is stepped over.
     const auto playlistCount = Field<uint32_t>{sizeof(uint32_t)}.from(strip.endOf(stripHead(strip)));
     const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * stripPart(strip.read(playlistCount));
@@ -107,13 +112,16 @@ std::vector<TrackSend> trackSends(const TrackStrip& track) {
 
 InputPlace inputPlace(const Block& strip) {
     constexpr size_t sendsToInput = 53;
+    constexpr size_t controlsToInput = 1;
     constexpr size_t behindName = 23;
     const Block body = stripBody(strip);
-    const size_t at = body.endOf(sendFaders(strip).back()) + sendsToInput;
+    const size_t at = strip.type == ContentType::instrumentStrip ? strip.endOf(midiControls(strip)) + controlsToInput
+                                                                 : body.endOf(sendFaders(strip).back()) + sendsToInput;
     return {body, at, stripPart(body.text(at)).end + behindName - at};
 }
 
-Block outputList(const Block& strip) {
+std::optional<Block> outputList(const Block& strip) {
+    if (strip.type == ContentType::instrumentStrip) return std::nullopt;
     const InputPlace input = inputPlace(strip);
     return stripPart(input.body.child(ContentType::outputList, input.at + input.length));
 }

@@ -27,17 +27,18 @@ std::vector<TrackStrip> trackStrips(ByteView image, const PTXSessionSpec& spec);
 /// Those of them for which `carriesAudio` holds.
 std::vector<TrackStrip> audioStrips(ByteView image, const PTXSessionSpec& spec);
 
-/// Whether the strip is that of an audio, aux or routing-folder track, which have a `stripBody`.
+/// Whether the strip is that of an audio, aux, routing-folder or instrument track, which have inserts and faders.
 bool carriesAudio(const Block& strip);
 
-/// The block with the inserts, the faders and the input. An audio strip lists its playlists right behind it.
+/// The block with the inserts, the faders and the input: a `stripBody`, or an instrument strip itself. An audio strip
+/// lists its playlists right behind it.
 Block stripBody(const Block& strip);
 
 /// The block with the name record and the solo flag. A MIDI strip lists its playlists right behind it; a video strip
 /// has none.
 Block stripHead(const Block& strip);
 
-/// The block of a MIDI strip that holds its mute lane.
+/// The block of a MIDI or instrument strip that holds the MIDI controls; that of a MIDI strip holds its mute lane.
 Block midiControls(const Block& strip);
 
 /// The track's identifier.
@@ -78,7 +79,7 @@ struct InputPlace {
 };
 InputPlace inputPlace(const Block& strip);
 
-/// The block that repeats the assignments of the track's own fader.
-Block outputList(const Block& strip);
+/// The block that repeats the assignments of the track's own fader; an instrument strip has none.
+std::optional<Block> outputList(const Block& strip);
 
 }  // namespace quorvel::ptx

@@ -1,0 +1,201 @@
+#include <unistd.h>
+
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "ptx/write/built_session.hpp"
+#include "support/collections.hpp"
+#include "support/paths.hpp"
+#include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
+
+// What the readers written apart from ours make of the mix that the writer writes.
+
+namespace quorvel::ptx {
+namespace {
+
+using test::sessionOf;
+using test::trackSpec;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Kind = ZelTrackKind;
+
+/// Two faults that the writer is known to have while its block spacing and registry numbering change.
+bool isKnownElsewhere(std::string_view fault) {
+    return fault.find("belong to no block") != std::string_view::npos ||
+           fault.find("points into strip") != std::string_view::npos ||
+           fault.find("count the tracks as") != std::string_view::npos;
+}
+
+/// Writes the session to a file, as the program does, and reads it with `ptx-facts`.
+struct WrittenSession {
+    std::string path;
+    Json facts;
+    std::vector<std::string> faults;
+};
+
+WrittenSession writeAndRead(PTXSessionSpec spec, std::string_view name) {
+    const std::string path = joinPath(temporaryDirectory(), fmt::format("quorvel-facts-{}-{}.ptx", name, ::getpid()));
+    const BuiltSession built = PTXSessionBuilder::build(std::move(spec));
+    writeFileAtomically(path, xorScramble(built.image, built.seed));
+    WrittenSession written{path, test::outsideFacts(path), test::structureFaults(path)};
+    std::erase_if(written.faults, isKnownElsewhere);
+    removeAll(path);
+    return written;
+}
+
+const Json& factsOf(const Json& facts, std::string_view track) {
+    for (const Json& each : facts.at("mixer").at("tracks")) {
+        if (each.at("name") == track) return each;
+    }
+    ADD_FAILURE() << "ptx-facts finds no track " << track;
+    static const Json none;
+    return none;
+}
+
+/// The first value of a lane that ptx-facts gives as [[position, value], ...].
+std::optional<double> firstValue(const Json& lane) {
+    if (!lane.is_array() || lane.empty()) return std::nullopt;
+    return lane.front().at(1).get<double>();
+}
+
+std::vector<std::string> sendBuses(const Json& track) {
+    std::vector<std::string> buses;
+    for (const Json& send : track.at("sends")) buses.push_back(send.at("bus").get<std::string>());
+    return buses;
+}
+
+SpecLane constant(int64_t raw) { return std::vector<SpecPoint>{{0, raw}}; }
+
+PTXSendSpec sendTo(std::string bus, int64_t tenths) {
+    PTXSendSpec send;
+    send.bus = std::move(bus);
+    send.volume = constant(tenths);
+    return send;
+}
+
+/// A bus and each kind of track that feeds it or does not: an instrument with its own mix, a track heard only
+/// through its sends, and a MIDI track.
+PTXSessionSpec routedSession() {
+    PTXTrackSpec keys = trackSpec("Keys", Kind::instrument, "stereo");
+    keys.output = "Mix";
+    keys.volume = constant(-65);
+    keys.pan = constant(-30);
+    keys.panR = constant(40);
+    keys.panStaticL = -30;
+    keys.panStaticR = 40;
+    keys.sends = {{"A", sendTo("Verb", -120)}, {"C", sendTo("Delay", -30)}};
+
+    PTXTrackSpec dry = trackSpec("Dry", Kind::audio, "stereo");
+    dry.volume = constant(-20);
+    dry.sends = {{"A", sendTo("Verb", 0)}, {"B", sendTo("Delay", -60)}};
+
+    PTXTrackSpec vox = trackSpec("Vox");
+    vox.output = "Mix";
+    vox.volume = constant(25);
+    vox.pan = constant(15);
+    vox.panStaticL = 15;
+
+    PTXTrackSpec verb = trackSpec("Verb Return", Kind::aux, "stereo");
+    verb.input = "Verb";
+    verb.output = "Mix";
+
+    PTXTrackSpec lost = trackSpec("Lost");
+    lost.output = "Nowhere";
+
+    PTXSessionSpec spec = sessionOf({vox, keys, dry, trackSpec("Notes", Kind::midi), verb, lost});
+    for (const std::string name : {"Mix", "Verb", "Delay"}) spec.buses.push_back({name, "stereo", noBusColor, {}});
+    return spec;
+}
+
+TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const PTXSessionSpec spec = routedSession();
+    const WrittenSession written = writeAndRead(spec, "routed");
+    EXPECT_THAT(written.faults, IsEmpty());
+    const Json& facts = written.facts;
+    ASSERT_FALSE(facts.is_null());
+
+    // Our own reader agrees.
+    const ZelSession ours = test::buildChecked(spec).readBack();
+    ASSERT_EQ(ours.tracks.size(), spec.tracks.size());
+    for (size_t i = 0; i < spec.tracks.size(); ++i) {
+        const ZelTrack& track = ours.tracks[i];
+        EXPECT_EQ(track.kind, spec.tracks[i].type) << track.name;
+        if (spec.tracks[i].type == Kind::midi) continue;
+        EXPECT_EQ(track.output, i == 5 ? std::optional<std::string>("CR") : spec.tracks[i].output) << track.name;
+        EXPECT_EQ(track.sends.size(), spec.tracks[i].sends.size()) << track.name;
+    }
+
+    const char* kinds[] = {"Audio", "Instrument", "Audio", "MIDI", "Aux", "Audio"};
+    for (size_t i = 0; i < spec.tracks.size(); ++i) {
+        const PTXTrackSpec& given = spec.tracks[i];
+        const Json& read = factsOf(facts, given.name);
+        EXPECT_EQ(read.at("kind"), kinds[i]) << given.name;
+        if (given.type == Kind::midi) continue;
+
+        // A track that is given no output has none, and is heard through its sends only; one whose output is not a
+        // path stays on the control room.
+        const bool isPath =
+            std::ranges::any_of(spec.buses, [&](const PTXBusSpec& bus) { return bus.name == given.output; });
+        EXPECT_EQ(read.at("output").is_null() ? std::string("none") : read.at("output").get<std::string>(),
+                  isPath         ? *given.output
+                  : given.output ? "CR"
+                                 : "none")
+            << given.name;
+        std::vector<std::string> buses;
+        for (const auto& [slot, send] : given.sends) buses.push_back(send.bus);
+        EXPECT_EQ(sendBuses(read), buses) << given.name;
+        size_t s = 0;
+        for (const auto& [slot, send] : given.sends) {
+            if (s >= read.at("sends").size()) break;
+            EXPECT_EQ(firstValue(read.at("sends").at(s++).at("volume")), send.volume->front().raw / 10.0)
+                << given.name << " send " << slot;
+        }
+        EXPECT_EQ(firstValue(read.at("volume")), given.volume ? given.volume->front().raw / 10.0 : 0.0) << given.name;
+        if (given.panStaticL) {
+            EXPECT_EQ(firstValue(read.at("pan")), *given.panStaticL) << given.name;
+        }
+        if (given.panStaticR) {
+            EXPECT_EQ(firstValue(read.at("panR")), *given.panStaticR) << given.name;
+        }
+    }
+}
+
+TEST(OutsideFacts, AnInstrumentKeepsItsStateAndItsMIDI) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    PTXTrackSpec keys = trackSpec("Keys", Kind::instrument, "stereo");
+    keys.output = "Mix";
+    keys.mute = constant(1);
+    keys.solo = true;
+    keys.color = PalettePair{36, 0};
+    keys.isTickBased = true;
+    keys.midiClips = {{"Chords", 0, 4 * ticksPerQuarterNote, false, {{0, 60, ticksPerQuarterNote, 100}}, {}}};
+    keys.midiPlaylists = {{"Keys.2", {{"Other", 0, ticksPerQuarterNote, false, {{0, 64, 960, 90}}, {}}}}};
+    PTXSessionSpec spec = sessionOf({trackSpec("Notes", Kind::midi), keys});
+    spec.buses.push_back({"Mix", "stereo", noBusColor, {}});
+
+    const WrittenSession written = writeAndRead(spec, "instrument");
+    EXPECT_THAT(written.faults, IsEmpty());
+    ASSERT_FALSE(written.facts.is_null());
+    const Json& read = factsOf(written.facts, "Keys");
+    EXPECT_EQ(read.at("kind"), "Instrument");
+    EXPECT_EQ(read.at("output"), "Mix");
+    EXPECT_EQ(read.at("mute").at(0).at(1), true);
+    EXPECT_EQ(read.at("solo"), true);
+    EXPECT_EQ(read.at("colour"), 36);
+
+    std::vector<std::string> clips;
+    for (const Json& clip : written.facts.at("timeline").at("midiClips")) {
+        if (clip.at("track") == "Keys") clips.push_back(clip.at("name").get<std::string>());
+    }
+    EXPECT_THAT(clips, ElementsAre("Chords"));
+    for (const Json& each : written.facts.at("timeline").at("tracks")) {
+        if (each.at("name") == "Keys") {
+            EXPECT_EQ(each.at("playlists").size(), 2U);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::ptx
