@@ -98,6 +98,17 @@ TEST_F(ReverseSpot, WritesExactlyTheSelectedClipsOfASessionThatStartsLate) {
     EXPECT_THAT(project, ::testing::Not(HasSubstr("POSITION 0\n")));
 }
 
+TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
+    const std::string project = temporary / "new/project";
+    const Printed printed = reverseSpotLines({"--reverse-spot", "--media", "copy", "--project-dir", project});
+    ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+    EXPECT_EQ(printed.result["fileCount"], 2);
+    EXPECT_EQ(printed.result["missingFiles"], 0);
+    const std::string text = readTextFile(printed.result["rpp"]);
+    EXPECT_THAT(text, HasSubstr("FILE Media/a.wav"));
+    EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
+}
+
 TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     struct Case {
         Json sessionPath;
