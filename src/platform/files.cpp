@@ -174,4 +174,20 @@ TemporaryDirectory::TemporaryDirectory() : path_(joinPath(temporaryDirectory(), 
 
 std::string TemporaryDirectory::operator/(std::string_view name) const { return joinPath(path_, name); }
 
+bool haveSameContent(const std::string& a, const std::string& b) {
+    if (isRegularFile(a) && isSameFile(a, b)) return true;
+    try {
+        const InputFile first(a);
+        const InputFile second(b);
+        if (first.size() != second.size()) return false;
+        constexpr size_t blockSize = size_t{1} << 20;
+        for (uint64_t offset = 0; offset < first.size(); offset += blockSize) {
+            if (first.read(offset, blockSize) != second.read(offset, blockSize)) return false;
+        }
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 }  // namespace quorvel

@@ -37,6 +37,10 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 /// Whether both paths exist and lead to one file or folder.
 bool isSameFile(const std::string& a, const std::string& b);
 
+/// Whether two regular files hold the same bytes: one file by two paths, or two of one size that match throughout.
+/// False when either cannot be read.
+bool haveSameContent(const std::string& a, const std::string& b);
+
 /// The path from the root, standardized; links stay as they are.
 std::string absolutePath(const std::string& path);
 

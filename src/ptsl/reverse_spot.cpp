@@ -8,6 +8,7 @@
 #include "ptsl/private_folder.hpp"
 #include "ptsl/session_queries.hpp"
 #include "ptsl/spot.hpp"
+#include "ptsl/spot_time.hpp"
 #include "ptsl/values.hpp"
 #include "rpp/read/tokenizer.hpp"
 #include "support/arguments.hpp"
@@ -26,6 +27,7 @@ struct Selection {
     std::string editInTC;
     std::string editOutTC;
     double fps = 24;
+    bool dropFrame = false;
     int64_t sampleRate = 48000;
     std::string sessionStartTC;
     std::string sessionName;
@@ -46,6 +48,9 @@ struct Selection {
             }
         }
         if (const auto rate = query.find("fps"); rate != query.end() && rate->is_number()) fps = rate->get<double>();
+        if (const auto drop = query.find("dropFrame"); drop != query.end() && drop->is_boolean()) {
+            dropFrame = drop->get<bool>();
+        }
         if (const auto rate = query.find("sampleRate"); rate != query.end() && rate->is_number_integer()) {
             sampleRate = rate->get<int64_t>();
         }
@@ -99,19 +104,31 @@ size_t occurrences(std::string_view text, std::string_view marker) {
     return count;
 }
 
+/// The frames of a timecode with four numeric fields, counted from 00:00:00:00.
+std::optional<int64_t> framesOfTimecode(std::string_view timecode, const ZelFrameRate& rate) {
+    const auto fields = ptsl::splitTimecodeFields(timecode);
+    if (fields.size() != 4) return std::nullopt;
+    int64_t values[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const auto value = parseInteger(fields[i]);
+        if (!value) return std::nullopt;
+        values[i] = *value;
+    }
+    return timecodeFrames(values[0], values[1], values[2], values[3], rate);
+}
+
 void convertSelection(const Selection& selection, const Arguments& arguments) {
-    // Clips count from the session's start, the edit selection from 00:00:00:00.
-    const int64_t sessionStart =
-        timecodeToSamples(selection.sessionStartTC, selection.fps, selection.sampleRate).value_or(0);
-    const auto in = timecodeToSamples(selection.editInTC, selection.fps, selection.sampleRate);
-    const auto out = timecodeToSamples(selection.editOutTC, selection.fps, selection.sampleRate);
+    // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
+    const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
+    const auto in = samplesFromStart(selection.editInTC, selection.sessionStartTC, rate, selection.sampleRate);
+    const auto out = samplesFromStart(selection.editOutTC, selection.sessionStartTC, rate, selection.sampleRate);
 
     const std::string output = joinPath(privateTemporaryFolder(), "pt_reverse_spot.rpp");
     removeAll(output);
 
     RPPJob job{.input = selection.sessionPath, .output = output, .options = commandLineOptions(Settings())};
     job.spotTrackNames.insert(selection.selectedTracks.begin(), selection.selectedTracks.end());
-    if (in && out && *in < *out) job.spotRange = rpp::write::SampleRange{*in - sessionStart, *out - sessionStart};
+    if (in && out && *in < *out) job.spotRange = rpp::write::SampleRange{*in, *out};
     if (const auto cursor = parseReal(arguments.value("--at-cursor").value_or("")); cursor && std::isfinite(*cursor)) {
         job.spotAtCursorSeconds = cursor;
     }
@@ -156,18 +173,14 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 
 }  // namespace
 
-std::optional<int64_t> timecodeToSamples(std::string_view timecode, double fps, int64_t sampleRate) {
-    const auto fields = ptsl::splitTimecodeFields(timecode);
-    if (fields.size() != 4 || !(fps > 0)) return std::nullopt;
-    int64_t values[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const auto value = parseInteger(fields[i]);
-        if (!value) return std::nullopt;
-        values[i] = *value;
-    }
-    const double wholeSeconds =
-        static_cast<double>(values[0]) * 3600 + static_cast<double>(values[1]) * 60 + static_cast<double>(values[2]);
-    return checkedRound(static_cast<double>(sampleRate) * (static_cast<double>(values[3]) / fps + wholeSeconds));
+std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
+                                        const ZelFrameRate& rate, int64_t sampleRate) {
+    // Counted in frames first, so that a timecode on a clip's edge lands on its sample.
+    const auto frames = framesOfTimecode(timecode, rate);
+    if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
+    const int64_t distance = saturatingSubtract(*frames, framesOfTimecode(sessionStart, rate).value_or(0));
+    // Each frame lasts as long at the true rate, dropped labels or not.
+    return checkedRound(static_cast<double>(distance) * static_cast<double>(sampleRate) / rate.framesPerSecond());
 }
 
 void reverseSpot(const std::vector<std::string>& words) {

@@ -1,6 +1,6 @@
 #include <fmt/core.h>
 
-#include "platform/atomic_file.hpp"
+#include "convert/session_files.hpp"
 #include "platform/files.hpp"
 #include "ptsl/spot.hpp"
 #include "ptsl/spot_inputs.hpp"
@@ -63,7 +63,7 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         const std::string output = absolutePath(outputPath);
         const ptx::BuiltSession built = ptx::PTXSessionBuilder::build(std::move(spec), parentPath(output), output);
         const Bytes data = ptx::xorScramble(built.image, built.seed);
-        writeFileAtomically(output, data);
+        writeOutputFile(output, data);
         logLine("OK: {} ({} bytes)", lastPathComponent(output), data.size());
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());

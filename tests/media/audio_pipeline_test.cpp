@@ -141,6 +141,14 @@ TEST_F(MediaStage, KeepsVideosOfOneNameApartAndReusesItsCopies) {
     spec.poolFiles = pool;
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut.mov'", "'Cut.mov' → 'Video Files/Cut_2.mov'"));
+
+    // A source that has changed since is copied again, even at the same size.
+    writeWav(folder / "a/Cut.mov", {.channelValues = {3}});
+    spec.poolFiles = pool;
+    report = {};
+    materialize(false);
+    EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut.mov'"));
+    EXPECT_THAT(heard(track.clips), ElementsAre(3, 2));
 }
 
 TEST_F(MediaStage, FitsClipsToTheirMedia) {

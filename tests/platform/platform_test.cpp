@@ -32,6 +32,23 @@ TEST(Files, APipeIsRefusedRatherThanWaitedFor) {
     EXPECT_THROW(readFile(folder / "pipe.wav"), FileError);
 }
 
+TEST(Files, SameContentIsEveryByteAlike) {
+    const TemporaryDirectory folder;
+    // Longer than one block, so that a difference in the second block counts.
+    const std::string content(size_t{1} << 20 | 5, 'a');
+    std::string lastDiffers = content;
+    lastDiffers.back() = 'b';
+    writeFileAtomically(folder / "a", content);
+    writeFileAtomically(folder / "same", content);
+    writeFileAtomically(folder / "last", lastDiffers);
+    writeFileAtomically(folder / "short", content.substr(1));
+    ASSERT_EQ(::symlink((folder / "a").c_str(), (folder / "link").c_str()), 0);
+    const std::pair<const char*, bool> cases[] = {
+        {"same", true}, {"link", true}, {"last", false}, {"short", false}, {"missing", false}};
+    for (const auto& [name, same] : cases) EXPECT_EQ(haveSameContent(folder / "a", folder / name), same) << name;
+    EXPECT_FALSE(haveSameContent(folder.path(), folder.path()));
+}
+
 TEST(Process, ArgumentsMeetNoShellAndBothStreamsAreDrained) {
     EXPECT_EQ(runProcess({"printf", "%s", "$(a); 'b'"}).output, "$(a); 'b'");
     const auto result = runProcess({"sh", "-c", "head -c 200000 /dev/zero >&2; head -c 200000 /dev/zero; exit 3"});

@@ -4,6 +4,7 @@
 #include "fake_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptsl/spot.hpp"
+#include "ptsl/spot_time.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -97,6 +98,17 @@ TEST_F(ReverseSpot, WritesExactlyTheSelectedClipsOfASessionThatStartsLate) {
     EXPECT_THAT(project, ::testing::Not(HasSubstr("POSITION 0\n")));
 }
 
+TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
+    const std::string project = temporary / "new/project";
+    const Printed printed = reverseSpotLines({"--reverse-spot", "--media", "copy", "--project-dir", project});
+    ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+    EXPECT_EQ(printed.result["fileCount"], 2);
+    EXPECT_EQ(printed.result["missingFiles"], 0);
+    const std::string text = readTextFile(printed.result["rpp"]);
+    EXPECT_THAT(text, HasSubstr("FILE Media/a.wav"));
+    EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
+}
+
 TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     struct Case {
         Json sessionPath;
@@ -130,13 +142,90 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     EXPECT_THAT(unreachable.lines[0], HasSubstr(R"("ok":false)"));
 }
 
-TEST(TimecodeToSamples, ReadsFourFieldsAtFaceValue) {
-    EXPECT_EQ(timecodeToSamples("00:00:01:12", 25, 48000), 71040);
-    EXPECT_EQ(timecodeToSamples("01:00:00;00", 25, 48000), timecodeToSamples("01:00:00:00", 25, 48000));
-    for (const char* text : {"00:01:12", "00:00:00:01:12", "00:0a:01:12", ""}) {
-        EXPECT_EQ(timecodeToSamples(text, 25, 48000), std::nullopt) << text;
+/// A selection lands where Pro Tools shows it, in the session's own timecode: of a clip that ends at the selection's
+/// in point and one that starts there, only the second is written, and with the cursor at 0 it starts at 0.
+TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
+    struct Case {
+        std::string frameRate;
+        std::string rateSetting;
+        std::string start;
+        std::string in;
+        std::string out;
+        int64_t frames;  ///< From the start to the in point.
+    };
+    const Case cases[] = {
+        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:09:00;00", "01:09:10;00", 9 * 1800 - 9 * 2},
+        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:02:10;00", "01:02:20;00", 130 * 30 - 2 * 2},
+        {"29.97", "STCR_Fps2997", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 30},
+        {"25", "STCR_Fps25", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const TemporaryDirectory folder;
+        const TemporaryDirectory temporary;
+        const test::ScopedVariable temporaryFolder{"TMPDIR", temporary.path()};
+        test::writeWav(folder / "a.wav", {.frames = 96000});
+        const double fps = c.frameRate == "25" ? 25 : 30000.0 / 1001;
+        const auto inPoint = static_cast<int64_t>(std::llround(static_cast<double>(c.frames) * 48000 / fps));
+        const std::string file = folder / "a.wav";
+        const Json input = {{"frameRate", c.frameRate},
+                            {"sessionStartFrames", c.rateSetting == "STCR_Fps25" ? 90000
+                                                   : c.frameRate == "29.97"      ? 108000
+                                                                                 : 107892},
+                            {"tracks",
+                             {{{"targetName", "Dialog"},
+                               {"itemChunks",
+                                {itemChunk(file, static_cast<double>(inPoint - 96000) / 48000),
+                                 itemChunk(file, static_cast<double>(inPoint) / 48000)}}}}}};
+        writeFileAtomically(folder / "build.json", jsonLine(input));
+        const std::string session = folder / "Reel.ptx";
+        {
+            LogCapture quiet;
+            spotBuild(folder / "build.json", session);
+        }
+
+        FakeProTools proTools;
+        proTools.replyWith(Command::sessionPathQuery, {{"session_path", {{"path", session}}}});
+        proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        proTools.replyWith(Command::selectionRangeQuery, {{"in_time", c.in}, {"out_time", c.out}});
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", c.rateSetting}});
+        proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "SR_48000"}});
+        proTools.replyWith(Command::startTimeQuery, {{"session_start_time", c.start}});
+        const Printed printed = reverseSpotLines({"--reverse-spot", "--at-cursor", "0"});
+        ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["itemCount"], 1);
+        const std::string project = readTextFile(printed.result["rpp"]);
+        EXPECT_THAT(project, HasSubstr("POSITION 0\n"));
     }
-    EXPECT_EQ(timecodeToSamples("00:00:01:00", 0, 48000), std::nullopt);
+}
+
+TEST(SamplesFromStart, CountsTheSessionsTimecodeAtTheTrueRate) {
+    const auto rate = [](double fps, bool drop) { return timecodeRate(fps, drop); };
+    struct Case {
+        std::string timecode;
+        std::string start;
+        ZelFrameRate rate;
+        std::optional<int64_t> samples;
+    };
+    const Case cases[] = {
+        {"00:00:01:12", "", rate(25, false), 71040},
+        {"01:00:10;00", "01:00:00:00", rate(25, false), 480000},
+        // The first label of a minute at drop frame is ;02 (;04 at 59.94): one minute of frames, 60.06 s.
+        {"00:01:00;02", "00:00:00;00", rate(29.97, true), 2882880},
+        {"00:01:00;04", "00:00:00;00", rate(59.94, true), 2882880},
+        {"00:10:00;00", "", rate(29.97, true), 28799971},
+        {"01:00:00:00", "nonsense", rate(29.97, false), 172972800},
+        {"01:00:00:00", "01:00:00:00", rate(23.976, false), 0},
+        {"00:01:12", "", rate(25, false), std::nullopt},
+        {"00:00:00:01:12", "", rate(25, false), std::nullopt},
+        {"00:0a:01:12", "", rate(25, false), std::nullopt},
+        {"", "", rate(25, false), std::nullopt},
+        {"00:00:01:00", "", rate(0, false), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(samplesFromStart(c.timecode, c.start, c.rate, 48000), c.samples) << c.timecode << " " << c.start;
+    }
+    EXPECT_EQ(samplesFromStart("00:00:01:00", "", rate(25, false), 0), std::nullopt);
 }
 
 }  // namespace

@@ -34,20 +34,21 @@ std::string item(const std::string& file, double position) {
     return fmt::format("<ITEM\nPOSITION {}\nLENGTH 2\nFADEIN 1 0.5\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, file);
 }
 
-TEST(SpotBuild, SummarisesAndWritesTheThinSession) {
+TEST(SpotBuild, SummarisesAndWritesTheThinSessionIntoANewFolder) {
     const TemporaryDirectory folder;
     const Json input = {
         {"tracks", {{{"targetName", "Dialog"}, {"itemChunks", {item("/m/a.wav", 0), item("/m/b.wav", 3)}}}}}};
     writeFileAtomically(folder / "in.json", jsonLine(input));
-    const auto lines = printedLines([&] { spotBuild(folder / "in.json", folder / "thin.ptx"); });
+    const std::string output = folder / "new/reel/thin.ptx";
+    const auto lines = printedLines([&] { spotBuild(folder / "in.json", output); });
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Thin spec: 1 tracks, 0 buses, 2 pool files");
     EXPECT_EQ(lines[1], "  • Dialog  fmt=stereo  clips=2  output=(none)  vol=0 pan=0 mute=0");
     EXPECT_THAT(lines[2], ::testing::StartsWith("      clip 'a' fades: in:shape="));
-    const std::string written = fmt::format("OK: thin.ptx ({} bytes)", fileSize(folder / "thin.ptx").value_or(0));
+    const std::string written = fmt::format("OK: thin.ptx ({} bytes)", fileSize(output).value_or(0));
     EXPECT_EQ(lines.back(), written);
 
-    const ZelSession session = ptx::read::importPTXSession(folder / "thin.ptx");
+    const ZelSession session = ptx::read::importPTXSession(output);
     EXPECT_EQ(session.sampleRate, 48000);
     ASSERT_EQ(session.tracks.size(), 1u);
     std::set<std::pair<int64_t, int64_t>> spans;

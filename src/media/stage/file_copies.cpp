@@ -17,7 +17,7 @@ RPPPreflightReport::Subject subjectOf(const ZelPoolFile& video) { return {video.
 
 /// Whether a copy now lies at `destination`.
 bool copyVideo(const ZelPoolFile& video, const std::string& destination, RPPPreflightReport& report) {
-    if (fileSize(destination) == fileSize(video.path)) return true;
+    if (haveSameContent(video.path, destination)) return true;
     const std::string fileName = lastPathComponent(video.path);
     try {
         copyFileAtomically(video.path, destination);

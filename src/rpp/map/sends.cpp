@@ -116,9 +116,9 @@ void routeSends(Mapping& mapping) {
         if (receives.empty()) continue;
         ZelTrack& receiver = *groups[index].tracks.back();
         if (receiver.kind == ZelTrackKind::midi) {
-            mapping.report.addWarning("Sends", {receiver.name},
-                                      fmt::format("{} receive(s) dropped — a Pro Tools MIDI track takes no audio",
-                                                  receives.size()));
+            mapping.report.addWarning(
+                "Sends", {receiver.name},
+                fmt::format("{} receive(s) dropped — a Pro Tools MIDI track takes no audio", receives.size()));
             continue;
         }
         if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);

@@ -130,9 +130,8 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const Progress
         Task& task = tasks[index];
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
-            if (!isRegularFile(output)) {
-                WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
-            }
+            // Made again each time: a file of that name may hold other sources, or another order of them.
+            WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
             task.succeeded = true;
         } catch (const Error& error) {
             logLine("Merge failed for {}: {}", task.fileName, error.what());
@@ -184,10 +183,8 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
         Task& task = tasks[index];
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
-            if (!isRegularFile(output)) {
-                WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path, task.channels,
-                                           output);
-            }
+            // As a merge, made again each time.
+            WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path, task.channels, output);
             task.succeeded = true;
         } catch (const Error& error) {
             logLine("Extract failed for {}: {}", task.fileName, error.what());

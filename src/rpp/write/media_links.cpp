@@ -20,13 +20,13 @@ struct Copy {
     std::optional<std::string> failure;
 };
 
-/// A file that is already there is left as it is.
+/// A file that is already there is left as it is only when it holds the source's bytes, as after an earlier run.
 void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
     if (!copies.empty()) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
         const std::string destination = folder.diskPath(copy.fileName);
-        if (isRegularFile(destination)) return;
+        if (haveSameContent(copy.source, destination)) return;
         try {
             copyFileAtomically(copy.source, destination);
             copy.wasWritten = true;

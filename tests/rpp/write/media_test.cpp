@@ -113,6 +113,29 @@ TEST_F(Media, CopiesStayInTheFolderAndNeverShareAName) {
     EXPECT_THAT(convert().log, Not(HasSubstr("Audio:")));
 }
 
+TEST_F(Media, AFileLeftByAnEarlierRunIsUsedOnlyWhenItIsWhatThisRunWouldWrite) {
+    options.copyAllAudio = true;
+    addFile("a.wav", {1});
+    addFile("G.L.wav", {2});
+    addFile("G.R.wav", {3});
+    addFile("P.wav", {4, 5, 6, 7});
+    addTrack("mono", {makeClip("a.wav")});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    addTrack("stereo", {makeClip("P.wav", 0, 0, 0), makeClip("P.wav", 0, 1, 1)});
+    EXPECT_EQ(played(convert()), (Played{{1}, {2, 3}, {4, 5}}));
+
+    // Sources of the same size with other samples, the pair the other way round, and other channels of the wide file.
+    addFile("a.wav", {8});
+    addFile("G.L.wav", {9});
+    session.tracks[1].clips = {makeClip("G.R.wav", 0, 0), makeClip("G.L.wav", 0, 1)};
+    session.tracks[2].clips = {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3)};
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{8}, {3, 9}, {6, 7}}));
+    EXPECT_THAT(written.lines({"FILE"}),
+                ElementsAre("FILE Media/a.wav", "FILE Media/G.wav", "FILE Media/P_stereo.wav"));
+    EXPECT_THAT(written.log, HasSubstr("Audio: copied 1, missing 0, copy-failed 0"));
+}
+
 TEST_F(Media, AMergeNeverLandsOnASource) {
     options.copyAllAudio = true;
     audioDir = root / "out/Media";
