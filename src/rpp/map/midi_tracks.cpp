@@ -99,6 +99,10 @@ bool playsThroughInstrument(const RPPTrack& track) {
     });
 }
 
+bool isMIDIOrInstrumentTrack(const RPPTrack& track) {
+    return std::ranges::any_of(track.items, &RPPItem::isMIDI) || (track.notedAsInstrument && track.items.empty());
+}
+
 MIDIPool collectMIDIPool(const RPPProject& project) {
     MIDIPool pool;
     for (const RPPTrack& track : project.tracks) {
@@ -110,7 +114,7 @@ MIDIPool collectMIDIPool(const RPPProject& project) {
 }
 
 ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name) {
-    const bool isInstrument = playsThroughInstrument(source);
+    const bool isInstrument = source.notedAsInstrument || playsThroughInstrument(source);
     ZelTrack track = makeTrack(mapping, source, name, isInstrument ? ZelTrackKind::instrument : ZelTrackKind::midi);
     if (isInstrument) {
         mapTrackMix(mapping, source, planLayout(mapping, source, name), track);

@@ -13,8 +13,13 @@ MIDIPool collectMIDIPool(const RPPProject& project);
 /// "CLAPi:", "DXi:" or "LV2i:").
 bool playsThroughInstrument(const RPPTrack& track);
 
-/// The MIDI track for a track with MIDI items, or the instrument track when it plays them through an instrument,
-/// which then carries its mix as an audio track does. Its audio items are reported and left out.
+/// Whether a track becomes a MIDI or an instrument track: it holds MIDI items, or it holds nothing and this program
+/// wrote it from an instrument track.
+bool isMIDIOrInstrumentTrack(const RPPTrack& track);
+
+/// The MIDI track for a track that `isMIDIOrInstrumentTrack` accepts, or the instrument track when it plays through an
+/// instrument or this program wrote it from one; that then carries its mix as an audio track does. Its audio items are
+/// reported and left out.
 ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name);
 
 }  // namespace quorvel::rpp::map

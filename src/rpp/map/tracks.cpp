@@ -164,7 +164,7 @@ void mapTracks(Mapping& mapping) {
     for (const RPPTrack& source : mapping.project.tracks) {
         const std::string name = claimTrackName(mapping, source, ++number);
         warnOfFreePositioning(mapping, source, name);
-        if (std::ranges::any_of(source.items, &RPPItem::isMIDI)) {
+        if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
         } else {
             addAudioTracks(mapping, source, name, folders.innermost());

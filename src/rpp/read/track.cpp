@@ -75,6 +75,12 @@ std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) 
     return nullptr;
 }
 
+void readExtension(LineCursor& lines, RPPTrack& track) {
+    readChunk(lines, [&](const Statement& line) {
+        if (line.keyword() == instrumentNoteKey) line.read(1, track.notedAsInstrument);
+    });
+}
+
 void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
     const std::string_view name = chunkName(opening);
     if (name == "ITEM") {
@@ -88,6 +94,8 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
         if (track.panEnvelope.empty()) track.panEnvelope = track.dualPanRightEnvelope;
     } else if (name == "WIDTHENV2" || name == "WIDTHENV") {
         track.hasWidthEnvelope |= !parseEnvelope(lines).empty();
+    } else if (name == "EXT") {
+        readExtension(lines, track);
     } else {
         if (name == "AUXRECV") addReceive(Statement(opening), track);
         skipChunk(lines);

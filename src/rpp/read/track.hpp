@@ -69,7 +69,13 @@ struct RPPTrack {
     uint32_t laneSolo = 1;  ///< One bit for each lane that plays.
     std::string guid;
     std::vector<RPPPlugin> fx;
+    /// Whether this program wrote the track from an instrument track, as its EXT chunk notes. REAPER cannot load the
+    /// instrument of a Pro Tools session, so such a track may hold no instrument plug-in.
+    bool notedAsInstrument = false;
 };
+
+/// The line of a track's EXT chunk that gives `RPPTrack::notedAsInstrument`.
+constexpr std::string_view instrumentNoteKey = "QUORVEL_INSTRUMENT";
 
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);

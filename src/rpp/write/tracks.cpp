@@ -41,7 +41,11 @@ public:
             // An instrument is mixed and routed as an audio track; its MIDI items are written as a MIDI track's.
             parentChannels = audioParentChannels();
             writeAudioTrack(parentChannels);
-            if (isInstrument) warnOfMissingInstrument();
+            if (isInstrument) {
+                // The track notes what it is, since it may hold no instrument that says so on the way back.
+                chunk_.addChild("EXT").add("QUORVEL_INSTRUMENT", 1);
+                warnOfMissingInstrument();
+            }
         }
         if (placed_.depthChange != 0) chunk_.add("ISBUS", placed_.depthChange > 0 ? 1 : 2, placed_.depthChange);
         if (const auto* receives = findValue(plan_.receives, &track_)) {

@@ -114,6 +114,37 @@ TEST(RoundTrip, ACrossfadeKeepsItsCutThroughAProjectAndItsInterchangeFile) {
                 ElementsAre("0-48000 from 0", "47000+1500", "48000-96000 from 96000", "47000+1500"));
 }
 
+/// Each track as "name kind level pan": its level in dB, and where its sides stand.
+std::vector<std::string> kindsAndMix(const ZelSession& session) {
+    return mapped(session.tracks, [](const ZelTrack& track) {
+        const double level = track.volume && !track.volume->empty() ? track.volume->front().dB : 0;
+        return fmt::format("{} {} {:.1f} {}/{}", track.name, track.kindText(), level, track.panStaticL.value_or(0),
+                           track.panStaticR.value_or(0));
+    });
+}
+
+// REAPER cannot load the instrument of a Pro Tools session, so the track notes that it was an instrument.
+TEST(RoundTrip, AnInstrumentComesBackAsOneWithItsMixThoughItsPlugInStaysBehind) {
+    ZelTrack keys = makeTrack("Keys", ptTrackType::instrument, "stereo");
+    keys.volume = {{VolumePoint{.dB = -6}}};
+    keys.pan = {{PanPoint{.pan = -50}}};
+    keys.panR = {{PanPoint{.pan = 30}}};
+    keys.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    ZelTrack notes = makeTrack("Notes", ptTrackType::midi);
+    notes.clips = keys.clips;
+    const Written written(ZelSession{.tracks = {keys, makeTrack("Empty", ptTrackType::instrument, "stereo"), notes}});
+    EXPECT_THAT(written.lines({"QUORVEL_INSTRUMENT"}), ElementsAre("QUORVEL_INSTRUMENT 1", "QUORVEL_INSTRUMENT 1"));
+
+    RPPPreflightReport report;
+    const std::string master = "MASTER routing_folder 0.0 0/0";
+    EXPECT_THAT(kindsAndMix(map::makeSession(parse(written.text), std::nullopt, {}, report)),
+                ElementsAre(master, "Keys Instrument -6.0 -50/30", "Empty Instrument 0.0 0/0", "Notes MIDI 0.0 0/0"));
+    // Without the note, as REAPER would have made them, neither holds an instrument.
+    const RPPProject bare = parse(replacingAll(written.text, "QUORVEL_INSTRUMENT", "OTHER"));
+    EXPECT_THAT(kindsAndMix(map::makeSession(bare, std::nullopt, {}, report)),
+                ElementsAre(master, "Keys MIDI 0.0 0/0", "Empty audio 0.0 0/0", "Notes MIDI 0.0 0/0"));
+}
+
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;
