@@ -348,10 +348,13 @@ TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
         EXPECT_THAT(run.output, HasSubstr("ERROR: ")) << name;
         EXPECT_EQ(readTextFile(folder / "Cut.rpp"), project) << name;
     }
-    writeFileAtomically(folder / "Escape.drp", zip({{"../x", toBytes("<x/>")}, {"project.xml", toBytes("<x/>")}}));
+    // An entry that climbs out of the archive is named after this test's own folder, so no other file can answer.
+    const std::string escaping = lastPathComponent(folder.path()) + "-escaped";
+    writeFileAtomically(folder / "Escape.drp",
+                        zip({{"../" + escaping, toBytes("<x/>")}, {"project.xml", toBytes("<x/>")}}));
     run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
     EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
-    EXPECT_FALSE(fileExists(folder.path() + "/../x") || fileExists(folder / "x"));
+    EXPECT_FALSE(fileExists(folder.path() + "/../" + escaping) || fileExists(folder / escaping));
 }
 
 TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
