@@ -150,6 +150,7 @@ private:
         PTXAutomationWriter::writeMuteAutomation(image_, spec_);
         clock_.endPhase("mute automation");
         PTXAutomationWriter::writeSendAutomation(image_, spec_);
+        PTXAutomationWriter::alignControlsWithLanes(image_, spec_);
         clock_.endPhase("send automation");
     }
 

@@ -169,6 +169,41 @@ TEST(Automation, TrackAndSendLanesReadBack) {
     EXPECT_TRUE(!read.sends[1].preFader && read.sends[1].active && read.sends[1].muted);
 }
 
+TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
+    auto track = trackSpec("Music", Kind::audio, "stereo");
+    track.volume = std::vector<SpecPoint>{{0, -25}};
+    track.sends["A"] = sendTo("stereo");
+    track.sends["A"].volume = ramp(-60, 0);
+    track.sends["B"] = sendTo("stereo");
+    track.sends["B"].muted = true;
+    auto instrument = trackSpec("Keys", Kind::instrument, "stereo");
+    instrument.volume = std::vector<SpecPoint>{{0, 65}};
+    instrument.mute = ramp(1, 0);
+    const PTXSessionSpec spec = mixOf({track, instrument}, {"stereo"});
+    const Bytes image = buildChecked(spec).image;
+
+    const auto firstValue = [](const Block& lane) { return *lane.read(Field<int16_t>{laneRecord::firstValue}); };
+    // Level and mute as each fader's lanes start: own faders, the sends in use and the unused ones.
+    std::vector<std::tuple<int32_t, bool>> controls;
+    for (const auto& [_, strip] : audioStrips(image, spec)) {
+        std::vector<Block> faders = sendFaders(strip);
+        faders.insert(faders.begin(), ownFader(strip));
+        for (const Block& entry : faders) {
+            const FaderParts fader = faderParts(entry);
+            for (const size_t copy : {size_t{0}, controlState::secondCopy}) {
+                EXPECT_EQ(*fader.state.read(controlState::volume.from(copy)), firstValue(fader.volume));
+                EXPECT_EQ(*fader.state.read(controlState::muted.from(copy)) != 0, firstValue(fader.mute) != 0);
+            }
+            controls.emplace_back(firstValue(fader.volume), firstValue(fader.mute) != 0);
+        }
+    }
+    ASSERT_EQ(controls.size(), 22U);
+    EXPECT_EQ(controls[0], std::tuple(-25, false));
+    EXPECT_EQ(controls[1], std::tuple(-60, false));
+    EXPECT_EQ(controls[2], std::tuple(0, true));
+    EXPECT_EQ(controls[11], std::tuple(65, true));
+}
+
 TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
     auto spec = sessionOf({trackSpec("Rest", Kind::audio, "stereo"), trackSpec("Static", Kind::aux, "stereo"),
                            trackSpec("Right only", Kind::audio, "stereo")});

@@ -41,7 +41,32 @@ void planSendPan(ImageEdits& edits, const FaderParts& fader, const PTXSendSpec& 
     replacePannerLanes(edits, fader.rightPanner, right, size);
 }
 
+/// The first value of a lane, which holds from the start of the session.
+int16_t restingValue(const Block& lane) { return stripPart(lane.read(Field<int16_t>{laneRecord::firstValue})); }
+
+/// Sessions that Pro Tools saves hold each control's position, in both of its copies, as its lane starts. A fader
+/// muted without a lane of its own, as a muted send is, gets a lane that starts muted.
+void alignControls(Bytes& image, const Block& entry) {
+    const FaderParts fader = faderParts(entry);
+    const int32_t volume = restingValue(fader.volume);
+    const bool muted = restingValue(fader.mute) != 0 || stripPart(fader.state.read(controlState::muted)) != 0;
+    for (const size_t copy : {size_t{0}, controlState::secondCopy}) {
+        patch(image, fader.state, controlState::volume.from(copy), volume);
+        patch(image, fader.state, controlState::muted.from(copy), muted);
+    }
+    if (muted && stripPart(fader.mute.read(laneRecord::pointCount)) == 1) {
+        patch(image, fader.mute, Field<int16_t>{laneRecord::firstValue}, int16_t{1});
+    }
+}
+
 }  // namespace
+
+void alignControlsWithLanes(Bytes& image, const PTXSessionSpec& spec) {
+    for (const auto& [track, strip] : automatedStrips(image, spec)) {
+        alignControls(image, ownFader(strip));
+        for (const Block& send : sendFaders(strip)) alignControls(image, send);
+    }
+}
 
 void writeVolumeAutomation(Bytes& image, const PTXSessionSpec& spec) {
     writeOwnLanes(image, spec, &PTXTrackSpec::volume, &FaderParts::volume);

@@ -17,4 +17,7 @@ void writeMuteAutomation(Bytes& image, const PTXSessionSpec& spec);
 /// lanes, for both of its channels.
 void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec);
 
+/// Sets the level and mute controls of every fader and send to the start of their lanes, once the lanes are written.
+void alignControlsWithLanes(Bytes& image, const PTXSessionSpec& spec);
+
 }  // namespace quorvel::ptx::PTXAutomationWriter
