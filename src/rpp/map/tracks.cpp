@@ -96,7 +96,7 @@ ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, cons
                         videoCount, otherCount));
     }
     if (source.folderState == folderStates::opens) return ZelTrackKind::routingFolder;
-    return source.receives.empty() ? ZelTrackKind::audio : ZelTrackKind::aux;
+    return source.receives.empty() || source.takesBusInput ? ZelTrackKind::audio : ZelTrackKind::aux;
 }
 
 void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
@@ -157,7 +157,7 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
 }  // namespace
 
 void mapTracks(Mapping& mapping) {
-    mapping.trackNames.reserve(masterTrackName);
+    mapping.trackNames.reserve(mainFolderName(mapping.project));
     const MIDIPool midiPool = collectMIDIPool(mapping.project);
     FolderStack folders;
     size_t number = 0;

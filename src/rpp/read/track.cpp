@@ -86,6 +86,10 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
     } else if (name == "DUALPANENV2") {
         track.dualPanRightEnvelope = parseEnvelope(lines);
         if (track.panEnvelope.empty()) track.panEnvelope = track.dualPanRightEnvelope;
+    } else if (name == "EXT") {
+        readChunk(lines, [&](const Statement& line) {
+            if (line.keyword() == busInputKey) line.read(1, track.takesBusInput);
+        });
     } else if (name == "WIDTHENV2" || name == "WIDTHENV") {
         track.hasWidthEnvelope |= !parseEnvelope(lines).empty();
     } else {

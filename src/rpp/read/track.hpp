@@ -69,7 +69,11 @@ struct RPPTrack {
     uint32_t laneSolo = 1;  ///< One bit for each lane that plays.
     std::string guid;
     std::vector<RPPPlugin> fx;
+    bool takesBusInput = false;  ///< A Pro Tools audio track, whose receives are the bus it records from.
 };
+
+/// The line of a track's EXT chunk that gives `RPPTrack::takesBusInput`.
+constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
 
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);

@@ -114,6 +114,49 @@ TEST(RoundTrip, ACrossfadeKeepsItsCutThroughAProjectAndItsInterchangeFile) {
                 ElementsAre("0-48000 from 0", "47000+1500", "48000-96000 from 96000", "47000+1500"));
 }
 
+// REAPER's master has a level but no name, and a track with receives is taken for an aux; private marks keep both.
+TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProject) {
+    const auto track = [](std::string name, const char* type, std::optional<std::string> output,
+                          std::optional<std::string> input = {}) {
+        ZelTrack made = makeTrack(std::move(name), type);
+        made.output = std::move(output);
+        made.input = std::move(input);
+        return made;
+    };
+    ZelSession session{.buses = {{.name = "Main", .isPhysicalOutput = true, .isDefaultMonitor = true}, {.name = "X"}},
+                       .tracks = {track("a", ptTrackType::audio, "X"), track("Verb", ptTrackType::aux, "Main", "X"),
+                                  track("Print", ptTrackType::audio, "Main", "X"),
+                                  track("Fader", ptTrackType::master, "Main"), track("Cue", ptTrackType::master, "X")},
+                       .hasRoutingData = true};
+    session.tracks[2].clips = {makeClip("p.wav")};
+    session.tracks[3].volume = {{{0, -0.9}}};
+    const Written written(session);
+    EXPECT_THAT(written.lines({"MASTER_VOLUME", "QUORVEL_MASTER_FADER", "TRACKID", "QUORVEL_BUS_INPUT"}),
+                ElementsAre("MASTER_VOLUME 0.9015711376059569 0 -1 -1 1", "QUORVEL_MASTER_FADER Fader", "TRACKID",
+                            "TRACKID", "QUORVEL_BUS_INPUT 1", "TRACKID"));
+
+    const auto tracksOf = [](const std::string& text) {
+        RPPPreflightReport report;
+        const ZelSession made = map::makeSession(parse(text), std::nullopt, {}, report);
+        return mapped(made.tracks, [](const ZelTrack& track) {
+            const VolumePoint* level = track.volume && !track.volume->empty() ? &track.volume->front() : nullptr;
+            return fmt::format("{} {} in {} clips {} at {}", track.name, track.kindText(), track.input.value_or("none"),
+                               track.clips.size(), level ? fmt::format("{}", level->dB) : "none");
+        });
+    };
+    EXPECT_THAT(
+        tracksOf(written.text),
+        ElementsAre("Fader routing_folder in MASTER Bus clips 0 at -0.9", "Verb aux in Verb Bus clips 0 at none",
+                    "Print audio in Print Bus clips 1 at none", "a audio in none clips 0 at none"));
+    // Without the marks the master is the mapping's own, whatever its level, and the track an aux with a sibling.
+    const std::string bare =
+        replacingAll(replacingAll(written.text, "QUORVEL_MASTER_FADER", "OTHER"), "QUORVEL_BUS_INPUT", "OTHER");
+    EXPECT_THAT(tracksOf(bare),
+                ElementsAre("MASTER routing_folder in MASTER Bus clips 0 at none",
+                            "Verb aux in Verb Bus clips 0 at none", "Print_Audio audio in none clips 1 at none",
+                            "Print aux in Print Bus clips 0 at none", "a audio in none clips 0 at none"));
+}
+
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;
