@@ -101,8 +101,11 @@ void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPref
                   folder.name, masterBus.name);
     report.addInfo(
         "MASTER folder", {},
-        fmt::format("Mapper added synthetic {} folder ({}) backed by `{}`{}. {}", folder.name, masterBus.format,
-                    masterBus.name, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", "), output));
+        fmt::format(
+            "Mapper added synthetic {} folder ({}) backed by `{}`{}{}. {}", folder.name, masterBus.format,
+            masterBus.name, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", "),
+            folder.name == masterTrackName ? "" : ", in place of the Pro Tools master fader of that name, at its level",
+            output));
 }
 
 }  // namespace quorvel::rpp::map
