@@ -79,8 +79,11 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
                     .input = master.name};
     // The session writer makes no master faders, so the folder takes the name and the level of the one that the
     // master stood for.
-    if (!mapping.project.masterFaderName.empty()) {
-        folder.volume = std::vector{VolumePoint{.dB = faderDecibels(mapping.project.masterVolume)}};
+    const RPPProject& project = mapping.project;
+    if (!project.masterFaderName.empty()) {
+        folder.volume = project.masterVolumeEnvelope.empty()
+                            ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
+                            : volumePoints(project.masterVolumeEnvelope, mapping.time);
     }
     return folder;
 }

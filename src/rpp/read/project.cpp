@@ -76,6 +76,8 @@ void readNested(LineCursor& lines, std::string_view opening, RPPProject& project
         project.tracks.push_back(parseTrack(lines, opening));
     } else if (name == "TEMPOENVEX") {
         project.tempoPoints = parseTempoEnvelope(lines);
+    } else if (name == "MASTERVOLENV2") {
+        project.masterVolumeEnvelope = parseEnvelope(lines);
     } else if (name == "MASTERFXLIST") {
         project.masterFX = parseFXChain(lines);
     } else if (name == "EXTENSIONS") {

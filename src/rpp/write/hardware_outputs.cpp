@@ -5,6 +5,7 @@
 
 #include "model/channel_format.hpp"
 #include "rpp/write/channel_codes.hpp"
+#include "rpp/write/envelopes.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
@@ -173,8 +174,13 @@ void writeMasterHardwareOutput(RPPElement project, const HardwareChannels& chann
 
 void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversion& conversion) {
     if (!fader) return;
-    const VolumePoint* level = conversion.toggles.mainVolumeAutomation ? onlyPoint(fader->volume) : nullptr;
+    const bool hasVolume = conversion.toggles.mainVolumeAutomation;
+    const VolumePoint* level = hasVolume ? onlyPoint(fader->volume) : nullptr;
     project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, 0, -1, -1, 1);
+    if (hasVolume && isAutomated(fader->volume)) {
+        writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
+                            conversion.normalizationOffset, conversion);
+    }
     project.addChild("EXT").add("QUORVEL_MASTER_FADER", fader->name);
 }
 

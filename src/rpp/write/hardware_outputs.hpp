@@ -42,8 +42,8 @@ HardwareOutputs findHardwareOutputs(const Conversion& conversion, const Routing&
 /// The `MASTERHWOUT` line, unless there are no channels.
 void writeMasterHardwareOutput(RPPElement project, const HardwareChannels& channels);
 
-/// The level of the main master fader on REAPER's master, and the fader's name, which REAPER has no place for, in a
-/// private `EXT` chunk; nothing without one.
+/// The level or the volume automation of the main master fader on REAPER's master, and the fader's name, which
+/// REAPER has no place for, in a private `EXT` chunk; nothing without one.
 void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversion& conversion);
 
 /// The `HWOUT` lines of a track: one for adjacent channels, else one for each.

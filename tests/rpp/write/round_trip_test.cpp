@@ -163,6 +163,17 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
                                             "Print_Audio audio >MASTER Bus 1 ", "Print aux Print Bus>MASTER Bus 0 ",
                                             "a audio > 0 ", "Stem_Audio audio >MASTER Bus 1 ",
                                             "Stem routing_folder Stem Bus>MASTER Bus 0 ", "b audio >Stem Bus 0 "));
+
+    // The fader's automation is the master's, and then the folder's.
+    session.tracks[3].volume = {{{0, -0.9}, {48000, -6}}};
+    const Written automated(session);
+    EXPECT_THAT(automated.lines({"MASTER_VOLUME", "PT"}),
+                ElementsAre("MASTER_VOLUME 1 0 -1 -1 1", "PT 0 0.9015711376059569 0 0 0 0 0",
+                            "PT 1 0.5011872336272722 0 0 0 0 0"));
+    RPPPreflightReport report;
+    const ZelSession back = map::makeSession(parse(automated.text), std::nullopt, {}, report);
+    EXPECT_THAT(back.tracks.front().volume,
+                testing::Optional(ElementsAre(VolumePoint{0, -0.9}, VolumePoint{48000, -6})));
 }
 
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
