@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/channel_format.hpp"
+#include "rpp/map/automation.hpp"
 #include "rpp/map/track_format.hpp"
 #include "support/collections.hpp"
 #include "support/text.hpp"
@@ -71,11 +72,20 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     // The control room is at most 5.1 wide; a wider master is left for the user to bind.
     constexpr int64_t widestOnControlRoom = 6;
     const bool fitsControlRoom = channelCount(master.format) <= widestOnControlRoom;
-    return ZelTrack{.name = masterTrackName,
+    ZelTrack folder{.name = mainFolderName(mapping.project),
                     .kind = ZelTrackKind::routingFolder,
                     .format = master.format,
                     .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
                     .input = master.name};
+    // The session writer makes no master faders, so the folder takes the name and the level of the one that the
+    // master stood for.
+    const RPPProject& project = mapping.project;
+    if (!project.masterFaderName.empty()) {
+        folder.volume = project.masterVolumeEnvelope.empty()
+                            ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
+                            : volumePoints(project.masterVolumeEnvelope, mapping.time);
+    }
+    return folder;
 }
 
 void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPreflightReport& report) {
@@ -84,13 +94,21 @@ void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPref
     });
     const std::string output =
         folder.output == controlRoomName
-            ? "MASTER plays on the control room path (CR) — bind it to your physical output in PT I/O Setup after "
-              "opening."
-            : "MASTER's output is left unset — bind `MASTER Bus` to your physical output in PT I/O Setup after "
-              "opening.";
-    report.addInfo("MASTER folder", {},
-                   fmt::format("Mapper added synthetic MASTER folder ({}) backed by `MASTER Bus`{}. {}",
-                               masterBus.format, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", "), output));
+            ? fmt::format(
+                  "{} plays on the control room path (CR) — bind it to your physical output in PT I/O Setup "
+                  "after opening.",
+                  folder.name)
+            : fmt::format(
+                  "{}'s output is left unset — bind `{}` to your physical output in PT I/O Setup after "
+                  "opening.",
+                  folder.name, masterBus.name);
+    report.addInfo(
+        "MASTER folder", {},
+        fmt::format(
+            "Mapper added synthetic {} folder ({}) backed by `{}`{}{}. {}", folder.name, masterBus.format,
+            masterBus.name, labels.empty() ? "" : "; sub-paths: " + joined(labels, ", "),
+            folder.name == masterTrackName ? "" : ", in place of the Pro Tools master fader of that name, at its level",
+            output));
 }
 
 }  // namespace quorvel::rpp::map

@@ -54,6 +54,12 @@ struct Mapping {
     std::vector<MappedTrack> tracks;
 };
 
+/// The name of the folder that holds all top-level tracks: that of the Pro Tools master fader which the project's
+/// master stands for, else `masterTrackName`.
+inline std::string mainFolderName(const RPPProject& project) {
+    return project.masterFaderName.empty() ? masterTrackName : project.masterFaderName;
+}
+
 /// The bus that a folder or an aux track listens to.
 inline std::string busName(const std::string& trackName) { return trackName + " Bus"; }
 

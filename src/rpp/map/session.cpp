@@ -54,11 +54,11 @@ void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
 }
 
 /// Top-level video tracks stay outside the master folder.
-void listChildren(std::vector<MappedTrack>& tracks) {
+void listChildren(std::vector<MappedTrack>& tracks, const std::string& mainFolder) {
     std::unordered_map<std::string, std::vector<std::string>> children;
     for (const MappedTrack& made : tracks) {
         if (made.folder || (made.source && made.track.kind != ZelTrackKind::video)) {
-            children[made.folder.value_or(masterTrackName)].push_back(made.track.name);
+            children[made.folder.value_or(mainFolder)].push_back(made.track.name);
         }
     }
     for (MappedTrack& made : tracks) made.track.children = valueOr(children, made.track.name);
@@ -76,7 +76,7 @@ void assembleTracks(Mapping& mapping) {
         mapping.tracks.insert(mapping.tracks.begin(), {std::move(*master)});
         reportMasterFolder(*mapping.buses.find(masterBusName), mapping.tracks.front().track, mapping.report);
     }
-    listChildren(mapping.tracks);
+    listChildren(mapping.tracks, mainFolderName(mapping.project));
 }
 
 std::vector<ZelBus> busesInUse(std::vector<ZelBus> buses, const std::vector<ZelTrack>& tracks) {

@@ -23,10 +23,13 @@ class FolderStack {
 public:
     std::optional<std::string> innermost() const { return open_.empty() ? std::nullopt : open_.back(); }
 
-    /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it.
+    /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it; an audio
+    /// track that records from a bus stands for that bus.
     void pass(const RPPTrack& source, const ZelTrack& track) {
         if (source.folderState == folderStates::opens) {
-            open_.push_back(track.kind == ZelTrackKind::routingFolder ? track.name : innermost());
+            const bool holds = track.kind == ZelTrackKind::routingFolder ||
+                               (track.kind == ZelTrackKind::audio && source.takesBusInput);
+            open_.push_back(holds ? track.name : innermost());
         } else if (source.folderState == folderStates::closes) {
             const int64_t depth = source.folderDepthChange;
             const int64_t closed = std::max({int64_t{1}, depth, saturatingSubtract(0, depth)});
@@ -95,6 +98,7 @@ ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, cons
                         "implemented. Workaround: split into two Reaper tracks before converting.",
                         videoCount, otherCount));
     }
+    if (source.takesBusInput) return ZelTrackKind::audio;
     if (source.folderState == folderStates::opens) return ZelTrackKind::routingFolder;
     return source.receives.empty() ? ZelTrackKind::audio : ZelTrackKind::aux;
 }
@@ -157,7 +161,7 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
 }  // namespace
 
 void mapTracks(Mapping& mapping) {
-    mapping.trackNames.reserve(masterTrackName);
+    mapping.trackNames.reserve(mainFolderName(mapping.project));
     const MIDIPool midiPool = collectMIDIPool(mapping.project);
     FolderStack folders;
     size_t number = 0;

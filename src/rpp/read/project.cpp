@@ -38,12 +38,19 @@ void parseExtensions(LineCursor& lines, RPPProject& project) {
         });
 }
 
+void parseExtension(LineCursor& lines, RPPProject& project) {
+    readChunk(lines, [&](const Statement& line) {
+        if (line.keyword() == masterFaderKey) line.read(1, project.masterFaderName);
+    });
+}
+
 void readStatement(const Statement& line, RPPProject& project) {
     const std::string_view keyword = line.keyword();
     if (keyword == "SAMPLERATE") return line.read(1, project.sampleRate);
     if (keyword == "PANLAW") return line.read(1, project.panLaw);
     if (keyword == "PROJOFFS") return line.read(1, project.projectOffset);
     if (keyword == "MASTER_NCH") return line.read(1, project.masterChannels);
+    if (keyword == "MASTER_VOLUME") return line.read(1, project.masterVolume);
     if (keyword == "TIMELOCKMODE") return line.read(1, project.timeLockMode);
     if (keyword == "TEMPO") {
         line.read(1, project.tempo);
@@ -69,10 +76,14 @@ void readNested(LineCursor& lines, std::string_view opening, RPPProject& project
         project.tracks.push_back(parseTrack(lines, opening));
     } else if (name == "TEMPOENVEX") {
         project.tempoPoints = parseTempoEnvelope(lines);
+    } else if (name == "MASTERVOLENV2") {
+        project.masterVolumeEnvelope = parseEnvelope(lines);
     } else if (name == "MASTERFXLIST") {
         project.masterFX = parseFXChain(lines);
     } else if (name == "EXTENSIONS") {
         parseExtensions(lines, project);
+    } else if (name == "EXT") {
+        parseExtension(lines, project);
     } else {
         skipChunk(lines);
     }

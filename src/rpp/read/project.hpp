@@ -39,7 +39,13 @@ struct RPPProject {
     std::vector<RPPHWOut> masterHardwareOutputs;
     std::vector<RPPPlugin> masterFX;
     int64_t masterChannels = 2;
+    double masterVolume = 1;
+    std::vector<RPPEnvPoint> masterVolumeEnvelope;
+    std::string masterFaderName;  ///< Of the Pro Tools master fader that the master stands for; empty for none.
 };
+
+/// The line of the project's EXT chunk that gives `RPPProject::masterFaderName`.
+constexpr std::string_view masterFaderKey = "QUORVEL_MASTER_FADER";
 
 /// Reads the text of a project. It never fails: what the text does not give keeps its default.
 RPPProject parse(std::string_view text);

@@ -78,6 +78,7 @@ std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) 
 void readExtension(LineCursor& lines, RPPTrack& track) {
     readChunk(lines, [&](const Statement& line) {
         if (line.keyword() == instrumentNoteKey) line.read(1, track.notedAsInstrument);
+        if (line.keyword() == busInputKey) line.read(1, track.takesBusInput);
     });
 }
 

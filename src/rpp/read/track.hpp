@@ -72,10 +72,12 @@ struct RPPTrack {
     /// Whether this program wrote the track from an instrument track, as its EXT chunk notes. REAPER cannot load the
     /// instrument of a Pro Tools session, so such a track may hold no instrument plug-in.
     bool notedAsInstrument = false;
+    bool takesBusInput = false;  ///< A Pro Tools audio track, whose receives are the bus it records from.
 };
 
-/// The line of a track's EXT chunk that gives `RPPTrack::notedAsInstrument`.
+/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument` and `RPPTrack::takesBusInput`.
 constexpr std::string_view instrumentNoteKey = "QUORVEL_INSTRUMENT";
+constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
 
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);

@@ -30,6 +30,7 @@ std::string projectText(const ProjectPlan& plan) {
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
     writeProjectHeader(project, plan.conversion);
     writeMasterHardwareOutput(project, plan.hardware.masterChannels);
+    writeMasterFader(project, plan.hardware.mainMasterFader, plan.conversion);
 
     std::vector<TrackNotes> notes;
     for (const PlacedTrack& placed : plan.layout.tracks) {

@@ -5,6 +5,7 @@
 
 #include "model/channel_format.hpp"
 #include "rpp/write/channel_codes.hpp"
+#include "rpp/write/envelopes.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
@@ -143,17 +144,44 @@ void writeOutputLine(RPPElement chunk, std::string_view key, const HardwareSend&
     chunk.add(key, destination, int{send.mode}, send.volume, 0, send.muted, 0, source, "-1:U", -1);
 }
 
+/// The first master fader on the output that the session monitors, unless a folder stands for it.
+const ZelTrack* findMainMasterFader(const Conversion& conversion, const Routing& routing,
+                                    const HardwareOutputs& hardware) {
+    for (const TrackEntry& entry : conversion.entries) {
+        const ZelTrack* track = entry.track;
+        if (!hasType(*track, ptTrackType::master) || hardware.hostFeeds.contains(track)) continue;
+        const auto bus = routing.outputBus(*track);
+        const ZelBus* output = bus ? routing.findBus(*bus) : nullptr;
+        if (output && output->isPhysicalOutput && output->isDefaultMonitor) return track;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HardwareOutputs findHardwareOutputs(const Conversion& conversion, const Routing& routing) {
     if (!conversion.session.hasRoutingData || !conversion.toggles.mainRoutingAssignments) return {};
-    return HardwareFinder(conversion, routing).find();
+    HardwareOutputs outputs = HardwareFinder(conversion, routing).find();
+    outputs.mainMasterFader = findMainMasterFader(conversion, routing, outputs);
+    return outputs;
 }
 
 void writeMasterHardwareOutput(RPPElement project, const HardwareChannels& channels) {
     if (channels.empty()) return;
     const int64_t count = std::ssize(channels);
     writeOutputLine(project, "MASTERHWOUT", {}, channels.front(), count == 1, multichannelCode(count));
+}
+
+void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversion& conversion) {
+    if (!fader) return;
+    const bool hasVolume = conversion.toggles.mainVolumeAutomation;
+    const VolumePoint* level = hasVolume ? onlyPoint(fader->volume) : nullptr;
+    project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, 0, -1, -1, 1);
+    if (hasVolume && isAutomated(fader->volume)) {
+        writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
+                            conversion.normalizationOffset, conversion);
+    }
+    project.addChild("EXT").add("QUORVEL_MASTER_FADER", fader->name);
 }
 
 void writeHardwareOutput(RPPElement track, const HardwareSend& send) {

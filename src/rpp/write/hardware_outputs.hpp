@@ -31,6 +31,9 @@ struct HardwareOutputs {
 
     /// The routing folder that REAPER's master stands for, which gets no track.
     const ZelTrack* mainRoutingFolder = nullptr;
+
+    /// The master fader that REAPER's master stands for, which gets no track either.
+    const ZelTrack* mainMasterFader = nullptr;
 };
 
 /// Finds the main output of the session and the tracks that play elsewhere.
@@ -38,6 +41,10 @@ HardwareOutputs findHardwareOutputs(const Conversion& conversion, const Routing&
 
 /// The `MASTERHWOUT` line, unless there are no channels.
 void writeMasterHardwareOutput(RPPElement project, const HardwareChannels& channels);
+
+/// The level or the volume automation of the main master fader on REAPER's master, and the fader's name, which
+/// REAPER has no place for, in a private `EXT` chunk; nothing without one.
+void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversion& conversion);
 
 /// The `HWOUT` lines of a track: one for adjacent channels, else one for each.
 void writeHardwareOutput(RPPElement track, const HardwareSend& send);

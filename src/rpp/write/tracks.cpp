@@ -48,8 +48,15 @@ public:
             }
         }
         if (placed_.depthChange != 0) chunk_.add("ISBUS", placed_.depthChange > 0 ? 1 : 2, placed_.depthChange);
-        if (const auto* receives = findValue(plan_.receives, &track_)) {
+        const auto* receives = findValue(plan_.receives, &track_);
+        if (receives) {
             for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
+        }
+        // The receives or the folder stand for the bus that an audio track records from; without the mark it would
+        // come back an aux or a routing folder, with its clips on another track.
+        const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
+        if (hasType(track_, ptTrackType::audio) && (receives || opensFolder)) {
+            chunk_.addChild("EXT").add("QUORVEL_BUS_INPUT", 1);
         }
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();

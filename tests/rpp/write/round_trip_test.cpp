@@ -145,6 +145,68 @@ TEST(RoundTrip, AnInstrumentComesBackAsOneWithItsMixThoughItsPlugInStaysBehind) 
                 ElementsAre(master, "Keys MIDI 0.0 0/0", "Empty audio 0.0 0/0", "Notes MIDI 0.0 0/0"));
 }
 
+// REAPER's master has a level but no name, and a track with receives is taken for an aux; private marks keep both.
+TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProject) {
+    const auto track = [](std::string name, const char* type, std::optional<std::string> output,
+                          std::optional<std::string> input = {}) {
+        ZelTrack made = makeTrack(std::move(name), type);
+        made.output = std::move(output);
+        made.input = std::move(input);
+        return made;
+    };
+    // X has two receivers, which hear it through receives; Y has one, which becomes the folder of what feeds it.
+    ZelSession session{
+        .buses = {{.name = "Main", .isPhysicalOutput = true, .isDefaultMonitor = true}, {.name = "X"}, {.name = "Y"}},
+        .tracks = {track("a", ptTrackType::audio, "X"), track("Verb", ptTrackType::aux, "Main", "X"),
+                   track("Print", ptTrackType::audio, "Main", "X"), track("Fader", ptTrackType::master, "Main"),
+                   track("Cue", ptTrackType::master, "X"), track("b", ptTrackType::audio, "Y"),
+                   track("Stem", ptTrackType::audio, "Main", "Y")},
+        .hasRoutingData = true};
+    session.tracks[2].clips = {makeClip("p.wav")};
+    session.tracks[3].volume = {{{0, -0.9}}};
+    session.tracks[6].clips = {makeClip("s.wav")};
+    const Written written(session);
+    EXPECT_THAT(written.lines({"MASTER_VOLUME", "QUORVEL_MASTER_FADER", "TRACKID", "ISBUS", "QUORVEL_BUS_INPUT"}),
+                ElementsAre("MASTER_VOLUME 0.9015711376059569 0 -1 -1 1", "QUORVEL_MASTER_FADER Fader", "TRACKID",
+                            "TRACKID", "QUORVEL_BUS_INPUT 1", "TRACKID", "TRACKID", "ISBUS 1 1", "QUORVEL_BUS_INPUT 1",
+                            "TRACKID", "ISBUS 2 -1"));
+
+    // Each track as "name kind input>output clips level".
+    const auto tracksOf = [](const std::string& text) {
+        RPPPreflightReport report;
+        const ZelSession made = map::makeSession(parse(text), std::nullopt, {}, report);
+        return mapped(made.tracks, [](const ZelTrack& track) {
+            const VolumePoint* level = track.volume && !track.volume->empty() ? &track.volume->front() : nullptr;
+            return fmt::format("{} {} {}>{} {} {}", track.name, track.kindText(), track.input.value_or(""),
+                               track.output.value_or(""), track.clips.size(),
+                               level ? fmt::format("{}", level->dB) : "");
+        });
+    };
+    EXPECT_THAT(tracksOf(written.text),
+                ElementsAre("Fader routing_folder MASTER Bus>CR 0 -0.9", "Verb aux Verb Bus>MASTER Bus 0 ",
+                            "Print audio Print Bus>MASTER Bus 1 ", "a audio > 0 ", "Stem audio Stem Bus>MASTER Bus 1 ",
+                            "b audio >Stem Bus 0 "));
+    // Without the marks the master is the mapping's own, whatever its level, and each track that records a bus
+    // becomes an aux or a routing folder with a sibling for its clips.
+    const std::string bare =
+        replacingAll(replacingAll(written.text, "QUORVEL_MASTER_FADER", "OTHER"), "QUORVEL_BUS_INPUT", "OTHER");
+    EXPECT_THAT(tracksOf(bare), ElementsAre("MASTER routing_folder MASTER Bus>CR 0 ", "Verb aux Verb Bus>MASTER Bus 0 ",
+                                            "Print_Audio audio >MASTER Bus 1 ", "Print aux Print Bus>MASTER Bus 0 ",
+                                            "a audio > 0 ", "Stem_Audio audio >MASTER Bus 1 ",
+                                            "Stem routing_folder Stem Bus>MASTER Bus 0 ", "b audio >Stem Bus 0 "));
+
+    // The fader's automation is the master's, and then the folder's.
+    session.tracks[3].volume = {{{0, -0.9}, {48000, -6}}};
+    const Written automated(session);
+    EXPECT_THAT(automated.lines({"MASTER_VOLUME", "PT"}),
+                ElementsAre("MASTER_VOLUME 1 0 -1 -1 1", "PT 0 0.9015711376059569 0 0 0 0 0",
+                            "PT 1 0.5011872336272722 0 0 0 0 0"));
+    RPPPreflightReport report;
+    const ZelSession back = map::makeSession(parse(automated.text), std::nullopt, {}, report);
+    EXPECT_THAT(back.tracks.front().volume,
+                testing::Optional(ElementsAre(VolumePoint{0, -0.9}, VolumePoint{48000, -6})));
+}
+
 TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace) {
     SKIP_WITHOUT_CORPUS();
     const LogCapture quiet;
