@@ -77,14 +77,12 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
                     .format = master.format,
                     .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
                     .input = master.name};
-    // The session writer makes no master faders, so the folder takes the name and the level of the one that the
-    // master stood for.
+    // The folder plays at the master's level, which every track is heard through. The session writer makes no master
+    // faders, so it also takes the name of the one that the master stood for.
     const RPPProject& project = mapping.project;
-    if (!project.masterFaderName.empty()) {
-        folder.volume = project.masterVolumeEnvelope.empty()
-                            ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
-                            : volumePoints(project.masterVolumeEnvelope, mapping.time);
-    }
+    folder.volume = project.masterVolumeEnvelope.empty()
+                        ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
+                        : volumePoints(project.masterVolumeEnvelope, mapping.time);
     return folder;
 }
 

@@ -186,14 +186,15 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
                 ElementsAre("Fader routing_folder MASTER Bus>CR 0 -0.9", "Verb aux Verb Bus>MASTER Bus 0 ",
                             "Print audio Print Bus>MASTER Bus 1 ", "a audio > 0 ", "Stem audio Stem Bus>MASTER Bus 1 ",
                             "b audio >Stem Bus 0 "));
-    // Without the marks the master is the mapping's own, whatever its level, and each track that records a bus
+    // Without the marks the master is the mapping's own, at the master's level, and each track that records a bus
     // becomes an aux or a routing folder with a sibling for its clips.
     const std::string bare =
         replacingAll(replacingAll(written.text, "QUORVEL_MASTER_FADER", "OTHER"), "QUORVEL_BUS_INPUT", "OTHER");
-    EXPECT_THAT(tracksOf(bare), ElementsAre("MASTER routing_folder MASTER Bus>CR 0 ", "Verb aux Verb Bus>MASTER Bus 0 ",
-                                            "Print_Audio audio >MASTER Bus 1 ", "Print aux Print Bus>MASTER Bus 0 ",
-                                            "a audio > 0 ", "Stem_Audio audio >MASTER Bus 1 ",
-                                            "Stem routing_folder Stem Bus>MASTER Bus 0 ", "b audio >Stem Bus 0 "));
+    EXPECT_THAT(tracksOf(bare),
+                ElementsAre("MASTER routing_folder MASTER Bus>CR 0 -0.9", "Verb aux Verb Bus>MASTER Bus 0 ",
+                            "Print_Audio audio >MASTER Bus 1 ", "Print aux Print Bus>MASTER Bus 0 ", "a audio > 0 ",
+                            "Stem_Audio audio >MASTER Bus 1 ", "Stem routing_folder Stem Bus>MASTER Bus 0 ",
+                            "b audio >Stem Bus 0 "));
 
     // The fader's automation is the master's, and then the folder's.
     session.tracks[3].volume = {{{0, -0.9}, {48000, -6}}};
