@@ -19,6 +19,20 @@ constexpr Field<uint8_t> isRoutingFolder{53};
 constexpr Field<uint8_t> shown{57};  ///< From block type 10 on.
 }  // namespace trackEntry
 
+/// `ContentType::trackList`: the count of the tracks, a record for each, a `trackEntry` for each, then the count and
+/// the entries again.
+constexpr Field<uint32_t> trackListCount{14};
+
+/// One of the five blocks in `ContentType::trackListFilters`: a flag that the empty session leaves unset and that every
+/// written session sets in the first of them.
+constexpr Field<uint8_t> trackListFilterFlag{6};
+
+/// `ContentType::trackIdentities`: the count of the `ContentType::trackIdentity` blocks that follow it.
+constexpr Field<uint32_t> trackIdentityCount{9};
+
+/// `ContentType::trackGroup`, from behind its name: the count of the tracks in it, whose u16 numbers follow.
+constexpr Field<uint32_t> groupMemberCount{7};
+
 /// The points of a `ContentType::lane`, a `ContentType::parameterLane` or an entry of `ContentType::clipGain`. Each
 /// point after the first is a u32 position, counted from the first, and a value.
 namespace laneRecord {
@@ -55,7 +69,24 @@ constexpr Field<uint8_t> muted{5};
 constexpr Field<int32_t> pan{13};
 constexpr Field<int32_t> rightPan{41};
 constexpr size_t secondCopy = 86;  ///< All but `postFader` stand again this much further on.
+constexpr size_t length = 271;     ///< Of the controls, which a u32 50 and another follow.
 }  // namespace controlState
+
+/// What follows the sends in a strip's body.
+namespace afterSends {
+constexpr Field<uint16_t> slotCount{2};
+constexpr size_t inputName = 53;
+constexpr uint8_t beforeInputName[] = {0, 0, 0, 8, 0, 0, 0, 0};
+}  // namespace afterSends
+
+/// In a strip that has MIDI controls, the name of its input stands this far behind them.
+constexpr size_t inputNameBehindMIDIControls = 1;
+
+/// A strip's input: a name, then what refers to the path, its format and some flags.
+constexpr size_t inputBehindName = 23;
+
+/// `ContentType::nameRecord`, from behind its name.
+constexpr size_t nameRecordIdentifier = 11;
 
 /// `ContentType::assignment`.
 namespace assignment {

@@ -16,19 +16,11 @@ constexpr int64_t highestSampleRate = 384000;
 constexpr int64_t floatBitDepth = 32;
 constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
 
-/// The timecode settings hold each of these twice.
-constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, {40}};
-constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, {44}};
-constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, 56};
-constexpr Field<uint8_t> frameSeparator{8};  ///< In a length text.
-
-/// `ContentType::frameRateRational`.
-namespace videoRate {
-constexpr Field<uint32_t> width{33};
-constexpr Field<uint32_t> height{37};
-constexpr size_t fractions[] = {41, 51};
-constexpr double highest = 60;
-}  // namespace videoRate
+constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, timecodeSettings::frameRateCopy};
+constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, timecodeSettings::startFramesCopy};
+constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, timecodeSettings::lengthTextCopy};
+constexpr size_t videoRates[] = {frameRateRational::rate, frameRateRational::rateCopy};
+constexpr double highestVideoRate = 60;
 
 constexpr Field<uint8_t> editWindowShowsComments{57};
 constexpr Field<uint8_t> layoutShowsComments{167};
@@ -58,14 +50,14 @@ void patchBitDepth(Bytes& image, int64_t depth) {
 }
 
 void patchVideoRate(Bytes& image, const ZelFrameRate& rate) {
-    if (rate.framesPerSecond() > videoRate::highest) return;
+    if (rate.framesPerSecond() > highestVideoRate) return;
     const Block block = requireChild(requireBlock(image, ContentType::videoSettings), {ContentType::frameRateRational});
-    if (block.read(videoRate::width) != 1920 || block.read(videoRate::height) != 1080) {
+    if (block.read(frameRateRational::width) != 1920 || block.read(frameRateRational::height) != 1080) {
         return logWarning("0x270a rational guard mismatch — frame-rate rational not patched");
     }
     const int64_t scale = rate.den == 1 ? 1000 : 1;
     const Bytes fraction = concat(u32(rate.num * scale), u32(rate.den * scale));
-    for (const size_t at : videoRate::fractions) patch(image, block, at, fraction);
+    for (const size_t at : videoRates) patch(image, block, at, fraction);
 }
 
 void patchFrameRate(Bytes& image, const std::string& name) {
@@ -74,7 +66,8 @@ void patchFrameRate(Bytes& image, const std::string& name) {
     const ZelFrameRate rate = frameRateFromCode(*code).value();
     const Block timecode = requireBlock(image, ContentType::timecodeSettings);
     for (const auto field : frameRateFields) patch(image, timecode, field, *code);
-    for (const size_t at : lengthTexts) patch(image, timecode, frameSeparator.from(at), rate.drop ? ';' : ':');
+    for (const size_t at : lengthTexts)
+        patch(image, timecode, timecodeSettings::frameSeparator.from(at), rate.drop ? ';' : ':');
     patchVideoRate(image, rate);
 }
 

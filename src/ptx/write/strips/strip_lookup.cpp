@@ -61,10 +61,9 @@ Block midiControls(const Block& strip) {
 }
 
 Identifier stripIdentifier(const Block& strip) {
-    constexpr size_t nameToIdentifier = 11;
     const Block head = strip.type == ContentType::videoStrip ? strip : stripHead(strip);
     const Block record = requireChild(head, {ContentType::nameRecord});
-    return stripPart(readIdentifier(record.payload, stripPart(record.text(0)).end + nameToIdentifier));
+    return stripPart(readIdentifier(record.payload, stripPart(record.text(0)).end + nameRecordIdentifier));
 }
 
 Block stripViewParent(const Block& strip) {
@@ -111,13 +110,11 @@ std::vector<TrackSend> trackSends(const TrackStrip& track) {
 }
 
 InputPlace inputPlace(const Block& strip) {
-    constexpr size_t sendsToInput = 53;
-    constexpr size_t controlsToInput = 1;
-    constexpr size_t behindName = 23;
     const Block body = stripBody(strip);
-    const size_t at = strip.type == ContentType::instrumentStrip ? strip.endOf(midiControls(strip)) + controlsToInput
-                                                                 : body.endOf(sendFaders(strip).back()) + sendsToInput;
-    return {body, at, stripPart(body.text(at)).end + behindName - at};
+    const size_t at = strip.type == ContentType::instrumentStrip
+                          ? strip.endOf(midiControls(strip)) + inputNameBehindMIDIControls
+                          : body.endOf(sendFaders(strip).back()) + afterSends::inputName;
+    return {body, at, stripPart(body.text(at)).end + inputBehindName - at};
 }
 
 std::optional<Block> outputList(const Block& strip) {
