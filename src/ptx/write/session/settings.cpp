@@ -5,6 +5,7 @@
 #include "ptx/format/codes.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
@@ -21,10 +22,6 @@ constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, timeco
 constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, timecodeSettings::lengthTextCopy};
 constexpr size_t videoRates[] = {frameRateRational::rate, frameRateRational::rateCopy};
 constexpr double highestVideoRate = 60;
-
-constexpr Field<uint8_t> editWindowShowsComments{57};
-constexpr Field<uint8_t> layoutShowsComments{167};
-constexpr Field<uint8_t> editWindowHasComments{281};
 
 /// Patches one of the fields behind the texts of the session format, of which a written session has none.
 void patchFormatTail(Bytes& image, Field<uint8_t> field, uint8_t value) {
@@ -85,12 +82,13 @@ void patchStartAndLength(Bytes& image, const PTXSessionSpec& spec) {
 
 void patchCommentDisplay(Bytes& image, const PTXSessionSpec& spec) {
     const Block editWindow = requireBlock(image, ContentType::editWindow);
+    const EditWindowFields fields = editWindowFields();
     if (spec.showComments) {
-        patch(image, editWindow, editWindowShowsComments, 1);
-        patch(image, requireBlock(image, ContentType::windowLayout), layoutShowsComments, 1);
+        patch(image, editWindow, fields.commentsView, 1);
+        patch(image, requireBlock(image, ContentType::windowLayout), windowLayoutFields().layoutCommentsView, 1);
     }
     if (std::ranges::any_of(spec.tracks, [](const PTXTrackSpec& track) { return !track.notes.empty(); })) {
-        patch(image, editWindow, editWindowHasComments, 1);
+        patch(image, editWindow, fields.layoutCommentsView, 1);
     }
 }
 

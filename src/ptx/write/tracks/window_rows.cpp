@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ptx/write/strips/display_mode.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
@@ -36,25 +37,16 @@ std::vector<Block> windowRows(ByteView image) {
     return table.children(table.endOf(requireChild(table, {ContentType{0x2581}})) + listCount.end()).all();
 }
 
-/// Two texts of a block that trade places when they stand in the given order.
-struct SwapSite {
-    ContentType type;
-    size_t firstAt;
-    size_t secondAt;
-};
-constexpr SwapSite swapSites[] = {
-    {ContentType::editWindow, 696, 725}, {ContentType{0x484E}, 38, 67}, {ContentType::windowLayout, 597, 568}};
-
-void swapTexts(Bytes& image, const SwapSite& site) {
-    const ByteView first = asBytes("ngrtngrtngrt");
-    const ByteView second = asBytes("cMFScMFScMFS");
-    const auto block = findBlock(image, site.type);
-    if (!block || !matchesAt(block->payload, site.firstAt, first) ||
-        !matchesAt(block->payload, site.secondAt, second)) {
+/// The built-in editors of a block trade places when they stand where the empty session has them.
+void swapBuiltInEditors(Bytes& image, ContentType type, const BuiltInEditorSites& sites) {
+    const ByteView first = asBytes(firstBuiltInEditor);
+    const ByteView second = asBytes(secondBuiltInEditor);
+    const auto block = findBlock(image, type);
+    if (!block || !matchesAt(block->payload, sites.first, first) || !matchesAt(block->payload, sites.second, second)) {
         return;
     }
-    patch(image, *block, site.firstAt, second);
-    patch(image, *block, site.secondAt, first);
+    patch(image, *block, sites.first, second);
+    patch(image, *block, sites.second, first);
 }
 
 }  // namespace
@@ -77,10 +69,11 @@ void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks) {
 }
 
 void patchThreePlusTracks(Bytes& image) {
-    for (const SwapSite& site : swapSites) swapTexts(image, site);
-    constexpr Field<uint32_t> windowValue{76};
+    swapBuiltInEditors(image, ContentType::editWindow, editWindowFields().editors);
+    swapBuiltInEditors(image, ContentType::windowLayout, windowLayoutFields().editors);
+    const Field<uint32_t> sortColumn = memoryLocationsSortColumn();
     const auto window = findBlock(image, ContentType{0x201F});
-    if (window && window->read(windowValue) == 5) patch(image, *window, windowValue, UINT32_MAX);
+    if (window && window->read(sortColumn) == 5) patch(image, *window, sortColumn, UINT32_MAX);
 }
 
 void reorderWindowRows(Bytes& image, TrackPlan tracks) {
