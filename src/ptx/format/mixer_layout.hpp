@@ -72,6 +72,13 @@ constexpr size_t secondCopy = 86;  ///< All but `postFader` stand again this muc
 constexpr size_t length = 271;     ///< Of the controls, which a u32 50 and another follow.
 }  // namespace controlState
 
+/// `ContentType::audioStrip`, from behind its body: the count of the playlists, whose u32 indexes follow.
+constexpr Field<uint16_t> audioStripPlaylistCount{4};
+
+/// `ContentType::midiStrip`, from behind its head: the count of the timelines, whose u32 numbers follow. The strip's
+/// active flag and its MIDI controls come next.
+constexpr Field<uint32_t> midiStripTimelineCount{4};
+
 /// What follows the sends in a strip's body.
 namespace afterSends {
 constexpr Field<uint16_t> slotCount{2};

@@ -54,6 +54,15 @@ constexpr Field<uint8_t> rollScale{6};
 /// each.
 constexpr size_t timeRulersShown = 4;
 
+/// `ContentType::trackRow`: the row of a track in the Edit window.
+namespace trackRow {
+constexpr Field<uint16_t> number{0};
+constexpr Field<uint8_t> isShown{2};
+}  // namespace trackRow
+
+/// `ContentType::trackRows`: behind the rows and their count, the table closes with this many bytes.
+constexpr size_t trackRowsClosingLength = 8;
+
 /// What `ContentType::tempoMap` and `ContentType::meterMap` share. The entries follow the count.
 constexpr Field<uint32_t> mapEntryCount{11};
 

@@ -55,9 +55,9 @@ Block stripHead(const Block& strip) {
 Block midiControls(const Block& strip) {
     if (strip.type == ContentType::instrumentStrip) return requireChild(strip, {ContentType::midiControls});
     // Some playlist numbers look like a block, so the list is stepped over.
-    const auto playlistCount = Field<uint32_t>{sizeof(uint32_t)}.from(strip.endOf(stripHead(strip)));
-    const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * stripPart(strip.read(playlistCount));
-    return stripPart(strip.childAt(activeFlag + 1));
+    const auto timelineCount = midiStripTimelineCount.from(strip.endOf(stripHead(strip)));
+    const size_t activeFlag = timelineCount.end() + sizeof(uint32_t) * stripPart(strip.read(timelineCount));
+    return stripPart(strip.childAt(activeFlag + sizeof(uint8_t)));
 }
 
 Identifier stripIdentifier(const Block& strip) {

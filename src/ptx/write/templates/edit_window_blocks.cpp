@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "ptx/write/templates/window_fields.hpp"
 
@@ -149,7 +150,7 @@ Bytes emptyTrackRows() {
     const Bytes timeline = unnamedBlock(0x2581, 3, u32(0), u32(timelineWidth), f64(samplesPerPixel), u16(0),
                                         rulerOrder(0), editTools(), u32(0), grid, u8(1), zeros(8), i64(timelineWidth));
     const auto rowCount = u32(0);
-    return block(ContentType::trackRows, 1, timeline, rowCount, zeros(8));
+    return block(ContentType::trackRows, 1, timeline, rowCount, zeros(trackRowsClosingLength));
 }
 
 /// The state of the Edit window, with where its layout starts, counted from the start of its block.

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/strips/display_mode.hpp"
 #include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
 namespace {
-
-constexpr Field<uint16_t> rowNumber{0};
-constexpr Field<uint8_t> rowIsShown{2};
-
-/// Behind the rows, the table closes with this many bytes; the count of rows stands in front of them.
-constexpr size_t tableClosingLength = 8;
 
 Bytes rowBody(const Bytes& mode, const Bytes& laneMode) {
     return concat(mode, u8(0x20), u32(0), u32(defaultZoom), u16(0), u16(smallTrackHeight), mode, u8(0),
@@ -65,7 +60,8 @@ void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks) {
     for (int64_t number = 0; number < videoTracks; ++number) addRow(number, videoRowBody());
 
     const Block table = rowTable(layout);
-    edits.splice(table, table.payload.size() - tableClosingLength - listCount.end(), listCount.end(), std::move(rows));
+    edits.splice(table, table.payload.size() - trackRowsClosingLength - listCount.end(), listCount.end(),
+                 std::move(rows));
 }
 
 void patchThreePlusTracks(Bytes& image) {
@@ -83,15 +79,15 @@ void reorderWindowRows(Bytes& image, TrackPlan tracks) {
     // The rows differ in nothing but their numbers.
     const auto rows = windowRows(image);
     const auto last = static_cast<uint16_t>(std::min<size_t>(rows.size(), 4) - 1);
-    for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), rowNumber, row == last ? 1 : row + 1);
+    for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), trackRow::number, row == last ? 1 : row + 1);
 }
 
 void hideWindowRows(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     constexpr auto hiddenRowClosing = raw(1, 0, 1, 0, 0, 0);
     for (const Block& row : windowRows(image)) {
-        const PTXTrackSpec* track = elementAt(tracks, row.read(rowNumber).value());
+        const PTXTrackSpec* track = elementAt(tracks, row.read(trackRow::number).value());
         if (!track || !track->hidden) continue;
-        patch(image, row, rowIsShown, 0);
+        patch(image, row, trackRow::isShown, 0);
         patch(image, row, row.payload.size() - hiddenRowClosing.size(), hiddenRowClosing);
     }
 }
