@@ -23,6 +23,17 @@ constexpr Field<uint8_t> shown{57};  ///< From block type 10 on.
 /// the entries again.
 constexpr Field<uint32_t> trackListCount{14};
 
+/// A track's record in `ContentType::trackList`: the head of its `trackEntry` and a byte, which ends this far behind
+/// the name.
+constexpr size_t trackRecordEnd = trackEntry::number.end() + 1;
+
+/// What stands in front of the 0x2716 block of `ContentType::trackList`.
+namespace trackListFormat {
+constexpr Field<uint8_t> interleaved{0};
+constexpr Field<uint16_t> bitDepth{1};  ///< Eight zeros follow it.
+constexpr size_t length = 11;
+}  // namespace trackListFormat
+
 /// One of the five blocks in `ContentType::trackListFilters`: a flag that the empty session leaves unset and that every
 /// written session sets in the first of them.
 constexpr Field<uint8_t> trackListFilterFlag{6};

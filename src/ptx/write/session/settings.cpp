@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ptx/format/codes.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/templates/window_fields.hpp"
@@ -92,16 +93,15 @@ void patchCommentDisplay(Bytes& image, const PTXSessionSpec& spec) {
     }
 }
 
-/// The track list has the flag as well, in front of a bit depth and nine zeros that lead up to its 0x2716 block.
+/// The track list has the flag as well, in front of a bit depth of 24 and eight zeros.
 void setInterleaved(Bytes& image) {
     patchFormatTail(image, sessionFormat::interleaved, 1);
     const Block list = requireBlock(image, ContentType::trackList);
-    const Bytes guard = concat(u8(24), zeros(9));
-    const size_t guardAt = list.startOf(requireChild(list, {ContentType{0x2716}})) - guard.size();
-    if (!matchesAt(list.payload, guardAt, guard)) {
+    const size_t formatAt = list.startOf(requireChild(list, {ContentType{0x2716}})) - trackListFormat::length;
+    if (!matchesAt(list.payload, trackListFormat::bitDepth.from(formatAt).offset, concat(u16(24), zeros(8)))) {
         return logWarning("0x2519 interleave-flag guard mismatch — flag not set");
     }
-    patch(image, list, guardAt - 1, u8(1));
+    patch(image, list, trackListFormat::interleaved.from(formatAt), 1);
 }
 
 }  // namespace

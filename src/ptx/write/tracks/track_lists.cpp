@@ -90,9 +90,9 @@ void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     const Block list = requireBlock(image, ContentType::trackList);
     size_t at = trackListCount.end();
     for (const PTXTrackSpec& track : tracks) {
-        const auto number = trackEntry::number.from(list.text(at + trackEntry::name).value().end);
-        if (track.hidden) patch(image, list, number, 0);
-        at = number.end() + 1;
+        const size_t nameEnd = list.text(at + trackEntry::name).value().end;
+        if (track.hidden) patch(image, list, trackEntry::number.from(nameEnd), 0);
+        at = nameEnd + trackRecordEnd;
     }
     for (int run = 0; run < 2; ++run, at += listCount.end()) {
         for (const PTXTrackSpec& track : tracks) {
