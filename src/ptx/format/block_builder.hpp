@@ -75,7 +75,15 @@ constexpr std::array<uint8_t, sizeof...(Values)> raw(Values... values) {
     return {static_cast<uint8_t>(values)...};
 }
 
+/// Takes no room: notes where the part behind it starts, counted from the start of the bytes being built, which for a
+/// block is the start of its header. So a generator tells where it put a field that a later step changes.
+struct Here {
+    size_t& at;
+};
+constexpr Here here(size_t& at) { return {at}; }
+
 inline void appendPart(Bytes& out, ByteView part) { append(out, part); }
+inline void appendPart(Bytes& out, Here part) { part.at = out.size(); }
 inline void appendPart(Bytes& out, Filler part) { out.insert(out.end(), part.count, part.byte); }
 void appendPart(Bytes& out, TextPart part);
 void appendPart(Bytes& out, const MarkedIdentifier& part);

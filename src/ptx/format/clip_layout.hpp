@@ -24,6 +24,9 @@ constexpr size_t bedChannels = 1;    ///< A u32 count, then u16 indexes into `Co
 constexpr size_t bedToHeights = 19;  ///< The bytes between that list and one like it for the height channels.
 }  // namespace playlistEntry
 
+/// `ContentType::channelPlaylist`, from behind its name: a `timebaseCode`.
+constexpr Field<uint8_t> channelPlaylistTimebase{4};
+
 /// `ContentType::clipPlacement`: one clip or fade. In an audio playlist, the byte behind the block is 1 for a fade.
 namespace placement {
 constexpr Field<uint8_t> muted{0};

@@ -19,6 +19,31 @@ constexpr Field<uint8_t> isRoutingFolder{53};
 constexpr Field<uint8_t> shown{57};  ///< From block type 10 on.
 }  // namespace trackEntry
 
+/// `ContentType::trackList`: the count of the tracks, a record for each, a `trackEntry` for each, then the count and
+/// the entries again.
+constexpr Field<uint32_t> trackListCount{14};
+
+/// A track's record in `ContentType::trackList`: the head of its `trackEntry` and a byte, which ends this far behind
+/// the name.
+constexpr size_t trackRecordEnd = trackEntry::number.end() + 1;
+
+/// What stands in front of the 0x2716 block of `ContentType::trackList`.
+namespace trackListFormat {
+constexpr Field<uint8_t> interleaved{0};
+constexpr Field<uint16_t> bitDepth{1};  ///< Eight zeros follow it.
+constexpr size_t length = 11;
+}  // namespace trackListFormat
+
+/// One of the five blocks in `ContentType::trackListFilters`: a flag that the empty session leaves unset and that every
+/// written session sets in the first of them.
+constexpr Field<uint8_t> trackListFilterFlag{6};
+
+/// `ContentType::trackIdentities`: the count of the `ContentType::trackIdentity` blocks that follow it.
+constexpr Field<uint32_t> trackIdentityCount{9};
+
+/// `ContentType::trackGroup`, from behind its name: the count of the tracks in it, whose u16 numbers follow.
+constexpr Field<uint32_t> groupMemberCount{7};
+
 /// The points of a `ContentType::lane`, a `ContentType::parameterLane` or an entry of `ContentType::clipGain`. Each
 /// point after the first is a u32 position, counted from the first, and a value.
 namespace laneRecord {
@@ -55,7 +80,31 @@ constexpr Field<uint8_t> muted{5};
 constexpr Field<int32_t> pan{13};
 constexpr Field<int32_t> rightPan{41};
 constexpr size_t secondCopy = 86;  ///< All but `postFader` stand again this much further on.
+constexpr size_t length = 271;     ///< Of the controls, which a u32 50 and another follow.
 }  // namespace controlState
+
+/// `ContentType::audioStrip`, from behind its body: the count of the playlists, whose u32 indexes follow.
+constexpr Field<uint16_t> audioStripPlaylistCount{4};
+
+/// `ContentType::midiStrip`, from behind its head: the count of the timelines, whose u32 numbers follow. The strip's
+/// active flag and its MIDI controls come next.
+constexpr Field<uint32_t> midiStripTimelineCount{4};
+
+/// What follows the sends in a strip's body.
+namespace afterSends {
+constexpr Field<uint16_t> slotCount{2};
+constexpr size_t inputName = 53;
+constexpr uint8_t beforeInputName[] = {0, 0, 0, 8, 0, 0, 0, 0};
+}  // namespace afterSends
+
+/// In a strip that has MIDI controls, the name of its input stands this far behind them.
+constexpr size_t inputNameBehindMIDIControls = 1;
+
+/// A strip's input: a name, then what refers to the path, its format and some flags.
+constexpr size_t inputBehindName = 23;
+
+/// `ContentType::nameRecord`, from behind its name.
+constexpr size_t nameRecordIdentifier = 11;
 
 /// `ContentType::assignment`.
 namespace assignment {

@@ -17,13 +17,25 @@ constexpr Field<uint8_t> interleaved{8};
 constexpr Field<uint8_t> trueBitDepth{9};
 }  // namespace sessionFormat
 
-/// `ContentType::timecodeSettings`.
+/// `ContentType::timecodeSettings`. The frame rate, the start and the length stand twice.
 namespace timecodeSettings {
 constexpr Field<uint8_t> frameRate{0};
 constexpr Field<uint32_t> startFrames{9};
 constexpr size_t lengthText = 29;  ///< "HH:MM:SS:FF"
 constexpr size_t lengthTextSize = 11;
+constexpr Field<uint8_t> frameSeparator{8};  ///< In a length text: ';' at a drop-frame rate.
+constexpr Field<uint8_t> frameRateCopy{40};
+constexpr Field<uint32_t> startFramesCopy{44};
+constexpr size_t lengthTextCopy = 56;
 }  // namespace timecodeSettings
+
+/// `ContentType::frameRateRational`: the picture size of video and its frame rate as a fraction, which stands twice.
+namespace frameRateRational {
+constexpr Field<uint32_t> width{33};
+constexpr Field<uint32_t> height{37};
+constexpr size_t rate = 41;  ///< A u32 numerator, then a u32 denominator.
+constexpr size_t rateCopy = 51;
+}  // namespace frameRateRational
 
 /// `ContentType::mainTimeScale`: 0 bars and beats, 1 minutes and seconds, 2 timecode, 3 feet and frames, 4 samples.
 constexpr Field<uint8_t> mainTimeScaleCode{1};
@@ -31,6 +43,25 @@ constexpr Field<uint8_t> mainTimeScaleCode{1};
 /// `ContentType::editTools`: a count that a session raises when it gets its first fades, up to 3. It is the u32 behind
 /// the u32 4 at offset 9; the sessions that Pro Tools saved hold 1 to 4 there.
 constexpr Field<uint32_t> fadeCounter{13};
+
+/// `ContentType::editTools`: the scale of the counters, a code of `mainTimeScaleCode`.
+constexpr Field<uint8_t> counterScale{21};
+
+/// `ContentType::timeValues`: the scale in which the pre- and post-roll are shown, a code of `mainTimeScaleCode`.
+constexpr Field<uint8_t> rollScale{6};
+
+/// `ContentType::rulerView`: whether the rulers of bars and beats, minutes and seconds, and timecode are shown, a byte
+/// each.
+constexpr size_t timeRulersShown = 4;
+
+/// `ContentType::trackRow`: the row of a track in the Edit window.
+namespace trackRow {
+constexpr Field<uint16_t> number{0};
+constexpr Field<uint8_t> isShown{2};
+}  // namespace trackRow
+
+/// `ContentType::trackRows`: behind the rows and their count, the table closes with this many bytes.
+constexpr size_t trackRowsClosingLength = 8;
 
 /// What `ContentType::tempoMap` and `ContentType::meterMap` share. The entries follow the count.
 constexpr Field<uint32_t> mapEntryCount{11};

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "ptx/format/mixer_layout.hpp"
 #include "ptx/read/buses.hpp"
 #include "ptx/read/faders.hpp"
 #include "ptx/read/inserts.hpp"
@@ -10,13 +11,6 @@
 
 namespace quorvel::ptx::read {
 namespace {
-
-/// What follows the sends in a strip's body.
-namespace afterSends {
-constexpr Field<uint16_t> slotCount{2};
-constexpr size_t inputName = 53;
-constexpr uint8_t beforeInputName[] = {0, 0, 0, 8, 0, 0, 0, 0};
-}  // namespace afterSends
 
 /// Reads the faders of the tracks of one session.
 struct FaderReader {
@@ -72,7 +66,8 @@ struct FaderReader {
 };
 
 std::optional<size_t> inputNameOffset(const Block& body, const std::vector<Block>& faders) {
-    if (const auto controls = body.child(ContentType::midiControls)) return body.endOf(*controls) + 1;
+    if (const auto controls = body.child(ContentType::midiControls))
+        return body.endOf(*controls) + inputNameBehindMIDIControls;
 
     // Without sends, their count of 0 follows the track's own fader.
     const size_t rest = body.endOf(faders.back()) + (faders.size() == 1 ? sizeof(uint16_t) : 0);

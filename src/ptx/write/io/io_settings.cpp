@@ -2,28 +2,32 @@
 
 #include <algorithm>
 
+#include "ptx/format/codes.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 
 namespace quorvel::ptx {
 namespace {
 
-constexpr Field<uint16_t> inputPathCounters[]{{34}, {36}};
 constexpr uint16_t noInputPathCounter = 0xFFFF;
 
-/// Slots that refer to a path by its marked identifier, or hold zeros.
-constexpr size_t monitorSlots = 203;
-constexpr size_t monitorSlotCount = 16;
-constexpr size_t slotLength = 16;
+/// What refers to a path: its marked identifier, or zeros.
 constexpr size_t referenceLength = identifierMark.size() + sizeof(Identifier);
-constexpr size_t surroundMonitorSlot = 475;
 
-/// The count of the input paths. Each is a u32 number and a name.
-constexpr Field<uint32_t> inputPathCount{799};
-constexpr size_t firstInputPathName = inputPathCount.end() + sizeof(uint32_t);
-constexpr Field<uint16_t> defaultSurroundPath{894};
+/// Slots of references to paths, behind their count. The first are those of the monitor paths.
+constexpr int64_t pathSlotCount = 37;
+constexpr size_t slotLength = referenceLength + sizeof(uint32_t);
+constexpr size_t monitorSlotCount = 16;
+constexpr size_t surroundMonitorSlotIndex = 17;
 
-Block settingsOf(ByteView image) { return requireBlock(image, ContentType::ioSettings); }
+/// Where `ioSettings` puts the fields that a build changes. Offsets count from the payload.
+struct IOSettingsFields {
+    std::array<Field<uint16_t>, 2> inputPathCounters;
+    size_t monitorSlots = 0;
+    size_t surroundMonitorSlot = 0;
+    Field<uint32_t> inputPathCount{0};       ///< Each input path is a u32 number and a name.
+    Field<uint16_t> defaultSurroundPath{0};  ///< From behind the input paths.
+};
 
 Bytes inputPathList(std::span<const std::string_view> names) {
     Bytes list = concat(u32(std::ssize(names)));
@@ -64,32 +68,87 @@ Bytes pageColumns() {
     return pages;
 }
 
+/// In a list of `defaultPathsByFormat`, the entry of a format.
+Field<uint16_t> defaultPathOf(std::string_view format) {
+    return {sizeof(uint32_t) + sizeof(uint16_t) * formatCode(format).value()};
+}
+
+GeneratedBlock<IOSettingsFields> ioSettings(std::string_view name, const Identifier& path, const Identifier& output) {
+    const auto inputPathCounter = u16(1);
+    size_t countersAt = 0;
+    const Bytes defaults =
+        concat(unset(4), defaultPathsByFormat(11), u32(11), here(countersAt), inputPathCounter, inputPathCounter,
+               unset(18), zeros(6), switchesOn(2), unset(2), u8(1), unset(4), u16(1), unset(3), u8(1), unset(2));
+    Bytes slots = concat(repeated(2, marked(path), u32(0)));
+    slots.resize(pathSlotCount * slotLength);
+    const std::string_view inputPathNames[]{name};
+    size_t defaultsAt = 0;
+    size_t slotsAt = 0;
+    size_t countAt = 0;
+    size_t pathsEnd = 0;
+    size_t surroundPathsAt = 0;
+    GeneratedBlock<IOSettingsFields> settings;
+    settings.bytes =
+        block(ContentType::ioSettings, 28, here(defaultsAt), defaults, zeros(104), marked(output), u32(pathSlotCount),
+              u32(0), here(slotsAt), slots, zeros(4), here(countAt), inputPathList(inputPathNames), here(pathsEnd),
+              u16(4), u32(3), switchesOn(3), defaultPathsByFormat(26), here(surroundPathsAt), defaultPathsByFormat(26),
+              rendererSetup(output), pageColumns());
+    const size_t counters = inPayload(defaultsAt) + countersAt;
+    settings.fields = {
+        .inputPathCounters = {{{counters}, {counters + sizeof(uint16_t)}}},
+        .monitorSlots = inPayload(slotsAt),
+        .surroundMonitorSlot = inPayload(slotsAt) + surroundMonitorSlotIndex * slotLength,
+        .inputPathCount = {inPayload(countAt)},
+        .defaultSurroundPath = defaultPathOf("5.1").from(surroundPathsAt - pathsEnd),
+    };
+    return settings;
+}
+
+const IOSettingsFields& fields() {
+    static const IOSettingsFields generated = ioSettings("", {}, {}).fields;
+    return generated;
+}
+
+Block settingsOf(ByteView image) { return requireBlock(image, ContentType::ioSettings); }
+
+/// The names of the input paths, and where their list ends.
+struct InputPaths {
+    std::vector<std::string_view> names;
+    size_t end = 0;
+};
+
+InputPaths inputPaths(const Block& settings) {
+    const Field<uint32_t> count = fields().inputPathCount;
+    InputPaths paths{.end = count.end()};
+    while (paths.names.size() < settings.read(count)) {
+        const auto name = settings.text(paths.end + sizeof(uint32_t));
+        if (!name) break;
+        paths.names.push_back(name->text);
+        paths.end = name->end;
+    }
+    return paths;
+}
+
 }  // namespace
 
 Bytes ioSettingsBlock(std::string_view name, const Identifier& path, const Identifier& output) {
-    const Bytes defaults = concat(unset(4), defaultPathsByFormat(11), u32(11), u16(1), u16(1), unset(18), zeros(6),
-                                  switchesOn(2), unset(2), u8(1), unset(4), u16(1), unset(3), u8(1), unset(2));
-    const Bytes slots = concat(repeated(2, marked(path), u32(0)), zeros(inputPathCount.offset - monitorSlots - 32));
-    const std::string_view inputPaths[]{name};
-    return block(ContentType::ioSettings, 28, defaults, zeros(104), marked(output), u32(37), u32(0), slots,
-                 inputPathList(inputPaths), u16(4), u32(3), switchesOn(3), repeated(2, defaultPathsByFormat(26)),
-                 rendererSetup(output), pageColumns());
+    return ioSettings(name, path, output).bytes;
 }
 
 void patchInputPaths(Bytes& image, const Identifier& controlRoom, std::string_view outputName) {
     clearMonitorReferences(image, controlRoom);
     const Block settings = settingsOf(image);
-    for (const auto counter : inputPathCounters) patch(image, settings, counter, noInputPathCounter);
-    patch(image, settings, surroundMonitorSlot, concat(marked(controlRoom)));
-    patch(image, settings, firstInputPathName, concat(text(outputName)));
-    patch(image, settings, defaultSurroundPath, 1);
+    for (const auto counter : fields().inputPathCounters) patch(image, settings, counter, noInputPathCounter);
+    patch(image, settings, fields().surroundMonitorSlot, concat(marked(controlRoom)));
+    patch(image, settings, fields().inputPathCount.end() + sizeof(uint32_t), concat(text(outputName)));
+    patch(image, settings, fields().defaultSurroundPath.from(inputPaths(settings).end), 1);
 }
 
 void clearMonitorReferences(Bytes& image, const Identifier& path) {
     const Block settings = settingsOf(image);
     const Bytes reference = concat(marked(path));
     for (size_t slot = 0; slot < monitorSlotCount; ++slot) {
-        const size_t at = monitorSlots + slot * slotLength;
+        const size_t at = fields().monitorSlots + slot * slotLength;
         if (matchesAt(settings.payload, at, reference)) patch(image, settings, at, Bytes(referenceLength));
     }
 }
@@ -97,24 +156,18 @@ void clearMonitorReferences(Bytes& image, const Identifier& path) {
 void writeInputPaths(Bytes& image, std::span<const InputPathRequest> requests) {
     if (requests.empty()) return;
     const Block settings = settingsOf(image);
-    std::vector<std::string_view> names;
-    size_t end = inputPathCount.end();
-    while (names.size() < settings.read(inputPathCount)) {
-        const auto name = settings.text(end + sizeof(uint32_t));
-        if (!name) break;
-        names.push_back(name->text);
-        end = name->end;
-    }
+    auto [names, end] = inputPaths(settings);
     for (const auto& [name, after] : requests) {
         const auto anchor = after ? std::ranges::find(names, *after) : names.end();
         names.insert(anchor == names.end() ? anchor : anchor + 1, name);
     }
-    for (const auto counter : inputPathCounters) {
+    for (const auto counter : fields().inputPathCounters) {
         const size_t before = settings.read(counter) == noInputPathCounter ? 0 : settings.read(counter).value_or(0);
         patch(image, settings, counter, narrow<uint16_t>(before + requests.size(), "number of input paths"));
     }
     ImageEdits edits;
-    edits.splice(settings, inputPathCount.offset, end - inputPathCount.offset, inputPathList(names));
+    const size_t listAt = fields().inputPathCount.offset;
+    edits.splice(settings, listAt, end - listAt, inputPathList(names));
     edits.applyTo(image);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/environment.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/midi/clip_encoder.hpp"
 #include "ptx/write/strips/lane_encoding.hpp"
@@ -11,9 +12,6 @@
 
 namespace quorvel::ptx::PTXMIDIWriter {
 namespace {
-
-/// From behind the head of a MIDI strip; a u32 number for each timeline follows.
-constexpr Field<uint32_t> stripTimelineCount{4};
 
 /// The second half of an identifier, which counts.
 constexpr Field<uint32_t> identifierSerial{4};
@@ -66,7 +64,7 @@ void attachTimelines(ImageEdits& edits, const Block& strip, const PlannedTrack& 
         const size_t at = end - sizeof(uint32_t) - sizeof(uint16_t);
         edits.splice(strip, at, end - at, concat(u16(count, "number of playlists"), list));
     } else {
-        edits.splice(strip, stripTimelineCount.from(strip.endOf(stripHead(strip))).offset, 2 * sizeof(uint32_t),
+        edits.splice(strip, midiStripTimelineCount.from(strip.endOf(stripHead(strip))).offset, 2 * sizeof(uint32_t),
                      concat(u32(count), list));
     }
 }

@@ -14,7 +14,7 @@ namespace quorvel::ptx {
 namespace {
 
 void setFlagBefore(Bytes& image, const Block& parent, const Block& child, bool flag) {
-    patch(image, parent, parent.startOf(child) - 1, u8(flag));
+    patch(image, parent, parent.startOf(child) - sizeof(uint8_t), u8(flag));
 }
 
 void setFlagBehind(Bytes& image, const Block& parent, const Block& child, bool flag) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "ptx/format/codes.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
@@ -16,23 +18,11 @@ constexpr int64_t highestSampleRate = 384000;
 constexpr int64_t floatBitDepth = 32;
 constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
 
-/// The timecode settings hold each of these twice.
-constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, {40}};
-constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, {44}};
-constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, 56};
-constexpr Field<uint8_t> frameSeparator{8};  ///< In a length text.
-
-/// `ContentType::frameRateRational`.
-namespace videoRate {
-constexpr Field<uint32_t> width{33};
-constexpr Field<uint32_t> height{37};
-constexpr size_t fractions[] = {41, 51};
-constexpr double highest = 60;
-}  // namespace videoRate
-
-constexpr Field<uint8_t> editWindowShowsComments{57};
-constexpr Field<uint8_t> layoutShowsComments{167};
-constexpr Field<uint8_t> editWindowHasComments{281};
+constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, timecodeSettings::frameRateCopy};
+constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, timecodeSettings::startFramesCopy};
+constexpr size_t lengthTexts[] = {timecodeSettings::lengthText, timecodeSettings::lengthTextCopy};
+constexpr size_t videoRates[] = {frameRateRational::rate, frameRateRational::rateCopy};
+constexpr double highestVideoRate = 60;
 
 /// Patches one of the fields behind the texts of the session format, of which a written session has none.
 void patchFormatTail(Bytes& image, Field<uint8_t> field, uint8_t value) {
@@ -58,14 +48,14 @@ void patchBitDepth(Bytes& image, int64_t depth) {
 }
 
 void patchVideoRate(Bytes& image, const ZelFrameRate& rate) {
-    if (rate.framesPerSecond() > videoRate::highest) return;
+    if (rate.framesPerSecond() > highestVideoRate) return;
     const Block block = requireChild(requireBlock(image, ContentType::videoSettings), {ContentType::frameRateRational});
-    if (block.read(videoRate::width) != 1920 || block.read(videoRate::height) != 1080) {
+    if (block.read(frameRateRational::width) != 1920 || block.read(frameRateRational::height) != 1080) {
         return logWarning("0x270a rational guard mismatch — frame-rate rational not patched");
     }
     const int64_t scale = rate.den == 1 ? 1000 : 1;
     const Bytes fraction = concat(u32(rate.num * scale), u32(rate.den * scale));
-    for (const size_t at : videoRate::fractions) patch(image, block, at, fraction);
+    for (const size_t at : videoRates) patch(image, block, at, fraction);
 }
 
 void patchFrameRate(Bytes& image, const std::string& name) {
@@ -74,7 +64,8 @@ void patchFrameRate(Bytes& image, const std::string& name) {
     const ZelFrameRate rate = frameRateFromCode(*code).value();
     const Block timecode = requireBlock(image, ContentType::timecodeSettings);
     for (const auto field : frameRateFields) patch(image, timecode, field, *code);
-    for (const size_t at : lengthTexts) patch(image, timecode, frameSeparator.from(at), rate.drop ? ';' : ':');
+    for (const size_t at : lengthTexts)
+        patch(image, timecode, timecodeSettings::frameSeparator.from(at), rate.drop ? ';' : ':');
     patchVideoRate(image, rate);
 }
 
@@ -92,25 +83,25 @@ void patchStartAndLength(Bytes& image, const PTXSessionSpec& spec) {
 
 void patchCommentDisplay(Bytes& image, const PTXSessionSpec& spec) {
     const Block editWindow = requireBlock(image, ContentType::editWindow);
+    const EditWindowFields fields = editWindowFields();
     if (spec.showComments) {
-        patch(image, editWindow, editWindowShowsComments, 1);
-        patch(image, requireBlock(image, ContentType::windowLayout), layoutShowsComments, 1);
+        patch(image, editWindow, fields.commentsView, 1);
+        patch(image, requireBlock(image, ContentType::windowLayout), windowLayoutFields().layoutCommentsView, 1);
     }
     if (std::ranges::any_of(spec.tracks, [](const PTXTrackSpec& track) { return !track.notes.empty(); })) {
-        patch(image, editWindow, editWindowHasComments, 1);
+        patch(image, editWindow, fields.layoutCommentsView, 1);
     }
 }
 
-/// The track list has the flag as well, in front of a bit depth and nine zeros that lead up to its 0x2716 block.
+/// The track list has the flag as well, in front of a bit depth of 24 and eight zeros.
 void setInterleaved(Bytes& image) {
     patchFormatTail(image, sessionFormat::interleaved, 1);
     const Block list = requireBlock(image, ContentType::trackList);
-    const Bytes guard = concat(u8(24), zeros(9));
-    const size_t guardAt = list.startOf(requireChild(list, {ContentType{0x2716}})) - guard.size();
-    if (!matchesAt(list.payload, guardAt, guard)) {
+    const size_t formatAt = list.startOf(requireChild(list, {ContentType{0x2716}})) - trackListFormat::length;
+    if (!matchesAt(list.payload, trackListFormat::bitDepth.from(formatAt).offset, concat(u16(24), zeros(8)))) {
         return logWarning("0x2519 interleave-flag guard mismatch — flag not set");
     }
-    patch(image, list, guardAt - 1, u8(1));
+    patch(image, list, trackListFormat::interleaved.from(formatAt), 1);
 }
 
 }  // namespace

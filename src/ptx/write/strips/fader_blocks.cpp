@@ -24,8 +24,7 @@ void appendRestingSlot(Bytes& out, int64_t value) {
 }
 
 Bytes controlStateBlock(const FaderSpec& fader) {
-    constexpr size_t controlsLength = 271;
-    Bytes controls(controlsLength);
+    Bytes controls(controlState::length);
     writeField(controls, controlState::postFader, !fader.preFader);
     writeField(controls, controlState::muted, fader.muted);
     for (const size_t copy : {size_t{0}, controlState::secondCopy}) {

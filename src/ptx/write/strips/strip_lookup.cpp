@@ -55,16 +55,15 @@ Block stripHead(const Block& strip) {
 Block midiControls(const Block& strip) {
     if (strip.type == ContentType::instrumentStrip) return requireChild(strip, {ContentType::midiControls});
     // Some playlist numbers look like a block, so the list is stepped over.
-    const auto playlistCount = Field<uint32_t>{sizeof(uint32_t)}.from(strip.endOf(stripHead(strip)));
-    const size_t activeFlag = playlistCount.end() + sizeof(uint32_t) * stripPart(strip.read(playlistCount));
-    return stripPart(strip.childAt(activeFlag + 1));
+    const auto timelineCount = midiStripTimelineCount.from(strip.endOf(stripHead(strip)));
+    const size_t activeFlag = timelineCount.end() + sizeof(uint32_t) * stripPart(strip.read(timelineCount));
+    return stripPart(strip.childAt(activeFlag + sizeof(uint8_t)));
 }
 
 Identifier stripIdentifier(const Block& strip) {
-    constexpr size_t nameToIdentifier = 11;
     const Block head = strip.type == ContentType::videoStrip ? strip : stripHead(strip);
     const Block record = requireChild(head, {ContentType::nameRecord});
-    return stripPart(readIdentifier(record.payload, stripPart(record.text(0)).end + nameToIdentifier));
+    return stripPart(readIdentifier(record.payload, stripPart(record.text(0)).end + nameRecordIdentifier));
 }
 
 Block stripViewParent(const Block& strip) {
@@ -111,13 +110,11 @@ std::vector<TrackSend> trackSends(const TrackStrip& track) {
 }
 
 InputPlace inputPlace(const Block& strip) {
-    constexpr size_t sendsToInput = 53;
-    constexpr size_t controlsToInput = 1;
-    constexpr size_t behindName = 23;
     const Block body = stripBody(strip);
-    const size_t at = strip.type == ContentType::instrumentStrip ? strip.endOf(midiControls(strip)) + controlsToInput
-                                                                 : body.endOf(sendFaders(strip).back()) + sendsToInput;
-    return {body, at, stripPart(body.text(at)).end + behindName - at};
+    const size_t at = strip.type == ContentType::instrumentStrip
+                          ? strip.endOf(midiControls(strip)) + inputNameBehindMIDIControls
+                          : body.endOf(sendFaders(strip).back()) + afterSends::inputName;
+    return {body, at, stripPart(body.text(at)).end + inputBehindName - at};
 }
 
 std::optional<Block> outputList(const Block& strip) {

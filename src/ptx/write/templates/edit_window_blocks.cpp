@@ -1,6 +1,8 @@
 #include <fmt/core.h>
 
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/templates/template_parts.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -108,17 +110,31 @@ Bytes verticalZoom() { return concat(u32(100), f64(4.0943446F), f64(5.2983174F))
 /// The lower dock's size and state.
 Bytes dockState() { return concat(u32(150), u8(0), switchesOn(5), zeros(10), u32(361), u8(0), u8(1)); }
 
+/// A layout of the Edit window, with where its switch of the comments and the codes of its docked editors lie, counted
+/// from the start of its block.
+struct EditWindowLayout {
+    Bytes bytes;
+    size_t commentsView = 0;
+    std::array<size_t, 2> dockedCodes{};
+};
+
 /// The columns, rulers and toolbar of the Edit window. Two built-in editors close it, the first at `editorsOffset`.
-Bytes editWindowLayout(size_t editorsOffset, std::string_view firstEditor, std::string_view secondEditor) {
-    const Bytes columns = concat(u32(1), u32(1), u8(0), u16(1));
+EditWindowLayout editWindowLayout(size_t editorsOffset, std::string_view firstEditor, std::string_view secondEditor) {
+    const auto commentsShown = u8(0);
     const Bytes tabs = concat(u32(2), text("MIDI EDITOR"), text("CLIP EFFECTS"));
     const auto dockedPluginCount = u32(0);
-    Bytes layout = paddedTo(
-        editorsOffset, unnamedBlock(0x2553, 26, sideColumns(), columns, verticalZoom(), shownRulers(), u8(0), u32(184),
+    EditWindowLayout layout;
+    layout.bytes = paddedTo(
+        editorsOffset, unnamedBlock(0x2553, 26, sideColumns(), u8(1), here(layout.commentsView), commentsShown,
+                                    zeros(2), u32(1), u8(0), u16(1), verticalZoom(), shownRulers(), u8(0), u32(184),
                                     raw(1, 0, 0, 1, 0, 1), editToolbar(), u8(1), u32(46), u8(0), dockState(), u8(10),
                                     zeros(13), noDockedEditor(), dockedPluginCount, u8(1), zeros(8), tabs));
-    appendParts(layout, dockedEditor(firstEditor), u32(0), dockedEditor(secondEditor));
-    return paddedTo(486, std::move(layout));
+    std::array<size_t, 2> docked{};
+    appendParts(layout.bytes, here(docked[0]), dockedEditor(firstEditor), u32(0), here(docked[1]),
+                dockedEditor(secondEditor));
+    for (size_t i = 0; i < docked.size(); ++i) layout.dockedCodes.at(i) = docked.at(i) + blockHeader::length;
+    layout.bytes = paddedTo(486, std::move(layout.bytes));
+    return layout;
 }
 
 /// That of the Mix window, which shows nothing of its own.
@@ -134,38 +150,68 @@ Bytes emptyTrackRows() {
     const Bytes timeline = unnamedBlock(0x2581, 3, u32(0), u32(timelineWidth), f64(samplesPerPixel), u16(0),
                                         rulerOrder(0), editTools(), u32(0), grid, u8(1), zeros(8), i64(timelineWidth));
     const auto rowCount = u32(0);
-    return block(ContentType::trackRows, 1, timeline, rowCount, zeros(8));
+    return block(ContentType::trackRows, 1, timeline, rowCount, zeros(trackRowsClosingLength));
 }
 
-Bytes editWindowState(const Bytes& placement, const Bytes& layout) {
-    return block(ContentType::windowState, 1, placement, layout, shiftSettings(), emptyTrackRows());
+/// The state of the Edit window, with where its layout starts, counted from the start of its block.
+struct EditWindowState {
+    Bytes bytes;
+    size_t layoutAt = 0;
+};
+
+EditWindowState editWindowState(const Bytes& placement, const Bytes& layout) {
+    EditWindowState state;
+    state.bytes =
+        block(ContentType::windowState, 1, placement, here(state.layoutAt), layout, shiftSettings(), emptyTrackRows());
+    return state;
 }
 
-constexpr std::string_view firstBuiltInEditor = "ngrtngrtngrt";
-constexpr std::string_view secondBuiltInEditor = "cMFScMFScMFS";
+/// The views that the Edit window can show, a switch each, and the one that shows the comments of the tracks.
+constexpr int64_t editWindowViewCount = 13;
+constexpr size_t commentsViewIndex = 3;
 
-Bytes editWindow() {
+GeneratedBlock<EditWindowFields> editWindow() {
     WindowFrame frame = editWindowFrame;
     frame.isOpen = true;
-    const Bytes columns = concat(u32(13), u8(0), u32(1), zeros(8), u8(3));
+    const auto views = raw(0, 1, 0);
+    const auto commentsShown = u8(0);
+    const auto otherViews = zeros(editWindowViewCount - commentsViewIndex - 1);
+    static_assert(views.size() == commentsViewIndex);
     const Bytes zoom = concat(f64(samplesPerPixel), u8(0), u16(12500), zeros(41), u8(1), u32(0), raw(4, 1, 0, 1, 1),
                               u32(1), verticalZoom());
     const Bytes options = concat(raw(1, 0, 1), zeros(5), switchesOn(3), zeros(13), switchesOn(4), raw(0, 1), zeros(11),
                                  raw(1, 1, 0, 0), u16(97), u32(43), switchesOn(2));
-    const Bytes state =
-        editWindowState(windowPlacement(0, {}), editWindowLayout(430, firstBuiltInEditor, secondBuiltInEditor));
-    return block(ContentType::editWindow, 36, windowFrame(frame), u32(0), u32(timelineWidth), sideColumns(), columns,
-                 zoom, options, state, u16(1), u32(1), switchesOn(5), u8(0));
+    const EditWindowLayout layout = editWindowLayout(430, firstBuiltInEditor, secondBuiltInEditor);
+    const EditWindowState state = editWindowState(windowPlacement(0, {}), layout.bytes);
+    size_t commentsAt = 0;
+    size_t stateAt = 0;
+    GeneratedBlock<EditWindowFields> window;
+    window.bytes = block(ContentType::editWindow, 36, windowFrame(frame), u32(0), u32(timelineWidth), sideColumns(),
+                         u32(editWindowViewCount), views, here(commentsAt), commentsShown, otherViews, u8(3), zoom,
+                         options, here(stateAt), state.bytes, u16(1), u32(1), switchesOn(5), u8(0));
+    const size_t layoutAt = inPayload(stateAt) + state.layoutAt;
+    window.fields = {.commentsView = {inPayload(commentsAt)},
+                     .layoutCommentsView = {layoutAt + layout.commentsView},
+                     .editors = {layoutAt + layout.dockedCodes[0], layoutAt + layout.dockedCodes[1]}};
+    return window;
 }
 
-/// The window configuration that is in force. Blanks behind its name bring what follows to its usual place.
-Bytes windowLayout() {
+/// The window configuration that is in force. Blanks behind its name bring what follows to its usual place. Its
+/// layout docks the built-in editors in the other order.
+GeneratedBlock<WindowLayoutFields> windowLayout() {
     const std::string name = fmt::format("{:<65}", "(untitled)");
-    const Bytes state = editWindowState(windowPlacement(3, editWindowFrame),
-                                        editWindowLayout(416, secondBuiltInEditor, firstBuiltInEditor));
-    return block(ContentType::windowLayout, 1,
-                 block(ContentType::windowConfiguration, 3, u16(0), text(name), text(""), raw(1, 1, 1, 0, 0), u32(1),
-                       state, u32(0), mixWindowLayout(), u16(2)));
+    const EditWindowLayout layout = editWindowLayout(416, secondBuiltInEditor, firstBuiltInEditor);
+    const EditWindowState state = editWindowState(windowPlacement(3, editWindowFrame), layout.bytes);
+    size_t configurationAt = 0;
+    size_t stateAt = 0;
+    GeneratedBlock<WindowLayoutFields> window;
+    window.bytes = block(ContentType::windowLayout, 1, here(configurationAt),
+                         block(ContentType::windowConfiguration, 3, u16(0), text(name), text(""), raw(1, 1, 1, 0, 0),
+                               u32(1), here(stateAt), state.bytes, u32(0), mixWindowLayout(), u16(2)));
+    const size_t layoutAt = inPayload(configurationAt) + stateAt + state.layoutAt;
+    window.fields = {.layoutCommentsView = {layoutAt + layout.commentsView},
+                     .editors = {layoutAt + layout.dockedCodes[1], layoutAt + layout.dockedCodes[0]}};
+    return window;
 }
 
 Bytes midiEditorWindow() {
@@ -191,8 +237,8 @@ Bytes zoomPresets() {
 
 std::vector<Bytes> editWindowBlocks() {
     const Bytes timeValues = timeValueTable({gridValues, nudgeValues, rollValues}, timecodeScale, true);
-    return {editWindow(),
-            windowLayout(),
+    return {editWindow().bytes,
+            windowLayout().bytes,
             midiEditorWindow(),
             mainTimeScale(),
             editTools(),
@@ -202,5 +248,9 @@ std::vector<Bytes> editWindowBlocks() {
             shiftSettings(),
             zoomPresets()};
 }
+
+EditWindowFields editWindowFields() { return editWindow().fields; }
+
+WindowLayoutFields windowLayoutFields() { return windowLayout().fields; }
 
 }  // namespace quorvel::ptx

@@ -20,6 +20,16 @@ Bytes repeated(size_t count, const Parts&... parts) {
     return out;
 }
 
+/// An offset that `here` noted in a block, counted from the block's payload instead.
+constexpr size_t inPayload(size_t fromBlockStart) { return fromBlockStart - blockHeader::length; }
+
+/// A block of the empty session with where it holds the fields that a build changes.
+template <typename Fields>
+struct GeneratedBlock {
+    Bytes bytes;
+    Fields fields;
+};
+
 /// A run of switches that are all on.
 constexpr Filler switchesOn(size_t count) { return filled(count, 1); }
 

@@ -1,4 +1,5 @@
 #include "ptx/write/templates/template_parts.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -33,12 +34,16 @@ Bytes mixWindow() {
                         raw(1, 0, 0), switchesOn(5), raw(0, 0, 1, 1), u32(86), switchesOn(4), u8(0));
 }
 
-Bytes memoryLocationsWindow() {
+GeneratedBlock<Field<uint32_t>> memoryLocationsWindow() {
     const Bytes columnWidths = concat(u32(97), u32(91), u32(84));
     const auto sortColumn = u32(5);
-    return unnamedBlock(0x201F, 17, windowFrame({400, 400, 650, 260}), raw(1, 1, 0, 1, 4), switchesOn(11), u8(0),
-                        columnWidths, u32(1), unset(4), zeros(8), raw(1, 0, 1), sortColumn, u32(5), u8(0),
-                        switchesOn(23), zeros(5), u32(36), raw(1, 0, 1), zeros(16));
+    size_t sortColumnAt = 0;
+    GeneratedBlock<Field<uint32_t>> window;
+    window.bytes = unnamedBlock(0x201F, 17, windowFrame({400, 400, 650, 260}), raw(1, 1, 0, 1, 4), switchesOn(11),
+                                u8(0), columnWidths, u32(1), unset(4), zeros(8), raw(1, 0, 1), here(sortColumnAt),
+                                sortColumn, u32(5), u8(0), switchesOn(23), zeros(5), u32(36), raw(1, 0, 1), zeros(16));
+    window.fields = {inPayload(sortColumnAt)};
+    return window;
 }
 
 Bytes colorPaletteWindow() {
@@ -76,7 +81,7 @@ std::vector<Bytes> windowBlocks() {
     const auto dockedPluginCount = u32(0);
     std::vector<Bytes> blocks{
         mixWindow(),
-        memoryLocationsWindow(),
+        memoryLocationsWindow().bytes,
         colorPaletteWindow(),
         listColumns(),
         slotWindow(),
@@ -95,5 +100,7 @@ std::vector<Bytes> windowBlocks() {
     for (const auto& [code, frame] : plainWindows) blocks.push_back(unnamedBlock(code, 1, windowFrame(frame)));
     return blocks;
 }
+
+Field<uint32_t> memoryLocationsSortColumn() { return memoryLocationsWindow().fields; }
 
 }  // namespace quorvel::ptx

@@ -3,22 +3,13 @@
 #include <algorithm>
 
 #include "model/channel_format.hpp"
+#include "ptx/format/clip_layout.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
-namespace {
-
-/// From the end of a `ContentType::channelPlaylist`.
-constexpr size_t timebaseFromEnd = 2;
-
-constexpr Field<uint8_t> rollScale{6};      ///< In `ContentType::timeValues`.
-constexpr Field<uint8_t> counterScale{21};  ///< In `ContentType::editTools`.
-constexpr size_t timeRulerFlags = 4;        ///< In `ContentType::rulerView`, one for each of the first three scales.
-
-}  // namespace
 
 void applyTickTimebase(Bytes& image, TrackPlan tracks) {
     if (std::ranges::none_of(tracks, [](const PlannedTrack& track) { return track.spec.isTickBased; })) return;
@@ -32,7 +23,7 @@ void applyTickTimebase(Bytes& image, TrackPlan tracks) {
         if (!isPlainAudio(track.spec.type)) continue;
         for (int64_t i = 0; i < channelCount(track.spec.format); ++i) {
             const Block& channel = channels.at(track.firstChannel + i);
-            patch(image, channel, channel.payload.size() - timebaseFromEnd, u8(timebaseCode::ticks));
+            patch(image, channel, channelPlaylistTimebase.from(channel.text(0).value().end), timebaseCode::ticks);
         }
     }
 }
@@ -44,7 +35,7 @@ void writeMainTimeScale(Bytes& image, int64_t scale) {
     patch(image, requireBlock(image, ContentType::mainTimeScale), mainTimeScaleCode, code);
     patch(image, requireBlock(image, ContentType::timeValues), rollScale, code);
     patch(image, midiEditorTools, counterScale, code);
-    patch(image, requireBlock(image, ContentType::rulerView), timeRulerFlags, raw(scale == 0, scale == 1, scale == 2));
+    patch(image, requireBlock(image, ContentType::rulerView), timeRulersShown, raw(scale == 0, scale == 1, scale == 2));
 }
 
 }  // namespace quorvel::ptx

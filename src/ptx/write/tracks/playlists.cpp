@@ -5,13 +5,11 @@
 #include "model/channel_format.hpp"
 #include "platform/random.hpp"
 #include "ptx/format/codes.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
 namespace {
-
-/// From behind the body of an audio strip; a u32 index for each playlist follows.
-constexpr Field<uint16_t> stripPlaylistCount{4};
 
 /// A playlist's channels and its three format codes, which differ only when there are height channels.
 struct PlaylistLayout {
@@ -62,7 +60,7 @@ int64_t appendChannelPlaylists(Bytes& out, std::string_view name, std::string_vi
 
 /// Plans to add the playlists from `first` on to those that an audio strip lists.
 void attachPlaylists(ImageEdits& edits, const Block& strip, int64_t first, int64_t added) {
-    const auto count = stripPlaylistCount.from(strip.endOf(stripBody(strip)));
+    const auto count = audioStripPlaylistCount.from(strip.endOf(stripBody(strip)));
     const int64_t present = strip.read(count).value();
     Bytes indexes;
     for (int64_t i = 0; i < added; ++i) appendParts(indexes, u32(first + i));

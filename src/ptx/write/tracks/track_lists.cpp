@@ -9,14 +9,6 @@
 namespace quorvel::ptx {
 namespace {
 
-/// In the track list of the empty session, the counts of the two runs stand side by side here.
-constexpr Field<uint32_t> firstRunCount{14};
-
-constexpr Field<uint32_t> identityCount{9};
-
-/// From behind the name of a group; its members follow.
-constexpr Field<uint32_t> groupMemberCount{7};
-
 TrackKindCode kindCode(const ZelTrackKind& kind) {
     switch (kind.which()) {
         case ZelTrackKind::video: return TrackKindCode::video;
@@ -66,13 +58,14 @@ void growTrackListBlock(ImageEdits& edits, const Block& list, TrackPlan tracks) 
         append(entries, makeTrackListEntry(track));
     }
     const auto count = u32(std::ssize(tracks));
-    edits.splice(list, firstRunCount.offset, 2 * count.size(), concat(count, records, entries, count, entries));
+    // In the empty session, the counts of the two runs stand side by side.
+    edits.splice(list, trackListCount.offset, 2 * count.size(), concat(count, records, entries, count, entries));
 }
 
 void growTrackIdentityList(ImageEdits& edits, const Block& list, TrackPlan tracks) {
     Bytes entries = concat(u32(std::ssize(tracks)));
     for (const PlannedTrack& track : tracks) append(entries, trackIdentityEntry(track, &track == &tracks.back()));
-    edits.splice(list, identityCount.offset, listCount.end(), std::move(entries));
+    edits.splice(list, trackIdentityCount.offset, listCount.end(), std::move(entries));
 }
 
 void growTrackGroups(ImageEdits& edits, const Block& groups, TrackPlan tracks) {
@@ -86,19 +79,20 @@ void growTrackGroups(ImageEdits& edits, const Block& groups, TrackPlan tracks) {
 }
 
 void setTrackSettingsFlag(Bytes& image) {
-    constexpr size_t distanceFromEnd = 96;
-    const Block list = requireBlock(image, ContentType::trackList);
-    const Field<uint8_t> flag{list.payload.size() - distanceFromEnd};
-    if (list.read(flag) == 0) patch(image, list, flag, 1);
+    const Block filter = requireChild(requireBlock(image, ContentType::trackList), {ContentType::trackListFilters})
+                             .items()
+                             .first()
+                             .value();
+    if (filter.read(trackListFilterFlag) == 0) patch(image, filter, trackListFilterFlag, 1);
 }
 
 void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     const Block list = requireBlock(image, ContentType::trackList);
-    size_t at = firstRunCount.end();
+    size_t at = trackListCount.end();
     for (const PTXTrackSpec& track : tracks) {
-        const auto number = trackEntry::number.from(list.text(at + trackEntry::name).value().end);
-        if (track.hidden) patch(image, list, number, 0);
-        at = number.end() + 1;
+        const size_t nameEnd = list.text(at + trackEntry::name).value().end;
+        if (track.hidden) patch(image, list, trackEntry::number.from(nameEnd), 0);
+        at = nameEnd + trackRecordEnd;
     }
     for (int run = 0; run < 2; ++run, at += listCount.end()) {
         for (const PTXTrackSpec& track : tracks) {

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "ptx/format/session_layout.hpp"
 #include "ptx/write/strips/display_mode.hpp"
+#include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
 namespace {
-
-constexpr Field<uint16_t> rowNumber{0};
-constexpr Field<uint8_t> rowIsShown{2};
-
-/// Behind the rows, the table closes with this many bytes; the count of rows stands in front of them.
-constexpr size_t tableClosingLength = 8;
 
 Bytes rowBody(const Bytes& mode, const Bytes& laneMode) {
     return concat(mode, u8(0x20), u32(0), u32(defaultZoom), u16(0), u16(smallTrackHeight), mode, u8(0),
@@ -36,25 +32,16 @@ std::vector<Block> windowRows(ByteView image) {
     return table.children(table.endOf(requireChild(table, {ContentType{0x2581}})) + listCount.end()).all();
 }
 
-/// Two texts of a block that trade places when they stand in the given order.
-struct SwapSite {
-    ContentType type;
-    size_t firstAt;
-    size_t secondAt;
-};
-constexpr SwapSite swapSites[] = {
-    {ContentType::editWindow, 696, 725}, {ContentType{0x484E}, 38, 67}, {ContentType::windowLayout, 597, 568}};
-
-void swapTexts(Bytes& image, const SwapSite& site) {
-    const ByteView first = asBytes("ngrtngrtngrt");
-    const ByteView second = asBytes("cMFScMFScMFS");
-    const auto block = findBlock(image, site.type);
-    if (!block || !matchesAt(block->payload, site.firstAt, first) ||
-        !matchesAt(block->payload, site.secondAt, second)) {
+/// The built-in editors of a block trade places when they stand where the empty session has them.
+void swapBuiltInEditors(Bytes& image, ContentType type, const BuiltInEditorSites& sites) {
+    const ByteView first = asBytes(firstBuiltInEditor);
+    const ByteView second = asBytes(secondBuiltInEditor);
+    const auto block = findBlock(image, type);
+    if (!block || !matchesAt(block->payload, sites.first, first) || !matchesAt(block->payload, sites.second, second)) {
         return;
     }
-    patch(image, *block, site.firstAt, second);
-    patch(image, *block, site.secondAt, first);
+    patch(image, *block, sites.first, second);
+    patch(image, *block, sites.second, first);
 }
 
 }  // namespace
@@ -73,14 +60,16 @@ void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks) {
     for (int64_t number = 0; number < videoTracks; ++number) addRow(number, videoRowBody());
 
     const Block table = rowTable(layout);
-    edits.splice(table, table.payload.size() - tableClosingLength - listCount.end(), listCount.end(), std::move(rows));
+    edits.splice(table, table.payload.size() - trackRowsClosingLength - listCount.end(), listCount.end(),
+                 std::move(rows));
 }
 
 void patchThreePlusTracks(Bytes& image) {
-    for (const SwapSite& site : swapSites) swapTexts(image, site);
-    constexpr Field<uint32_t> windowValue{76};
+    swapBuiltInEditors(image, ContentType::editWindow, editWindowFields().editors);
+    swapBuiltInEditors(image, ContentType::windowLayout, windowLayoutFields().editors);
+    const Field<uint32_t> sortColumn = memoryLocationsSortColumn();
     const auto window = findBlock(image, ContentType{0x201F});
-    if (window && window->read(windowValue) == 5) patch(image, *window, windowValue, UINT32_MAX);
+    if (window && window->read(sortColumn) == 5) patch(image, *window, sortColumn, UINT32_MAX);
 }
 
 void reorderWindowRows(Bytes& image, TrackPlan tracks) {
@@ -90,15 +79,15 @@ void reorderWindowRows(Bytes& image, TrackPlan tracks) {
     // The rows differ in nothing but their numbers.
     const auto rows = windowRows(image);
     const auto last = static_cast<uint16_t>(std::min<size_t>(rows.size(), 4) - 1);
-    for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), rowNumber, row == last ? 1 : row + 1);
+    for (uint16_t row = 1; row <= last; ++row) patch(image, rows.at(row), trackRow::number, row == last ? 1 : row + 1);
 }
 
 void hideWindowRows(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     constexpr auto hiddenRowClosing = raw(1, 0, 1, 0, 0, 0);
     for (const Block& row : windowRows(image)) {
-        const PTXTrackSpec* track = elementAt(tracks, row.read(rowNumber).value());
+        const PTXTrackSpec* track = elementAt(tracks, row.read(trackRow::number).value());
         if (!track || !track->hidden) continue;
-        patch(image, row, rowIsShown, 0);
+        patch(image, row, trackRow::isShown, 0);
         patch(image, row, row.payload.size() - hiddenRowClosing.size(), hiddenRowClosing);
     }
 }
