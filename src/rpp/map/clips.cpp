@@ -112,8 +112,11 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair.
-    const int64_t guess = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
+    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair;
+    // it has at least those that the take picks.
+    const int64_t unpicked = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
+    const auto pick = channelPickOfMode(item.channelMode);
+    const int64_t guess = pick ? std::max(unpicked, saturatingAdd(pick->first, pick->count)) : unpicked;
     return mapping.pool.add(source, source.channels.value_or(guess),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
@@ -139,17 +142,17 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
 }
 
 void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& subject, ZelNestedClip& clip) {
-    using namespace channelModes;
-    if (mode >= firstSingle && mode < firstHighSingle) {
-        clip.setSourceStart(mode - (mode < firstPair ? firstSingle : firstPair));
-        clip.setSourceCount(mode < firstPair ? 1 : 2);
+    using namespace reaperChannelModes;
+    if (const auto pick = channelPickOfMode(mode)) {
+        clip.setSourceStart(pick->first);
+        clip.setSourceCount(pick->count);
     } else if (mode == reverseStereo || mode == monoDownmix) {
         report.addWarning("CHANMODE", subject,
                           fmt::format("{} (CHANMODE {}) dropped — needs Glue in Reaper before convert",
                                       mode == reverseStereo ? "Reverse stereo" : "Mono downmix", mode));
     } else if (mode != normal) {
         report.addWarning("CHANMODE", subject,
-                          fmt::format("Extended CHANMODE {} not yet supported — using default channel mapping", mode));
+                          fmt::format("Unknown CHANMODE {} — using default channel mapping", mode));
     }
 }
 
