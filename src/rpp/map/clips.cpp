@@ -109,15 +109,17 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
     return frames >= 1 ? frames : std::nullopt;
 }
 
+/// The channels of a file that is not there: up to the last that the take picks. A take that plays the whole file
+/// plays as many as its track, unless the file's name says it is one side of a pair.
+int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const ZelTrack& destination) {
+    if (const auto pick = channelPickOfMode(item.channelMode)) return saturatingAdd(pick->first, pick->count);
+    return namesOneSide(lastPathComponent(path)) ? 1 : channelCount(destination.format);
+}
+
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair;
-    // it has at least those that the take picks.
-    const int64_t unpicked = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
-    const auto pick = channelPickOfMode(item.channelMode);
-    const int64_t guess = pick ? std::max(unpicked, saturatingAdd(pick->first, pick->count)) : unpicked;
-    return mapping.pool.add(source, source.channels.value_or(guess),
+    return mapping.pool.add(source, source.channels.value_or(guessedChannelCount(item, source.path, destination)),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 

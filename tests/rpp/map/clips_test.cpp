@@ -69,7 +69,7 @@ TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
     EXPECT_EQ(project.track("B").clips.size(), 2);
 }
 
-// A file that is not there is as wide as its track, and at least as wide as the channels that its take picks.
+// A file that is not there reaches as far as the channels that its take picks, whatever the width of the track.
 TEST(Clips, AnAbsentFileHasTheChannelsThatItsTakePicks) {
     const MappedProject project(trackText("A", "PANMODE 3;" + itemText("a.wav", "CHANMODE 4")) +
                                 trackText("B", itemText("b.wav", "CHANMODE 3")) +
@@ -82,7 +82,7 @@ TEST(Clips, AnAbsentFileHasTheChannelsThatItsTakePicks) {
     EXPECT_EQ(pickOf("B"), std::pair(std::optional<int64_t>(), std::optional<int64_t>(1)));
     EXPECT_EQ(pickOf("C"), std::pair(std::optional<int64_t>(65), std::optional<int64_t>(2)));
     EXPECT_THAT(mapped(project.session.poolFiles, [](const ZelPoolFile& file) { return *file.channelsHint; }),
-                ElementsAre(2, 2, 67));
+                ElementsAre(2, 1, 67));
     EXPECT_THAT(project.entries("CHANMODE"), IsEmpty());
 }
 
