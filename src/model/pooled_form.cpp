@@ -77,16 +77,6 @@ std::vector<ZelFade> ownFades(const FadedClip& clip) {
     return fades;
 }
 
-/// The channels of `file` that the clips on the lanes play, each once. A clip that names none plays that of its lane.
-int64_t channelsPlayed(std::span<const FadedClip* const> channels, std::string_view file) {
-    std::vector<int64_t> played;
-    for (const FadedClip* channel : channels) {
-        if (channel->file() == file) played.push_back(channel->clip->chanSourceStart.value_or(channel->lane()));
-    }
-    std::ranges::sort(played);
-    return std::ranges::distance(played.begin(), std::ranges::unique(played).begin());
-}
-
 /// One clip for the channels of one. Their split-mono files all enter the pool, where they are merged by name.
 ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& pool) {
     const FadedClip& first = *channels.front();
@@ -101,12 +91,12 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
         ZelPoolFile& file = pool.audioFile(std::string(channel->file()));
         const int64_t reached = saturatingAdd(channel->clip->chanSourceStart.value_or(0), 1);
         file.channelsHint =
-            std::max({file.channelsHint.value_or(1), channelsPlayed(channels, channel->file()), reached});
+            std::max({file.channelsHint.value_or(1), channelsPlayedOf(channels, channel->file()), reached});
     }
     // Lanes that all play one channel of one file, as those of a mono file on a wider track do, play it alone.
     const bool isOneChannel = channels.size() > 1 &&
                               std::ranges::count(channels, first.file(), &FadedClip::file) == std::ssize(channels) &&
-                              channelsPlayed(channels, first.file()) == 1;
+                              channelsPlayedOf(channels, first.file()) == 1;
     if (isOneChannel) {
         clip.setSourceStart(clip.chanSourceStart.value_or(0));
         clip.setSourceCount(1);

@@ -9,7 +9,6 @@
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/midi_source.hpp"
 #include "rpp/write/project_header.hpp"
-#include "support/collections.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
@@ -60,11 +59,8 @@ RPPElement beginItem(RPPElement track, const FadedClip& clip, const Conversion& 
 
 /// The channels of its file that an item plays: from that of its first clip, as many as its clips take.
 ChannelPick channelsPlayed(const ClipGroup& group) {
-    std::vector<int64_t> channels =
-        mapped(group.members, [](const FadedClip* member) { return member->clip->chanSourceStart.value_or(0); });
-    std::ranges::sort(channels);
-    const int64_t taken = std::ranges::distance(channels.begin(), std::ranges::unique(channels).begin());
-    return {group.first().clip->chanSourceStart.value_or(0), taken};
+    const FadedClip& first = group.first();
+    return {first.clip->chanSourceStart.value_or(first.lane()), channelsPlayedOf(group.members, first.file())};
 }
 
 void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
