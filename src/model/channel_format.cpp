@@ -19,6 +19,10 @@ const ChannelFormat* findFormat(std::string_view name) {
     return found == std::end(formats) ? nullptr : found;
 }
 
+/// The channels that each run of REAPER channel modes covers, and how far the later two runs lie from the first two.
+constexpr int64_t channelsInRun = reaperChannelModes::firstPair - reaperChannelModes::firstSingle;
+constexpr int64_t highRunsOffset = reaperChannelModes::firstHighSingle - reaperChannelModes::firstSingle;
+
 }  // namespace
 
 std::span<const ChannelFormat> channelFormats() { return formats; }
@@ -81,6 +85,26 @@ std::span<const int64_t> reaperChannelOrder(std::string_view format) {
     if (format == "7.1") return std::span(surround712).first(8);
     if (format == "7.1.2") return surround712;
     return {};
+}
+
+std::optional<ChannelPick> channelPickOfMode(int64_t mode) {
+    using namespace reaperChannelModes;
+    if (mode < firstSingle || mode > last) return std::nullopt;
+    const bool isHigh = mode >= firstHighSingle;
+    const int64_t inRuns = mode - (isHigh ? highRunsOffset : 0);
+    const int64_t skipped = isHigh ? channelsInRun : 0;
+    if (inRuns < firstPair) return ChannelPick{inRuns - firstSingle + skipped, 1};
+    return ChannelPick{inRuns - firstPair + skipped, 2};
+}
+
+std::optional<int64_t> channelModeOfPick(ChannelPick pick) {
+    using namespace reaperChannelModes;
+    if (pick.first < 0 || pick.first >= 2 * channelsInRun || (pick.count != 1 && pick.count != 2)) return std::nullopt;
+    const bool isHigh = pick.first >= channelsInRun;
+    const int64_t inRun = pick.first - (isHigh ? channelsInRun : 0);
+    const int64_t mode = (pick.count == 1 ? firstSingle : firstPair) + inRun + (isHigh ? highRunsOffset : 0);
+    if (mode > last) return std::nullopt;
+    return mode;
 }
 
 std::vector<int64_t> positionsInList(std::span<const int64_t> values, std::span<const int64_t> list) {

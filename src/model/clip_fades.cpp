@@ -146,6 +146,15 @@ int64_t fadeLength(const PTFade& fade) {
     return fade.duration.value_or(saturatingSubtract(fade.end.value_or(fade.start), fade.start));
 }
 
+int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file) {
+    std::vector<int64_t> played;
+    for (const FadedClip* channel : channels) {
+        if (channel->file() == file) played.push_back(channel->clip->chanSourceStart.value_or(channel->lane()));
+    }
+    std::ranges::sort(played);
+    return std::ranges::distance(played.begin(), std::ranges::unique(played).begin());
+}
+
 std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
     std::vector<std::vector<const FadedClip*>> groups;
     std::map<std::tuple<int64_t, int64_t, std::string_view>, size_t> groupIndex;

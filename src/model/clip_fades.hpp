@@ -45,6 +45,10 @@ FadeMatchResult matchFades(std::span<FadedClip> clips, std::span<const PTFade> f
 /// The samples that a fade lasts.
 int64_t fadeLength(const PTFade& fade);
 
+/// How many channels of `file` the channels of one clip play between them. A clip that names no channel of its file
+/// plays that of its lane.
+int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file);
+
 /// The clips that share start, end and playlist, as the channels of one clip do. The groups are ordered by start and
 /// the clips of each by `chanTargetLane`.
 std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips);

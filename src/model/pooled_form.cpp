@@ -89,11 +89,20 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
     clip.sourceFile = pool.audioFile(std::string(first.file())).name;
     for (const FadedClip* channel : channels) {
         ZelPoolFile& file = pool.audioFile(std::string(channel->file()));
-        const int64_t sharers = std::ranges::count(channels, channel->file(), &FadedClip::file);
         const int64_t reached = saturatingAdd(channel->clip->chanSourceStart.value_or(0), 1);
-        file.channelsHint = std::max({file.channelsHint.value_or(1), sharers, reached});
+        file.channelsHint =
+            std::max({file.channelsHint.value_or(1), channelsPlayedOf(channels, channel->file()), reached});
     }
-    if (clip.chanSourceStart.value_or(0) > 0) clip.chanSourceCount = std::ssize(channels);
+    // Lanes that all play one channel of one file, as those of a mono file on a wider track do, play it alone.
+    const bool isOneChannel = channels.size() > 1 &&
+                              std::ranges::count(channels, first.file(), &FadedClip::file) == std::ssize(channels) &&
+                              channelsPlayedOf(channels, first.file()) == 1;
+    if (isOneChannel) {
+        clip.setSourceStart(clip.chanSourceStart.value_or(0));
+        clip.setSourceCount(1);
+    } else if (clip.chanSourceStart.value_or(0) > 0) {
+        clip.chanSourceCount = std::ssize(channels);
+    }
     return clip;
 }
 

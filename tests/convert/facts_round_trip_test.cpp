@@ -97,8 +97,8 @@ bool isAbout(const std::string& fact, std::string_view kind) { return fact.start
 /// How many facts each session keeps at least, so that none that holds is lost again.
 const std::map<std::string, int64_t> leastKept{
     {"v10.3-one-clip", 3}, {"v12.8-midi", 11},     {"v2018.10-spotting", 39},
-    {"v2019.6-fades", 20}, {"v2019.6-groups", 19}, {"v2019.6-playlists", 8},
-    {"v2020.9-song", 119}, {"v2021.3-film", 962},  {"v2024.10-drums", 43},
+    {"v2019.6-fades", 22}, {"v2019.6-groups", 19}, {"v2019.6-playlists", 8},
+    {"v2020.9-song", 119}, {"v2021.3-film", 969},  {"v2024.10-drums", 43},
 };
 
 TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {

@@ -37,7 +37,10 @@ std::string fileStem(const std::string& path) {
     return name;
 }
 
-/// One recording that an item can play, in samples: each take of an item counts once.
+/// What a MIDI item plays, which no file holds.
+constexpr std::string_view midiSource = "(MIDI)";
+
+/// One recording that an item can play, in samples: each take of an item counts once, and a MIDI item once.
 struct Placed {
     std::string track;
     std::string file;
@@ -65,7 +68,11 @@ std::vector<Placed> placedTakes(const RPPProject& project) {
         // REAPER shows a track without a name by its number, and Pro Tools gives it that name.
         const std::string name = track.name.empty() ? fmt::format("Track {}", number) : track.name;
         for (const RPPItem& item : track.items) {
-            if (item.isMIDI) continue;
+            if (item.isMIDI) {
+                placed.push_back({name, std::string(midiSource), samples(item.position), samples(item.length), 0,
+                                  lanePlays(track, item)});
+                continue;
+            }
             for (size_t index = 0; index < item.takes.size(); ++index) {
                 const rpp::RPPTake& take = item.takes[index];
                 if (take.file.empty()) continue;
@@ -184,7 +191,7 @@ RoundTrip convertThereAndBack(const std::string& project, const std::string& fol
     return trip;
 }
 
-TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
+TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeAndMIDIItemThroughAProToolsSession) {
     SKIP_WITHOUT_CORPUS();
     int64_t kept = 0;
     int64_t total = 0;
@@ -198,7 +205,8 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
         const auto [count, differences] = compareTakes(before, placedTakes(readProject(back)));
         kept += count;
         total += std::ssize(before);
-        std::cout << fmt::format("{}: {} of {} takes kept\n", lastPathComponent(path), count, before.size());
+        std::cout << fmt::format("{}: {} of {} takes and MIDI items kept\n", lastPathComponent(path), count,
+                                 before.size());
         for (const std::string& difference : differences) std::cout << "  " << difference << "\n";
         EXPECT_THAT(differences, testing::IsEmpty()) << path;
 
@@ -225,7 +233,7 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeThroughAProToolsSession) {
             }
         }
     }
-    std::cout << fmt::format("{} of {} takes kept\n", kept, total);
+    std::cout << fmt::format("{} of {} takes and MIDI items kept\n", kept, total);
 }
 
 /// An item of the takes (file, start offset), the one at `active` playing; each file lies beside the project.

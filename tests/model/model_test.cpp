@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/bridge.hpp"
+#include "model/channel_format.hpp"
 #include "model/report.hpp"
 #include "support/text.hpp"
 
@@ -64,6 +65,20 @@ TEST(SubPaths, TakeTheirParentsChannelsBySpeaker) {
     EXPECT_EQ(describe(makeAutoBusSubPaths("4.0")), "Bus 1=0 Bus 2=01 Bus 3=0123");
     EXPECT_EQ(describe(makeAutoBusSubPaths("9.0.4")),
               "Bus 1=1 Bus 2=02 Bus 3=012 Bus 4=0256 Bus 5=01256 Bus 6=0123456");
+}
+
+TEST(ReaperChannelModes, PickOneOrTwoChannelsInFourRuns) {
+    const std::pair<int64_t, ChannelPick> picks[] = {{3, {0, 1}},     {4, {1, 1}},    {66, {63, 1}},
+                                                     {67, {0, 2}},    {130, {63, 2}}, {131, {64, 1}},
+                                                     {194, {127, 1}}, {195, {64, 2}}, {257, {126, 2}}};
+    for (const auto& [mode, pick] : picks) {
+        EXPECT_EQ(channelPickOfMode(mode), pick) << mode;
+        EXPECT_EQ(channelModeOfPick(pick), mode) << mode;
+    }
+    for (const int64_t mode : {-1, 0, 1, 2, 258}) EXPECT_FALSE(channelPickOfMode(mode)) << mode;
+    for (const ChannelPick pick : {ChannelPick{0, 3}, ChannelPick{128, 1}, ChannelPick{127, 2}, ChannelPick{-1, 1}}) {
+        EXPECT_FALSE(channelModeOfPick(pick)) << pick.first << "+" << pick.count;
+    }
 }
 
 TEST(TempoTimeline, ConvertsBothWaysAcrossTempoChanges) {

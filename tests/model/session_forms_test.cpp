@@ -130,5 +130,29 @@ TEST(SessionForms, FlatToPooled) {
     EXPECT_EQ(inPooledForm(pooled, {}), pooled);
 }
 
+// The lanes of a stereo track that both play a mono file play its one channel; those that name no channel play one
+// each.
+TEST(SessionForms, FoldedLanesPlayTheChannelsThatTheyName) {
+    const auto lanes = [](const char* file, std::optional<int64_t> channel, std::optional<int64_t> other) {
+        return std::vector<ZelNestedClip>{
+            {.sourceFile = file, .end = 1000, .chanTargetLane = 0, .chanSourceStart = channel},
+            {.sourceFile = file, .end = 1000, .chanTargetLane = 1, .chanSourceStart = other}};
+    };
+    ZelSession session{.poolFiles = {{.path = "/s/M.wav", .name = "M.wav", .channelsHint = 1}}};
+    for (const auto& [name, clips] : {std::pair{"Mono", lanes("M.wav", 0, 0)}, std::pair{"Right", lanes("S.wav", 1, 1)},
+                                      std::pair{"Pair", lanes("P.wav", {}, {})}}) {
+        session.tracks.push_back(flatTrack(name, ZelTrackKind::audio, clips));
+        session.tracks.back().format = "stereo";
+    }
+    const ZelSession pooled = inPooledForm(session, "/s");
+    const auto picks = mapped(pooled.tracks, [](const ZelTrack& track) {
+        const ZelNestedClip& clip = track.clips.at(0);
+        return std::pair(clip.chanSourceStart.value_or(0), clip.chanSourceCount.value_or(0));
+    });
+    EXPECT_THAT(picks, ElementsAre(std::pair(0, 1), std::pair(1, 1), std::pair(0, 0)));
+    EXPECT_THAT(mapped(pooled.poolFiles, [](const ZelPoolFile& file) { return file.channelsHint.value_or(0); }),
+                ElementsAre(1, 2, 2));
+}
+
 }  // namespace
 }  // namespace quorvel

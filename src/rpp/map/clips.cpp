@@ -109,12 +109,17 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
     return frames >= 1 ? frames : std::nullopt;
 }
 
+/// The channels of a file that is not there: up to the last that the take picks. A take that plays the whole file
+/// plays as many as its track, unless the file's name says it is one side of a pair.
+int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const ZelTrack& destination) {
+    if (const auto pick = channelPickOfMode(item.channelMode)) return saturatingAdd(pick->first, pick->count);
+    return namesOneSide(lastPathComponent(path)) ? 1 : channelCount(destination.format);
+}
+
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    // A file that is not there plays as many channels as its track, unless its name says it is one side of a pair.
-    const int64_t guess = namesOneSide(lastPathComponent(source.path)) ? 1 : channelCount(destination.format);
-    return mapping.pool.add(source, source.channels.value_or(guess),
+    return mapping.pool.add(source, source.channels.value_or(guessedChannelCount(item, source.path, destination)),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 
@@ -139,17 +144,17 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
 }
 
 void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& subject, ZelNestedClip& clip) {
-    using namespace channelModes;
-    if (mode >= firstSingle && mode < firstHighSingle) {
-        clip.setSourceStart(mode - (mode < firstPair ? firstSingle : firstPair));
-        clip.setSourceCount(mode < firstPair ? 1 : 2);
+    using namespace reaperChannelModes;
+    if (const auto pick = channelPickOfMode(mode)) {
+        clip.setSourceStart(pick->first);
+        clip.setSourceCount(pick->count);
     } else if (mode == reverseStereo || mode == monoDownmix) {
         report.addWarning("CHANMODE", subject,
                           fmt::format("{} (CHANMODE {}) dropped — needs Glue in Reaper before convert",
                                       mode == reverseStereo ? "Reverse stereo" : "Mono downmix", mode));
     } else if (mode != normal) {
         report.addWarning("CHANMODE", subject,
-                          fmt::format("Extended CHANMODE {} not yet supported — using default channel mapping", mode));
+                          fmt::format("Unknown CHANMODE {} — using default channel mapping", mode));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
 #include "media/tools.hpp"
+#include "model/channel_format.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
 #include "support/paths.hpp"
@@ -13,10 +14,8 @@ namespace quorvel::rpp::map {
 namespace {
 
 int64_t channelsAfterMode(int64_t channels, int64_t mode) {
-    using namespace channelModes;
-    if (mode < firstSingle || mode > last) return channels;
-    const bool picksOne = mode < firstPair || (mode >= firstHighSingle && mode < firstHighPair);
-    return std::min<int64_t>(channels, picksOne ? 1 : 2);
+    const auto pick = channelPickOfMode(mode);
+    return pick ? std::min(channels, pick->count) : channels;
 }
 
 }  // namespace

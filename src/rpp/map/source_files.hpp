@@ -38,17 +38,4 @@ private:
     std::unordered_map<std::string, const SourceFile*> bySpelling_;
 };
 
-/// The channel modes of a take. From `firstSingle` they pick one channel, from `firstPair` two, 64 modes each.
-namespace channelModes {
-constexpr int64_t normal = 0;
-constexpr int64_t reverseStereo = 1;
-constexpr int64_t monoDownmix = 2;
-constexpr int64_t firstSingle = 3;
-constexpr int64_t firstPair = 67;
-/// The same two runs follow for the channels beyond 64.
-constexpr int64_t firstHighSingle = 131;
-constexpr int64_t firstHighPair = 195;
-constexpr int64_t last = 257;
-}  // namespace channelModes
-
 }  // namespace quorvel::rpp::map

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/channel_format.hpp"
 #include "model/session_spec.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
@@ -12,10 +13,6 @@
 
 namespace quorvel::rpp::write {
 namespace {
-
-/// The `CHANMODE` for the first channel of a file alone, and for its first pair; later channels count on from there.
-constexpr int64_t firstChannelMode = 3;
-constexpr int64_t firstPairMode = 67;
 
 constexpr double maxFadeBend = 3;
 
@@ -60,15 +57,24 @@ RPPElement beginItem(RPPElement track, const FadedClip& clip, const Conversion& 
     return beginItem(track, clip.start, saturatingSubtract(clip.end, clip.start), conversion);
 }
 
+/// The channels of its file that an item plays: from that of its first clip, as many as its clips take.
+ChannelPick channelsPlayed(const ClipGroup& group) {
+    const FadedClip& first = group.first();
+    return {first.clip->chanSourceStart.value_or(first.lane()), channelsPlayedOf(group.members, first.file())};
+}
+
 void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
     const ZelNestedClip& clip = *group.first().clip;
     bool dropsSuffix = group.source == ClipGroup::Source::merged;
     if (group.source == ClipGroup::Source::own && clip.chanSourceStart) {
         const int64_t fileChannels = audio.channelCount(group.first().file());
-        // An item that is panned to one side stands for one channel of its track.
-        if (fileChannels > (group.pan == 0 ? trackChannels : 1)) {
-            const int64_t firstMode = group.members.size() == 2 ? firstPairMode : firstChannelMode;
-            item.add("CHANMODE", saturatingAdd(firstMode, *clip.chanSourceStart));
+        // An item that is panned to one side stands for one channel of its track. One that plays all of a file as
+        // wide as itself says nothing, and any other says which channels it plays, so that a reader without the
+        // file, which takes it to be as wide as the track, plays the same.
+        const int64_t itemChannels = group.pan == 0 ? trackChannels : 1;
+        const ChannelPick played = channelsPlayed(group);
+        if (played != ChannelPick{0, fileChannels} || fileChannels != itemChannels) {
+            if (const auto mode = channelModeOfPick(played)) item.add("CHANMODE", *mode);
         }
         dropsSuffix = fileChannels > 1;
     }

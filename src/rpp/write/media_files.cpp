@@ -30,6 +30,9 @@ void createMediaFolder(MediaFolder& folder) {
 
 AudioFiles::AudioFiles(const RppComposer& composer)
     : folder(composer.outputDir.value_or("."), composer.options.audioFolderName) {
+    for (const ZelPoolFile& file : composer.bundle.poolFiles) {
+        if (file.channelsHint) recordedChannelCounts_.try_emplace(file.displayName(), *file.channelsHint);
+    }
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());
@@ -46,7 +49,7 @@ AudioFiles::AudioFiles(const RppComposer& composer)
 }
 
 int64_t AudioFiles::channelCount(std::string_view name) {
-    const auto [entry, isNew] = channelCounts_.try_emplace(name, 2);
+    const auto [entry, isNew] = channelCounts_.try_emplace(name, valueOr(recordedChannelCounts_, std::string(name), 2));
     if (isNew && locateSourceFile(name).exists) {
         try {
             entry->second = WAVMerger::readInfo(locateSourceFile(name).path).channels;

@@ -23,7 +23,7 @@ public:
     /// The file of a clip: the relinked one, else the one that the session recorded, else the one in `audioDir`.
     const Source& locateSourceFile(std::string_view name) const { return sources_.at(name); }
 
-    /// The channels of a clip's file; 2 when its header cannot be read.
+    /// The channels of a clip's file: those that its header gives, else those that the session recorded, else 2.
     int64_t channelCount(std::string_view name);
 
     MediaFolder folder;
@@ -31,6 +31,7 @@ public:
 private:
     std::unordered_map<std::string_view, Source> sources_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;
+    std::unordered_map<std::string, int64_t> recordedChannelCounts_;
 };
 
 }  // namespace quorvel::rpp::write

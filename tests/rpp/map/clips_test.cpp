@@ -69,6 +69,23 @@ TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
     EXPECT_EQ(project.track("B").clips.size(), 2);
 }
 
+// A file that is not there reaches as far as the channels that its take picks, whatever the width of the track.
+TEST(Clips, AnAbsentFileHasTheChannelsThatItsTakePicks) {
+    const MappedProject project(trackText("A", "PANMODE 3;" + itemText("a.wav", "CHANMODE 4")) +
+                                trackText("B", itemText("b.wav", "CHANMODE 3")) +
+                                trackText("C", itemText("c.wav", "CHANMODE 196")));
+    const auto pickOf = [&](const std::string& track) {
+        const ZelNestedClip& clip = project.track(track).clips.at(0);
+        return std::pair(clip.chanSourceStart, clip.chanSourceCount);
+    };
+    EXPECT_EQ(pickOf("A"), std::pair(std::optional<int64_t>(1), std::optional<int64_t>(1)));
+    EXPECT_EQ(pickOf("B"), std::pair(std::optional<int64_t>(), std::optional<int64_t>(1)));
+    EXPECT_EQ(pickOf("C"), std::pair(std::optional<int64_t>(65), std::optional<int64_t>(2)));
+    EXPECT_THAT(mapped(project.session.poolFiles, [](const ZelPoolFile& file) { return *file.channelsHint; }),
+                ElementsAre(2, 1, 67));
+    EXPECT_THAT(project.entries("CHANMODE"), IsEmpty());
+}
+
 TEST(Clips, DifferentFilesOfOneNameStayApart) {
     const MappedProject project(trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav") + itemText("Kick.mp3") +
                                                    itemText("/p/a/./Kick.wav")) +

@@ -79,7 +79,8 @@ TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     const Written written = convert();
     EXPECT_EQ(played(written), (Played{{7, 8}, {3, 4}, {1, 2}, {1, 2, 3, 4}}));
     EXPECT_THAT(written.text, HasSubstr("FILE Sound/P_stereo.wav"));
-    EXPECT_THAT(written.lines({"CHANMODE"}), IsEmpty());
+    // The extracts play whole; the wider track plays its file, but only the two channels that its clips take.
+    EXPECT_THAT(written.lines({"CHANMODE"}), ElementsAre("CHANMODE 67"));
 }
 
 TEST_F(Media, TheMediaFolderIsMadeOnlyForFilesThatGoIntoIt) {
@@ -99,6 +100,21 @@ TEST_F(Media, ChannelsOfALinkedFileAreChosenByMode) {
                         makeClip("P.wav", 1, 1, 2)});
     addTrack("mono", {makeClip("P.wav", 0, 0, 3)});
     EXPECT_THAT(convert().lines({"CHANMODE"}), ElementsAre("CHANMODE 69", "CHANMODE 3", "CHANMODE 5", "CHANMODE 6"));
+}
+
+// Without its file, a reader takes an item's file to be as wide as the track, so an item says what it plays unless
+// that is all of such a file.
+TEST_F(Media, AnItemOfAnAbsentFileSaysWhichChannelsItPlaysByTheCountThatTheSessionRecords) {
+    for (const auto& [name, channels] : {std::pair{"M.wav", 1}, std::pair{"S.wav", 2}}) {
+        session.poolFiles.push_back(
+            {.path = root / ("gone/" + std::string(name)), .name = name, .channelsHint = channels});
+    }
+    addTrack("stereo", {makeClip("M.wav", 0, 0, 0), makeClip("M.wav", 0, 1, 0)});
+    addTrack("mono", {makeClip("S.wav", 0, 0, 1)});
+    addTrack("stereo", {makeClip("S.wav", 0, 0, 0), makeClip("S.wav", 0, 1, 1)});
+    addTrack("stereo", {makeClip("S.wav", 0, 0, 1), makeClip("S.wav", 0, 1, 1)});
+    addTrack("mono", {makeClip("M.wav", 0, 0, 0)});
+    EXPECT_THAT(convert().lines({"CHANMODE"}), ElementsAre("CHANMODE 3", "CHANMODE 4", "CHANMODE 4"));
 }
 
 TEST_F(Media, CopiesStayInTheFolderAndNeverShareAName) {
