@@ -13,8 +13,6 @@ namespace {
 constexpr int64_t valueWidth = 2;
 constexpr int64_t pointWidth = 4 + valueWidth;
 constexpr int64_t onePointRecordSize = 20;
-/// The first point and as many as the count of segments can hold.
-constexpr size_t mostPoints = size_t{1} + std::numeric_limits<uint16_t>::max();
 
 auto laneValue(const SpecPoint& point) { return stored<int16_t>(clampedTo<int16_t>(point.raw)); }
 
@@ -25,25 +23,16 @@ void sortByPosition(std::vector<SpecPoint>& points, const LaneUse& use) {
     }
 }
 
-/// Keeps a sorted lane within the points that it can count: those that change nothing go first, then points evenly
-/// along it.
-void limitPointCount(std::vector<SpecPoint>& points, const LaneUse& use) {
-    if (points.size() <= mostPoints) return;
+/// `limitPointCount` for a sorted lane whose first point lies at the start, whatever its position.
+void limitLanePointCount(std::vector<SpecPoint>& points, const LaneUse& use) {
+    if (points.size() <= mostLanePoints) return;
     // Judged as they are stored, so that values that clamp alike and positions before the start count as equal.
     for (SpecPoint& point : points) {
         point.pos = std::max<int64_t>(point.pos, 0);
         point.raw = clampedTo<int16_t>(point.raw);
     }
     points.front().pos = 0;
-    const size_t given = points.size();
-    points = withoutIdlePoints(points, &SpecPoint::pos, &SpecPoint::raw, use.reading);
-    if (points.size() <= mostPoints) return;
-    const size_t idle = given - points.size();
-    points = evenlyThinned(points, mostPoints);
-    logWarning(
-        "{}: {} of {} automation points were dropped, as a lane holds at most {}; {} of them changed nothing, "
-        "the others were taken evenly along it",
-        use.name, given - points.size(), given, mostPoints, idle);
+    limitPointCount(points, &SpecPoint::pos, &SpecPoint::raw, use);
 }
 
 /// The first point lies at the start of the session, whatever its position.
@@ -93,14 +82,14 @@ Bytes laneBlock(std::vector<SpecPoint> points, const LaneUse& use) {
     sortByPosition(points, use);
     dropUnheldPoints(points, use);
     if (points.front().pos != 0) points.insert(points.begin(), SpecPoint{.raw = points.front().raw});
-    limitPointCount(points, use);
+    limitLanePointCount(points, use);
     return encodeLane(points, false);
 }
 
 Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline, const LaneUse& use) {
     sortByPosition(points, use);
     if (std::ranges::all_of(points, isHeld)) {
-        limitPointCount(points, use);
+        limitLanePointCount(points, use);
         return encodeLane(points, true);
     }
     // The first point holds from the start, as in ticks.
