@@ -170,6 +170,57 @@ std::vector<Point> pointsWithinRanges(std::vector<Point> points, std::span<const
     return inside;
 }
 
+/// Whether a lane read as `reading` is the same without `point`, which stands between `before` and `after`: a ramp
+/// when it lies on the straight line between them, a step when it has the value of the point before it. Whole values
+/// are compared exactly; where that would overflow, the point counts.
+template <typename Point, typename Position, typename Value>
+bool changesNothing(const Point& before, const Point& point, const Point& after, Position Point::*pos,
+                    Value Point::*value, LaneReading reading) {
+    if (reading != LaneReading::linear) return point.*value == before.*value;
+    if constexpr (std::is_integral_v<Value> && std::is_integral_v<Position>) {
+        const int64_t rise = saturatingMultiply(saturatingSubtract(point.*value, before.*value),
+                                                saturatingSubtract(after.*pos, before.*pos));
+        const int64_t line = saturatingMultiply(saturatingSubtract(after.*value, before.*value),
+                                                saturatingSubtract(point.*pos, before.*pos));
+        const auto isExact = [](int64_t product) {
+            return product != std::numeric_limits<int64_t>::max() && product != std::numeric_limits<int64_t>::min();
+        };
+        return isExact(rise) && isExact(line) && rise == line;
+    } else {
+        const double rise = (static_cast<double>(point.*value) - static_cast<double>(before.*value)) *
+                            (static_cast<double>(after.*pos) - static_cast<double>(before.*pos));
+        const double line = (static_cast<double>(after.*value) - static_cast<double>(before.*value)) *
+                            (static_cast<double>(point.*pos) - static_cast<double>(before.*pos));
+        return rise == line;
+    }
+}
+
+/// A lane's points, which are in order of position, without those that change nothing as the lane is read. The first
+/// and the last point stay.
+template <typename Point, typename Position, typename Value>
+std::vector<Point> withoutIdlePoints(const std::vector<Point>& points, Position Point::*pos, Value Point::*value,
+                                     LaneReading reading) {
+    if (points.size() <= 2) return points;
+    std::vector<Point> kept{points.front()};
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        if (!changesNothing(kept.back(), points[i], points[i + 1], pos, value, reading)) kept.push_back(points[i]);
+    }
+    kept.push_back(points.back());
+    return kept;
+}
+
+/// `limit` (2 or more) of the points, spread evenly over them, the first and the last among them.
+template <typename Point>
+std::vector<Point> evenlyThinned(const std::vector<Point>& points, size_t limit) {
+    if (points.size() <= limit) return points;
+    std::vector<Point> kept;
+    kept.reserve(limit);
+    const size_t last = points.size() - 1;
+    const size_t gaps = limit - 1;
+    for (size_t i = 0; i < limit; ++i) kept.push_back(points[(i * last + gaps / 2) / gaps]);
+    return kept;
+}
+
 /// The factor for a gain in dB, and back. Silence is 0, and a factor that is not positive is silence.
 double linearGain(double dB);
 double decibels(double factor);

@@ -1,5 +1,8 @@
+#include <cmath>
+
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/session_layout.hpp"
+#include "ptx/read/lanes.hpp"
 #include "ptx/write/built_session.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
@@ -262,9 +265,34 @@ TEST(WrittenClips, GainEnvelopesAreSortedAndStartAtZero) {
          "26000000 0000 03000000 0400 0200 00000000 00000000 00000000 07000000 00000040 09000000 000010c3"},
     };
     for (const auto& [gain, hex] : cases) {
-        EXPECT_EQ(hexText(makeClipGainEntry(gain)), "01460100" + hexText(*bytesFromHex(hex)));
+        EXPECT_EQ(hexText(makeClipGainEntry(gain, "a")), "01460100" + hexText(*bytesFromHex(hex)));
     }
-    EXPECT_THROW(makeClipGainEntry(Points(65537)), Error);
+}
+
+TEST(WrittenClips, AGainEnvelopeKeepsWhatAnEntryHoldsAndItsShape) {
+    constexpr int64_t count = 70000;
+    std::vector<PTXClipGainPoint> given;
+    for (int64_t i = 0; i < count; ++i) given.push_back({i * 10, 6 * std::sin(i / 700.0) + i % 2 * 0.05});
+    std::vector<PTXClipGainPoint> envelope = given;
+    envelope.push_back({int64_t{1} << 32, -20});
+
+    const LogCapture log;
+    const Bytes entry = makeClipGainEntry(envelope, "Take 1");
+    const auto points = read::readLanePoints<float>(entry);
+    ASSERT_EQ(points.size(), 65536u);
+    EXPECT_EQ(points.back().pos, given.back().sourceSamplePos);
+    using Written = read::LanePoint<float>;
+    const auto writtenAt = [&](int64_t at) {
+        return laneValueAt<Written, int64_t>(points, at, &Written::pos, &Written::value, LaneReading::linear);
+    };
+    const auto givenAt = [&](int64_t at) {
+        return laneValueAt<PTXClipGainPoint, int64_t>(given, at, &PTXClipGainPoint::sourceSamplePos,
+                                                      &PTXClipGainPoint::db, LaneReading::linear);
+    };
+    for (int64_t at = 0; at < count * 10; at += 5) ASSERT_NEAR(writtenAt(at), givenAt(at), 0.1) << at;
+    EXPECT_THAT(log.text(),
+                testing::AllOf(HasSubstr("WARNING: clip 'Take 1' gain: 1 points later than 4294967295 samples"),
+                               HasSubstr("WARNING: clip 'Take 1' gain: 4464 of 70000 automation points were dropped")));
 }
 
 TEST(WrittenClips, ReadBackWithTheirGainFadesAndMute) {

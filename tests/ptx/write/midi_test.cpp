@@ -72,6 +72,16 @@ TEST(MIDIWriter, ContentOfALongClipReadsBack) {
     EXPECT_THAT(built.log, HasSubstr("negative ticks"));
 }
 
+TEST(MIDIWriter, APitchBendBeyondWhatAnEventHoldsIsClamped) {
+    auto spec = test::sessionOf({trackSpec("Pad", ZelTrackKind::midi)});
+    ZelMIDIClip pad = clip("Pad", 0, 48);
+    pad.controllers = {{midiControllerType::pitchBend, 0, 0, {{0, int64_t{1} << 40}}}};
+    spec.tracks[0].midiClips = {pad};
+    const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).midiControllers.value();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_THAT(read[0].breakpoints, ElementsAre(MIDIBreakpoint{0, std::numeric_limits<int32_t>::max()}));
+}
+
 TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
     PTXSessionSpec spec = band();
     spec.tracks[1].mute = {{{0, 1}, {2 * beat, 0}}};

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cmath>
+
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
@@ -17,6 +19,7 @@ namespace {
 using test::sessionOf;
 using test::trackSpec;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Kind = ZelTrackKind;
 
@@ -195,6 +198,41 @@ TEST(OutsideFacts, AnInstrumentKeepsItsStateAndItsMIDI) {
             EXPECT_EQ(each.at("playlists").size(), 2U);
         }
     }
+}
+
+TEST(OutsideFacts, LanesOfMorePointsThanALaneCountsAreWrittenWithinIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    constexpr int64_t count = 70000;
+    PTXTrackSpec ride = trackSpec("Ride");
+    PTXTrackSpec notes = trackSpec("Notes", Kind::midi);
+    ride.volume.emplace();
+    notes.mute.emplace();
+    for (int64_t i = 0; i < count; ++i) {
+        ride.volume->push_back({i * 100, std::lround(-300 + 100 * std::sin(i / 700.0)) + i % 2});
+        notes.mute->push_back({i * 1000, i / 7 % 2});
+    }
+
+    const LogCapture log;
+    const WrittenSession written = writeAndRead(sessionOf({ride, notes}), "long-lanes");
+    EXPECT_THAT(written.faults, IsEmpty());
+    ASSERT_FALSE(written.facts.is_null());
+    EXPECT_THAT(log.text(), HasSubstr("WARNING: track 'Ride' volume: 4464 of 70000 automation points were dropped"));
+
+    std::vector<SpecPoint> volume;
+    for (const Json& point : factsOf(written.facts, "Ride").at("volume")) {
+        volume.push_back({point.at(0).get<int64_t>(), std::lround(point.at(1).get<double>() * 10)});
+    }
+    ASSERT_EQ(volume.size(), 65536u);
+    const auto tenthsAt = [](const std::vector<SpecPoint>& points, int64_t position) {
+        return laneValueAt<SpecPoint, int64_t>(points, position, &SpecPoint::pos, &SpecPoint::raw, LaneReading::linear);
+    };
+    for (int64_t at = 0; at < count * 100; at += 25) {
+        ASSERT_NEAR(tenthsAt(volume, at), tenthsAt(*ride.volume, at), 2) << at;
+    }
+    // A mute lane keeps a point where it changes.
+    const Json& mute = factsOf(written.facts, "Notes").at("mute");
+    EXPECT_EQ(mute.size(), 1u + count / 7);
+    EXPECT_EQ(mute.back().at(1), true);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
+#include <cmath>
+
 #include "ptx/format/container.hpp"
+#include "ptx/read/lanes.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "ptx/write/strips/strip_generator.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
+#include "support/collections.hpp"
 #include "support/error.hpp"
 #include "support/log.hpp"
 #include "testing/environment.hpp"
@@ -97,17 +101,72 @@ TEST(LaneEncoding, PointsAreSortedLimitedAndStartAtZero) {
     };
     const LogCapture log;
     for (const auto& [points, values] : cases) {
-        const Bytes lane = laneBlock(points);
+        const Bytes lane = laneBlock(points, {"lane"});
         EXPECT_EQ(hexText(clampedSlice(lane, 35)), hexText(*bytesFromHex(values)) + "0000");
     }
     EXPECT_THAT(log.text(), testing::HasSubstr("WARNING"));
     // A point that 32 bits of samples cannot hold is dropped; the rest of the lane stays.
     constexpr int64_t beyond = int64_t{1} << 32;
-    EXPECT_EQ(laneBlock({{0, 1}, {beyond - 1, 2}, {beyond, 3}}), laneBlock({{0, 1}, {beyond - 1, 2}}));
-    EXPECT_EQ(laneBlock({{beyond, 3}}), restingLaneBlock(3));
-    EXPECT_THAT(log.text(), testing::HasSubstr("WARNING: 1 automation points later than 4294967295 samples"));
-    EXPECT_NO_THROW(laneBlock(std::vector<SpecPoint>(65536)));
-    EXPECT_THROW(laneBlock(std::vector<SpecPoint>(65537)), Error);
+    EXPECT_EQ(laneBlock({{0, 1}, {beyond - 1, 2}, {beyond, 3}}, {"lane"}),
+              laneBlock({{0, 1}, {beyond - 1, 2}}, {"lane"}));
+    EXPECT_EQ(laneBlock({{beyond, 3}}, {"lane"}), restingLaneBlock(3));
+    EXPECT_THAT(log.text(), testing::HasSubstr("WARNING: lane: 1 automation points later than 4294967295 samples"));
+    EXPECT_NO_THROW(laneBlock(std::vector<SpecPoint>(65536), {"lane"}));
+}
+
+int64_t valueAt(const std::vector<SpecPoint>& points, int64_t position, LaneReading reading) {
+    return laneValueAt<SpecPoint, int64_t>(points, position, &SpecPoint::pos, &SpecPoint::raw, reading);
+}
+
+TEST(LaneEncoding, ALaneOfMorePointsThanItCanCountKeepsItsShape) {
+    struct Case {
+        std::string_view name;
+        LaneReading reading;
+        int64_t (*value)(int64_t);
+        int64_t tolerance;  ///< 0 where the points that go change nothing.
+    };
+    const Case cases[] = {
+        {"steps", LaneReading::stepOn, [](int64_t i) -> int64_t { return i / 7 % 2; }, 0},
+        {"stairs", LaneReading::stepOn, [](int64_t i) { return i; }, 0},
+        {"ramps", LaneReading::linear, [](int64_t i) { return std::abs(i % 2000 - 1000) - 1440; }, 0},
+        {"beyond 16 bits", LaneReading::linear, [](int64_t i) { return i < 35000 ? 40000 + i : -40000 - i; }, 0},
+        {"recorded", LaneReading::linear, [](int64_t i) { return std::lround(1400 * std::sin(i / 700.0)) + i % 2; }, 2},
+    };
+    constexpr int64_t count = 70000;
+    constexpr int64_t spacing = 100;
+    for (const auto& [name, reading, value, tolerance] : cases) {
+        std::vector<SpecPoint> given;
+        std::vector<SpecPoint> stored;
+        for (int64_t i = 0; i < count; ++i) {
+            given.push_back({i * spacing, value(i)});
+            stored.push_back({i * spacing, clampedTo<int16_t>(value(i))});
+        }
+        const LogCapture log;
+        for (const bool isInTicks : {false, true}) {
+            const LaneUse use{std::string(name), reading};
+            const Bytes lane = isInTicks ? tickLaneBlock(given, TempoTimeline({}, 48000), use) : laneBlock(given, use);
+            const auto points = mapped(read::readLanePoints<int16_t>(blockAt(lane, 0)->payload), [&](auto point) {
+                return SpecPoint{isInTicks ? read::withoutTickOrigin(point.pos) : point.pos, point.value};
+            });
+            EXPECT_LE(points.size(), 65536u) << name;
+            if (tolerance > 0) {
+                EXPECT_EQ(points.size(), 65536u) << name;
+            }
+            EXPECT_EQ(points.back(), stored.back()) << name;
+            int64_t worst = 0;
+            for (int64_t at = 0; at <= count * spacing; at += spacing / 4) {
+                worst = std::max(worst, std::abs(valueAt(points, at, reading) - valueAt(stored, at, reading)));
+            }
+            EXPECT_LE(worst, tolerance) << name;
+        }
+        if (tolerance == 0) {
+            EXPECT_EQ(log.text(), "") << name;
+        } else {
+            EXPECT_THAT(log.text(),
+                        testing::HasSubstr(fmt::format("WARNING: {}: {} of {} automation points were dropped", name,
+                                                       count - 65536, count)));
+        }
+    }
 }
 
 }  // namespace

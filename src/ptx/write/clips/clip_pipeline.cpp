@@ -120,7 +120,7 @@ private:
         if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
         const std::string name = clip.name + suffix;
         RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
-        if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain));
+        if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain, clip.name));
         return regions_.addDerivative(region, {source.fileIndex, sourceChannel});
     }
 

@@ -51,7 +51,8 @@ Bytes makeControllerChunk(const ZelMIDIController& lane) {
     const bool isPitchBend = lane.ctrlType == midiControllerType::pitchBend;
     Bytes events;
     for (const auto& [tick, value] : lane.breakpoints) {
-        appendParts(events, tickPosition(notNegative(tick)), i32(isPitchBend ? value : value & 0xFF, "pitch bend"));
+        appendParts(events, tickPosition(notNegative(tick)),
+                    i32(isPitchBend ? clampedTo<int32_t>(value) : value & 0xFF));
     }
     return chunk("MdCDS", 2, chunk("Mdss", 1, raw(lane.ctrlType, lane.ctrlNum), zeros(3)),
                  chunk("MdCD", 1, u32(std::ssize(lane.breakpoints)), events));

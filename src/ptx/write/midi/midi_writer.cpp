@@ -105,8 +105,9 @@ void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timelin
         // An instrument's mute is that of its fader.
         const bool hasMuteLane = track.spec.type == ZelTrackKind::midi && track.spec.mute && !track.spec.mute->empty();
         if (!hasMuteLane) continue;
-        edits.replace(requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
-                      tickLaneBlock(*track.spec.mute, timeline));
+        edits.replace(
+            requireChild(midiControls(strips.at(track.index)), {ContentType::lane}),
+            tickLaneBlock(*track.spec.mute, timeline, {laneOwner(track.spec) + " mute", LaneReading::stepOn}));
     }
     edits.applyTo(image);
 }

@@ -17,17 +17,19 @@ std::vector<TrackStrip> automatedStrips(ByteView image, const PTXSessionSpec& sp
     return audioStrips(image, spec);
 }
 
-void writeOwnLanes(Bytes& image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane, Block FaderParts::*block) {
+void writeOwnLanes(Bytes& image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane, Block FaderParts::*block,
+                   const std::string& laneName, LaneReading reading) {
     ImageEdits edits;
     for (const auto& [track, strip] : automatedStrips(image, spec)) {
-        replaceLane(edits, faderParts(ownFader(strip)).*block, track.*lane);
+        replaceLane(edits, faderParts(ownFader(strip)).*block, track.*lane,
+                    {laneOwner(track) + " " + laneName, reading});
     }
     edits.applyTo(image);
 }
 
 const SpecLane& rightPan(const SpecLane& pan, const SpecLane& panR) { return hasPoints(panR) ? panR : pan; }
 
-void planSendPan(ImageEdits& edits, const FaderParts& fader, const PTXSendSpec& send) {
+void planSendPan(ImageEdits& edits, const FaderParts& fader, const PTXSendSpec& send, const std::string& name) {
     PannerLanes left = send.surround ? sendPannerLanes(*send.surround) : PannerLanes{};
     std::erase_if(left, [](const auto& slot) { return !hasPoints(*slot.second); });
     const bool needsAllSlots = left.upper_bound(PannerSlot::rearPan) != left.end();
@@ -37,8 +39,8 @@ void planSendPan(ImageEdits& edits, const FaderParts& fader, const PTXSendSpec& 
     right.emplace(PannerSlot::frontPan, &rightPan(send.pan, send.panR));
 
     const PannerSize size = needsAllSlots ? PannerSize::allSlots : PannerSize::unchanged;
-    replacePannerLanes(edits, fader.leftPanner, left, size);
-    replacePannerLanes(edits, fader.rightPanner, right, size);
+    replacePannerLanes(edits, fader.leftPanner, left, name, size);
+    replacePannerLanes(edits, fader.rightPanner, right, name + " right", size);
 }
 
 /// The first value of a lane, which holds from the start of the session.
@@ -69,21 +71,21 @@ void alignControlsWithLanes(Bytes& image, const PTXSessionSpec& spec) {
 }
 
 void writeVolumeAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    writeOwnLanes(image, spec, &PTXTrackSpec::volume, &FaderParts::volume);
+    writeOwnLanes(image, spec, &PTXTrackSpec::volume, &FaderParts::volume, "volume", LaneReading::linear);
 }
 
 void writePanAutomation(Bytes& image, const PTXSessionSpec& spec) {
     ImageEdits edits;
     for (const auto& [track, strip] : automatedStrips(image, spec)) {
         const FaderParts fader = faderParts(ownFader(strip));
-        replacePanLane(edits, fader.leftPanner, track.pan);
-        replacePanLane(edits, fader.rightPanner, rightPan(track.pan, track.panR));
+        replacePanLane(edits, fader.leftPanner, track.pan, laneOwner(track));
+        replacePanLane(edits, fader.rightPanner, rightPan(track.pan, track.panR), laneOwner(track) + " right");
     }
     edits.applyTo(image);
 }
 
 void writeMuteAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    writeOwnLanes(image, spec, &PTXTrackSpec::mute, &FaderParts::mute);
+    writeOwnLanes(image, spec, &PTXTrackSpec::mute, &FaderParts::mute, "mute", LaneReading::stepOn);
 }
 
 void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
@@ -92,10 +94,13 @@ void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
         for (const auto& [send, entry] : trackSends(track)) {
             const FaderParts fader = faderParts(entry);
             if (fader.assignments.empty()) continue;
-            replaceLane(edits, fader.volume, send.volume);
-            replaceLane(edits, fader.mute, send.mute);
-            if (send.surround && fader.lfe.lane) replaceLane(edits, *fader.lfe.lane, send.surround->lfe);
-            planSendPan(edits, fader, send);
+            const std::string name = laneOwner(track.track, send);
+            replaceLane(edits, fader.volume, send.volume, {name + " volume"});
+            replaceLane(edits, fader.mute, send.mute, {name + " mute", LaneReading::stepOn});
+            if (send.surround && fader.lfe.lane) {
+                replaceLane(edits, *fader.lfe.lane, send.surround->lfe, {name + " LFE"});
+            }
+            planSendPan(edits, fader, send, name);
         }
     }
     edits.applyTo(image);

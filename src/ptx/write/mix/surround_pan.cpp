@@ -70,9 +70,10 @@ void planTrackPanner(ImageEdits& edits, const TrackStrip& owner, std::string_vie
     if (left.empty() && right.empty() && !writesLFE) return;
 
     const FaderParts fader = faderParts(ownFader(owner.strip));
-    if (writesLFE) replaceLane(edits, stripPart(fader.lfe.lane), panner.lfe);
-    replacePannerLanes(edits, fader.leftPanner, left, PannerSize::allSlots);
-    replacePannerLanes(edits, fader.rightPanner, right, PannerSize::allSlots);
+    const std::string name = laneOwner(owner.track);
+    if (writesLFE) replaceLane(edits, stripPart(fader.lfe.lane), panner.lfe, {name + " LFE"});
+    replacePannerLanes(edits, fader.leftPanner, left, name, PannerSize::allSlots);
+    replacePannerLanes(edits, fader.rightPanner, right, name + " right", PannerSize::allSlots);
 }
 
 }  // namespace

@@ -16,9 +16,23 @@ constexpr int64_t onePointRecordSize = 20;
 
 auto laneValue(const SpecPoint& point) { return stored<int16_t>(clampedTo<int16_t>(point.raw)); }
 
-void sortByPosition(std::vector<SpecPoint>& points) {
+void sortByPosition(std::vector<SpecPoint>& points, const LaneUse& use) {
     if (!std::ranges::is_sorted(points, {}, &SpecPoint::pos)) std::ranges::stable_sort(points, {}, &SpecPoint::pos);
-    if (points.front().pos < 0) logWarning("automation before the start of the session was moved to its start");
+    if (points.front().pos < 0) {
+        logWarning("{}: automation before the start of the session was moved to its start", use.name);
+    }
+}
+
+/// `limitPointCount` for a sorted lane whose first point lies at the start, whatever its position.
+void limitLanePointCount(std::vector<SpecPoint>& points, const LaneUse& use) {
+    if (points.size() <= mostLanePoints) return;
+    // Judged as they are stored, so that values that clamp alike and positions before the start count as equal.
+    for (SpecPoint& point : points) {
+        point.pos = std::max<int64_t>(point.pos, 0);
+        point.raw = clampedTo<int16_t>(point.raw);
+    }
+    points.front().pos = 0;
+    limitPointCount(points, &SpecPoint::pos, &SpecPoint::raw, use);
 }
 
 /// The first point lies at the start of the session, whatever its position.
@@ -42,10 +56,10 @@ Bytes encodeLane(std::span<const SpecPoint> points, bool isInTicks) {
 bool isHeld(const SpecPoint& point) { return point.pos <= std::numeric_limits<uint32_t>::max(); }
 
 /// Drops the points of a sorted lane that lie beyond what a lane can hold; the first value stays.
-void dropUnheldPoints(std::vector<SpecPoint>& points) {
+void dropUnheldPoints(std::vector<SpecPoint>& points, const LaneUse& use) {
     const auto beyond = std::ranges::find_if_not(points, isHeld);
     if (beyond == points.end()) return;
-    logWarning("{} automation points later than {} samples were dropped, as a lane cannot hold them",
+    logWarning("{}: {} automation points later than {} samples were dropped, as a lane cannot hold them", use.name,
                std::distance(beyond, points.end()), std::numeric_limits<uint32_t>::max());
     const SpecPoint first = points.front();
     points.erase(beyond, points.end());
@@ -54,24 +68,34 @@ void dropUnheldPoints(std::vector<SpecPoint>& points) {
 
 }  // namespace
 
+std::string laneOwner(const PTXTrackSpec& track) { return fmt::format("track '{}'", track.name); }
+
+std::string laneOwner(const PTXTrackSpec& track, const PTXSendSpec& send) {
+    return fmt::format("{} send to '{}'", laneOwner(track), send.bus);
+}
+
 Bytes restingLaneBlock(int64_t value) { return encodeLane(std::array{SpecPoint{.raw = value}}, false); }
 
 Bytes restingTickLaneBlock(int64_t value) { return encodeLane(std::array{SpecPoint{.raw = value}}, true); }
 
-Bytes laneBlock(std::vector<SpecPoint> points) {
-    sortByPosition(points);
-    dropUnheldPoints(points);
+Bytes laneBlock(std::vector<SpecPoint> points, const LaneUse& use) {
+    sortByPosition(points, use);
+    dropUnheldPoints(points, use);
     if (points.front().pos != 0) points.insert(points.begin(), SpecPoint{.raw = points.front().raw});
+    limitLanePointCount(points, use);
     return encodeLane(points, false);
 }
 
-Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline) {
-    sortByPosition(points);
-    if (std::ranges::all_of(points, isHeld)) return encodeLane(points, true);
+Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline, const LaneUse& use) {
+    sortByPosition(points, use);
+    if (std::ranges::all_of(points, isHeld)) {
+        limitLanePointCount(points, use);
+        return encodeLane(points, true);
+    }
     // The first point holds from the start, as in ticks.
     points.front().pos = 0;
     for (SpecPoint& point : points) point.pos = timeline.ticksToSamples(point.pos);
-    return laneBlock(std::move(points));
+    return laneBlock(std::move(points), use);
 }
 
 }  // namespace quorvel::ptx
