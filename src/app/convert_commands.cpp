@@ -89,6 +89,7 @@ std::string exportedText(Arguments arguments) {
     const std::string extension = lowercaseExtension(input);
     if (extension != "ptx" && extension != "rpp") throw Error("--export-zel input must be a .ptx or .rpp file");
     refuseToReplaceInput(input, arguments[1]);
+    refuseOutputOfAnotherKind(arguments[1], "zel");
     if (extension == "ptx") {
         announce("PTX→Zel", input);
         return ZelSerialization::encode(ptx::read::importPTXSession(input, {}, printIndented),

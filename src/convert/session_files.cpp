@@ -1,8 +1,11 @@
 #include "convert/session_files.hpp"
 
+#include <array>
+
 #include <fmt/core.h>
 
 #include "platform/atomic_file.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -49,6 +52,14 @@ void writeOutputFile(const std::string& path, std::string_view content) {
 void refuseToReplaceInput(const std::string& input, const std::string& output) {
     if (!isSameFile(input, output)) return;
     throw Error(fmt::format("The output is the input file itself ({}); choose another name", lastPathComponent(input)));
+}
+
+void refuseOutputOfAnotherKind(const std::string& output, std::string_view writtenExtension) {
+    const std::string extension = lowercaseExtension(output);
+    constexpr std::array<std::string_view, 4> sessionExtensions{"ptx", "rpp", "zel", "drp"};
+    if (extension == writtenExtension || !isOneOf(std::string_view(extension), sessionExtensions)) return;
+    throw Error(fmt::format("The output '{}' is named as a .{} file, but a .{} file is written; name it .{}",
+                            lastPathComponent(output), extension, writtenExtension, writtenExtension));
 }
 
 }  // namespace quorvel

@@ -28,6 +28,10 @@ void writeOutputFile(const std::string& path, std::string_view content);
 /// Throws `Error` when writing `output` would replace `input`.
 void refuseToReplaceInput(const std::string& input, const std::string& output);
 
+/// Throws an `Error` when the output is named for another kind of session than `writtenExtension`, the kind that is
+/// written: such a file would be taken for, or replace, a session of that kind. Other names are left to the user.
+void refuseOutputOfAnotherKind(const std::string& output, std::string_view writtenExtension);
+
 /// The stored setting behind `--expandAllChannels`.
 constexpr const char* expandAllChannelsSetting = "pref_drpExpandAllChannels";
 

@@ -31,6 +31,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     checkFolderName(job.audioFolderName, "audio");
     checkFolderName(job.videoFolderName, "video");
     refuseToReplaceInput(job.input, job.output);
+    refuseOutputOfAnotherKind(job.output, "ptx");
     const std::string folder = folderOf(job.output);
     if (job.standalone) {
         const auto conflicts = RPPAudioPipeline::conflictingPoolFiles(spec, folder, job.audioFolderName);

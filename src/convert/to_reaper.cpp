@@ -28,6 +28,7 @@ void checkFolderNames(const rpp::write::ConversionOptions& options) {
 RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
     refuseToReplaceInput(job.input, job.output);
+    refuseOutputOfAnotherKind(job.output, "rpp");
     rpp::write::RppComposer composer(session, job.options);
     if (job.audioDir) composer.audioDir = absolutePath(*job.audioDir);
     composer.outputDir = absolutePath(job.outputDir.value_or(folderOf(job.output)));
