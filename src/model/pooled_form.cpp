@@ -80,10 +80,8 @@ std::vector<ZelFade> ownFades(const FadedClip& clip) {
 /// One clip for the channels of one. Their split-mono files all enter the pool, where they are merged by name.
 ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& pool) {
     const FadedClip& first = *channels.front();
+    // The clip keeps its own edges: a crossfade that is not centred on the cut says where it starts.
     ZelNestedClip clip = *first.clip;
-    clip.start = first.start;
-    clip.end = first.end;
-    clip.sourceIn = first.sourceIn;
     clip.fades = ownFades(first);
     clip.chanTargetLane.reset();
     clip.sourceFile = pool.audioFile(std::string(first.file())).name;
@@ -100,6 +98,11 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
     if (isOneChannel) {
         clip.setSourceStart(clip.chanSourceStart.value_or(0));
         clip.setSourceCount(1);
+    } else if (first.file() != channels.back()->file()) {
+        // The sides of a split-mono pair: the clip plays as many channels as it has sides, found by their names
+        // when the pool cannot merge them.
+        clip.chanSourceStart.reset();
+        clip.setSourceCount(std::ssize(channels));
     } else if (clip.chanSourceStart.value_or(0) > 0) {
         clip.chanSourceCount = std::ssize(channels);
     }

@@ -6,6 +6,7 @@
 
 #include "support/collections.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 
@@ -101,21 +102,29 @@ const std::map<std::string, int64_t> leastKept{
     {"v2020.9-song", 119}, {"v2021.3-film", 969},  {"v2024.10-drums", 43},
 };
 
-TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
-    SKIP_WITHOUT_CORPUS();
-    SKIP_WITHOUT_OUTSIDE_READERS();
+/// Takes the session at `path` to `between` and back to `session`.
+using Road = void (*)(const std::string& path, const std::string& between, const std::string& session);
+
+/// How many of its facts a session keeps, and how many it has.
+struct Kept {
+    int64_t kept = 0;
+    int64_t total = 0;
+};
+
+/// Takes every real session along `road` and back, prints what each keeps, and returns what each kept.
+std::map<std::string, Kept> keptAlong(Road road, std::string_view betweenExtension) {
+    std::map<std::string, Kept> keptBySession;
     int64_t total = 0;
     int64_t kept = 0;
     std::vector<std::string> written;
     const TemporaryDirectory folder;
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
         const std::string name = fileStem(lastPathComponent(path));
-        const std::string project = folder / (name + "/" + name + ".rpp");
+        const std::string between = folder / fmt::format("{}/{}.{}", name, name, betweenExtension);
         const std::string session = folder / (name + "/back/" + name + ".ptx");
         std::filesystem::create_directories(parentPath(session));
-        ASSERT_TRUE(test::runQuorvel({"--convert", path, project}).succeeded()) << name;
-        const ProcessResult back = test::runQuorvel({"--convert", project, session});
-        ASSERT_TRUE(back.succeeded()) << name << ": " << back.errors;
+        road(path, between, session);
+        if (::testing::Test::HasFatalFailure()) return {};
         written.push_back(session);
 
         const Facts before = factsOf(test::outsideFacts(path));
@@ -124,6 +133,7 @@ TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
         const std::vector<std::string> gained = missingFrom(after, before);
         total += countOf(before);
         kept += countOf(before) - std::ssize(lost);
+        keptBySession[name] = {countOf(before) - std::ssize(lost), countOf(before)};
         fmt::print("{}: kept {} of {} facts\n", name, countOf(before) - std::ssize(lost), countOf(before));
         for (const std::string& fact : lost) fmt::print("  lost   {}\n", fact);
         for (const std::string& fact : gained) fmt::print("  gained {}\n", fact);
@@ -133,9 +143,6 @@ TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
         for (const std::string& fact : gained) {
             EXPECT_FALSE(isAbout(fact, "crossfade")) << name << ": gained " << fact;
         }
-        if (const int64_t* least = findValue(leastKept, name)) {
-            EXPECT_GE(countOf(before) - std::ssize(lost), *least) << name;
-        }
     }
     fmt::print("kept {} of {} facts\n", kept, total);
     // The clip lists and the fades are sound; what the checker still finds elsewhere is printed.
@@ -144,6 +151,47 @@ TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
         for (const char* block : {"0x1050", "0x1052", "0x2630", "0x262f"}) {
             EXPECT_EQ(fault.find(block), std::string::npos) << fault;
         }
+    }
+    return keptBySession;
+}
+
+void expectRun(const std::vector<std::string>& arguments) {
+    const ProcessResult run = test::runQuorvel(arguments);
+    ASSERT_TRUE(run.succeeded()) << joined(arguments, " ") << ": " << run.output << run.errors;
+}
+
+TEST(FactsRoundTrip, RealSessionsKeepTheirFactsThroughAREAPERProject) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const auto kept = keptAlong(
+        [](const std::string& path, const std::string& project, const std::string& session) {
+            expectRun({"--convert", path, project});
+            expectRun({"--convert", project, session});
+        },
+        "rpp");
+    for (const auto& [name, count] : kept) {
+        if (const int64_t* least = findValue(leastKept, name)) {
+            EXPECT_GE(count.kept, *least) << name;
+        }
+    }
+}
+
+// The interchange file is our own, so it keeps every fact.
+TEST(FactsRoundTrip, RealSessionsKeepEveryFactThroughAnInterchangeFile) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const auto kept = keptAlong(
+        [](const std::string& path, const std::string& interchange, const std::string& session) {
+            expectRun({"--export-zel", path, interchange});
+            expectRun({"--import-zel", interchange, session, "--no-standalone"});
+        },
+        "zel");
+    // A written session holds no master fader, so its level stays behind. And the song's one MIDI clip starts before
+    // the session does, where its end is rounded to another sample than in the session it came from.
+    const std::map<std::string, int64_t> shortOf{{"v2020.9-song", 2}, {"v2024.10-drums", 1}};
+    for (const auto& [name, count] : kept) {
+        const int64_t* short_ = findValue(shortOf, name);
+        EXPECT_GE(count.kept, count.total - (short_ ? *short_ : 0)) << name;
     }
 }
 

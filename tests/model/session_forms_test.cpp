@@ -115,8 +115,10 @@ TEST(SessionForms, FlatToPooled) {
     const ZelTrack& audio = pooled.tracks.at(0);
     ASSERT_EQ(audio.clips.size(), 2);
     EXPECT_EQ(audio.clips[0].sourceFile, "G.L");
-    EXPECT_EQ(audio.clips[0].end, 1100);
-    EXPECT_EQ(audio.clips[0].fades.size(), 1);
+    // The clip ends on its cut, and its crossfade says where it starts, whether or not it is centred on the cut.
+    EXPECT_EQ(audio.clips[0].end, 1000);
+    ASSERT_EQ(audio.clips[0].fades.size(), 1);
+    EXPECT_EQ(audio.clips[0].fades[0].start, 900);
     EXPECT_TRUE(audio.clips[1].fades.empty());
     EXPECT_EQ(audio.clips[1].chanSourceCount, 2);
     EXPECT_EQ(audio.playlists.at(0).clips.size(), 1);
