@@ -24,8 +24,8 @@ bool feedsMaster(const MappedTrack& made) {
 std::string outputFormat(const MappedTrack& made) { return made.pannerFormat.value_or(made.track.format); }
 
 std::string chooseMasterFormat(const RPPProject& project, std::vector<std::string> candidates) {
-    const auto declared = masterFormat(project.masterChannels);
-    if (declared && !project.masterHardwareOutputs.empty()) candidates.push_back(*declared);
+    // REAPER's master is as wide as it says, stereo unless it says more, however narrow the tracks that feed it.
+    if (const auto declared = masterFormat(project.masterChannels)) candidates.push_back(*declared);
     return std::ranges::max(candidates, {}, formatRank);
 }
 

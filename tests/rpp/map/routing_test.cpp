@@ -31,6 +31,21 @@ TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
     for (const auto& [text, outputs] : cases) EXPECT_EQ(MappedProject(text).outputs(), outputs) << text;
 }
 
+// Mono tracks pan into REAPER's master, which is stereo unless the project says it is wider.
+TEST(Routing, TheMasterIsAsWideAsReaperSaysHoweverNarrowItsTracks) {
+    const std::string monoTracks = trackText("Dialog", "PANMODE 3") + trackText("Foley", "PANMODE 3");
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {monoTracks, "stereo", "MASTER Bus"},
+        {"MASTER_NCH 6 6;" + monoTracks, "5.1", "MASTER Bus.Stereo"},
+    };
+    for (const auto& [text, format, output] : cases) {
+        const MappedProject project(text);
+        EXPECT_EQ(project.track("MASTER").format, format) << text;
+        EXPECT_EQ(project.track("Dialog").format, "mono") << text;
+        EXPECT_EQ(project.track("Dialog").output, output) << text;
+    }
+}
+
 TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
     const auto chain = [](const std::string& plugin) {
         return "<FXCHAIN;<VST \"" + plugin + "\" plugin.dll 0 \"\" 1919251321;AAAA;>;>;";
