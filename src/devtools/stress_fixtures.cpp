@@ -220,7 +220,6 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
         PTXTrackSpec video = stressTrack(
             "Video " + std::to_string(n), Kind::video, "mono", {}, stressColor(n + 3),
             "Video track #" + std::to_string(n) + " — 5 derivative clips from " + std::string(testMovieName));
-        video.color.reset();  // A video strip has no colour.
         for (int64_t j = 1; j <= 5; ++j) {
             PTXClipSpec clip;
             clip.sourceFile = testMovieName;

@@ -109,6 +109,7 @@ private:
         chunk_.add("MAINSEND", 1, 0);
         chunk_.add("AUTOMODE", 1);
         chunk_.add("BEAT", 1);
+        writeColor();
         writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
         writeMute(std::nullopt);
     }
@@ -118,7 +119,14 @@ private:
         chunk_.add("MUTESOLO", 0, 0, 0);
         writeChannelsAndID(2);
         chunk_.add("MAINSEND", 0, 0);
+        writeColor();
         writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
+    }
+
+    void writeColor() const {
+        if (toggles_.trackColors && (track_.color || track_.isRoutingFolder)) {
+            chunk_.add("PEAKCOL", colorValue(track_.color.value_or(routingFolderColor)));
+        }
     }
 
     void writeAudioTrack(std::optional<int64_t> parentChannels) const {
@@ -138,9 +146,7 @@ private:
         }
         if (toggles_.mainPanAutomation && !usesSurroundPanner()) writePanEnvelopes();
         writeMute(spotRange_);
-        if (toggles_.trackColors && (track_.color || track_.isRoutingFolder)) {
-            chunk_.add("PEAKCOL", colorValue(track_.color.value_or(routingFolderColor)));
-        }
+        writeColor();
         if (toggles_.mainRoutingAssignments) writeOutputs();
         if (parentChannels) chunk_.add("MAINSEND_NCH", pannerChannels().value_or(*parentChannels));
     }

@@ -43,6 +43,7 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
         for (const auto state :
              {&PTXTrackSpec::active, &PTXTrackSpec::hidden, &PTXTrackSpec::solo, &PTXTrackSpec::soloSafe}) {
             auto spec = sessionOf({trackSpec("Z", kind), trackSpec("JAZZ", kind), trackSpec("Picture", Kind::video)});
+            spec.tracks[2].color = paletteIndex({0, 190, 185});
             PTXTrackSpec& changed = spec.tracks[1];
             changed.*state = !(changed.*state);
             changed.color = paletteIndex({200, 30, 30});
@@ -54,11 +55,10 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
                 const auto& read = session.tracks[i];
                 PTXTrackSpec given = spec.tracks[i];
                 if (kind == Kind::midi) {
-                    // A MIDI strip has no place for a colour, a solo or an active state.
+                    // A MIDI strip has a colour, but no place for a solo or an active state.
                     const PTXTrackSpec untouched;
                     std::tie(given.active, given.solo, given.soloSafe) =
                         std::tie(untouched.active, untouched.solo, untouched.soloSafe);
-                    given.color.reset();
                 }
                 EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.notes),
                           std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.notes))

@@ -27,13 +27,14 @@ void writeFaderState(Bytes& image, const FaderParts& fader, const PTXTrackSpec& 
     for (const Block& output : fader.assignments) patch(image, output, assignment::effective, track.active);
 }
 
-/// MIDI and video strips have no place for a colour, a solo or an active state that sessions show.
+/// Every strip's view has a colour, as the video tracks of saved sessions show; MIDI and video strips have no place
+/// for a solo or an active state that sessions show.
 void writeTrackState(Bytes& image, const PTXTrackSpec& track, const Block& strip) {
-    if (!carriesAudio(strip)) return;
     const Block view = stripView(strip);
     if (track.color) {
         patch(image, view, timebaseOffset(view) + trackView::color, raw(track.color->first, track.color->second));
     }
+    if (!carriesAudio(strip)) return;
     const Block head = stripHead(strip);
     setFlagBehind(image, head, requireChild(head, {ContentType::nameRecord}), track.solo);
     setFlagBehind(image, stripViewParent(strip), view, track.soloSafe);
