@@ -394,7 +394,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
-/// What a file that was written lacks, as the alert at the end of a run tells it.
+/// What the writer of the session warned of, among the entries of its report.
 std::vector<std::string> writerWarnings(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
     for (const auto& entry : report.entries) {
