@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 #include "app/convert_flags.hpp"
 #include "convert/session_files.hpp"
+#include "convert/writer_warnings.hpp"
 #include "model/bridge.hpp"
 #include "model/session_forms.hpp"
 #include "model/zel/zel_serialization.hpp"
@@ -54,13 +55,15 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
     const PTXProgress progress{
         .willBuild =
             [&](const PTXSessionSpec& prepared) {
-                printReport(report);
                 if (dumpsSpec) logLine("\n{}\n", ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input)));
                 logText("Generating PTX binary...");
             },
         .willWrite = [](size_t byteCount) { logLine("  PTX data: {} bytes\nEncrypting...", byteCount); }};
     try {
-        return reportWritten(job.output, writePTXFromSpec(std::move(spec), job, report, progress));
+        const size_t byteCount = writePTXFromSpec(std::move(spec), job, report, progress);
+        // Only now, with what the build warned of in it, may the report call the conversion clean.
+        printReport(report);
+        return reportWritten(job.output, byteCount);
     } catch (const StandaloneConflictError& conflict) {
         logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
@@ -114,12 +117,14 @@ int runConvertCommand(Arguments arguments) {
     if (extension != "ptx" && extension != "drp") throw Error("Input must be a .ptx or .rpp file");
 
     announce("Converting", arguments[0]);
+    RPPResult result;
     if (extension == "ptx") {
-        convertPTXToRPP(parseRPPJob(arguments));
+        result = convertPTXToRPP(parseRPPJob(arguments));
     } else {
         const bool expands = arguments.has("--expandAllChannels") || Settings().flag(expandAllChannelsSetting) == true;
-        convertDRPToRPP(plainRPPJob(arguments), expands);
+        result = convertDRPToRPP(plainRPPJob(arguments), expands);
     }
+    logWarningSection(result.warnings);
     return reportWritten(arguments[1]);
 }
 
@@ -138,14 +143,16 @@ int runImportZel(Arguments arguments) {
     const std::string extension = lowercaseExtension(arguments[1]);
     if (extension == "ptx") {
         announce("Zel→PTX", arguments[0]);
-        PTXSessionSpec spec = makePTXSessionSpec(inPooledForm(std::move(session), audioDir));
-        return writeSession(std::move(spec), parsePTXJob(arguments), {}, false);
+        RPPPreflightReport report;
+        PTXSessionSpec spec =
+            makePTXSessionSpec(reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); }));
+        return writeSession(std::move(spec), parsePTXJob(arguments), std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
     announce("Zel→RPP", arguments[0]);
     RPPJob job = plainRPPJob(arguments);
     job.audioDir = audioDir;
-    writeRPP(inFlatForm(std::move(session)), job);
+    logWarningSection(writeRPP(inFlatForm(std::move(session)), job).warnings);
     return reportWritten(job.output);
 }
 

@@ -1,6 +1,7 @@
 #include "convert/to_pro_tools.hpp"
 
 #include "convert/session_files.hpp"
+#include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
 #include "model/bridge.hpp"
 #include "platform/files.hpp"
@@ -44,7 +45,8 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
 
     if (progress.willBuild) progress.willBuild(spec);
-    ptx::BuiltSession session = ptx::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
+    ptx::BuiltSession session = reportingWarnings(
+        report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output)); });
 
     if (progress.willWrite) progress.willWrite(session.image.size());
     const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);

@@ -32,7 +32,7 @@ struct PTXJob {
 /// Hears how the writing of a session goes.
 struct PTXProgress {
     std::function<void()> willPrepareMedia;
-    std::function<void(const PTXSessionSpec&)> willBuild;  ///< From here on the report is complete.
+    std::function<void(const PTXSessionSpec&)> willBuild;  ///< The media stage is done; the build is yet to report.
     std::function<void(size_t byteCount)> willWrite;
 };
 
@@ -49,7 +49,7 @@ public:
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
-/// need be. Returns its size.
+/// need be, and adds what the build warned of to `report`, which is complete once this returns. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is
 /// refused before anything is written.
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,

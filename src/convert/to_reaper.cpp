@@ -1,6 +1,7 @@
 #include "convert/to_reaper.hpp"
 
 #include "convert/session_files.hpp"
+#include "convert/writer_warnings.hpp"
 #include "drp/drp_to_timeline.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
@@ -38,10 +39,12 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
     composer.progress = job.mediaProgress;
 
-    rpp::write::RppComposer::Written written = composer.compose();
+    RPPResult result;
+    rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
     if (job.willWrite) job.willWrite();
     writeOutputFile(job.output, written.text);
-    return {std::move(written.copyFailures)};
+    result.copyFailures = std::move(written.copyFailures);
+    return result;
 }
 
 RPPResult convertPTXToRPP(RPPJob job) {

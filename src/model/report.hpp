@@ -15,9 +15,10 @@ constexpr const char* mixedFormatFolder = "Mixed-format folder";
 constexpr const char* folderWithClips = "Folder with clips";
 constexpr const char* audioCopy = "Audio copy";
 constexpr const char* videoCopy = "Video copy";
+constexpr const char* sessionWriter = "Session writer";
 }  // namespace reportCategories
 
-/// What the mapping of a REAPER project and the media stage found, changed and dropped.
+/// What the mapping of a REAPER project, the media stage and the writer of the session found, changed and dropped.
 struct RPPPreflightReport {
     /// Whether the session's rate is the project's or the common rate of its files.
     enum class SROrigin { rpp, files };

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "convert/to_reaper.hpp"
+#include "convert/writer_warnings.hpp"
 #include "platform/files.hpp"
 #include "ptsl/private_folder.hpp"
 #include "ptsl/session_queries.hpp"
@@ -143,7 +144,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 
     logLine("Converting: {}", lastPathComponent(job.input));
     try {
-        convertPTXToRPP(job);
+        logWarningSection(convertPTXToRPP(job).warnings);
         logLine("OK: {}", lastPathComponent(output));
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());

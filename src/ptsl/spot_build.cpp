@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "convert/session_files.hpp"
+#include "convert/writer_warnings.hpp"
 #include "platform/files.hpp"
 #include "ptsl/spot.hpp"
 #include "ptsl/spot_inputs.hpp"
@@ -58,10 +59,11 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         spec.frameRate = input.frameRate.value_or("24");
         spec.sessionStart = input.sessionStartFrames.value_or(0);
         printSummary(spec);
-        logText(report.renderText());
 
         const std::string output = absolutePath(outputPath);
-        const ptx::BuiltSession built = ptx::PTXSessionBuilder::build(std::move(spec), parentPath(output), output);
+        const ptx::BuiltSession built = reportingWarnings(
+            report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), parentPath(output), output); });
+        logText(report.renderText());
         const Bytes data = ptx::xorScramble(built.image, built.seed);
         writeOutputFile(output, data);
         logLine("OK: {} ({} bytes)", lastPathComponent(output), data.size());

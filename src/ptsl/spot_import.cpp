@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptsl/session_edits.hpp"
@@ -181,7 +182,8 @@ std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string
 
     printStage("Building session…");
     const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
-    const ptx::BuiltSession built = ptx::PTXSessionBuilder::build(std::move(spec), run.folder);
+    const ptx::BuiltSession built =
+        collectingWarnings(result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
     writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
 
     if (run.dryRun) {

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex logMutex;
 std::string* captured = nullptr;
+std::vector<std::string>* capturedWarnings = nullptr;
 
 void writeLine(std::FILE* stream, std::string_view line) {
     const std::lock_guard lock(logMutex);
@@ -27,6 +28,17 @@ void logText(std::string_view line) { writeLine(stdout, line); }
 
 void logToStandardError(std::string_view line) { writeLine(stderr, line); }
 
+void logWarningText(std::string text) {
+    {
+        const std::lock_guard lock(logMutex);
+        if (capturedWarnings) {
+            capturedWarnings->push_back(std::move(text));
+            return;
+        }
+    }
+    logText("WARNING: " + text);
+}
+
 LogCapture::LogCapture() {
     const std::lock_guard lock(logMutex);
     outer_ = std::exchange(captured, &text_);
@@ -40,6 +52,27 @@ LogCapture::~LogCapture() {
 std::string LogCapture::text() const {
     const std::lock_guard lock(logMutex);
     return text_;
+}
+
+WarningCapture::WarningCapture() {
+    const std::lock_guard lock(logMutex);
+    outer_ = std::exchange(capturedWarnings, &warnings_);
+}
+
+WarningCapture::~WarningCapture() {
+    end();
+    for (std::string& warning : warnings_) logWarningText(std::move(warning));
+}
+
+std::vector<std::string> WarningCapture::take() {
+    end();
+    return std::exchange(warnings_, {});
+}
+
+void WarningCapture::end() {
+    const std::lock_guard lock(logMutex);
+    if (!std::exchange(isActive_, false)) return;
+    capturedWarnings = outer_;
 }
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -23,10 +24,13 @@ void logLine(fmt::format_string<Args...> format, Args&&... args) {
     logText(fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
-/// The same behind "WARNING: ".
+/// `logText` of a text behind "WARNING: ", unless a `WarningCapture` takes it.
+void logWarningText(std::string text);
+
+/// `logWarningText` of a formatted text.
 template <typename... Args>
 void logWarning(fmt::format_string<Args...> format, Args&&... args) {
-    logText("WARNING: " + fmt::vformat(format, fmt::make_format_args(args...)));
+    logWarningText(fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
 /// Collects what any thread logs for as long as it lives, and keeps it off both streams.
@@ -43,6 +47,27 @@ public:
 private:
     std::string text_;
     std::string* outer_;
+};
+
+/// Takes the warnings that any thread logs for as long as it lives, so that they can be told with the rest of a
+/// result rather than among the log's lines; every other line is logged as before. Warnings that were not taken when
+/// it ends are logged then.
+class WarningCapture {
+public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    /// Ends the capture, and returns the texts of the warnings without "WARNING: ".
+    std::vector<std::string> take();
+
+private:
+    void end();
+
+    std::vector<std::string> warnings_;
+    std::vector<std::string>* outer_;
+    bool isActive_ = true;
 };
 
 }  // namespace quorvel

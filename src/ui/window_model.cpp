@@ -171,6 +171,14 @@ std::vector<std::string> clipSources(const ZelSession& session) {
     return sources;
 }
 
+/// Adds to the text of the alert at the end of a run what the writer of the file (a "session" or a "project") warned
+/// of, so that a file written without the user's data never passes for a clean conversion.
+void addWarningParagraph(std::string& text, std::string_view file, const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += fmt::format("The {} was written with these warnings:\n\n{}", file, fmt::join(warnings, "\n"));
+}
+
 }  // namespace
 
 void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
@@ -371,6 +379,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 failure = "The project was written, but some media could not be copied:\n\n" +
                           fmt::format("{}", fmt::join(result.copyFailures, "\n"));
             }
+            addWarningParagraph(failure, "project", result.warnings);
             post([summary = hubSessionSummary(*session), output = job.output, failure, load](WindowModel& model) {
                 model.progressFraction.reset();
                 model.finishRun(load, output, summary, failure, true);
@@ -384,6 +393,15 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 }
 
 namespace {
+
+/// What the writer of the session warned of, among the entries of its report.
+std::vector<std::string> writerWarnings(const RPPPreflightReport& report) {
+    std::vector<std::string> lines;
+    for (const auto& entry : report.entries) {
+        if (entry.category == reportCategories::sessionWriter) lines.push_back(entry.message);
+    }
+    return lines;
+}
 
 /// The lines of a media stage's report that tell of files it could not prepare: its errors, and the audio and video
 /// files that it linked where it was to copy them.
@@ -452,6 +470,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
                 failure = "The session was written, but some media could not be prepared:\n\n" +
                           fmt::format("{}", fmt::join(failures, "\n"));
             }
+            addWarningParagraph(failure, "session", writerWarnings(report));
             post([summary, output = job.output, failure, load](WindowModel& model) {
                 model.finishRun(load, output, summary, failure, false);
             });

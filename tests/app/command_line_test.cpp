@@ -13,6 +13,7 @@
 namespace quorvel {
 namespace {
 
+using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -160,6 +161,49 @@ TEST_F(CommandLine, ASessionMakesTheRoundThroughTheInterchangeFile) {
     const ProcessResult wrongOutput = run({"--import-zel", "session.zel", "back.wav"});
     EXPECT_EQ(wrongOutput.output, "ERROR: --import-zel output must be a .rpp or .ptx file\n");
     EXPECT_EQ(wrongOutput.status, 1);
+}
+
+TEST_F(CommandLine, TheReportHoldsWhatTheSessionWriterWarnedOf) {
+    // The writer, not the mapping, moves a marker that lies before the start to it.
+    writeFileAtomically(folder / "early.rpp", R"(<REAPER_PROJECT 0.1 "6.0" 1
+  SAMPLERATE 48000 0 0
+  MARKER 1 -1 "Early" 0
+  <TRACK
+    NAME "Dialogue"
+  >
+>
+)");
+    ASSERT_TRUE(run({"--export-zel", "early.rpp", "early.zel"}).succeeded());
+    ASSERT_TRUE(run({"--export-zel", "project.rpp", "project.zel"}).succeeded());
+    const std::string clean = "No warnings — clean conversion.";
+    const std::string moved = "    ⚠ [Session writer]: marker 'Early' lies before the session start — moved there";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool warns;
+    };
+    const Case cases[] = {
+        {{"--convert", "early.rpp", "out/early.ptx"}, true},
+        {{"--import-zel", "early.zel", "out/early-zel.ptx"}, true},
+        {{"--import-zel", "project.zel", "out/project-zel.ptx"}, false},
+    };
+    for (const Case& road : cases) {
+        const ProcessResult result = run(road.arguments);
+        ASSERT_TRUE(result.succeeded()) << result.output << result.errors;
+        const auto lines = linesOf(result.output);
+        const auto heading = std::ranges::find(lines, "Preflight Report");
+        // The report comes once the session is built, with nothing after it but the file that was written.
+        ASSERT_NE(heading, lines.end()) << result.output;
+        EXPECT_LT(std::ranges::find(lines, "Generating PTX binary..."), heading) << result.output;
+        EXPECT_THAT(lines.back(), StartsWith("OK: ")) << result.output;
+        const std::vector<std::string> report(heading, lines.end());
+        if (road.warns) {
+            EXPECT_THAT(report, Not(Contains(clean))) << result.output;
+            EXPECT_THAT(report, Contains(moved)) << result.output;
+            EXPECT_THAT(result.output, Not(HasSubstr("WARNING:"))) << result.output;
+        } else {
+            EXPECT_THAT(report, Contains(clean)) << result.output;
+        }
+    }
 }
 
 TEST_F(CommandLine, EveryRoadWritesIntoAFolderThatDoesNotExistYet) {

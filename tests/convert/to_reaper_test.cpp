@@ -2,6 +2,7 @@
 
 #include "convert/to_reaper.hpp"
 #include "convert/session_files.hpp"
+#include "model/flat_session.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/read/media_path.hpp"
@@ -62,6 +63,19 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     EXPECT_GT(receives, 0);
     EXPECT_GT(fades, 0);
     EXPECT_GT(items, 0);
+}
+
+TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
+    const TemporaryDirectory folder;
+    const ZelTrack keys{
+        .name = "Keys", .typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    const LogCapture log;
+    const RPPResult result =
+        writeRPP(ZelSession{.tracks = {keys}}, {.input = folder / "keys.ptx", .output = folder / "keys.rpp"});
+    EXPECT_THAT(result.warnings,
+                testing::ElementsAre(testing::StartsWith("'Keys': instrument track without a plug-in")));
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("WARNING")));
+    EXPECT_TRUE(isRegularFile(folder / "keys.rpp"));
 }
 
 }  // namespace

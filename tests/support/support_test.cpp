@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "support/base64.hpp"
 #include "support/error.hpp"
 #include "support/inflate.hpp"
+#include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
@@ -118,6 +120,30 @@ TEST(ParallelFor, KeepsToItsThreadsAndReportsTheFirstFailure) {
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "10");
     }
+}
+
+TEST(WarningCapture, TakesWarningsFromEveryThreadAndLetsTheOtherLinesPass) {
+    const LogCapture log;
+    std::vector<std::string> taken;
+    {
+        WarningCapture capture;
+        logLine("Building...");
+        parallelFor(8, [](size_t index) { logWarning("lane {}: points dropped", index); });
+        taken = capture.take();
+        logWarning("after the build");
+    }
+    EXPECT_EQ(taken.size(), 8);
+    EXPECT_EQ(std::ranges::count(taken, "lane 7: points dropped"), 1);
+    EXPECT_EQ(log.text(), "Building...\nWARNING: after the build\n");
+
+    // A build that throws before they are taken still leaves its warnings in the log.
+    try {
+        const WarningCapture capture;
+        logWarning("clip 'x' moved to 0");
+        throw Error("failed");
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(log.text(), "Building...\nWARNING: after the build\nWARNING: clip 'x' moved to 0\n");
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
+    EXPECT_FALSE(window.model().errorAlert);
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
     // The button opens the folder in the desktop's file manager, and says so in this platform's words.
@@ -351,6 +352,31 @@ TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
     EXPECT_TRUE(isRegularFile(folder.path() + "/Cut/cut/cut.ptx"));
     EXPECT_TRUE(window.model().lastOutputPath);
     EXPECT_THAT(window.model().errorAlert.value_or(""), testing::HasSubstr("reel1.mov"));
+}
+
+TEST(MainWindow, EndsARunWithWhatTheSessionWriterWarnedOf) {
+    const TemporaryDirectory folder;
+    createDirectories(folder.path() + "/Early");
+    writeFileAtomically(folder.path() + "/Early/early.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 48000 0 0
+  MARKER 1 -1 "Early" 0
+  <TRACK
+    NAME "Dialogue"
+  >
+>
+)");
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/Early/early.rpp"});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(window.model().lastOutputPath);
+    auto* alert = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "The session was written with these warnings:\n\n"
+              "marker 'Early' lies before the session start — moved there");
+    alert->button(QMessageBox::Ok)->click();
 }
 
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {

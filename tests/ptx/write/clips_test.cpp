@@ -163,7 +163,7 @@ TEST(WrittenClips, FadesSurroundTheirClipOnEveryChannelThatItReaches) {
     const auto built = buildChecked(sessionWith("stereo", {second, lost, first}, {missingFile("a")}));
     EXPECT_EQ(describePlaylists(built.image).at(1),
               "fade @100, x.R 0:0 1+90 @100, fade-10 @190, y.R 0:0 11+110 @190, fade @300");
-    EXPECT_THAT(built.log, HasSubstr("  WARNING: clip 'gone' not found in pool\n"));
+    EXPECT_THAT(built.log, HasSubstr("WARNING: clip 'gone' not found in pool\n"));
 
     const auto fadeCounterOf = [](const Bytes& image) {
         return requireBlock(image, ContentType::editTools).read(fadeCounter);

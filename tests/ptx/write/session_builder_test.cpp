@@ -115,7 +115,7 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
     EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'Vox' renamed to 'Vox.2'"),
                                   HasSubstr("WARNING: track 9 has no name — named 'Track 9.1'"),
                                   HasSubstr("  Playlist 'Take' → 'Take.1' (PT requires unique playlist names)\n"),
-                                  HasSubstr("WARN: track 'Vox' format 'Stereo' not recognised")));
+                                  HasSubstr("WARNING: track 'Vox' format 'Stereo' not recognised")));
 }
 
 TEST(WorkingCopy, WhatAStripCannotHoldIsDroppedWithAWarning) {

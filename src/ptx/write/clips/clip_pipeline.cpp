@@ -103,7 +103,7 @@ private:
 
     void addClips(ChannelEntries& entries, const ClipOp& op, const std::string& suffix) {
         if (!op.source) {
-            logLine("  WARNING: clip '{}' not found in pool", withoutMediaExtension(op.clips.front()->spec.sourceFile));
+            logWarning("clip '{}' not found in pool", withoutMediaExtension(op.clips.front()->spec.sourceFile));
             return;
         }
         for (const PlannedClip* clip : op.clips) {

@@ -101,8 +101,8 @@ void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& nam
 void replaceUnknownFormats(std::vector<PTXTrackSpec>& tracks) {
     for (PTXTrackSpec& track : tracks) {
         if (isKnownFormat(track.format)) continue;
-        logLine("WARN: track '{}' format '{}' not recognised — downcasting to {}", track.name, track.format,
-                fallbackFormat);
+        logWarning("track '{}' format '{}' not recognised — downcasting to {}", track.name, track.format,
+                   fallbackFormat);
         track.format = fallbackFormat;
     }
 }

@@ -89,7 +89,7 @@ private:
         const ZelPoolFile* file = names_.find(clip.sourceFile);
         const int64_t* fileIndex = findValue(fileIndexes_, file ? file : names_.find(baseName));
         if (!fileIndex) {
-            logLine("  WARNING: clip '{}' not found in pool", baseName);
+            logWarning("clip '{}' not found in pool", baseName);
             return;
         }
         const ClipExtent extent = clipExtent(clip, owner);
