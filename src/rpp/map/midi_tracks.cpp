@@ -118,10 +118,8 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
     ZelTrack track = makeTrack(mapping, source, name, isInstrument ? ZelTrackKind::instrument : ZelTrackKind::midi);
     if (isInstrument) {
         mapTrackMix(mapping, source, planLayout(mapping, source, name), track);
-    } else if (!source.muteEnvelope.empty()) {
-        track.mute = mutePointsInTicks(source.muteEnvelope, mapping.time);
-    } else if (source.muteSolo.mute != 0) {
-        track.mute = {MutePoint{.muted = true}};
+    } else {
+        mapMute(source, mutePointsInTicks(source.muteEnvelope, mapping.time), track);
     }
     if (source.freeMode == freeModes::fixedLanes && mapping.options.playlistsFromLanes &&
         laneCount(source, source.laneNames.size()) > 1) {

@@ -56,6 +56,16 @@ ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::st
             .notes = valueOr(mapping.project.trackNotes, source.guid)};
 }
 
+void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track) {
+    track.active = !source.notedAsInactive;
+    const bool isMuted = source.notedAsInactive ? source.mutedWhileInactive : source.muteSolo.mute != 0;
+    if (!envelope.empty()) {
+        track.mute = std::move(envelope);
+    } else if (isMuted) {
+        track.mute = {MutePoint{.muted = true}};
+    }
+}
+
 void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& layout, ZelTrack& track) {
     track.format = layout.format;
     track.solo = source.muteSolo.solo != 0;
@@ -69,11 +79,7 @@ void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& la
         track.volume = {VolumePoint{.dB = dB}};
     }
     if (!layout.hasPannerInputs) mapPan(mapping, source, track);
-    if (!source.muteEnvelope.empty()) {
-        track.mute = mutePoints(source.muteEnvelope, mapping.time);
-    } else if (source.muteSolo.mute != 0) {
-        track.mute = {MutePoint{.muted = true}};
-    }
+    mapMute(source, mutePoints(source.muteEnvelope, mapping.time), track);
     track.inserts = trackInserts(source.fx, mapping.time);
 }
 

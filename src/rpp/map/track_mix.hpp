@@ -10,4 +10,8 @@ ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::st
 /// Adds the format, the solo and visibility states, volume, pan, mute and the inserts.
 void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& layout, ZelTrack& track);
 
+/// The track's mute as REAPER plays it: `envelope`, the points of its mute envelope, or else its mute button. A track
+/// written from an inactive one is inactive again, and muted only when it was of its own.
+void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track);
+
 }  // namespace quorvel::rpp::map

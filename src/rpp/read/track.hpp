@@ -73,11 +73,17 @@ struct RPPTrack {
     /// instrument of a Pro Tools session, so such a track may hold no instrument plug-in.
     bool notedAsInstrument = false;
     bool takesBusInput = false;  ///< A Pro Tools audio track, whose receives are the bus it records from.
+    /// Whether this program wrote the track from an inactive track, which REAPER mutes; and whether that track was
+    /// muted of its own.
+    bool notedAsInactive = false;
+    bool mutedWhileInactive = false;
 };
 
-/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument` and `RPPTrack::takesBusInput`.
+/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument`, `RPPTrack::takesBusInput` and
+/// `RPPTrack::notedAsInactive` with `RPPTrack::mutedWhileInactive`.
 constexpr std::string_view instrumentNoteKey = "QUORVEL_INSTRUMENT";
 constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
+constexpr std::string_view inactiveNoteKey = "QUORVEL_INACTIVE";
 
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);

@@ -41,23 +41,14 @@ public:
             // An instrument is mixed and routed as an audio track; its MIDI items are written as a MIDI track's.
             parentChannels = audioParentChannels();
             writeAudioTrack(parentChannels);
-            if (isInstrument) {
-                // The track notes what it is, since it may hold no instrument that says so on the way back.
-                chunk_.addChild("EXT").add("QUORVEL_INSTRUMENT", 1);
-                warnOfMissingInstrument();
-            }
+            if (isInstrument) warnOfMissingInstrument();
         }
         if (placed_.depthChange != 0) chunk_.add("ISBUS", placed_.depthChange > 0 ? 1 : 2, placed_.depthChange);
         const auto* receives = findValue(plan_.receives, &track_);
         if (receives) {
             for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
         }
-        // The receives or the folder stand for the bus that an audio track records from; without the mark it would
-        // come back an aux or a routing folder, with its clips on another track.
-        const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
-        if (hasType(track_, ptTrackType::audio) && (receives || opensFolder)) {
-            chunk_.addChild("EXT").add("QUORVEL_BUS_INPUT", 1);
-        }
+        writeNotes(receives != nullptr);
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();
     }
@@ -94,7 +85,27 @@ private:
         if (track_.hidden) chunk_.add("SHOWINMIX", 0, 0.6667, 0.5, 0, 0.5, 0, 0, 0);
     }
 
-    bool isMuted() const { return !track_.active || (toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute)); }
+    /// What REAPER cannot hold of the track, in the one chunk of notes that a track has.
+    void writeNotes(bool hasReceives) const {
+        std::vector<std::pair<std::string_view, int64_t>> notes;
+        // An instrument may hold no instrument that says what it is on the way back.
+        if (hasType(track_, ptTrackType::instrument)) notes.emplace_back("QUORVEL_INSTRUMENT", 1);
+        // The receives or the folder stand for the bus that an audio track records from; without the note it would
+        // come back an aux or a routing folder, with its clips on another track.
+        const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
+        if (hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder)) {
+            notes.emplace_back("QUORVEL_BUS_INPUT", 1);
+        }
+        // REAPER has no inactive tracks, so the track is muted; the note keeps whether it was muted of its own.
+        if (!track_.active) notes.emplace_back("QUORVEL_INACTIVE", isMutedOfItsOwn());
+        if (notes.empty()) return;
+        RPPElement extension = chunk_.addChild("EXT");
+        for (const auto& [key, value] : notes) extension.add(key, value);
+    }
+
+    bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute); }
+
+    bool isMuted() const { return !track_.active || isMutedOfItsOwn(); }
 
     void writeMute(std::optional<SampleRange> range) const {
         if (!toggles_.mainMuteAutomation || !isAutomated(track_.mute)) return;
