@@ -100,7 +100,7 @@ ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, cons
     }
     if (source.takesBusInput) return ZelTrackKind::audio;
     if (source.folderState == folderStates::opens) return ZelTrackKind::routingFolder;
-    return source.receives.empty() ? ZelTrackKind::audio : ZelTrackKind::aux;
+    return source.receives.empty() && !source.notedAsAux ? ZelTrackKind::audio : ZelTrackKind::aux;
 }
 
 void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {

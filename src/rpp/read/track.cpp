@@ -79,6 +79,7 @@ void readExtension(LineCursor& lines, RPPTrack& track) {
     readChunk(lines, [&](const Statement& line) {
         if (line.keyword() == instrumentNoteKey) line.read(1, track.notedAsInstrument);
         if (line.keyword() == busInputKey) line.read(1, track.takesBusInput);
+        if (line.keyword() == auxNoteKey) line.read(1, track.notedAsAux);
         if (line.keyword() == inactiveNoteKey) {
             track.notedAsInactive = true;
             line.read(1, track.mutedWhileInactive);

@@ -76,14 +76,16 @@ struct RPPTrack {
     /// Whether this program wrote the track from an inactive track, which REAPER mutes; and whether that track was
     /// muted of its own.
     bool notedAsInactive = false;
+    bool notedAsAux = false;  ///< Whether this program wrote the track from an aux that nothing fed.
     bool mutedWhileInactive = false;
 };
 
-/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument`, `RPPTrack::takesBusInput` and
-/// `RPPTrack::notedAsInactive` with `RPPTrack::mutedWhileInactive`.
+/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument`, `RPPTrack::takesBusInput`,
+/// `RPPTrack::notedAsInactive` with `RPPTrack::mutedWhileInactive`, and `RPPTrack::notedAsAux`.
 constexpr std::string_view instrumentNoteKey = "QUORVEL_INSTRUMENT";
 constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
 constexpr std::string_view inactiveNoteKey = "QUORVEL_INACTIVE";
+constexpr std::string_view auxNoteKey = "QUORVEL_AUX";
 
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);

@@ -96,6 +96,8 @@ private:
         if (hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder)) {
             notes.emplace_back("QUORVEL_BUS_INPUT", 1);
         }
+        // An aux that nothing feeds would come back an audio track.
+        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder) notes.emplace_back("QUORVEL_AUX", 1);
         // REAPER has no inactive tracks, so the track is muted; the note keeps whether it was muted of its own.
         if (!track_.active) notes.emplace_back("QUORVEL_INACTIVE", isMutedOfItsOwn());
         if (notes.empty()) return;

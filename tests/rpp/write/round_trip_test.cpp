@@ -145,31 +145,34 @@ TEST(RoundTrip, AnInstrumentComesBackAsOneWithItsMixThoughItsPlugInStaysBehind) 
                 ElementsAre(master, "Keys MIDI 0.0 0/0", "Empty audio 0.0 0/0", "Notes MIDI 0.0 0/0"));
 }
 
-// REAPER has no inactive tracks: it mutes them, and a note keeps what they were.
-TEST(RoundTrip, AnInactiveTrackComesBackInactiveWithItsOwnMute) {
+// REAPER has no inactive tracks, which it mutes, and no aux tracks but those that are fed; notes keep what they were.
+TEST(RoundTrip, AnInactiveTrackAndAnAuxThatNothingFeedsComeBackAsTheyWere) {
     ZelTrack quiet = makeTrack("Quiet", ptTrackType::audio);
     quiet.active = false;
     ZelTrack muted = makeTrack("Muted", ptTrackType::audio);
     muted.active = false;
     muted.mute = {{MutePoint{.muted = true}}};
-    const Written written(ZelSession{.tracks = {quiet, muted, makeTrack("Live", ptTrackType::audio)}});
-    EXPECT_THAT(
-        written.lines({"MUTESOLO", "QUORVEL_INACTIVE"}),
-        ElementsAre("MUTESOLO 1 0 0", "QUORVEL_INACTIVE 0", "MUTESOLO 1 0 0", "QUORVEL_INACTIVE 1", "MUTESOLO 0 0 0"));
+    const Written written(ZelSession{
+        .tracks = {quiet, muted, makeTrack("Live", ptTrackType::audio), makeTrack("Click", ptTrackType::aux)}});
+    EXPECT_THAT(written.lines({"MUTESOLO", "QUORVEL_INACTIVE", "QUORVEL_AUX"}),
+                ElementsAre("MUTESOLO 1 0 0", "QUORVEL_INACTIVE 0", "MUTESOLO 1 0 0", "QUORVEL_INACTIVE 1",
+                            "MUTESOLO 0 0 0", "MUTESOLO 0 0 0", "QUORVEL_AUX 1"));
 
-    // Each track as "name active muted".
+    // Each track as "name kind active muted".
     const auto states = [](const std::string& text) {
         RPPPreflightReport report;
         return mapped(map::makeSession(parse(text), std::nullopt, {}, report).tracks, [](const ZelTrack& track) {
             const bool muted = track.mute && track.mute->size() == 1 && track.mute->front().muted;
-            return fmt::format("{} {} {}", track.name, track.active, muted);
+            return fmt::format("{} {} {} {}", track.name, track.kindText(), track.active, muted);
         });
     };
     EXPECT_THAT(states(written.text),
-                ElementsAre("MASTER true false", "Quiet false false", "Muted false true", "Live true false"));
-    // Without the note, as REAPER plays them.
-    EXPECT_THAT(states(replacingAll(written.text, "QUORVEL_INACTIVE", "OTHER")),
-                ElementsAre("MASTER true false", "Quiet true true", "Muted true true", "Live true false"));
+                ElementsAre("MASTER routing_folder true false", "Quiet audio false false", "Muted audio false true",
+                            "Live audio true false", "Click aux true false"));
+    // Without the notes, as REAPER plays them.
+    const std::string bare = replacingAll(replacingAll(written.text, "QUORVEL_INACTIVE", "OTHER"), "QUORVEL_AUX", "X");
+    EXPECT_THAT(states(bare), ElementsAre("MASTER routing_folder true false", "Quiet audio true true",
+                                          "Muted audio true true", "Live audio true false", "Click audio true false"));
 }
 
 // REAPER's master has a level but no name, and a track with receives is taken for an aux; private marks keep both.
