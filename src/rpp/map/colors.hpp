@@ -2,7 +2,8 @@
 
 #include "model/color.hpp"
 
-// REAPER's colour numbers. Black, with or without flags above its three bytes, gives no palette colour.
+// REAPER's colour numbers. A number without the flag of a chosen colour (REAPER writes 16576 for a track of its own
+// colour), and black, give no palette colour.
 
 namespace quorvel::rpp::map {
 

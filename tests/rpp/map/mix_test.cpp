@@ -27,6 +27,16 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_FALSE(project.track("Spread").pan || project.track("Spread").panStaticL);
 }
 
+// REAPER flags a colour that the user chose; the number of its own colour has no flag.
+TEST(Mix, OnlyAChosenColourBecomesAPaletteColour) {
+    const std::tuple<std::string, bool> cases[] = {{"16576", false}, {"16777216", false}, {"21004543", true}};
+    for (const auto& [number, hasColour] : cases) {
+        const MappedProject project(trackText("A", "PEAKCOL " + number + ";" + itemText("a.wav", "COLOR " + number)));
+        EXPECT_EQ(project.track("A").color.has_value(), hasColour) << number;
+        EXPECT_EQ(project.track("A").clips.at(0).color.has_value(), hasColour) << number;
+    }
+}
+
 TEST(Mix, PluginsKeepTheirSlotAndState) {
     const MappedProject project(trackText(
         "A", "<FXCHAIN;<VST ReaSurround;>;<VST \"VST: EQ (X)\" eq 1<AB>;AQ==;Ag;M=;>;<PARMENV 2:Q;PT 1 0.5;>;>"));
