@@ -219,6 +219,39 @@ TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
     }
 }
 
+size_t laneCount(const Block& panner) {
+    return std::ranges::count_if(laneSlots(panner), [](const LaneSlot& slot) { return slot.lane.has_value(); });
+}
+
+TEST(Panners, OnlyAPathWiderThanStereoGivesEverySlotALane) {
+    struct Case {
+        std::string format, bus;
+        size_t ownLeft, ownRight, sendLeft, sendRight;
+    } cases[] = {
+        {"mono", "stereo", 1, 0, 1, 0},
+        {"stereo", "stereo", 1, 1, 1, 1},
+        {"mono", "5.1", pannerSlotCount, 0, pannerSlotCount, 0},
+        {"stereo", "5.1", pannerSlotCount, pannerSlotCount, pannerSlotCount, pannerSlotCount},
+        {"stereo", "7.1", pannerSlotCount, pannerSlotCount, pannerSlotCount, 2},
+    };
+    for (const auto& [format, bus, ownLeft, ownRight, sendLeft, sendRight] : cases) {
+        auto track = trackSpec("FX", Kind::audio, format);
+        track.output = bus;
+        track.panStaticL = track.panStaticR = 30;  // A mono track has nothing to pan its right channel.
+        track.sends["A"] = sendTo(bus);
+        const auto spec = mixOf({track}, {bus});
+        const auto built = buildChecked(spec);
+        const Block strip = trackStrips(built.image, spec).at(0).strip;
+        const FaderParts own = faderParts(ownFader(strip));
+        const FaderParts send = faderParts(trackSends({spec.tracks[0], strip}).at(0).fader);
+        EXPECT_EQ(std::tuple(laneCount(own.leftPanner), laneCount(own.rightPanner), laneCount(send.leftPanner),
+                             laneCount(send.rightPanner)),
+                  std::tuple(ownLeft, ownRight, sendLeft, sendRight))
+            << format << " into " << bus;
+        EXPECT_EQ(built.readBack().tracks.at(0).pan.value().at(0).pan, 30) << format << " into " << bus;
+    }
+}
+
 /// The first values of the automated lanes of a panner, by slot; 0 for the others.
 std::vector<int> automatedValues(const Block& panner) {
     return mapped(laneSlots(panner), [](const LaneSlot& slot) -> int {

@@ -32,6 +32,16 @@ Assignment assignmentTo(const BusInfo& path, std::string_view name, const PTXTra
             .trackIsActive = track.active};
 }
 
+bool isWiderThanStereo(uint8_t code) { return code > formatCode("stereo"); }
+
+/// A mono or stereo track into a path wider than stereo pans over all slots of its panners.
+void planWidePanners(ImageEdits& edits, const FaderParts& fader, std::string_view trackFormat) {
+    if (trackFormat != "mono" && trackFormat != "stereo") return;
+    const FaderSpec wide = pannedFader(trackFormat, true);
+    edits.replace(fader.leftPanner, pannerBlock(wide.left));
+    edits.replace(fader.rightPanner, pannerBlock(wide.right));
+}
+
 void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const TrackStrip& owner, bool skipsSubPaths) {
     const auto& [track, strip] = owner;
     const BusInfo* path = findPath(paths, *track.output, track, "output");
@@ -48,6 +58,7 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
         }
     }
     if (const auto list = outputList(strip)) edits.replace(*list, outputListBlock(outputs));
+    if (isWiderThanStereo(path->formatCode)) planWidePanners(edits, fader, track.format);
     if (skipsSubPaths && path->secondaryID) return;
     patch(image, fader.entry, fader.assignmentCount(), static_cast<uint16_t>(outputs.size()));
     edits.replace(old, concat(outputs));
@@ -57,8 +68,8 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
 FaderSpec sendFaderSpec(std::string_view trackFormat, uint8_t busCode) {
     const auto code51 = formatCode("5.1");
     if (busCode == formatCode("mono")) return {};
-    FaderSpec fader = trackFormat == "mono" ? monoFader() : stereoFader();
-    if (busCode > code51) fader.right.lanes = shortPannerLanes;
+    FaderSpec fader = pannedFader(trackFormat == "mono" ? "mono" : "stereo", isWiderThanStereo(busCode));
+    if (busCode > code51 && fader.right.lanes > 0) fader.right.lanes = shortPanner.lanes;
     fader.hasLFE = busCode == code51;
     return fader;
 }

@@ -54,9 +54,11 @@ Bytes numbersAndInput(int64_t trackIndex) {
     return concat(stripNumbers(trackIndex), u32(0), u32(8), u8(0), inputAssignment({}, {}, 0), stripIdentities(1));
 }
 
-/// A track that is given no output has none: it is not heard through the control room.
+/// A track that is given no output has none: it is not heard through the control room. The panners are those for the
+/// control room; an output wider than stereo widens them.
 FaderSpec ownFaderSpec(const StripSpec& strip) {
-    FaderSpec fader = strip.format == "mono" ? monoFader() : strip.format == "stereo" ? stereoFader() : FaderSpec{};
+    const bool isPanned = strip.format == "mono" || strip.format == "stereo";
+    FaderSpec fader = isPanned ? pannedFader(strip.format, false) : FaderSpec{};
     if (strip.hasOutput) {
         fader.assignments = {assignmentBlock(
             {.name = controlRoomName, .ordinal = 1, .identifier = controlRoomIdentifier, .formatCode = 1})};
