@@ -1,4 +1,5 @@
 #include "model/channel_format.hpp"
+#include "ptx/format/container.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/built_session.hpp"
 #include "ptx/write/image/image_edits.hpp"
@@ -183,7 +184,7 @@ TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
     const Bytes image = buildChecked(spec).image;
 
     const auto firstValue = [](const Block& lane) { return *lane.read(Field<int16_t>{laneRecord::firstValue}); };
-    // Level and mute as each fader's lanes start: own faders, the sends in use and the unused ones.
+    // Level and mute as each fader's lanes start: own faders and sends.
     std::vector<std::tuple<int32_t, bool>> controls;
     for (const auto& [_, strip] : audioStrips(image, spec)) {
         std::vector<Block> faders = sendFaders(strip);
@@ -197,11 +198,11 @@ TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
             controls.emplace_back(firstValue(fader.volume), firstValue(fader.mute) != 0);
         }
     }
-    ASSERT_EQ(controls.size(), 22U);
+    ASSERT_EQ(controls.size(), 4U);
     EXPECT_EQ(controls[0], std::tuple(-25, false));
     EXPECT_EQ(controls[1], std::tuple(-60, false));
     EXPECT_EQ(controls[2], std::tuple(0, true));
-    EXPECT_EQ(controls[11], std::tuple(65, true));
+    EXPECT_EQ(controls[3], std::tuple(65, true));
 }
 
 TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
@@ -217,6 +218,45 @@ TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
         const ZelTrack& track = session.tracks.at(i);
         EXPECT_EQ(std::pair(track.pan.value().at(0).pan, track.panR.value().at(0).pan), expected[i]) << track.name;
     }
+}
+
+TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
+    auto vox = trackSpec("Vox");
+    vox.sends = {{"c", sendTo("stereo")}, {"A", sendTo("stereo")}, {"a", sendTo("5.1")}, {"J", sendTo("Nowhere")}};
+    vox.input = "5.1";
+    const auto spec = mixOf({vox, trackSpec("Keys", Kind::instrument, "stereo")}, {"stereo", "5.1"});
+    const auto built = buildChecked(spec);
+    const std::vector<TrackStrip> strips = trackStrips(built.image, spec);
+    const auto slotsAndBuses = [](const Block& strip) {
+        return mapped(stripSends(strip), [](const StripSend& send) {
+            return std::pair(
+                send.slot,
+                std::string(faderParts(send.fader).assignments.at(0).text(assignment::pathName).value().text));
+        });
+    };
+    EXPECT_THAT(slotsAndBuses(strips.at(0).strip), ElementsAre(std::pair(0, "stereo"), std::pair(2, "stereo")));
+    EXPECT_THAT(slotsAndBuses(strips.at(1).strip), testing::IsEmpty());
+    EXPECT_EQ(built.readBack().tracks.at(0).input, "5.1");
+}
+
+TEST(Sends, ASendIsHeldAsInASavedSession) {
+    SKIP_WITHOUT_CORPUS();
+    Bytes session = readFile(test::corpusPath("ptx/v2021.3-film.ptx"));
+    toggleScrambling(session);
+    const Block real = requireBlock(session, ContentType::channelStripList).items().all().at(5);
+    auto track = trackSpec("Vox");
+    track.sends["A"] = sendTo("stereo");
+    const auto spec = mixOf({track}, {"stereo"});
+    const auto built = buildChecked(spec);
+    const Block made = trackStrips(built.image, spec).at(0).strip;
+    // The count of the sends and the slot of the first, then the panners of its fader.
+    const auto shape = [](const Block& strip) {
+        const BodyPlace place = sendsPlace(strip);
+        const FaderParts send = faderParts(stripSends(strip).at(0).fader);
+        return std::tuple(hexText(place.body.payload.subspan(place.at, 4)), hexText(send.leftPanner.bytes()),
+                          hexText(send.rightPanner.bytes()));
+    };
+    EXPECT_EQ(shape(made), shape(real));
 }
 
 size_t laneCount(const Block& panner) {

@@ -17,8 +17,8 @@ namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
     const std::pair<StripSpec, size_t> cases[] = {
-        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 7313},
-        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 7352},
+        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 2023},
+        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 2062},
         {{ZelTrackKind::midi, "mono", "MIDI 1"}, 743},
         {{ZelTrackKind::video, "mono", "Video 1"}, 381},
     };

@@ -1,6 +1,7 @@
 #include "ptx/write/mix/routing.hpp"
 
 #include "platform/environment.hpp"
+#include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/io/path_lookup.hpp"
@@ -111,11 +112,15 @@ void PTXRoutingWriter::writeInputRouting(Bytes& image, const PTXSessionSpec& spe
 void PTXSendWriter::writeSendAssignments(Bytes& image, const PTXSessionSpec& spec) {
     const BusInfos paths = busInfos(image);
     ImageEdits edits;
-    for (const TrackStrip& owner : audioStrips(image, spec)) {
-        for (const auto& [send, entry] : trackSends(owner)) {
-            const BusInfo* bus = findPath(paths, send.bus, owner.track, "send destination");
-            if (bus) edits.replace(entry, makeSendBlock(owner.track, send, *bus));
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        if (track.sends.empty()) continue;
+        std::vector<Bytes> sends;
+        for (const auto& [slot, send] : sendsBySlot(track)) {
+            const BusInfo* bus = findPath(paths, send->bus, track, "send destination");
+            if (bus) sends.push_back(concat(u16(slot, "send slot"), makeSendBlock(track, *send, *bus)));
         }
+        const auto [body, at, length] = sendsPlace(strip);
+        edits.splice(body, at, length, concat(u16(std::ssize(sends)), sends));
     }
     edits.applyTo(image);
 }
