@@ -224,7 +224,9 @@ TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
     auto vox = trackSpec("Vox");
     vox.sends = {{"c", sendTo("stereo")}, {"A", sendTo("stereo")}, {"a", sendTo("5.1")}, {"J", sendTo("Nowhere")}};
     vox.input = "5.1";
-    const auto spec = mixOf({vox, trackSpec("Keys", Kind::instrument, "stereo")}, {"stereo", "5.1"});
+    auto keys = trackSpec("Keys", Kind::instrument, "stereo");
+    keys.sends["B"] = sendTo("5.1");
+    const auto spec = mixOf({vox, keys, trackSpec("Bass")}, {"stereo", "5.1"});
     const auto built = buildChecked(spec);
     const std::vector<TrackStrip> strips = trackStrips(built.image, spec);
     const auto slotsAndBuses = [](const Block& strip) {
@@ -235,8 +237,11 @@ TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
         });
     };
     EXPECT_THAT(slotsAndBuses(strips.at(0).strip), ElementsAre(std::pair(0, "stereo"), std::pair(2, "stereo")));
-    EXPECT_THAT(slotsAndBuses(strips.at(1).strip), testing::IsEmpty());
-    EXPECT_EQ(built.readBack().tracks.at(0).input, "5.1");
+    EXPECT_THAT(slotsAndBuses(strips.at(1).strip), ElementsAre(std::pair(1, "5.1")));
+    EXPECT_THAT(slotsAndBuses(strips.at(2).strip), testing::IsEmpty());
+    const ZelSession read = built.readBack();
+    EXPECT_EQ(read.tracks.at(0).input, "5.1");
+    EXPECT_THAT(mapped(read.tracks.at(1).sends, [](const ZelSend& send) { return *send.slot; }), ElementsAre(1));
 }
 
 TEST(Sends, ASendIsHeldAsInASavedSession) {
