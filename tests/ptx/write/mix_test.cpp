@@ -273,6 +273,8 @@ TEST(Panners, OnlyAPathWiderThanStereoGivesEverySlotALane) {
         std::string format, bus;
         size_t ownLeft, ownRight, sendLeft, sendRight;
     } cases[] = {
+        {"mono", "mono", 1, 0, 1, 0},
+        {"stereo", "mono", 1, 1, 1, 1},
         {"mono", "stereo", 1, 0, 1, 0},
         {"stereo", "stereo", 1, 1, 1, 1},
         {"mono", "5.1", pannerSlotCount, 0, pannerSlotCount, 0},

@@ -65,11 +65,12 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
     edits.replace(old, concat(outputs));
 }
 
-/// A send to a mono bus has nothing to pan. One to a bus wider than 5.1 starts with all slots for one channel only.
+/// A send to a mono bus has nothing to pan: its pans rest in the centre. One to a bus wider than 5.1 starts with all
+/// slots for one channel only.
 FaderSpec sendFaderSpec(std::string_view trackFormat, uint8_t busCode) {
     const auto code51 = formatCode("5.1");
-    if (busCode == formatCode("mono")) return {};
     FaderSpec fader = pannedFader(trackFormat == "mono" ? "mono" : "stereo", isWiderThanStereo(busCode));
+    if (busCode == formatCode("mono")) fader.left.restingPan = fader.right.restingPan = 0;
     if (busCode > code51 && fader.right.lanes > 0) fader.right.lanes = shortPanner.lanes;
     fader.hasLFE = busCode == code51;
     return fader;
