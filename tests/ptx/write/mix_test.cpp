@@ -1,4 +1,5 @@
 #include "model/channel_format.hpp"
+#include "ptx/format/container.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/built_session.hpp"
 #include "ptx/write/image/image_edits.hpp"
@@ -183,7 +184,7 @@ TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
     const Bytes image = buildChecked(spec).image;
 
     const auto firstValue = [](const Block& lane) { return *lane.read(Field<int16_t>{laneRecord::firstValue}); };
-    // Level and mute as each fader's lanes start: own faders, the sends in use and the unused ones.
+    // Level and mute as each fader's lanes start: own faders and sends.
     std::vector<std::tuple<int32_t, bool>> controls;
     for (const auto& [_, strip] : audioStrips(image, spec)) {
         std::vector<Block> faders = sendFaders(strip);
@@ -197,11 +198,11 @@ TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
             controls.emplace_back(firstValue(fader.volume), firstValue(fader.mute) != 0);
         }
     }
-    ASSERT_EQ(controls.size(), 22U);
+    ASSERT_EQ(controls.size(), 4U);
     EXPECT_EQ(controls[0], std::tuple(-25, false));
     EXPECT_EQ(controls[1], std::tuple(-60, false));
     EXPECT_EQ(controls[2], std::tuple(0, true));
-    EXPECT_EQ(controls[11], std::tuple(65, true));
+    EXPECT_EQ(controls[3], std::tuple(65, true));
 }
 
 TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
@@ -216,6 +217,85 @@ TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
     for (size_t i = 0; i < std::size(expected); ++i) {
         const ZelTrack& track = session.tracks.at(i);
         EXPECT_EQ(std::pair(track.pan.value().at(0).pan, track.panR.value().at(0).pan), expected[i]) << track.name;
+    }
+}
+
+TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
+    auto vox = trackSpec("Vox");
+    vox.sends = {{"c", sendTo("stereo")}, {"A", sendTo("stereo")}, {"a", sendTo("5.1")}, {"J", sendTo("Nowhere")}};
+    vox.input = "5.1";
+    auto keys = trackSpec("Keys", Kind::instrument, "stereo");
+    keys.sends["B"] = sendTo("5.1");
+    const auto spec = mixOf({vox, keys, trackSpec("Bass")}, {"stereo", "5.1"});
+    const auto built = buildChecked(spec);
+    const std::vector<TrackStrip> strips = trackStrips(built.image, spec);
+    const auto slotsAndBuses = [](const Block& strip) {
+        return mapped(stripSends(strip), [](const StripSend& send) {
+            return std::pair(
+                send.slot,
+                std::string(faderParts(send.fader).assignments.at(0).text(assignment::pathName).value().text));
+        });
+    };
+    EXPECT_THAT(slotsAndBuses(strips.at(0).strip), ElementsAre(std::pair(0, "stereo"), std::pair(2, "stereo")));
+    EXPECT_THAT(slotsAndBuses(strips.at(1).strip), ElementsAre(std::pair(1, "5.1")));
+    EXPECT_THAT(slotsAndBuses(strips.at(2).strip), testing::IsEmpty());
+    const ZelSession read = built.readBack();
+    EXPECT_EQ(read.tracks.at(0).input, "5.1");
+    EXPECT_THAT(mapped(read.tracks.at(1).sends, [](const ZelSend& send) { return *send.slot; }), ElementsAre(1));
+}
+
+TEST(Sends, ASendIsHeldAsInASavedSession) {
+    SKIP_WITHOUT_CORPUS();
+    Bytes session = readFile(test::corpusPath("ptx/v2021.3-film.ptx"));
+    toggleScrambling(session);
+    const Block real = requireBlock(session, ContentType::channelStripList).items().all().at(5);
+    auto track = trackSpec("Vox");
+    track.sends["A"] = sendTo("stereo");
+    const auto spec = mixOf({track}, {"stereo"});
+    const auto built = buildChecked(spec);
+    const Block made = trackStrips(built.image, spec).at(0).strip;
+    // The count of the sends and the slot of the first, then the panners of its fader.
+    const auto shape = [](const Block& strip) {
+        const BodyPlace place = sendsPlace(strip);
+        const FaderParts send = faderParts(stripSends(strip).at(0).fader);
+        return std::tuple(hexText(place.body.payload.subspan(place.at, 4)), hexText(send.leftPanner.bytes()),
+                          hexText(send.rightPanner.bytes()));
+    };
+    EXPECT_EQ(shape(made), shape(real));
+}
+
+size_t laneCount(const Block& panner) {
+    return std::ranges::count_if(laneSlots(panner), [](const LaneSlot& slot) { return slot.lane.has_value(); });
+}
+
+TEST(Panners, OnlyAPathWiderThanStereoGivesEverySlotALane) {
+    struct Case {
+        std::string format, bus;
+        size_t ownLeft, ownRight, sendLeft, sendRight;
+    } cases[] = {
+        {"mono", "mono", 1, 0, 1, 0},
+        {"stereo", "mono", 1, 1, 1, 1},
+        {"mono", "stereo", 1, 0, 1, 0},
+        {"stereo", "stereo", 1, 1, 1, 1},
+        {"mono", "5.1", pannerSlotCount, 0, pannerSlotCount, 0},
+        {"stereo", "5.1", pannerSlotCount, pannerSlotCount, pannerSlotCount, pannerSlotCount},
+        {"stereo", "7.1", pannerSlotCount, pannerSlotCount, pannerSlotCount, 2},
+    };
+    for (const auto& [format, bus, ownLeft, ownRight, sendLeft, sendRight] : cases) {
+        auto track = trackSpec("FX", Kind::audio, format);
+        track.output = bus;
+        track.panStaticL = track.panStaticR = 30;  // A mono track has nothing to pan its right channel.
+        track.sends["A"] = sendTo(bus);
+        const auto spec = mixOf({track}, {bus});
+        const auto built = buildChecked(spec);
+        const Block strip = trackStrips(built.image, spec).at(0).strip;
+        const FaderParts own = faderParts(ownFader(strip));
+        const FaderParts send = faderParts(trackSends({spec.tracks[0], strip}).at(0).fader);
+        EXPECT_EQ(std::tuple(laneCount(own.leftPanner), laneCount(own.rightPanner), laneCount(send.leftPanner),
+                             laneCount(send.rightPanner)),
+                  std::tuple(ownLeft, ownRight, sendLeft, sendRight))
+            << format << " into " << bus;
+        EXPECT_EQ(built.readBack().tracks.at(0).pan.value().at(0).pan, 30) << format << " into " << bus;
     }
 }
 

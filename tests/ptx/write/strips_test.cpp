@@ -3,6 +3,7 @@
 #include "ptx/format/container.hpp"
 #include "ptx/read/lanes.hpp"
 #include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/strips/fader_lookup.hpp"
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "ptx/write/strips/strip_generator.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
@@ -16,8 +17,8 @@ namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
     const std::pair<StripSpec, size_t> cases[] = {
-        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 7898},
-        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 8366},
+        {{ZelTrackKind::audio, "mono", "Audio 1", {}, 0, 1, 0, true}, 2023},
+        {{ZelTrackKind::audio, "stereo", "Audio 1", {}, 0, 1, 0, true}, 2062},
         {{ZelTrackKind::midi, "mono", "MIDI 1"}, 743},
         {{ZelTrackKind::video, "mono", "Video 1"}, 381},
     };
@@ -35,6 +36,24 @@ TEST(StripGenerator, HeadAndViewAreThoseOfARealAudioTrack) {
     const Block made = *blockAt(bytes, 0);
     EXPECT_EQ(hexText(stripHead(made).bytes()), hexText(stripHead(real).bytes()));
     EXPECT_EQ(hexText(stripViewParent(made).bytes()), hexText(stripViewParent(real).bytes()));
+}
+
+TEST(StripGenerator, PannersAreThoseOfRealMonoAndStereoTracks) {
+    SKIP_WITHOUT_CORPUS();
+    const std::tuple<std::string_view, size_t, std::string_view> cases[] = {
+        {"ptx/v2024.10-drums.ptx", 6, "mono"},
+        {"ptx/v2021.3-film.ptx", 1, "stereo"},
+    };
+    for (const auto& [file, index, format] : cases) {
+        Bytes session = readFile(test::corpusPath(file));
+        toggleScrambling(session);
+        const Block real = requireBlock(session, ContentType::channelStripList).items().all().at(index);
+        const Bytes bytes = makeChannelStrip({ZelTrackKind::audio, format, "Audio 1", {}, 0, 1, 0, true});
+        const FaderParts made = faderParts(ownFader(*blockAt(bytes, 0)));
+        const FaderParts saved = faderParts(ownFader(real));
+        EXPECT_EQ(hexText(made.leftPanner.bytes()), hexText(saved.leftPanner.bytes())) << file;
+        EXPECT_EQ(hexText(made.rightPanner.bytes()), hexText(saved.rightPanner.bytes())) << file;
+    }
 }
 
 TEST(StripGenerator, AnInstrumentStripHoldsWhatARealOneHolds) {

@@ -1,6 +1,7 @@
 #include "ptx/write/mix/routing.hpp"
 
 #include "platform/environment.hpp"
+#include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/io/path_lookup.hpp"
@@ -32,6 +33,16 @@ Assignment assignmentTo(const BusInfo& path, std::string_view name, const PTXTra
             .trackIsActive = track.active};
 }
 
+bool isWiderThanStereo(uint8_t code) { return code > formatCode("stereo"); }
+
+/// A mono or stereo track into a path wider than stereo pans over all slots of its panners.
+void planWidePanners(ImageEdits& edits, const FaderParts& fader, std::string_view trackFormat) {
+    if (trackFormat != "mono" && trackFormat != "stereo") return;
+    const FaderSpec wide = pannedFader(trackFormat, true);
+    edits.replace(fader.leftPanner, pannerBlock(wide.left));
+    edits.replace(fader.rightPanner, pannerBlock(wide.right));
+}
+
 void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const TrackStrip& owner, bool skipsSubPaths) {
     const auto& [track, strip] = owner;
     const BusInfo* path = findPath(paths, *track.output, track, "output");
@@ -48,17 +59,19 @@ void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const T
         }
     }
     if (const auto list = outputList(strip)) edits.replace(*list, outputListBlock(outputs));
+    if (isWiderThanStereo(path->formatCode)) planWidePanners(edits, fader, track.format);
     if (skipsSubPaths && path->secondaryID) return;
     patch(image, fader.entry, fader.assignmentCount(), static_cast<uint16_t>(outputs.size()));
     edits.replace(old, concat(outputs));
 }
 
-/// A send to a mono bus has nothing to pan. One to a bus wider than 5.1 starts with all slots for one channel only.
+/// A send to a mono bus has nothing to pan: its pans rest in the centre. One to a bus wider than 5.1 starts with all
+/// slots for one channel only.
 FaderSpec sendFaderSpec(std::string_view trackFormat, uint8_t busCode) {
     const auto code51 = formatCode("5.1");
-    if (busCode == formatCode("mono")) return {};
-    FaderSpec fader = trackFormat == "mono" ? monoFader() : stereoFader();
-    if (busCode > code51) fader.right.lanes = shortPannerLanes;
+    FaderSpec fader = pannedFader(trackFormat == "mono" ? "mono" : "stereo", isWiderThanStereo(busCode));
+    if (busCode == formatCode("mono")) fader.left.restingPan = fader.right.restingPan = 0;
+    if (busCode > code51 && fader.right.lanes > 0) fader.right.lanes = shortPanner.lanes;
     fader.hasLFE = busCode == code51;
     return fader;
 }
@@ -100,11 +113,15 @@ void PTXRoutingWriter::writeInputRouting(Bytes& image, const PTXSessionSpec& spe
 void PTXSendWriter::writeSendAssignments(Bytes& image, const PTXSessionSpec& spec) {
     const BusInfos paths = busInfos(image);
     ImageEdits edits;
-    for (const TrackStrip& owner : audioStrips(image, spec)) {
-        for (const auto& [send, entry] : trackSends(owner)) {
-            const BusInfo* bus = findPath(paths, send.bus, owner.track, "send destination");
-            if (bus) edits.replace(entry, makeSendBlock(owner.track, send, *bus));
+    for (const auto& [track, strip] : audioStrips(image, spec)) {
+        if (track.sends.empty()) continue;
+        std::vector<Bytes> sends;
+        for (const auto& [slot, send] : sendsBySlot(track)) {
+            const BusInfo* bus = findPath(paths, send->bus, track, "send destination");
+            if (bus) sends.push_back(concat(u16(slot, "send slot"), makeSendBlock(track, *send, *bus)));
         }
+        const auto [body, at, length] = sendsPlace(strip);
+        edits.splice(body, at, length, concat(u16(std::ssize(sends)), sends));
     }
     edits.applyTo(image);
 }

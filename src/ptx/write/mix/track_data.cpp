@@ -48,12 +48,15 @@ void planTrackNotes(ImageEdits& edits, const Block& view, std::string_view notes
     edits.splice(view, at, stripPart(view.text(at)).end - at, concat(text(notes)));
 }
 
-/// The position of a control is also the one point of its lane.
+/// The position of a control is also the one point of its lane. A panner without that lane, such as the second one of
+/// a mono track, pans nothing.
 void setStaticPan(Bytes& image, const Block& state, Field<int32_t> control, const Block& panner, int64_t pan) {
+    const std::optional<Block> lane = laneSlots(panner).front().lane;
+    if (!lane) return;
     const auto value = static_cast<int16_t>(std::clamp<int64_t>(pan, -100, 100));
     patch(image, state, control, value);
     patch(image, state, control.from(controlState::secondCopy), value);
-    patch(image, stripPart(laneSlots(panner).front().lane), laneRecord::firstValue, i16(value));
+    patch(image, *lane, laneRecord::firstValue, i16(value));
 }
 
 }  // namespace

@@ -34,13 +34,6 @@ Bytes controlStateBlock(const FaderSpec& fader) {
     return block(ContentType::controlState, 14, controls, u32(50), u32(50));
 }
 
-void appendPanner(Bytes& out, const PannerShape& panner) {
-    const size_t start = openBlock(out, ContentType::panner, 2);
-    for (size_t slot = 0; slot < panner.lanes; ++slot) appendRestingSlot(out, restingValue(slot, panner.restingPan));
-    appendZeros(out, pannerSlotCount - panner.lanes);
-    closeBlock(out, start);
-}
-
 }  // namespace
 
 Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan) {
@@ -74,8 +67,20 @@ int64_t restingValue(size_t slot, int64_t restingPan) {
 
 Bytes filledSlot(ByteView lane) { return concat(u8(true), lane); }
 
-FaderSpec monoFader() { return {.left = {pannerSlotCount, 0}}; }
-FaderSpec stereoFader() { return {.left = {pannerSlotCount, fullLeft}, .right = {pannerSlotCount, fullRight}}; }
+FaderSpec pannedFader(std::string_view trackFormat, bool isSurround) {
+    const size_t lanes = isSurround ? pannerSlotCount : 1;
+    if (trackFormat != "stereo") return {.left = {lanes, 0}, .right = {}};
+    return {.left = {lanes, fullLeft}, .right = {lanes, fullRight}};
+}
+
+Bytes pannerBlock(const PannerShape& panner) {
+    Bytes out;
+    const size_t start = openBlock(out, ContentType::panner, 2);
+    for (size_t slot = 0; slot < panner.lanes; ++slot) appendRestingSlot(out, restingValue(slot, panner.restingPan));
+    appendZeros(out, pannerSlotCount - panner.lanes);
+    closeBlock(out, start);
+    return out;
+}
 
 Bytes faderBlock(const FaderSpec& fader) {
     constexpr int64_t unityGain = 0;
@@ -90,8 +95,7 @@ Bytes faderBlock(const FaderSpec& fader) {
     } else {
         appendPart(out, u8(false));
     }
-    appendPanner(out, fader.left);
-    appendPanner(out, fader.right);
+    appendParts(out, pannerBlock(fader.left), pannerBlock(fader.right));
     appendRestingSlot(out, unityGain);  // The trim.
     appendParts(out, zeros(8), block(ContentType{0x485A}, 1, zeros(5)));
     closeBlock(out, start);

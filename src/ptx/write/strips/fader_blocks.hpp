@@ -29,14 +29,14 @@ Bytes outputListBlock(const std::vector<Bytes>& assignments);
 /// The bytes of a strip's body that name its input. No input has an empty name and no identifier.
 Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& identifier, uint8_t formatCode);
 
-/// A panner that has no use for more keeps the lanes of its first two slots only.
-constexpr size_t shortPannerLanes = 2;
-
-/// One of the two panners of a fader.
+/// One of the two panners of a fader: lanes in its first slots, no lane in the others.
 struct PannerShape {
-    size_t lanes = shortPannerLanes;
+    size_t lanes = 0;
     int64_t restingPan = 0;
 };
+
+/// The panner of a fader that has no use for more than its first two slots.
+constexpr PannerShape shortPanner{.lanes = 2};
 
 /// Where the control in a slot of a panner rests.
 int64_t restingValue(size_t slot, int64_t restingPan);
@@ -46,16 +46,19 @@ Bytes filledSlot(ByteView lane);
 
 struct FaderSpec {
     std::vector<Bytes> assignments{};
-    PannerShape left{};  ///< Or the only one.
-    PannerShape right{};
+    PannerShape left = shortPanner;  ///< Or the only one.
+    PannerShape right = shortPanner;
     bool hasLFE = false;
     bool preFader = false;
     bool muted = false;
 };
 
-/// The panners of a fader that pans one or two channels over all slots.
-FaderSpec monoFader();
-FaderSpec stereoFader();
+/// The panners of a fader of a mono or stereo track. Into a path of at most two channels only the pan has a lane, as in
+/// sessions that Pro Tools saves; into a wider one every slot has one. A mono track's second panner is empty.
+FaderSpec pannedFader(std::string_view trackFormat, bool isSurround);
+
+/// The bytes of a panner.
+Bytes pannerBlock(const PannerShape& panner);
 
 /// A fader entry at 0 dB, with no automation.
 Bytes faderBlock(const FaderSpec& fader);

@@ -26,13 +26,6 @@ Bytes emptyInserts() {
     return block(ContentType::insertSlots, 1, u16(insertSlotCount), std::vector<Bytes>(insertSlotCount, slot));
 }
 
-Bytes unusedSends() {
-    const Bytes send = faderBlock({.left = {.lanes = 1}, .right = {.lanes = 0}});
-    Bytes out = concat(u16(sendSlotCount));
-    for (int64_t slot = 0; slot < sendSlotCount; ++slot) appendParts(out, u16(slot), send);
-    return out;
-}
-
 int64_t firstStripNumber(int64_t trackIndex) { return trackIndex * numbersPerStrip + 1; }
 
 /// Ten numbers that no other strip shares.
@@ -54,9 +47,11 @@ Bytes numbersAndInput(int64_t trackIndex) {
     return concat(stripNumbers(trackIndex), u32(0), u32(8), u8(0), inputAssignment({}, {}, 0), stripIdentities(1));
 }
 
-/// A track that is given no output has none: it is not heard through the control room.
+/// A track that is given no output has none: it is not heard through the control room. The panners are those for the
+/// control room; an output wider than stereo widens them.
 FaderSpec ownFaderSpec(const StripSpec& strip) {
-    FaderSpec fader = strip.format == "mono" ? monoFader() : strip.format == "stereo" ? stereoFader() : FaderSpec{};
+    const bool isPanned = strip.format == "mono" || strip.format == "stereo";
+    FaderSpec fader = isPanned ? pannedFader(strip.format, false) : FaderSpec{};
     if (strip.hasOutput) {
         fader.assignments = {assignmentBlock(
             {.name = controlRoomName, .ordinal = 1, .identifier = controlRoomIdentifier, .formatCode = 1})};
@@ -64,13 +59,14 @@ FaderSpec ownFaderSpec(const StripSpec& strip) {
     return fader;
 }
 
-/// What the body of an audio strip and an instrument strip begin with: head, format, inserts, fader and sends.
+/// What the body of an audio strip and an instrument strip begin with: head, format, inserts, fader and the count of
+/// the sends, which the strip holds only once they are assigned.
 Bytes mixerParts(const StripSpec& strip, const FaderSpec& fader) {
     static const Bytes inserts = emptyInserts();
-    static const Bytes sends = unusedSends();
     constexpr bool active = true;
+    constexpr uint16_t sendCount = 0;
     return concat(headBlock(strip), u8(formatCode(strip.format).value_or(0)), u16(noNumber), u8(active), inserts,
-                  faderBlock(fader), sends);
+                  faderBlock(fader), u16(sendCount));
 }
 
 Bytes bodyBlock(const StripSpec& strip) {

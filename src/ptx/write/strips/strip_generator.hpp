@@ -17,8 +17,7 @@ struct StripSpec {
     bool hasOutput = false;     ///< Whether the track will be given an output; without one it is heard nowhere.
 };
 
-/// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and, when it carries
-/// audio, ten unused sends.
+/// The whole strip block of a new track: shown, active, audible and at rest, with one playlist and no sends.
 Bytes makeChannelStrip(const StripSpec& strip);
 
 enum class NameOwner : uint8_t { ruler = 0, strip = 1 };

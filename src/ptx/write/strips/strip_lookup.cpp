@@ -1,9 +1,8 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
-#include <bitset>
-
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/image/image_edits.hpp"
+#include "support/collections.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::ptx {
@@ -84,13 +83,35 @@ size_t timebaseOffset(const Block& view) {
 
 Block ownFader(const Block& strip) { return requireChild(stripBody(strip), {ContentType::faderEntry}); }
 
-std::vector<Block> sendFaders(const Block& strip) {
+std::vector<StripSend> stripSends(const Block& strip) {
     const Block body = stripBody(strip);
-    std::vector<Block> sends;
-    size_t at = body.endOf(ownFader(strip)) + sizeof(uint16_t);  // Behind the count; each send follows its slot number.
-    while (std::ssize(sends) < sendSlotCount) {
-        sends.push_back(stripPart(body.childAt(at + sizeof(uint16_t))));
-        at = body.endOf(sends.back());
+    const Field<uint16_t> count{body.endOf(ownFader(strip))};
+    std::vector<StripSend> sends;
+    size_t at = count.end();
+    for (uint16_t left = stripPart(body.read(count)); left > 0; --left) {
+        const Field<uint16_t> slot{at};
+        sends.push_back({stripPart(body.read(slot)), stripPart(body.childAt(slot.end()))});
+        at = body.endOf(sends.back().fader);
+    }
+    return sends;
+}
+
+std::vector<Block> sendFaders(const Block& strip) {
+    return mapped(stripSends(strip), [](const StripSend& send) { return send.fader; });
+}
+
+BodyPlace sendsPlace(const Block& strip) {
+    const Block body = stripBody(strip);
+    const size_t at = body.endOf(ownFader(strip));
+    const std::vector<StripSend> sends = stripSends(strip);
+    const size_t end = sends.empty() ? at + sizeof(uint16_t) : body.endOf(sends.back().fader);
+    return {body, at, end - at};
+}
+
+std::map<int64_t, const PTXSendSpec*> sendsBySlot(const PTXTrackSpec& track) {
+    std::map<int64_t, const PTXSendSpec*> sends;
+    for (const auto& [letter, send] : track.sends) {
+        if (const auto slot = sendSlotIndex(asciiUppercased(letter))) sends.emplace(*slot, &send);
     }
     return sends;
 }
@@ -98,28 +119,28 @@ std::vector<Block> sendFaders(const Block& strip) {
 std::vector<TrackSend> trackSends(const TrackStrip& track) {
     std::vector<TrackSend> sends;
     if (track.track.sends.empty()) return sends;
-    const std::vector<Block> faders = sendFaders(track.strip);
-    std::bitset<sendSlotCount> isTaken;
-    for (const auto& [letter, send] : track.track.sends) {
-        const auto slot = sendSlotIndex(asciiUppercased(letter));
-        if (!slot || isTaken[*slot]) continue;
-        isTaken[*slot] = true;
-        sends.push_back({send, faders[*slot]});
+    const std::map<int64_t, const PTXSendSpec*> specs = sendsBySlot(track.track);
+    for (const auto& [slot, fader] : stripSends(track.strip)) {
+        if (const PTXSendSpec* send = valueOr(specs, slot)) sends.push_back({*send, fader});
     }
     return sends;
 }
 
-InputPlace inputPlace(const Block& strip) {
+BodyPlace inputPlace(const Block& strip) {
+    const size_t at = [&] {
+        if (strip.type == ContentType::instrumentStrip) {
+            return strip.endOf(midiControls(strip)) + inputNameBehindMIDIControls;
+        }
+        const BodyPlace sends = sendsPlace(strip);
+        return sends.at + sends.length + afterSends::inputName;
+    }();
     const Block body = stripBody(strip);
-    const size_t at = strip.type == ContentType::instrumentStrip
-                          ? strip.endOf(midiControls(strip)) + inputNameBehindMIDIControls
-                          : body.endOf(sendFaders(strip).back()) + afterSends::inputName;
     return {body, at, stripPart(body.text(at)).end + inputBehindName - at};
 }
 
 std::optional<Block> outputList(const Block& strip) {
     if (strip.type == ContentType::instrumentStrip) return std::nullopt;
-    const InputPlace input = inputPlace(strip);
+    const BodyPlace input = inputPlace(strip);
     return stripPart(input.body.child(ContentType::outputList, input.at + input.length));
 }
 

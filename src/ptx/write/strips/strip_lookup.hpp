@@ -59,8 +59,31 @@ size_t timebaseOffset(const Block& view);
 /// The track's own fader entry.
 Block ownFader(const Block& strip);
 
-/// The fader entries of the sends "A" to "J".
+/// A send that a strip holds: its slot, from 0 for "A", and its fader entry.
+struct StripSend {
+    int64_t slot;
+    Block fader;
+};
+
+/// The sends that a strip holds, in the order in which it holds them. Only those in use are held.
+std::vector<StripSend> stripSends(const Block& strip);
+
+/// Their fader entries.
 std::vector<Block> sendFaders(const Block& strip);
+
+/// Some bytes of a strip's body.
+struct BodyPlace {
+    Block body;
+    size_t at;
+    size_t length;
+};
+
+/// Where the sends lie, with their count in front of them.
+BodyPlace sendsPlace(const Block& strip);
+
+/// The sends of a track whose key is one of the letters "A" to "J", in either case, by slot; of two keys for one slot
+/// the upper-case one counts.
+std::map<int64_t, const PTXSendSpec*> sendsBySlot(const PTXTrackSpec& track);
 
 /// A send of a track and its fader entry.
 struct TrackSend {
@@ -68,16 +91,11 @@ struct TrackSend {
     Block fader;
 };
 
-/// The sends of a track whose key is one of the letters "A" to "J", in either case; one for each slot.
+/// Those of `sendsBySlot` that the strip holds.
 std::vector<TrackSend> trackSends(const TrackStrip& track);
 
-/// Where in a strip's body the bytes of `inputAssignment` lie.
-struct InputPlace {
-    Block body;
-    size_t at;
-    size_t length;
-};
-InputPlace inputPlace(const Block& strip);
+/// Where the bytes of `inputAssignment` lie.
+BodyPlace inputPlace(const Block& strip);
 
 /// The block that repeats the assignments of the track's own fader; an instrument strip has none.
 std::optional<Block> outputList(const Block& strip);
