@@ -152,7 +152,7 @@ int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string
         if (channel->file() == file) played.push_back(channel->clip->chanSourceStart.value_or(channel->lane()));
     }
     std::ranges::sort(played);
-    return std::ranges::distance(played.begin(), std::ranges::unique(played).begin());
+    return std::distance(played.begin(), std::unique(played.begin(), played.end()));
 }
 
 std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
