@@ -78,6 +78,18 @@ PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) 
     return mapProject(project, job, report);
 }
 
+/// What an interchange file holds, counted as the report counts a mapped project.
+void countSession(const ZelSession& session, RPPPreflightReport& report) {
+    report.trackCount = std::ssize(session.tracks);
+    report.markerCount = std::ssize(session.markers);
+    report.busCount = std::ssize(session.buses);
+    for (const ZelTrack& track : session.tracks) {
+        report.clipCount += std::ssize(track.clips);
+        report.sendCount += std::ssize(track.sends);
+        for (const ZelNestedClip& clip : track.clips) report.fadeCount += std::ssize(clip.fades);
+    }
+}
+
 int runRPPToPTX(Arguments arguments) {
     logText("RPP→PTX: start");
     const PTXJob job = parsePTXJob(arguments);
@@ -144,8 +156,9 @@ int runImportZel(Arguments arguments) {
     if (extension == "ptx") {
         announce("Zel→PTX", arguments[0]);
         RPPPreflightReport report;
-        PTXSessionSpec spec =
-            makePTXSessionSpec(reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); }));
+        ZelSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
+        countSession(pooled, report);
+        PTXSessionSpec spec = makePTXSessionSpec(std::move(pooled));
         return writeSession(std::move(spec), parsePTXJob(arguments), std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");

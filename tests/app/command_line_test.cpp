@@ -197,6 +197,8 @@ TEST_F(CommandLine, TheReportHoldsWhatTheSessionWriterWarnedOf) {
         EXPECT_THAT(lines.back(), StartsWith("OK: ")) << result.output;
         const std::vector<std::string> report(heading, lines.end());
         if (road.warns) {
+            // Both roads count what they carry, an interchange file as a project.
+            EXPECT_THAT(report, Contains("  Markers:1")) << result.output;
             EXPECT_THAT(report, Not(Contains(clean))) << result.output;
             EXPECT_THAT(report, Contains(moved)) << result.output;
             EXPECT_THAT(result.output, Not(HasSubstr("WARNING:"))) << result.output;
