@@ -100,10 +100,11 @@ std::vector<ZelMarker> mapMarkers(Mapping& mapping) {
     for (const RPPMarker& marker : mapping.project.markers) {
         if (!marker.isRegion) {
             addMarker(mapping, marker, markers);
-        } else if (!marker.name.empty() && reportedRegions.insert(marker.id).second) {
-            mapping.report.addInfo(
-                "Region skipped", {},
-                fmt::format("Region '{}' (id {}) — range markers not implemented", marker.name, marker.id));
+        } else if (reportedRegions.insert(marker.id).second) {
+            // A region is two lines of one id, the second unnamed; one without a name is dropped all the same.
+            const std::string name = marker.name.empty() ? "" : fmt::format("'{}' ", marker.name);
+            mapping.report.addInfo("Region skipped", {},
+                                   fmt::format("Region {}(id {}) — range markers not implemented", name, marker.id));
         }
     }
     return markers;

@@ -28,13 +28,16 @@ TEST(Rulers, APlainTempoLineIsATempoMap) {
 TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
     const MappedProject project(
         "TEMPO 120 2 4;TIMELOCKMODE 1;RULERLANE 2 0 0 0 0;<TEMPOENVEX;PT 0 120;PT 2 60 1 262147;PT 3 nan;PT 5 60;>;"
-        "MARKER 7 3 '' 0 65536 1;MARKER 8 3 Timed 0 0 2;MARKER 1 0 Verse 1;MARKER 1 9 '' 1;MARKER 9 inf Far");
+        "MARKER 7 3 '' 0 65536 1;MARKER 8 3 Timed 0 0 2;MARKER 1 0 Verse 1;MARKER 1 9 '' 1;MARKER 9 inf Far;"
+        "MARKER 4 5 '' 1;MARKER 4 6 '' 1");
     EXPECT_THAT(project.session.tempoMap,
                 ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{3840000, 60, true}, ZelTempoPoint{6720000, 60}));
     EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 2, 4}, ZelMeterPoint{3840000, 3, 3, 4}));
     EXPECT_THAT(project.session.markers, ElementsAre(ZelMarker{"Marker 7", 144000, RGB{1, 0, 0}, 7, 4800000},
                                                      ZelMarker{"Timed", 144000, {}, 8}));
-    EXPECT_THAT(project.entries("Region skipped"), SizeIs(1));
+    // Each region once, with a name or without.
+    EXPECT_THAT(project.entries("Region skipped"),
+                ElementsAre(HasSubstr("Region 'Verse' (id 1)"), HasSubstr("Region (id 4)")));
     EXPECT_THAT(project.entries("Marker skipped"), SizeIs(1));
 }
 
