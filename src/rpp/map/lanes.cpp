@@ -92,7 +92,11 @@ public:
 
     void placeAll() {
         for (const RPPItem& item : source_.items) {
-            if (plan_.mode == LanePlan::takes && hasAudioTakes(item)) {
+            if (item.file.empty() && !item.isMIDI && !hasAudioTakes(item)) {
+                reportSkippedItem(mapping_, name_, item,
+                                  "Item dropped — it plays no media file (an empty, text or generated item), which a "
+                                  "Pro Tools clip cannot hold");
+            } else if (plan_.mode == LanePlan::takes && hasAudioTakes(item)) {
                 placeTakes(item);
             } else {
                 // Only fixed lanes are alternatives; freely positioned items all play, but one that overlaps

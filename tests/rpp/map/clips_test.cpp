@@ -101,12 +101,14 @@ TEST(Clips, DifferentFilesOfOneNameStayApart) {
 
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
-                                                   itemText("nan.wav", "LENGTH nan")) +
+                                                   itemText("nan.wav", "LENGTH nan") +
+                                                   "<ITEM;LENGTH 2;NAME 'Note';<NOTES;|text;>;>;") +
                                 trackText("M", midiItemText() + itemText("beside.wav")));
     EXPECT_EQ(project.report.clipCount, 0);
     EXPECT_THAT(project.session.poolFiles, IsEmpty());
     EXPECT_THAT(project.entries("Item skipped"),
-                ElementsAre(HasSubstr("loop.rex"), HasSubstr("'far'"), HasSubstr("'nan'"), HasSubstr("'beside'")));
+                ElementsAre(HasSubstr("loop.rex"), HasSubstr("'far'"), HasSubstr("'nan'"),
+                            AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file")), HasSubstr("'beside'")));
 }
 
 TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
