@@ -158,6 +158,7 @@ int runImportZel(Arguments arguments) {
         RPPPreflightReport report;
         ZelSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
         countSession(pooled, report);
+        reportPluginsLeftBehind(pooled, report);
         PTXSessionSpec spec = makePTXSessionSpec(std::move(pooled));
         return writeSession(std::move(spec), parsePTXJob(arguments), std::move(report), false);
     }

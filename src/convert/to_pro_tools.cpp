@@ -1,5 +1,7 @@
 #include "convert/to_pro_tools.hpp"
 
+#include <fmt/core.h>
+
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
@@ -7,6 +9,8 @@
 #include "platform/files.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "rpp/map/session.hpp"
+#include "support/collections.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 
@@ -18,9 +22,22 @@ void PTXJob::useStoredFolderNames(const Settings& settings) {
 StandaloneConflictError::StandaloneConflictError(const std::vector<std::string>& names)
     : Error("Conflicting files: " + RPPAudioPipeline::abridgedList(names)) {}
 
+void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report) {
+    const auto report_ = [&](const std::optional<std::string>& owner, const std::vector<ZelInsert>& inserts) {
+        if (inserts.empty()) return;
+        report.addWarning(
+            "Plug-ins", {owner},
+            fmt::format("{} plug-in(s) not carried — a written Pro Tools session holds none: {}", inserts.size(),
+                        joined(mapped(inserts, [](const ZelInsert& insert) { return insert.name; }), ", ")));
+    };
+    for (const ZelTrack& track : session.tracks) report_(track.name, track.inserts);
+    report_(std::nullopt, session.masterInserts);
+}
+
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    PTXSessionSpec spec =
-        makePTXSessionSpec(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report));
+    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    reportPluginsLeftBehind(session, report);
+    PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;
     for (auto& [name, path] : relinkMap) path = absolutePath(path);
     RPPAudioPipeline::applyRelinkMap(spec, relinkMap);

@@ -48,6 +48,10 @@ public:
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
+/// Written sessions hold no plug-ins: adds a warning for each track, and for the main output, whose plug-ins stay
+/// behind, naming them.
+void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report);
+
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be, and adds what the build warned of to `report`, which is complete once this returns. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is

@@ -221,6 +221,19 @@ TEST(ProToolsSession, GoesIntoAFolderThatDoesNotExistYet) {
     EXPECT_FALSE(isDirectory(folder / "new/Audio Files"));
 }
 
+TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
+    ZelSession session;
+    session.tracks = {{.name = "Drums", .inserts = {{.name = "EQ"}, {.name = "Comp"}}}, {.name = "Bass"}};
+    session.masterInserts = {{.name = "Limiter"}};
+    RPPPreflightReport report;
+    reportPluginsLeftBehind(session, report);
+    const auto descriptions = mapped(report.entries, [](const auto& entry) { return entry.description(); });
+    EXPECT_THAT(descriptions,
+                ElementsAre(HasSubstr("'Drums': 2 plug-in(s) not carried — a written Pro Tools session "
+                                      "holds none: EQ, Comp"),
+                            AllOf(Not(HasSubstr("track")), HasSubstr("1 plug-in(s)"), HasSubstr("Limiter"))));
+}
+
 /// What a clip plays: the file and channel, and which of the file's samples lies at timeline sample 0.
 struct ClipSource {
     std::string track;
