@@ -2,6 +2,7 @@
 
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/derived_audio.hpp"
+#include "rpp/write/fx_chains.hpp"
 #include "rpp/write/project_header.hpp"
 #include "rpp/write/tracks.hpp"
 #include "support/error.hpp"
@@ -31,6 +32,11 @@ std::string projectText(const ProjectPlan& plan) {
     writeProjectHeader(project, plan.conversion);
     writeMasterHardwareOutput(project, plan.hardware.masterChannels);
     writeMasterFader(project, plan.hardware.mainMasterFader, plan.conversion);
+    writeMasterPluginChain(project, plan.conversion.session.masterInserts, plan.conversion);
+    warnOfPluginsLeftBehind("The main output", plan.conversion.session.masterInserts);
+    if (const ZelTrack* fader = plan.hardware.mainMasterFader) {
+        warnOfPluginsLeftBehind(fmt::format("'{}'", fader->name), fader->inserts);
+    }
 
     std::vector<TrackNotes> notes;
     for (const PlacedTrack& placed : plan.layout.tracks) {

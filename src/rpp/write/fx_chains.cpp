@@ -6,13 +6,14 @@
 #include "model/channel_format.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/panner_state.hpp"
+#include "support/log.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
 
-RPPElement beginChain(RPPElement track, int width, int height) {
-    const RPPElement chain = track.addChild("FXCHAIN");
+RPPElement beginChain(RPPElement owner, int width, int height, std::string_view chunk = "FXCHAIN") {
+    const RPPElement chain = owner.addChild(chunk);
     chain.add("WNDRECT", 0, 0, width, height);
     chain.add("SHOW", 0);
     chain.add("LASTSEL", 0);
@@ -141,16 +142,42 @@ void writeSurroundPanner(RPPElement track, const ZelSurroundPan& panner, const P
     }
 }
 
-void writePluginChain(RPPElement track, const std::vector<ZelInsert>& inserts, const Conversion& conversion) {
+namespace {
+
+/// Whether the insert came with the REAPER chunk that it is written back as.
+bool isWritable(const ZelInsert& insert) { return !insert.hostLine.empty() && !insert.hostBody.empty(); }
+
+void writeChain(RPPElement owner, std::string_view chunk, const std::vector<ZelInsert>& inserts,
+                const Conversion& conversion) {
     std::vector<const ZelInsert*> usable;
     for (const ZelInsert& insert : inserts) {
-        if (!insert.hostLine.empty() && !insert.hostBody.empty()) usable.push_back(&insert);
+        if (isWritable(insert)) usable.push_back(&insert);
     }
     if (usable.empty()) return;
     std::ranges::stable_sort(usable, {}, &ZelInsert::slot);
 
-    const RPPElement chain = beginChain(track, 0, 0);
+    const RPPElement chain = beginChain(owner, 0, 0, chunk);
     for (const ZelInsert* insert : usable) writePlugin(chain, *insert, conversion);
+}
+
+}  // namespace
+
+void writePluginChain(RPPElement track, const std::vector<ZelInsert>& inserts, const Conversion& conversion) {
+    writeChain(track, "FXCHAIN", inserts, conversion);
+}
+
+void writeMasterPluginChain(RPPElement project, const std::vector<ZelInsert>& inserts, const Conversion& conversion) {
+    writeChain(project, "MASTERFXLIST", inserts, conversion);
+}
+
+void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts) {
+    std::vector<std::string> names;
+    for (const ZelInsert& insert : inserts) {
+        if (!isWritable(insert)) names.push_back(insert.name);
+    }
+    if (names.empty()) return;
+    logWarning("{}: {} plug-in(s) not carried — REAPER cannot load those of a Pro Tools session: {}", owner,
+               names.size(), joined(names, ", "));
 }
 
 }  // namespace quorvel::rpp::write

@@ -19,4 +19,10 @@ void writeSurroundPanner(RPPElement track, const ZelSurroundPan& panner, const P
 /// An `FXCHAIN` holding the inserts that came with a REAPER chunk, if any did.
 void writePluginChain(RPPElement track, const std::vector<ZelInsert>& inserts, const Conversion& conversion);
 
+/// The same for the main output's inserts, as the project's `MASTERFXLIST`.
+void writeMasterPluginChain(RPPElement project, const std::vector<ZelInsert>& inserts, const Conversion& conversion);
+
+/// Warns, naming them, of the inserts that came with no REAPER chunk, which no chain holds. `owner` begins the line.
+void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts);
+
 }  // namespace quorvel::rpp::write

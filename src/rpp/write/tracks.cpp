@@ -49,6 +49,7 @@ public:
             for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
         }
         writeNotes(receives != nullptr);
+        warnOfPluginsLeftBehind(fmt::format("'{}'", track_.name), track_.inserts);
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();
     }

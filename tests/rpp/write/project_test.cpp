@@ -1,3 +1,4 @@
+#include "rpp/read/project.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/element.hpp"
 #include "rpp/write/envelopes.hpp"
@@ -171,6 +172,22 @@ TEST(Project, SurroundPannerReplacesThePanAndPluginsKeepTheirTag) {
                             "PT 0 0.25 0 0 0 0 0", "<VST \"VST: EQ\"", "<JS gain \"\""));
     EXPECT_EQ(surroundPannerState("5.1", true).size(), 8);
     EXPECT_EQ(surroundPannerState("7.1.2", false).size(), 12);
+}
+
+// What came from a REAPER project goes back in its chain, the main output's too; what came from a Pro Tools session is
+// named in a warning.
+TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
+    ZelSession session{.tracks = {makeTrack("Vox")}, .hasRoutingData = true};
+    session.tracks[0].inserts = {{.name = "EQ3 7-Band"}, {.slot = 1, .hostLine = "JS gain \"\"", .hostBody = "0"}};
+    session.masterInserts = {{.name = "Limiter", .hostLine = "\"VST: Limiter\"", .hostBody = "AA"}, {.name = "Ozone"}};
+    const Written written(session);
+    EXPECT_THAT(written.lines({"<MASTERFXLIST", "<FXCHAIN", "<VST", "<JS"}),
+                ElementsAre("<MASTERFXLIST", "<VST \"VST: Limiter\"", "<FXCHAIN", "<JS gain \"\""));
+    EXPECT_THAT(written.log, HasSubstr("'Vox': 1 plug-in(s) not carried — REAPER cannot load those of a Pro Tools "
+                                       "session: EQ3 7-Band"));
+    EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in(s) not carried — REAPER cannot load those of a "
+                                       "Pro Tools session: Ozone"));
+    EXPECT_THAT(parse(written.text).masterFX, testing::SizeIs(1));
 }
 
 }  // namespace
