@@ -1,5 +1,6 @@
 #include "ptx/write/video/video_pool.hpp"
 
+#include "media/folder_names.hpp"
 #include "media/video_length.hpp"
 #include "platform/files.hpp"
 #include "platform/random.hpp"
@@ -44,7 +45,7 @@ std::vector<VideoFile> measureFiles(const PoolFiles& files, const std::string& f
 /// A file that is known by its name alone is expected in the session's own folder.
 std::string videoFolder(const ZelPoolFile& file, const std::string& sessionDirectory) {
     if (!parentPath(file.path).empty() || fileExists(file.path)) return standardizedParentFolder(file.path);
-    return absolutePath(joinPath(sessionDirectory, "Video Files"));
+    return absolutePath(joinPath(sessionDirectory, proToolsVideoFolderName));
 }
 
 Bytes buildFileListBlock(const std::vector<VideoFile>& files, const std::string& sessionDirectory) {
