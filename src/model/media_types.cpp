@@ -1,5 +1,8 @@
 #include "model/media_types.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -15,5 +18,13 @@ constexpr std::string_view audioExtensions[] = {"wav", "aif",  "aiff", "aifc", "
 bool isVideoPath(std::string_view path) { return isOneOf(lowercaseExtension(path), videoExtensions); }
 
 bool isAudioPath(std::string_view path) { return isOneOf(lowercaseExtension(path), audioExtensions); }
+
+bool hasExtension(std::string_view fileName) {
+    const std::string extension = lowercaseExtension(fileName);
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto isLetterOrDigit = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); };
+    return extension.size() >= 2 && extension.size() <= 5 && std::ranges::all_of(extension, isLetterOrDigit) &&
+           std::ranges::any_of(extension, isLetter);
+}
 
 }  // namespace quorvel

@@ -207,7 +207,9 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     reportDroppedPlayback(mapping.report, item, subject, isVideo);
     if (item.takeCount() > 1) reportKeptTake(mapping, item, subject);
 
-    if (!isAudioPath(item.file) && !isVideoPath(item.file)) {
+    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
+    const bool isNamelessAudio = item.hasAudioSource && !hasExtension(lastPathComponent(item.file));
+    if (!isAudioPath(item.file) && !isNamelessAudio && !isVideoPath(item.file)) {
         reportSkippedItem(mapping, trackName, item,
                           fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper",
                                       lastPathComponent(item.file)));

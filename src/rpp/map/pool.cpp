@@ -6,13 +6,22 @@
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::map {
+namespace {
+
+/// The file's name without its extension, when it has one.
+std::string stemOf(const std::string& path) {
+    const std::string name = lastPathComponent(path);
+    return hasExtension(name) ? fileStem(name) : name;
+}
+
+}  // namespace
 
 std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames) {
     const auto [entry, isNew] = indices_.try_emplace(&source, files_.size());
     if (isNew) {
         const std::string ending = isVideoPath(source.path) ? "." + pathExtension(source.path) : "";
         files_.push_back({.path = source.path,
-                          .name = names_.claim(fileStem(source.path), ending),
+                          .name = names_.claim(stemOf(source.path), ending),
                           .durationFrames = durationFrames,
                           .channelsHint = channelsHint});
     }

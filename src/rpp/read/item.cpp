@@ -18,7 +18,15 @@ struct Source {
     std::string file;
     double start = 0;
     bool reversed = false;
+    bool holdsAudio = false;  ///< Whether a source inside it is audio.
 };
+
+/// Whether a source of this opening line is one that REAPER reads as audio.
+bool isAudioSource(std::string_view opening) {
+    constexpr std::string_view audioSources[] = {"<SOURCE WAVE",   "<SOURCE MP3",  "<SOURCE FLAC",
+                                                 "<SOURCE VORBIS", "<SOURCE OPUS", "<SOURCE WAVPACK"};
+    return isOneOf(opening, audioSources);
+}
 
 Source parseSource(LineCursor& lines, int depth = 1) {
     Source source;
@@ -33,6 +41,7 @@ Source parseSource(LineCursor& lines, int depth = 1) {
         [&](std::string_view opening) {
             if (!opening.starts_with("<SOURCE") || depth == maxSourceDepth) return skipChunk(lines);
             Source inner = parseSource(lines, depth + 1);
+            source.holdsAudio |= isAudioSource(opening) || inner.holdsAudio;
             if (source.file.empty()) source.file = std::move(inner.file);
             source.start += inner.start;
             source.reversed |= inner.reversed;
@@ -129,6 +138,7 @@ private:
             take_.midi = parseMIDISource(lines_);
         } else if (name == "SOURCE") {
             Source source = parseSource(lines_);
+            take_.hasAudioSource = isAudioSource(opening) || source.holdsAudio;
             take_.file = std::move(source.file);
             take_.startOffset += source.start;
             take_.reversed |= source.reversed;

@@ -28,6 +28,7 @@ struct RPPTake {
     int64_t channelMode = 0;
     bool reversed = false;
     bool polarityInverted = false;
+    bool hasAudioSource = false;  ///< Whether REAPER reads the file as audio, whatever its name.
 };
 
 /// A take with the details that are kept only for the one that plays.

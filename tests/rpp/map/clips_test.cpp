@@ -99,6 +99,15 @@ TEST(Clips, DifferentFilesOfOneNameStayApart) {
     EXPECT_EQ(project.track("V").kind, ZelTrackKind::video);
 }
 
+// Recordings of older sessions have names without an extension, and REAPER reads them by their source's kind.
+TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
+    const MappedProject project(trackText("A", itemText("Audio 1_01") + itemText("5.1_20sec") + itemText("Take.01") +
+                                                   "<ITEM;LENGTH 2;<SOURCE VIDEO;FILE 'Movie';>;>;"));
+    EXPECT_THAT(mapped(project.track("A").clips, [](const ZelNestedClip& clip) { return *clip.sourceFile; }),
+                ElementsAre("Audio 1_01", "5.1_20sec", "Take.01"));
+    EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("'Movie'")));
+}
+
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
