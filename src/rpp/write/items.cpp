@@ -10,9 +10,21 @@
 #include "rpp/write/midi_source.hpp"
 #include "rpp/write/project_header.hpp"
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
+
+/// The kind of source that REAPER reads a file of this name through.
+std::string_view sourceKind(std::string_view file) {
+    const std::string extension = lowercaseExtension(file);
+    constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+        {"mp3", "MP3"}, {"flac", "FLAC"}, {"ogg", "VORBIS"}, {"opus", "OPUS"}, {"wv", "WAVPACK"}};
+    for (const auto& [ending, kind] : kinds) {
+        if (extension == ending) return kind;
+    }
+    return "WAVE";
+}
 
 constexpr double maxFadeBend = 3;
 
@@ -126,9 +138,9 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     writeFade(item, "FADEIN", placed.fadeIn, 1, conversion);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
-    item.addChild("SOURCE", "WAVE")
-        .add("FILE",
-             group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath);
+    const std::string& file =
+        group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath;
+    item.addChild("SOURCE", sourceKind(file)).add("FILE", file);
     if (hasGainEnvelope) writeGainEnvelope(item.addChild("VOLENV"), placed, conversion);
     return item;
 }

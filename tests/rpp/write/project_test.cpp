@@ -69,6 +69,17 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
                   "YPOS 0.5 0.5 2\n>\nPEAKCOL 16777217\n>\n<EXTENSIONS\n<S&M_TRACKNOTES\n|a\n|\n>\n>\n>\n"));
 }
 
+// REAPER reads a file through the kind of source that the project names.
+TEST(Project, EachFileIsReadThroughTheSourceOfItsKind) {
+    ZelTrack track = makeTrack("Vox");
+    for (const char* file : {"a.wav", "b.MP3", "c.flac", "d.ogg", "e.opus", "f.wv", "Audio 1_01"}) {
+        track.clips.push_back(makeClip(file, std::ssize(track.clips)));
+    }
+    EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"<SOURCE"}),
+                ElementsAre("<SOURCE WAVE", "<SOURCE MP3", "<SOURCE FLAC", "<SOURCE VORBIS", "<SOURCE OPUS",
+                            "<SOURCE WAVPACK", "<SOURCE WAVE"));
+}
+
 TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
     ZelTrack track = makeTrack("Keys", ptTrackType::instrument);
     track.clips = {{.end = 48000,
