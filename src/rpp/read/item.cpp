@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rpp/read/media_path.hpp"
+#include "rpp/read/note_keys.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"

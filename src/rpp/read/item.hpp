@@ -66,9 +66,6 @@ struct RPPItem : RPPActiveTake {
     size_t takeCount() const { return takes.size(); }
 };
 
-/// The line of an item's EXT chunk that gives `RPPItem::crossfadeCut`.
-constexpr std::string_view crossfadeCutKey = "QUORVEL_CROSSFADE_CUT";
-
 /// Reads the body of an ITEM chunk. The result has at least one take.
 RPPItem parseItem(LineCursor& lines);
 

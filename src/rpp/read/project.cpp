@@ -1,5 +1,6 @@
 #include "rpp/read/project.hpp"
 
+#include "rpp/read/note_keys.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 

@@ -44,9 +44,6 @@ struct RPPProject {
     std::string masterFaderName;  ///< Of the Pro Tools master fader that the master stands for; empty for none.
 };
 
-/// The line of the project's EXT chunk that gives `RPPProject::masterFaderName`.
-constexpr std::string_view masterFaderKey = "QUORVEL_MASTER_FADER";
-
 /// Reads the text of a project. It never fails: what the text does not give keeps its default.
 RPPProject parse(std::string_view text);
 

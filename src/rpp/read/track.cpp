@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "rpp/read/note_keys.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 

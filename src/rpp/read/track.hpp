@@ -80,13 +80,6 @@ struct RPPTrack {
     bool mutedWhileInactive = false;
 };
 
-/// The lines of a track's EXT chunk that give `RPPTrack::notedAsInstrument`, `RPPTrack::takesBusInput`,
-/// `RPPTrack::notedAsInactive` with `RPPTrack::mutedWhileInactive`, and `RPPTrack::notedAsAux`.
-constexpr std::string_view instrumentNoteKey = "QUORVEL_INSTRUMENT";
-constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
-constexpr std::string_view inactiveNoteKey = "QUORVEL_INACTIVE";
-constexpr std::string_view auxNoteKey = "QUORVEL_AUX";
-
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "model/channel_format.hpp"
+#include "rpp/read/note_keys.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "support/collections.hpp"
@@ -181,7 +182,7 @@ void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversio
         writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
                             conversion.normalizationOffset, conversion);
     }
-    project.addChild("EXT").add("QUORVEL_MASTER_FADER", fader->name);
+    project.addChild("EXT").add(masterFaderKey, fader->name);
 }
 
 void writeHardwareOutput(RPPElement track, const HardwareSend& send) {

@@ -4,6 +4,7 @@
 
 #include "model/channel_format.hpp"
 #include "model/session_spec.hpp"
+#include "rpp/read/note_keys.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/envelopes.hpp"
@@ -108,7 +109,7 @@ void writeCrossfadeCut(RPPElement item, const FadedClip& placed, const Conversio
     const PTFade* fade = placed.fadeIn;
     const int64_t cut = placed.clip->start;
     if (!fade || fade->direction != fadeDirection::crossfade || cut <= placed.start || cut >= placed.end) return;
-    item.addChild("EXT").add("QUORVEL_CROSSFADE_CUT", conversion.seconds(cut - placed.start));
+    item.addChild("EXT").add(crossfadeCutKey, conversion.seconds(cut - placed.start));
 }
 
 /// The points of a clip lie in its file, those of an item count from its start.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rpp/read/note_keys.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/fx_chains.hpp"
@@ -90,17 +91,17 @@ private:
     void writeNotes(bool hasReceives) const {
         std::vector<std::pair<std::string_view, int64_t>> notes;
         // An instrument may hold no instrument that says what it is on the way back.
-        if (hasType(track_, ptTrackType::instrument)) notes.emplace_back("QUORVEL_INSTRUMENT", 1);
+        if (hasType(track_, ptTrackType::instrument)) notes.emplace_back(instrumentNoteKey, 1);
         // The receives or the folder stand for the bus that an audio track records from; without the note it would
         // come back an aux or a routing folder, with its clips on another track.
         const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
         if (hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder)) {
-            notes.emplace_back("QUORVEL_BUS_INPUT", 1);
+            notes.emplace_back(busInputKey, 1);
         }
         // An aux that nothing feeds would come back an audio track.
-        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder) notes.emplace_back("QUORVEL_AUX", 1);
+        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder) notes.emplace_back(auxNoteKey, 1);
         // REAPER has no inactive tracks, so the track is muted; the note keeps whether it was muted of its own.
-        if (!track_.active) notes.emplace_back("QUORVEL_INACTIVE", isMutedOfItsOwn());
+        if (!track_.active) notes.emplace_back(inactiveNoteKey, isMutedOfItsOwn());
         if (notes.empty()) return;
         RPPElement extension = chunk_.addChild("EXT");
         for (const auto& [key, value] : notes) extension.add(key, value);
