@@ -4,6 +4,7 @@
 
 #include "rpp/read/media_path.hpp"
 #include "rpp/read/note_keys.hpp"
+#include "rpp/read/source_kinds.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
@@ -24,9 +25,8 @@ struct Source {
 
 /// Whether a source of this opening line is one that REAPER reads as audio.
 bool isAudioSource(std::string_view opening) {
-    constexpr std::string_view audioSources[] = {"<SOURCE WAVE",   "<SOURCE MP3",  "<SOURCE FLAC",
-                                                 "<SOURCE VORBIS", "<SOURCE OPUS", "<SOURCE WAVPACK"};
-    return isOneOf(opening, audioSources);
+    constexpr std::string_view tag = "<SOURCE ";
+    return opening.starts_with(tag) && isAudioSourceKind(opening.substr(tag.size()));
 }
 
 Source parseSource(LineCursor& lines, int depth = 1) {

@@ -5,6 +5,7 @@
 #include "model/channel_format.hpp"
 #include "model/session_spec.hpp"
 #include "rpp/read/note_keys.hpp"
+#include "rpp/read/source_kinds.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/envelopes.hpp"
@@ -19,12 +20,10 @@ namespace {
 /// The kind of source that REAPER reads a file of this name through.
 std::string_view sourceKind(std::string_view file) {
     const std::string extension = lowercaseExtension(file);
-    constexpr std::pair<std::string_view, std::string_view> kinds[] = {
-        {"mp3", "MP3"}, {"flac", "FLAC"}, {"ogg", "VORBIS"}, {"opus", "OPUS"}, {"wv", "WAVPACK"}};
-    for (const auto& [ending, kind] : kinds) {
+    for (const auto& [ending, kind] : audioSourceKinds) {
         if (extension == ending) return kind;
     }
-    return "WAVE";
+    return waveSourceKind;
 }
 
 constexpr double maxFadeBend = 3;
