@@ -24,8 +24,10 @@ constexpr size_t bedChannels = 1;    ///< A u32 count, then u16 indexes into `Co
 constexpr size_t bedToHeights = 19;  ///< The bytes between that list and one like it for the height channels.
 }  // namespace playlistEntry
 
-/// `ContentType::channelPlaylist`, from behind its name: a `timebaseCode`.
-constexpr Field<uint8_t> channelPlaylistTimebase{4};
+/// `ContentType::channelPlaylist`: a name, a u32 count, that many `ContentType::playlistEntry`, then a `timebaseCode`
+/// and at most one byte more. The count stands right behind the name.
+constexpr Field<uint32_t> channelPlaylistCount{0};
+constexpr Field<uint8_t> channelPlaylistTimebase{0};  ///< From behind the last entry, or behind the count.
 
 /// `ContentType::clipPlacement`: one clip or fade. In an audio playlist, the byte behind the block is 1 for a fade.
 namespace placement {

@@ -10,6 +10,17 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
+namespace {
+
+/// Where a channel playlist's timebase stands: behind its entries, however many there are.
+Field<uint8_t> timebaseOf(const Block& channel) {
+    const size_t behindCount = channelPlaylistCount.from(channel.text(0).value().end).end();
+    size_t at = behindCount;
+    for (const Block& entry : channel.children(behindCount)) at = channel.endOf(entry);
+    return channelPlaylistTimebase.from(at);
+}
+
+}  // namespace
 
 void applyTickTimebase(Bytes& image, TrackPlan tracks) {
     if (std::ranges::none_of(tracks, [](const PlannedTrack& track) { return track.spec.isTickBased; })) return;
@@ -23,7 +34,7 @@ void applyTickTimebase(Bytes& image, TrackPlan tracks) {
         if (!isPlainAudio(track.spec.type)) continue;
         for (int64_t i = 0; i < channelCount(track.spec.format); ++i) {
             const Block& channel = channels.at(track.firstChannel + i);
-            patch(image, channel, channelPlaylistTimebase.from(channel.text(0).value().end), timebaseCode::ticks);
+            patch(image, channel, timebaseOf(channel), timebaseCode::ticks);
         }
     }
 }
