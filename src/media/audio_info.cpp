@@ -106,12 +106,16 @@ PTXAudioFileInfo readAudioHeader(const std::string& path) {
         const ChunkFile file(path);
         switch (file.container()) {
             case Container::unknown: refuseUnknownFile(file);
-            case Container::aiff: readAIFF(file, info); return info;
+            case Container::aiff: readAIFF(file, info); break;
             case Container::riff: readRIFF(file, info); break;
             case Container::rf64:
             case Container::bw64: readRF64(file, info); break;
         }
-        readIdentity(file, info);
+        if (!isAudioSampleRate(info.sampleRate)) {
+            throw PTXPoolError(
+                fmt::format("{} gives a sample rate of {} Hz, which no audio file has", info.name, info.sampleRate));
+        }
+        if (file.container() != Container::aiff) readIdentity(file, info);
         return info;
     } catch (const FileError&) {
         throw PTXPoolError("Cannot open: " + info.name);

@@ -2,6 +2,7 @@
 
 #include "media/path_cache.hpp"
 #include "media/tools.hpp"
+#include "model/audio_file_info.hpp"
 #include "platform/files.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -60,7 +61,7 @@ std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path) { retu
 
 std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path) {
     const Streams streams = probeAudioStreams(path);
-    if (streams.empty() || streams.front().sampleRate < 1) return std::nullopt;
+    if (streams.empty() || !isAudioSampleRate(streams.front().sampleRate)) return std::nullopt;
     return streams.front();
 }
 

@@ -1,6 +1,7 @@
 #include "media/wav_info.hpp"
 
 #include "media/sample_format.hpp"
+#include "model/audio_file_info.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -90,7 +91,7 @@ WAVInfo readInfo(const ChunkFile& file) {
         info = file.container() == ChunkFile::Container::aiff ? aiffInfo(file, *samples) : wavInfo(file, *samples);
     }
     if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 ||
-        !fits<uint32_t>(info->sampleRate)) {
+        !isAudioSampleRate(info->sampleRate)) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }
     info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));

@@ -8,6 +8,12 @@
 
 namespace quorvel {
 
+/// The sample rates that audio files hold. A header that gives another rate is damaged, and its file is not read.
+constexpr int64_t lowestSampleRate = 1'000;
+constexpr int64_t highestSampleRate = 1'536'000;
+
+constexpr bool isAudioSampleRate(int64_t rate) { return rate >= lowestSampleRate && rate <= highestSampleRate; }
+
 /// What the header of an audio file says.
 struct PTXAudioFileInfo {
     std::string name;
