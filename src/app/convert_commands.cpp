@@ -64,6 +64,10 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
         // Only now, with what the build warned of in it, may the report call the conversion clean.
         printReport(report);
         return reportWritten(job.output, byteCount);
+    } catch (const MediaWriteError&) {
+        // The report says what became of each file before the run ends on the cause.
+        printReport(report);
+        throw;
     } catch (const StandaloneConflictError& conflict) {
         logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;

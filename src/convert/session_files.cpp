@@ -19,6 +19,11 @@ rpp::RPPProject readProject(const std::string& path) {
     return rpp::parse(text);
 }
 
+MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
+    : Error(fmt::format("{} media file(s) could not be written, so the session was not — {}{}", reasons.size(),
+                        reasons.empty() ? std::string() : reasons.front(),
+                        reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : "")) {}
+
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 
 std::string audioFilesFolder(const std::string& sessionPath) {

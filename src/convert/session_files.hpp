@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "media/folder_names.hpp"
 #include "rpp/read/project.hpp"
 #include "support/bytes.hpp"
+#include "support/error.hpp"
 
 // What all roads share: reading a project, and where files go.
 
@@ -24,6 +26,12 @@ std::string videoFilesFolder(const std::string& sessionPath);
 /// earlier file at `path` as it was.
 void writeOutputFile(const std::string& path, ByteView content);
 void writeOutputFile(const std::string& path, std::string_view content);
+
+/// Media that a session needs could not be written into its folders, by the reasons given. The session is not written.
+class MediaWriteError : public Error {
+public:
+    explicit MediaWriteError(const std::vector<std::string>& reasons);
+};
 
 /// Throws `Error` when writing `output` would replace `input`.
 void refuseToReplaceInput(const std::string& input, const std::string& output);

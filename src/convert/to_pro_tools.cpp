@@ -60,6 +60,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     RPPAudioPipeline::materializeAudio(
         spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
+    if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
 
     if (progress.willBuild) progress.willBuild(spec);
     ptx::BuiltSession session = reportingWarnings(

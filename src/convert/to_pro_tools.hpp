@@ -55,7 +55,7 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be, and adds what the build warned of to `report`, which is complete once this returns. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is
-/// refused before anything is written.
+/// refused before anything is written, and media that could not be written give a `MediaWriteError`.
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress = {});
 

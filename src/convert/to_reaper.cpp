@@ -41,6 +41,7 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
 
     RPPResult result;
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
+    if (!written.unwrittenMedia.empty()) throw MediaWriteError(written.unwrittenMedia);
     if (job.willWrite) job.willWrite();
     writeOutputFile(job.output, written.text);
     result.copyFailures = std::move(written.copyFailures);

@@ -100,10 +100,12 @@ std::optional<Stamp> planStamp(const ChunkFile& file, const std::string& fileNam
     return Stamp{identity, std::move(edits)};
 }
 
-void writeEdited(const ChunkFile& source, const std::vector<Edit>& edits, const std::string& destination) {
+void writeEdited(const ChunkFile& source, const std::vector<Edit>& edits, const std::string& destination,
+                 const std::optional<std::string>& origin = {}) {
     // Short stretches are gathered, so that a whole header usually takes one write.
     constexpr uint64_t longestGathered = 4096;
     AtomicFile output(destination);
+    if (origin) output.recordOrigin(*origin);
     Bytes gathered;
     uint64_t position = 0;
     const auto keepUpTo = [&](uint64_t end) {
@@ -132,9 +134,12 @@ std::optional<AudioIdentity> stampAudioIdentity(const std::string& path) {
     return stamp->identity;
 }
 
-void copyStamped(const std::string& source, const std::string& destination) {
+bool copyStamped(const std::string& source, const std::string& destination) {
+    const auto origin = originOf({source}, "stamped copy");
+    if (!isSameFile(source, destination) && isMadeFrom(destination, origin)) return false;
     const ChunkFile file(source);
-    writeEdited(file, planStamp(file, lastPathComponent(destination)).value_or(Stamp()).edits, destination);
+    writeEdited(file, planStamp(file, lastPathComponent(destination)).value_or(Stamp()).edits, destination, origin);
+    return true;
 }
 
 void stampPoolFile(const ZelPoolFile& file) {

@@ -9,8 +9,9 @@ namespace quorvel {
 /// file, and one that would outgrow RIFF, stays as it is and has no result. Throws `FileError`.
 std::optional<AudioIdentity> stampAudioIdentity(const std::string& path);
 
-/// Copies a file and stamps the copy, in one pass.
-void copyStamped(const std::string& source, const std::string& destination);
+/// Copies a file and stamps the copy, in one pass. A copy that an earlier call made of the source as it is now is kept,
+/// and then the result is false.
+bool copyStamped(const std::string& source, const std::string& destination);
 
 /// Stamps a file of our own unless it was written with its stamp, so that `readAudioInfo` then finds the identity.
 /// A file that cannot be stamped is used as it is.

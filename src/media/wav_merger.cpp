@@ -1,5 +1,7 @@
 #include "media/wav_merger.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "media/audio_info.hpp"
@@ -47,7 +49,14 @@ Bytes headerOf(const Assembly& assembly, int64_t frames) {
     }
 }
 
-void write(const Assembly& assembly, const std::string& path, const ByteProgress& progress) {
+/// How an output was made, so that a file made another way is not taken for it.
+std::string recipeOf(const Assembly& assembly, std::string_view kind) {
+    std::string recipe = fmt::format("{} {}", kind, assembly.channelMask.value_or(0));
+    for (const ChannelPick& pick : assembly.picks) recipe += fmt::format(" {}:{}", pick.source, pick.channel);
+    return recipe;
+}
+
+bool write(const Assembly& assembly, const std::string& path, std::string_view kind, const ByteProgress& progress) {
     int64_t frames = INT64_MAX;
     int64_t bytesPerFrame = 0;
     for (const SampleSource& source : assembly.sources) {
@@ -55,8 +64,12 @@ void write(const Assembly& assembly, const std::string& path, const ByteProgress
         frames = std::min(frames, source.info().frameCount);
         bytesPerFrame += static_cast<int64_t>(source.frameSize());
     }
+    const auto origin = originOf(mapped(assembly.sources, [](const SampleSource& source) { return source.path(); }),
+                                 recipeOf(assembly, kind));
+    if (isMadeFrom(path, origin)) return false;
     try {
         AtomicFile output(path);
+        if (origin) output.recordOrigin(*origin);
         output.append(headerOf(assembly, frames));
         for (int64_t first = 0; first < frames; first += blockFrames) {
             const int64_t count = std::min(blockFrames, frames - first);
@@ -64,10 +77,13 @@ void write(const Assembly& assembly, const std::string& path, const ByteProgress
             if (progress) progress(count * bytesPerFrame);
         }
         output.commit();
+    } catch (const WriteError&) {
+        throw;
     } catch (const FileError&) {
         throw MergeError(MergeError::invalidFile, path);
     }
     forgetAudioInfo(path);
+    return true;
 }
 
 void checkMergeable(const SampleSource& source, const WAVInfo& first) {
@@ -102,19 +118,19 @@ ChannelLayout layout(int64_t channelCount) {
     return static_cast<ChannelLayout>(found - std::begin(speakersOfLayouts));
 }
 
-void merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
+bool merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
            const ByteProgress& progress) {
-    write(planMerge(inputs, layout, identityOfFileName(lastPathComponent(output))), output, progress);
+    return write(planMerge(inputs, layout, identityOfFileName(lastPathComponent(output))), output, "merge", progress);
 }
 
-void mergeStamped(const std::vector<std::string>& inputs, const std::string& output) {
+bool mergeStamped(const std::vector<std::string>& inputs, const std::string& output) {
     const AudioIdentity identity = identityOfFileName(lastPathComponent(output));
     Assembly assembly = planMerge(inputs, ChannelLayout::keepOrder, identity);
     append(assembly.extraChunks, makeRegionChunk(identity.id1));
-    write(assembly, output, {});
+    return write(assembly, output, "stamped merge", {});
 }
 
-void extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
+bool extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
                      const ByteProgress& progress) {
     Assembly assembly;
     const int64_t channelCount = assembly.sources.emplace_back(source).info().channels;
@@ -122,7 +138,7 @@ void extractChannels(const std::string& source, const std::vector<int64_t>& chan
         if (channel < 1 || channel > channelCount) throw MergeError(MergeError::invalidFile, source);
         assembly.picks.push_back({0, static_cast<size_t>(channel - 1)});
     }
-    write(assembly, output, progress);
+    return write(assembly, output, "extract", progress);
 }
 
 }  // namespace quorvel::WAVMerger

@@ -5,7 +5,9 @@
 #include "media/wav_info.hpp"
 
 // Each of these streams its samples, throws `MergeError`, refuses to write over its own input, and gives the output
-// its name only when it is complete.
+// its name only when it is complete. An output that cannot be written throws `WriteError`. Each returns false, and
+// writes nothing, when the output is what an earlier call made of the same sources in the same way and neither has
+// changed since.
 
 namespace quorvel::WAVMerger {
 
@@ -19,14 +21,14 @@ ChannelLayout layout(int64_t channelCount);
 using ByteProgress = std::function<void(int64_t)>;
 
 /// Interleaves mono files, in the speaker order of WAV and as long as the shortest. Progress counts bytes written.
-void merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
+bool merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
            const ByteProgress& progress = {});
 
 /// `merge` in the order given, into a file that needs no stamping afterwards.
-void mergeStamped(const std::vector<std::string>& inputs, const std::string& output);
+bool mergeStamped(const std::vector<std::string>& inputs, const std::string& output);
 
 /// Writes the listed channels of a file, counted from 1, in the order of the list. Progress counts bytes read.
-void extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
+bool extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
                      const ByteProgress& progress = {});
 
 }  // namespace quorvel::WAVMerger

@@ -67,6 +67,10 @@ struct RPPPreflightReport {
     int64_t audioFileCount = 0;
     std::vector<Entry> entries;
 
+    /// Why files of the session's own folders could not be written, such as a full disk: the session is then not
+    /// what was asked for, and is not written.
+    std::vector<std::string> unwrittenMedia;
+
     void addEntry(Entry::Severity severity, std::string category, Subject subject, std::string message);
     void addInfo(std::string category, Subject subject, std::string message);
     void addWarning(std::string category, Subject subject, std::string message);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.hpp"
 
 namespace quorvel {
 
 /// A file that gets its name only when it is complete. Until `commit`, it is a hidden file in the same folder, and
-/// whatever stands under the name is untouched; without `commit`, it is removed. Throws `FileError`.
+/// whatever stands under the name is untouched; without `commit`, it is removed. Throws `WriteError`
+/// where the file cannot be written, and `FileError` where a source cannot be read.
 class AtomicFile {
 public:
     /// Who may read the file: by default whoever could read the one it replaces, or any new file.
@@ -33,6 +36,12 @@ public:
     /// Writes at any offset, such as a size in a header, without changing `size`. Threads may do so side by side.
     void writeAt(uint64_t offset, ByteView data);
 
+    /// Gives the file this modification time when it is committed, as a copy keeps its source's.
+    void keepModificationTime(int64_t nanoseconds) { modificationTime_ = nanoseconds; }
+
+    /// Stores what the file is made of with it, for `isMadeFrom`. A file system that keeps no such note stores none.
+    void recordOrigin(std::string origin) { origin_ = std::move(origin); }
+
     /// Gives the file its name. A symbolic link of that name is replaced, not followed. The content of a file that
     /// replaces another is on the disk first, so that no crash can leave neither.
     void commit();
@@ -44,13 +53,26 @@ private:
     uint64_t size_ = 0;
     bool replaces_ = false;
     bool committed_ = false;
+    std::optional<int64_t> modificationTime_;
+    std::optional<std::string> origin_;
 };
+
+/// The temporary files of `AtomicFile` that a run which was killed left in a folder, whose process has ended. The first
+/// `AtomicFile` in a folder removes them.
+std::vector<std::string> abandonedTemporaryFiles(const std::string& folder);
+
+/// What a file made from `sources` by `recipe` is made of, as `AtomicFile::recordOrigin` stores it: the recipe, and
+/// each source's path, size and modification time. Empty when a source is not a regular file.
+std::optional<std::string> originOf(const std::vector<std::string>& sources, std::string_view recipe);
+
+/// Whether the file at `path` was written with this origin and is unchanged since, so that it may be used again.
+bool isMadeFrom(const std::string& path, const std::optional<std::string>& origin);
 
 /// Writes a whole file through an `AtomicFile`.
 void writeFileAtomically(const std::string& path, ByteView content);
 void writeFileAtomically(const std::string& path, std::string_view content);
 
-/// Copies a regular file through an `AtomicFile`.
+/// Copies a regular file through an `AtomicFile`; the copy keeps the source's modification time.
 void copyFileAtomically(const std::string& source, const std::string& destination);
 
 }  // namespace quorvel

@@ -94,11 +94,11 @@ void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;
     std::error_code error = std::make_error_code(std::errc::invalid_argument);
     if (!holdsNul(path)) fs::create_directories(path, error);
-    if (!isDirectory(path)) throw FileError("create the folder", path, error ? error.value() : ENOTDIR);
+    if (!isDirectory(path)) throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
 }
 
 void moveFile(const std::string& source, const std::string& destination) {
-    if (std::rename(source.c_str(), destination.c_str()) != 0) throw FileError("write", destination, errno);
+    if (std::rename(source.c_str(), destination.c_str()) != 0) throw WriteError("write", destination, errno);
 }
 
 bool removeAll(const std::string& path) {
@@ -173,6 +173,19 @@ TemporaryDirectory::TemporaryDirectory() : path_(joinPath(temporaryDirectory(), 
 }
 
 std::string TemporaryDirectory::operator/(std::string_view name) const { return joinPath(path_, name); }
+
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    const auto status = statusOf(path);
+    if (!status || !S_ISREG(status->st_mode)) return std::nullopt;
+    constexpr int64_t nanoseconds = 1'000'000'000;
+    return FileStamp{static_cast<uint64_t>(status->st_size),
+                     static_cast<int64_t>(status->st_mtim.tv_sec) * nanoseconds + status->st_mtim.tv_nsec};
+}
+
+bool isCurrentCopy(const std::string& source, const std::string& copy) {
+    const auto stamp = fileStamp(source);
+    return stamp && !isSameFile(source, copy) && fileStamp(copy) == stamp;
+}
 
 bool haveSameContent(const std::string& a, const std::string& b) {
     if (isRegularFile(a) && isSameFile(a, b)) return true;

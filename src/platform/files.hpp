@@ -19,6 +19,12 @@ public:
     FileError(std::string_view action, std::string_view path, std::string_view reason);
 };
 
+/// A file that could not be written where it was to go: a full disk, a read-only folder, a failing device.
+class WriteError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 /// What tells one file from another, whatever path, link or spelling leads to it.
 struct FileIdentity {
     uint64_t device = 0;
@@ -36,6 +42,18 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 /// Whether both paths exist and lead to one file or folder.
 bool isSameFile(const std::string& a, const std::string& b);
+
+/// A regular file's size and modification time, in nanoseconds since 1970.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> fileStamp(const std::string& path);
+
+/// Whether a copy made by `copyFileAtomically`, which keeps its source's time, is still one: same size, same time.
+bool isCurrentCopy(const std::string& source, const std::string& copy);
 
 /// Whether two regular files hold the same bytes: one file by two paths, or two of one size that match throughout.
 /// False when either cannot be read.

@@ -92,6 +92,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     }
     if (conversions.empty()) return true;
     if (const auto failure = audioFolder.tryCreate()) {
+        report.unwrittenMedia.push_back(*failure);
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
         return false;
     }

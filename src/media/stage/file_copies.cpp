@@ -17,11 +17,12 @@ RPPPreflightReport::Subject subjectOf(const ZelPoolFile& video) { return {video.
 
 /// Whether a copy now lies at `destination`.
 bool copyVideo(const ZelPoolFile& video, const std::string& destination, RPPPreflightReport& report) {
-    if (haveSameContent(video.path, destination)) return true;
+    if (isCurrentCopy(video.path, destination)) return true;
     const std::string fileName = lastPathComponent(video.path);
     try {
         copyFileAtomically(video.path, destination);
     } catch (const FileError& error) {
+        if (dynamic_cast<const WriteError*>(&error)) report.unwrittenMedia.push_back(error.what());
         report.addWarning(videoCategory, subjectOf(video),
                           fmt::format("Could not copy '{}' — {}. Linking original.", fileName, error.what()));
         return false;
@@ -47,6 +48,7 @@ struct AudioCopy {
     ZelPoolFile* file;
     std::string destination;
     std::optional<std::string> failure;
+    bool isUnwritten = false;  ///< The failure was the destination's.
 };
 
 void run(AudioCopy& copy) {
@@ -55,6 +57,7 @@ void run(AudioCopy& copy) {
         copyStamped(file.path, copy.destination);
     } catch (const FileError& error) {
         copy.failure = error.what();
+        copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
         return;
     }
     if (lastPathComponent(copy.destination) != lastPathComponent(file.path)) file.name = file.displayName();
@@ -77,6 +80,7 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
         }
         if (videoFolder.holds(video.path)) continue;
         if (const auto failure = videoFolder.tryCreate()) {
+            report.unwrittenMedia.push_back(*failure);
             report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
             break;
         }
@@ -90,7 +94,10 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
     std::vector<AudioCopy> copies;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo() || audioFolder.holds(file.path) || !fileExists(file.path)) continue;
+        // What no audio reader reads is no audio of the session's: the header probe said that it is linked as-is.
+        if (!file.audioInfo && !tryReadAudioInfo(file.path)) continue;
         if (const auto failure = audioFolder.tryCreate()) {
+            report.unwrittenMedia.push_back(*failure);
             return report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
                                    *failure + ". Skipping standalone copy.");
         }
@@ -100,6 +107,7 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
     parallelFor(copies.size(), [&](size_t i) { run(copies[i]); });
     for (const AudioCopy& copy : copies) {
         if (!copy.failure) continue;
+        if (copy.isUnwritten) report.unwrittenMedia.push_back(*copy.failure);
         report.addWarning(reportCategories::audioCopy, {},
                           fmt::format("Could not copy '{}' into Audio Files/ — {}. Linking original path.",
                                       lastPathComponent(copy.file->path), *copy.failure));

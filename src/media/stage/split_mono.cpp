@@ -72,12 +72,18 @@ bool isMergeable(const Group& group, RPPPreflightReport& report) {
 }
 
 bool merge(const Group& group, const std::string& output, RPPPreflightReport& report) {
-    try {
-        WAVMerger::mergeStamped(mapped(group.members, [](const Member& member) { return member.file->path; }), output);
-    } catch (const WAVMerger::MergeError& error) {
+    const auto fail = [&](const Error& error) {
         report.addEntry(errorSeverity, category, {},
                         fmt::format("Failed to merge split-mono group '{}' — {}.", group.stem, error.what()));
         return false;
+    };
+    try {
+        WAVMerger::mergeStamped(mapped(group.members, [](const Member& member) { return member.file->path; }), output);
+    } catch (const WAVMerger::MergeError& error) {
+        return fail(error);
+    } catch (const WriteError& error) {
+        report.unwrittenMedia.push_back(error.what());
+        return fail(error);
     }
     const std::string suffixes = joined(mapped(group.members, std::mem_fn(&Member::suffix)), ",");
     report.addInfo(category, {},
@@ -107,6 +113,7 @@ void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPre
     for (const Group& group : findGroups(spec.poolFiles)) {
         if (!isMergeable(group, report)) continue;
         if (const auto failure = audioFolder.tryCreate()) {
+            report.unwrittenMedia.push_back(*failure);
             return report.addEntry(errorSeverity, category, {}, *failure + ".");
         }
         const std::string output = audioFolder.claimPathAndPoolName(group.stem + ".wav");

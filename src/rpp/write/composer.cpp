@@ -5,6 +5,7 @@
 #include "rpp/write/fx_chains.hpp"
 #include "rpp/write/project_header.hpp"
 #include "rpp/write/tracks.hpp"
+#include "support/collections.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
 
@@ -77,7 +78,8 @@ RppComposer::Written RppComposer::compose() const {
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio), linkVideoFiles(conversion, layout)};
 
-    Written written{projectText({conversion, routing, hardware, layout, receives, media}), {}};
+    Written written{projectText({conversion, routing, hardware, layout, receives, media}), {}, audio.unwritten};
+    appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
     logAudioSummary(media.audioLinks);
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {
         written.copyFailures.push_back(fmt::format("{}: {}", name, reason));

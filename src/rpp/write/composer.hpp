@@ -33,6 +33,7 @@ struct RppComposer {
     struct Written {
         std::string text;
         std::vector<std::string> copyFailures;
+        std::vector<std::string> unwrittenMedia;  ///< Why files of the project's media folders could not be written.
     };
     /// As `convert`, and says which copies failed.
     Written compose() const;

@@ -23,7 +23,15 @@ struct Task {
     std::vector<ClipGroup*> items;
     std::string fileName;
     bool succeeded = false;
+    std::optional<std::string> unwritten;  ///< Why the file could not be written, when that was the failure.
 };
+
+/// Notes the tasks whose files could not be written.
+void noteUnwritten(const std::vector<Task>& tasks, AudioFiles& audio) {
+    for (const Task& task : tasks) {
+        if (task.unwritten) audio.unwritten.push_back(*task.unwritten);
+    }
+}
 
 /// Tasks in the order in which they are first needed.
 class TaskList {
@@ -130,10 +138,11 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const Progress
         Task& task = tasks[index];
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
-            // Made again each time: a file of that name may hold other sources, or another order of them.
+            // Kept only when it was made of these sources, in this order, and none has changed since.
             WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
             task.succeeded = true;
         } catch (const Error& error) {
+            if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
             logLine("Merge failed for {}: {}", task.fileName, error.what());
         }
         ++done;
@@ -183,16 +192,18 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
         Task& task = tasks[index];
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
-            // As a merge, made again each time.
+            // As a merge, kept only when made of this source's channels as they are now.
             WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path, task.channels, output);
             task.succeeded = true;
         } catch (const Error& error) {
+            if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
             logLine("Extract failed for {}: {}", task.fileName, error.what());
         }
         const size_t count = ++done;
         if (task.succeeded && progress)
             progress(fmt::format("Extracting poly channels ({}/{})...", count, tasks.size()));
     });
+    noteUnwritten(tasks, audio);
     const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio.folder);
     logLine("Extract poly: completed {0}/{0}, mapping has {1} entries", tasks.size(), extracted);
 }
@@ -216,6 +227,7 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 
     runMerges(tasks, audio, composer.progress);
+    noteUnwritten(tasks, audio);
     const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio.folder);
     logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));
     extractStereoFromPoly(conversion, audio);

@@ -27,6 +27,7 @@ public:
     int64_t channelCount(std::string_view name);
 
     MediaFolder folder;
+    std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
 
 private:
     std::unordered_map<std::string_view, Source> sources_;

@@ -18,20 +18,22 @@ struct Copy {
     std::string fileName;
     bool wasWritten = false;
     std::optional<std::string> failure;
+    bool isUnwritten = false;  ///< The failure was the destination's.
 };
 
-/// A file that is already there is left as it is only when it holds the source's bytes, as after an earlier run.
+/// A copy that an earlier run made is left as it is while it has its source's size and time.
 void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
     if (!copies.empty()) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
         const std::string destination = folder.diskPath(copy.fileName);
-        if (haveSameContent(copy.source, destination)) return;
+        if (isCurrentCopy(copy.source, destination)) return;
         try {
             copyFileAtomically(copy.source, destination);
             copy.wasWritten = true;
         } catch (const Error& error) {
             copy.failure = error.what();
+            copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
         }
     });
 }
@@ -51,6 +53,7 @@ public:
         for (const Copy& copy : copies_) {
             if (copy.wasWritten) ++links_.copiedFiles;
             if (copy.failure) linkOriginal(copy);
+            if (copy.isUnwritten) links_.unwritten.push_back(*copy.failure);
         }
         return std::move(links_);
     }

@@ -11,6 +11,7 @@ struct AudioLinks {
     size_t copiedFiles = 0;
     std::vector<std::string_view> copyMissingSource;
     std::vector<std::pair<std::string_view, std::string>> copyFailures;  ///< Each with its reason.
+    std::vector<std::string> unwritten;  ///< The reasons of the failures where a copy could not be written.
 };
 
 /// Links the files that the items of the layout play where they lie, or copies them if the options say so.
