@@ -20,7 +20,7 @@ rpp::RPPProject readProject(const std::string& path) {
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
-    : Error(fmt::format("{} media file(s) could not be written, so the session was not — {}{}", reasons.size(),
+    : Error(fmt::format("{} media file(s) could not be written, so the session was not written: {}{}", reasons.size(),
                         reasons.empty() ? std::string() : reasons.front(),
                         reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : "")) {}
 

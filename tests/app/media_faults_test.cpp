@@ -112,7 +112,7 @@ TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
         const ProcessResult result = runQuorvel(test.arguments);
         EXPECT_EQ(result.status, 1) << test.output;
         EXPECT_THAT(result.output, AllOf(HasSubstr(test.says), HasSubstr("ERROR: "),
-                                         HasSubstr("could not be written, so the session was not"),
+                                         HasSubstr("could not be written, so the session was not written: "),
                                          HasSubstr("No space left on device"), Not(HasSubstr("OK:"))))
             << result.output;
         // The report comes first, and the cause last.
