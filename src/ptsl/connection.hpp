@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ enum class Command : int32_t {
     selectionRangeQuery = 131,
 };
 
+/// The name of a command, as messages give it: "trackListQuery".
+std::string_view commandName(Command command);
+
 /// A command that Pro Tools refused, or a reply that is no JSON object.
 class PTSLError : public Error {
 public:
@@ -43,11 +47,16 @@ public:
     /// "PTSL bad response: " and the reply.
     static PTSLError badResponse(std::string_view body);
 
+    /// Whether Pro Tools answered and said no.
+    bool isRefusal() const { return refusal_; }
+
 private:
-    using Error::Error;
+    PTSLError(const std::string& message, bool refusal) : Error(message), refusal_(refusal) {}
+    bool refusal_;
 };
 
-/// The call itself failed: no service listening, the connection lost, or a reply that does not decode.
+/// The call itself failed: no service listening, the connection lost, no answer within the time limit, or a reply that
+/// does not decode.
 class TransportError : public Error {
 public:
     using Error::Error;
@@ -57,6 +66,11 @@ public:
 /// for an address that is not on this machine.
 std::string serviceAddress();
 
+/// How long one call may wait for its answer: `$QUORVEL_PTSL_IMPORT_TIMEOUT` seconds for an import (an hour when it is
+/// not set, which a long copy of media fits in) and `$QUORVEL_PTSL_TIMEOUT` for every other command (30 seconds).
+/// A value that is not a positive number of seconds counts as not set.
+std::chrono::milliseconds callTimeLimit(Command command);
+
 /// The names sent at registration.
 constexpr std::string_view companyName = "Quorvel";
 constexpr std::string_view applicationName = "Quorvel";
@@ -64,7 +78,7 @@ constexpr std::string_view applicationName = "Quorvel";
 /// The version every request header carries.
 constexpr int32_t envelopeVersion = 5;
 
-/// One plain-text connection to the service. Every call blocks until its reply is in; there is no deadline.
+/// One plain-text connection to the service. Every call blocks until its reply is in, or its time limit has passed.
 class PTSLConn {
 public:
     /// Opens the channel; nothing goes over it until the first command.
@@ -107,8 +121,41 @@ auto withPTSLConnection(Operation&& operation) {
     return operation(connection);
 }
 
-/// Sends a query whose failure is only a missing value: the reply object, or an empty one.
-Json queryOrEmpty(PTSLConn& connection, Command command, const Json& body = Json::object());
+/// What a refused query means to its caller.
+enum class Refusal {
+    fails,          ///< The caller cannot do without the answer.
+    leavesDefault,  ///< Only a value that the caller shows, and that it may leave at its default.
+};
+
+/// Sends a query and gives its reply object, the empty object for an empty reply or, with `Refusal::leavesDefault`, a
+/// refused command. Every other failure throws `Error` with a message that names the command: the call failed or took
+/// too long, or the reply does not read.
+Json query(PTSLConn& connection, Command command, const Json& body, Refusal refusal = Refusal::fails);
+inline Json query(PTSLConn& connection, Command command, Refusal refusal = Refusal::fails) {
+    return query(connection, command, Json::object(), refusal);
+}
+
+/// The members of a reply, read strictly: a member that is missing gives nothing, and one of another type throws
+/// `Error` naming the command and the key, so that a reply that does not read never passes for an empty one.
+class ReplyReader {
+public:
+    ReplyReader(Command command, const Json& reply) : command_(command), reply_(reply) {}
+
+    const std::string* text(std::string_view key) const;
+    const Json* object(std::string_view key) const;
+    const Json* array(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<int64_t> integer(std::string_view key) const;
+
+    /// An `Error` that says what is wrong with the reply.
+    Error fault(std::string_view what) const;
+
+private:
+    const Json* member(std::string_view key, bool (Json::*hasType)() const noexcept, std::string_view type) const;
+
+    Command command_;
+    const Json& reply_;
+};
 
 /// {"ok":false,"error":<description>} on one line, with `ok` first.
 std::string failureLine(std::string_view description);

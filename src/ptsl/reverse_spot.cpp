@@ -105,19 +105,6 @@ size_t occurrences(std::string_view text, std::string_view marker) {
     return count;
 }
 
-/// The frames of a timecode with four numeric fields, counted from 00:00:00:00.
-std::optional<int64_t> framesOfTimecode(std::string_view timecode, const ZelFrameRate& rate) {
-    const auto fields = ptsl::splitTimecodeFields(timecode);
-    if (fields.size() != 4) return std::nullopt;
-    int64_t values[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const auto value = parseInteger(fields[i]);
-        if (!value) return std::nullopt;
-        values[i] = *value;
-    }
-    return timecodeFrames(values[0], values[1], values[2], values[3], rate);
-}
-
 void convertSelection(const Selection& selection, const Arguments& arguments) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
@@ -177,9 +164,9 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
                                         const ZelFrameRate& rate, int64_t sampleRate) {
     // Counted in frames first, so that a timecode on a clip's edge lands on its sample.
-    const auto frames = framesOfTimecode(timecode, rate);
+    const auto frames = framesFromTimecode(timecode, rate);
     if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
-    const int64_t distance = saturatingSubtract(*frames, framesOfTimecode(sessionStart, rate).value_or(0));
+    const int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
     // Each frame lasts as long at the true rate, dropped labels or not.
     return checkedRound(static_cast<double>(distance) * static_cast<double>(sampleRate) / rate.framesPerSecond());
 }

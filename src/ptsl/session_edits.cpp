@@ -41,8 +41,16 @@ std::string importSessionData(const ImportRequest& request) {
     return R"({"ok":true,"mediaMode":)" + jsonLine(Json(request.mediaMode)) + "}";
 }
 
-std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
-                           const std::string& outTimecode, const std::string& atTimecode) {
+MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                         const std::string& outTimecode, const std::string& atTimecode) {
+    MoveOutcome outcome;
+    Json options = Json::object();
+    bool switched = false;
+    bool wasOn = false;
+    const auto restore = [&](PTSLConn& connection) {
+        options["automation_follows_edit"] = false;
+        connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+    };
     try {
         withPTSLConnection([&](PTSLConn& connection) {
             const auto reply = [&] {
@@ -52,17 +60,17 @@ std::string moveTrackRange(const std::vector<std::string>& trackNames, const std
                     return std::optional<Json>();
                 }
             }();
-            Json options = reply && reply->contains("edit_mode_options") && reply->at("edit_mode_options").is_object()
-                               ? reply->at("edit_mode_options")
-                               : Json::object();
+            if (reply && reply->contains("edit_mode_options") && reply->at("edit_mode_options").is_object()) {
+                options = reply->at("edit_mode_options");
+            }
             const auto follows = options.find("automation_follows_edit");
-            const bool wasOn = follows != options.end() && follows->is_boolean() && follows->get<bool>();
+            wasOn = follows != options.end() && follows->is_boolean() && follows->get<bool>();
 
             options["automation_follows_edit"] = true;
             connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+            switched = !wasOn;
 
             // From here on the option is ours to put back, whatever happens to the move.
-            std::exception_ptr failure;
             try {
                 connection.send(Command::trackSelectionUpdate,
                                 {{"track_names", trackNames},
@@ -70,24 +78,39 @@ std::string moveTrackRange(const std::vector<std::string>& trackNames, const std
                                  {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
                 connection.send(Command::selectionRangeUpdate, selectionRange(inTimecode, outTimecode));
                 connection.send(Command::rangeAction);
+                outcome.material = MoveOutcome::Place::clipboard;
                 connection.send(Command::selectionRangeUpdate, selectionRange(atTimecode, atTimecode));
                 connection.send(Command::pointAction);
+                outcome.material = MoveOutcome::Place::destination;
+            } catch (const Error& error) {
+                outcome.error = error.what();
+            }
+            if (!switched) return;
+            try {
+                restore(connection);
+                switched = false;
             } catch (const Error&) {
-                failure = std::current_exception();
+                // Tried once more below, on a connection of its own.
             }
-            if (!wasOn) {
-                options["automation_follows_edit"] = false;
-                try {
-                    connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
-                } catch (const Error&) {
-                    if (!failure) failure = std::current_exception();
-                }
-            }
-            if (failure) std::rethrow_exception(failure);
         });
     } catch (const std::exception& error) {
-        return failureLine(error.what());
+        if (!outcome.error) outcome.error = error.what();
     }
+    if (switched) {
+        try {
+            withPTSLConnection(restore);
+        } catch (const std::exception& error) {
+            outcome.restoreError = error.what();
+        }
+    }
+    return outcome;
+}
+
+std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                           const std::string& outTimecode, const std::string& atTimecode) {
+    const MoveOutcome outcome = moveMaterial(trackNames, inTimecode, outTimecode, atTimecode);
+    if (outcome.error) return failureLine(*outcome.error);
+    if (outcome.restoreError) return failureLine(*outcome.restoreError);
     return R"({"ok":true})";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,25 @@ struct ImportRequest {
 /// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success.
 std::string importSessionData(const ImportRequest& request);
 
+/// How far a move came, and whether the option it switched is back.
+struct MoveOutcome {
+    enum class Place {
+        range,        ///< Nothing was cut: the material lies where it was.
+        clipboard,    ///< Cut from the range but not put down: it is on Pro Tools' clipboard.
+        destination,  ///< Moved.
+    };
+    Place material = Place::range;
+    std::optional<std::string> error;  ///< Why the move stopped short.
+    /// Why "automation follows edit" could not be switched back off; nothing when it is as it was.
+    std::optional<std::string> restoreError;
+};
+
 /// Moves what lies between two timecodes on the named tracks to a third, with automation following the edit, and
-/// leaves that option as it found it, also when a step fails: {"ok":true} on success.
+/// puts that option back as it found it on every way out, on a new connection when the first one fails.
+MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                         const std::string& outTimecode, const std::string& atTimecode);
+
+/// `moveMaterial` as one line: {"ok":true} when the material moved and the option is back, else the failure line.
 std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                            const std::string& outTimecode, const std::string& atTimecode);
 

@@ -98,22 +98,25 @@ SafeZone findSafeZone(const PTXSessionSpec& spec, const SpotRun& run) {
             .end = timecodeFromFrames(safeStart + spanFrames, run.rate)};
 }
 
-}  // namespace
+/// The thin session of a group, ready to be built, and where its material goes.
+struct PreparedGroup {
+    GroupSession session;
+    std::string mediaMode;
+    std::optional<std::string> destination;  ///< For existing tracks: the spot timecode of the earliest clip.
+    int64_t clipCount = 0;
+    std::vector<ImportedTrack> landing;
+};
 
-void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
-
-std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone,
-                                       SpotRun& run) {
+/// The thin spec of a group, moved to the spot's anchor: nothing when the group is refused, with a warning.
+std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExistingTracks, RPPPreflightReport& report,
+                                         SpotRun& run) {
     const SpotSpec& request = run.request;
-    SpotResult& result = run.result;
-
-    RPPPreflightReport report;
-    GroupSession session = makeGroupSession(group, run.sampleRate, report, request.reaper.projectDir);
-    PTXSessionSpec& spec = session.spec;
+    PreparedGroup prepared{.session = makeGroupSession(group, run.sampleRate, report, request.reaper.projectDir),
+                           .mediaMode = request.mediaMode.value_or("link")};
+    PTXSessionSpec& spec = prepared.session.spec;
     spec.sampleRate = run.sampleRate;
     spec.frameRate = frameRateName(run.rate.framesPerSecond(), run.rate.drop);
     spec.sessionStart = 0;
-
     for (PTXTrackSpec& track : spec.tracks) {
         if (!request.spotOptions.pannerAutomation) track.surroundPan.reset();
         if (!request.spotOptions.mainPanAutomation) {
@@ -123,102 +126,158 @@ std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string
     }
     // The rest of the mapping's report is for the converter; an item that is left out must not go unmentioned.
     for (const RPPPreflightReport::Entry& entry : report.entries) {
-        if (entry.category == "Item skipped") result.warnings.push_back(entry.description());
+        if (entry.category == "Item skipped") run.result.warnings.push_back(entry.description());
     }
-
     if (run.offsetSamples != 0) {
         for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, run.offsetSamples);
     }
     spec.sessionStart = run.sessionStart;
-    std::optional<std::string> destination;
-    if (moveFromSafeZone && !(destination = moveToStart(spec, run))) {
-        result.warnings.push_back(fmt::format(
+    if (toExistingTracks && !(prepared.destination = moveToStart(spec, run))) {
+        run.result.warnings.push_back(fmt::format(
             "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
             "first item — it would lose that distance.",
             joined(group.targetNames, ", "), run.spotTimecode));
-        return {};
+        return std::nullopt;
     }
+    return prepared;
+}
 
-    if (const auto& folder = request.reaper.projectDir; folder && !folder->empty()) {
+/// Points the pool at the media that Pro Tools can take as they are, converting the others, and drops the tracks
+/// that keep no clip. Throws `Error` for a file at another rate that did not convert.
+void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
+    PTXSessionSpec& spec = prepared.session.spec;
+    SpotResult& result = run.result;
+    if (const auto& folder = run.request.reaper.projectDir; folder && !folder->empty()) {
         for (ZelPoolFile& file : spec.poolFiles) {
             if (!isAbsolutePath(file.path)) file.path = joinPath(*folder, file.path);
         }
     }
-
-    std::string mediaMode = request.mediaMode.value_or("link");
     printStage("Preparing media…");
     const MediaConversion conversion =
         convertIncompatibleMedia(spec, joinPath(run.folder, "pt_spot_conv_" + matchMode));
     if (conversion.count >= 1) {
         result.warnings.push_back(
             fmt::format("Converted {} incompatible file(s) to WAV — copied into the session.", conversion.count));
-        mediaMode = "copy";
+        prepared.mediaMode = "copy";
+    }
+    result.converted += conversion.count;
+    if (!conversion.wrongRateNames.empty()) {
+        throw Error(
+            fmt::format("Not spotted: {} {} at another sample rate than the session's {} Hz and could not be "
+                        "converted — it would play at the wrong speed.",
+                        joined(conversion.wrongRateNames, ", "), conversion.wrongRateNames.size() == 1 ? "is" : "are",
+                        run.sampleRate));
     }
     if (!conversion.failedNames.empty()) {
         result.warnings.push_back("Could not convert: " + joined(conversion.failedNames, ", "));
     }
-    result.converted += conversion.count;
-
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
-    for (const std::string& name : session.removeTracksWithoutClips()) {
+    for (const std::string& name : prepared.session.removeTracksWithoutClips()) {
         result.warnings.push_back("Nothing to import onto " + name + ": none of its items became a clip.");
     }
-    if (spec.tracks.empty()) return {};
-    checkTargets(spec, group, moveFromSafeZone, result);
+}
 
-    int64_t clipCount = 0;
-    std::vector<ImportedTrack> imported;
+/// The Pro Tools tracks that the material lands on, and the count of its clips.
+void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistingTracks) {
+    const PTXSessionSpec& spec = prepared.session.spec;
     for (size_t i = 0; i < spec.tracks.size(); ++i) {
         const PTXTrackSpec& track = spec.tracks[i];
-        clipCount += std::ssize(track.clips);
-        const size_t pair = group.pairs.at(session.owners[i]);
-        if (!moveFromSafeZone) {
-            imported.push_back({pair, track.name});
+        prepared.clipCount += std::ssize(track.clips);
+        const size_t pair = group.pairs.at(prepared.session.owners[i]);
+        if (!toExistingTracks) {
+            prepared.landing.push_back({pair, track.name});
         } else if (const auto target = landingTarget(track, group)) {
-            imported.push_back({pair, group.targetNames[*target]});
+            prepared.landing.push_back({pair, group.targetNames[*target]});
         }
     }
-    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
+}
 
+/// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
+std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
     const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
-    const ptx::BuiltSession built =
-        collectingWarnings(result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
+    const ptx::BuiltSession built = collectingWarnings(
+        run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
     writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
+    return thinSession;
+}
 
+/// What a failed move leaves where, for the user to finish by hand.
+std::string placementFailure(const ptsl::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
+                             const std::string& destination) {
+    const std::string tracks = joined(group.targetNames, ", ");
+    std::string text;
+    switch (moved.material) {
+        case ptsl::MoveOutcome::Place::range:
+            text = fmt::format(
+                "Imported onto {} at {}, in the free stretch at the session's end, but not moved to {} "
+                "({}) — move it there in Pro Tools.",
+                tracks, zone.start, destination, moved.error.value_or(""));
+            break;
+        case ptsl::MoveOutcome::Place::clipboard:
+            text = fmt::format(
+                "Imported onto {} and cut from {}, but not put down at {} ({}) — paste it there in Pro "
+                "Tools from the clipboard.",
+                tracks, zone.start, destination, moved.error.value_or(""));
+            break;
+        case ptsl::MoveOutcome::Place::destination: text = fmt::format("Spotted onto {} at {}.", tracks, destination);
+    }
+    if (moved.restoreError) {
+        text += fmt::format(" “Automation follows edit” is still on ({}) — switch it off in Pro Tools.",
+                            *moved.restoreError);
+    }
+    return text;
+}
+
+}  // namespace
+
+void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
+
+void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
+    RPPPreflightReport report;
+    std::optional<PreparedGroup> prepared = prepareSpec(group, moveFromSafeZone, report, run);
+    if (!prepared) return;
+    prepareMedia(*prepared, matchMode, report, run);
+    PTXSessionSpec& spec = prepared->session.spec;
+    if (spec.tracks.empty()) return;
+    checkTargets(spec, group, moveFromSafeZone, run.result);
+    findLanding(*prepared, group, moveFromSafeZone);
+    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
+    const std::string thinSession = writeThinSession(std::move(spec), matchMode, run);
+
+    SpotResult& result = run.result;
     if (run.dryRun) {
         result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
-        result.spotted += clipCount;
-        return imported;
+    } else {
+        printStage("Importing into Pro Tools…");
+        const auto reply = readRecord<ImportResult>(
+            ptsl::importSessionData({.sessionPath = thinSession,
+                                     .presetPath = run.presetFile,
+                                     .startTimecode = zone ? zone->start : run.spotTimecode,
+                                     .mediaMode = prepared->mediaMode,
+                                     .clipGain = run.request.spotOptions.clipGain,
+                                     .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
+                                     .playlistMode = run.request.playlistMode.value_or("overlay"),
+                                     .matchOptions = matchMode}));
+        if (!reply.ok) throw PTSpotError(reply.error.value_or("PTSL import failed"));
+    }
+    // Imported: from here on the material is in the session and counts, whatever happens to its move.
+    result.spotted += prepared->clipCount;
+    run.imported.insert(run.imported.end(), prepared->landing.begin(), prepared->landing.end());
+    if (run.dryRun) return;
+    if (!zone) {
+        result.atTC = run.spotTimecode;
+        return;
     }
 
-    printStage("Importing into Pro Tools…");
-    const auto reply =
-        readRecord<ImportResult>(ptsl::importSessionData({.sessionPath = thinSession,
-                                                          .presetPath = run.presetFile,
-                                                          .startTimecode = zone ? zone->start : run.spotTimecode,
-                                                          .mediaMode = mediaMode,
-                                                          .clipGain = request.spotOptions.clipGain,
-                                                          .volumeAutomation = request.spotOptions.mainVolumeAutomation,
-                                                          .playlistMode = request.playlistMode.value_or("overlay"),
-                                                          .matchOptions = matchMode}));
-    if (!reply.ok) throw PTSpotError(reply.error.value_or("PTSL import failed"));
-
-    if (zone) {
-        printStage("Placing automation…");
-        try {
-            const auto moved =
-                readRecord<ImportResult>(ptsl::moveTrackRange(group.targetNames, zone->start, zone->end, *destination));
-            if (!moved.ok) {
-                result.warnings.push_back("Could not move the spot off the safe zone (" + moved.error.value_or("?") +
-                                          ") — the clip is at the session end; move it manually.");
-            }
-        } catch (const Error&) {
-            // A reply that does not read says nothing against the move.
-        }
+    printStage("Placing automation…");
+    const ptsl::MoveOutcome moved =
+        ptsl::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+    if (moved.material == ptsl::MoveOutcome::Place::range) result.atTC = zone->start;
+    if (moved.material == ptsl::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
+    if (moved.error || moved.restoreError) {
+        throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));
     }
-    result.spotted += clipCount;
-    return imported;
 }
 
 }  // namespace quorvel::SpotMode

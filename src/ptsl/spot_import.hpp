@@ -16,6 +16,12 @@ public:
     using Error::Error;
 };
 
+/// A Pro Tools track that an import put material on, and the pair that the material came from.
+struct ImportedTrack {
+    size_t pair = 0;
+    std::string name;
+};
+
 /// What the imports of one spot share, and the counts they add to.
 struct SpotRun {
     const SpotSpec& request;
@@ -29,23 +35,19 @@ struct SpotRun {
     std::string folder;  ///< Where the thin sessions and converted media go.
     bool dryRun = false;
     std::string presetFile;
+    std::vector<ImportedTrack> imported;  ///< What the imports so far put material on.
 };
 
 /// Writes a "@@STAGE " line.
 void printStage(std::string_view stage);
 
-/// A Pro Tools track that an import put material on, and the pair that the material came from.
-struct ImportedTrack {
-    size_t pair = 0;
-    std::string name;
-};
-
 /// Builds the thin session of a group and imports it with `matchMode`. Material for existing tracks goes into the
 /// free stretch at the session's end first and is then moved to the spot timecode, so that automation follows it.
-/// A track without clips is left out, and a group that cannot be placed is refused with a warning. Gives the
-/// existing tracks that the material lands on, or the new tracks; a dry run gives those it would. Throws `Error` when
-/// the session cannot be built or written, or the import fails.
-std::vector<ImportedTrack> importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone,
-                                       SpotRun& run);
+/// A track without clips is left out, and a group that cannot be placed is refused with a warning. Adds the existing
+/// tracks that the material lands on, or the new tracks, to the run's imports as soon as the import is done (a dry
+/// run adds those it would), and its clips to the count. Throws `Error` when the session cannot be built or written,
+/// a file at another rate cannot be converted, or the import fails; and `PTSpotError` saying where the material is
+/// when its move fails, or what is left switched.
+void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
 
 }  // namespace quorvel::SpotMode

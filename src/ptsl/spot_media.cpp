@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "media/audio_info.hpp"
 #include "media/transcode.hpp"
 #include "platform/files.hpp"
 #include "support/paths.hpp"
@@ -31,7 +32,13 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
     bool created = false;
     for (ZelPoolFile& file : spec.poolFiles) {
         const std::string extension = lowercaseExtension(file.path);
-        if (extension.empty() || isSpotReadyExtension(extension) || !fileExists(file.path)) continue;
+        if (extension.empty() || !fileExists(file.path)) continue;
+        bool wrongRate = false;
+        if (isSpotReadyExtension(extension)) {
+            const auto info = tryReadAudioInfo(file.path);
+            wrongRate = info && info->sampleRate != rate;
+            if (!wrongRate) continue;
+        }
         if (!created) {
             try {
                 createDirectories(folder);
@@ -45,6 +52,7 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
             AudioTranscode::transcode(file.path, destination, rate);
         } catch (const Error&) {
             result.failedNames.push_back(lastPathComponent(file.path));
+            if (wrongRate) result.wrongRateNames.push_back(lastPathComponent(file.path));
             continue;
         }
         file.path = destination;

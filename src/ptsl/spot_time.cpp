@@ -27,32 +27,6 @@ std::string fpsText(double fps) {
     return fmt::format("{} fps", rounded);
 }
 
-ZelFrameRate timecodeRate(double fps, bool dropFrame) {
-    const auto table = ZelFrameRate::rateTable();
-    const auto known = std::ranges::find_if(
-        table, [&](const ZelFrameRate& rate) { return std::abs(rate.framesPerSecond() - fps) < 0.005; });
-    ZelFrameRate rate = known != table.end() ? *known : ZelFrameRate{saturatingRound(fps * 1000), 1000};
-    rate.drop = dropFrame && saturatingRound(rate.nominalFramesPerSecond()) % 30 == 0;
-    return rate;
-}
-
-std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return timecodeText(saturatingRound(seconds * rate.framesPerSecond()), rate);
-}
-
-std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
-    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
-    return timecodeText(std::max<int64_t>(frames, 0) % day, rate);
-}
-
-std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate) {
-    const auto fields = ptsl::splitTimecodeFields(timecode);
-    if (fields.size() != 4) return std::nullopt;
-    int64_t values[4];
-    for (size_t i = 0; i < 4; ++i) values[i] = parseInteger(fields[i]).value_or(0);
-    return timecodeFrames(values[0], values[1], values[2], values[3], rate);
-}
-
 std::string frameRateName(double fps, bool dropFrame) {
     std::string name;
     switch (saturatingRound(fps * 1000)) {

@@ -1,9 +1,11 @@
 #include "ptsl/sync_daemon.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "ptsl/connection.hpp"
+#include "ptsl/session_queries.hpp"
 #include "ptsl/values.hpp"
 #include "rpp/read/tokenizer.hpp"
 #include "support/log.hpp"
@@ -13,16 +15,24 @@
 namespace quorvel::ptsl {
 namespace {
 
+/// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
+constexpr double highestRate = 120;
+
 class Daemon {
 public:
-    explicit Daemon(PTSLConn& connection) : connection_(connection) {
-        const Json reply = queryOrEmpty(connection_, Command::timecodeRateQuery);
-        const std::string* setting = textMember(reply, "current_setting");
-        rate_ = parseTimecodeRate(setting ? *setting : "STCR_Fps24");
+    /// Registers; throws when that fails. A timecode rate that cannot be read is said on standard error, and asked
+    /// for again when it is needed.
+    Daemon() {
+        connection();
+        try {
+            timecodeRate();
+        } catch (const std::exception& error) {
+            logToStandardError(fmt::format("sync-daemon rate failed: {}", error.what()));
+        }
     }
 
     /// Handles one line; false when the daemon is to end. A request that fails is reported on standard error under
-    /// its command word, and the daemon goes on.
+    /// its command word, a failed report also on standard output, and the daemon goes on.
     bool handle(std::string_view line) {
         const size_t start = line.find_first_not_of(' ');
         if (start == std::string_view::npos) return true;
@@ -36,9 +46,9 @@ public:
             if (word == "cursor") {
                 if (const auto seconds = secondsIn(argument)) moveCursor(*seconds);
             } else if (word == "get_pt_cursor") {
-                reportCursor();
+                reporting("PT_CURSOR_FAILED", [&] { reportCursor(); });
             } else if (word == "get_pt_selection") {
-                reportSelection();
+                reporting("PT_SELECTION_FAILED", [&] { reportSelection(); });
             } else if (word == "tracks") {
                 selectTracks(argument);
             }
@@ -50,91 +60,148 @@ public:
 
 private:
     /// A number in the whole argument, small enough to count in frames.
-    std::optional<double> secondsIn(std::string_view argument) const {
+    static std::optional<double> secondsIn(std::string_view argument) {
         if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
         const auto seconds = rpp::parseDouble(argument);
-        if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
-        const double rate = rate_.fps > 0 ? std::round(rate_.fps) : 24;
-        if (!checkedRound(*seconds * rate)) return std::nullopt;
+        if (!seconds || !std::isfinite(*seconds) || !checkedRound(*seconds * highestRate)) return std::nullopt;
         return seconds;
     }
 
-    void sendReportingFailure(std::string_view what, Command command, const Json& body) {
+    /// Runs a report; when it fails, answers `failure` and the reason on standard output before the error goes on.
+    template <typename Report>
+    static void reporting(std::string_view failure, Report&& report) {
         try {
-            connection_.send(command, body);
-        } catch (const Error& error) {
-            logToStandardError(fmt::format("sync-daemon {} failed: {}", what, error.what()));
+            report();
+        } catch (const std::exception& error) {
+            logText(fmt::format("{} {}", failure, error.what()));
+            throw;
         }
     }
 
+    /// The connection, opened and registered again when it was lost. The timecode rate is read again with it, since
+    /// the session may have changed.
+    PTSLConn& connection() {
+        if (!connection_) {
+            auto fresh = std::make_unique<PTSLConn>();
+            fresh->registerClient(companyName, applicationName);
+            connection_ = std::move(fresh);
+            rate_.reset();
+        }
+        return *connection_;
+    }
+
+    /// Sends a command whose body `makeBody` gives, once the connection is there.
+    template <typename MakeBody>
+    std::optional<Json> sendOnce(Command command, MakeBody&& makeBody) {
+        try {
+            PTSLConn& open = connection();
+            return open.send(command, makeBody());
+        } catch (const TransportError&) {
+            connection_.reset();
+            throw;
+        }
+    }
+
+    /// Sends a command. A service that has started again knows our session id no longer and refuses it: the daemon
+    /// registers anew, and sends the command once more when that gives another session id, with its body made
+    /// again, since the new session may count time otherwise.
+    template <typename MakeBody>
+    Json sendMaking(Command command, MakeBody&& makeBody) {
+        try {
+            return sendOnce(command, makeBody).value_or(Json::object());
+        } catch (const PTSLError& error) {
+            if (!error.isRefusal() || !connection_) throw;
+            const std::string refusedID = connection_->sessionID();
+            connection_.reset();
+            if (connection().sessionID() == refusedID) throw;
+            return sendOnce(command, makeBody).value_or(Json::object());
+        }
+    }
+    Json send(Command command, const Json& body = Json::object()) {
+        return sendMaking(command, [&] { return body; });
+    }
+
+    /// The session's timecode rate, asked for when it is not known.
+    const TimecodeRate& timecodeRate() {
+        if (!rate_) {
+            try {
+                rate_ = readTimecodeRate(send(Command::timecodeRateQuery));
+            } catch (const PTSLError& error) {
+                throw Error(fmt::format("{} failed: {}", commandName(Command::timecodeRateQuery), error.what()));
+            }
+        }
+        return *rate_;
+    }
+
+    /// Puts the cursor at a time, counted in the session's own timecode as a spot of material at that time lands.
     void moveCursor(double seconds) {
-        const std::string timecode = timecodeText(seconds, rate_.fps);
-        sendReportingFailure("cursor", Command::selectionRangeUpdate,
-                             {{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}});
+        if (seconds < 0) throw Error(fmt::format("{} s lies before 00:00:00:00", seconds));
+        sendMaking(Command::selectionRangeUpdate, [&] {
+            const std::string timecode = timecodeText(seconds, ptsl::timecodeRate(timecodeRate()));
+            return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
+        });
     }
 
     void reportCursor() {
-        const Json reply =
-            queryOrEmpty(connection_, Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}});
-        const std::string* inTime = textMember(reply, "in_time");
-        const std::string timecode = trimTimecode(inTime ? *inTime : "");
-        const auto fields = splitTimecodeFields(timecode);
-        if (fields.size() != 4 || !(rate_.fps > 0) || timecode == lastCursor_) return;
-
-        int64_t values[4];
-        for (size_t i = 0; i < 4; ++i) values[i] = parseInteger(fields[i]).value_or(0);
-        const int64_t wholeSeconds = saturatingAdd(
-            saturatingAdd(saturatingMultiply(values[0], 3600), saturatingMultiply(values[1], 60)), values[2]);
-        const double seconds = static_cast<double>(wholeSeconds) + static_cast<double>(values[3]) / rate_.fps;
-        logText("PT_CURSOR_SEC " + realText(seconds));
+        const Json reply = send(Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}});
+        const ReplyReader reader(Command::selectionRangeQuery, reply);
+        const std::string* inTime = reader.text("in_time");
+        if (!inTime) throw reader.fault("it has no in_time");
+        const std::string timecode = trimTimecode(*inTime);
+        const ZelFrameRate rate = ptsl::timecodeRate(timecodeRate());
+        const auto frames = framesFromTimecode(timecode, rate);
+        if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
+        if (timecode == lastCursor_) return;
+        logText("PT_CURSOR_SEC " + realText(static_cast<double>(*frames) / rate.framesPerSecond()));
         lastCursor_ = timecode;
     }
 
     void reportSelection() {
         Json tracks = Json::array();
-        const Json list = queryOrEmpty(connection_, Command::trackListQuery, trackListBody("Selected"));
-        for (const PTSLTrack& track : ptslTrackList(list)) tracks.push_back(track.toJson());
-        const Json rateReply = queryOrEmpty(connection_, Command::sampleRateQuery);
-        const std::string* rate = textMember(rateReply, "sample_rate");
+        for (const PTSLTrack& track : readTrackList(send(Command::trackListQuery, trackListBody("Selected")))) {
+            tracks.push_back(track.toJson());
+        }
+        const int64_t sampleRate = readSampleRate(send(Command::sampleRateQuery));
+        const TimecodeRate& rate = timecodeRate();
         logText("PT_SELECTION " + jsonLine({{"selectedTracks", tracks},
-                                            {"sampleRate", (rate ? digitsValue(*rate) : std::nullopt).value_or(0)},
-                                            {"fps", rate_.fps},
-                                            {"dropFrame", rate_.dropFrame}}));
+                                            {"sampleRate", sampleRate},
+                                            {"fps", rate.fps},
+                                            {"dropFrame", rate.dropFrame}}));
     }
 
     void selectTracks(std::string_view argument) {
         std::vector<std::string> names;
         for (const std::string_view name : splitSkippingEmpty(argument, '\t')) names.emplace_back(name);
         if (names.empty()) return;
-        sendReportingFailure("tracks", Command::trackSelectionUpdate,
-                             {{"track_names", names},
-                              {"selection_mode", "SM_Replace"},
-                              {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+        send(Command::trackSelectionUpdate, {{"track_names", names},
+                                             {"selection_mode", "SM_Replace"},
+                                             {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
     }
 
-    PTSLConn& connection_;
-    TimecodeRate rate_;
+    std::unique_ptr<PTSLConn> connection_;
+    std::optional<TimecodeRate> rate_;
     std::optional<std::string> lastCursor_;
 };
 
 }  // namespace
 
 void syncDaemon(std::istream& input) {
-    bool ready = false;
+    std::optional<Daemon> daemon;
     try {
-        withPTSLConnection([&](PTSLConn& connection) {
-            Daemon daemon(connection);
-            logText(R"({"ok":true,"ready":true})");
-            ready = true;
-            std::string line;
-            while (std::getline(input, line)) {
-                if (line.ends_with('\r')) line.pop_back();
-                if (!daemon.handle(line)) break;
-            }
-        });
+        daemon.emplace();
     } catch (const std::exception& error) {
-        // Only what fails before the ready line is a failure to connect.
-        logToStandardError(fmt::format("sync-daemon {}failed: {}", ready ? "" : "connect ", error.what()));
+        logToStandardError(fmt::format("sync-daemon connect failed: {}", error.what()));
+        return;
+    }
+    try {
+        logText(R"({"ok":true,"ready":true})");
+        std::string line;
+        while (std::getline(input, line)) {
+            if (line.ends_with('\r')) line.pop_back();
+            if (!daemon->handle(line)) break;
+        }
+    } catch (const std::exception& error) {
+        logToStandardError(fmt::format("sync-daemon failed: {}", error.what()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -112,11 +113,56 @@ std::string trimTimecode(std::string_view text) {
     return std::string(pieces.empty() ? text : pieces.front());
 }
 
-std::string timecodeText(double seconds, double fps) {
-    const int64_t rate = fps > 0 ? std::max<int64_t>(saturatingRound(fps), 1) : 24;
-    const int64_t n = checkedRound(seconds * static_cast<double>(rate)).value_or(0);
-    return fmt::format("{:02}:{:02}:{:02}:{:02}", n / (rate * 3600) % 24, n / (rate * 60) % 60, n / rate % 60,
-                       n % rate);
+std::optional<TimecodeRate> knownTimecodeRate(std::string_view text) {
+    std::string_view rest = withoutPrefix(text, "STCR_Fps");
+    if (rest.ends_with("Drop")) rest.remove_suffix(4);
+    if (!timecodeRates().contains(rest)) return std::nullopt;
+    return parseTimecodeRate(text);
+}
+
+ZelFrameRate timecodeRate(double fps, bool dropFrame) {
+    const auto table = ZelFrameRate::rateTable();
+    const auto known = std::ranges::find_if(
+        table, [&](const ZelFrameRate& rate) { return std::abs(rate.framesPerSecond() - fps) < 0.005; });
+    ZelFrameRate rate = known != table.end() ? *known : ZelFrameRate{saturatingRound(fps * 1000), 1000};
+    rate.drop = dropFrame && saturatingRound(rate.nominalFramesPerSecond()) % 30 == 0;
+    return rate;
+}
+
+std::optional<int64_t> framesFromSeconds(double seconds, const ZelFrameRate& rate) {
+    return checkedRound(seconds * rate.framesPerSecond());
+}
+
+std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
+    return quorvel::timecodeText(saturatingRound(seconds * rate.framesPerSecond()), rate);
+}
+
+std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
+    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
+    return quorvel::timecodeText(std::max<int64_t>(frames, 0) % day, rate);
+}
+
+std::string timecodeText(double seconds, const ZelFrameRate& rate) {
+    return timecodeFromFrames(framesFromSeconds(seconds, rate).value_or(0), rate);
+}
+
+std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate) {
+    const auto fields = splitTimecodeFields(timecode);
+    if (fields.size() != 4) return std::nullopt;
+    int64_t values[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (fields[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        const auto value = parseInteger(fields[i]);
+        if (!value) return std::nullopt;
+        values[i] = *value;
+    }
+    const auto [hours, minutes, seconds, frames] = values;
+    const int64_t labels = std::max<int64_t>(saturatingRound(rate.nominalFramesPerSecond()), 1);
+    const bool wholeDay = hours == 24 && minutes == 0 && seconds == 0 && frames == 0;
+    if (!wholeDay && (hours > 23 || minutes > 59 || seconds > 59 || frames >= labels)) return std::nullopt;
+    // A drop-frame rate skips the first labels of each minute but every tenth.
+    if (rate.drop && seconds == 0 && minutes % 10 != 0 && frames < labels / 15) return std::nullopt;
+    return timecodeFrames(hours, minutes, seconds, frames, rate);
 }
 
 std::vector<std::string_view> splitTimecodeFields(std::string_view text) {
