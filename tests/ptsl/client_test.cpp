@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "fake_pro_tools.hpp"
-#include "ptsl/session_edits.hpp"
-#include "ptsl/session_queries.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/session_queries.hpp"
 
 namespace quorvel::ptsl {
 namespace {

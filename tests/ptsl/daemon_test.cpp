@@ -2,7 +2,7 @@
 
 #include "fake_pro_tools.hpp"
 #include "piped_process.hpp"
-#include "ptsl/sync_daemon.hpp"
+#include "ptsl/spot/sync_daemon.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptsl {

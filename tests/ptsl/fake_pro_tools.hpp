@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ptsl/connection.hpp"
+#include "ptsl/client/connection.hpp"
 #include "testing/environment.hpp"
 
 namespace grpc {

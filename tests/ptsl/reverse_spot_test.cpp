@@ -3,8 +3,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/spot_time.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"

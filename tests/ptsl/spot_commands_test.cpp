@@ -4,8 +4,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/tools.hpp"
+#include "ptsl/client/tools.hpp"
+#include "ptsl/spot/spot.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
 #include "support/log.hpp"

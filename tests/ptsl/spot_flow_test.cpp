@@ -5,7 +5,7 @@
 #include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
-#include "ptsl/spot.hpp"
+#include "ptsl/spot/spot.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
 #include "support/log.hpp"

@@ -3,7 +3,7 @@
 #include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
-#include "ptsl/spot_media.hpp"
+#include "ptsl/spot/spot_media.hpp"
 #include "support/paths.hpp"
 #include "testing/wav_files.hpp"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "ptsl/spot_time.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_time.hpp"
 
 namespace quorvel::ptsl {
 namespace {

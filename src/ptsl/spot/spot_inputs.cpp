@@ -1,4 +1,4 @@
-#include "ptsl/spot_inputs.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
 
 #include <fmt/core.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
 
 // The questions asked of the open session. Each opens its own connection. A query fails as a whole, naming the command
 // at fault, when a command that it cannot do without is refused, when any call fails or takes too long, when a reply

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ptsl/json_fields.hpp"
-#include "ptsl/spot_preset.hpp"
+#include "ptsl/spot/json_fields.hpp"
+#include "ptsl/spot/spot_preset.hpp"
 
 // The JSON records of spot mode: what a script on the REAPER side asks for, what Pro Tools told us, and what we
 // answer. Each reads strictly (see json_fields.hpp) and writes without the optional values it lacks.

@@ -1,8 +1,8 @@
-#include "ptsl/session_queries.hpp"
+#include "ptsl/client/session_queries.hpp"
 
 #include <fmt/core.h>
 
-#include "ptsl/connection.hpp"
+#include "ptsl/client/connection.hpp"
 
 namespace quorvel::ptsl {
 namespace {

@@ -1,6 +1,6 @@
-#include "ptsl/session_edits.hpp"
+#include "ptsl/client/session_edits.hpp"
 
-#include "ptsl/connection.hpp"
+#include "ptsl/client/connection.hpp"
 
 namespace quorvel::ptsl {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "model/report.hpp"
 #include "model/session_spec.hpp"
-#include "ptsl/spot_inputs.hpp"
-#include "ptsl/spot_records.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_records.hpp"
 
 // What the spot commands share between reading a request and importing it.
 

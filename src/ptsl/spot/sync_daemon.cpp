@@ -1,12 +1,12 @@
-#include "ptsl/sync_daemon.hpp"
+#include "ptsl/spot/sync_daemon.hpp"
 
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "ptsl/connection.hpp"
-#include "ptsl/session_queries.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/client/values.hpp"
 #include "rpp/read/tokenizer.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"

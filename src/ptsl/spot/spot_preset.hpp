@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "ptsl/json_fields.hpp"
+#include "ptsl/spot/json_fields.hpp"
 #include "support/bytes.hpp"
 
 namespace quorvel {

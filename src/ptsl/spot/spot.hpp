@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/frame_rate.hpp"
-#include "ptsl/spot_records.hpp"
+#include "ptsl/spot/spot_records.hpp"
 
 // The spot commands. Each prints its outcome, success or failure, as its last line and never throws.
 

@@ -1,13 +1,13 @@
-#include "ptsl/spot_pairing.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
 
 #include <fmt/core.h>
 
 #include <cmath>
 #include <map>
 
-#include "ptsl/spot_inputs.hpp"
-#include "ptsl/spot_time.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "ptsl/json_fields.hpp"
+#include "ptsl/spot/json_fields.hpp"
 
 #include <cmath>
 

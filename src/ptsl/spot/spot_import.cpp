@@ -1,4 +1,4 @@
-#include "ptsl/spot_import.hpp"
+#include "ptsl/spot/spot_import.hpp"
 
 #include <fmt/core.h>
 
@@ -8,10 +8,10 @@
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/session_edits.hpp"
-#include "ptsl/spot_media.hpp"
-#include "ptsl/spot_time.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_media.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"

@@ -1,4 +1,4 @@
-#include "ptsl/spot_preset.hpp"
+#include "ptsl/spot/spot_preset.hpp"
 
 #include <numeric>
 

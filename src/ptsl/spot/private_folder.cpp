@@ -1,4 +1,4 @@
-#include "ptsl/private_folder.hpp"
+#include "ptsl/spot/private_folder.hpp"
 
 #include <fmt/core.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "ptsl/tools.hpp"
+#include "ptsl/client/tools.hpp"
 
-#include "ptsl/connection.hpp"
-#include "ptsl/session_edits.hpp"
-#include "ptsl/session_queries.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/client/values.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptsl {

@@ -1,4 +1,4 @@
-#include "ptsl/connection.hpp"
+#include "ptsl/client/connection.hpp"
 
 #include <fmt/core.h>
 #include <grpcpp/grpcpp.h>

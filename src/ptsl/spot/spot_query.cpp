@@ -1,6 +1,6 @@
-#include "ptsl/connection.hpp"
-#include "ptsl/session_queries.hpp"
-#include "ptsl/spot.hpp"
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/spot/spot.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::SpotMode {

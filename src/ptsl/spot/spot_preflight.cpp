@@ -1,11 +1,11 @@
 #include <set>
 
 #include "platform/files.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/spot_inputs.hpp"
-#include "ptsl/spot_media.hpp"
-#include "ptsl/spot_pairing.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_media.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "model/frame_rate.hpp"
 #include "model/session_spec.hpp"
-#include "ptsl/spot_records.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_records.hpp"
 
 // Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
 // moves of a thin session's tracks.

@@ -1,11 +1,11 @@
-#include "ptsl/spot_time.hpp"
+#include "ptsl/spot/spot_time.hpp"
 
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 

@@ -1,4 +1,4 @@
-#include "ptsl/spot_records.hpp"
+#include "ptsl/spot/spot_records.hpp"
 
 #include "support/log.hpp"
 

@@ -1,4 +1,4 @@
-#include "ptsl/spot_media.hpp"
+#include "ptsl/spot/spot_media.hpp"
 
 #include <fmt/core.h>
 

@@ -1,4 +1,4 @@
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
 
 #include <fmt/core.h>
 

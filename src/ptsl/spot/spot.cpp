@@ -1,4 +1,4 @@
-#include "ptsl/spot.hpp"
+#include "ptsl/spot/spot.hpp"
 
 #include <fmt/core.h>
 
@@ -7,11 +7,11 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "ptsl/private_folder.hpp"
-#include "ptsl/session_queries.hpp"
-#include "ptsl/spot_import.hpp"
-#include "ptsl/spot_pairing.hpp"
-#include "ptsl/spot_time.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/spot/private_folder.hpp"
+#include "ptsl/spot/spot_import.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::SpotMode {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "model/frame_rate.hpp"
-#include "ptsl/spot_inputs.hpp"
-#include "ptsl/spot_pairing.hpp"
-#include "ptsl/spot_records.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
+#include "ptsl/spot/spot_records.hpp"
 
 namespace quorvel::SpotMode {
 
