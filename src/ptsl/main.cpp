@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "platform/module.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/sync_daemon.hpp"
-#include "ptsl/tools.hpp"
+#include "ptsl/client/tools.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/sync_daemon.hpp"
 #include "support/arguments.hpp"
 #include "support/log.hpp"
 

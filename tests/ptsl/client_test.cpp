@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "fake_pro_tools.hpp"
-#include "ptsl/session_edits.hpp"
-#include "ptsl/session_queries.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/session_queries.hpp"
 
 namespace quorvel::ptsl {
 namespace {
@@ -142,19 +142,71 @@ TEST(SessionQuery, ReadsEveryValueAndAbsorbsFailingCommands) {
     EXPECT_EQ(proTools.requests(Command::trackListQuery)[1].json()["track_filter_list"][0]["filter"], "All");
 }
 
-TEST(SessionQuery, DefaultsWhenEveryCommandFails) {
+TEST(SessionQuery, OnlyShownValuesKeepTheirDefaultsWhenRefused) {
     FakeProTools proTools;
-    for (const Command command : {Command::trackListQuery, Command::selectionRangeQuery, Command::timecodeRateQuery,
-                                  Command::sampleRateQuery, Command::startTimeQuery, Command::sessionNameQuery}) {
+    for (const Command command : {Command::sessionNameQuery, Command::versionQuery, Command::sessionPathQuery}) {
         proTools.reply(command, ScriptedReply::refused());
     }
-    proTools.replyWith(Command::versionQuery, {{"version", 2025}});
     const Json query = parseJson(sessionQuery());
-    EXPECT_EQ(query["selectedTracks"], Json::array());
-    EXPECT_EQ(query["cursorTC"], "");
-    EXPECT_EQ(query["fps"], 24);
-    EXPECT_EQ(query["sampleRate"], 48000);
-    EXPECT_EQ(query["ptslVersion"], 2025);
+    EXPECT_EQ(query["ok"], true) << query;
+    EXPECT_EQ(query["sessionName"], "");
+    EXPECT_EQ(query["ptslVersion"], 0);
+    EXPECT_EQ(query["cursorTC"], "") << "a session that gives no cursor says so";
+    EXPECT_EQ(parseJson(querySessionWithEditSelection())["sessionPath"], "");
+}
+
+TEST(SessionQuery, AnAnswerThatDoesNotReadFailsTheQueryByName) {
+    const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
+    struct Case {
+        Command command;
+        ScriptedReply reply;
+        std::string error;  ///< Part of the failure line's error.
+    };
+    const auto body = [](const Json& json) { return ScriptedReply{.body = jsonLine(json)}; };
+    const Case cases[] = {
+        {Command::trackListQuery, ScriptedReply::refused("busy"), "trackListQuery failed: PTSL command failed: busy"},
+        {Command::trackListQuery, {.body = "not json"}, "trackListQuery failed:"},
+        {Command::trackListQuery, body({{"track_list", "DX"}}),
+         "trackListQuery failed: Pro Tools' reply does not read"},
+        {Command::trackListQuery, body({{"track_list", {1}}}), "holds something that is no track"},
+        {Command::trackListQuery, body({{"track_list", {{{"name", 7}}}}}), "its name is not a text"},
+        {Command::trackListQuery, {.body = std::string(5 << 20, ' ')}, "no answer that reads"},
+        {Command::selectionRangeQuery, body({{"in_time", 5}}), "selectionRangeQuery failed"},
+        {Command::selectionRangeQuery, body({{"in_time", "99:99:99:99"}}), "the in_time '99:99:99:99', which is no"},
+        {Command::selectionRangeQuery, body({{"in_time", "-1"}}), "the in_time '-1'"},
+        {Command::selectionRangeQuery, body({{"in_time", "-01:00:00:00"}}), "the in_time '-01:00:00:00'"},
+        {Command::timecodeRateQuery, body({{"current_setting", 25}}), "timecodeRateQuery failed"},
+        {Command::timecodeRateQuery, body({{"current_setting", "STCR_Fps2398"}}), "'STCR_Fps2398' is none"},
+        {Command::timecodeRateQuery, ScriptedReply{}, "it has no current_setting"},
+        {Command::sampleRateQuery, body({{"sample_rate", 44100}}), "sampleRateQuery failed"},
+        {Command::sampleRateQuery, body({{"sample_rate", "SR_None"}}), "'SR_None' is no number of hertz"},
+        {Command::startTimeQuery, body({{"session_start_time", "00:00:00:30"}}), "startTimeQuery failed"},
+        {Command::sessionNameQuery, {.silent = true}, "did not answer sessionNameQuery within 0.3 s"},
+        {Command::sessionNameQuery, body({{"session_name", false}}), "sessionNameQuery failed"},
+    };
+    for (const auto& [command, reply, error] : cases) {
+        for (const auto query : {&sessionQuery, &querySessionWithEditSelection}) {
+            FakeProTools proTools;
+            proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+            proTools.reply(command, reply);
+            const auto started = std::chrono::steady_clock::now();
+            const Json line = parseJson(query());
+            EXPECT_EQ(line.size(), 2u) << error;
+            EXPECT_EQ(line["ok"], false) << error;
+            EXPECT_THAT(line.value("error", ""), HasSubstr(error));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << error;
+        }
+    }
+
+    // Gone after registration and the first question.
+    FakeProTools leaving;
+    leaving.goAwayAfter(2);
+    EXPECT_THAT(parseJson(sessionQuery())["error"].get<std::string>(), StartsWith("trackListQuery failed: Cannot"));
+
+    FakeProTools backwards;
+    backwards.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:10:00"}, {"out_time", "01:00:00:00"}});
+    EXPECT_EQ(parseJson(querySessionWithEditSelection())["error"],
+              "selectionRangeQuery failed: the edit selection starts at 01:00:10:00, after its end at 01:00:00:00");
 }
 
 TEST(EditSelectionQuery, ReadsThePathAndDropsUnnamedTracks) {
@@ -163,7 +215,7 @@ TEST(EditSelectionQuery, ReadsThePathAndDropsUnnamedTracks) {
     proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}, {{"name", ""}}, {{"id", 3}}}}});
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00.1"}, {"out_time", "01:00:10:00.1"}});
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
-    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", 44100}});
+    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "SR_44100"}});
     proTools.reply(Command::unreadQuery, ScriptedReply::refused());
 
     const Json query = parseJson(querySessionWithEditSelection());
@@ -172,19 +224,23 @@ TEST(EditSelectionQuery, ReadsThePathAndDropsUnnamedTracks) {
     EXPECT_EQ(query["editInTC"], "01:00:00:00");
     EXPECT_EQ(query["editOutTC"], "01:00:10:00");
     EXPECT_EQ(query["fps"], 25);
-    EXPECT_EQ(query["sampleRate"], 48000) << "a rate given as a number is not read";
+    EXPECT_EQ(query["sampleRate"], 44100);
     EXPECT_EQ(query["ok"], true);
     EXPECT_THAT(proTools.commands(), ElementsAre(43, 3, 131, 38, 35, 44, 42, 18));
 }
 
-TEST(SessionLength, IsTheTextOrNothing) {
+TEST(SessionLength, IsTheTextNothingOrAFailure) {
     FakeProTools proTools;
     proTools.replyWith(Command::sessionLengthQuery, {{"session_length", "02:00:00;00"}});
     EXPECT_EQ(querySessionLength(), "02:00:00;00");
+    proTools.replyWith(Command::sessionLengthQuery, Json::object());
+    EXPECT_EQ(querySessionLength(), std::nullopt);
     proTools.replyWith(Command::sessionLengthQuery, {{"session_length", 7200}});
-    EXPECT_EQ(querySessionLength(), std::nullopt);
+    EXPECT_THROW(querySessionLength(), Error);
+    proTools.reply(Command::sessionLengthQuery, ScriptedReply::refused());
+    EXPECT_THROW(querySessionLength(), Error);
     proTools.goAway();
-    EXPECT_EQ(querySessionLength(), std::nullopt);
+    EXPECT_THROW(querySessionLength(), Error);
 }
 
 TEST(Import, SendsTheFixedOptionsAndTheCallersChoices) {

@@ -2,7 +2,7 @@
 
 #include "fake_pro_tools.hpp"
 #include "piped_process.hpp"
-#include "ptsl/sync_daemon.hpp"
+#include "ptsl/spot/sync_daemon.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptsl {
@@ -25,7 +25,7 @@ TEST(SyncDaemon, ServesItsCommandsLineByLine) {
     EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
 
     daemon.writeLine("get_pt_cursor");
-    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 1.5005005005005005");
+    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 1.5015");
     daemon.writeLine("get_pt_cursor");  // The cursor has not moved: no line.
     daemon.writeLine("get_pt_selection");
     EXPECT_EQ(daemon.readLine(), R"(PT_SELECTION {"dropFrame":false,"fps":29.97,"sampleRate":48000,)"
@@ -36,7 +36,7 @@ TEST(SyncDaemon, ServesItsCommandsLineByLine) {
                                    "cursor", "tracks \t\t", "  cursor 1.5", "tracks Lead Vox\tBass", "get_pt_cursor"}) {
         daemon.writeLine(line);
     }
-    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 3600.0");
+    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 3603.6") << "108000 frames at 29.97";
     daemon.writeLine("quit now");
     const auto ending = daemon.finish();
     EXPECT_EQ(ending.status, 0);
@@ -49,25 +49,94 @@ TEST(SyncDaemon, ServesItsCommandsLineByLine) {
     EXPECT_EQ(proTools.requests(Command::trackSelectionUpdate).at(0).json()["track_names"], Json({"Lead Vox", "Bass"}));
 }
 
-TEST(SyncDaemon, ReportsFailedChangesOnStandardErrorAndGoesOn) {
+TEST(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
+    struct Case {
+        std::string setting;
+        std::string seconds;
+        std::string sent;
+        std::string reported;  ///< When Pro Tools reports the cursor at the timecode sent.
+    };
+    const Case cases[] = {
+        {"STCR_Fps23976", "3600", "00:59:56:10", "3600.0130833333333"},
+        {"STCR_Fps2997Drop", "3600", "01:00:00;00", "3599.9964"},
+        {"STCR_Fps2997Drop", "60", "00:00:59;28", "59.99326666666667"},
+        {"STCR_Fps25", "90000", "01:00:00:00", "3600.0"},
+    };
+    for (const auto& [setting, seconds, sent, reported] : cases) {
+        FakeProTools proTools;
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", setting}});
+        proTools.replyWith(Command::selectionRangeQuery, {{"in_time", sent}});
+        PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+        EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+        daemon.writeLine("cursor " + seconds);
+        daemon.writeLine("get_pt_cursor");
+        EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC " + reported) << setting;
+        EXPECT_EQ(daemon.finish().errors, "");
+        EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json()["in_time"], sent) << setting;
+    }
+}
+
+TEST(SyncDaemon, ReportsFailuresAndGoesOn) {
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeUpdate, ScriptedReply::refused("no cursor"));
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "99:00:00:00"}});
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
     daemon.writeLine("cursor 90000");
-    daemon.writeLine("get_pt_selection");
-    EXPECT_THAT(daemon.readLine().value_or(""), HasSubstr(R"("sampleRate":0)"));
+    daemon.writeLine("cursor -5");
+    daemon.writeLine("get_pt_cursor");
+    EXPECT_THAT(daemon.readLine().value_or(""), HasSubstr("PT_CURSOR_FAILED selectionRangeQuery failed:"));
 
     proTools.goAway();
     daemon.writeLine("tracks A");
     daemon.writeLine("get_pt_cursor");
+    EXPECT_THAT(daemon.readLine().value_or(""), ::testing::StartsWith("PT_CURSOR_FAILED Cannot reach Pro Tools"));
     daemon.writeLine("get_pt_selection");
-    EXPECT_EQ(daemon.readLine(), R"(PT_SELECTION {"dropFrame":false,"fps":24.0,"sampleRate":0,"selectedTracks":[]})");
+    EXPECT_THAT(daemon.readLine().value_or(""), ::testing::StartsWith("PT_SELECTION_FAILED Cannot reach Pro Tools"));
     const auto ending = daemon.finish();
     EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.output, "");
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: PTSL command failed: no cursor\n"));
+    EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: -5 s lies before 00:00:00:00\n"));
+    EXPECT_THAT(ending.errors, HasSubstr("sync-daemon get_pt_cursor failed: selectionRangeQuery failed: Pro Tools' "
+                                         "reply does not read: '99:00:00:00' is no timecode of the session\n"));
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon tracks failed: Cannot reach Pro Tools"));
-    EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json()["in_time"], "01:00:00:00");
+    EXPECT_THAT(ending.errors, HasSubstr("sync-daemon get_pt_selection failed: Cannot reach Pro Tools"));
+    const auto moves = proTools.requests(Command::selectionRangeUpdate);
+    ASSERT_EQ(moves.size(), 1u) << "a time before the start is not sent";
+    EXPECT_EQ(moves[0].json()["in_time"], "01:00:00:00");
+}
+
+TEST(SyncDaemon, FindsProToolsAgainAfterItStartsAgain) {
+    FakeProTools proTools;
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+    proTools.restart("session-2");
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+    daemon.writeLine("cursor 1.5");
+    daemon.writeLine("get_pt_selection");
+    EXPECT_EQ(daemon.readLine(),
+              R"(PT_SELECTION {"dropFrame":false,"fps":25.0,"sampleRate":48000,"selectedTracks":[]})");
+    EXPECT_EQ(daemon.finish().errors, "");
+
+    const auto moves = proTools.requests(Command::selectionRangeUpdate);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].sessionID, "session-1");
+    EXPECT_EQ(moves[1].sessionID, "session-2");
+    EXPECT_EQ(moves[1].json()["in_time"], "00:00:01:13") << "the rate is read again with the new session";
+}
+
+TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
+    const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
+    FakeProTools proTools;
+    proTools.reply(Command::selectionRangeQuery, {.silent = true});
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+    daemon.writeLine("get_pt_cursor");
+    EXPECT_EQ(daemon.readLine(std::chrono::seconds(3)),
+              "PT_CURSOR_FAILED Pro Tools did not answer selectionRangeQuery within 0.3 s");
+    daemon.writeLine("quit");
+    EXPECT_EQ(daemon.finish().status, 0);
 }
 
 /// Input that gives its text and then fails, as a pipe can.

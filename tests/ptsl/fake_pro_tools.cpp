@@ -12,15 +12,23 @@ class FakeProTools::Service final : public ::ptsl::PTSL::Service {
 public:
     explicit Service(FakeProTools& owner) : owner_(owner) {}
 
-    grpc::Status SendGrpcRequest(grpc::ServerContext*, const ::ptsl::Request* request,
+    grpc::Status SendGrpcRequest(grpc::ServerContext* context, const ::ptsl::Request* request,
                                  ::ptsl::Response* response) override {
         const ::ptsl::RequestHeader& header = request->header();
         const ScriptedReply reply = [&] {
             std::scoped_lock lock(owner_.mutex_);
             owner_.requests_.push_back({header.command(), header.version(), header.session_id(), header.task_id(),
                                         request->request_body_json()});
-            return owner_.next(header.command());
+            return owner_.next(owner_.requests_.back());
         }();
+        if (reply.silent) {
+            std::unique_lock lock(owner_.mutex_);
+            while (!owner_.stopping_ && !context->IsCancelled()) {
+                owner_.stopped_.wait_for(lock, std::chrono::milliseconds(10));
+            }
+            return {grpc::StatusCode::UNAVAILABLE, "the stand-in went away"};
+        }
+        if (reply.unreachable) return {grpc::StatusCode::UNAVAILABLE, "the stand-in went away"};
         if (reply.transportFailure) return {grpc::StatusCode::INTERNAL, "the stand-in dropped the call"};
         if (reply.status) {
             response->mutable_header()->set_command(header.command());
@@ -37,16 +45,39 @@ private:
 
 FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
     standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {.body = R"({"session_id":"session-1"})"};
-    int port = 0;
-    grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    builder.RegisterService(service_.get());
-    server_ = builder.BuildAndStart();
-    address_ = "127.0.0.1:" + std::to_string(port);
+    standing_[static_cast<int32_t>(ptsl::Command::timecodeRateQuery)] = {.body = R"({"current_setting":"STCR_Fps24"})"};
+    standing_[static_cast<int32_t>(ptsl::Command::sampleRateQuery)] = {.body = R"({"sample_rate":"SR_48000"})"};
+    listen("127.0.0.1:0");
     aim_.emplace("QUORVEL_PTSL_ADDRESS", address_);
 }
 
+void FakeProTools::listen(const std::string& address) {
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(service_.get());
+    server_ = builder.BuildAndStart();
+    address_ = "127.0.0.1:" + std::to_string(port);
+}
+
 FakeProTools::~FakeProTools() { goAway(); }
+
+void FakeProTools::goAwayAfter(size_t requests) {
+    std::scoped_lock lock(mutex_);
+    answersLeft_ = requests;
+}
+
+void FakeProTools::restart(std::string sessionID) {
+    goAway();
+    {
+        std::scoped_lock lock(mutex_);
+        stopping_ = false;
+        onlySession_ = sessionID;
+        standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {
+            .body = jsonLine(Json{{"session_id", sessionID}})};
+    }
+    listen(address_);
+}
 
 void FakeProTools::reply(ptsl::Command command, ScriptedReply reply) {
     std::scoped_lock lock(mutex_);
@@ -58,7 +89,16 @@ void FakeProTools::replyOnce(ptsl::Command command, ScriptedReply reply) {
     once_[static_cast<int32_t>(command)].push_back(std::move(reply));
 }
 
-ScriptedReply FakeProTools::next(int32_t command) {
+ScriptedReply FakeProTools::next(const RecordedRequest& request) {
+    const int32_t command = request.command;
+    if (answersLeft_ && (*answersLeft_)-- == 0) {
+        answersLeft_ = 0;
+        return {.unreachable = true};
+    }
+    if (onlySession_ && command != static_cast<int32_t>(ptsl::Command::clientRegistration) &&
+        request.sessionID != *onlySession_) {
+        return ScriptedReply::refused(R"({"command_error_message":"unknown session"})");
+    }
     if (auto& queued = once_[command]; !queued.empty()) {
         ScriptedReply reply = std::move(queued.front());
         queued.erase(queued.begin());
@@ -69,6 +109,11 @@ ScriptedReply FakeProTools::next(int32_t command) {
 }
 
 void FakeProTools::goAway() {
+    {
+        std::scoped_lock lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     if (server_) server_->Shutdown(std::chrono::system_clock::now());
     server_.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ptsl/connection.hpp"
+#include "ptsl/client/connection.hpp"
 #include "testing/environment.hpp"
 
 namespace grpc {
@@ -22,6 +23,8 @@ struct ScriptedReply {
     std::optional<int32_t> status = 3;  ///< Nothing for a response without header; 4 refuses the command.
     std::string error;
     bool transportFailure = false;  ///< Fail the call itself rather than answer it.
+    bool unreachable = false;       ///< Fail the call as a service that is not there does.
+    bool silent = false;            ///< Never answer: the call waits until the client gives up or the stand-in goes.
 
     static ScriptedReply refused(std::string error = "") { return {.status = 4, .error = std::move(error)}; }
 };
@@ -45,8 +48,8 @@ public:
     FakeProTools();
     ~FakeProTools();
 
-    /// The reply to every request of a command from now on. By default registration gives a session id and every
-    /// other command succeeds with an empty body.
+    /// The reply to every request of a command from now on. By default registration gives a session id, the session
+    /// runs at 24 fps and 48 kHz, and every other command succeeds with an empty body.
     void reply(ptsl::Command command, ScriptedReply reply);
     void replyWith(ptsl::Command command, const Json& body) { reply(command, ScriptedReply{.body = jsonLine(body)}); }
 
@@ -55,6 +58,12 @@ public:
 
     /// Stops listening, as when Pro Tools quits.
     void goAway();
+
+    /// Answers this many more requests, then fails every call as a service that went away does.
+    void goAwayAfter(size_t requests);
+
+    /// Quits and starts again on the same address, with a new session id: a request with another id is refused.
+    void restart(std::string sessionID);
 
     std::vector<RecordedRequest> requests() const;
     /// The requests of one command, in order.
@@ -66,12 +75,17 @@ public:
 
 private:
     class Service;
-    ScriptedReply next(int32_t command);
+    ScriptedReply next(const RecordedRequest& request);
+    void listen(const std::string& address);
 
     mutable std::mutex mutex_;
     std::map<int32_t, ScriptedReply> standing_;
     std::map<int32_t, std::vector<ScriptedReply>> once_;
     std::vector<RecordedRequest> requests_;
+    std::optional<size_t> answersLeft_;
+    std::optional<std::string> onlySession_;
+    bool stopping_ = false;
+    std::condition_variable stopped_;
     std::unique_ptr<Service> service_;
     std::unique_ptr<grpc::Server> server_;
     std::string address_;

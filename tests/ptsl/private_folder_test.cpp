@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/files.hpp"
-#include "ptsl/private_folder.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 

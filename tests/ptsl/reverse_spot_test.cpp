@@ -3,8 +3,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/spot_time.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -15,6 +15,7 @@ namespace {
 
 using ptsl::Command;
 using test::FakeProTools;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 std::string itemChunk(const std::string& file, double position) {
@@ -136,6 +137,13 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     EXPECT_THAT(damaged.lines.at(damaged.lines.size() - 2), ::testing::StartsWith("ERROR: "));
     EXPECT_EQ(damaged.lines.back(), R"({"ok":false,"error":"conversion produced no output"})");
 
+    // A selection that does not read exports nothing.
+    writeFileAtomically(session, "");
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "00:00:99:99"}, {"out_time", "00:01:00:00"}});
+    EXPECT_THAT(
+        reverseSpotLines({"--reverse-spot"}).lines,
+        ElementsAre(HasSubstr(R"({"ok":false,"error":"selectionRangeQuery failed: Pro Tools gave the in_time)")));
+
     proTools.goAway();
     const Printed unreachable = reverseSpotLines({"--reverse-spot"});
     ASSERT_EQ(unreachable.lines.size(), 1u);
@@ -154,7 +162,7 @@ TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
         int64_t frames;  ///< From the start to the in point.
     };
     const Case cases[] = {
-        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:09:00;00", "01:09:10;00", 9 * 1800 - 9 * 2},
+        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:09:00;02", "01:09:10;00", 9 * 1800 - 9 * 2 + 2},
         {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:02:10;00", "01:02:20;00", 130 * 30 - 2 * 2},
         {"29.97", "STCR_Fps2997", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 30},
         {"25", "STCR_Fps25", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 25},

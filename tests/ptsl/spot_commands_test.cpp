@@ -4,8 +4,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/spot.hpp"
-#include "ptsl/tools.hpp"
+#include "ptsl/client/tools.hpp"
+#include "ptsl/spot/spot.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
 #include "support/log.hpp"
@@ -167,7 +167,8 @@ TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6),
                 ElementsAre("=== PTSLVersion ===", R"({"version":3})", "=== SessionName ===", "",
                             "=== SampleRate ===", "ERROR: {}"));
-    EXPECT_THAT(lines[8], ::testing::StartsWith("=== SessionStartTime === ERR Cannot reach Pro Tools"));
+    EXPECT_THAT(lines[8],
+                ::testing::StartsWith("=== SessionStartTime === ERR Pro Tools gave startTimeQuery no answer"));
     EXPECT_EQ(lines[11], "=== TrackList(Selected) ===");
     EXPECT_EQ(proTools.requests(Command::trackListQuery).at(0).json()["track_filter_list"][0]["filter"],
               "SelectedTracksOnly");

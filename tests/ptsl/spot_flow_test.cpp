@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include "fake_pro_tools.hpp"
+#include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
-#include "ptsl/spot.hpp"
+#include "platform/files.hpp"
+#include "ptsl/spot/spot.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
 #include "support/log.hpp"
@@ -21,6 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 std::string itemChunk(const std::string& file, double position, double length) {
     return fmt::format("<ITEM\nPOSITION {}\nLENGTH {}\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, length, file);
@@ -206,20 +209,66 @@ TEST_F(SpotFlow, InDropFrameSessionsTheMoveAndTheSafeZoneAreInTheSessionsTimecod
     }
 }
 
-TEST_F(SpotFlow, AGroupThatStartsLaterIsRefusedWhenTheSpotTimecodeDoesNotRead) {
-    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00"}});
+TEST_F(SpotFlow, TimecodesOutOfRangeChangeNothing) {
+    struct Case {
+        Command command;
+        Json reply;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Command::selectionRangeQuery, {{"in_time", "01:00:00"}}, "the in_time '01:00:00', which is no timecode"},
+        {Command::selectionRangeQuery, {{"in_time", "99:99:99:99"}}, "the in_time '99:99:99:99'"},
+        {Command::selectionRangeQuery, {{"in_time", "-01:00:00:00"}}, "the in_time '-01:00:00:00'"},
+        {Command::selectionRangeQuery, Json::object(), "Pro Tools gave no cursor timecode to spot at."},
+        {Command::sessionLengthQuery, {{"session_length", "99:99:99:99"}}, "the session length '99:99:99:99'"},
+    };
     request["mode"] = "cursor";
-    request["reaper"]["items"] = {item("DX", "dx.wav", 140, 2), item("FX", "fx.wav", 10, 2)};
-    const Json result = spotResult(request);
-    EXPECT_EQ(result["ok"], true);
-    EXPECT_THAT(warningsWith(result, "Not spotted onto Dialog"),
-                ElementsAre(HasSubstr("the spot timecode '01:00:00' does not read")));
-    EXPECT_EQ(result["targetTracks"], Json({"FX"}));
-    EXPECT_EQ(result["spotted"], 1);
+    for (const auto& [command, reply, error] : cases) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+        session.replyWith(command, reply);
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << error;
+        EXPECT_THAT(result.value("error", ""), HasSubstr(error));
+        EXPECT_FALSE(result.contains("atTC")) << error;
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(2))) << error;
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(80))) << error;
+    }
+}
+
+TEST_F(SpotFlow, AudioAtAnotherRateIsConvertedOrRefused) {
+    test::writeWav(folder / "cd.wav", {.frames = 441000, .sampleRate = 44100});
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "cd.wav", 12, 2)};
+    const Json converted = spotResult(request);
+    EXPECT_EQ(converted["ok"], true) << converted;
+    EXPECT_EQ(converted["converted"], 1);
     const auto imports = proTools.requests(Command::sessionDataImport);
     ASSERT_EQ(imports.size(), 1u);
-    EXPECT_EQ(imports[0].json()["session_data"]["match_options"], "MT_ImportAsNewTrack");
-    EXPECT_TRUE(proTools.requests(Command::selectionRangeUpdate).empty());
+    EXPECT_EQ(imports[0].json()["session_data"]["audio_options"], "CopyFromSourceAudio");
+    const ZelSession thin = ptx::read::importPTXSession(thinSession("MT_MatchTracks"));
+    ASSERT_EQ(thin.poolFiles.size(), 1u);
+    EXPECT_EQ(thin.poolFiles[0].path,
+              joinPath(parentPath(thinSession("MT_MatchTracks")), "pt_spot_conv_MT_MatchTracks/cd.wav"));
+    EXPECT_EQ(readAudioHeader(thin.poolFiles[0].path).sampleRate, 48000);
+
+    // Without a converter the spot does not link it as it is.
+    const test::ScopedVariable noTools("PATH", folder.path());
+    const Json refused = spotResult(request);
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_THAT(refused.value("error", ""), HasSubstr("cd.wav is at another sample rate than the session's 48000 Hz"));
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 1u);
+}
+
+TEST_F(SpotFlow, AtTwentyThreeNinetySixTheSpotLandsWhereTheSessionsTimecodeIs) {
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps23976"}});
+    request["reaper"]["fps"] = 23.976;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 3600, 2)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true) << result;
+    EXPECT_EQ(result["atTC"], "00:59:56:10");
+    EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(1).json()["in_time"], "00:59:56:10");
 }
 
 TEST_F(SpotFlow, OnlyTracksThatGetMaterialCountAsCreatedOrTargeted) {
@@ -315,45 +364,100 @@ TEST_F(SpotFlow, ItemsThatTheMappingDropsAreNamedAndNothingEmptyIsImported) {
 }
 
 TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
+    const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
+    const test::ScopedVariable importLimit("QUORVEL_PTSL_IMPORT_TIMEOUT", "0.3");
     struct Case {
         Command command;
-        bool ok;
-        std::string error;  ///< Part of the result's error, or of its last warning when it is ok.
+        ScriptedReply reply;
+        std::string error;  ///< Part of the result's error.
         size_t importCount;
+        int64_t spotted;  ///< What was imported before the failure.
+        std::optional<std::string> atTC;
     };
+    const ScriptedReply refused = ScriptedReply::refused("refused");
     const Case cases[] = {
-        {Command::clientRegistration, false, "PTSL command failed: refused", 0},
-        {Command::trackListQuery, false, "No track selected in Pro Tools", 0},
-        {Command::sessionLengthQuery, true, "1 new track(s) created", 2},
-        {Command::sessionDataImport, false, "PTSL command failed: refused", 1},
-        {Command::trackSelectionUpdate, true,
-         "Could not move the spot off the safe zone (PTSL command failed: refused) — the clip is at the session end; "
-         "move it manually.",
-         2},
-        {Command::pointAction, true, "Could not move the spot off the safe zone (PTSL command failed: refused)", 2},
+        {Command::clientRegistration, refused, "PTSL command failed: refused", 0, 0, {}},
+        {Command::trackListQuery, refused, "trackListQuery failed: PTSL command failed: refused", 0, 0, {}},
+        {Command::trackListQuery, {.body = "[]"}, "trackListQuery failed: PTSL bad response: []", 0, 0, {}},
+        {Command::sessionLengthQuery, refused, "sessionLengthQuery failed: PTSL command failed: refused", 0, 0, {}},
+        {Command::sessionLengthQuery, {.silent = true}, "did not answer sessionLengthQuery within 0.3 s", 0, 0, {}},
+        {Command::sessionDataImport, refused, "PTSL command failed: refused", 1, 0, {}},
+        {Command::sessionDataImport, {.silent = true}, "did not answer sessionDataImport within 0.3 s", 1, 0, {}},
+        {Command::trackSelectionUpdate, refused,
+         "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end, but not moved to "
+         "00:00:10:00 (PTSL command failed: refused) — move it there in Pro Tools.",
+         1, 2, "23:59:58:23"},
+        {Command::pointAction,
+         {.silent = true},
+         "Imported onto Dialog, Dialog 2 and cut from 23:59:58:23, but not put down at 00:00:10:00 (Pro Tools did "
+         "not answer pointAction within 0.3 s) — paste it there in Pro Tools from the clipboard.",
+         1,
+         2,
+         {}},
     };
-    request["createMissing"] = false;
-    request["reaper"]["items"].push_back(item("Dialog 2", "dx.wav", 10, 1));
-    for (const auto& [command, ok, error, importCount] : cases) {
-        FakeProTools refusing;
-        refusing.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}, {{"name", "Dialog 2"}}}}});
-        refusing.reply(command, ScriptedReply::refused("refused"));
-        request["createMissing"] = command == Command::trackListQuery ? Json(nullptr) : Json(true);
+    request["reaper"]["items"] = {item("Dialog", "dx.wav", 10, 1), item("Dialog 2", "dx.wav", 10, 1),
+                                  item("FX", "fx.wav", 10, 1)};
+    for (const auto& [command, reply, error, importCount, spotted, atTC] : cases) {
+        FakeProTools failing;
+        failing.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}, {{"name", "Dialog 2"}}}}});
+        failing.reply(command, reply);
+        const auto started = std::chrono::steady_clock::now();
         const Json result = spotResult(request);
-        const std::string where = std::to_string(static_cast<int>(command));
-        EXPECT_EQ(result["ok"], ok) << where;
-        if (ok) {
-            bool found = false;
-            for (const Json& warning : result["warnings"]) found |= contains(warning.get<std::string>(), error);
-            EXPECT_TRUE(found) << where << ": " << result;
-        } else {
-            EXPECT_THAT(result["error"].get<std::string>(), HasSubstr(error)) << where;
-            EXPECT_EQ(result["spotted"], 0);
-            EXPECT_EQ(result["targetTracks"], Json::array());
-            EXPECT_FALSE(result.contains("atTC"));
+        const std::string where = std::string(ptsl::commandName(command)) + " " + error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << where;
+        EXPECT_EQ(result["ok"], false) << where;
+        EXPECT_THAT(result.value("error", ""), HasSubstr(error)) << where;
+        EXPECT_EQ(result["spotted"], spotted) << where;
+        EXPECT_EQ(result["targetTracks"], spotted ? Json({"Dialog", "Dialog 2"}) : Json::array()) << where;
+        EXPECT_EQ(result.contains("atTC") ? std::optional(result["atTC"].get<std::string>()) : std::nullopt, atTC)
+            << where;
+        EXPECT_EQ(failing.requests(Command::sessionDataImport).size(), importCount) << where;
+        const auto modes = failing.requests(Command::editModeUpdate);
+        if (!modes.empty()) {
+            EXPECT_EQ(modes.back().json()["edit_mode_options"]["automation_follows_edit"], false) << where;
         }
-        EXPECT_EQ(refusing.requests(Command::sessionDataImport).size(), importCount) << where;
     }
+}
+
+TEST_F(SpotFlow, WhatTheSpotSwitchedIsSwitchedBackAndWhatItImportedCounts) {
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", "fx.wav", 10, 2)};
+    // Putting the option back fails on the spot's connection, and the import of the new track fails too.
+    proTools.replyOnce(Command::editModeUpdate, ScriptedReply{});
+    proTools.replyOnce(Command::editModeUpdate, ScriptedReply::refused("busy"));
+    proTools.reply(Command::sessionDataImport, ScriptedReply{});
+    proTools.replyOnce(Command::sessionDataImport, ScriptedReply{});
+    proTools.replyOnce(Command::sessionDataImport, ScriptedReply::refused("disk full"));
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"], "PTSL command failed: disk full");
+    EXPECT_EQ(result["spotted"], 1);
+    EXPECT_EQ(result["targetTracks"], Json({"Dialog"}));
+    EXPECT_EQ(result["atTC"], "00:00:10:00");
+    const auto modes = proTools.requests(Command::editModeUpdate);
+    ASSERT_EQ(modes.size(), 3u) << "put back on a connection of its own";
+    EXPECT_EQ(modes[2].json()["edit_mode_options"]["automation_follows_edit"], false);
+
+    // When it cannot be put back at all, the result says so.
+    proTools.reply(Command::editModeUpdate, ScriptedReply::refused("busy"));
+    proTools.replyOnce(Command::editModeUpdate, ScriptedReply{});
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    request["createMissing"] = false;
+    const Json stuck = spotResult(request);
+    EXPECT_EQ(stuck["ok"], false);
+    EXPECT_EQ(stuck["error"],
+              "Spotted onto Dialog at 00:00:12:00. “Automation follows edit” is still on (PTSL command failed: busy) — "
+              "switch it off in Pro Tools.");
+    EXPECT_EQ(stuck["spotted"], 1);
+}
+
+TEST_F(SpotFlow, ProToolsGoneMidRunEndsWithWhatItDid) {
+    // The query is answered, and the registration of the next connection, but not the session length.
+    proTools.goAwayAfter(10);
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(result["error"].get<std::string>(), StartsWith("sessionLengthQuery failed: "));
+    EXPECT_EQ(result["spotted"], 0);
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
 TEST_F(SpotFlow, WithoutProToolsTheQueryErrorIsReported) {

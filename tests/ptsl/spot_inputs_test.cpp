@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/files.hpp"
-#include "ptsl/spot_inputs.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel::RPPToSpotSpec {

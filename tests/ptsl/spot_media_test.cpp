@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
-#include "ptsl/spot_media.hpp"
+#include "ptsl/spot/spot_media.hpp"
 #include "support/paths.hpp"
 #include "testing/wav_files.hpp"
 
@@ -14,9 +15,10 @@ using ::testing::ElementsAre;
 TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
     const TemporaryDirectory folder;
     // Decoders go by content, so WAV data under other names stands in for other formats.
-    for (const char* name : {"a.mp3", "a.flac", "take.WAV", "take.Aiff", "noext"}) {
-        test::writeWav(folder / name, {.sampleRate = 44100});
-    }
+    for (const char* name : {"a.mp3", "a.flac", "noext"}) test::writeWav(folder / name, {.sampleRate = 44100});
+    for (const char* name : {"take.WAV", "take.Aiff"}) test::writeWav(folder / name, {.sampleRate = 48000});
+    // Ready to import, but at another rate: it would play at the wrong speed.
+    test::writeWav(folder / "cd.wav", {.sampleRate = 44100});
     writeFileAtomically(folder / "broken.ogg", "not audio");
     const std::string converted = folder / "converted";
     createDirectories(converted);
@@ -24,13 +26,17 @@ TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
 
     PTXSessionSpec spec;
     spec.sampleRate = 0;
-    for (const char* name : {"a.mp3", "a.flac", "take.WAV", "take.Aiff", "noext", "missing.mp3", "broken.ogg"}) {
+    for (const char* name :
+         {"a.mp3", "a.flac", "take.WAV", "take.Aiff", "noext", "missing.mp3", "broken.ogg", "cd.wav"}) {
         spec.poolFiles.push_back({.path = folder / name});
     }
     const MediaConversion result = convertIncompatibleMedia(spec, converted);
-    EXPECT_EQ(result.count, 2);
-    EXPECT_THAT(result.files, ElementsAre(joinPath(converted, "a.wav"), joinPath(converted, "a 2.wav")));
+    EXPECT_EQ(result.count, 3);
+    EXPECT_THAT(result.files, ElementsAre(joinPath(converted, "a.wav"), joinPath(converted, "a 2.wav"),
+                                          joinPath(converted, "cd.wav")));
     EXPECT_THAT(result.failedNames, ElementsAre("broken.ogg"));
+    EXPECT_THAT(result.wrongRateNames, ::testing::IsEmpty());
+    EXPECT_EQ(readAudioHeader(joinPath(converted, "cd.wav")).sampleRate, 48000);
     EXPECT_EQ(spec.poolFiles[0].path, joinPath(converted, "a.wav"));
     EXPECT_EQ(spec.poolFiles[2].path, folder / "take.WAV");
     EXPECT_EQ(spec.poolFiles[5].path, folder / "missing.mp3");

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "ptsl/spot_records.hpp"
+#include "ptsl/spot/spot_records.hpp"
 #include "spot_requests.hpp"
 
 namespace quorvel::SpotMode {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "ptsl/spot_time.hpp"
-#include "ptsl/values.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_time.hpp"
 
 namespace quorvel::ptsl {
 namespace {
@@ -46,13 +46,19 @@ TEST(Values, TimecodeTexts) {
     struct Case {
         double seconds;
         double fps;
+        bool drop;
         std::string_view text;
     };
-    const Case cases[] = {{3661.5, 25, "01:01:01:13"}, {0.0625, 24, "00:00:00:02"},  {1, 29.97, "00:00:01:00"},
-                          {90000, 25, "01:00:00:00"},  {1, 0, "00:00:01:00"},        {-1, 25, "00:00:-1:00"},
-                          {1.5, 29.97, "00:00:01:15"}, {1.5, 23.976, "00:00:01:12"}, {0.5, 25, "00:00:00:13"},
-                          {1e300, 25, "00:00:00:00"}};
-    for (const auto& [seconds, fps, text] : cases) EXPECT_EQ(timecodeText(seconds, fps), text) << seconds;
+    // Counted at the true rate in the session's own labels, as spot mode lands material.
+    const Case cases[] = {
+        {3661.5, 25, false, "01:01:01:13"},   {0.0625, 24, false, "00:00:00:02"}, {1, 29.97, false, "00:00:01:00"},
+        {90000, 25, false, "01:00:00:00"},    {-1, 25, false, "00:00:00:00"},     {1.5, 29.97, false, "00:00:01:15"},
+        {1.5, 23.976, false, "00:00:01:12"},  {0.5, 25, false, "00:00:00:13"},    {1e300, 25, false, "00:00:00:00"},
+        {3600, 23.976, false, "00:59:56:10"}, {3600, 29.97, true, "01:00:00;00"}, {3600, 29.97, false, "00:59:56:12"},
+        {60, 29.97, true, "00:00:59;28"}};
+    for (const auto& [seconds, fps, drop, text] : cases) {
+        EXPECT_EQ(timecodeText(seconds, timecodeRate(fps, drop)), text) << seconds << " " << fps;
+    }
     EXPECT_EQ(trimTimecode("01:00:00:00.25"), "01:00:00:00");
     EXPECT_EQ(trimTimecode("."), ".");
     EXPECT_THAT(splitTimecodeFields("01::02;03"), ::testing::ElementsAre("01", "02", "03"));
@@ -80,6 +86,21 @@ TEST(SpotTime, RatesAndTimecodes) {
     EXPECT_EQ(framesFromTimecode("01::00:00:00", at25), 90000);
     EXPECT_EQ(framesFromTimecode("01:00:00;00", at25), 90000) << "Pro Tools writes lengths so in drop-frame sessions";
     EXPECT_EQ(framesFromTimecode("01:00:00", at25), std::nullopt);
+    // Out of range, signed, or a label that the rate does not have: no timecode of the session.
+    const ZelFrameRate drop = timecodeRate(29.97, true);
+    for (const auto& [timecode, rate] : {std::pair{"99:99:99:99", at25},
+                                         {"-1", at25},
+                                         {"-01:00:00:00", at25},
+                                         {"00:00:99:99", at25},
+                                         {"00:00:00:25", at25},
+                                         {"24:00:00:01", at25},
+                                         {"00:+1:00:00", at25},
+                                         {"00:01:00;00", drop},
+                                         {"00:01:00;01", drop}}) {
+        EXPECT_EQ(framesFromTimecode(timecode, rate), std::nullopt) << timecode;
+    }
+    EXPECT_EQ(framesFromTimecode("00:10:00;00", drop), 17982);
+    EXPECT_EQ(framesFromTimecode("00:00:00:24", at25), 24);
 
     const std::tuple<double, bool, std::string_view> names[] = {{59.94, false, "29.97"},  {59.94, true, "29.97drop"},
                                                                 {23.976, true, "23.976"}, {48, false, "24"},

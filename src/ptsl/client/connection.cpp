@@ -1,0 +1,205 @@
+#include "ptsl/client/connection.hpp"
+
+#include <fmt/core.h>
+#include <grpcpp/grpcpp.h>
+
+#include "platform/environment.hpp"
+#include "ptsl.grpc.pb.h"
+#include "support/numbers.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+constexpr int32_t failedStatus = 4;
+
+std::string bodyText(const Json& body) {
+    if (body.is_object() && body.empty()) return {};
+    return jsonLine(body);
+}
+
+/// `$name` as a positive number of seconds.
+std::optional<std::chrono::milliseconds> secondsSetting(const char* name) {
+    const auto seconds = parseReal(environmentVariable(name).value_or(""));
+    if (!seconds || !(*seconds > 0) || !(*seconds < 1e9)) return std::nullopt;
+    return std::chrono::milliseconds(saturatingRound(*seconds * 1000));
+}
+
+}  // namespace
+
+std::string_view commandName(Command command) {
+    switch (command) {
+        case Command::sessionDataImport: return "sessionDataImport";
+        case Command::trackListQuery: return "trackListQuery";
+        case Command::unreadQuery: return "unreadQuery";
+        case Command::rangeAction: return "rangeAction";
+        case Command::pointAction: return "pointAction";
+        case Command::sampleRateQuery: return "sampleRateQuery";
+        case Command::timecodeRateQuery: return "timecodeRateQuery";
+        case Command::sessionNameQuery: return "sessionNameQuery";
+        case Command::sessionPathQuery: return "sessionPathQuery";
+        case Command::startTimeQuery: return "startTimeQuery";
+        case Command::sessionLengthQuery: return "sessionLengthQuery";
+        case Command::versionQuery: return "versionQuery";
+        case Command::clientRegistration: return "clientRegistration";
+        case Command::trackSelectionUpdate: return "trackSelectionUpdate";
+        case Command::editModeQuery: return "editModeQuery";
+        case Command::editModeUpdate: return "editModeUpdate";
+        case Command::selectionRangeUpdate: return "selectionRangeUpdate";
+        case Command::selectionRangeQuery: return "selectionRangeQuery";
+    }
+    return "command";
+}
+
+std::chrono::milliseconds callTimeLimit(Command command) {
+    using namespace std::chrono_literals;
+    if (command == Command::sessionDataImport) return secondsSetting("QUORVEL_PTSL_IMPORT_TIMEOUT").value_or(3600s);
+    return secondsSetting("QUORVEL_PTSL_TIMEOUT").value_or(30s);
+}
+
+PTSLError PTSLError::commandFailed(std::string_view errorJson) {
+    return PTSLError(fmt::format("PTSL command failed: {}", errorJson.empty() ? "(no error body)" : errorJson), true);
+}
+
+PTSLError PTSLError::badResponse(std::string_view body) {
+    return PTSLError(fmt::format("PTSL bad response: {}", body), false);
+}
+
+namespace {
+
+/// Whether `address` (host:port) names this machine. The service speaks plain text, which must not leave it.
+bool isLoopback(std::string_view address) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = address.substr(0, colon);
+    return host == "localhost" || host == "[::1]" ||
+           (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos);
+}
+
+}  // namespace
+
+std::string serviceAddress() {
+    std::string address = environmentVariable("QUORVEL_PTSL_ADDRESS").value_or("127.0.0.1:31416");
+    if (!isLoopback(address)) {
+        throw TransportError(fmt::format("Pro Tools is reached only on this machine, not at {}", address));
+    }
+    return address;
+}
+
+struct PTSLConn::Channel {
+    std::unique_ptr<::ptsl::PTSL::Stub> stub;
+};
+
+PTSLConn::PTSLConn() : channel_(std::make_unique<Channel>()) {
+    grpc::ChannelArguments arguments;
+    // The service is on this machine: a proxy that the environment names must not stand between.
+    arguments.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+    channel_->stub = ::ptsl::PTSL::NewStub(
+        grpc::CreateCustomChannel(serviceAddress(), grpc::InsecureChannelCredentials(), arguments));
+}
+
+PTSLConn::~PTSLConn() = default;
+
+PTSLConn::Reply PTSLConn::call(Command command, const Json& body) {
+    ::ptsl::Request request;
+    ::ptsl::RequestHeader& header = *request.mutable_header();
+    header.set_command(static_cast<int32_t>(command));
+    header.set_version(envelopeVersion);
+    header.set_session_id(sessionID_);
+    request.set_request_body_json(bodyText(body));
+
+    // Failing at once when nothing listens: the channel does not wait to become ready.
+    const std::chrono::milliseconds limit = callTimeLimit(command);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + limit);
+    ::ptsl::Response response;
+    const grpc::Status status = channel_->stub->SendGrpcRequest(&context, request, &response);
+    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
+        throw TransportError(fmt::format("Pro Tools did not answer {} within {} s", commandName(command),
+                                         static_cast<double>(limit.count()) / 1000));
+    }
+    if (status.error_code() == grpc::StatusCode::UNAVAILABLE) {
+        throw TransportError(fmt::format("Cannot reach Pro Tools at {} (gRPC status {}): {}", serviceAddress(),
+                                         static_cast<int>(status.error_code()), status.error_message()));
+    }
+    if (!status.ok()) {
+        throw TransportError(fmt::format("Pro Tools gave {} no answer that reads (gRPC status {}): {}",
+                                         commandName(command), static_cast<int>(status.error_code()),
+                                         status.error_message()));
+    }
+    const bool failed = response.has_header() && response.header().status() == failedStatus;
+    return {failed, response.response_body_json(), response.response_error_json()};
+}
+
+void PTSLConn::registerClient(std::string_view company, std::string_view application) {
+    const auto reply =
+        send(Command::clientRegistration, {{"company_name", company}, {"application_name", application}});
+    const Json* id = reply && reply->contains("session_id") ? &reply->at("session_id") : nullptr;
+    sessionID_ = id && id->is_string() ? id->get<std::string>() : "";
+}
+
+std::optional<Json> PTSLConn::send(Command command, const Json& body) {
+    const Reply reply = call(command, body);
+    if (reply.failed) throw PTSLError::commandFailed(reply.error);
+    if (reply.body.empty()) return std::nullopt;
+    Json parsed = parseJson(reply.body);
+    if (!parsed.is_object()) throw PTSLError::badResponse(reply.body);
+    return parsed;
+}
+
+std::string PTSLConn::sendRaw(Command command, const Json& body) {
+    const Reply reply = call(command, body);
+    return reply.failed ? "ERROR: " + reply.error : reply.body;
+}
+
+Json query(PTSLConn& connection, Command command, const Json& body, Refusal refusal) {
+    try {
+        if (auto reply = connection.send(command, body)) return std::move(*reply);
+        return Json::object();
+    } catch (const PTSLError& error) {
+        if (error.isRefusal() && refusal == Refusal::leavesDefault) return Json::object();
+        throw Error(fmt::format("{} failed: {}", commandName(command), error.what()));
+    } catch (const Error& error) {
+        throw Error(fmt::format("{} failed: {}", commandName(command), error.what()));
+    }
+}
+
+const Json* ReplyReader::member(std::string_view key, bool (Json::*hasType)() const noexcept,
+                                std::string_view type) const {
+    const auto found = reply_.find(key);
+    if (found == reply_.end() || found->is_null()) return nullptr;
+    if (!((*found).*hasType)()) throw fault(fmt::format("its {} is not {}", key, type));
+    return &*found;
+}
+
+const std::string* ReplyReader::text(std::string_view key) const {
+    const Json* value = member(key, &Json::is_string, "a text");
+    return value ? value->get_ptr<const std::string*>() : nullptr;
+}
+
+const Json* ReplyReader::object(std::string_view key) const { return member(key, &Json::is_object, "an object"); }
+
+const Json* ReplyReader::array(std::string_view key) const { return member(key, &Json::is_array, "a list"); }
+
+std::optional<bool> ReplyReader::boolean(std::string_view key) const {
+    const Json* value = member(key, &Json::is_boolean, "true or false");
+    return value ? std::optional(value->get<bool>()) : std::nullopt;
+}
+
+std::optional<int64_t> ReplyReader::integer(std::string_view key) const {
+    const Json* value = member(key, &Json::is_number_integer, "a whole number");
+    if (!value) return std::nullopt;
+    if (value->is_number_unsigned() && value->get<uint64_t>() > uint64_t(INT64_MAX)) {
+        throw fault(fmt::format("its {} is too large", key));
+    }
+    return value->get<int64_t>();
+}
+
+Error ReplyReader::fault(std::string_view what) const {
+    return Error(fmt::format("{} failed: Pro Tools' reply does not read: {}", commandName(command_), what));
+}
+
+std::string failureLine(std::string_view description) {
+    return R"({"ok":false,"error":)" + jsonLine(Json(std::string(description))) + "}";
+}
+
+}  // namespace quorvel::ptsl

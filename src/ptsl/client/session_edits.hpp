@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The commands that change the open session. Each opens its own connection, stops at the first command that fails
+// and gives one JSON line: its success text, or the failure line.
+
+namespace quorvel::ptsl {
+
+/// What an import takes along and where it puts it.
+struct ImportRequest {
+    std::string sessionPath;
+    std::string presetPath;
+    std::string startTimecode;
+    std::string mediaMode;  ///< "copy" copies the audio into the session; anything else links it.
+    bool clipGain = true;
+    bool volumeAutomation = true;
+    std::string playlistMode;  ///< "replace" replaces existing playlists; anything else overlays them.
+    std::string matchOptions;  ///< Passed on as it is, such as "MT_MatchTracks".
+};
+
+/// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success.
+std::string importSessionData(const ImportRequest& request);
+
+/// How far a move came, and whether the option it switched is back.
+struct MoveOutcome {
+    enum class Place {
+        range,        ///< Nothing was cut: the material lies where it was.
+        clipboard,    ///< Cut from the range but not put down: it is on Pro Tools' clipboard.
+        destination,  ///< Moved.
+    };
+    Place material = Place::range;
+    std::optional<std::string> error;  ///< Why the move stopped short.
+    /// Why "automation follows edit" could not be switched back off; nothing when it is as it was.
+    std::optional<std::string> restoreError;
+};
+
+/// Moves what lies between two timecodes on the named tracks to a third, with automation following the edit, and
+/// puts that option back as it found it on every way out, on a new connection when the first one fails.
+MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                         const std::string& outTimecode, const std::string& atTimecode);
+
+/// `moveMaterial` as one line: {"ok":true} when the material moved and the option is back, else the failure line.
+std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
+                           const std::string& outTimecode, const std::string& atTimecode);
+
+}  // namespace quorvel::ptsl

@@ -1,0 +1,150 @@
+#include "ptsl/client/session_queries.hpp"
+
+#include <fmt/core.h>
+
+#include "ptsl/client/connection.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+const Json selectionBody = {{"location_type", "TLType_TimeCode"}};
+
+std::string textOf(const ReplyReader& reply, std::string_view key) {
+    const std::string* text = reply.text(key);
+    return text ? *text : std::string();
+}
+
+Json trackRecords(const std::vector<PTSLTrack>& tracks) {
+    Json list = Json::array();
+    for (const PTSLTrack& track : tracks) list.push_back(track.toJson());
+    return list;
+}
+
+/// A timecode of the session cut at its first ".", checked against the session's rate; the empty text when Pro Tools
+/// gave none.
+std::string sessionTimecode(const ReplyReader& reply, std::string_view key, Command command, const TimecodeRate& rate) {
+    const std::string timecode = trimTimecode(textOf(reply, key));
+    if (!timecode.empty() && !framesFromTimecode(timecode, timecodeRate(rate))) {
+        throw Error(fmt::format("{} failed: Pro Tools gave the {} '{}', which is no timecode of a {} fps{} session",
+                                commandName(command), key, timecode, rate.fps, rate.dropFrame ? " drop-frame" : ""));
+    }
+    return timecode;
+}
+
+/// Runs a query on its own connection; a query that fails gives the failure line.
+template <typename Query>
+std::string runQuery(Query&& query) {
+    try {
+        return withPTSLConnection(query);
+    } catch (const std::exception& error) {
+        return failureLine(error.what());
+    }
+}
+
+}  // namespace
+
+std::vector<PTSLTrack> readTrackList(const Json& reply) {
+    const ReplyReader reader(Command::trackListQuery, reply);
+    const Json* list = reader.array("track_list");
+    if (!list) return {};
+    for (const Json& track : *list) {
+        if (!track.is_object()) throw reader.fault("its track_list holds something that is no track");
+        const ReplyReader fields(Command::trackListQuery, track);
+        for (const char* key : {"name", "format", "timebase"}) fields.text(key);
+    }
+    return ptslTrackList(reply);
+}
+
+TimecodeRate readTimecodeRate(const Json& reply) {
+    const ReplyReader reader(Command::timecodeRateQuery, reply);
+    const std::string* setting = reader.text("current_setting");
+    if (!setting) throw reader.fault("it has no current_setting");
+    const auto rate = knownTimecodeRate(*setting);
+    if (!rate) throw reader.fault(fmt::format("the rate '{}' is none that this program knows", *setting));
+    return *rate;
+}
+
+int64_t readSampleRate(const Json& reply) {
+    const ReplyReader reader(Command::sampleRateQuery, reply);
+    const std::string* text = reader.text("sample_rate");
+    if (!text) throw reader.fault("it has no sample_rate");
+    const auto rate = digitsValue(*text);
+    if (!rate || *rate < 1) throw reader.fault(fmt::format("the sample rate '{}' is no number of hertz", *text));
+    return *rate;
+}
+
+std::string sessionQuery() {
+    return runQuery([](PTSLConn& connection) {
+        const Json selected = query(connection, Command::trackListQuery, trackListBody("Selected"));
+        const Json all = query(connection, Command::trackListQuery, trackListBody("All"));
+        const Json selection = query(connection, Command::selectionRangeQuery, selectionBody);
+        const TimecodeRate rate = readTimecodeRate(query(connection, Command::timecodeRateQuery));
+        const int64_t sampleRate = readSampleRate(query(connection, Command::sampleRateQuery));
+        const Json start = query(connection, Command::startTimeQuery);
+        const Json name = query(connection, Command::sessionNameQuery, Refusal::leavesDefault);
+        const Json version = query(connection, Command::versionQuery, Refusal::leavesDefault);
+
+        const ReplyReader cursor(Command::selectionRangeQuery, selection);
+        const ReplyReader startTime(Command::startTimeQuery, start);
+        return jsonLine(
+            {{"ok", true},
+             {"selectedTracks", trackRecords(readTrackList(selected))},
+             {"allTracks", trackRecords(readTrackList(all))},
+             {"cursorTC", sessionTimecode(cursor, "in_time", Command::selectionRangeQuery, rate)},
+             {"fps", rate.fps},
+             {"dropFrame", rate.dropFrame},
+             {"sampleRate", sampleRate},
+             {"sessionStartTC", sessionTimecode(startTime, "session_start_time", Command::startTimeQuery, rate)},
+             {"sessionName", textOf(ReplyReader(Command::sessionNameQuery, name), "session_name")},
+             {"ptslVersion", ReplyReader(Command::versionQuery, version).integer("version").value_or(0)}});
+    });
+}
+
+std::string querySessionWithEditSelection() {
+    return runQuery([](PTSLConn& connection) {
+        const Json pathReply = query(connection, Command::sessionPathQuery, Refusal::leavesDefault);
+        const Json selected = query(connection, Command::trackListQuery, trackListBody("Selected"));
+        const Json selection = query(connection, Command::selectionRangeQuery, selectionBody);
+        const TimecodeRate rate = readTimecodeRate(query(connection, Command::timecodeRateQuery));
+        const int64_t sampleRate = readSampleRate(query(connection, Command::sampleRateQuery));
+        const Json start = query(connection, Command::startTimeQuery);
+        const Json name = query(connection, Command::sessionNameQuery, Refusal::leavesDefault);
+        query(connection, Command::unreadQuery, Refusal::leavesDefault);
+
+        const Json* path = ReplyReader(Command::sessionPathQuery, pathReply).object("session_path");
+        std::vector<std::string> names;
+        for (const PTSLTrack& track : readTrackList(selected)) {
+            if (!track.name.empty()) names.push_back(track.name);
+        }
+        const ReplyReader range(Command::selectionRangeQuery, selection);
+        const std::string in = sessionTimecode(range, "in_time", Command::selectionRangeQuery, rate);
+        const std::string out = sessionTimecode(range, "out_time", Command::selectionRangeQuery, rate);
+        if (!in.empty() && !out.empty() &&
+            *framesFromTimecode(in, timecodeRate(rate)) > *framesFromTimecode(out, timecodeRate(rate))) {
+            throw Error(fmt::format("selectionRangeQuery failed: the edit selection starts at {}, after its end at {}",
+                                    in, out));
+        }
+        return jsonLine({{"ok", true},
+                         {"sessionPath", path ? textOf(ReplyReader(Command::sessionPathQuery, *path), "path") : ""},
+                         {"selectedTracks", names},
+                         {"editInTC", in},
+                         {"editOutTC", out},
+                         {"fps", rate.fps},
+                         {"dropFrame", rate.dropFrame},
+                         {"sampleRate", sampleRate},
+                         {"sessionStartTC", sessionTimecode(ReplyReader(Command::startTimeQuery, start),
+                                                            "session_start_time", Command::startTimeQuery, rate)},
+                         {"sessionName", textOf(ReplyReader(Command::sessionNameQuery, name), "session_name")}});
+    });
+}
+
+std::optional<std::string> querySessionLength() {
+    std::string length = withPTSLConnection([](PTSLConn& connection) {
+        return textOf(ReplyReader(Command::sessionLengthQuery, query(connection, Command::sessionLengthQuery)),
+                      "session_length");
+    });
+    if (length.empty()) return std::nullopt;
+    return length;
+}
+
+}  // namespace quorvel::ptsl

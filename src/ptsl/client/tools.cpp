@@ -1,0 +1,56 @@
+#include "ptsl/client/tools.hpp"
+
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/client/values.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::ptsl {
+
+void runPTSLQueryCommand() { logText(sessionQuery()); }
+
+void runPTSLImportCommand(const std::vector<std::string>& arguments) {
+    const auto switchAt = [&](size_t index) { return index >= arguments.size() || arguments[index] != "0"; };
+    const ImportRequest request{.sessionPath = arguments.at(0),
+                                .presetPath = arguments.at(1),
+                                .startTimecode = arguments.at(2),
+                                .mediaMode = arguments.size() > 3 ? arguments[3] : "link",
+                                .clipGain = switchAt(4),
+                                .volumeAutomation = switchAt(5),
+                                .playlistMode = "overlay",
+                                .matchOptions = "MT_MatchTracks"};
+    logText(importSessionData(request));
+}
+
+void runPTSLProbe() {
+    struct Step {
+        std::string_view label;
+        Command command;
+        Json body;
+    };
+    const Step steps[] = {
+        {"PTSLVersion", Command::versionQuery, Json::object()},
+        {"SessionName", Command::sessionNameQuery, Json::object()},
+        {"SampleRate", Command::sampleRateQuery, Json::object()},
+        {"TimeCodeRate", Command::timecodeRateQuery, Json::object()},
+        {"SessionStartTime", Command::startTimeQuery, Json::object()},
+        {"EditSelection", Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}}},
+        {"TrackList(Selected)", Command::trackListQuery, trackListBody("SelectedTracksOnly")},
+    };
+    try {
+        withPTSLConnection([&](PTSLConn& connection) {
+            for (const Step& step : steps) {
+                try {
+                    logLine("=== {} ===\n{}", step.label, connection.sendRaw(step.command, step.body));
+                } catch (const Error& error) {
+                    logLine("=== {} === ERR {}", step.label, error.what());
+                }
+            }
+        });
+    } catch (const std::exception& error) {
+        logLine("PROBE FAILED: {}", error.what());
+    }
+}
+
+}  // namespace quorvel::ptsl

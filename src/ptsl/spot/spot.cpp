@@ -1,0 +1,166 @@
+#include "ptsl/spot/spot.hpp"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/spot/private_folder.hpp"
+#include "ptsl/spot/spot_import.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
+#include "ptsl/spot/spot_time.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+constexpr std::string_view fullDayLength = "24:00:00:00";
+
+/// Ends a spot: one line with `ok` false and none of the counts.
+class SpotFailure : public Error {
+public:
+    SpotFailure(std::string message, bool keepsWarnings) : Error(std::move(message)), keepsWarnings(keepsWarnings) {}
+    bool keepsWarnings;
+};
+
+/// `what` as the spot's failure.
+template <typename Make>
+auto orFailure(bool keepsWarnings, Make&& make) {
+    try {
+        return make();
+    } catch (const Error& error) {
+        throw SpotFailure(error.what(), keepsWarnings);
+    }
+}
+
+/// The request and the Pro Tools session it goes into, or the failure of either.
+std::pair<SpotSpec, PTQuery> readRequestAndSession(const std::string& requestPath) {
+    printStage("Reading selection…");
+    SpotSpec request = orFailure(false, [&] { return readRecord<SpotSpec>(readTextFile(requestPath)); });
+    const bool matchByName = request.matchByName.value_or(false);
+    if (matchByName) request.mode = "sync";
+
+    printStage("Querying Pro Tools…");
+    PTQuery query = orFailure(false, [] { return queryProTools(); });
+    if (!query.ok) throw SpotFailure(query.error.value_or("PT query failed"), false);
+    if (!matchByName && query.selectedTracks.empty() && !request.createMissing.value_or(false)) {
+        throw SpotFailure(
+            "No track selected in Pro Tools — select a target track, or turn on “Create missing PT tracks”.", false);
+    }
+    if (request.mode != "sync" && query.cursorTC.value_or("").empty()) {
+        throw SpotFailure("Pro Tools gave no cursor timecode to spot at.", false);
+    }
+    return {std::move(request), std::move(query)};
+}
+
+void warnOfRateDifferences(const SpotSpec& request, const PTQuery& query, SpotResult& result) {
+    if (auto difference = frameRateDifference(request, query)) {
+        result.warnings.push_back("Frame-rate mismatch: " + *difference +
+                                  " — clips placed by time; TC may not match frame-for-frame.");
+    }
+    if (auto difference = sampleRateDifference(request, query)) {
+        result.warnings.push_back("Sample-rate mismatch: " + *difference + " — material may be sample-rate-converted.");
+    }
+}
+
+/// The anchor, the preset and the free stretch at the session's end: everything the imports share.
+void prepareRun(SpotRun& run, const PTQuery& query) {
+    const SpotAnchor anchor = spotAnchor(run.request, query, run.sampleRate, run.rate);
+    run.offsetSamples = anchor.offsetSamples;
+    run.spotTimecode = anchor.timecode;
+    run.sessionStart = anchor.sessionStart;
+    orFailure(true, [&] {
+        run.folder = privateTemporaryFolder();
+        run.presetFile = joinPath(run.folder, "pt_spot.ptpreset");
+        writeFileAtomically(run.presetFile, SpotPresetOptions::presetData(run.request.spotOptions.optionIDs()));
+    });
+    run.dryRun = environmentVariable("PT_SPOT_DRYRUN").has_value();
+
+    // A session that gives no length counts as a whole day, the longest there is; one that gives a length that does
+    // not read is not guessed at, since the material would wait where real clips may lie.
+    const std::string length =
+        orFailure(true, [] { return ptsl::querySessionLength(); }).value_or(std::string(fullDayLength));
+    const auto frames = framesFromTimecode(length, run.rate);
+    if (!frames) {
+        throw SpotFailure(fmt::format("sessionLengthQuery failed: Pro Tools gave the session length '{}', which is no "
+                                      "timecode of a {}{} session",
+                                      length, fpsText(run.rate.framesPerSecond()), run.rate.drop ? " drop-frame" : ""),
+                          true);
+    }
+    run.sessionLengthFrames = *frames;
+}
+
+/// The tracks that got material, in the order of the pairs; the imports of one pair in the order of its tracks.
+void listTargets(SpotRun& run) {
+    std::ranges::stable_sort(run.imported, {}, &ImportedTrack::pair);
+    run.result.targetTracks.clear();
+    for (const ImportedTrack& track : run.imported) run.result.targetTracks.push_back(track.name);
+}
+
+/// Imports the pairs onto existing tracks first, then onto new ones. The tracks that got material are in the
+/// result also when a later step fails.
+void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
+    SpotResult& result = run.result;
+    try {
+        if (const PairGroup existing = collect(pairs, false); !existing.inputs.empty()) {
+            importGroup(existing, "MT_MatchTracks", true, run);
+        }
+        if (const PairGroup created = collect(pairs, true); !created.inputs.empty()) {
+            const size_t before = run.imported.size();
+            importGroup(created, "MT_ImportAsNewTrack", false, run);
+            result.newTracks = static_cast<int64_t>(run.imported.size() - before);
+            if (result.newTracks > 0) {
+                result.warnings.push_back(fmt::format(
+                    "{} new track(s) created without output routing — assign their output bus in Pro Tools.",
+                    result.newTracks));
+            }
+        }
+    } catch (const Error& error) {
+        listTargets(run);
+        throw SpotFailure(error.what(), true);
+    }
+    listTargets(run);
+}
+
+void runSpot(const std::string& requestPath, SpotResult& result) {
+    const auto [request, query] = readRequestAndSession(requestPath);
+    SpotRun run{.request = request, .result = result};
+    run.sampleRate = query.sampleRate.value_or(48000);
+    run.rate = timecodeRate(query.fps.value_or(request.reaper.fps), query.dropFrame.value_or(request.reaper.dropFrame));
+    warnOfRateDifferences(request, query, result);
+
+    Pairing pairing = pairTracks(request, query);
+    std::ranges::move(pairing.warnings, std::back_inserter(result.warnings));
+    if (pairing.pairs.empty()) {
+        throw SpotFailure(request.matchByName.value_or(false) ? "No Reaper tracks matched a PT track by name."
+                                                              : "Nothing to spot (no Reaper/PT track pairing).",
+                          true);
+    }
+    prepareRun(run, query);
+    importPairs(pairing.pairs, run);
+    result.atTC = run.spotTimecode;
+    result.ok = true;
+}
+
+}  // namespace
+
+void spot(const std::string& requestPath) {
+    SpotResult result;
+    try {
+        runSpot(requestPath, result);
+    } catch (const SpotFailure& failure) {
+        // What was imported before the failure stays counted, with where it is.
+        result.ok = false;
+        result.error = failure.what();
+        if (!failure.keepsWarnings) result.warnings.clear();
+    } catch (const std::exception& error) {
+        result.ok = false;
+        result.error = error.what();
+    }
+    printSpotResult(result);
+}
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/frame_rate.hpp"
+#include "ptsl/spot/spot_records.hpp"
+
+// The spot commands. Each prints its outcome, success or failure, as its last line and never throws.
+
+namespace quorvel::SpotMode {
+
+/// `--spot-build <input.json> <output.ptx>`: writes the thin session of a build input without asking Pro Tools,
+/// after a summary of its spec and the mapping's report; a failure is an "ERROR: " line.
+void spotBuild(const std::string& inputPath, const std::string& outputPath);
+
+/// `--spot-query`: the session query as one JSON line.
+void spotQuery();
+
+/// The session query, decoded. Throws `JsonError` or `RecordError` for a text that does not read.
+PTQuery queryProTools();
+
+/// `--spot-preflight <request.json>`: what a spot of the request would do, as one JSON line.
+void spotPreflight(const std::string& requestPath);
+
+/// `--spot <request.json>`: spots the request's items into the open session; "@@STAGE " lines, then one JSON line.
+/// With `$PT_SPOT_DRYRUN` set, builds everything and imports nothing.
+void spot(const std::string& requestPath);
+
+/// `--reverse-spot [--at-cursor s] [--media copy --project-dir folder] [--options json]`: turns the selection in
+/// Pro Tools into a REAPER project, then prints "REVERSE_SPOT_RESULT " and a JSON object.
+void reverseSpot(const std::vector<std::string>& arguments);
+
+/// The samples from a session's start to a timecode, both in the session's timecode, drop frame included, each frame
+/// as long as at the true rate. Nothing for a timecode without four numeric fields, or rates that are not positive; a
+/// start that does not read counts as 00:00:00:00.
+std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
+                                        const ZelFrameRate& rate, int64_t sampleRate);
+
+/// One line {"ok":false,"error":…}.
+void printErrorLine(std::string_view error);
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,283 @@
+#include "ptsl/spot/spot_import.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/writer_warnings.hpp"
+#include "media/audio_pipeline.hpp"
+#include "platform/atomic_file.hpp"
+#include "ptsl/client/session_edits.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_media.hpp"
+#include "ptsl/spot/spot_time.hpp"
+#include "ptx/write/session_builder.hpp"
+#include "support/log.hpp"
+#include "support/numbers.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+/// Every clip of every track and playlist.
+template <typename Visit>
+void forEachClip(const PTXSessionSpec& spec, Visit&& visit) {
+    for (const PTXTrackSpec& track : spec.tracks) {
+        std::ranges::for_each(track.clips, visit);
+        for (const PTXPlaylistSpec& playlist : track.playlists) std::ranges::for_each(playlist.clips, visit);
+    }
+}
+
+void checkTargets(const PTXSessionSpec& spec, const PairGroup& group, bool toExistingTracks, SpotResult& result) {
+    for (const PTXTrackSpec& track : spec.tracks) {
+        const auto target = landingTarget(track, group);
+        if (!target) {
+            // The mapping renames a track that it splits or narrows, and Pro Tools matches tracks by name.
+            if (toExistingTracks) {
+                result.warnings.push_back(fmt::format(
+                    "Spot track '{}' matches no Pro Tools target track — it may be left at the session end; check "
+                    "it in Pro Tools.",
+                    track.name));
+            }
+            continue;
+        }
+        if (differsFromTarget(track, group, *target)) {
+            result.warnings.push_back(fmt::format("Clip format {} ≠ target '{}' ({}) — PT may reject; spot anyway.",
+                                                  track.format, track.name, group.targetFormats[*target]));
+        }
+    }
+}
+
+double samplesPerFrame(const SpotRun& run) {
+    const double fps = run.rate.framesPerSecond();
+    if (!(fps >= 0.5) || !std::isfinite(fps) || run.sampleRate < 1) {
+        throw Error(
+            fmt::format("The session's rates ({} fps, {} Hz) leave no place to import into", fps, run.sampleRate));
+    }
+    return static_cast<double>(run.sampleRate) / fps;
+}
+
+/// Moves the group so that its earliest clip starts within one frame of 0, and gives where that clip goes: the spot
+/// timecode, counted on by the whole frames of that move in the session's timecode. The rest of the move stays inside
+/// the thin session, so that every clip keeps its distance to the anchor. Nothing when the group starts later than
+/// the anchor and the spot timecode does not read, so that the distance would be lost.
+std::optional<std::string> moveToStart(PTXSessionSpec& spec, const SpotRun& run) {
+    const double perFrame = samplesPerFrame(run);
+    std::optional<int64_t> earliest;
+    forEachClip(spec, [&](const PTXClipSpec& clip) { earliest = std::min(earliest.value_or(clip.start), clip.start); });
+    const int64_t wholeFrames = earliest ? saturatingRound(std::floor(static_cast<double>(*earliest) / perFrame)) : 0;
+    // At the anchor itself the spot timecode goes to Pro Tools as it came.
+    if (wholeFrames == 0) return run.spotTimecode;
+    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    if (!spotFrames) return std::nullopt;
+    const int64_t shift = saturatingRound(static_cast<double>(wholeFrames) * perFrame);
+    for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, shift);
+    return timecodeFromFrames(saturatingAdd(*spotFrames, wholeFrames), run.rate);
+}
+
+/// Where the material waits, between two timecodes near the session's end.
+struct SafeZone {
+    std::string start;
+    std::string end;
+};
+
+SafeZone findSafeZone(const PTXSessionSpec& spec, const SpotRun& run) {
+    int64_t latest = 0;
+    forEachClip(spec, [&](const PTXClipSpec& clip) { latest = std::max(latest, clip.end); });
+    const int64_t spanFrames = saturatingRound(std::ceil(static_cast<double>(latest) / samplesPerFrame(run)));
+    const int64_t safeStart = run.sessionLengthFrames - spanFrames - 1;
+    if (safeStart < 1) {
+        throw Error(
+            fmt::format("The material ({} frames) does not fit before the end of the Pro Tools session ({} "
+                        "frames), where it is imported before it is moved into place — lengthen the session.",
+                        spanFrames, run.sessionLengthFrames));
+    }
+    return {.start = timecodeFromFrames(safeStart, run.rate),
+            .end = timecodeFromFrames(safeStart + spanFrames, run.rate)};
+}
+
+/// The thin session of a group, ready to be built, and where its material goes.
+struct PreparedGroup {
+    GroupSession session;
+    std::string mediaMode;
+    std::optional<std::string> destination;  ///< For existing tracks: the spot timecode of the earliest clip.
+    int64_t clipCount = 0;
+    std::vector<ImportedTrack> landing;
+};
+
+/// The thin spec of a group, moved to the spot's anchor: nothing when the group is refused, with a warning.
+std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExistingTracks, RPPPreflightReport& report,
+                                         SpotRun& run) {
+    const SpotSpec& request = run.request;
+    PreparedGroup prepared{.session = makeGroupSession(group, run.sampleRate, report, request.reaper.projectDir),
+                           .mediaMode = request.mediaMode.value_or("link")};
+    PTXSessionSpec& spec = prepared.session.spec;
+    spec.sampleRate = run.sampleRate;
+    spec.frameRate = frameRateName(run.rate.framesPerSecond(), run.rate.drop);
+    spec.sessionStart = 0;
+    for (PTXTrackSpec& track : spec.tracks) {
+        if (!request.spotOptions.pannerAutomation) track.surroundPan.reset();
+        if (!request.spotOptions.mainPanAutomation) {
+            track.pan.reset();
+            track.panR.reset();
+        }
+    }
+    // The rest of the mapping's report is for the converter; an item that is left out must not go unmentioned.
+    for (const RPPPreflightReport::Entry& entry : report.entries) {
+        if (entry.category == "Item skipped") run.result.warnings.push_back(entry.description());
+    }
+    if (run.offsetSamples != 0) {
+        for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, run.offsetSamples);
+    }
+    spec.sessionStart = run.sessionStart;
+    if (toExistingTracks && !(prepared.destination = moveToStart(spec, run))) {
+        run.result.warnings.push_back(fmt::format(
+            "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
+            "first item — it would lose that distance.",
+            joined(group.targetNames, ", "), run.spotTimecode));
+        return std::nullopt;
+    }
+    return prepared;
+}
+
+/// Points the pool at the media that Pro Tools can take as they are, converting the others, and drops the tracks
+/// that keep no clip. Throws `Error` for a file at another rate that did not convert.
+void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
+    PTXSessionSpec& spec = prepared.session.spec;
+    SpotResult& result = run.result;
+    if (const auto& folder = run.request.reaper.projectDir; folder && !folder->empty()) {
+        for (ZelPoolFile& file : spec.poolFiles) {
+            if (!isAbsolutePath(file.path)) file.path = joinPath(*folder, file.path);
+        }
+    }
+    printStage("Preparing media…");
+    const MediaConversion conversion =
+        convertIncompatibleMedia(spec, joinPath(run.folder, "pt_spot_conv_" + matchMode));
+    if (conversion.count >= 1) {
+        result.warnings.push_back(
+            fmt::format("Converted {} incompatible file(s) to WAV — copied into the session.", conversion.count));
+        prepared.mediaMode = "copy";
+    }
+    result.converted += conversion.count;
+    if (!conversion.wrongRateNames.empty()) {
+        throw Error(
+            fmt::format("Not spotted: {} {} at another sample rate than the session's {} Hz and could not be "
+                        "converted — it would play at the wrong speed.",
+                        joined(conversion.wrongRateNames, ", "), conversion.wrongRateNames.size() == 1 ? "is" : "are",
+                        run.sampleRate));
+    }
+    if (!conversion.failedNames.empty()) {
+        result.warnings.push_back("Could not convert: " + joined(conversion.failedNames, ", "));
+    }
+    RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
+    for (const std::string& name : prepared.session.removeTracksWithoutClips()) {
+        result.warnings.push_back("Nothing to import onto " + name + ": none of its items became a clip.");
+    }
+}
+
+/// The Pro Tools tracks that the material lands on, and the count of its clips.
+void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistingTracks) {
+    const PTXSessionSpec& spec = prepared.session.spec;
+    for (size_t i = 0; i < spec.tracks.size(); ++i) {
+        const PTXTrackSpec& track = spec.tracks[i];
+        prepared.clipCount += std::ssize(track.clips);
+        const size_t pair = group.pairs.at(prepared.session.owners[i]);
+        if (!toExistingTracks) {
+            prepared.landing.push_back({pair, track.name});
+        } else if (const auto target = landingTarget(track, group)) {
+            prepared.landing.push_back({pair, group.targetNames[*target]});
+        }
+    }
+}
+
+/// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
+std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
+    printStage("Building session…");
+    const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
+    const ptx::BuiltSession built = collectingWarnings(
+        run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
+    writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
+    return thinSession;
+}
+
+/// What a failed move leaves where, for the user to finish by hand.
+std::string placementFailure(const ptsl::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
+                             const std::string& destination) {
+    const std::string tracks = joined(group.targetNames, ", ");
+    std::string text;
+    switch (moved.material) {
+        case ptsl::MoveOutcome::Place::range:
+            text = fmt::format(
+                "Imported onto {} at {}, in the free stretch at the session's end, but not moved to {} "
+                "({}) — move it there in Pro Tools.",
+                tracks, zone.start, destination, moved.error.value_or(""));
+            break;
+        case ptsl::MoveOutcome::Place::clipboard:
+            text = fmt::format(
+                "Imported onto {} and cut from {}, but not put down at {} ({}) — paste it there in Pro "
+                "Tools from the clipboard.",
+                tracks, zone.start, destination, moved.error.value_or(""));
+            break;
+        case ptsl::MoveOutcome::Place::destination: text = fmt::format("Spotted onto {} at {}.", tracks, destination);
+    }
+    if (moved.restoreError) {
+        text += fmt::format(" “Automation follows edit” is still on ({}) — switch it off in Pro Tools.",
+                            *moved.restoreError);
+    }
+    return text;
+}
+
+}  // namespace
+
+void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
+
+void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
+    RPPPreflightReport report;
+    std::optional<PreparedGroup> prepared = prepareSpec(group, moveFromSafeZone, report, run);
+    if (!prepared) return;
+    prepareMedia(*prepared, matchMode, report, run);
+    PTXSessionSpec& spec = prepared->session.spec;
+    if (spec.tracks.empty()) return;
+    checkTargets(spec, group, moveFromSafeZone, run.result);
+    findLanding(*prepared, group, moveFromSafeZone);
+    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
+    const std::string thinSession = writeThinSession(std::move(spec), matchMode, run);
+
+    SpotResult& result = run.result;
+    if (run.dryRun) {
+        result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
+    } else {
+        printStage("Importing into Pro Tools…");
+        const auto reply = readRecord<ImportResult>(
+            ptsl::importSessionData({.sessionPath = thinSession,
+                                     .presetPath = run.presetFile,
+                                     .startTimecode = zone ? zone->start : run.spotTimecode,
+                                     .mediaMode = prepared->mediaMode,
+                                     .clipGain = run.request.spotOptions.clipGain,
+                                     .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
+                                     .playlistMode = run.request.playlistMode.value_or("overlay"),
+                                     .matchOptions = matchMode}));
+        if (!reply.ok) throw PTSpotError(reply.error.value_or("PTSL import failed"));
+    }
+    // Imported: from here on the material is in the session and counts, whatever happens to its move.
+    result.spotted += prepared->clipCount;
+    run.imported.insert(run.imported.end(), prepared->landing.begin(), prepared->landing.end());
+    if (run.dryRun) return;
+    if (!zone) {
+        result.atTC = run.spotTimecode;
+        return;
+    }
+
+    printStage("Placing automation…");
+    const ptsl::MoveOutcome moved =
+        ptsl::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+    if (moved.material == ptsl::MoveOutcome::Place::range) result.atTC = zone->start;
+    if (moved.material == ptsl::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
+    if (moved.error || moved.restoreError) {
+        throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));
+    }
+}
+
+}  // namespace quorvel::SpotMode

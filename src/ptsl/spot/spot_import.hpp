@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/frame_rate.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
+#include "ptsl/spot/spot_records.hpp"
+
+namespace quorvel::SpotMode {
+
+/// The import reply said no; `what` is its error, or "PTSL import failed".
+class PTSpotError : public Error {
+public:
+    using Error::Error;
+};
+
+/// A Pro Tools track that an import put material on, and the pair that the material came from.
+struct ImportedTrack {
+    size_t pair = 0;
+    std::string name;
+};
+
+/// What the imports of one spot share, and the counts they add to.
+struct SpotRun {
+    const SpotSpec& request;
+    SpotResult& result;
+    ZelFrameRate rate;  ///< The session's timecode.
+    int64_t sampleRate = 48000;
+    int64_t offsetSamples = 0;  ///< Where the earliest item of the request lies.
+    int64_t sessionStart = 0;
+    std::string spotTimecode;
+    int64_t sessionLengthFrames = 0;
+    std::string folder;  ///< Where the thin sessions and converted media go.
+    bool dryRun = false;
+    std::string presetFile;
+    std::vector<ImportedTrack> imported;  ///< What the imports so far put material on.
+};
+
+/// Writes a "@@STAGE " line.
+void printStage(std::string_view stage);
+
+/// Builds the thin session of a group and imports it with `matchMode`. Material for existing tracks goes into the
+/// free stretch at the session's end first and is then moved to the spot timecode, so that automation follows it.
+/// A track without clips is left out, and a group that cannot be placed is refused with a warning. Adds the existing
+/// tracks that the material lands on, or the new tracks, to the run's imports as soon as the import is done (a dry
+/// run adds those it would), and its clips to the count. Throws `Error` when the session cannot be built or written,
+/// a file at another rate cannot be converted, or the import fails; and `PTSpotError` saying where the material is
+/// when its move fails, or what is left switched.
+void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/session_spec.hpp"
+
+namespace quorvel::SpotMode {
+
+/// The extensions of the files that Pro Tools imports as they are.
+bool isSpotReadyExtension(std::string_view lowercaseExtension);
+
+struct MediaConversion {
+    int64_t count = 0;
+    std::vector<std::string> files;        ///< The converted copies, in pool order.
+    std::vector<std::string> failedNames;  ///< The file names of the sources that did not convert.
+    /// Those of them that Pro Tools could read, but at another rate than the session's: they would play at the wrong
+    /// speed, so must not be linked.
+    std::vector<std::string> wrongRateNames;
+};
+
+/// Converts every pool file that exists, of another type or at another rate than the spec's (48000 Hz when it has
+/// none), to WAV at that rate in `folder`, which is emptied first, and points the pool at the copies. A file that
+/// fails keeps its path.
+MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string& folder);
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,107 @@
+#include <set>
+
+#include "platform/files.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_media.hpp"
+#include "ptsl/spot/spot_pairing.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+/// What a spot of a group would put where, by the same pairing and mapping as the spot.
+void predictGroup(const Pairing& pairing, bool isNew, int64_t sampleRate, const SpotSpec& request,
+                  PreflightResult& result, std::vector<ZelPoolFile>& poolFiles) {
+    const PairGroup group = collect(pairing.pairs, isNew);
+    if (group.inputs.empty()) return;
+    RPPPreflightReport report;
+    GroupSession session = makeGroupSession(group, sampleRate, report, request.reaper.projectDir);
+    std::ranges::move(session.spec.poolFiles, std::back_inserter(poolFiles));
+
+    std::vector<std::vector<std::string>> made(group.inputs.size());
+    for (size_t i = 0; i < session.spec.tracks.size(); ++i)
+        made[session.owners[i]].push_back(session.spec.tracks[i].name);
+    for (size_t k = 0; k < group.inputs.size(); ++k) {
+        if (made[k].size() >= 2)
+            result.split.push_back(pairing.pairs[group.pairs[k]].reaperName + " → " + joined(made[k], ", "));
+    }
+
+    std::vector<bool> lands(group.inputs.size());
+    session.removeTracksWithoutClips();
+    for (size_t i = 0; i < session.spec.tracks.size(); ++i) {
+        const PTXTrackSpec& track = session.spec.tracks[i];
+        const size_t k = session.owners[i];
+        result.clipCount += std::ssize(track.clips);
+        if (isNew) {
+            lands[k] = true;
+        } else if (const auto target = landingTarget(track, group)) {
+            lands[k] = true;
+            if (differsFromTarget(track, group, *target)) {
+                result.formatMismatches.push_back(pairing.pairs[group.pairs[k]].reaperName + ": " + track.format +
+                                                  " → " + group.targetFormats[*target]);
+            }
+        } else {
+            result.unmatchedTracks.push_back(track.name);
+        }
+    }
+    for (size_t k = 0; k < group.inputs.size(); ++k) {
+        if (lands[k]) (isNew ? result.willCreate : result.matched).push_back(pairing.pairs[group.pairs[k]].reaperName);
+    }
+}
+
+void fillPreflight(const SpotSpec& request, PreflightResult& result) {
+    result.matchByName = request.matchByName.value_or(false);
+
+    PTQuery query;
+    try {
+        query = queryProTools();
+        if (!query.ok) throw Error(query.error.value_or(""));
+        std::vector<std::string> warnings;
+        if (auto difference = frameRateDifference(request, query)) warnings.push_back(std::move(*difference));
+        if (auto difference = sampleRateDifference(request, query)) warnings.push_back(std::move(*difference));
+        if (!warnings.empty()) result.sessionWarning = joined(warnings, "; ");
+    } catch (const std::exception&) {
+        result.ptReachable = false;
+        query = PTQuery();
+    }
+
+    const Pairing pairing = pairTracks(request, query);
+    result.videoSkipped = groupItems(request).videoSkipped;
+    result.totalTracks = std::ssize(pairing.pairs) + std::ssize(pairing.skipped);
+    result.missingInPT = pairing.skipped;
+
+    // The pairs keep the order of the request's tracks within each list.
+    std::vector<ZelPoolFile> poolFiles;
+    const int64_t sampleRate = query.sampleRate.value_or(48000);
+    predictGroup(pairing, false, sampleRate, request, result, poolFiles);
+    predictGroup(pairing, true, sampleRate, request, result, poolFiles);
+
+    std::set<std::string> seen;
+    for (const ZelPoolFile& file : poolFiles) {
+        const std::string name = lastPathComponent(file.path);
+        if (!seen.insert(name).second) continue;
+        ++result.totalFiles;
+        const std::string extension = lowercaseExtension(name);
+        if (!extension.empty() && !isSpotReadyExtension(extension)) result.conversions.push_back(name);
+    }
+    result.ok = true;
+}
+
+}  // namespace
+
+void spotPreflight(const std::string& requestPath) {
+    PreflightResult result;
+    try {
+        const auto request = readRecord<SpotSpec>(readTextFile(requestPath));
+        fillPreflight(request, result);
+    } catch (const std::exception& error) {
+        result = PreflightResult();
+        result.error = error.what();
+    }
+    printPreflightResult(result);
+}
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,14 @@
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/spot/spot.hpp"
+#include "support/log.hpp"
+
+namespace quorvel::SpotMode {
+
+void spotQuery() { logText(ptsl::sessionQuery()); }
+
+PTQuery queryProTools() { return decodePTQuery(ptsl::sessionQuery()); }
+
+void printErrorLine(std::string_view error) { logText(ptsl::failureLine(error)); }
+
+}  // namespace quorvel::SpotMode

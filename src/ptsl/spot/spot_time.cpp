@@ -1,0 +1,70 @@
+#include "ptsl/spot/spot_time.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ptsl/client/values.hpp"
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::SpotMode {
+namespace {
+
+void shiftClips(std::vector<PTXClipSpec>& clips, int64_t offset) {
+    for (PTXClipSpec& clip : clips) {
+        clip.start = saturatingSubtract(clip.start, offset);
+        clip.end = saturatingSubtract(clip.end, offset);
+    }
+}
+
+}  // namespace
+
+std::string fpsText(double fps) {
+    const double rounded = static_cast<double>(saturatingRound(fps * 1000)) / 1000;
+    if (rounded == std::trunc(rounded)) return fmt::format("{} fps", saturatingRound(rounded));
+    return fmt::format("{} fps", rounded);
+}
+
+std::string frameRateName(double fps, bool dropFrame) {
+    std::string name;
+    switch (saturatingRound(fps * 1000)) {
+        case 23976:
+        case 47952: name = "23.976"; break;
+        case 25000:
+        case 50000: name = "25"; break;
+        case 29970:
+        case 59940: name = "29.97"; break;
+        case 30000:
+        case 60000: name = "30"; break;
+        default: name = "24";
+    }
+    if (dropFrame && (name == "29.97" || name == "30")) name += "drop";
+    return name;
+}
+
+SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate) {
+    const auto& items = request.reaper.items;
+    const double earliest = items.empty() ? 0 : std::ranges::min(items, {}, &SpotSpec::Item::positionSec).positionSec;
+    return {.offsetSamples = saturatingRound(static_cast<double>(sampleRate) * earliest),
+            .timecode =
+                request.mode == "sync" ? timecodeFromSeconds(earliest, rate) : query.cursorTC.value_or("00:00:00:00"),
+            .sessionStart = 0};
+}
+
+void shiftLane(SpecLane& lane, int64_t offset) {
+    if (!lane) return;
+    for (SpecPoint& point : *lane) point.pos = saturatingSubtract(point.pos, offset);
+}
+
+void shiftTrack(PTXTrackSpec& track, int64_t offset) {
+    shiftClips(track.clips, offset);
+    for (PTXPlaylistSpec& playlist : track.playlists) shiftClips(playlist.clips, offset);
+    for (SpecLane* lane : {&track.volume, &track.pan, &track.panR, &track.mute}) shiftLane(*lane, offset);
+    if (track.surroundPan) {
+        forEachSurroundLane([&](std::string_view, SpecLane& lane) { shiftLane(lane, offset); }, *track.surroundPan);
+    }
+}
+
+}  // namespace quorvel::SpotMode

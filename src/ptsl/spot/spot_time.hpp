@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/frame_rate.hpp"
+#include "model/session_spec.hpp"
+#include "ptsl/client/values.hpp"
+#include "ptsl/spot/spot_records.hpp"
+
+// Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
+// moves of a thin session's tracks.
+
+namespace quorvel::SpotMode {
+
+/// "25 fps", "29.97 fps".
+std::string fpsText(double fps);
+
+// The session's timecode is counted where the client reads and writes it.
+using ptsl::framesFromTimecode;
+using ptsl::timecodeFromFrames;
+using ptsl::timecodeFromSeconds;
+using ptsl::timecodeRate;
+
+/// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
+std::string frameRateName(double fps, bool dropFrame);
+
+/// Where a spot starts.
+struct SpotAnchor {
+    int64_t offsetSamples = 0;  ///< The earliest item's position.
+    std::string timecode;       ///< That position for "sync", else the Pro Tools cursor.
+    int64_t sessionStart = 0;   ///< The thin session's start in frames.
+};
+SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate);
+
+/// Moves a lane's points, or a whole track with its playlists, `offset` samples earlier.
+void shiftLane(SpecLane& lane, int64_t offset);
+void shiftTrack(PTXTrackSpec& track, int64_t offset);
+
+}  // namespace quorvel::SpotMode

@@ -1,0 +1,208 @@
+#include "ptsl/spot/sync_daemon.hpp"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ptsl/client/connection.hpp"
+#include "ptsl/client/session_queries.hpp"
+#include "ptsl/client/values.hpp"
+#include "rpp/read/tokenizer.hpp"
+#include "support/log.hpp"
+#include "support/numbers.hpp"
+#include "support/text.hpp"
+
+namespace quorvel::ptsl {
+namespace {
+
+/// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
+constexpr double highestRate = 120;
+
+class Daemon {
+public:
+    /// Registers; throws when that fails. A timecode rate that cannot be read is said on standard error, and asked
+    /// for again when it is needed.
+    Daemon() {
+        connection();
+        try {
+            timecodeRate();
+        } catch (const std::exception& error) {
+            logToStandardError(fmt::format("sync-daemon rate failed: {}", error.what()));
+        }
+    }
+
+    /// Handles one line; false when the daemon is to end. A request that fails is reported on standard error under
+    /// its command word, a failed report also on standard output, and the daemon goes on.
+    bool handle(std::string_view line) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos) return true;
+        line.remove_prefix(start);
+        const size_t blank = line.find(' ');
+        const std::string_view word = line.substr(0, blank);
+        const std::string_view argument = blank == std::string_view::npos ? "" : line.substr(blank + 1);
+
+        if (word == "quit") return false;
+        try {
+            if (word == "cursor") {
+                if (const auto seconds = secondsIn(argument)) moveCursor(*seconds);
+            } else if (word == "get_pt_cursor") {
+                reporting("PT_CURSOR_FAILED", [&] { reportCursor(); });
+            } else if (word == "get_pt_selection") {
+                reporting("PT_SELECTION_FAILED", [&] { reportSelection(); });
+            } else if (word == "tracks") {
+                selectTracks(argument);
+            }
+        } catch (const std::exception& error) {
+            logToStandardError(fmt::format("sync-daemon {} failed: {}", word, error.what()));
+        }
+        return true;
+    }
+
+private:
+    /// A number in the whole argument, small enough to count in frames.
+    static std::optional<double> secondsIn(std::string_view argument) {
+        if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
+        const auto seconds = rpp::parseDouble(argument);
+        if (!seconds || !std::isfinite(*seconds) || !checkedRound(*seconds * highestRate)) return std::nullopt;
+        return seconds;
+    }
+
+    /// Runs a report; when it fails, answers `failure` and the reason on standard output before the error goes on.
+    template <typename Report>
+    static void reporting(std::string_view failure, Report&& report) {
+        try {
+            report();
+        } catch (const std::exception& error) {
+            logText(fmt::format("{} {}", failure, error.what()));
+            throw;
+        }
+    }
+
+    /// The connection, opened and registered again when it was lost. The timecode rate is read again with it, since
+    /// the session may have changed.
+    PTSLConn& connection() {
+        if (!connection_) {
+            auto fresh = std::make_unique<PTSLConn>();
+            fresh->registerClient(companyName, applicationName);
+            connection_ = std::move(fresh);
+            rate_.reset();
+        }
+        return *connection_;
+    }
+
+    /// Sends a command whose body `makeBody` gives, once the connection is there.
+    template <typename MakeBody>
+    std::optional<Json> sendOnce(Command command, MakeBody&& makeBody) {
+        try {
+            PTSLConn& open = connection();
+            return open.send(command, makeBody());
+        } catch (const TransportError&) {
+            connection_.reset();
+            throw;
+        }
+    }
+
+    /// Sends a command. A service that has started again knows our session id no longer and refuses it: the daemon
+    /// registers anew, and sends the command once more when that gives another session id, with its body made
+    /// again, since the new session may count time otherwise.
+    template <typename MakeBody>
+    Json sendMaking(Command command, MakeBody&& makeBody) {
+        try {
+            return sendOnce(command, makeBody).value_or(Json::object());
+        } catch (const PTSLError& error) {
+            if (!error.isRefusal() || !connection_) throw;
+            const std::string refusedID = connection_->sessionID();
+            connection_.reset();
+            if (connection().sessionID() == refusedID) throw;
+            return sendOnce(command, makeBody).value_or(Json::object());
+        }
+    }
+    Json send(Command command, const Json& body = Json::object()) {
+        return sendMaking(command, [&] { return body; });
+    }
+
+    /// The session's timecode rate, asked for when it is not known.
+    const TimecodeRate& timecodeRate() {
+        if (!rate_) {
+            try {
+                rate_ = readTimecodeRate(send(Command::timecodeRateQuery));
+            } catch (const PTSLError& error) {
+                throw Error(fmt::format("{} failed: {}", commandName(Command::timecodeRateQuery), error.what()));
+            }
+        }
+        return *rate_;
+    }
+
+    /// Puts the cursor at a time, counted in the session's own timecode as a spot of material at that time lands.
+    void moveCursor(double seconds) {
+        if (seconds < 0) throw Error(fmt::format("{} s lies before 00:00:00:00", seconds));
+        sendMaking(Command::selectionRangeUpdate, [&] {
+            const std::string timecode = timecodeText(seconds, ptsl::timecodeRate(timecodeRate()));
+            return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
+        });
+    }
+
+    void reportCursor() {
+        const Json reply = send(Command::selectionRangeQuery, {{"location_type", "TLType_TimeCode"}});
+        const ReplyReader reader(Command::selectionRangeQuery, reply);
+        const std::string* inTime = reader.text("in_time");
+        if (!inTime) throw reader.fault("it has no in_time");
+        const std::string timecode = trimTimecode(*inTime);
+        const ZelFrameRate rate = ptsl::timecodeRate(timecodeRate());
+        const auto frames = framesFromTimecode(timecode, rate);
+        if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
+        if (timecode == lastCursor_) return;
+        logText("PT_CURSOR_SEC " + realText(static_cast<double>(*frames) / rate.framesPerSecond()));
+        lastCursor_ = timecode;
+    }
+
+    void reportSelection() {
+        Json tracks = Json::array();
+        for (const PTSLTrack& track : readTrackList(send(Command::trackListQuery, trackListBody("Selected")))) {
+            tracks.push_back(track.toJson());
+        }
+        const int64_t sampleRate = readSampleRate(send(Command::sampleRateQuery));
+        const TimecodeRate& rate = timecodeRate();
+        logText("PT_SELECTION " + jsonLine({{"selectedTracks", tracks},
+                                            {"sampleRate", sampleRate},
+                                            {"fps", rate.fps},
+                                            {"dropFrame", rate.dropFrame}}));
+    }
+
+    void selectTracks(std::string_view argument) {
+        std::vector<std::string> names;
+        for (const std::string_view name : splitSkippingEmpty(argument, '\t')) names.emplace_back(name);
+        if (names.empty()) return;
+        send(Command::trackSelectionUpdate, {{"track_names", names},
+                                             {"selection_mode", "SM_Replace"},
+                                             {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+    }
+
+    std::unique_ptr<PTSLConn> connection_;
+    std::optional<TimecodeRate> rate_;
+    std::optional<std::string> lastCursor_;
+};
+
+}  // namespace
+
+void syncDaemon(std::istream& input) {
+    std::optional<Daemon> daemon;
+    try {
+        daemon.emplace();
+    } catch (const std::exception& error) {
+        logToStandardError(fmt::format("sync-daemon connect failed: {}", error.what()));
+        return;
+    }
+    try {
+        logText(R"({"ok":true,"ready":true})");
+        std::string line;
+        while (std::getline(input, line)) {
+            if (line.ends_with('\r')) line.pop_back();
+            if (!daemon->handle(line)) break;
+        }
+    } catch (const std::exception& error) {
+        logToStandardError(fmt::format("sync-daemon failed: {}", error.what()));
+    }
+}
+
+}  // namespace quorvel::ptsl
