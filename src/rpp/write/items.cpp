@@ -41,7 +41,7 @@ public:
         track.add("FREEMODE", 2);
         track.add("FIXEDLANES", 8, 0, 1, 0, 0);
         track.add("LANESOLO", 1, 0, 0, 0, 0, 0, 0, 0);
-        track.add("LANENAME", names_, names_.subspan(1));
+        track.add("LANENAME", names_);
         track.add("ITEMLANES", names_.size());
     }
 
