@@ -327,6 +327,36 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
     EXPECT_EQ(playlistNames(facts, "Wide_stereo").size(), 2);
 }
 
+/// The tracks of a project by name, with the folder that each lies in and whether its main send is on.
+std::vector<std::tuple<std::string, std::string, bool>> folderLayout(const RPPProject& project) {
+    std::vector<std::tuple<std::string, std::string, bool>> layout;
+    std::vector<std::string> folders;
+    for (const RPPTrack& track : project.tracks) {
+        layout.emplace_back(track.name, folders.empty() ? "" : folders.back(), track.mainSend.enabled != 0);
+        if (track.folderDepthChange > 0) folders.push_back(track.name);
+        for (int64_t closed = track.folderDepthChange; closed < 0 && !folders.empty(); ++closed) folders.pop_back();
+    }
+    return layout;
+}
+
+// A track that a folder holds but does not hear keeps its place in the folder, and still sends nothing to it.
+TEST(ReaperRoundTrip, AFolderChildWithItsMainSendOffComesBackInItsPlace) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/a.wav", 1, 10, 48000);
+    const std::string midiItem =
+        "    <ITEM\n      POSITION 1\n      LENGTH 2\n      <SOURCE MIDI\n        HASDATA 1 960 QN\n"
+        "        E 0 90 3c 60\n        E 960 80 3c 00\n        E 0 b0 7b 00\n      >\n    >\n";
+    const std::string project =
+        writeProject(folder / "source", trackText("Band", "    ISBUS 1 1\n", {}) +
+                                            trackText("Keys", "    MAINSEND 0 0\n", {midiItem}) +
+                                            trackText("Pad", "    MAINSEND 0 0\n", {itemText(1, 2, {{"a", 0}})}) +
+                                            trackText("Bass", "    ISBUS 2 -1\n", {itemText(1, 2, {{"a", 0}})}) +
+                                            trackText("After", "", {itemText(1, 2, {{"a", 0}})}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+    EXPECT_EQ(folderLayout(readProject(back)), folderLayout(readProject(original)));
+}
+
 std::vector<int64_t> pointPositions(const Json& facts, const std::string& track, const std::string& lane) {
     std::vector<int64_t> positions;
     for (const Json& mixed : facts["mixer"]["tracks"]) {
