@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -355,6 +356,44 @@ TEST(ReaperRoundTrip, AFolderChildWithItsMainSendOffComesBackInItsPlace) {
     const auto [original, session, back] = convertThereAndBack(project, folder.path());
     ASSERT_TRUE(fileExists(back));
     EXPECT_EQ(folderLayout(readProject(back)), folderLayout(readProject(original)));
+}
+
+// The folder that stands for REAPER's master in a session goes back to the master, so each pass makes one anew.
+TEST(ReaperRoundTrip, ACorpusProjectKeepsOneMasterThroughThreeSessions) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    std::string project = withStandIns(test::corpusPath("rpp/v6-folders.rpp"), folder / "source");
+    const auto masterFolders = [](const RPPProject& read) {
+        return std::ranges::count_if(read.tracks,
+                                     [](const RPPTrack& track) { return track.name.starts_with("MASTER"); });
+    };
+    const auto placesOf = [](const RPPProject& read) {
+        return mapped(folderLayout(read), [](const auto& track) { return std::pair(get<0>(track), get<1>(track)); });
+    };
+    const RPPProject first = readProject(project);
+    std::optional<RPPProject> firstBack;
+    for (int pass = 1; pass <= 3; ++pass) {
+        const auto trip = convertThereAndBack(project, folder / fmt::format("pass{}", pass));
+        ASSERT_TRUE(fileExists(trip.back)) << pass;
+        const RPPProject back = readProject(trip.back);
+        EXPECT_EQ(masterFolders(back), 0) << pass;
+        EXPECT_EQ(placesOf(back), placesOf(first)) << pass;
+        if (firstBack) {
+            EXPECT_EQ(folderLayout(back), folderLayout(*firstBack)) << pass;
+        } else {
+            firstBack = back;
+        }
+        EXPECT_NEAR(back.masterVolume, first.masterVolume, 1e-3) << pass;
+        if (test::haveOutsideReaders()) {
+            const Json facts = test::outsideFacts(trip.session);
+            int64_t found = 0;
+            for (const Json& track : facts["mixer"]["tracks"]) {
+                found += track["routingFolder"] == true && track["name"].get<std::string>().starts_with("MASTER");
+            }
+            EXPECT_EQ(found, 1) << pass;
+        }
+        project = trip.back;
+    }
 }
 
 std::vector<int64_t> pointPositions(const Json& facts, const std::string& track, const std::string& lane) {

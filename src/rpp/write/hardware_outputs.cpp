@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "model/channel_format.hpp"
+#include "rpp/read/main_folder.hpp"
 #include "rpp/read/note_keys.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
@@ -158,12 +159,46 @@ const ZelTrack* findMainMasterFader(const Conversion& conversion, const Routing&
     return nullptr;
 }
 
+/// Whether nothing of the track's mix but its level would be lost on REAPER's master.
+bool mixesOnlyItsLevel(const ZelTrack& track) {
+    const auto isDefaultPan = [](const Lane<PanPoint>& lane, int64_t pan) {
+        return !lane || lane->empty() || (lane->size() == 1 && lane->front().pan == pan);
+    };
+    const bool neverMuted = !track.mute || std::ranges::none_of(*track.mute, &MutePoint::muted);
+    return neverMuted && track.sends.empty() && track.extraOutputs.empty() && track.surroundPan.empty() &&
+           isDefaultPan(track.pan, track.panR ? -100 : 0) && isDefaultPan(track.panR, 100);
+}
+
+/// The folder that a session made of a REAPER project plays everything through, standing for its master: a routing
+/// folder that listens to the master's bus, lies in no other folder and plays on the monitor path or nowhere.
+const ZelTrack* findFolderOfTheMaster(const Conversion& conversion, const Routing& routing) {
+    if (conversion.composer.options.routingMode != RoutingMode::direct) return nullptr;
+    const ZelSession& session = conversion.session;
+    const auto isChild = [&](const ZelTrack& track) {
+        return std::ranges::any_of(session.tracks, [&](const ZelTrack& other) {
+            return std::ranges::find(other.children, track.name) != other.children.end();
+        });
+    };
+    for (const TrackEntry& entry : conversion.entries) {
+        const ZelTrack& track = *entry.track;
+        if (!track.isRoutingFolder || track.input != masterBusName || isChild(track)) continue;
+        const auto bus = routing.outputBus(track);
+        const ZelBus* output = bus ? routing.findBus(*bus) : nullptr;
+        if (bus && !(output && output->isPhysicalOutput)) continue;
+        return mixesOnlyItsLevel(track) ? &track : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HardwareOutputs findHardwareOutputs(const Conversion& conversion, const Routing& routing) {
     if (!conversion.session.hasRoutingData || !conversion.toggles.mainRoutingAssignments) return {};
     HardwareOutputs outputs = HardwareFinder(conversion, routing).find();
     outputs.mainMasterFader = findMainMasterFader(conversion, routing, outputs);
+    if (!outputs.mainRoutingFolder && !outputs.mainMasterFader) {
+        outputs.mainRoutingFolder = outputs.mainMasterFader = findFolderOfTheMaster(conversion, routing);
+    }
     return outputs;
 }
 
