@@ -328,6 +328,20 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
     EXPECT_EQ(playlistNames(facts, "Wide_stereo").size(), 2);
 }
 
+// Pro Tools mutes a silent take, and holds its silence as its lowest clip gain, so that unmuting it plays nothing.
+TEST(ReaperRoundTrip, ASilentTakeComesBackSilent) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/a.wav", 1, 10, 48000);
+    const std::string project =
+        writeProject(folder / "source", trackText("T", "", {itemText(1, 2, {{"a", 0}}, 0, "      VOLPAN 0 0 1 -1\n")}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+    const RPPProject read = readProject(back);
+    ASSERT_EQ(read.tracks.size(), 1);
+    ASSERT_EQ(read.tracks[0].items.size(), 1);
+    EXPECT_EQ(read.tracks[0].items[0].volume, 0);
+}
+
 /// The tracks of a project by name, with the folder that each lies in and whether its main send is on.
 std::vector<std::tuple<std::string, std::string, bool>> folderLayout(const RPPProject& project) {
     std::vector<std::tuple<std::string, std::string, bool>> layout;
