@@ -159,14 +159,29 @@ const ZelTrack* findMainMasterFader(const Conversion& conversion, const Routing&
     return nullptr;
 }
 
-/// Whether nothing of the track's mix but its level would be lost on REAPER's master.
+/// The only pan of a lane, by default `fallback`; none when the lane moves.
+std::optional<int64_t> staticPan(const Lane<PanPoint>& lane, int64_t fallback) {
+    if (!lane || lane->empty()) return fallback;
+    return lane->size() == 1 ? std::optional(lane->front().pan) : std::nullopt;
+}
+
+/// The balance, from -1 to 1, that REAPER's master plays a track's pan as: a mono one's place, or the stereo pair with
+/// one side where it rests and the other moved in; none for any other.
+std::optional<double> masterBalance(const ZelTrack& track) {
+    const auto left = staticPan(track.pan, track.panR ? -100 : 0);
+    const auto right = staticPan(track.panR, 100);
+    if (!left || !right) return std::nullopt;
+    if (!track.panR) return static_cast<double>(*left) / 100;
+    if (*left == -100) return static_cast<double>(*right - 100) / 200;
+    if (*right == 100) return static_cast<double>(*left + 100) / 200;
+    return std::nullopt;
+}
+
+/// Whether nothing of the track's mix but its level and balance would be lost on REAPER's master.
 bool mixesOnlyItsLevel(const ZelTrack& track) {
-    const auto isDefaultPan = [](const Lane<PanPoint>& lane, int64_t pan) {
-        return !lane || lane->empty() || (lane->size() == 1 && lane->front().pan == pan);
-    };
     const bool neverMuted = !track.mute || std::ranges::none_of(*track.mute, &MutePoint::muted);
     return neverMuted && track.sends.empty() && track.extraOutputs.empty() && track.surroundPan.empty() &&
-           isDefaultPan(track.pan, track.panR ? -100 : 0) && isDefaultPan(track.panR, 100);
+           masterBalance(track);
 }
 
 /// The folder that a session made of a REAPER project plays everything through, standing for its master: a routing
@@ -212,7 +227,8 @@ void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversio
     if (!fader) return;
     const bool hasVolume = conversion.toggles.mainVolumeAutomation;
     const VolumePoint* level = hasVolume ? onlyPoint(fader->volume) : nullptr;
-    project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, 0, -1, -1, 1);
+    const double balance = conversion.toggles.mainPanAutomation ? masterBalance(*fader).value_or(0) : 0;
+    project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, balance, -1, -1, 1);
     if (hasVolume && isAutomated(fader->volume)) {
         writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
                             conversion.normalizationOffset, conversion);
