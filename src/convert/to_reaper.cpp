@@ -51,7 +51,11 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
 RPPResult convertPTXToRPP(RPPJob job) {
     checkFolderNames(job.options);
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
-    return writeRPP(ptx::read::importPTXSession(job.input, {}, job.readingProgress), job);
+    ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
+    RPPResult result = writeRPP(imported.session, job);
+    result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
+                           std::make_move_iterator(imported.leftBehind.end()));
+    return result;
 }
 
 RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {

@@ -30,7 +30,7 @@ struct RPPJob {
 /// What a project that was written lacks.
 struct RPPResult {
     std::vector<std::string> copyFailures;
-    std::vector<std::string> warnings;  ///< What the writer warned of, which it did not log.
+    std::vector<std::string> warnings;  ///< What the reader left behind and the writer warned of, unlogged.
 };
 
 /// The options of a conversion that was given none, with the stored folder names.

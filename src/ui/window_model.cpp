@@ -91,6 +91,7 @@ void WindowModel::loadInputFile(const std::string& path) {
     inputPath = path;
     ptxStats.reset();
     cachedSession.reset();
+    cachedLeftBehind.clear();
     rppProject.reset();
     rppReport.reset();
     preflightResult.reset();
@@ -198,15 +199,17 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                     if (model.isCurrent(load)) model.analysisDetail = text;
                 });
             };
-            auto session = std::make_shared<const ZelSession>(ptx::read::importPTXSession(input, {}, progress));
+            ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(input, {}, progress);
+            auto session = std::make_shared<const ZelSession>(std::move(imported.session));
             post([load](WindowModel& model) {
                 if (model.isCurrent(load)) model.analysisDetail = "Indexing audio files...";
             });
             const auto stats = ptx::read::computePTXStats(*session);
-            post([session, stats, load](WindowModel& model) {
+            post([session, stats, leftBehind = std::move(imported.leftBehind), load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.ptxStats = stats;
                 model.cachedSession = session;
+                model.cachedLeftBehind = leftBehind;
                 model.analysisDetail = "Matching audio to Pro Tools pool...";
             });
 
@@ -355,15 +358,18 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     job.relinkMap = runOverrides();
 
     const uint64_t load = loadCounter_;
-    runInBackground([post = poster(), job = std::move(job), session = cachedSession, load]() mutable {
+    runInBackground([post = poster(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
+                     load]() mutable {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
         };
         try {
             if (!session) {
                 job.readingProgress = status;
-                session = std::make_shared<const ZelSession>(
-                    ptx::read::importPTXSession(job.input, job.audioDir, job.readingProgress));
+                ptx::read::ImportedSession imported =
+                    ptx::read::importPTXSessionTelling(job.input, job.audioDir, job.readingProgress);
+                session = std::make_shared<const ZelSession>(std::move(imported.session));
+                leftBehind = std::move(imported.leftBehind);
             }
             status("Generating RPP...");
             job.mediaProgress = [post](const std::string& text) {
@@ -373,7 +379,8 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 });
             };
             job.willWrite = [status] { status("Writing file..."); };
-            const RPPResult result = writeRPP(*session, job);
+            RPPResult result = writeRPP(*session, job);
+            result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
             std::string failure;
             if (!result.copyFailures.empty()) {
                 failure = "The project was written, but some media could not be copied:\n\n" +

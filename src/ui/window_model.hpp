@@ -53,6 +53,7 @@ public:
     bool isAnalyzing = false;
     std::optional<ptx::read::PTXStats> ptxStats;
     std::shared_ptr<const ZelSession> cachedSession;
+    std::vector<std::string> cachedLeftBehind;  ///< What the reader of that session could not carry.
     std::shared_ptr<const rpp::RPPProject> rppProject;
     std::optional<RPPPreflightReport> rppReport;
     std::optional<PTXPreflightResult> preflightResult;

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -325,6 +326,88 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
     EXPECT_EQ(mainPlaylist(facts, "Wide_mono"), (Spans{{48000, 240000}}));
     EXPECT_EQ(mainPlaylist(facts, "Wide_stereo"), Spans{});
     EXPECT_EQ(playlistNames(facts, "Wide_stereo").size(), 2);
+}
+
+// Pro Tools mutes a silent take, and holds its silence as its lowest clip gain, so that unmuting it plays nothing.
+TEST(ReaperRoundTrip, ASilentTakeComesBackSilent) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/a.wav", 1, 10, 48000);
+    const std::string project =
+        writeProject(folder / "source", trackText("T", "", {itemText(1, 2, {{"a", 0}}, 0, "      VOLPAN 0 0 1 -1\n")}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+    const RPPProject read = readProject(back);
+    ASSERT_EQ(read.tracks.size(), 1);
+    ASSERT_EQ(read.tracks[0].items.size(), 1);
+    EXPECT_EQ(read.tracks[0].items[0].volume, 0);
+}
+
+/// The tracks of a project by name, with the folder that each lies in and whether its main send is on.
+std::vector<std::tuple<std::string, std::string, bool>> folderLayout(const RPPProject& project) {
+    std::vector<std::tuple<std::string, std::string, bool>> layout;
+    std::vector<std::string> folders;
+    for (const RPPTrack& track : project.tracks) {
+        layout.emplace_back(track.name, folders.empty() ? "" : folders.back(), track.mainSend.enabled != 0);
+        if (track.folderDepthChange > 0) folders.push_back(track.name);
+        for (int64_t closed = track.folderDepthChange; closed < 0 && !folders.empty(); ++closed) folders.pop_back();
+    }
+    return layout;
+}
+
+// A track that a folder holds but does not hear keeps its place in the folder, and still sends nothing to it.
+TEST(ReaperRoundTrip, AFolderChildWithItsMainSendOffComesBackInItsPlace) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/a.wav", 1, 10, 48000);
+    const std::string midiItem =
+        "    <ITEM\n      POSITION 1\n      LENGTH 2\n      <SOURCE MIDI\n        HASDATA 1 960 QN\n"
+        "        E 0 90 3c 60\n        E 960 80 3c 00\n        E 0 b0 7b 00\n      >\n    >\n";
+    const std::string project =
+        writeProject(folder / "source", trackText("Band", "    ISBUS 1 1\n", {}) +
+                                            trackText("Keys", "    MAINSEND 0 0\n", {midiItem}) +
+                                            trackText("Pad", "    MAINSEND 0 0\n", {itemText(1, 2, {{"a", 0}})}) +
+                                            trackText("Bass", "    ISBUS 2 -1\n", {itemText(1, 2, {{"a", 0}})}) +
+                                            trackText("After", "", {itemText(1, 2, {{"a", 0}})}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+    EXPECT_EQ(folderLayout(readProject(back)), folderLayout(readProject(original)));
+}
+
+// The folder that stands for REAPER's master in a session goes back to the master, so each pass makes one anew.
+TEST(ReaperRoundTrip, ACorpusProjectKeepsOneMasterThroughThreeSessions) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    std::string project = withStandIns(test::corpusPath("rpp/v6-folders.rpp"), folder / "source");
+    const auto masterFolders = [](const RPPProject& read) {
+        return std::ranges::count_if(read.tracks,
+                                     [](const RPPTrack& track) { return track.name.starts_with("MASTER"); });
+    };
+    const auto placesOf = [](const RPPProject& read) {
+        return mapped(folderLayout(read), [](const auto& track) { return std::pair(get<0>(track), get<1>(track)); });
+    };
+    const RPPProject first = readProject(project);
+    std::optional<RPPProject> firstBack;
+    for (int pass = 1; pass <= 3; ++pass) {
+        const auto trip = convertThereAndBack(project, folder / fmt::format("pass{}", pass));
+        ASSERT_TRUE(fileExists(trip.back)) << pass;
+        const RPPProject back = readProject(trip.back);
+        EXPECT_EQ(masterFolders(back), 0) << pass;
+        EXPECT_EQ(placesOf(back), placesOf(first)) << pass;
+        if (firstBack) {
+            EXPECT_EQ(folderLayout(back), folderLayout(*firstBack)) << pass;
+        } else {
+            firstBack = back;
+        }
+        EXPECT_NEAR(back.masterVolume, first.masterVolume, 1e-3) << pass;
+        if (test::haveOutsideReaders()) {
+            const Json facts = test::outsideFacts(trip.session);
+            int64_t found = 0;
+            for (const Json& track : facts["mixer"]["tracks"]) {
+                found += track["routingFolder"] == true && track["name"].get<std::string>().starts_with("MASTER");
+            }
+            EXPECT_EQ(found, 1) << pass;
+        }
+        project = trip.back;
+    }
 }
 
 std::vector<int64_t> pointPositions(const Json& facts, const std::string& track, const std::string& lane) {

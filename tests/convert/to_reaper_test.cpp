@@ -8,6 +8,7 @@
 #include "rpp/read/media_path.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
 
@@ -63,6 +64,59 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     EXPECT_GT(receives, 0);
     EXPECT_GT(fades, 0);
     EXPECT_GT(items, 0);
+}
+
+/// Converts a corpus session with stand-ins for its media; returns the project and what the conversion warned of.
+std::pair<rpp::RPPProject, std::vector<std::string>> convertCorpusSession(const std::string& name,
+                                                                          const TemporaryDirectory& folder) {
+    const std::string original = test::corpusPath("ptx/" + name);
+    writeFileAtomically(folder / name, readFile(original));
+    writeStandIns(ptx::read::importPTXSession(original), folder);
+    RPPJob job{.input = folder / name, .output = folder / "project.rpp"};
+    job.options = commandLineOptions(Settings());
+    const LogCapture quiet;
+    RPPResult result = convertPTXToRPP(job);
+    return {readProject(job.output), std::move(result.warnings)};
+}
+
+// Labels of cues and notes of spotting lie in clip groups that hold no audio, which no item can stand for.
+TEST(PTXToReaper, EachClipGroupThatHoldsNoAudioIsNamedInTheReport) {
+    SKIP_WITHOUT_CORPUS();
+    // The clips that Pro Tools' own text export lists, by track, all of them such groups.
+    std::vector<std::string> listed;
+    std::string track;
+    const Bytes export_ = readFile(test::corpusPath("ptx/v2019.6-groups.export.txt"));
+    for (const std::string_view line : splitLines(asText(export_))) {
+        const std::vector<std::string_view> fields = split(line, '\t');
+        if (line.starts_with("TRACK NAME:") && fields.size() > 1) track = fields[1];
+        if (line.starts_with("M A R K E R S")) break;
+        if (fields.size() > 3 && fields[0].starts_with("1 ")) {
+            listed.push_back(fmt::format("'{}': clip group '{}'", track, trimmed(fields[2])));
+        }
+    }
+    ASSERT_EQ(listed.size(), 16);
+
+    const TemporaryDirectory folder;
+    const auto [project, warnings] = convertCorpusSession("v2019.6-groups.ptx", folder);
+    std::vector<std::string> named;
+    for (const std::string& warning : warnings) {
+        if (warning.find("holds no audio") != std::string::npos)
+            named.push_back(warning.substr(0, warning.find(" at ")));
+    }
+    EXPECT_EQ(named, listed);
+}
+
+TEST(PTXToReaper, EachLaneOfAlternatePlaylistsHasOneName) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const auto [project, warnings] = convertCorpusSession("v2019.6-playlists.ptx", folder);
+    size_t tracksWithLanes = 0;
+    for (const rpp::RPPTrack& track : project.tracks) {
+        if (!track.itemLaneCount) continue;
+        ++tracksWithLanes;
+        EXPECT_EQ(std::ssize(track.laneNames), *track.itemLaneCount) << track.name;
+    }
+    EXPECT_GT(tracksWithLanes, 0);
 }
 
 TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {

@@ -96,5 +96,33 @@ TEST(WrittenSessions, AMIDITrackMutedAtFiftyMinutesConverts) {
                 ElementsAre(MutePoint{0, false}, MutePoint{144'000'000, true}, MutePoint{144'024'000, false}));
 }
 
+// A track heard only through a send at minus infinity plays nothing, so it must not get the send's bus as its output.
+TEST(WrittenSessions, ATrackHeardOnlyThroughASilentSendStaysSilent) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    const std::string project = folder / "silent.rpp";
+    writeFileAtomically(project, std::string_view(R"(<REAPER_PROJECT 0.1 "7.0/linux-x86_64" 1700000000
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME Source
+    MAINSEND 0 0
+  >
+  <TRACK
+    NAME Bus
+    AUXRECV 0 0 0 0 0 0 0 0 0 -1:U 0 -1 ''
+  >
+>
+)"));
+    const std::string session = writeSession(project, folder / "out/silent.ptx");
+    EXPECT_THAT(test::structureFaults(session), IsEmpty());
+    const Json source = test::outsideFacts(session)["mixer"]["tracks"].at(1);
+    ASSERT_EQ(source["name"], "Source");
+    EXPECT_TRUE(source["output"].is_null());
+    ASSERT_EQ(source["sends"].size(), 1u);
+    EXPECT_EQ(source["sends"][0]["bus"], "Bus Bus");
+    EXPECT_EQ(source["sends"][0]["volume"], Json::parse(R"([[0, "-inf"]])"));
+}
+
 }  // namespace
 }  // namespace quorvel

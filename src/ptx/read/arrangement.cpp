@@ -66,7 +66,9 @@ Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
             out.clips.push_back(
                 {placement.index, start, end, region ? region->sourceOffset : 0, 0, placement.muted, placement.color});
         } else if (region && depth < deepestGroup) {
+            const size_t clipsBefore = out.clips.size();
             expandGroup(placement, {start, end}, depth, out);
+            if (depth == 0 && out.clips.size() == clipsBefore) out.emptyGroups.push_back({region->name, start});
         }
     }
     return out;

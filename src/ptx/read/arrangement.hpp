@@ -24,10 +24,17 @@ struct PTXFade {
     bool wasInTicks = false;
 };
 
+/// A clip group on a playlist that holds no audio, such as a label of a cue, which no clip stands for.
+struct PTXEmptyGroup {
+    std::string name;
+    int64_t start = 0;
+};
+
 /// What one channel plays. The clips are in time order and hold no groups.
 struct Arrangement {
     std::vector<PTXClipPlacement> clips;
     std::vector<PTXFade> fades;
+    std::vector<PTXEmptyGroup> emptyGroups;  ///< Those placed on the channel itself, not inside another group.
 };
 
 /// Works out what the channels of a session play.

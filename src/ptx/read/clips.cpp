@@ -1,6 +1,8 @@
 #include "ptx/read/clips.hpp"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "ptx/read/arrangement.hpp"
 #include "support/collections.hpp"
@@ -97,6 +99,29 @@ PTFade makeFade(const PTXFade& placed, const std::vector<PTXClipPlacement>& clip
             .channel_index = where.channel};
 }
 
+/// The clip groups that no clip stands for, once for all the channels that show them.
+class EmptyGroups {
+public:
+    explicit EmptyGroups(const SessionClock& clock) : clock_(clock) {}
+
+    void add(const Arrangement& arrangement, const ChannelName& where) {
+        for (const PTXEmptyGroup& group : arrangement.emptyGroups) {
+            if (!seen_.emplace(where.playlist.value_or(where.track), group.name, group.start).second) continue;
+            const std::string playlist = where.playlist ? fmt::format(" (playlist '{}')", *where.playlist) : "";
+            lines_.push_back(fmt::format("'{}'{}: clip group '{}' at {:.3f} s holds no audio and is left behind",
+                                         where.track, playlist, group.name,
+                                         static_cast<double>(group.start) / static_cast<double>(clock_.sampleRate())));
+        }
+    }
+
+    std::vector<std::string> take() && { return std::move(lines_); }
+
+private:
+    const SessionClock& clock_;
+    std::set<std::tuple<std::string, std::string, int64_t>> seen_;
+    std::vector<std::string> lines_;
+};
+
 void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
                    Allowance& allowance) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
@@ -120,16 +145,20 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
 
     AudioClips result;
+    EmptyGroups emptyGroups(context.clock);
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
         for (const PTXPlaylist& playlist : owner.playlists) {
             ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
             for (const Block& channel : playlist.channels) {
-                appendChannel(result, arranger.arrange(channel), where, {regions, files, gains}, context.allowance);
+                const Arrangement arrangement = arranger.arrange(channel);
+                appendChannel(result, arrangement, where, {regions, files, gains}, context.allowance);
+                emptyGroups.add(arrangement, where);
                 ++where.channel;
             }
         }
     }
+    result.emptyGroups = std::move(emptyGroups).take();
     return result;
 }
 

@@ -19,6 +19,7 @@ struct ClipContext {
 struct AudioClips {
     std::vector<PTClip> clips;
     std::vector<PTFade> fades;
+    std::vector<std::string> emptyGroups;  ///< A line for each clip group that plays nothing, by track.
 };
 AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
                           const std::vector<PTXPoolFile>& files);

@@ -58,7 +58,7 @@ public:
           allowance_(parser),
           session_(sessionWithSettings(info_, readHeaderInfo(parser))) {}
 
-    ZelSession run() && {
+    ImportedSession run() && {
         report("Finding tracks...");
         tracks_ = readTracks(parser_);
         findSources();
@@ -70,7 +70,7 @@ public:
         findVideo();
         report("Building session...");
         session_.tracks = buildZelTracks(std::move(records_));
-        return std::move(session_);
+        return {std::move(session_), std::move(leftBehind_)};
     }
 
 private:
@@ -118,6 +118,7 @@ private:
         AudioClips audio = readAudioClips(clipContext(), regions_, audioFiles_);
         records_.clips = std::move(audio.clips);
         records_.fades = std::move(audio.fades);
+        appendAll(leftBehind_, std::move(audio.emptyGroups));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
     }
@@ -173,17 +174,18 @@ private:
     std::vector<TrackPlaylists> owners_;
     PTTrackRecords records_;
     ZelSession session_;
+    std::vector<std::string> leftBehind_;
 };
 
-ZelSession importSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
+ImportedSession importSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
     requireWholeSession(parser);
     return Import(parser, std::move(folders), progress).run();
 }
 
 }  // namespace
 
-ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
-                            const ProgressCallback& progress) {
+ImportedSession importPTXSessionTelling(const std::string& path, const std::optional<std::string>& audioFolder,
+                                        const ProgressCallback& progress) {
     if (progress) progress("Loading PTX file...");
     const std::string folder = parentPath(absolutePath(path));
     return importSession(PTXParser::open(path),
@@ -191,9 +193,14 @@ ZelSession importPTXSession(const std::string& path, const std::optional<std::st
                          progress);
 }
 
+ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
+                            const ProgressCallback& progress) {
+    return importPTXSessionTelling(path, audioFolder, progress).session;
+}
+
 ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
                             const ProgressCallback& progress) {
-    return importSession(parser, {audioFolder}, progress);
+    return importSession(parser, {audioFolder}, progress).session;
 }
 
 }  // namespace quorvel::ptx::read

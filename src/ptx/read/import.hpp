@@ -13,6 +13,16 @@ public:
     using Error::Error;
 };
 
+/// A session as read, and a line for each thing in it that the session read cannot hold.
+struct ImportedSession {
+    ZelSession session;
+    std::vector<std::string> leftBehind;
+};
+
+/// Reads a session file, as `importPTXSession` does, and says what it leaves behind.
+ImportedSession importPTXSessionTelling(const std::string& path, const std::optional<std::string>& audioFolder = {},
+                                        const ProgressCallback& progress = {});
+
 /// Reads a session file. Its audio is looked for in `audioFolder`, by default "Audio Files" beside it. Prints nothing;
 /// throws `FileError` or `PTXImportError`.
 ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder = {},

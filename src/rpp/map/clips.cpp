@@ -138,7 +138,11 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
                             .sourceIn = *sourceIn,
                             .clipPan = take.pan};
         if (!take.name.empty()) other.name = take.name;
-        if (take.volume > 0 && std::abs(take.volume - 1) > 0.0001) other.gainDB = decibels(take.volume);
+        if (take.volume <= silentGain) {
+            other.gainDB = silenceDB;
+        } else if (std::abs(take.volume - 1) > 0.0001) {
+            other.gainDB = decibels(take.volume);
+        }
         clip.takes.push_back(std::move(other));
     }
 }
@@ -161,7 +165,9 @@ void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& s
 void applyGain(const RPPItem& item, const TimeBase& time, ZelNestedClip& clip) {
     double dB = 0;
     if (item.volume <= silentGain) {
+        // Muted, and silent once unmuted, as it was.
         clip.muted = true;
+        clip.gainDB = silenceDB;
     } else if (std::abs(item.volume - 1) > 0.001) {
         dB = decibels(item.volume);
         clip.gainDB = std::min(dB, loudestClipGainDB);

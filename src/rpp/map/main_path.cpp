@@ -42,6 +42,24 @@ std::optional<PTXSubPathSpec> masterSubPath(const ZelBus& master, const std::str
     return PTXSubPathSpec{master.name + ".Stereo", "stereo", {0, right}};
 }
 
+/// The master's balance on the folder's pan faders, as a stereo track's; a wider master has no pan to hold it.
+void mapMasterPan(Mapping& mapping, ZelTrack& folder) {
+    const double pan = mapping.project.masterPan;
+    if (!std::isfinite(pan) || std::abs(pan) <= 0.001) return;
+    if (folder.format == "stereo") {
+        const PanPair sides = balancePan(std::clamp(pan, -1.0, 1.0));
+        folder.pan = constantPan(sides.left);
+        folder.panR = constantPan(sides.right);
+    } else if (folder.format == "mono") {
+        folder.pan = constantPan(panPercent(std::clamp(pan, -1.0, 1.0)));
+    } else {
+        mapping.report.addWarning("Master pan", {folder.name},
+                                  fmt::format("The master's pan ({:+.0f}%) dropped — the {} folder that stands for "
+                                              "it pans nothing as a whole",
+                                              pan * 100, folder.format));
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> masterFormat(int64_t channels) {
@@ -83,6 +101,7 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     folder.volume = project.masterVolumeEnvelope.empty()
                         ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
                         : volumePoints(project.masterVolumeEnvelope, mapping.time);
+    mapMasterPan(mapping, folder);
     return folder;
 }
 

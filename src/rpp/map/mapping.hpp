@@ -3,13 +3,13 @@
 #include "model/track_data_options.hpp"
 #include "rpp/map/pool.hpp"
 #include "rpp/map/time_base.hpp"
+#include "rpp/read/main_folder.hpp"
 #include "rpp/read/project.hpp"
 
 namespace quorvel::rpp::map {
 
-/// The folder that holds all top-level tracks, and the bus that it listens to.
-constexpr const char* masterTrackName = "MASTER";
-constexpr const char* masterBusName = "MASTER Bus";
+using rpp::masterBusName;
+using rpp::masterTrackName;
 
 /// The output of a track that plays on the main monitor path.
 constexpr const char* controlRoomName = "CR";

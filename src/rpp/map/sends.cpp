@@ -67,6 +67,14 @@ void addSend(Mapping& mapping, const RPPAuxRecv& receive, const std::string& bus
     track.sends.push_back(std::move(send));
 }
 
+/// Whether the receive hands the signal on as the track's fader leaves it: at unity, centred, never muted.
+bool passesSignalUnchanged(const RPPAuxRecv& receive) {
+    constexpr double tolerance = 0.001;
+    return receive.mode == 0 && std::abs(receive.volume - 1) <= tolerance && std::abs(receive.pan) <= tolerance &&
+           !receive.muted && receive.volumeEnvelope.empty() && receive.panEnvelope.empty() &&
+           receive.muteEnvelope.empty();
+}
+
 std::string makeReceiveBus(BusList& buses, const ZelTrack& receiver) {
     std::string name = busName(receiver.name);
     for (int64_t number = 2; buses.find(name); ++number) name = fmt::format("{} {}", busName(receiver.name), number);
@@ -89,9 +97,11 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
                                               "the track's main signal instead",
                                               bus, first + 1));
     }
-    // A hardware output would take the place of the track's output, so beside one the receive stays a send.
+    // A hardware output would take the place of the track's output, so beside one the receive stays a send. An output
+    // has no level, pan or mute of its own, so a receive that has them stays a send too, the track's output off.
     const RPPTrack& source = mapping.project.tracks[receive.sourceTrack];
-    const bool isOnlyOutput = source.mainSend.enabled == 0 && sender.sendCount == 1 && source.hardwareOutputs.empty();
+    const bool isOnlyOutput = source.mainSend.enabled == 0 && sender.sendCount == 1 && source.hardwareOutputs.empty() &&
+                              passesSignalUnchanged(receive);
     for (ZelTrack* track : sender.tracks) {
         if (track->kind == ZelTrackKind::midi) {
             mapping.report.addWarning("Sends", {track->name},

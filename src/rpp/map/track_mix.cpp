@@ -1,5 +1,7 @@
 #include "rpp/map/track_mix.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "rpp/map/automation.hpp"
@@ -13,13 +15,30 @@ namespace {
 /// The timebases 1 and 2 keep an item on its beat.
 bool isMusical(std::optional<int64_t> timebase) { return timebase == 1 || timebase == 2; }
 
-void mapWidenedPan(const RPPTrack& source, const TimeBase& time, ZelTrack& track) {
+void mapWidenedPan(const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope, const TimeBase& time,
+                   ZelTrack& track) {
     const auto [left, right] = widenedPan(source.pan, source.width);
     track.panStaticL = left;
     track.panStaticR = right;
-    const bool automated = !source.panEnvelope.empty();
-    track.pan = automated ? widenedPanPoints(source.panEnvelope, time, -source.width) : constantPan(left);
-    track.panR = automated ? widenedPanPoints(source.panEnvelope, time, source.width) : constantPan(right);
+    const bool automated = !envelope.empty();
+    track.pan = automated ? widenedPanPoints(envelope, time, -source.width) : constantPan(left);
+    track.panR = automated ? widenedPanPoints(envelope, time, source.width) : constantPan(right);
+}
+
+/// Which envelope plays where Pro Tools has one: before the effects and after them are the same on a track without
+/// effects, when the other envelope and the knob leave the signal as it is. The report names one that cannot be kept.
+const std::vector<RPPEnvPoint>& envelopeAfterEffects(Mapping& mapping, const RPPTrack& source,
+                                                     const std::string& trackName,
+                                                     const std::vector<RPPEnvPoint>& afterEffects,
+                                                     const std::vector<RPPEnvPoint>& beforeEffects, bool knobIsNeutral,
+                                                     std::string_view kind) {
+    if (beforeEffects.empty()) return afterEffects;
+    if (source.fx.empty() && afterEffects.empty() && knobIsNeutral) return beforeEffects;
+    mapping.report.addWarning(
+        "Pre-FX automation", {trackName},
+        fmt::format("Pre-FX {} envelope ({} points) dropped — Pro Tools has no {} before the inserts", kind,
+                    beforeEffects.size(), kind));
+    return afterEffects;
 }
 
 void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
@@ -29,10 +48,14 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
             "Stereo-width automation has no Pro Tools equivalent and is dropped — only the static width converts (into "
             "the two pan faders). Bake the width moves in Reaper if they must be heard.");
     }
+    const std::vector<RPPEnvPoint>& panEnvelope = envelopeAfterEffects(
+        mapping, source, track.name, source.panEnvelope, source.preFXPanEnvelope,
+        std::abs(source.pan) <= 0.001 && std::abs(source.width - 1) <= 0.01 && source.dualPanRightEnvelope.empty(),
+        "pan");
     if (source.panMode == panModes::stereoPan && track.format == "stereo" && std::abs(source.width - 1) > 0.01) {
-        mapWidenedPan(source, mapping.time, track);
-    } else if (!source.panEnvelope.empty()) {
-        track.pan = panPoints(source.panEnvelope, mapping.time);
+        mapWidenedPan(source, panEnvelope, mapping.time, track);
+    } else if (!panEnvelope.empty()) {
+        track.pan = panPoints(panEnvelope, mapping.time);
         if (!source.dualPanRightEnvelope.empty()) track.panR = panPoints(source.dualPanRightEnvelope, mapping.time);
     } else if (source.panMode == panModes::dualPan && track.format == "stereo" &&
                (std::abs(source.dualPanLeft + 1) > 0.001 || std::abs(source.dualPanRight - 1) > 0.001)) {
@@ -73,8 +96,11 @@ void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& la
     track.hidden = !source.showInMixer && !source.showInTrackList;
     track.isTickBased = isMusical(source.beat) || std::ranges::any_of(source.items, isMusical, &RPPItem::beat);
 
-    if (!source.volumeEnvelope.empty()) {
-        track.volume = volumePoints(source.volumeEnvelope, mapping.time);
+    const std::vector<RPPEnvPoint>& volumeEnvelope =
+        envelopeAfterEffects(mapping, source, track.name, source.volumeEnvelope, source.preFXVolumeEnvelope,
+                             std::abs(source.volume - 1) <= 0.001, "volume");
+    if (!volumeEnvelope.empty()) {
+        track.volume = volumePoints(volumeEnvelope, mapping.time);
     } else if (const double dB = faderDecibels(source.volume); dB != 0) {
         track.volume = {VolumePoint{.dB = dB}};
     }

@@ -25,10 +25,11 @@ public:
 
     /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it; an audio
     /// track that records from a bus stands for that bus.
-    void pass(const RPPTrack& source, const ZelTrack& track) {
+    void pass(Mapping& mapping, const RPPTrack& source, const ZelTrack& track) {
         if (source.folderState == folderStates::opens) {
             const bool holds = track.kind == ZelTrackKind::routingFolder ||
                                (track.kind == ZelTrackKind::audio && source.takesBusInput);
+            if (!holds) reportFolderLeftOpen(mapping, track);
             open_.push_back(holds ? track.name : innermost());
         } else if (source.folderState == folderStates::closes) {
             const int64_t depth = source.folderDepthChange;
@@ -38,6 +39,15 @@ public:
     }
 
 private:
+    void reportFolderLeftOpen(Mapping& mapping, const ZelTrack& track) const {
+        const std::string around = innermost() ? fmt::format("folder '{}'", *innermost()) : "master";
+        mapping.report.addWarning(
+            "Folder", {track.name},
+            fmt::format("A {} track cannot be a Pro Tools routing folder — the tracks inside it play straight into the "
+                        "{}, and its fader and mute no longer reach them",
+                        track.kind.rawText(), around));
+    }
+
     std::vector<std::optional<std::string>> open_;
 };
 
@@ -173,7 +183,7 @@ void mapTracks(Mapping& mapping) {
         } else {
             addAudioTracks(mapping, source, name, folders.innermost());
         }
-        folders.pass(source, mapping.tracks.back().track);
+        folders.pass(mapping, source, mapping.tracks.back().track);
     }
 }
 

@@ -51,7 +51,10 @@ void readStatement(const Statement& line, RPPProject& project) {
     if (keyword == "PANLAW") return line.read(1, project.panLaw);
     if (keyword == "PROJOFFS") return line.read(1, project.projectOffset);
     if (keyword == "MASTER_NCH") return line.read(1, project.masterChannels);
-    if (keyword == "MASTER_VOLUME") return line.read(1, project.masterVolume);
+    if (keyword == "MASTER_VOLUME") {
+        line.read(2, project.masterPan);
+        return line.read(1, project.masterVolume);
+    }
     if (keyword == "TIMELOCKMODE") return line.read(1, project.timeLockMode);
     if (keyword == "TEMPO") {
         line.read(1, project.tempo);

@@ -40,6 +40,7 @@ struct RPPProject {
     std::vector<RPPPlugin> masterFX;
     int64_t masterChannels = 2;
     double masterVolume = 1;
+    double masterPan = 0;  ///< From the left at -1 to the right at 1.
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
     std::string masterFaderName;  ///< Of the Pro Tools master fader that the master stands for; empty for none.
 };

@@ -69,6 +69,8 @@ std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) 
     if (name == "PANENV2") return &track.panEnvelope;
     if (name == "DUALPANENVL2" && track.panEnvelope.empty()) return &track.panEnvelope;
     if (name == "MUTEENV") return &track.muteEnvelope;
+    if (name == "VOLENV") return &track.preFXVolumeEnvelope;
+    if (name == "PANENV") return &track.preFXPanEnvelope;
     if (track.receives.empty()) return nullptr;
     if (name == "AUXVOLENV") return &track.receives.back().volumeEnvelope;
     if (name == "AUXPANENV") return &track.receives.back().panEnvelope;

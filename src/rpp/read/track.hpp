@@ -63,6 +63,8 @@ struct RPPTrack {
     std::vector<RPPEnvPoint> panEnvelope;  ///< Without a pan envelope, the first dual-pan one.
     std::vector<RPPEnvPoint> dualPanRightEnvelope;
     std::vector<RPPEnvPoint> muteEnvelope;
+    std::vector<RPPEnvPoint> preFXVolumeEnvelope;  ///< Before the effects, where the other comes after them.
+    std::vector<RPPEnvPoint> preFXPanEnvelope;
     int64_t freeMode = 0;
     std::vector<std::string> laneNames;
     std::optional<int64_t> itemLaneCount;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "model/channel_format.hpp"
+#include "rpp/read/main_folder.hpp"
 #include "rpp/read/note_keys.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
@@ -158,12 +159,61 @@ const ZelTrack* findMainMasterFader(const Conversion& conversion, const Routing&
     return nullptr;
 }
 
+/// The only pan of a lane, by default `fallback`; none when the lane moves.
+std::optional<int64_t> staticPan(const Lane<PanPoint>& lane, int64_t fallback) {
+    if (!lane || lane->empty()) return fallback;
+    return lane->size() == 1 ? std::optional(lane->front().pan) : std::nullopt;
+}
+
+/// The balance, from -1 to 1, that REAPER's master plays a track's pan as: a mono one's place, or the stereo pair with
+/// one side where it rests and the other moved in; none for any other.
+std::optional<double> masterBalance(const ZelTrack& track) {
+    const auto left = staticPan(track.pan, track.panR ? -100 : 0);
+    const auto right = staticPan(track.panR, 100);
+    if (!left || !right) return std::nullopt;
+    if (!track.panR) return static_cast<double>(*left) / 100;
+    if (*left == -100) return static_cast<double>(*right - 100) / 200;
+    if (*right == 100) return static_cast<double>(*left + 100) / 200;
+    return std::nullopt;
+}
+
+/// Whether nothing of the track's mix but its level and balance would be lost on REAPER's master.
+bool mixesOnlyItsLevel(const ZelTrack& track) {
+    const bool neverMuted = !track.mute || std::ranges::none_of(*track.mute, &MutePoint::muted);
+    return neverMuted && track.sends.empty() && track.extraOutputs.empty() && track.surroundPan.empty() &&
+           masterBalance(track);
+}
+
+/// The folder that a session made of a REAPER project plays everything through, standing for its master: a routing
+/// folder that listens to the master's bus, lies in no other folder and plays on the monitor path or nowhere.
+const ZelTrack* findFolderOfTheMaster(const Conversion& conversion, const Routing& routing) {
+    if (conversion.composer.options.routingMode != RoutingMode::direct) return nullptr;
+    const ZelSession& session = conversion.session;
+    const auto isChild = [&](const ZelTrack& track) {
+        return std::ranges::any_of(session.tracks, [&](const ZelTrack& other) {
+            return std::ranges::find(other.children, track.name) != other.children.end();
+        });
+    };
+    for (const TrackEntry& entry : conversion.entries) {
+        const ZelTrack& track = *entry.track;
+        if (!track.isRoutingFolder || track.input != masterBusName || isChild(track)) continue;
+        const auto bus = routing.outputBus(track);
+        const ZelBus* output = bus ? routing.findBus(*bus) : nullptr;
+        if (bus && !(output && output->isPhysicalOutput)) continue;
+        return mixesOnlyItsLevel(track) ? &track : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HardwareOutputs findHardwareOutputs(const Conversion& conversion, const Routing& routing) {
     if (!conversion.session.hasRoutingData || !conversion.toggles.mainRoutingAssignments) return {};
     HardwareOutputs outputs = HardwareFinder(conversion, routing).find();
     outputs.mainMasterFader = findMainMasterFader(conversion, routing, outputs);
+    if (!outputs.mainRoutingFolder && !outputs.mainMasterFader) {
+        outputs.mainRoutingFolder = outputs.mainMasterFader = findFolderOfTheMaster(conversion, routing);
+    }
     return outputs;
 }
 
@@ -177,7 +227,8 @@ void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversio
     if (!fader) return;
     const bool hasVolume = conversion.toggles.mainVolumeAutomation;
     const VolumePoint* level = hasVolume ? onlyPoint(fader->volume) : nullptr;
-    project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, 0, -1, -1, 1);
+    const double balance = conversion.toggles.mainPanAutomation ? masterBalance(*fader).value_or(0) : 0;
+    project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, balance, -1, -1, 1);
     if (hasVolume && isAutomated(fader->volume)) {
         writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
                             conversion.normalizationOffset, conversion);

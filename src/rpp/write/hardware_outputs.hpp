@@ -32,7 +32,8 @@ struct HardwareOutputs {
     /// The routing folder that REAPER's master stands for, which gets no track.
     const ZelTrack* mainRoutingFolder = nullptr;
 
-    /// The master fader that REAPER's master stands for, which gets no track either.
+    /// The master fader, or the folder made for REAPER's master, that REAPER's master stands for, which gets no track
+    /// either.
     const ZelTrack* mainMasterFader = nullptr;
 };
 

@@ -28,6 +28,9 @@ std::string_view sourceKind(std::string_view file) {
 
 constexpr double maxFadeBend = 3;
 
+/// The factor of a clip's gain. Pro Tools keeps silence as its lowest gain, which REAPER plays as a whisper.
+double gainFactor(double dB) { return dB <= silentGainTenths / 10.0 ? 0 : linearGain(dB); }
+
 /// The playlists of a track as fixed lanes.
 class Lanes {
 public:
@@ -41,7 +44,7 @@ public:
         track.add("FREEMODE", 2);
         track.add("FIXEDLANES", 8, 0, 1, 0, 0);
         track.add("LANESOLO", 1, 0, 0, 0, 0, 0, 0, 0);
-        track.add("LANENAME", names_, names_.subspan(1));
+        track.add("LANENAME", names_);
         track.add("ITEMLANES", names_.size());
     }
 
@@ -115,7 +118,7 @@ void writeCrossfadeCut(RPPElement item, const FadedClip& placed, const Conversio
 void writeGainEnvelope(RPPElement envelope, const FadedClip& clip, const Conversion& conversion) {
     beginEnvelope(envelope, PointStyle::linear);
     for (const VolumePoint& point : *clip.clip->gainBreakpoints) {
-        envelope.add("PT", conversion.seconds(saturatingSubtract(point.pos, clip.sourceIn)), linearGain(point.dB), 0);
+        envelope.add("PT", conversion.seconds(saturatingSubtract(point.pos, clip.sourceIn)), gainFactor(point.dB), 0);
     }
 }
 
@@ -133,7 +136,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     if (toggles.clipMute && clip.muted) item.add("MUTE", 1);
     if (toggles.clipColors && clip.color) item.add("COLOR", colorValue(*clip.color), "R");
     writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio);
-    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? linearGain(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
+    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
              1);
     writeFade(item, "FADEIN", placed.fadeIn, 1, conversion);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, conversion);

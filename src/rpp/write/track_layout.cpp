@@ -118,6 +118,28 @@ void nestInHosts(Forest& forest, const HardwareOutputs& hardware) {
     }
 }
 
+/// A track that plays into no bus of its own goes nowhere through a folder, so it may keep its place in the session's
+/// own folder; with its main send off, nothing of it reaches the folder. The nearest folder that is written holds it.
+void nestSilentTracksInSessionFolders(Forest& forest, const ZelSession& session) {
+    std::unordered_map<std::string_view, const ZelTrack*> parents;
+    for (const ZelTrack& track : session.tracks) {
+        for (const std::string& child : track.children) parents.emplace(child, &track);
+    }
+    for (size_t index = 0; index < forest.entries.size(); ++index) {
+        const ZelTrack& track = *forest.entries[index]->track;
+        const bool playsOnItsOwn = hasType(track, ptTrackType::audio) || playsMIDI(track);
+        if (track.output || !playsOnItsOwn || forest.folders[index] != noFolder) continue;
+        const ZelTrack* parent = valueOr(parents, std::string_view(track.name), nullptr);
+        // A folder that is not written passes its children to its own; a loop of names ends the search.
+        for (size_t steps = 0; parent && forest.indexOf(parent) == noFolder && steps < session.tracks.size(); ++steps) {
+            parent = valueOr(parents, std::string_view(parent->name), nullptr);
+        }
+        if (parent && forest.indexOf(parent) != noFolder && parent != &track) {
+            forest.folders[index] = forest.indexOf(parent);
+        }
+    }
+}
+
 /// Takes one track of each routing loop out of its folder, and returns the top-level track above every track.
 std::vector<size_t> openLoops(Forest& forest) {
     std::vector<size_t> roots(forest.entries.size(), noFolder);
@@ -194,6 +216,9 @@ TrackLayout layOutTracks(const Conversion& conversion, const Routing& routing, c
     if (layout.isDirect) {
         nestByOutputs(forest, layout, session, routing);
         nestInHosts(forest, hardware);
+        if (session.hasRoutingData && conversion.toggles.routingFolderNesting) {
+            nestSilentTracksInSessionFolders(forest, session);
+        }
         const std::vector<size_t> roots = openLoops(forest);
         layout.tracks = collectFolderOrder(forest, orderOfRoots(forest, roots, layout));
     } else {

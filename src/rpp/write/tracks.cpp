@@ -121,7 +121,9 @@ private:
         chunk_.add("MUTESOLO", isMuted(), 0, 0);
         writeVisibility();
         writeChannelsAndID(2);
-        chunk_.add("MAINSEND", 1, 0);
+        // A MIDI track plays into no folder of the session, so inside one it sends nothing to it.
+        const bool sendsToFolder = placed_.depth == 0 || track_.output || !conversion_.session.hasRoutingData;
+        chunk_.add("MAINSEND", int{sendsToFolder}, 0);
         chunk_.add("AUTOMODE", 1);
         chunk_.add("BEAT", 1);
         writeColor();

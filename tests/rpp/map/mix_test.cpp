@@ -27,6 +27,30 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_FALSE(project.track("Spread").pan || project.track("Spread").panStaticL);
 }
 
+// Pro Tools has no automation before the inserts, nor a MIDI folder: what it can hold is kept, the rest is named.
+TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
+    const std::string fx = "<FXCHAIN;<VST \"VST: ReaEQ (Cockos)\" reaeq.dll 0 \"\" 1919247729;AAAA;>;>;";
+    const std::string prePan = "<PANENV;ACT 1 -1;PT 0 0;PT 1 0.5;>;";
+    const MappedProject project("MASTER_VOLUME 0.5 -0.25 -1 -1 1;" +
+                                trackText("Plain", "PANMODE 3;" + prePan + "<VOLENV;PT 0 0.5;PT 1 1;>") +
+                                trackText("Effects", "PANMODE 3;" + prePan + fx) +
+                                trackText("Both", "PANMODE 3;" + prePan + "<PANENV2;PT 0 1;>") +
+                                trackText("Off", "PANMODE 3;<PANENV;ACT 0 -1;PT 0 1;PT 1 0;>") +
+                                trackText("Keys", "ISBUS 1 1;" + midiItemText()) + trackText("Child", "ISBUS 2 -1"));
+    EXPECT_THAT(*project.track("Plain").pan, ElementsAre(PanPoint{0, 0}, PanPoint{48000, -50}));
+    EXPECT_THAT(*project.track("Plain").volume, ElementsAre(VolumePoint{0, -6}, VolumePoint{48000, 0}));
+    EXPECT_FALSE(project.track("Effects").pan);
+    EXPECT_THAT(*project.track("Both").pan, ElementsAre(PanPoint{0, -100}));
+    EXPECT_FALSE(project.track("Off").pan);
+    EXPECT_THAT(project.entries("Pre-FX automation"), ElementsAre(HasSubstr("'Effects'"), HasSubstr("'Both'")));
+    EXPECT_THAT(project.entries("Folder"), ElementsAre(AllOf(HasSubstr("'Keys'"), HasSubstr("fader and mute"))));
+    EXPECT_EQ(project.track("Child").output, "MASTER Bus");
+
+    const ZelTrack& master = project.track("MASTER");
+    EXPECT_THAT(std::tie(*master.pan, *master.panR),
+                FieldsAre(ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, 50})));
+}
+
 // REAPER flags a colour that the user chose; the number of its own colour has no flag.
 TEST(Mix, OnlyAChosenColourBecomesAPaletteColour) {
     const std::tuple<std::string, bool> cases[] = {{"16576", false}, {"16777216", false}, {"21004543", true}};

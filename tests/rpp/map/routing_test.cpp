@@ -21,6 +21,12 @@ TEST(Routing, EveryTrackGetsTheOutputThatReaperPlaysItOn) {
         {trackText("One", "MAINSEND 0") + trackText("Two", "MAINSEND 0") +
              trackText("X", "AUXRECV 0 0 1 0;AUXRECV 1 0 1 0") + trackText("Y", "AUXRECV 1 0 1 0;AUXRECV 99 0 1 0"),
          {"MASTER>CR", "One>X Bus", "Two>", "X>MASTER Bus", "Y>MASTER Bus"}},
+        // A send that changes the signal has no output to stand for it: silent, quieter, before the fader, panned.
+        {trackText("Silent", "MAINSEND 0") + trackText("Quiet", "MAINSEND 0") + trackText("Pre", "MAINSEND 0") +
+             trackText("Left", "MAINSEND 0") + trackText("X", "AUXRECV 0 0 0 0") + trackText("Y", "AUXRECV 1 0 0.5 0") +
+             trackText("Z", "AUXRECV 2 3 1 0") + trackText("W", "AUXRECV 3 0 1 -0.5"),
+         {"MASTER>CR", "Silent>", "Quiet>", "Pre>", "Left>", "X>MASTER Bus", "Y>MASTER Bus", "Z>MASTER Bus",
+          "W>MASTER Bus"}},
         {trackText("F", opens + "NCHAN 6") + trackText("Rear", "MAINSEND 1 4") +
              trackText("Over", closes + "MAINSEND 1 5") + trackText("S"),
          {"MASTER>CR", "F>MASTER Bus", "Rear>F Bus.Ls+Rs", "Over>F Bus", "S>MASTER Bus.stereo"}},

@@ -63,7 +63,7 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
         Written(ZelSession{.tracks = {track}}).text,
         HasSubstr("<TRACK\nNAME Vox\nBEAT 0\nPANMODE 3\nPANLAWFLAGS 3\nVOLPAN 1 -0.5 -1 -1 1\nMUTESOLO 0 0 0\n"
                   "NCHAN 2\nTRACKID\nAUTOMODE 1\nFREEMODE 2\nFIXEDLANES 8 0 1 0 0\nLANESOLO 1 0 0 0 0 0 0 0\n"
-                  "LANENAME Vox Alt Alt\nITEMLANES 2\n<ITEM\nPOSITION 1\nLENGTH 1\nSOFFS 0.5\nLOOP 0\n"
+                  "LANENAME Vox Alt\nITEMLANES 2\n<ITEM\nPOSITION 1\nLENGTH 1\nSOFFS 0.5\nLOOP 0\n"
                   "NAME v.wav\nVOLPAN 1 0 1 -1 1\nFADEIN 0 0.25 0 1 0 3 1\n<SOURCE WAVE\nFILE Media/v.wav\n>\n"
                   "<VOLENV\nACT 1 -1\nVIS 1 1 1\nLANEHEIGHT 0 0\nARM 1\nDEFSHAPE 0 -1 -1\nPT 0 1 0\nPT 0.5 0 0\n>\n"
                   "YPOS 0.5 0.5 2\n>\nPEAKCOL 16777217\n>\n<EXTENSIONS\n<S&M_TRACKNOTES\n|a\n|\n>\n>\n>\n"));
@@ -122,7 +122,7 @@ TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
                                              .absolutePath = "/nowhere/p.mov"}}};
     EXPECT_THAT(Written(session).text,
                 HasSubstr("<TRACK\nNAME Picture\nVOLPAN 0 0 -1 -1 1\nMUTESOLO 0 0 0\nNCHAN 2\nTRACKID\nMAINSEND 0 0\n"
-                          "FREEMODE 2\nFIXEDLANES 8 0 1 0 0\nLANESOLO 1 0 0 0 0 0 0 0\nLANENAME Picture Alt Alt\n"
+                          "FREEMODE 2\nFIXEDLANES 8 0 1 0 0\nLANESOLO 1 0 0 0 0 0 0 0\nLANENAME Picture Alt\n"
                           "ITEMLANES 2\n<ITEM\nPOSITION 1\nLENGTH 2\nLOOP 0\nNAME p.mov\nVOLPAN 1 0 1 -1\nSOFFS 0.1\n"
                           "CHANMODE 0\nGUID\n<SOURCE VIDEO\nFILE \"Video Files/p.mov\"\n>\nYPOS 0.5 0.5 2\n>\n>\n"));
 }
