@@ -63,22 +63,46 @@ int reportWritten(const std::string& output, std::optional<size_t> byteCount = {
 
 void printReport(const RPPPreflightReport& report) { logText("\n" + report.renderText()); }
 
+/// Writes the session, printing the report once, before the lines of the build and after the media stage: the build's
+/// lines are held until the report, with what the build warned of, and the dump of the spec are out. A failure from
+/// the media stage on comes after the report, so that what was found before it is never lost.
 int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport report, bool dumpsSpec) {
-    const PTXProgress progress{
-        .willBuild =
-            [&](const PTXSessionSpec& prepared) {
-                if (dumpsSpec) logLine("\n{}\n", ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input)));
-                logText("Generating PTX binary...");
-            },
-        .willWrite = [](size_t byteCount) { logLine("  PTX data: {} bytes\nEncrypting...", byteCount); }};
-    try {
-        const size_t byteCount = writePTXFromSpec(std::move(spec), job, report, progress);
-        // Only now, with what the build warned of in it, may the report call the conversion clean.
+    bool preparesMedia = false;
+    bool printed = false;
+    std::optional<std::string> dump;
+    std::optional<LogCapture> buildLines;
+    const auto printReportFirst = [&] {
+        if (printed) return;
+        printed = true;
+        std::string held = buildLines ? buildLines->text() : "";
+        const bool built = buildLines.has_value();
+        buildLines.reset();
         printReport(report);
-        return reportWritten(job.output, byteCount);
+        if (dump) logLine("\n{}\n", *dump);
+        if (built) logText("Generating PTX binary...");
+        if (held.ends_with('\n')) held.pop_back();
+        if (!held.empty()) logText(held);
+    };
+    const PTXProgress progress{.willPrepareMedia = [&] { preparesMedia = true; },
+                               .willBuild =
+                                   [&](const PTXSessionSpec& prepared) {
+                                       if (dumpsSpec)
+                                           dump = ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input));
+                                       buildLines.emplace();
+                                   },
+                               .willWrite =
+                                   [&](size_t byteCount) {
+                                       printReportFirst();
+                                       logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
+                                   }};
+    try {
+        return reportWritten(job.output, writePTXFromSpec(std::move(spec), job, report, progress));
     } catch (const StandaloneConflictError& conflict) {
         logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
+    } catch (...) {
+        if (preparesMedia) printReportFirst();
+        throw;
     }
 }
 
