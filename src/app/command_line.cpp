@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include <fmt/core.h>
+
 #include <csignal>
 #include <variant>
 #include <vector>
@@ -27,6 +29,8 @@ struct Command {
     std::string_view flag;
     size_t argumentCount;  ///< With fewer behind it, the flag does not count.
     std::variant<Handler, LineHandler, Module> handler;
+    std::string_view operands;  ///< How its usage line spells what follows the flag.
+    std::string_view purpose;   ///< What the list of commands says it does.
 };
 
 int listPlugins(Arguments) {
@@ -35,25 +39,46 @@ int listPlugins(Arguments) {
 }
 
 constexpr Command commands[] = {
-    {"--relink", 1, window},
-    {"--info", 1, printPTXStatsJSON},
-    {"--preflight", 1, printPreflightJSON},
-    {"--convert", 1, runConvertCommand},
-    {"--export-zel", 2, runExportZel},
-    {"--list-plugins", 0, listPlugins},
-    {"--import-zel", 2, runImportZel},
-    {"--gen-test", 2, runGenerateTestSession},
-    {"--spot-build", 2, remoteControl},
-    {"--spot-query", 0, remoteControl},
-    {"--reverse-spot", 0, remoteControl},
-    {"--ptsl-probe", 0, remoteControl},
-    {"--ptsl-query", 0, remoteControl},
-    {"--ptsl-import", 3, remoteControl},
-    {"--sync-daemon", 0, remoteControl},
-    {"--spot-preflight", 1, remoteControl},
-    {"--spot", 1, remoteControl},
-    {"--regen-clean-template", 0, regenerateCleanTemplate},
+    {"--relink", 1, window, "<session.ptx>", "Opens the window to relink the session's media"},
+    {"--info", 1, printPTXStatsJSON, "<session.ptx>", "Prints what the session holds, as one line of JSON"},
+    {"--preflight", 1, printPreflightJSON, "<session.ptx> [<audio folder>]",
+     "Prints which of its files are found, as one line of JSON"},
+    {"--convert", 1, runConvertCommand, "<input> <output> [flags]",
+     "Converts .ptx to .rpp, .rpp to .ptx, or .drp to .rpp"},
+    {"--export-zel", 2, runExportZel, "<in.ptx|in.rpp> <out.zel> [--audioDir <path>]",
+     "Writes a session or project as an interchange file"},
+    {"--list-plugins", 0, listPlugins, "", "Prints REAPER's installed plug-ins as JSON"},
+    {"--import-zel", 2, runImportZel, "<in.zel> <out.rpp|out.ptx> [--audioDir <path>] [--no-standalone] [--copyVideo]",
+     "Writes an interchange file as a project or session"},
+    {"--gen-test", 2, runGenerateTestSession, "<name> <out.ptx> [--debug-dump-spec]", "Writes a named test session"},
+    {"--spot-build", 2, remoteControl, "<input.json> <out.ptx>", "Writes the session of a spot, without Pro Tools"},
+    {"--spot-query", 0, remoteControl, "", "Asks the running Pro Tools about its session"},
+    {"--reverse-spot", 0, remoteControl,
+     "[--at-cursor <seconds>] [--media copy --project-dir <folder>] [--options <json>]",
+     "Turns the selection in Pro Tools into a REAPER project"},
+    {"--ptsl-probe", 0, remoteControl, "", "Checks the connection to Pro Tools"},
+    {"--ptsl-query", 0, remoteControl, "", "Prints the running Pro Tools' session as JSON"},
+    {"--ptsl-import", 3, remoteControl,
+     "<session> <preset> <start timecode> [<media mode>] [<clip gain>] [<volume automation>]",
+     "Imports session data into the running Pro Tools"},
+    {"--sync-daemon", 0, remoteControl, "", "Serves requests for Pro Tools read from standard input"},
+    {"--spot-preflight", 1, remoteControl, "<request.json>", "Prints what a spot of the request would do"},
+    {"--spot", 1, remoteControl, "<request.json>", "Spots the request's items into the running Pro Tools"},
+    {"--regen-clean-template", 0, regenerateCleanTemplate, "", "Prints the empty session as base64 text"},
 };
+
+std::string usageLine(const Command& command) {
+    return fmt::format("{}{}{}", command.flag, command.operands.empty() ? "" : " ", command.operands);
+}
+
+/// The list of commands. With none, the program opens its window.
+void printHelp() {
+    std::string text = "Usage: Quorvel [<command> <operands>]\n\nWith no command, the window opens.\n\nCommands:\n";
+    for (const Command& command : commands)
+        text += fmt::format("  {}\n      {}\n", usageLine(command), command.purpose);
+    text += "  --help, -h\n      Prints this list\n  --version\n      Prints the version";
+    logText(text);
+}
 
 int dispatch(int argc, char** argv) {
     const std::vector<std::string> words(argv, argv + argc);
@@ -64,6 +89,22 @@ int dispatch(int argc, char** argv) {
         if (const auto* handler = std::get_if<LineHandler>(&command.handler))
             return (*handler)(*rest, Arguments(words));
         return runModule(std::get<Module>(command.handler).name, argc, argv);
+    }
+    // No command ran. One asked for without all its operands, or a request for help, is not met by a window.
+    const Arguments line(words);
+    if (line.has("--help") || line.has("-h")) {
+        printHelp();
+        return 0;
+    }
+    if (line.has("--version")) {
+        logLine("Quorvel {}", QUORVEL_VERSION);
+        return 0;
+    }
+    for (const Command& command : commands) {
+        if (!line.has(command.flag)) continue;
+        if (command.flag == "--convert") return runConvertCommand(Arguments(std::span<const std::string>()));
+        logLine("Usage: Quorvel {}", usageLine(command));
+        return 1;
     }
     return runModule(window.name, argc, argv);
 }

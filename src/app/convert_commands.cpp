@@ -42,6 +42,18 @@ constexpr std::string_view standaloneRefusal =
     "actually copy your media. Choose a different output directory for the .ptx, or pass --no-standalone to leave "
     "originals in place.";
 
+/// What each command takes behind its operands, in either direction.
+constexpr CommandFlag convertFlags[] = {
+    {"--mediaDir", true},   {"--copyAllAudio"},         {"--copyVideo"},         {"--routingMode", true},
+    {"--options", true},    {"--audioDir", true},       {"--relinkMap", true},   {"--spot-tracks", true},
+    {"--spot-range", true}, {"--spot-at-cursor", true}, {"--expandAllChannels"}, {"--no-standalone"},
+    {"--debug-dump-spec"},
+};
+constexpr CommandFlag exportZelFlags[] = {{"--audioDir", true}};
+constexpr CommandFlag importZelFlags[] = {
+    {"--audioDir", true}, {"--no-standalone"}, {"--copyVideo"}, {"--options", true}, {"--relinkMap", true},
+};
+
 void announce(std::string_view work, const std::string& input) { logLine("{}: {}", work, lastPathComponent(input)); }
 
 int reportWritten(const std::string& output, std::optional<size_t> byteCount = {}) {
@@ -51,26 +63,46 @@ int reportWritten(const std::string& output, std::optional<size_t> byteCount = {
 
 void printReport(const RPPPreflightReport& report) { logText("\n" + report.renderText()); }
 
+/// Writes the session, printing the report once, before the lines of the build and after the media stage: the build's
+/// lines are held until the report, with what the build warned of, and the dump of the spec are out. A failure from
+/// the media stage on comes after the report, so that what was found before it is never lost.
 int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport report, bool dumpsSpec) {
-    const PTXProgress progress{
-        .willBuild =
-            [&](const PTXSessionSpec& prepared) {
-                if (dumpsSpec) logLine("\n{}\n", ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input)));
-                logText("Generating PTX binary...");
-            },
-        .willWrite = [](size_t byteCount) { logLine("  PTX data: {} bytes\nEncrypting...", byteCount); }};
+    bool preparesMedia = false;
+    bool printed = false;
+    std::optional<std::string> dump;
+    std::optional<LogCapture> buildLines;
+    const auto printReportFirst = [&] {
+        if (printed) return;
+        printed = true;
+        std::string held = buildLines ? buildLines->text() : "";
+        const bool built = buildLines.has_value();
+        buildLines.reset();
+        printReport(report);
+        if (dump) logLine("\n{}\n", *dump);
+        if (built) logText("Generating PTX binary...");
+        if (held.ends_with('\n')) held.pop_back();
+        if (!held.empty()) logText(held);
+    };
+    const PTXProgress progress{.willPrepareMedia = [&] { preparesMedia = true; },
+                               .willBuild =
+                                   [&](const PTXSessionSpec& prepared) {
+                                       if (dumpsSpec)
+                                           dump = ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input));
+                                       buildLines.emplace();
+                                   },
+                               .willWrite =
+                                   [&](size_t byteCount) {
+                                       printReportFirst();
+                                       logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
+                                   }};
     try {
-        const size_t byteCount = writePTXFromSpec(std::move(spec), job, report, progress);
-        // Only now, with what the build warned of in it, may the report call the conversion clean.
-        printReport(report);
-        return reportWritten(job.output, byteCount);
-    } catch (const MediaWriteError&) {
-        // The report says what became of each file before the run ends on the cause.
-        printReport(report);
-        throw;
+        return reportWritten(job.output, writePTXFromSpec(std::move(spec), job, report, progress));
     } catch (const StandaloneConflictError& conflict) {
         logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
+    } catch (...) {
+        if (preparesMedia) printReportFirst();
+        throw;
     }
 }
 
@@ -112,7 +144,7 @@ std::string exportedText(Arguments arguments) {
     if (extension == "ptx") {
         announce("PTX→Zel", input);
         return ZelSerialization::encode(ptx::read::importPTXSession(input, {}, printIndented),
-                                        arguments.value("--audioDir").value_or(audioFilesFolder(input)));
+                                        flagValue(arguments, "--audioDir").value_or(audioFilesFolder(input)));
     }
     announce("RPP→Zel", input);
     RPPPreflightReport report;
@@ -129,8 +161,12 @@ int runConvertCommand(Arguments arguments) {
         return 1;
     }
     const std::string extension = lowercaseExtension(arguments[0]);
+    if (extension != "ptx" && extension != "rpp" && extension != "drp")
+        throw Error("Input must be a .ptx or .rpp file");
+    // Every value reads before the road begins, whichever road it is for.
+    warnOfArgumentsNotTaken(arguments, "--convert", 2, convertFlags);
+    parseRPPJob(arguments);
     if (extension == "rpp") return runRPPToPTX(arguments);
-    if (extension != "ptx" && extension != "drp") throw Error("Input must be a .ptx or .rpp file");
 
     announce("Converting", arguments[0]);
     RPPResult result;
@@ -145,16 +181,19 @@ int runConvertCommand(Arguments arguments) {
 }
 
 int runExportZel(Arguments arguments) {
+    warnOfArgumentsNotTaken(arguments, "--export-zel", 2, exportZelFlags);
     const std::string text = exportedText(arguments);
     writeOutputFile(arguments[1], text);
     return reportWritten(arguments[1], text.size());
 }
 
 int runImportZel(Arguments arguments) {
+    warnOfArgumentsNotTaken(arguments, "--import-zel", 2, importZelFlags);
+    const PTXJob ptxJob = parsePTXJob(arguments);
     auto [session, audioDir] = ZelSerialization::decode(readTextFile(arguments[0]));
     if (session.sampleRate < 1)
         throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
-    if (arguments.value("--audioDir")) audioDir = arguments.value("--audioDir");
+    if (const auto given = flagValue(arguments, "--audioDir")) audioDir = given;
 
     const std::string extension = lowercaseExtension(arguments[1]);
     if (extension == "ptx") {
@@ -164,7 +203,7 @@ int runImportZel(Arguments arguments) {
         countSession(pooled, report);
         reportPluginsLeftBehind(pooled, report);
         PTXSessionSpec spec = makePTXSessionSpec(std::move(pooled));
-        return writeSession(std::move(spec), parsePTXJob(arguments), std::move(report), false);
+        return writeSession(std::move(spec), ptxJob, std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
     announce("Zel→RPP", arguments[0]);

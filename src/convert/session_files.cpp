@@ -1,10 +1,13 @@
 #include "convert/session_files.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/core.h>
 
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "ptx/format/container.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -59,12 +62,49 @@ void refuseToReplaceInput(const std::string& input, const std::string& output) {
     throw Error(fmt::format("The output is the input file itself ({}); choose another name", lastPathComponent(input)));
 }
 
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view asText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+/// Whether a file holds what a road writes under that extension, as its first bytes, or for an interchange file the
+/// ends of its text, tell.
+bool holdsKind(const InputFile& file, std::string_view extension) {
+    constexpr size_t looked = 4096;
+    const Bytes start = file.read(0, looked);
+    if (extension == "ptx") return ptx::hasSessionSignature(start);
+    std::string_view text = asText(start);
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    text = trimmed(text);
+    if (extension == "rpp") return text.starts_with("<REAPER_PROJECT");
+    if (!text.starts_with('{')) return false;
+    const Bytes end = file.read(file.size() - std::min<uint64_t>(file.size(), looked), looked);
+    return contains(asText(start), "\"zel\"") || contains(asText(end), "\"zel\"");
+}
+
+std::string_view kindName(std::string_view extension) {
+    if (extension == "ptx") return "Pro Tools session";
+    if (extension == "rpp") return "REAPER project";
+    return "interchange file";
+}
+
+}  // namespace
+
 void refuseOutputOfAnotherKind(const std::string& output, std::string_view writtenExtension) {
     const std::string extension = lowercaseExtension(output);
     constexpr std::array<std::string_view, 4> sessionExtensions{"ptx", "rpp", "zel", "drp"};
-    if (extension == writtenExtension || !isOneOf(std::string_view(extension), sessionExtensions)) return;
-    throw Error(fmt::format("The output '{}' is named as a .{} file, but a .{} file is written; name it .{}",
-                            lastPathComponent(output), extension, writtenExtension, writtenExtension));
+    if (extension != writtenExtension && isOneOf(std::string_view(extension), sessionExtensions)) {
+        throw Error(fmt::format("The output '{}' is named as a .{} file, but a .{} file is written; name it .{}",
+                                lastPathComponent(output), extension, writtenExtension, writtenExtension));
+    }
+    // Whatever its name, a file that is there is replaced only by one of its own kind: arguments given the wrong way
+    // round are not to turn a recording into a project. An empty file holds nothing to lose.
+    if (!isRegularFile(output)) return;
+    const InputFile file(output);
+    if (file.size() == 0 || holdsKind(file, writtenExtension)) return;
+    throw Error(fmt::format("The output '{}' is already there and is no {}; it is not replaced. Choose another name",
+                            lastPathComponent(output), kindName(writtenExtension)));
 }
 
 }  // namespace quorvel

@@ -50,6 +50,7 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
 
 RPPResult convertPTXToRPP(RPPJob job) {
     checkFolderNames(job.options);
+    refuseOutputOfAnotherKind(job.output, "rpp");
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
     ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
     RPPResult result = writeRPP(imported.session, job);
@@ -61,6 +62,7 @@ RPPResult convertPTXToRPP(RPPJob job) {
 RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     checkFolderNames(job.options);
     refuseToReplaceInput(job.input, job.output);
+    refuseOutputOfAnotherKind(job.output, "rpp");
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
     return writeRPP(drp::DrpToTimeline::bridge(job.input, job.audioDir, expandAllChannels, job.readingProgress), job);
 }

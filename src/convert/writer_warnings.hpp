@@ -24,13 +24,24 @@ auto collectingWarnings(std::vector<std::string>& warnings, Work&& work) {
     return result;
 }
 
-/// The same, adding each warning to `report` under `reportCategories::sessionWriter`.
+/// The same, adding each warning to `report` under `reportCategories::sessionWriter`, also when `work` throws: the
+/// report that comes before the error then tells what the writer found until it failed.
 template <typename Work>
 auto reportingWarnings(RPPPreflightReport& report, Work&& work) {
-    std::vector<std::string> warnings;
-    auto result = collectingWarnings(warnings, std::forward<Work>(work));
-    for (std::string& warning : warnings) report.addWarning(reportCategories::sessionWriter, {}, std::move(warning));
-    return result;
+    WarningCapture capture;
+    const auto addTaken = [&] {
+        for (std::string& warning : capture.take()) {
+            report.addWarning(reportCategories::sessionWriter, {}, std::move(warning));
+        }
+    };
+    try {
+        auto result = std::forward<Work>(work)();
+        addTaken();
+        return result;
+    } catch (...) {
+        addTaken();
+        throw;
+    }
 }
 
 /// Logs the warnings under the heading that the report gives its own; logs nothing when there are none.

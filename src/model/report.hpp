@@ -16,6 +16,7 @@ constexpr const char* folderWithClips = "Folder with clips";
 constexpr const char* audioCopy = "Audio copy";
 constexpr const char* videoCopy = "Video copy";
 constexpr const char* sessionWriter = "Session writer";
+constexpr const char* cutShortProject = "Cut-short project";
 }  // namespace reportCategories
 
 /// What the mapping of a REAPER project, the media stage and the writer of the session found, changed and dropped.

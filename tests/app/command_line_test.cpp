@@ -191,9 +191,9 @@ TEST_F(CommandLine, TheReportHoldsWhatTheSessionWriterWarnedOf) {
         ASSERT_TRUE(result.succeeded()) << result.output << result.errors;
         const auto lines = linesOf(result.output);
         const auto heading = std::ranges::find(lines, "Preflight Report");
-        // The report comes once the session is built, with nothing after it but the file that was written.
+        // The report comes before the lines of the build, and yet holds what the build warned of.
         ASSERT_NE(heading, lines.end()) << result.output;
-        EXPECT_LT(std::ranges::find(lines, "Generating PTX binary..."), heading) << result.output;
+        EXPECT_GT(std::ranges::find(lines, "Generating PTX binary..."), heading) << result.output;
         EXPECT_THAT(lines.back(), StartsWith("OK: ")) << result.output;
         const std::vector<std::string> report(heading, lines.end());
         if (road.warns) {

@@ -16,6 +16,7 @@
 #include "rpp/map/surround_panner.hpp"
 #include "rpp/map/tracks.hpp"
 #include "support/collections.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::map {
 namespace {
@@ -116,11 +117,25 @@ void reconcilePanners(BusList& buses, std::vector<ZelTrack>& tracks) {
     }
 }
 
+/// A project whose text stops inside its chunks still converts, but never as if it were whole.
+void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
+    if (!project.cutShort) return;
+    const RPPCutShort& cut = *project.cutShort;
+    const bool inTrack = std::ranges::find(cut.openChunks, "TRACK") != cut.openChunks.end();
+    report.addWarning(reportCategories::cutShortProject, {},
+                      fmt::format("The project is cut short: its text ends at line {} inside {}, before its chunks "
+                                  "close. What it holds up to there is converted ({} track{}{}); whatever followed is "
+                                  "missing.",
+                                  cut.lastLine, joined(cut.openChunks, " > "), cut.trackCount,
+                                  cut.trackCount == 1 ? "" : "s", inTrack ? ", the last of them incomplete" : ""));
+}
+
 }  // namespace
 
 ZelSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
                        const TrackDataOptions& options, RPPPreflightReport& report,
                        std::optional<int64_t> forcedSampleRate) {
+    reportCutShort(project, report);
     SourceFiles sources(projectFolder, report);
     const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
     ZelSession session = makeEmptySession(project, sampleRate, report);

@@ -41,6 +41,18 @@ std::string bracedIdentifier(std::string_view openingLine) {
     return std::string(openingLine.substr(open, close - open + 1));
 }
 
+std::vector<std::string> openChunksAtEnd(LineCursor lines) {
+    std::vector<std::string> open;
+    while (const auto line = lines.next()) {
+        if (line->starts_with('<')) {
+            open.emplace_back(chunkName(*line));
+        } else if (*line == closingLine && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    return open;
+}
+
 void skipChunk(LineCursor& lines) {
     for (size_t depth = 1; depth > 0;) {
         const auto line = lines.next();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rpp/read/tokenizer.hpp"
 
@@ -31,6 +32,9 @@ std::string_view chunkName(std::string_view openingLine);
 
 /// The first "{...}" of an opening line, braces included; nothing when there is none.
 std::string bracedIdentifier(std::string_view openingLine);
+
+/// The names of the chunks that are still open where the lines run out, outermost first; none when all close.
+std::vector<std::string> openChunksAtEnd(LineCursor lines);
 
 /// Consumes the rest of the current chunk, with all that is nested in it.
 void skipChunk(LineCursor& lines);

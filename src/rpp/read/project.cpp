@@ -74,6 +74,18 @@ void readStatement(const Statement& line, RPPProject& project) {
     }
 }
 
+/// Lines as an editor counts them: a line break at the very end begins none.
+int64_t lineCount(std::string_view text) {
+    int64_t count = 0;
+    while (!text.empty()) {
+        ++count;
+        size_t end = 0;
+        while (end < text.size() && lineBreakLength(text.substr(end)) == 0) ++end;
+        text.remove_prefix(end + lineBreakLength(text.substr(end)));
+    }
+    return count;
+}
+
 void readNested(LineCursor& lines, std::string_view opening, RPPProject& project) {
     const std::string_view name = chunkName(opening);
     if (name == "TRACK") {
@@ -102,11 +114,17 @@ RPPProject parse(std::string_view text) {
     while (const auto header = lines.next()) {
         if (!header->starts_with("<REAPER_PROJECT")) continue;
         project.version = Statement(*header).token(2);
+        auto open = openChunksAtEnd(lines);
+        if (!open.empty()) {
+            open.emplace(open.begin(), chunkName(*header));
+            project.cutShort = RPPCutShort{.lastLine = lineCount(text), .openChunks = std::move(open)};
+        }
         readChunk(
             lines, [&](const Statement& line) { readStatement(line, project); },
             [&](std::string_view opening) { readNested(lines, opening, project); });
         break;
     }
+    if (project.cutShort) project.cutShort->trackCount = std::ssize(project.tracks);
     return project;
 }
 

@@ -15,6 +15,13 @@ struct RPPMarker {
     bool operator==(const RPPMarker&) const = default;
 };
 
+/// Where the text of a project ends while chunks are still open, as when a save or a copy was cut off.
+struct RPPCutShort {
+    int64_t lastLine = 0;                 ///< The number of the text's last line, counting from 1.
+    std::vector<std::string> openChunks;  ///< Outermost first, the project's own chunk included.
+    int64_t trackCount = 0;               ///< The tracks that were begun, the last of which may be incomplete.
+};
+
 /// What a conversion needs of a .rpp file. Numbers are as written, so any of them may be absurd or not finite.
 struct RPPProject {
     struct TimeSignature {
@@ -42,7 +49,8 @@ struct RPPProject {
     double masterVolume = 1;
     double masterPan = 0;  ///< From the left at -1 to the right at 1.
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
-    std::string masterFaderName;  ///< Of the Pro Tools master fader that the master stands for; empty for none.
+    std::string masterFaderName;          ///< Of the Pro Tools master fader that the master stands for; empty for none.
+    std::optional<RPPCutShort> cutShort;  ///< Set when the text ends before its chunks close.
 };
 
 /// Reads the text of a project. It never fails: what the text does not give keeps its default.
