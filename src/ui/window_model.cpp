@@ -204,15 +204,13 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession&
                            .category = std::string(category),
                            .message = std::move(message)});
     };
+    // As the writer counts them: the audio files that clips play. A missing video is told by the file count.
     const std::vector<std::string> sources = clipSources(session);
     const std::set<std::string_view> played(sources.begin(), sources.end());
-    std::set<std::string_view> videos;
-    for (const ZelVideoClip& clip : session.videoClips) videos.insert(clip.sourceFile);
     for (const PTXMissingFile& file : preflight.missing) {
-        const bool isVideo = file.kind == PTXMissingFileKind::video;
-        if (!(isVideo ? videos : played).contains(file.name)) continue;
-        add(offlineFilesCategory, fmt::format("'{}' is played by {} clips but was not found: it will be offline",
-                                              file.name, isVideo ? "video" : "audio"));
+        if (file.kind != PTXMissingFileKind::audio || !played.contains(file.name)) continue;
+        add(offlineFilesCategory,
+            fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name));
     }
     for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData))
         add(warning.category, std::move(warning.text));
