@@ -300,7 +300,7 @@ QWidget* MainWindow::buildBugReportLink() {
     report->setFont(underlined);
     report->setStyleSheet("QPushButton { border: none; padding: 0; }");
     connect(report, &QPushButton::clicked, this, [this] {
-        model_.fillBugReportContext();
+        model_.shareBugReportContext();
         openBugReportMail();
     });
     return report;

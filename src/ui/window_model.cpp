@@ -170,7 +170,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
                 model.pathOverrides.clear();
                 model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
                 model.isAnalyzing = false;
-                model.fillBugReportContext();
+                model.shareBugReportContext();
             });
         } catch (const std::exception& error) {
             post(
@@ -248,7 +248,7 @@ void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
     lastErrorText = message;
     hideAnalysisStatus();
     isAnalyzing = false;
-    fillBugReportContext();
+    shareBugReportContext();
 }
 
 void WindowModel::startPTXAnalysis(uint64_t load) {
@@ -291,7 +291,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 model.pathOverrides.clear();
                 model.setAnalysisStatusThenHide("Ready", ptxReadySummary(*model.ptxStats, model.preflightResult));
                 model.isAnalyzing = false;
-                model.fillBugReportContext();
+                model.shareBugReportContext();
             });
         } catch (const std::exception& error) {
             post(
@@ -576,7 +576,7 @@ void WindowModel::finishRun(uint64_t load, const std::string& output, std::optio
         errorAlert = failure;
     }
     isConverting = false;
-    fillBugReportContext();
+    shareBugReportContext();
 }
 
 // Relinking.
@@ -613,13 +613,11 @@ void WindowModel::dismissOverwriteAlert() {
 
 // The bug report.
 
-void WindowModel::fillBugReportContext() const {
-    BugReportContext& context = BugReportContext::shared();
-    context = BugReportContext{};
-    context.inputPath = inputPath;
-    context.outputPath = output().outputPath();
-    if (inputPath) context.direction = isRPPInput() ? "RPP→PTX" : "PTX→RPP";
+namespace {
 
+/// The session's counts, and the version of Pro Tools that saved it.
+void describeSession(BugReportContext& context, const std::optional<ptx::read::PTXStats>& ptxStats,
+                     const std::optional<RPPPreflightReport>& rppReport) {
     if (ptxStats) {
         std::vector<std::string> parts{fmt::format("{} tracks", ptxStats->trackCount),
                                        fmt::format("{} clips", ptxStats->clipCount),
@@ -639,51 +637,68 @@ void WindowModel::fillBugReportContext() const {
         context.sessionSummary = fmt::format("{} tracks, {} clips, {} Hz", rppReport->trackCount, rppReport->clipCount,
                                              rppReport->sessionSampleRate);
     }
+}
 
-    if (preflightResult) {
-        const size_t linked = preflightResult->resolved.size();
-        const size_t missing = preflightResult->missing.size();
-        if (linked + missing > 0)
-            context.fileLinkSummary = fmt::format("{} linked, {} missing of {}", linked, missing, linked + missing);
-        for (const auto& anomaly : preflightResult->anomalies) context.anomalies.push_back(anomaly.message);
-        for (const auto& file : preflightResult->missing)
-            context.missingFiles.push_back(file.name + " (" + file.fileExtension + ")");
-        const PreflightFileReport& report = preflightResult->fileReport;
-        for (const PreflightFileCategoryID category : report.categories()) {
-            const auto entries = report.entriesIn(category);
-            BugReportContext::Section section;
-            section.sectionTitle =
-                category == PreflightFileCategoryID::noChannelMask ? "Compatibility warnings" : "Automatic conversions";
-            section.header =
-                fmt::format("{}: {} file{}", describe(category).title, entries.size(), entries.size() == 1 ? "" : "s");
-            for (const PreflightFileEntry& entry : entries) {
-                std::vector<std::string> parts;
-                if (entry.channelCount >= 1) parts.push_back(fmt::format("{}ch", entry.channelCount));
-                if (entry.sampleRate >= 1) parts.push_back(fmt::format("{}Hz", entry.sampleRate));
-                if (!entry.fromText.empty()) parts.push_back(entry.fromText);
-                if (!entry.toText.empty()) parts.push_back(entry.toText);
-                section.items.push_back(parts.empty() ? entry.name
-                                                      : entry.name + " — " + fmt::format("{}", fmt::join(parts, ", ")));
-            }
-            context.preflightSections.push_back(std::move(section));
-        }
+/// "a.wav — 2ch, 48000Hz, ...": one file of the media work.
+std::string fileEntryLine(const PreflightFileEntry& entry) {
+    std::vector<std::string> parts;
+    if (entry.channelCount >= 1) parts.push_back(fmt::format("{}ch", entry.channelCount));
+    if (entry.sampleRate >= 1) parts.push_back(fmt::format("{}Hz", entry.sampleRate));
+    if (!entry.fromText.empty()) parts.push_back(entry.fromText);
+    if (!entry.toText.empty()) parts.push_back(entry.toText);
+    return parts.empty() ? entry.name : entry.name + " — " + fmt::format("{}", fmt::join(parts, ", "));
+}
+
+/// The files found and missing, the mapping issues and the media work, a section to each category.
+void describePreflight(BugReportContext& context, const PTXPreflightResult& preflight) {
+    const size_t linked = preflight.resolved.size();
+    const size_t missing = preflight.missing.size();
+    if (linked + missing > 0)
+        context.fileLinkSummary = fmt::format("{} linked, {} missing of {}", linked, missing, linked + missing);
+    for (const auto& anomaly : preflight.anomalies) context.anomalies.push_back(anomaly.message);
+    for (const auto& file : preflight.missing)
+        context.missingFiles.push_back(file.name + " (" + file.fileExtension + ")");
+    const PreflightFileReport& report = preflight.fileReport;
+    for (const PreflightFileCategoryID category : report.categories()) {
+        const auto entries = report.entriesIn(category);
+        BugReportContext::Section section;
+        section.sectionTitle =
+            category == PreflightFileCategoryID::noChannelMask ? "Compatibility warnings" : "Automatic conversions";
+        section.header =
+            fmt::format("{}: {} file{}", describe(category).title, entries.size(), entries.size() == 1 ? "" : "s");
+        for (const PreflightFileEntry& entry : entries) section.items.push_back(fileEntryLine(entry));
+        context.preflightSections.push_back(std::move(section));
     }
-    if (rppReport) {
-        const auto content = preflightPanelContent(std::nullopt, rppReport);
-        const auto section = [&](const PreflightPanelContent::Entries& entries, std::string_view header,
-                                 std::string_view noun) {
-            if (entries.empty()) return;
-            BugReportContext::Section added{
-                "Compatibility warnings",
-                fmt::format("{}{} {}{}", header, entries.size(), noun, entries.size() == 1 ? "" : "s"),
-                {}};
-            for (const auto& entry : entries)
-                added.items.push_back(entry.track.value_or("(unnamed)") + " — " + entry.message);
-            context.preflightSections.push_back(std::move(added));
-        };
-        section(content.mixedFormatEntries, "Mixed-format track split: ", "track");
-        section(content.folderEntries, "Folder track with clips: ", "folder");
-    }
+}
+
+/// The tracks that a REAPER project's conversion splits, and the folders that carry clips.
+void describeReport(BugReportContext& context, const RPPPreflightReport& report) {
+    const auto content = preflightPanelContent(std::nullopt, report);
+    const auto section = [&](const PreflightPanelContent::Entries& entries, std::string_view header,
+                             std::string_view noun) {
+        if (entries.empty()) return;
+        BugReportContext::Section added{
+            "Compatibility warnings",
+            fmt::format("{}{} {}{}", header, entries.size(), noun, entries.size() == 1 ? "" : "s"),
+            {}};
+        for (const auto& entry : entries)
+            added.items.push_back(entry.track.value_or("(unnamed)") + " — " + entry.message);
+        context.preflightSections.push_back(std::move(added));
+    };
+    section(content.mixedFormatEntries, "Mixed-format track split: ", "track");
+    section(content.folderEntries, "Folder track with clips: ", "folder");
+}
+
+}  // namespace
+
+BugReportContext WindowModel::fillBugReportContext() const {
+    BugReportContext context;
+    context.inputPath = inputPath;
+    context.outputPath = output().outputPath();
+    if (inputPath) context.direction = isRPPInput() ? "RPP→PTX" : "PTX→RPP";
+    describeSession(context, ptxStats, rppReport);
+    if (preflightResult) describePreflight(context, *preflightResult);
+    if (rppReport) describeReport(context, *rppReport);
 
     if (!statusMessage.empty()) context.lastStatus = statusMessage;
     context.lastError = lastErrorText;
@@ -692,6 +707,9 @@ void WindowModel::fillBugReportContext() const {
     if (keepMutedClips) options.emplace_back("muted");
     options.push_back(fmt::format("routing={}", settings.integer("routingMode")));
     context.optionsSummary = fmt::format("{}", fmt::join(options, ", "));
+    return context;
 }
+
+void WindowModel::shareBugReportContext() { BugReportContext::shared() = fillBugReportContext(); }
 
 }  // namespace quorvel::ui

@@ -11,6 +11,7 @@
 #include "preflight/preflight.hpp"
 #include "ptx/read/stats.hpp"
 #include "rpp/read/project.hpp"
+#include "ui/bug_report.hpp"
 #include "ui/output_location.hpp"
 #include "ui/window_settings.hpp"
 
@@ -97,8 +98,10 @@ public:
     /// What a run hands the converter: the files the preflight found elsewhere, then the user's links.
     std::map<std::string, std::string> runOverrides() const;
 
-    /// Writes the bug-report context from the state as it is.
-    void fillBugReportContext() const;
+    /// The bug-report context of the state as it is.
+    BugReportContext fillBugReportContext() const;
+    /// Makes it the context that the bug-report mail sends.
+    void shareBugReportContext();
 
     void dismissErrorAlert();
     void dismissNotice();

@@ -329,8 +329,7 @@ TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
     const TemporaryDirectory folder;
     Settings store(folder.path() + "/settings.json");
     WindowModel model(store, {});
-    model.fillBugReportContext();
-    const BugReportContext& context = BugReportContext::shared();
+    BugReportContext context = model.fillBugReportContext();
     EXPECT_EQ(context.inputPath, std::nullopt);
     EXPECT_EQ(context.direction, std::nullopt);
     EXPECT_EQ(context.fileLinkSummary, std::nullopt);
@@ -341,7 +340,7 @@ TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
     model.rppReport = RPPPreflightReport{};
     model.rppReport->entries = {
         {RPPPreflightReport::Entry::Severity::warning, "Mixed-format track", "Drums", {}, {}, "split"}};
-    model.fillBugReportContext();
+    context = model.fillBugReportContext();
     EXPECT_EQ(context.direction, "RPP→PTX");
     EXPECT_EQ(context.outputPath, "/S/Mix.ptx");
     EXPECT_EQ(context.sessionSummary, "0 tracks, 0 clips, 0 Hz");
