@@ -591,6 +591,9 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
         updated.resolved[index] = path;
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
+    // A relinked file is no longer offline.
+    if (cachedSession)
+        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
     preflightResult = std::move(updated);
     ++preflightVersion;
     notify();

@@ -248,6 +248,7 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     ASSERT_NE(wantedAt, missing.end());
     const PTXMissingFile wanted = *wantedAt;
     const size_t missingBefore = window.model().preflightResult->missing.size();
+    const auto offlineBefore = window.model().offlineCount();
     const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
 
     auto* relink = window.window.findChild<QPushButton*>("relinkButton");
@@ -270,6 +271,8 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     }
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     EXPECT_EQ(window.model().preflightResult->missing.size(), missingBefore - 1);
+    ASSERT_TRUE(offlineBefore);
+    EXPECT_EQ(window.model().offlineCount(), *offlineBefore - 1);
     EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
