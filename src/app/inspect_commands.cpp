@@ -114,6 +114,9 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
             {"missing", missingAudio},
             {"videoMissingCount", missingVideo.size()},
             {"videoMissing", missingVideo},
+            // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.
+            {"poolAudioFileCount", result.fileCount(PTXMissingFileKind::audio)},
+            {"poolVideoFileCount", result.fileCount(PTXMissingFileKind::video)},
             {"categories", categories}};
 }
 

@@ -45,6 +45,11 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     if (job.willWrite) job.willWrite();
     writeOutputFile(job.output, written.text);
     result.copyFailures = std::move(written.copyFailures);
+    result.trackCount = written.trackCount;
+    result.skippedTracks = written.skippedTracks;
+    result.unlistedTracks = written.unlistedTracks;
+    result.playedFileCount = written.playedFileCount;
+    result.offlineFiles = std::move(written.offlineFiles);
     return result;
 }
 

@@ -31,6 +31,11 @@ struct RPPJob {
 struct RPPResult {
     std::vector<std::string> copyFailures;
     std::vector<std::string> warnings;  ///< What the reader left behind and the writer warned of, unlogged.
+    size_t trackCount = 0;
+    size_t skippedTracks = 0;   ///< Left out by the options.
+    size_t unlistedTracks = 0;  ///< Not in the session's track list.
+    size_t playedFileCount = 0;
+    std::vector<std::string> offlineFiles;  ///< Files that clips play which were not found.
 };
 
 /// The options of a conversion that was given none, with the stored folder names.

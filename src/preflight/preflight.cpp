@@ -1,5 +1,6 @@
 #include "preflight/preflight.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "model/media_types.hpp"
@@ -28,6 +29,7 @@ std::optional<std::string> inFolder(const std::optional<std::string>& folder, co
 
 /// Takes the first of the places where something exists, else lists the file as missing.
 void locate(PTXMissingFile file, std::initializer_list<std::optional<std::string>> places, PTXPreflightResult& result) {
+    if (file.kind == PTXMissingFileKind::video) result.videoIndexes.insert(file.index);
     for (const auto& place : places) {
         if (!place || !fileExists(*place)) continue;
         result.resolved[file.index] = *place;
@@ -69,6 +71,18 @@ std::string dottedExtension(std::string_view name) {
 
 std::vector<std::string> PTXPreflightResult::resolvedPaths() const {
     return mapped(resolved, [](const auto& entry) { return entry.second; });
+}
+
+size_t PTXPreflightResult::fileCount(PTXMissingFileKind kind) const {
+    size_t count = missingCount(kind);
+    for (const auto& [index, path] : resolved) {
+        if (videoIndexes.contains(index) == (kind == PTXMissingFileKind::video)) ++count;
+    }
+    return count;
+}
+
+size_t PTXPreflightResult::missingCount(PTXMissingFileKind kind) const {
+    return std::ranges::count(missing, kind, &PTXMissingFile::kind);
 }
 
 PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& audioFolder,

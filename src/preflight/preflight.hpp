@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 
+#include "model/report.hpp"
 #include "preflight/anomalies.hpp"
 #include "preflight/file_scanner.hpp"
 #include "ptx/read/parser.hpp"
@@ -30,6 +32,7 @@ std::string dottedExtension(std::string_view name);
 struct PTXPreflightResult {
     std::map<int64_t, std::string> resolved;  ///< The paths of the files found, by index.
     std::vector<PTXMissingFile> missing;
+    std::set<int64_t> videoIndexes;  ///< The keys of the video files, found or not.
 
     /// Those found where a conversion would not look, by the name that the session uses: they must be relinked.
     std::map<std::string, std::string> foundElsewhere;
@@ -37,8 +40,12 @@ struct PTXPreflightResult {
     // For the caller to fill.
     std::vector<PTXMappingAnomaly> anomalies;
     PreflightFileReport fileReport;
+    std::vector<RPPPreflightReport::Entry> sessionWarnings;  ///< What a conversion will warn of about the session.
 
     std::vector<std::string> resolvedPaths() const;
+    /// The files of each kind, found or not.
+    size_t fileCount(PTXMissingFileKind kind) const;
+    size_t missingCount(PTXMissingFileKind kind) const;
 };
 
 /// Audio is looked for in its folder, by identity and then by name, and last at its recorded path. Video is looked for

@@ -10,8 +10,11 @@ const BuildSettings& buildSettings() {
 }
 
 std::string versionText() {
-    const auto known = [](const std::string& text) { return text.empty() ? std::string("?") : text; };
-    return "v" + known(buildSettings().version) + " (" + known(buildSettings().buildNumber) + ")";
+    const BuildSettings& build = buildSettings();
+    if (build.version.empty()) return "Version not set in this build";
+    std::string text = "v" + build.version;
+    if (!build.buildNumber.empty()) text += " (" + build.buildNumber + ")";
+    return text;
 }
 
 }  // namespace quorvel::ui

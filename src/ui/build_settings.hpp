@@ -19,7 +19,7 @@ struct BuildSettings {
 
 const BuildSettings& buildSettings();
 
-/// "v1.0.0 (57)", with "?" for what the build does not know.
+/// "v1.0.0 (57)", or "v1.0.0" when the build has no number.
 std::string versionText();
 
 }  // namespace quorvel::ui

@@ -39,13 +39,14 @@ bool hasDisplay() {
 }
 
 quorvel::ui::Desktop systemDesktop() {
-    return {
-        .openFolder =
-            [](const std::string& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(quorvel::ui::qt(folder))); },
-        .openAddress =
-            [](const std::string& address) {
-                if (!address.empty()) QDesktopServices::openUrl(QUrl(quorvel::ui::qt(address)));
-            }};
+    return {.openFolder =
+                [](const std::string& folder) {
+                    return QDesktopServices::openUrl(QUrl::fromLocalFile(quorvel::ui::qt(folder)));
+                },
+            .openAddress =
+                [](const std::string& address) {
+                    if (!address.empty()) QDesktopServices::openUrl(QUrl(quorvel::ui::qt(address)));
+                }};
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ MainWindow::MainWindow(Settings& store, Desktop desktop) : model_(store, std::mo
     build();
     buildMenus();
     refresh();
-    if (model_.settings.flag("autoCheckUpdates")) runUpdateCheck(true);
+    if (model_.settings.flag("autoCheckUpdates") && !buildSettings().updateServiceURL.empty()) runUpdateCheck(true);
 }
 
 MainWindow::~MainWindow() { model_.changed = nullptr; }
@@ -245,24 +245,13 @@ void MainWindow::build() {
     auto* corner = new QHBoxLayout;
     corner->setSpacing(4);
     auto* version = plainLabel(versionText(), TextStyle::tiny, Tone::tertiary);
+    version->setObjectName("versionLabel");
     corner->addWidget(version);
-    corner->addWidget(plainLabel("·", TextStyle::tiny, Tone::tertiary));
-    auto* report = new QPushButton("Report a bug");
-    report->setFlat(true);
-    report->setCursor(Qt::PointingHandCursor);
-    applyTextStyle(report, TextStyle::tiny);
-    applyTone(report, Tone::tertiary);
-    QFont underlined = report->font();
-    underlined.setUnderline(true);
-    report->setFont(underlined);
-    report->setStyleSheet("QPushButton { border: none; padding: 0; }");
-    connect(report, &QPushButton::clicked, this, [this] {
-        model_.fillBugReportContext();
-        openBugReportMail();
-    });
-    report->setEnabled(!buildSettings().supportAddress.empty());
-    if (!report->isEnabled()) report->setToolTip("This build has no address for bug reports.");
-    corner->addWidget(report);
+    // A build without an address for bug reports offers no link that would do nothing.
+    if (!buildSettings().supportAddress.empty()) {
+        corner->addWidget(plainLabel("·", TextStyle::tiny, Tone::tertiary));
+        corner->addWidget(buildBugReportLink());
+    }
     corner->addStretch();
     gearButton_ = new QToolButton;
     gearButton_->setText("⚙");
@@ -297,6 +286,24 @@ void MainWindow::build() {
     setCentralWidget(central);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     buildOverlay();
+}
+
+QWidget* MainWindow::buildBugReportLink() {
+    auto* report = new QPushButton("Report a bug");
+    report->setObjectName("bugReportLink");
+    report->setFlat(true);
+    report->setCursor(Qt::PointingHandCursor);
+    applyTextStyle(report, TextStyle::tiny);
+    applyTone(report, Tone::tertiary);
+    QFont underlined = report->font();
+    underlined.setUnderline(true);
+    report->setFont(underlined);
+    report->setStyleSheet("QPushButton { border: none; padding: 0; }");
+    connect(report, &QPushButton::clicked, this, [this] {
+        model_.shareBugReportContext();
+        openBugReportMail();
+    });
+    return report;
 }
 
 QWidget* MainWindow::buildInputGroup() {
@@ -449,7 +456,18 @@ QWidget* MainWindow::buildActionRow() {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(convertButton_, &QPushButton::clicked, this, [this] { model_.convertButtonAction(); });
     layout->addWidget(convertButton_, 1);
-    return row;
+
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(row);
+    convertBlocked_ = plainLabel("", TextStyle::caption);
+    convertBlocked_->setObjectName("convertBlockedReason");
+    convertBlocked_->setWordWrap(true);
+    applyColour(convertBlocked_, red());
+    column->addWidget(convertBlocked_);
+    return box;
 }
 
 QWidget* MainWindow::buildStatusArea() {
@@ -540,23 +558,28 @@ void MainWindow::buildMenus() {
         about.setTextFormat(Qt::RichText);
         about.exec();
     });
-    application->addAction("Check for Updates...", this, [this] { runUpdateCheck(false); });
-    QAction* automatic = application->addAction("Check for Updates Automatically");
-    automatic->setCheckable(true);
-    automatic->setChecked(model_.settings.flag("autoCheckUpdates"));
-    connect(automatic, &QAction::toggled, this, [this](bool on) { model_.setSetting("autoCheckUpdates", on); });
+    // What this build has no address for is not offered: it could only fail.
+    if (!buildSettings().updateServiceURL.empty()) {
+        application->addAction("Check for Updates...", this, [this] { runUpdateCheck(false); });
+        QAction* automatic = application->addAction("Check for Updates Automatically");
+        automatic->setCheckable(true);
+        automatic->setChecked(model_.settings.flag("autoCheckUpdates"));
+        connect(automatic, &QAction::toggled, this, [this](bool on) { model_.setSetting("autoCheckUpdates", on); });
+    }
     application->addSeparator();
     application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
 
+    if (buildSettings().supportAddress.empty() && buildSettings().feedbackURL.empty()) return;
     QMenu* help = menuBar()->addMenu("Help");
-    // The menu sends the context as the window last left it.
-    QAction* bugReport =
+    if (!buildSettings().supportAddress.empty()) {
+        // The menu sends the context as the window last left it.
         help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, &MainWindow::openBugReportMail);
-    bugReport->setEnabled(!buildSettings().supportAddress.empty());
-    QAction* feedback = help->addAction("Feedback (Telegram)", this, [this] {
-        if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
-    });
-    feedback->setEnabled(!buildSettings().feedbackURL.empty());
+    }
+    if (!buildSettings().feedbackURL.empty()) {
+        help->addAction("Feedback (Telegram)", this, [this] {
+            if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
+        });
+    }
 }
 
 void MainWindow::openBugReportMail() {
@@ -805,7 +828,10 @@ void MainWindow::refreshActions() {
     if (offline) offline_->setText(qt(fmt::format("({} offline)", *offline)));
     convertButton_->setEnabled(model_.convertButtonEnabled());
     convertTitle_->setEnabled(convertButton_->isEnabled());
-    convertButton_->setToolTip(qt(model_.convertButtonHelp()));
+    const auto blocked = model_.convertBlockedReason();
+    convertBlocked_->setVisible(blocked.has_value());
+    convertBlocked_->setText(qt(blocked.value_or("")));
+    convertButton_->setToolTip(qt(blocked.value_or(model_.convertButtonHelp())));
     convertButton_->setMinimumWidth(convertButton_->layout()->sizeHint().width());
 }
 
@@ -820,6 +846,17 @@ void MainWindow::refreshAlerts() {
         }
         if (errorBox_->informativeText() != qt(*model_.errorAlert))
             errorBox_->setInformativeText(qt(*model_.errorAlert));
+    }
+    if (model_.notice && !noticeBox_) {
+        noticeBox_ = alertBox(QMessageBox::Information, model_.notice->title, model_.notice->message, this);
+        noticeBox_->setObjectName("noticeAlert");
+        if (!model_.notice->details.empty()) noticeBox_->setDetailedText(qt(model_.notice->details));
+        noticeBox_->addButton(QMessageBox::Ok);
+        connect(noticeBox_, &QMessageBox::finished, this, [this] {
+            noticeBox_ = nullptr;  // It is deleted later; the next notice needs a box of its own.
+            model_.dismissNotice();
+        });
+        noticeBox_->open();
     }
     if (model_.showOverwriteAlert && !overwriteBox_) {
         const auto output = model_.output().outputPath();

@@ -46,6 +46,7 @@ protected:
 private:
     void build();
     void buildMenus();
+    QWidget* buildBugReportLink();
     QWidget* buildInputGroup();
     QWidget* buildOutputGroup();
     QWidget* buildActionRow();
@@ -93,6 +94,7 @@ private:
     QPushButton* convertButton_ = nullptr;
     QLabel* convertTitle_ = nullptr;
     QLabel* offline_ = nullptr;
+    QLabel* convertBlocked_ = nullptr;
     QProgressBar* convertSpinner_ = nullptr;
     QWidget* statusArea_ = nullptr;
     QLabel* statusFirst_ = nullptr;
@@ -109,6 +111,7 @@ private:
     bool cardShown_ = false;
     QPointer<QMessageBox> errorBox_;
     QPointer<QMessageBox> overwriteBox_;
+    QPointer<QMessageBox> noticeBox_;
     QPointer<RelinkSheet> relinkSheet_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/output_location.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "media/folder_names.hpp"
 #include "support/paths.hpp"
@@ -116,13 +117,15 @@ std::string OutputContext::outputModeExplanation() const {
 
 std::string OutputContext::bundleContentsText() const {
     const std::string bundle = orPlaceholder(effectiveBundleName(), "<bundle>");
-    const std::string session = bundle + "." + outputExtension();
-    const std::string audio = audioFolderName();
-    const std::string video = videoFolderName();
-    const auto quoted = [](const std::string& text) { return "`" + text + "`"; };
-    std::string text = "Will create " + quoted(bundle + "/") + " containing " + quoted(session);
-    if (audio == video) return text + " and " + quoted(audio + "/") + ".";
-    return text + ", " + quoted(audio + "/") + ", and " + quoted(video + "/") + ".";
+    std::vector<std::string> items{bundle + "." + outputExtension()};
+    const std::string audio = audioFolderName() + "/";
+    const std::string video = videoFolderName() + "/";
+    if (audioFileCount.value_or(1) > 0) items.push_back(audio);
+    const bool copiesVideo = settings.flag("copyVideoStandalone") && videoFileCount.value_or(1) > 0;
+    if (copiesVideo && std::ranges::find(items, video) == items.end()) items.push_back(video);
+    std::string list = items.front();
+    for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
+    return "Will create " + bundle + "/ containing " + list + ".";
 }
 
 }  // namespace quorvel::ui

@@ -16,6 +16,9 @@ struct OutputContext {
     const WindowSettings& settings;
     const std::optional<std::string>& inputPath;
     const std::optional<PTXPreflightResult>& preflight;
+    /// What the loaded file plays, once it is known: a bundle holds a folder only for media that it has.
+    std::optional<int64_t> audioFileCount = std::nullopt;
+    std::optional<int64_t> videoFileCount = std::nullopt;
 
     bool isRPPInput() const;
     bool isPTXInput() const;
@@ -43,6 +46,7 @@ struct OutputContext {
     /// Whether the converter will make files of its own beside a linked project.
     bool needsDerivativeFiles() const;
     std::string outputModeExplanation() const;
+    /// "Will create Reel1/ containing Reel1.rpp and Media/.": what a bundle will hold, and no folder that stays empty.
     std::string bundleContentsText() const;
 };
 

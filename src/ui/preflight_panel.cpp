@@ -237,7 +237,8 @@ void buildPreflightPanel(QVBoxLayout* column, const std::optional<PTXPreflightRe
                          const std::optional<RPPPreflightReport>& report, const std::function<void()>& openRelink) {
     const PreflightPanelContent content = preflightPanelContent(preflight, report);
     if (preflight) {
-        if (const std::string count = fileCountText(*preflight); !count.empty()) {
+        // A project's files are those that its items play; a session's are those of its pool, played or not.
+        if (const std::string count = fileCountText(*preflight, report ? "" : "Pool: "); !count.empty()) {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             const bool missing = !preflight->missing.empty();

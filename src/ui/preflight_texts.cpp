@@ -84,7 +84,8 @@ std::string folderWithClipsRowText(size_t count) {
 }
 
 std::string conversionWarningRowText(const std::string& title, size_t count) {
-    return fmt::format("{} — {} clip{}", title, count, pluralS(count));
+    // Entries are about tracks, clips or files alike, so the count names none of them.
+    return fmt::format("{} — {} warning{}", title, count, pluralS(count));
 }
 
 }  // namespace quorvel::ui

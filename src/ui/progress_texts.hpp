@@ -11,7 +11,20 @@ namespace quorvel::ui {
 /// Empty without a count or with a total of 0.
 std::optional<double> progressFraction(const std::string& text);
 
-/// "12 tracks, 340 clips, 25 fades, 4 auto tracks": what a converted session held.
-std::string hubSessionSummary(const ZelSession& session);
+/// The tracks of a written project, and those of the session that it left out.
+struct WrittenTracks {
+    size_t written = 0;
+    size_t skipped = 0;   ///< By the options.
+    size_t unlisted = 0;  ///< Not in the session's track list.
+};
+
+/// "12 tracks written, 340 clips, 25 fades, 4 auto tracks", then the tracks left out and why: what a converted
+/// session held and what of it the project has.
+std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks);
+
+/// "5 tracks written from the project's 4 and its master, 40 files, 48000 Hz": what a written Pro Tools session
+/// holds, beside what the project held.
+std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, size_t files,
+                                int64_t sampleRate);
 
 }  // namespace quorvel::ui

@@ -136,7 +136,38 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(buildHeader());
+    column->addWidget(divider());
 
+    auto* main = new QHBoxLayout;
+    main->setSpacing(0);
+    main->addWidget(buildMissingList(), 1);
+    auto* separator = new QFrame;
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    main->addWidget(separator);
+
+    auto* right = new QWidget;
+    right->setMinimumWidth(360);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(12, 12, 12, 12);
+    rightColumn->setSpacing(12);
+    rightColumn->addLayout(buildOptions());
+    rightColumn->addWidget(divider());
+    rightColumn->addLayout(buildSearchAreas());
+    rightColumn->addWidget(divider());
+    rightColumn->addLayout(buildCandidates(), 1);
+    main->addWidget(right, 1);
+    column->addLayout(main, 1);
+
+    column->addWidget(divider());
+    column->addLayout(buildFooter());
+
+    refreshFolders();
+    refresh();
+}
+
+QLayout* RelinkSheet::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
     auto* title = new QLabel("Relink");
@@ -146,11 +177,10 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     status_ = plainLabel("", TextStyle::caption, Tone::secondary);
     status_->setObjectName("relinkStatus");
     header->addWidget(status_);
-    column->addLayout(header);
-    column->addWidget(divider());
+    return header;
+}
 
-    auto* main = new QHBoxLayout;
-    main->setSpacing(0);
+QWidget* RelinkSheet::buildMissingList() {
     auto* left = new QWidget;
     left->setMinimumWidth(360);
     auto* leftColumn = new QVBoxLayout(left);
@@ -184,18 +214,10 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
         menu.addAction("Copy File Name", [name] { QGuiApplication::clipboard()->setText(name); });
         menu.exec(missingList_->viewport()->mapToGlobal(point));
     });
-    main->addWidget(left, 1);
-    auto* separator = new QFrame;
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    main->addWidget(separator);
+    return left;
+}
 
-    auto* right = new QWidget;
-    right->setMinimumWidth(360);
-    auto* rightColumn = new QVBoxLayout(right);
-    rightColumn->setContentsMargins(12, 12, 12, 12);
-    rightColumn->setSpacing(12);
-
+QLayout* RelinkSheet::buildOptions() {
     auto* options = new QVBoxLayout;
     options->setSpacing(6);
     options->addWidget(groupTitle("Linking Options"));
@@ -226,9 +248,10 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     matchDuration_->setChecked(state_.options.matchDuration);
     connect(matchFormat_, &QCheckBox::toggled, this, [this](bool on) { state_.options.matchFormat = on; });
     connect(matchDuration_, &QCheckBox::toggled, this, [this](bool on) { state_.options.matchDuration = on; });
-    rightColumn->addLayout(options);
-    rightColumn->addWidget(divider());
+    return options;
+}
 
+QLayout* RelinkSheet::buildSearchAreas() {
     auto* areas = new QVBoxLayout;
     areas->setSpacing(6);
     auto* areasRow = new QHBoxLayout;
@@ -253,9 +276,10 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     searching_->setMaximumHeight(8);
     searching_->setTextVisible(false);
     areas->addWidget(searching_);
-    rightColumn->addLayout(areas);
-    rightColumn->addWidget(divider());
+    return areas;
+}
 
+QLayout* RelinkSheet::buildCandidates() {
     auto* candidatesBox = new QVBoxLayout;
     candidatesBox->setSpacing(6);
     candidatesBox->addWidget(groupTitle("Candidates"));
@@ -268,11 +292,10 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     candidates_->setSpacing(2);
     scroll->setWidget(list);
     candidatesBox->addWidget(scroll, 1);
-    rightColumn->addLayout(candidatesBox, 1);
-    main->addWidget(right, 1);
-    column->addLayout(main, 1);
+    return candidatesBox;
+}
 
-    column->addWidget(divider());
+QLayout* RelinkSheet::buildFooter() {
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
     footer->setSpacing(8);
@@ -286,10 +309,7 @@ RelinkSheet::RelinkSheet(std::vector<PTXMissingFile> missing, std::function<void
     commitButton_->setAutoDefault(false);
     connect(commitButton_, &QPushButton::clicked, this, &RelinkSheet::commitLinks);
     footer->addWidget(commitButton_);
-    column->addLayout(footer);
-
-    refreshFolders();
-    refresh();
+    return footer;
 }
 
 RelinkSheet::~RelinkSheet() { *alive_ = false; }

@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QListView;
 class QProgressBar;
 class QPushButton;
@@ -42,6 +43,14 @@ protected:
     void reject() override;
 
 private:
+    // The parts of the sheet, top to bottom and left to right.
+    QLayout* buildHeader();
+    QWidget* buildMissingList();
+    QLayout* buildOptions();
+    QLayout* buildSearchAreas();
+    QLayout* buildCandidates();
+    QLayout* buildFooter();
+
     void refresh();
     void refreshFolders();
     void refreshCandidates();

@@ -1,6 +1,7 @@
 #include "ui/summary_texts.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include "ui/preflight_texts.hpp"
 
@@ -12,9 +13,23 @@ std::string videoLine(int64_t tracks, int64_t clips, int64_t files) {
     return fmt::format("Video: {} track{}, {} clip{}, {} file{}", tracks, s(tracks), clips, s(clips), files, s(files));
 }
 
+std::string filesText(size_t count, std::string_view kind) {
+    return fmt::format("{} {} file{}", count, kind, count == 1 ? "" : "s");
+}
+
+/// "3 audio files and 1 video file", of those missing.
+std::string missingFilesText(const PTXPreflightResult& preflight) {
+    std::vector<std::string> parts;
+    for (const auto& [kind, noun] :
+         {std::pair{PTXMissingFileKind::audio, "audio"}, {PTXMissingFileKind::video, "video"}}) {
+        if (const size_t missing = preflight.missingCount(kind)) parts.push_back(filesText(missing, noun));
+    }
+    return fmt::format("{}", fmt::join(parts, " and "));
+}
+
 std::string missingLine(const std::optional<PTXPreflightResult>& preflight) {
     if (!preflight || preflight->missing.empty()) return "";
-    return fmt::format("\n⚠ {} missing — Relink", preflight->missing.size());
+    return fmt::format("\n⚠ {} missing — Relink", missingFilesText(*preflight));
 }
 
 }  // namespace
@@ -35,7 +50,7 @@ std::vector<std::string> ptxSummaryLines(const ptx::read::PTXStats& stats) {
 
     std::string counts =
         fmt::format("{} tracks, {} clips, {} fades", stats.trackCount, stats.clipCount, stats.fadeCount);
-    if (stats.audioFileCount >= 1) counts += fmt::format(", {} files", stats.audioFileCount);
+    if (stats.audioFileCount >= 1) counts += fmt::format(", {} files played", stats.audioFileCount);
     if (stats.automationPointCount >= 1) counts += fmt::format(", {} vol points", stats.automationPointCount);
     if (stats.clipGainCount >= 1) counts += fmt::format(", {} clip gain", stats.clipGainCount);
     lines.push_back(counts);
@@ -71,7 +86,7 @@ std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
 
     std::string counts =
         fmt::format("{} tracks, {} clips, {} fades", report.trackCount, report.clipCount, report.fadeCount);
-    if (report.audioFileCount >= 1) counts += fmt::format(", {} files", report.audioFileCount);
+    if (report.audioFileCount >= 1) counts += fmt::format(", {} files played", report.audioFileCount);
     if (report.markerCount >= 1) counts += fmt::format(", {} markers", report.markerCount);
     lines.push_back(counts);
     if (report.videoTrackCount > 0 || report.videoClipCount > 0)
@@ -80,7 +95,7 @@ std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
 }
 
 std::string ptxReadySummary(const ptx::read::PTXStats& stats, const std::optional<PTXPreflightResult>& preflight) {
-    std::string text = fmt::format("{} tracks, {} clips\n{} fades, {} files", stats.trackCount, stats.clipCount,
+    std::string text = fmt::format("{} tracks, {} clips\n{} fades, {} files played", stats.trackCount, stats.clipCount,
                                    stats.fadeCount, stats.audioFileCount);
     text += missingLine(preflight);
     if (preflight && !preflight->anomalies.empty()) {
@@ -111,9 +126,14 @@ PreflightPanelContent preflightPanelContent(const std::optional<PTXPreflightResu
             list.push_back(category);
         }
     }
-    if (!report) return content;
-
     std::map<std::string, PreflightPanelContent::Entries> groups;  // Sorted by plain comparison of the texts.
+    if (preflight) {
+        for (const auto& entry : preflight->sessionWarnings) groups[entry.category].push_back(entry);
+    }
+    if (!report) {
+        content.warningGroups.assign(groups.begin(), groups.end());
+        return content;
+    }
     for (const auto& entry : report->entries) {
         using Severity = RPPPreflightReport::Entry::Severity;
         if (entry.category == reportCategories::wideTrack) ++content.wideTrackCount;
@@ -131,12 +151,18 @@ PreflightPanelContent preflightPanelContent(const std::optional<PTXPreflightResu
     return content;
 }
 
-std::string fileCountText(const PTXPreflightResult& preflight) {
-    const size_t missing = preflight.missing.size();
-    const size_t resolved = preflight.resolved.size();
-    if (missing + resolved == 0) return "";
-    if (missing == 0) return fmt::format("{} files linked", resolved);
-    return fmt::format("{} missing of {} files", missing, missing + resolved);
+std::string fileCountText(const PTXPreflightResult& preflight, std::string_view of) {
+    std::vector<std::string> parts;
+    for (const auto& [kind, noun] :
+         {std::pair{PTXMissingFileKind::audio, "audio"}, {PTXMissingFileKind::video, "video"}}) {
+        const size_t total = preflight.fileCount(kind);
+        if (total == 0) continue;
+        const size_t missing = preflight.missingCount(kind);
+        parts.push_back(missing == 0 ? filesText(total, noun) + " linked"
+                                     : fmt::format("{} missing of {}", missing, filesText(total, noun)));
+    }
+    if (parts.empty()) return "";
+    return std::string(of) + fmt::format("{}", fmt::join(parts, ", "));
 }
 
 std::string wideTrackText(size_t count) {

@@ -37,8 +37,12 @@ struct PreflightPanelContent {
 PreflightPanelContent preflightPanelContent(const std::optional<PTXPreflightResult>& preflight,
                                             const std::optional<RPPPreflightReport>& report);
 
-/// "3 missing of 88 files", or "88 files linked"; empty when the preflight counted no file.
-std::string fileCountText(const PTXPreflightResult& preflight);
+/// "Pool: 3 missing of 88 audio files, 1 video file linked", each kind apart, behind `of`, which says whose files
+/// they are; empty when the preflight counted no file.
+std::string fileCountText(const PTXPreflightResult& preflight, std::string_view of);
+
+/// The category of the preflight's warnings of files that clips play and that were not found.
+constexpr const char* offlineFilesCategory = "Offline files";
 
 /// "✗ 2 tracks with >10 channels — converter currently supports max 7.1.2"
 std::string wideTrackText(size_t count);

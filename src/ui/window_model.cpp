@@ -15,7 +15,9 @@
 #include "media/audio_info.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
+#include "rpp/map/mapping.hpp"
 #include "rpp/map/session.hpp"
+#include "rpp/write/composer.hpp"
 #include "support/paths.hpp"
 #include "ui/bug_report.hpp"
 #include "ui/progress_texts.hpp"
@@ -32,6 +34,18 @@ WindowModel::WindowModel(Settings& store, Desktop desktop)
     : settings(store), desktop(std::move(desktop)), liveness_(std::make_shared<Liveness>(Liveness{this})) {}
 
 WindowModel::~WindowModel() { liveness_->model = nullptr; }
+
+OutputContext WindowModel::output() const {
+    OutputContext context{settings, inputPath, preflightResult};
+    if (ptxStats) {
+        context.audioFileCount = ptxStats->audioFileCount;
+        context.videoFileCount = ptxStats->videoFileCount;
+    } else if (rppReport) {
+        context.audioFileCount = rppReport->audioFileCount;
+        context.videoFileCount = rppReport->videoFileCount;
+    }
+    return context;
+}
 
 void WindowModel::notify() const {
     if (changed) changed();
@@ -99,6 +113,11 @@ void WindowModel::loadInputFile(const std::string& path) {
     pathOverrides.clear();
     lastErrorText.reset();
     lastOutputPath.reset();
+    // Nothing of the previous session stays on screen; a run still going tells of itself when it ends.
+    if (!isConverting) {
+        statusMessage.clear();
+        progressFraction.reset();
+    }
     for (const char* stem : {"linkSessionName", "bundleNameOverride"}) {
         for (const bool rpp : {false, true}) {
             if (!settings.text(WindowSettings::perDirection(stem, rpp)).empty())
@@ -136,7 +155,10 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
         try {
             auto analysis = std::make_shared<Analysis>();
             analysis->project = std::make_shared<const rpp::RPPProject>(readProject(input));
-            (void)rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
+            const ZelSession session =
+                rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
+            // The run reports them too; the preflight is to say so first.
+            reportPluginsLeftBehind(session, analysis->report);
             analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
             analysis->preflight.fileReport = PreflightFileScanner::scan(analysis->preflight.resolvedPaths(), true,
                                                                         analysis->report.sessionSampleRate);
@@ -149,7 +171,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
                 model.pathOverrides.clear();
                 model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
                 model.isAnalyzing = false;
-                model.fillBugReportContext();
+                model.shareBugReportContext();
             });
         } catch (const std::exception& error) {
             post(
@@ -172,12 +194,52 @@ std::vector<std::string> clipSources(const ZelSession& session) {
     return sources;
 }
 
-/// Adds to the text of the alert at the end of a run what the writer of the file (a "session" or a "project") warned
-/// of, so that a file written without the user's data never passes for a clean conversion.
-void addWarningParagraph(std::string& text, std::string_view file, const std::vector<std::string>& warnings) {
-    if (warnings.empty()) return;
-    if (!text.empty()) text += "\n\n";
-    text += fmt::format("The {} was written with these warnings:\n\n{}", file, fmt::join(warnings, "\n"));
+/// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
+/// found, which will be offline, then what the writer leaves behind. In the order that the run reports them.
+std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession& session,
+                                                               const PTXPreflightResult& preflight,
+                                                               const TrackDataOptions& trackData) {
+    std::vector<RPPPreflightReport::Entry> entries;
+    const auto add = [&](std::string_view category, std::string message) {
+        entries.push_back({.severity = RPPPreflightReport::Entry::Severity::warning,
+                           .category = std::string(category),
+                           .message = std::move(message)});
+    };
+    // As the writer counts them: the audio files that clips play. A missing video is told by the file count.
+    const std::vector<std::string> sources = clipSources(session);
+    const std::set<std::string_view> played(sources.begin(), sources.end());
+    for (const PTXMissingFile& file : preflight.missing) {
+        if (file.kind != PTXMissingFileKind::audio || !played.contains(file.name)) continue;
+        add(offlineFilesCategory,
+            fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name));
+    }
+    for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData))
+        add(warning.category, std::move(warning.text));
+    return entries;
+}
+
+/// The longest list that an alert shows; its details hold the rest.
+constexpr size_t listedInAlert = 8;
+
+/// A heading and its lines, shortened to what an alert shows.
+void addSection(WindowModel::Notice& notice, const std::string& heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    notice.message += "\n\n" + heading;
+    for (size_t i = 0; i < std::min(lines.size(), listedInAlert); ++i) notice.message += "\n  " + lines[i];
+    if (lines.size() > listedInAlert)
+        notice.message += fmt::format("\n  … and {} more (see the details)", lines.size() - listedInAlert);
+    if (!notice.details.empty()) notice.details += "\n\n";
+    notice.details += heading + "\n" + fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+/// The alert of a run that wrote its file and warned, or nothing when it warned of nothing.
+std::optional<WindowModel::Notice> warningsNotice(
+    const std::string& output, const std::vector<std::pair<std::string, std::vector<std::string>>>& sections) {
+    WindowModel::Notice notice{.title = "Conversion succeeded",
+                               .message = lastPathComponent(output) + " was written, with these warnings:"};
+    for (const auto& [heading, lines] : sections) addSection(notice, heading, lines);
+    if (notice.details.empty()) return std::nullopt;
+    return notice;
 }
 
 }  // namespace
@@ -187,12 +249,13 @@ void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
     lastErrorText = message;
     hideAnalysisStatus();
     isAnalyzing = false;
-    fillBugReportContext();
+    shareBugReportContext();
 }
 
 void WindowModel::startPTXAnalysis(uint64_t load) {
     const std::string input = *inputPath;
-    runInBackground([post = poster(), input, load] {
+    const TrackDataOptions trackData = settings.ptToReaperTrackData();
+    runInBackground([post = poster(), input, trackData, load] {
         try {
             const ProgressCallback progress = [post, load](const std::string& text) {
                 post([text, load](WindowModel& model) {
@@ -223,6 +286,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
             preflight.anomalies =
                 PTXMappingAnomaly::detect(clipSources(*session), preflight.resolved.size() + preflight.missing.size());
             preflight.fileReport = PreflightFileScanner::scan(preflight.resolvedPaths(), false, 0);
+            preflight.sessionWarnings = foreseenSessionWarnings(*session, preflight, trackData);
             post([preflight = std::move(preflight), load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.preflightResult = preflight;
@@ -230,7 +294,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 model.pathOverrides.clear();
                 model.setAnalysisStatusThenHide("Ready", ptxReadySummary(*model.ptxStats, model.preflightResult));
                 model.isAnalyzing = false;
-                model.fillBugReportContext();
+                model.shareBugReportContext();
             });
         } catch (const std::exception& error) {
             post(
@@ -250,7 +314,16 @@ std::string WindowModel::convertButtonTitle() const {
 bool WindowModel::convertButtonEnabled() const {
     if (isConverting || isAnalyzing) return false;
     if (lastOutputPath) return true;
-    return inputPath && output().outputPath();
+    return inputPath && output().outputPath() && !convertBlockedReason();
+}
+
+std::optional<std::string> WindowModel::convertBlockedReason() const {
+    if (!inputPath || isAnalyzing || isConverting || lastOutputPath) return std::nullopt;
+    if (cachedSession || rppProject) return std::nullopt;
+    const std::string kind = isRPPInput() ? "project" : "session";
+    std::string reason = "The " + kind + " did not load, so there is nothing to convert";
+    if (lastErrorText) reason += ": " + *lastErrorText;
+    return reason;
 }
 
 std::string WindowModel::convertButtonHelp() const {
@@ -264,13 +337,25 @@ std::string WindowModel::convertButtonHelp() const {
 }
 
 std::optional<size_t> WindowModel::offlineCount() const {
-    if (lastOutputPath || !preflightResult || preflightResult->missing.empty()) return std::nullopt;
-    return preflightResult->missing.size();
+    if (lastOutputPath || !preflightResult) return std::nullopt;
+    // Every file of a project's preflight is one that its items play; a session's pool may hold more.
+    const size_t count = isRPPInput() ? preflightResult->missing.size()
+                                      : std::ranges::count(preflightResult->sessionWarnings, offlineFilesCategory,
+                                                           &RPPPreflightReport::Entry::category);
+    if (count == 0) return std::nullopt;
+    return count;
 }
 
 void WindowModel::convertButtonAction() {
     if (lastOutputPath && !isConverting) {
-        if (desktop.openFolder) desktop.openFolder(parentPath(*lastOutputPath));
+        const std::string folder = parentPath(*lastOutputPath);
+        if (!desktop.openFolder || !desktop.openFolder(folder)) {
+            notice =
+                Notice{.title = "Cannot show the folder",
+                       .message = "No file manager could be started to show the folder. The file was written to:\n\n" +
+                                  *lastOutputPath};
+            notify();
+        }
         return;
     }
     requestConversion();
@@ -278,7 +363,7 @@ void WindowModel::convertButtonAction() {
 
 void WindowModel::requestConversion() {
     const auto output = this->output().outputPath();
-    if (!output || !inputPath) return;
+    if (!output || !inputPath || convertBlockedReason()) return;
     try {
         refuseToReplaceInput(*inputPath, *output);
     } catch (const Error& error) {
@@ -322,6 +407,8 @@ void WindowModel::startConversion() {
             // The write reports it.
         }
     }
+    // Only a run leaves an error here: a session that did not load cannot be converted.
+    lastErrorText.reset();
     if (isRPPInput()) {
         startRPPToPTX(*output);
     } else {
@@ -381,19 +468,22 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             job.willWrite = [status] { status("Writing file..."); };
             RPPResult result = writeRPP(*session, job);
             result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
-            std::string failure;
-            if (!result.copyFailures.empty()) {
-                failure = "The project was written, but some media could not be copied:\n\n" +
-                          fmt::format("{}", fmt::join(result.copyFailures, "\n"));
-            }
-            addWarningParagraph(failure, "project", result.warnings);
-            post([summary = hubSessionSummary(*session), output = job.output, failure, load](WindowModel& model) {
+            auto warnings =
+                warningsNotice(job.output, {{fmt::format("Offline: {} of the {} files that clips play were not found:",
+                                                         result.offlineFiles.size(), result.playedFileCount),
+                                             result.offlineFiles},
+                                            {"Not copied, so the project plays the original:", result.copyFailures},
+                                            {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
+            const std::string summary = hubSessionSummary(
+                *session,
+                {.written = result.trackCount, .skipped = result.skippedTracks, .unlisted = result.unlistedTracks});
+            post([summary, output = job.output, warnings, load](WindowModel& model) {
                 model.progressFraction.reset();
-                model.finishRun(load, output, summary, failure, true);
+                model.finishRun(load, output, summary, warnings);
             });
         } catch (const std::exception& error) {
             post([message = std::string(error.what()), output = job.output, load](WindowModel& model) {
-                model.finishRun(load, output, std::nullopt, message, true);
+                model.finishRun(load, output, std::nullopt, std::nullopt, message);
             });
         }
     });
@@ -401,25 +491,13 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
-/// What the writer of the session warned of, among the entries of its report.
-std::vector<std::string> writerWarnings(const RPPPreflightReport& report) {
+/// The warnings and errors of a run's report, in its order.
+std::vector<std::string> reportWarnings(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
     for (const auto& entry : report.entries) {
-        if (entry.category == reportCategories::sessionWriter) lines.push_back(entry.message);
-    }
-    return lines;
-}
-
-/// The lines of a media stage's report that tell of files it could not prepare: its errors, and the audio and video
-/// files that it linked where it was to copy them.
-std::vector<std::string> mediaFailures(const RPPPreflightReport& report, size_t from) {
-    std::vector<std::string> lines;
-    for (size_t i = from; i < report.entries.size(); ++i) {
-        const auto& entry = report.entries[i];
-        const bool failedCopy =
-            entry.severity == RPPPreflightReport::Entry::Severity::warning &&
-            (entry.category == reportCategories::audioCopy || entry.category == reportCategories::videoCopy);
-        if (entry.severity == RPPPreflightReport::Entry::Severity::error || failedCopy) lines.push_back(entry.message);
+        // Files that are not on disk are told as a note, but they play nothing in the session.
+        if (entry.severity != RPPPreflightReport::Entry::Severity::info || entry.category.starts_with("Offline"))
+            lines.push_back(entry.description());
     }
     return lines;
 }
@@ -456,56 +534,56 @@ void WindowModel::startRPPToPTX(const std::string& output) {
             status("Mapping spec...");
             RPPPreflightReport report;
             PTXSessionSpec spec = mapProject(*project, job, report);
-            size_t mediaStageStart = 0;
             std::string summary;
-            const PTXProgress progress{.willPrepareMedia =
-                                           [&] {
-                                               mediaStageStart = report.entries.size();
-                                               status("Materialising audio...");
-                                           },
-                                       .willBuild =
-                                           [&](const PTXSessionSpec& built) {
-                                               summary = fmt::format("{} tracks, {} files, {} Hz", built.tracks.size(),
-                                                                     built.poolFiles.size(), built.sampleRate);
-                                               status("Generating PTX binary...");
-                                           },
-                                       .willWrite = [&](size_t) { status("Writing PTX file..."); }};
+            const PTXProgress progress{
+                .willPrepareMedia = [&] { status("Materialising audio..."); },
+                .willBuild =
+                    [&](const PTXSessionSpec& built) {
+                        const bool hasMaster = std::ranges::any_of(built.tracks, [](const PTXTrackSpec& track) {
+                            return track.name == rpp::map::masterTrackName;
+                        });
+                        summary = builtSessionSummary(built.tracks.size(), hasMaster, report.trackCount,
+                                                      built.poolFiles.size(), built.sampleRate);
+                        status("Generating PTX binary...");
+                    },
+                .willWrite = [&](size_t) { status("Writing PTX file..."); }};
             writePTXFromSpec(std::move(spec), job, report, progress);
-            const auto failures = mediaFailures(report, mediaStageStart);
-            std::string failure;
-            if (!failures.empty()) {
-                failure = "The session was written, but some media could not be prepared:\n\n" +
-                          fmt::format("{}", fmt::join(failures, "\n"));
-            }
-            addWarningParagraph(failure, "session", writerWarnings(report));
-            post([summary, output = job.output, failure, load](WindowModel& model) {
-                model.finishRun(load, output, summary, failure, false);
+            const std::vector<std::string> lines = reportWarnings(report);
+            auto warnings = warningsNotice(job.output, {{fmt::format("Warnings ({}):", lines.size()), lines}});
+            post([summary, output = job.output, warnings, load](WindowModel& model) {
+                model.finishRun(load, output, summary, warnings);
             });
         } catch (const StandaloneConflictError& conflict) {
             post([message = std::string(standaloneConflictText) + conflict.conflictingFiles(), output = job.output,
-                  load](WindowModel& model) { model.finishRun(load, output, std::nullopt, message, false); });
+                  load](WindowModel& model) { model.finishRun(load, output, std::nullopt, std::nullopt, message); });
         } catch (const std::exception& error) {
             post([message = std::string(error.what()), output = job.output, load](WindowModel& model) {
-                model.finishRun(load, output, std::nullopt, message, false);
+                model.finishRun(load, output, std::nullopt, std::nullopt, message);
             });
         }
     });
 }
 
 void WindowModel::finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
-                            const std::string& failure, bool recordsError) {
+                            std::optional<Notice> warnings, const std::string& failure) {
     if (summary) {
-        statusMessage = "Done! " + *summary;
-        // A run of a file that is no longer loaded still wrote its output, but the button belongs to the new file.
-        if (isCurrent(load)) lastOutputPath = output;
+        // A run of a file that is no longer loaded still wrote its output, but the button belongs to the new file,
+        // and the counts are not the new file's.
+        if (isCurrent(load)) {
+            statusMessage = "Done! " + *summary;
+            lastOutputPath = output;
+        } else {
+            statusMessage = "Done! Wrote " + lastPathComponent(output) + ": " + *summary;
+        }
         setAnalysisStatusThenHide("Done!", *summary);
+        if (warnings) notice = std::move(warnings);
     } else {
         statusMessage = "";
-        if (recordsError && isCurrent(load)) lastErrorText = failure;
+        if (isCurrent(load)) lastErrorText = failure;
+        errorAlert = failure;
     }
-    if (!failure.empty()) errorAlert = failure;
     isConverting = false;
-    fillBugReportContext();
+    shareBugReportContext();
 }
 
 // Relinking.
@@ -520,6 +598,9 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
         updated.resolved[index] = path;
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
+    // A relinked file is no longer offline.
+    if (cachedSession)
+        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
     preflightResult = std::move(updated);
     ++preflightVersion;
     notify();
@@ -530,6 +611,11 @@ void WindowModel::dismissErrorAlert() {
     notify();
 }
 
+void WindowModel::dismissNotice() {
+    notice.reset();
+    notify();
+}
+
 void WindowModel::dismissOverwriteAlert() {
     showOverwriteAlert = false;
     notify();
@@ -537,13 +623,11 @@ void WindowModel::dismissOverwriteAlert() {
 
 // The bug report.
 
-void WindowModel::fillBugReportContext() const {
-    BugReportContext& context = BugReportContext::shared();
-    context = BugReportContext{};
-    context.inputPath = inputPath;
-    context.outputPath = output().outputPath();
-    if (inputPath) context.direction = isRPPInput() ? "RPP→PTX" : "PTX→RPP";
+namespace {
 
+/// The session's counts, and the version of Pro Tools that saved it.
+void describeSession(BugReportContext& context, const std::optional<ptx::read::PTXStats>& ptxStats,
+                     const std::optional<RPPPreflightReport>& rppReport) {
     if (ptxStats) {
         std::vector<std::string> parts{fmt::format("{} tracks", ptxStats->trackCount),
                                        fmt::format("{} clips", ptxStats->clipCount),
@@ -563,51 +647,68 @@ void WindowModel::fillBugReportContext() const {
         context.sessionSummary = fmt::format("{} tracks, {} clips, {} Hz", rppReport->trackCount, rppReport->clipCount,
                                              rppReport->sessionSampleRate);
     }
+}
 
-    if (preflightResult) {
-        const size_t linked = preflightResult->resolved.size();
-        const size_t missing = preflightResult->missing.size();
-        if (linked + missing > 0)
-            context.fileLinkSummary = fmt::format("{} linked, {} missing of {}", linked, missing, linked + missing);
-        for (const auto& anomaly : preflightResult->anomalies) context.anomalies.push_back(anomaly.message);
-        for (const auto& file : preflightResult->missing)
-            context.missingFiles.push_back(file.name + " (" + file.fileExtension + ")");
-        const PreflightFileReport& report = preflightResult->fileReport;
-        for (const PreflightFileCategoryID category : report.categories()) {
-            const auto entries = report.entriesIn(category);
-            BugReportContext::Section section;
-            section.sectionTitle =
-                category == PreflightFileCategoryID::noChannelMask ? "Compatibility warnings" : "Automatic conversions";
-            section.header =
-                fmt::format("{}: {} file{}", describe(category).title, entries.size(), entries.size() == 1 ? "" : "s");
-            for (const PreflightFileEntry& entry : entries) {
-                std::vector<std::string> parts;
-                if (entry.channelCount >= 1) parts.push_back(fmt::format("{}ch", entry.channelCount));
-                if (entry.sampleRate >= 1) parts.push_back(fmt::format("{}Hz", entry.sampleRate));
-                if (!entry.fromText.empty()) parts.push_back(entry.fromText);
-                if (!entry.toText.empty()) parts.push_back(entry.toText);
-                section.items.push_back(parts.empty() ? entry.name
-                                                      : entry.name + " — " + fmt::format("{}", fmt::join(parts, ", ")));
-            }
-            context.preflightSections.push_back(std::move(section));
-        }
+/// "a.wav — 2ch, 48000Hz, ...": one file of the media work.
+std::string fileEntryLine(const PreflightFileEntry& entry) {
+    std::vector<std::string> parts;
+    if (entry.channelCount >= 1) parts.push_back(fmt::format("{}ch", entry.channelCount));
+    if (entry.sampleRate >= 1) parts.push_back(fmt::format("{}Hz", entry.sampleRate));
+    if (!entry.fromText.empty()) parts.push_back(entry.fromText);
+    if (!entry.toText.empty()) parts.push_back(entry.toText);
+    return parts.empty() ? entry.name : entry.name + " — " + fmt::format("{}", fmt::join(parts, ", "));
+}
+
+/// The files found and missing, the mapping issues and the media work, a section to each category.
+void describePreflight(BugReportContext& context, const PTXPreflightResult& preflight) {
+    const size_t linked = preflight.resolved.size();
+    const size_t missing = preflight.missing.size();
+    if (linked + missing > 0)
+        context.fileLinkSummary = fmt::format("{} linked, {} missing of {}", linked, missing, linked + missing);
+    for (const auto& anomaly : preflight.anomalies) context.anomalies.push_back(anomaly.message);
+    for (const auto& file : preflight.missing)
+        context.missingFiles.push_back(file.name + " (" + file.fileExtension + ")");
+    const PreflightFileReport& report = preflight.fileReport;
+    for (const PreflightFileCategoryID category : report.categories()) {
+        const auto entries = report.entriesIn(category);
+        BugReportContext::Section section;
+        section.sectionTitle =
+            category == PreflightFileCategoryID::noChannelMask ? "Compatibility warnings" : "Automatic conversions";
+        section.header =
+            fmt::format("{}: {} file{}", describe(category).title, entries.size(), entries.size() == 1 ? "" : "s");
+        for (const PreflightFileEntry& entry : entries) section.items.push_back(fileEntryLine(entry));
+        context.preflightSections.push_back(std::move(section));
     }
-    if (rppReport) {
-        const auto content = preflightPanelContent(std::nullopt, rppReport);
-        const auto section = [&](const PreflightPanelContent::Entries& entries, std::string_view header,
-                                 std::string_view noun) {
-            if (entries.empty()) return;
-            BugReportContext::Section added{
-                "Compatibility warnings",
-                fmt::format("{}{} {}{}", header, entries.size(), noun, entries.size() == 1 ? "" : "s"),
-                {}};
-            for (const auto& entry : entries)
-                added.items.push_back(entry.track.value_or("(unnamed)") + " — " + entry.message);
-            context.preflightSections.push_back(std::move(added));
-        };
-        section(content.mixedFormatEntries, "Mixed-format track split: ", "track");
-        section(content.folderEntries, "Folder track with clips: ", "folder");
-    }
+}
+
+/// The tracks that a REAPER project's conversion splits, and the folders that carry clips.
+void describeReport(BugReportContext& context, const RPPPreflightReport& report) {
+    const auto content = preflightPanelContent(std::nullopt, report);
+    const auto section = [&](const PreflightPanelContent::Entries& entries, std::string_view header,
+                             std::string_view noun) {
+        if (entries.empty()) return;
+        BugReportContext::Section added{
+            "Compatibility warnings",
+            fmt::format("{}{} {}{}", header, entries.size(), noun, entries.size() == 1 ? "" : "s"),
+            {}};
+        for (const auto& entry : entries)
+            added.items.push_back(entry.track.value_or("(unnamed)") + " — " + entry.message);
+        context.preflightSections.push_back(std::move(added));
+    };
+    section(content.mixedFormatEntries, "Mixed-format track split: ", "track");
+    section(content.folderEntries, "Folder track with clips: ", "folder");
+}
+
+}  // namespace
+
+BugReportContext WindowModel::fillBugReportContext() const {
+    BugReportContext context;
+    context.inputPath = inputPath;
+    context.outputPath = output().outputPath();
+    if (inputPath) context.direction = isRPPInput() ? "RPP→PTX" : "PTX→RPP";
+    describeSession(context, ptxStats, rppReport);
+    if (preflightResult) describePreflight(context, *preflightResult);
+    if (rppReport) describeReport(context, *rppReport);
 
     if (!statusMessage.empty()) context.lastStatus = statusMessage;
     context.lastError = lastErrorText;
@@ -616,6 +717,9 @@ void WindowModel::fillBugReportContext() const {
     if (keepMutedClips) options.emplace_back("muted");
     options.push_back(fmt::format("routing={}", settings.integer("routingMode")));
     context.optionsSummary = fmt::format("{}", fmt::join(options, ", "));
+    return context;
 }
+
+void WindowModel::shareBugReportContext() { BugReportContext::shared() = fillBugReportContext(); }
 
 }  // namespace quorvel::ui

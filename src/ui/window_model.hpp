@@ -11,6 +11,7 @@
 #include "preflight/preflight.hpp"
 #include "ptx/read/stats.hpp"
 #include "rpp/read/project.hpp"
+#include "ui/bug_report.hpp"
 #include "ui/output_location.hpp"
 #include "ui/window_settings.hpp"
 
@@ -22,7 +23,7 @@ namespace quorvel::ui {
 
 /// What the window asks of the desktop; tests put their own in.
 struct Desktop {
-    std::function<void(const std::string& folder)> openFolder;
+    std::function<bool(const std::string& folder)> openFolder;  ///< False when no file manager could show it.
     std::function<void(const std::string& address)> openAddress;
 };
 
@@ -45,6 +46,14 @@ public:
     std::optional<std::string> lastOutputPath;
     std::optional<double> progressFraction;
     std::optional<std::string> errorAlert;  ///< The "Error" alert, while it is to be shown.
+    /// An alert that reports no failure, while it is to be shown: a conversion that wrote its file with warnings, or
+    /// a folder that could not be shown.
+    struct Notice {
+        std::string title;
+        std::string message;
+        std::string details;  ///< The whole of lists that the message shortens; may be empty.
+    };
+    std::optional<Notice> notice;
     bool showOverwriteAlert = false;
     std::optional<std::string> analysisTitle;
     std::optional<std::string> analysisDetail;
@@ -61,7 +70,7 @@ public:
     std::optional<std::string> lastErrorText;
     uint64_t preflightVersion = 0;  ///< Counts the changes of the preflight result and the report.
 
-    OutputContext output() const { return {settings, inputPath, preflightResult}; }
+    OutputContext output() const;
     bool isRPPInput() const { return output().isRPPInput(); }
     bool hasPreflightContent() const { return preflightResult || rppReport; }
 
@@ -74,8 +83,11 @@ public:
     // The Convert button.
     std::string convertButtonTitle() const;
     bool convertButtonEnabled() const;
+    /// Why a loaded session cannot be converted, said beside the button; nothing when it can.
+    std::optional<std::string> convertBlockedReason() const;
     std::string convertButtonHelp() const;
-    std::optional<size_t> offlineCount() const;  ///< Shown beside the title while there is no output to reveal.
+    /// The missing files that the session plays, shown beside the title while there is no output to reveal.
+    std::optional<size_t> offlineCount() const;
     void convertButtonAction();
     void requestConversion();
     /// After the checks, starts the run of the input's direction. Also the "Overwrite" answer.
@@ -87,10 +99,13 @@ public:
     /// What a run hands the converter: the files the preflight found elsewhere, then the user's links.
     std::map<std::string, std::string> runOverrides() const;
 
-    /// Writes the bug-report context from the state as it is.
-    void fillBugReportContext() const;
+    /// The bug-report context of the state as it is.
+    BugReportContext fillBugReportContext() const;
+    /// Makes it the context that the bug-report mail sends.
+    void shareBugReportContext();
 
     void dismissErrorAlert();
+    void dismissNotice();
     void dismissOverwriteAlert();
 
 private:
@@ -112,8 +127,9 @@ private:
     void failAnalysis(uint64_t load, const std::string& message);
     void startPTXToRPP(const std::string& output);
     void startRPPToPTX(const std::string& output);
+    /// Ends a run: with the summary of what it wrote and what it warned of, or with why it wrote nothing.
     void finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
-                   const std::string& failure, bool recordsError);
+                   std::optional<Notice> warnings, const std::string& failure = "");
 
     uint64_t loadCounter_ = 0;
     uint64_t cardCounter_ = 0;

@@ -60,10 +60,28 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     std::optional<PTXPreflightResult> preflight = PTXPreflightResult{};
     const OutputContext context(settings, input, preflight);
 
-    EXPECT_EQ(context.bundleContentsText(), "Will create `Reel1/` containing `Reel1.rpp` and `Media/`.");
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.rpp and Media/.");
     input = "/S/Film/Reel1.rpp";
-    EXPECT_EQ(context.bundleContentsText(),
-              "Will create `Reel1/` containing `Reel1.ptx`, `Audio Files/`, and `Video Files/`.");
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Audio Files/.");
+    // A folder is named only when the bundle will hold something in it.
+    store.set("copyVideoStandalone", true);
+    const struct {
+        std::optional<int64_t> audio, video;
+        std::string text;
+    } media[] = {
+        {std::nullopt, std::nullopt, "Will create Reel1/ containing Reel1.ptx, Audio Files/ and Video Files/."},
+        {3, 0, "Will create Reel1/ containing Reel1.ptx and Audio Files/."},
+        {0, 1, "Will create Reel1/ containing Reel1.ptx and Video Files/."},
+    };
+    for (const auto& [audio, video, text] : media) {
+        OutputContext counted(settings, input, preflight);
+        counted.audioFileCount = audio;
+        counted.videoFileCount = video;
+        EXPECT_EQ(counted.bundleContentsText(), text);
+    }
+    store.set("pref_ptVideoFolderName", std::string("Audio Files"));
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Audio Files/.");
+    store.set("copyVideoStandalone", false);
 
     const std::string plain = "Project will link source files by absolute path — nothing will be copied.";
     preflight->fileReport.entries = {{.category = PreflightFileCategoryID::noChannelMask, .name = "a.wav"}};
@@ -122,7 +140,7 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 }
 
 TEST(ProgressTexts, SummariseAConvertedSession) {
-    EXPECT_EQ(hubSessionSummary({}), "0 tracks, 0 clips, 0 fades, 0 auto tracks");
+    EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 clips, 0 fades, 0 auto tracks");
     ZelSession session;
     ZelTrack audio{.name = "A"};
     audio.typeRaw = "Audio";
@@ -135,7 +153,13 @@ TEST(ProgressTexts, SummariseAConvertedSession) {
     aux.fromOrderedTracks = true;
     aux.volume = std::vector<VolumePoint>{{}};
     session.tracks = {audio, aux};
-    EXPECT_EQ(hubSessionSummary(session), "1 tracks, 2 clips, 2 fades, 1 auto tracks");
+    EXPECT_EQ(hubSessionSummary(session, {.written = 2}), "2 tracks written, 2 clips, 2 fades, 1 auto tracks");
+    EXPECT_EQ(hubSessionSummary(session, {.written = 1, .skipped = 2, .unlisted = 1}),
+              "1 tracks written, 2 clips, 2 fades, 1 auto tracks; 2 skipped by the track options; 1 not in the "
+              "session's track list");
+    EXPECT_EQ(builtSessionSummary(4, false, 4, 1, 48000), "4 tracks written, 1 files, 48000 Hz");
+    EXPECT_EQ(builtSessionSummary(5, true, 3, 3, 44100),
+              "5 tracks written from the project's 3 and its master, 3 files, 44100 Hz");
 }
 
 TEST(PreflightTexts, ClocksLabelsAndLines) {
@@ -283,20 +307,29 @@ TEST(SummaryTexts, DescribeTheLoadedSession) {
     stats.fadeCount = 25;
     stats.audioFileCount = 88;
     EXPECT_EQ(ptxSummaryLines(stats),
-              (std::vector<std::string>{"48000 Hz, 24-bit", "12 tracks, 340 clips, 25 fades, 88 files"}));
+              (std::vector<std::string>{"48000 Hz, 24-bit", "12 tracks, 340 clips, 25 fades, 88 files played"}));
     PTXPreflightResult preflight;
     preflight.missing.resize(3);
     preflight.anomalies.push_back({"skewed", "One source holds most clips"});
     EXPECT_EQ(ptxReadySummary(stats, preflight),
-              "12 tracks, 340 clips\n25 fades, 88 files\n⚠ 3 missing — Relink\n⚠ 1 mapping issue");
+              "12 tracks, 340 clips\n25 fades, 88 files played\n⚠ 3 audio files missing — Relink\n⚠ 1 mapping issue");
+    // Audio and video are counted apart, each of its own total.
+    preflight.missing.push_back({.index = 1'000'001, .name = "reel.mov", .kind = PTXMissingFileKind::video});
+    preflight.videoIndexes = {1'000'001, 1'000'002};
+    preflight.resolved = {{4, "/a.wav"}, {1'000'002, "/b.mov"}};
+    EXPECT_EQ(ptxReadySummary(stats, preflight),
+              "12 tracks, 340 clips\n25 fades, 88 files played\n⚠ 3 audio files and 1 video file missing — "
+              "Relink\n⚠ 1 mapping issue");
+    EXPECT_EQ(fileCountText(preflight, "Pool: "), "Pool: 3 missing of 4 audio files, 1 missing of 2 video files");
+    preflight.missing.clear();
+    EXPECT_EQ(fileCountText(preflight, ""), "1 audio file linked, 1 video file linked");
 }
 
 TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
     const TemporaryDirectory folder;
     Settings store(folder.path() + "/settings.json");
     WindowModel model(store, {});
-    model.fillBugReportContext();
-    const BugReportContext& context = BugReportContext::shared();
+    BugReportContext context = model.fillBugReportContext();
     EXPECT_EQ(context.inputPath, std::nullopt);
     EXPECT_EQ(context.direction, std::nullopt);
     EXPECT_EQ(context.fileLinkSummary, std::nullopt);
@@ -307,7 +340,7 @@ TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
     model.rppReport = RPPPreflightReport{};
     model.rppReport->entries = {
         {RPPPreflightReport::Entry::Severity::warning, "Mixed-format track", "Drums", {}, {}, "split"}};
-    model.fillBugReportContext();
+    context = model.fillBugReportContext();
     EXPECT_EQ(context.direction, "RPP→PTX");
     EXPECT_EQ(context.outputPath, "/S/Mix.ptx");
     EXPECT_EQ(context.sessionSummary, "0 tracks, 0 clips, 0 Hz");

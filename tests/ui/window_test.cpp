@@ -11,12 +11,15 @@
 #include <QToolButton>
 
 #include "platform/atomic_file.hpp"
+#include "ptx/read/import.hpp"
 #include "qt_app.hpp"
 #include "support/json.hpp"
 #include "support/paths.hpp"
 #include "testing/wav_files.hpp"
+#include "ui/build_settings.hpp"
 #include "ui/main_window.hpp"
 #include "ui/relink_window.hpp"
+#include "ui/summary_texts.hpp"
 #include "ui/update_check.hpp"
 #include "ui/widgets.hpp"
 
@@ -57,7 +60,11 @@ struct Window {
         window.show();
     }
     Desktop recordingDesktop() {
-        return {.openFolder = [this](const std::string& folder) { revealed.push_back(folder); },
+        return {.openFolder =
+                    [this](const std::string& folder) {
+                        revealed.push_back(folder);
+                        return canReveal;
+                    },
                 .openAddress = [this](const std::string& address) { opened.push_back(address); }};
     }
     WindowModel& model() { return window.model(); }
@@ -87,6 +94,7 @@ struct Window {
     MainWindow window;
     std::vector<std::string> revealed;
     std::vector<std::string> opened;
+    bool canReveal = true;
 };
 
 std::string copyOf(const std::string& source, const std::string& folder) {
@@ -138,6 +146,65 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     EXPECT_TRUE(window.model().lastOutputPath);
 }
 
+TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    // A few of the files that clips play are where they belong; the rest, and the video, were moved away.
+    std::set<std::string> played;
+    for (const ZelTrack& track : ptx::read::importPTXSession(input).tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+        }
+    }
+    ASSERT_GT(played.size(), 3u);
+    for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))
+        test::writeWav(folder.path() + "/Film/Audio Files/" + name);
+
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const PTXPreflightResult& preflight = *window.model().preflightResult;
+    const size_t poolAudio = preflight.fileCount(PTXMissingFileKind::audio);
+    const size_t missingAudio = preflight.missingCount(PTXMissingFileKind::audio);
+    const size_t poolVideo = preflight.fileCount(PTXMissingFileKind::video);
+    const size_t missingVideo = preflight.missingCount(PTXMissingFileKind::video);
+    const auto offlineAudio = std::ranges::count_if(preflight.sessionWarnings, [](const auto& entry) {
+        return entry.message.find("played by audio clips") != std::string::npos;
+    });
+    EXPECT_EQ(window.model().ptxStats->audioFileCount, std::ssize(played));
+    EXPECT_EQ(offlineAudio, std::ssize(played) - 3);
+    EXPECT_EQ(window.window.findChild<QLabel*>("fileCountLine")->text().toStdString(),
+              fmt::format("Pool: {} missing of {} audio files, {} missing of {} video file{}", missingAudio, poolAudio,
+                          missingVideo, poolVideo, poolVideo == 1 ? "" : "s"));
+
+    const Json preflightLine = parseJson(test::runQuorvel({"--preflight", input}).output);
+    EXPECT_EQ(preflightLine["missingCount"], missingAudio);
+    EXPECT_EQ(preflightLine["poolAudioFileCount"], poolAudio);
+    EXPECT_EQ(preflightLine["videoMissingCount"], missingVideo);
+    EXPECT_EQ(preflightLine["poolVideoFileCount"], poolVideo);
+    EXPECT_EQ(parseJson(test::runQuorvel({"--info", input}).output)["audioFileCount"], played.size());
+    const std::string counted =
+        fmt::format("missing {}, copy-failed 0 (of the {} files that clips play)", offlineAudio, played.size());
+    EXPECT_THAT(test::runQuorvel({"--convert", input, folder.path() + "/cli.rpp"}).output, testing::HasSubstr(counted));
+
+    // What the conversion will warn of about the session is in the preflight before it runs.
+    const auto groups = preflightPanelContent(window.model().preflightResult, std::nullopt).warningGroups;
+    const auto plugins = std::ranges::find(groups, std::string("Plug-ins"), &decltype(groups)::value_type::first);
+    ASSERT_NE(plugins, groups.end());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::string details = window.model().notice->details;
+    EXPECT_THAT(
+        window.model().notice->message,
+        testing::HasSubstr(fmt::format("Offline: {} of the {} files that clips play", offlineAudio, played.size())));
+    size_t carried = 0;
+    for (size_t at = details.find("not carried"); at != std::string::npos; at = details.find("not carried", at + 1))
+        ++carried;
+    EXPECT_EQ(carried, plugins->second.size());
+}
+
 TEST(MainWindow, RefusesToWriteOverItsInput) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
@@ -181,6 +248,7 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     ASSERT_NE(wantedAt, missing.end());
     const PTXMissingFile wanted = *wantedAt;
     const size_t missingBefore = window.model().preflightResult->missing.size();
+    const auto offlineBefore = window.model().offlineCount();
     const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
 
     auto* relink = window.window.findChild<QPushButton*>("relinkButton");
@@ -203,6 +271,8 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     }
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     EXPECT_EQ(window.model().preflightResult->missing.size(), missingBefore - 1);
+    ASSERT_TRUE(offlineBefore);
+    EXPECT_EQ(window.model().offlineCount(), *offlineBefore - 1);
     EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -227,8 +297,10 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_EQ(window.model().settings.integer("outputMode"), 1);
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
-    EXPECT_THAT(window.model().statusMessage, testing::MatchesRegex("Done! [0-9]+ tracks, 1 files, 48000 Hz"));
+    EXPECT_EQ(window.model().statusMessage,
+              "Done! 2 tracks written from the project's 1 and its master, 1 files, 48000 Hz");
     EXPECT_FALSE(window.model().errorAlert);
+    EXPECT_FALSE(window.model().notice);
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
     // The button opens the folder in the desktop's file manager, and says so in this platform's words.
@@ -351,32 +423,53 @@ TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(isRegularFile(folder.path() + "/Cut/cut/cut.ptx"));
     EXPECT_TRUE(window.model().lastOutputPath);
-    EXPECT_THAT(window.model().errorAlert.value_or(""), testing::HasSubstr("reel1.mov"));
+    EXPECT_FALSE(window.model().errorAlert);
+    ASSERT_TRUE(window.model().notice);
+    EXPECT_EQ(window.model().notice->title, "Conversion succeeded");
+    EXPECT_THAT(window.model().notice->message, testing::HasSubstr("reel1.mov"));
 }
 
-TEST(MainWindow, EndsARunWithWhatTheSessionWriterWarnedOf) {
+TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     const TemporaryDirectory folder;
     createDirectories(folder.path() + "/Early");
+    // The item's file is nowhere, and the marker lies before the session start.
     writeFileAtomically(folder.path() + "/Early/early.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
   SAMPLERATE 48000 0 0
   MARKER 1 -1 "Early" 0
   <TRACK
     NAME "Dialogue"
+    <ITEM
+      POSITION 0
+      LENGTH 0.1
+      <SOURCE WAVE
+        FILE "gone.wav"
+      >
+    >
   >
 >
 )");
     Window window(folder.path() + "/settings.json");
     window.drop({folder.path() + "/Early/early.rpp"});
     ASSERT_TRUE(window.analysed());
+    EXPECT_EQ(window.model().offlineCount(), 1u);
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(window.model().lastOutputPath);
-    auto* alert = findVisible<QMessageBox>("errorAlert");
+    EXPECT_EQ(findVisible<QMessageBox>("errorAlert"), nullptr);
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->informativeText().toStdString(),
-              "The session was written with these warnings:\n\n"
-              "marker 'Early' lies before the session start — moved there");
+    EXPECT_EQ(alert->text().toStdString(), "Conversion succeeded");
+    EXPECT_NE(alert->icon(), QMessageBox::Warning);
+    const std::string message = alert->informativeText().toStdString();
+    EXPECT_THAT(message, testing::StartsWith("early.ptx was written, with these warnings:"));
+    // In the report's order: the file that plays nothing, then what the writer of the session moved.
+    const size_t offline = message.find("gone.wav");
+    const size_t marker = message.find("marker 'Early' lies before the session start — moved there");
+    EXPECT_NE(offline, std::string::npos) << message;
+    EXPECT_NE(marker, std::string::npos) << message;
+    EXPECT_LT(offline, marker);
     alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(window.model().notice);
 }
 
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
@@ -395,6 +488,113 @@ TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
     EXPECT_FALSE(window.model().lastOutputPath);
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
     EXPECT_TRUE(window.convertButton()->isEnabled());
+}
+
+TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
+    const TemporaryDirectory folder;
+    const std::string first = writeProject(folder.path() + "/One");
+    test::writeWav(folder.path() + "/One/kick.wav");
+    createDirectories(folder.path() + "/Two");
+    writeFileAtomically(folder.path() + "/Two/pair.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 44100 0 0
+  <TRACK
+    NAME "A"
+  >
+  <TRACK
+    NAME "B"
+  >
+>
+)");
+    writeFileAtomically(folder.path() + "/file", "not a folder");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/file");
+    window.drop({first});
+    ASSERT_TRUE(window.analysed());
+
+    // A run that writes nothing ends with the "Error" alert and leaves its reason under the input...
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    auto* error = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text().toStdString(), "Error");
+    EXPECT_EQ(error->icon(), QMessageBox::Warning);
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_TRUE(window.window.findChild<QLabel*>("inputError")->isVisible());
+    error->button(QMessageBox::Ok)->click();
+
+    // ...until the next run, which succeeds.
+    window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/Out");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_FALSE(window.model().lastErrorText);
+    EXPECT_FALSE(window.window.findChild<QLabel*>("inputError")->isVisible());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! 2 tracks written"));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Out/kick/kick.ptx"));
+
+    window.drop({folder.path() + "/Two/pair.rpp"});
+    ASSERT_TRUE(window.analysed());
+    EXPECT_EQ(window.model().statusMessage, "");
+    EXPECT_FALSE(window.window.findChild<QWidget*>("statusMessage")->isVisible());
+    EXPECT_FALSE(window.model().progressFraction);
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_EQ(window.model().rppReport->trackCount, 2);
+    std::vector<std::string> summary;
+    for (QLabel* label : window.window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) summary.push_back(label->text().toStdString());
+    }
+    EXPECT_THAT(summary, testing::Contains(testing::StartsWith("Session SR: 44100 Hz")));
+    EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr("48000"))));
+}
+
+TEST(MainWindow, ASessionThatDidNotLoadCannotBeConverted) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
+    writeFileAtomically(folder.path() + "/bad.ptx", "neither a session nor anything else");
+    for (const std::string name : {"bad.rpp", "bad.ptx"}) {
+        Window window(folder.path() + "/settings.json");
+        window.drop({folder.path() + "/" + name});
+        ASSERT_TRUE(window.analysed());
+        ASSERT_TRUE(window.model().lastErrorText) << name;
+        EXPECT_FALSE(window.convertButton()->isEnabled()) << name;
+        auto* reason = window.window.findChild<QLabel*>("convertBlockedReason");
+        EXPECT_TRUE(reason->isVisible()) << name;
+        EXPECT_THAT(reason->text().toStdString(), testing::HasSubstr("did not load, so there is nothing to convert: " +
+                                                                     *window.model().lastErrorText));
+        window.model().requestConversion();
+        EXPECT_FALSE(window.model().isConverting) << name;
+    }
+}
+
+TEST(MainWindow, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    Window window(folder.path() + "/settings.json");
+    window.canReveal = false;
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    if (auto* warned = findVisible<QMessageBox>("noticeAlert")) warned->button(QMessageBox::Ok)->click();
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text().toStdString(), "Cannot show the folder");
+    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr(folder.path() + "/Song/kick.ptx"));
+    alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, OffersOnlyWhatThisBuildHas) {
+    const TemporaryDirectory folder;
+    Window window(folder.path() + "/settings.json");
+    const std::string version = window.window.findChild<QLabel*>("versionLabel")->text().toStdString();
+    EXPECT_THAT(version, testing::Not(testing::HasSubstr("?")));
+    EXPECT_EQ(window.window.findChild<QWidget*>("bugReportLink") != nullptr, !buildSettings().supportAddress.empty());
+    std::vector<std::string> actions;
+    for (QAction* action : window.window.findChildren<QAction*>()) actions.push_back(action->text().toStdString());
+    EXPECT_EQ(std::ranges::count(actions, "Check for Updates..."), buildSettings().updateServiceURL.empty() ? 0 : 1);
+    EXPECT_EQ(std::ranges::count(actions, "Report a Bug…"), buildSettings().supportAddress.empty() ? 0 : 1);
 }
 
 TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {

@@ -78,13 +78,39 @@ RppComposer::Written RppComposer::compose() const {
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio), linkVideoFiles(conversion, layout)};
 
-    Written written{projectText({conversion, routing, hardware, layout, receives, media}), {}, audio.unwritten};
+    Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}),
+                    .trackCount = layout.tracks.size(),
+                    .skippedTracks = conversion.skippedTracks,
+                    .unlistedTracks = conversion.unlistedTracks,
+                    .playedFileCount = media.audioLinks.paths.size(),
+                    .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
+    for (const std::string_view name : media.audioLinks.copyMissingSource) written.offlineFiles.emplace_back(name);
     logAudioSummary(media.audioLinks);
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {
         written.copyFailures.push_back(fmt::format("{}: {}", name, reason));
     }
     return written;
+}
+
+std::vector<ForeseenWarning> foreseenWarnings(const ZelSession& session, const TrackDataOptions& toggles) {
+    std::vector<ForeseenWarning> warnings;
+    const auto add = [&](std::string_view category, std::optional<std::string> text) {
+        if (text) warnings.push_back({category, std::move(*text)});
+    };
+    for (const ZelTrack& track : session.tracks) {
+        if (!isSkipped(track, toggles) && !track.fromOrderedTracks && !track.clips.empty()) {
+            add("Tracks",
+                fmt::format("'{}' is not in the session's track list; its clips are not written", track.name));
+        }
+    }
+    add("Plug-ins", pluginsLeftBehindText("The main output", session.masterInserts));
+    for (const ZelTrack& track : session.tracks) {
+        if (isSkipped(track, toggles) || !track.fromOrderedTracks) continue;
+        if (hasType(track, ptTrackType::instrument)) add("Tracks", silentInstrumentText(track));
+        add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.inserts));
+    }
+    return warnings;
 }
 
 }  // namespace quorvel::rpp::write

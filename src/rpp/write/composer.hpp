@@ -33,6 +33,11 @@ struct RppComposer {
     struct Written {
         std::string text;
         std::vector<std::string> copyFailures;
+        size_t trackCount = 0;                  ///< The tracks of the project.
+        size_t skippedTracks = 0;               ///< Of the session's, those that the options leave out.
+        size_t unlistedTracks = 0;              ///< Of the session's, those with clips that are not in its track list.
+        size_t playedFileCount = 0;             ///< The audio files that the project's clips play.
+        std::vector<std::string> offlineFiles;  ///< Those of them that were not found: they play nothing.
         std::vector<std::string> unwrittenMedia;  ///< Why files of the project's media folders could not be written.
     };
     /// As `convert`, and says which copies failed.
@@ -48,5 +53,13 @@ struct RppComposer {
     std::optional<double> spotAtCursorSeconds;         ///< Where the range, or else the first clip, is to start.
     ProgressCallback progress;                         ///< Called from several threads at once.
 };
+
+/// What a project written from the session will warn of about the session itself, whatever becomes of its media:
+/// tracks outside its track list, plug-ins that REAPER cannot load and instrument tracks that arrive silent.
+struct ForeseenWarning {
+    std::string_view category;  ///< "Plug-ins" or "Tracks".
+    std::string text;           ///< As the writer words it.
+};
+std::vector<ForeseenWarning> foreseenWarnings(const ZelSession& session, const TrackDataOptions& toggles);
 
 }  // namespace quorvel::rpp::write

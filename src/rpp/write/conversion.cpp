@@ -16,11 +16,6 @@ TrackDataOptions effectiveTrackData(const RppComposer& composer) {
     return toggles;
 }
 
-bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
-    return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
-           (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
-}
-
 std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& composer) {
     std::vector<FadedClip> clips;
     const auto& range = composer.spotRange;
@@ -31,9 +26,9 @@ std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& compo
     return clips;
 }
 
-std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDataOptions& toggles) {
+std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDataOptions& toggles, size_t& skipped,
+                                     size_t& unlisted) {
     std::vector<TrackEntry> entries;
-    size_t skipped = 0;
     for (const ZelTrack& track : composer.bundle.tracks) {
         if (isSkipped(track, toggles)) {
             ++skipped;
@@ -41,6 +36,7 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
             if (track.fromOrderedTracks) {
                 entries.push_back({.track = &track, .clips = keptClips(track, composer)});
             } else if (!track.clips.empty()) {
+                ++unlisted;
                 logWarning("'{}' is not in the session's track list; its clips are not written", track.name);
             }
         }
@@ -82,11 +78,16 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling)
 
 }  // namespace
 
+bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
+    return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
+           (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
+}
+
 Conversion::Conversion(const RppComposer& source)
     : composer(source),
       session(source.bundle),
       toggles(effectiveTrackData(source)),
-      entries(selectTracks(source, toggles)),
+      entries(selectTracks(source, toggles, skippedTracks, unlistedTracks)),
       spotOffsetSamples(shiftToCursor(source, entries)),
       normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB)) {}
 

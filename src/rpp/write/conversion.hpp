@@ -43,11 +43,16 @@ struct Conversion {
 
     const RppComposer& composer;
     const ZelSession& session;
-    TrackDataOptions toggles;  ///< Those of the options, less the routing while spotting.
+    TrackDataOptions toggles;   ///< Those of the options, less the routing while spotting.
+    size_t skippedTracks = 0;   ///< Left out by the options: hidden, inactive or muted.
+    size_t unlistedTracks = 0;  ///< With clips, but not in the session's track list.
     std::vector<TrackEntry> entries;
     int64_t spotOffsetSamples = 0;
     double normalizationOffset = 0;  ///< In dB.
 };
+
+/// Whether the options leave the track out of the project.
+bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles);
 
 /// Gives the clips of every entry their fades, and returns the lines that sum it up.
 std::vector<std::string> reconcileFades(Conversion& conversion);

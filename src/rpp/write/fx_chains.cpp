@@ -170,14 +170,26 @@ void writeMasterPluginChain(RPPElement project, const std::vector<ZelInsert>& in
     writeChain(project, "MASTERFXLIST", inserts, conversion);
 }
 
-void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts) {
+std::optional<std::string> pluginsLeftBehindText(std::string_view owner, const std::vector<ZelInsert>& inserts) {
     std::vector<std::string> names;
     for (const ZelInsert& insert : inserts) {
         if (!isWritable(insert)) names.push_back(insert.name);
     }
-    if (names.empty()) return;
-    logWarning("{}: {} plug-in(s) not carried — REAPER cannot load those of a Pro Tools session: {}", owner,
-               names.size(), joined(names, ", "));
+    if (names.empty()) return std::nullopt;
+    return fmt::format("{}: {} plug-in(s) not carried — REAPER cannot load those of a Pro Tools session: {}", owner,
+                       names.size(), joined(names, ", "));
+}
+
+void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts) {
+    if (const auto text = pluginsLeftBehindText(owner, inserts)) logWarning("{}", *text);
+}
+
+std::optional<std::string> silentInstrumentText(const ZelTrack& track) {
+    if (std::ranges::any_of(track.inserts, isWritable)) return std::nullopt;
+    return fmt::format(
+        "'{}': instrument track without a plug-in that REAPER can load — its MIDI and its mix are kept, but it plays "
+        "nothing until an instrument is inserted",
+        track.name);
 }
 
 }  // namespace quorvel::rpp::write

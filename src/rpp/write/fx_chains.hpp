@@ -24,5 +24,11 @@ void writeMasterPluginChain(RPPElement project, const std::vector<ZelInsert>& in
 
 /// Warns, naming them, of the inserts that came with no REAPER chunk, which no chain holds. `owner` begins the line.
 void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts);
+/// The text of that warning; nothing when every insert is carried.
+std::optional<std::string> pluginsLeftBehindText(std::string_view owner, const std::vector<ZelInsert>& inserts);
+
+/// The warning for an instrument track none of whose plug-ins REAPER can load; nothing for one that has such a
+/// plug-in.
+std::optional<std::string> silentInstrumentText(const ZelTrack& track);
 
 }  // namespace quorvel::rpp::write

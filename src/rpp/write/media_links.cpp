@@ -156,7 +156,8 @@ void logAudioSummary(const AudioLinks& links) {
     const std::span missing(links.copyMissingSource);
     const std::span failures(links.copyFailures);
     if (links.copiedFiles + missing.size() + failures.size() == 0) return;
-    logLine("Audio: copied {}, missing {}, copy-failed {}", links.copiedFiles, missing.size(), failures.size());
+    logLine("Audio: copied {}, missing {}, copy-failed {} (of the {} files that clips play)", links.copiedFiles,
+            missing.size(), failures.size(), links.paths.size());
     for (const auto& name : missing.first(std::min(missing.size(), maxListedFiles))) logLine("  missing: {}", name);
     if (missing.size() > maxListedFiles) logLine("  ... +{} more missing files", missing.size() - maxListedFiles);
     for (const auto& [name, reason] : failures.first(std::min(failures.size(), maxListedFiles))) {

@@ -224,14 +224,7 @@ private:
 
     /// A plug-in of a Pro Tools session has no form in a REAPER project, so an instrument track arrives silent.
     void warnOfMissingInstrument() const {
-        const auto isWritten = [](const ZelInsert& insert) {
-            return !insert.hostLine.empty() && !insert.hostBody.empty();
-        };
-        if (std::ranges::any_of(track_.inserts, isWritten)) return;
-        logWarning(
-            "'{}': instrument track without a plug-in that REAPER can load — its MIDI and its mix are kept, "
-            "but it plays nothing until an instrument is inserted",
-            track_.name);
+        if (const auto text = silentInstrumentText(track_)) logWarning("{}", *text);
     }
 
     void writeOutputs() const {

@@ -125,7 +125,7 @@ TEST_F(Media, CopiesStayInTheFolderAndNeverShareAName) {
     const Written written = convert();
     EXPECT_EQ(played(written), (Played{{1}, {2}, {1}}));
     EXPECT_THAT(listDirectory(root / "out"), ElementsAre("Media"));
-    EXPECT_THAT(written.log, HasSubstr("Audio: copied 2, missing 0, copy-failed 0"));
+    EXPECT_THAT(written.log, HasSubstr("Audio: copied 2, missing 0, copy-failed 0 (of the 2 files that clips play)"));
     EXPECT_THAT(convert().log, Not(HasSubstr("Audio:")));
 }
 
@@ -149,7 +149,7 @@ TEST_F(Media, AFileLeftByAnEarlierRunIsUsedOnlyWhenItIsWhatThisRunWouldWrite) {
     EXPECT_EQ(played(written), (Played{{8}, {3, 9}, {6, 7}}));
     EXPECT_THAT(written.lines({"FILE"}),
                 ElementsAre("FILE Media/a.wav", "FILE Media/G.wav", "FILE Media/P_stereo.wav"));
-    EXPECT_THAT(written.log, HasSubstr("Audio: copied 1, missing 0, copy-failed 0"));
+    EXPECT_THAT(written.log, HasSubstr("Audio: copied 1, missing 0, copy-failed 0 (of the"));
 }
 
 TEST_F(Media, AMergeNeverLandsOnASource) {
@@ -169,8 +169,8 @@ TEST_F(Media, MissingAndFailedFilesCountOnce) {
     writeFileAtomically(root / "out", "a file where the folder should be");
     addTrack("mono", {makeClip("a.wav"), makeClip("a.wav", 1), makeClip("b.wav", 2), makeClip("b.wav", 3)});
     const Written written = convert();
-    EXPECT_THAT(written.log,
-                HasSubstr("Audio: copied 0, missing 1, copy-failed 1\n  missing: b.wav\n  failed: a.wav — "));
+    EXPECT_THAT(written.log, HasSubstr("Audio: copied 0, missing 1, copy-failed 1 (of the 2 files that clips play)\n  "
+                                       "missing: b.wav\n  failed: a.wav — "));
     EXPECT_THAT(written.copyFailures, ElementsAre(testing::StartsWith("a.wav: ")));
     EXPECT_EQ(written.lines({"FILE"}).front(), "FILE " + source);
 }
