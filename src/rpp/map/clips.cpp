@@ -226,6 +226,11 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position);
     clip->muted = item.muted;
     clip->loop = item.loop;
+    if (item.loop && item.section) {
+        const auto start = mapping.time.samples(item.section->start);
+        const auto length = mapping.time.samples(item.section->length);
+        if (start && length && *start >= 0 && *length > 0) clip->loopSection = ZelLoopSection{*start, *length};
+    }
     clip->color = clipColor(item.color);
     if (!isVideo) {
         clip->playRate = item.playRate;
