@@ -107,9 +107,8 @@ PTXSessionSpec videoSession(const std::string& outputPath, bool withRecording) {
     return spec;
 }
 
-}  // namespace
-
-PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
+/// The mono test recording when it lies beside the session, else a tone written there.
+ZelPoolFile monoRecordingOrTone(const std::string& outputPath) {
     const std::string folder = audioMediaFolder(outputPath);
     try {
         createDirectories(folder);
@@ -127,8 +126,14 @@ PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
             }
         }
     }
+    return testPoolFile(path);
+}
+
+}  // namespace
+
+PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
     PTXSessionSpec spec = interleavedSession();
-    const ZelPoolFile file = testPoolFile(path);
+    const ZelPoolFile file = monoRecordingOrTone(outputPath);
     spec.tracks = {audioTrack("Clip Only", "mono", {clipOf(*file.name, 0, 240000, "Clip 1")})};
     spec.poolFiles = {file};
     return spec;
@@ -239,6 +244,27 @@ PTXSessionSpec makeClipsGainFixture(const std::string& outputPath) {
     clips.push_back(withGain(clipOf(stereoSource, 768000, 912000, "Dyn Curve"), gainEnvelope()));
     spec.markers.push_back(markerAt("Dynamic", 768000, {0, 128, 255}, 5));
     spec.tracks = {audioTrack("Clip Gain", "stereo", std::move(clips))};
+    return spec;
+}
+
+PTXSessionSpec makeClipsTicksFixture(const std::string& outputPath) {
+    // At the default 120 bpm a quarter note is 24000 samples and 960000 ticks.
+    constexpr int64_t ticksPerSample = 40;
+    constexpr int64_t second = fixtureSecond;
+    PTXSessionSpec spec = interleavedSession();
+    const ZelPoolFile file = monoRecordingOrTone(outputPath);
+    std::vector<PTXClipSpec> clips;
+    for (int64_t k = 0; k < 3; ++k) {
+        PTXClipSpec clip = gridClip(*file.name, k, "Beat" + std::to_string(k + 1));
+        clip.tickPosition = clip.start * ticksPerSample;
+        clip.fades = {{PTXFadeType::in, second / 10, PTXFadeCurve::equalPower, 0, 0.0},
+                      {PTXFadeType::out, second / 4, PTXFadeCurve::equalGain, 0, 0.0}};
+        clips.push_back(std::move(clip));
+    }
+    PTXTrackSpec track = audioTrack("Beats", "mono", std::move(clips));
+    track.isTickBased = true;
+    spec.tracks = {std::move(track)};
+    spec.poolFiles = {file};
     return spec;
 }
 

@@ -117,6 +117,7 @@ const Fixture fixtures[] = {
     {"clips-fades", makeClipsFadesFixture},
     {"clips-gain", makeClipsGainFixture},
     {"clips-gain-formats", makeClipsGainFormatsFixture},
+    {"clips-ticks", makeClipsTicksFixture},
     {"video-empty", withoutMedia<makeVideoEmptyFixture>},
     {"video-clips", makeVideoClipsFixture},
     {"video-only", makeVideoOnlyFixture},

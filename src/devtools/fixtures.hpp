@@ -95,6 +95,8 @@ PTXSessionSpec makeClipsMutedFormatsFixture(const std::string& outputPath);
 PTXSessionSpec makeClipsFadesFixture(const std::string& outputPath);
 PTXSessionSpec makeClipsGainFixture(const std::string& outputPath);
 PTXSessionSpec makeClipsGainFormatsFixture(const std::string& outputPath);
+/// Faded clips on a track that keeps its place in bars and beats.
+PTXSessionSpec makeClipsTicksFixture(const std::string& outputPath);
 PTXSessionSpec makeVideoEmptyFixture();
 PTXSessionSpec makeVideoClipsFixture(const std::string& outputPath);
 PTXSessionSpec makeVideoOnlyFixture(const std::string& outputPath);

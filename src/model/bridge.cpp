@@ -61,7 +61,8 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .muted = clip.muted,
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
-            .chanSourceCount = clip.chanSourceCount.value_or(0)};
+            .chanSourceCount = clip.chanSourceCount.value_or(0),
+            .loopSection = clip.loopSection};
 }
 
 PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {

@@ -60,7 +60,8 @@ struct PTXClipSpec {
     bool muted = false;
     bool loop = false;
     int64_t chanSourceStart = 0;
-    int64_t chanSourceCount = 0;  ///< 0 when the clip selects no channels.
+    int64_t chanSourceCount = 0;                ///< 0 when the clip selects no channels.
+    std::optional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
     bool operator==(const PTXClipSpec&) const = default;
 };
 

@@ -32,6 +32,13 @@ struct ZelFade {
 };
 
 /// One clip on a track's timeline. Positions and lengths are samples at the session's rate.
+/// The stretch of a file that a looped clip repeats, in samples.
+struct ZelLoopSection {
+    int64_t start = 0;
+    int64_t length = 0;
+    bool operator==(const ZelLoopSection&) const = default;
+};
+
 struct ZelNestedClip {
     std::optional<std::string> name;
     std::optional<std::string> sourceFile;
@@ -41,6 +48,7 @@ struct ZelNestedClip {
     std::optional<int64_t> tickPosition;  ///< The start in ticks, on a tick-based track.
     bool muted = false;
     bool loop = false;
+    std::optional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
     std::optional<RGB> color;
     std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
     std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.

@@ -24,7 +24,7 @@ const auto nameOf = [](const auto& each) { return each.name; };
 TEST(FixtureTable, NamesAreDistinctAndMatchedExactly) {
     std::set<std::string_view> names;
     for (const Fixture& fixture : fixtureTable()) EXPECT_TRUE(names.insert(fixture.name).second) << fixture.name;
-    EXPECT_EQ(names.size(), 151u);
+    EXPECT_EQ(names.size(), 152u);
     EXPECT_EQ(findFixture("states")->name, "states");
     EXPECT_EQ(findFixture("all-formats")->name, "all-formats");
     for (const char* unknown : {"States", "states ", "all-formats-state", ""}) EXPECT_FALSE(findFixture(unknown));

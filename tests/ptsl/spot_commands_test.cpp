@@ -84,8 +84,8 @@ protected:
                 {"spotOptions", test::spotSwitches(true)}};
     }
 
-    static Json entry(const std::string& track, const std::string& file) {
-        return {{"trackName", track}, {"itemChunk", item(file, 1)}, {"positionSec", 1}};
+    static Json entry(const std::string& track, const std::string& file, double position = 1) {
+        return {{"trackName", track}, {"itemChunk", item(file, position)}, {"positionSec", position}};
     }
 
     TemporaryDirectory folder;
@@ -99,7 +99,7 @@ TEST_F(SpotPreflight, PairsByPositionCountsFilesAndWarns) {
           {{{"name", "One"}, {"format", "TFormat_Mono"}}, {{"name", "Two"}, {"format", "TFormat_Quad"}}}}});
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
     proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "48000"}});
-    const Json result = preflight(request({entry("A", "/m/a.wav"), entry("A", "/n/a.wav"), entry("B", "/m/b.MP3"),
+    const Json result = preflight(request({entry("A", "/m/a.wav"), entry("A", "/n/a.wav", 3), entry("B", "/m/b.MP3"),
                                            entry("C", "/m/noext"), entry("D", "/m/pic.mov")}));
     EXPECT_EQ(result["ok"], true);
     EXPECT_EQ(result["ptReachable"], true);

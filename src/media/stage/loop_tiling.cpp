@@ -90,26 +90,61 @@ public:
     /// Appends the clip as it is, cut at the end of its medium, or as tiles.
     void expand(PTXClipSpec clip, const std::string& trackName, std::vector<PTXClipSpec>& clips) {
         const Medium* medium = findValue(media_, clip.sourceFile);
+        if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
+            return expandSection(std::move(clip), medium, trackName, clips);
+        }
         if (medium && clip.sourceIn < medium->length) {
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
-                std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length);
+                std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length, 0);
                 reportTiles(clip, tiles, trackName);
                 return appendAll(clips, std::move(tiles));
             }
             clip.end = std::min(clip.end, sourceEnd);
+        } else if (!medium && clip.loop) {
+            report_.addWarning("Loop not expanded", subjectOf(clip, trackName),
+                               "Looped item placed once — its file could not be measured, so where it repeats is "
+                               "unknown; past the end of the file the clip is silent. Glue the item in Reaper first.");
         }
         clips.push_back(std::move(clip));
     }
 
 private:
-    std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, int64_t sourceLength) const {
+    static RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) {
+        return {trackName, clip.name.value_or(clip.sourceFile), std::nullopt};
+    }
+
+    /// A clip that loops a section of its file repeats that section, from the section's start each time.
+    void expandSection(PTXClipSpec clip, const Medium* medium, const std::string& trackName,
+                       std::vector<PTXClipSpec>& clips) {
+        const ZelLoopSection section = *clip.loopSection;
+        int64_t sectionEnd = saturatingAdd(section.start, section.length);
+        if (medium) sectionEnd = std::min(sectionEnd, medium->length);
+        if (sectionEnd <= section.start) return clips.push_back(std::move(clip));
+        // An offset past the section's end plays on where the repeats have got to.
+        if (clip.sourceIn < section.start || clip.sourceIn >= sectionEnd) {
+            const int64_t into = saturatingSubtract(clip.sourceIn, section.start) % (sectionEnd - section.start);
+            clip.sourceIn = section.start + (into < 0 ? into + sectionEnd - section.start : into);
+        }
+        const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
+        if (saturatingSubtract(clip.end, playsTo) > margin_) {
+            std::vector<PTXClipSpec> tiles = tilesOf(clip, sectionEnd, section.start);
+            reportTiles(clip, tiles, trackName);
+            return appendAll(clips, std::move(tiles));
+        }
+        clip.end = std::min(clip.end, playsTo);
+        clips.push_back(std::move(clip));
+    }
+
+    /// Tiles that play the source up to `sourceEnd`, the first from the clip's offset and every other from
+    /// `loopStart`.
+    std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, int64_t sourceEnd, int64_t loopStart) const {
         const Envelope* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
         std::vector<PTXClipSpec> tiles;
         PTXClipSpec tile = clip;
         tile.fades.clear();
         while (tile.start < clip.end && tiles.size() < maxTiles) {
-            tile.end = std::min(clip.end, saturatingAdd(tile.start, saturatingSubtract(sourceLength, tile.sourceIn)));
+            tile.end = std::min(clip.end, saturatingAdd(tile.start, saturatingSubtract(sourceEnd, tile.sourceIn)));
             if (envelope) {
                 const int64_t elapsed = saturatingSubtract(tile.start, clip.start);
                 tile.gain = envelopeOfTile(*envelope, saturatingAdd(clip.sourceIn, elapsed), tile);
@@ -121,7 +156,7 @@ private:
             }
             tiles.push_back(tile);
             tile.start = tile.end;
-            tile.sourceIn = 0;
+            tile.sourceIn = loopStart;
         }
         carryFade(clip, PTXFadeType::in, tiles.front());
         carryFade(clip, PTXFadeType::out, tiles.back());
@@ -130,7 +165,7 @@ private:
 
     void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName) {
         constexpr const char* category = "Loop expanded";
-        const RPPPreflightReport::Subject subject{trackName, clip.name.value_or(clip.sourceFile), std::nullopt};
+        const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
         report_.addInfo(category, subject,
                         fmt::format("Reaper loop reproduced as {} tiled clips (audio + fades + clip gain preserved).",
                                     tiles.size()));

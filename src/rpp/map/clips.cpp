@@ -88,8 +88,8 @@ std::optional<ZelNestedClip> placeClip(Mapping& mapping, const RPPItem& item, co
     const auto start = mapping.time.samples(item.position);
     const auto length = mapping.time.samples(item.length);
     const auto offset = mapping.time.samples(item.startOffset);
-    if (!start || !length || !offset || !mapping.time.samples(item.position + item.length) ||
-        !std::isfinite(item.volume + item.pan + item.playRate + item.pitch)) {
+    const auto end = mapping.time.samples(item.position + item.length);
+    if (!start || !length || !offset || !end || !std::isfinite(item.volume + item.pan + item.playRate + item.pitch)) {
         return std::nullopt;
     }
     if (*offset <= -leastSourceOffset) {
@@ -99,7 +99,8 @@ std::optional<ZelNestedClip> placeClip(Mapping& mapping, const RPPItem& item, co
                                               -item.startOffset));
     }
     ZelNestedClip clip{.start = std::max<int64_t>(*start, 0), .sourceIn = *offset < leastSourceOffset ? 0 : *offset};
-    clip.end = saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
+    // Both edges are rounded where they lie, so that items that meet in the project meet in samples too.
+    clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
     return clip;
 }
 
@@ -231,6 +232,11 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position);
     clip->muted = item.muted;
     clip->loop = item.loop;
+    if (item.loop && item.section) {
+        const auto start = mapping.time.samples(item.section->start);
+        const auto length = mapping.time.samples(item.section->length);
+        if (start && length && *start >= 0 && *length > 0) clip->loopSection = ZelLoopSection{*start, *length};
+    }
     clip->color = clipColor(item.color);
     if (!isVideo) {
         clip->playRate = item.playRate;

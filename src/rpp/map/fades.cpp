@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
 
 #include "model/session_spec.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
@@ -72,6 +73,150 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
          .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
 }
 
+/// What plays of clips ordered by start, where a playlist plays one clip at a time. As in REAPER's drawing, a clip
+/// that starts later, or as late but stands later, lies on top; of a clip under it, only what it does not cover plays.
+/// Where a clip on top starts within the one before and that one ends within it, the two overlap by that much, for a
+/// crossfade.
+class PlayingLayers {
+public:
+    PlayingLayers(Mapping& mapping, const std::string& trackName, const std::vector<ZelNestedClip>& clips)
+        : mapping_(mapping), trackName_(trackName), clips_(clips) {
+        findPieces();
+        overlapForCrossfades();
+    }
+
+    std::vector<ZelNestedClip> clips() {
+        std::vector<ZelNestedClip> result;
+        result.reserve(pieces_.size());
+        for (const Piece& piece : pieces_) result.push_back(clipOf(piece));
+        reportHidden();
+        return result;
+    }
+
+private:
+    /// A stretch of one clip that plays.
+    struct Piece {
+        size_t clip;
+        int64_t from;
+        int64_t to;
+    };
+
+    /// Each stretch between two clip edges belongs to the clip on top of those that cover it.
+    void findPieces() {
+        std::vector<int64_t> edges;
+        for (const ZelNestedClip& clip : clips_) {
+            if (clip.end <= clip.start) continue;
+            edges.push_back(clip.start);
+            edges.push_back(clip.end);
+        }
+        std::ranges::sort(edges);
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::priority_queue<size_t> covering;
+        size_t next = 0;
+        for (size_t edge = 0; edge + 1 < edges.size(); ++edge) {
+            const int64_t from = edges[edge];
+            for (; next < clips_.size() && clips_[next].start <= from; ++next) {
+                if (clips_[next].end > clips_[next].start) covering.push(next);
+            }
+            while (!covering.empty() && clips_[covering.top()].end <= from) covering.pop();
+            if (covering.empty()) continue;
+            const size_t top = covering.top();
+            if (!pieces_.empty() && pieces_.back().clip == top && pieces_.back().to == from) {
+                pieces_.back().to = edges[edge + 1];
+            } else {
+                pieces_.push_back({top, from, edges[edge + 1]});
+            }
+        }
+    }
+
+    /// A clip that goes on under the start of the next one, and ends before anything covers that one, plays to its
+    /// end: the two cross there.
+    void overlapForCrossfades() {
+        for (size_t i = 1; i < pieces_.size(); ++i) {
+            Piece& earlier = pieces_[i - 1];
+            const Piece& later = pieces_[i];
+            const int64_t earlierEnd = clips_[earlier.clip].end;
+            if (later.clip > earlier.clip && earlier.to == later.from && later.from == clips_[later.clip].start &&
+                earlierEnd > later.from && earlierEnd <= later.to) {
+                earlier.to = earlierEnd;
+            }
+        }
+    }
+
+    ZelNestedClip clipOf(const Piece& piece) const {
+        ZelNestedClip clip = clips_[piece.clip];
+        const bool keepsStart = piece.from == clip.start;
+        const bool keepsEnd = piece.to == clip.end;
+        if (keepsStart && keepsEnd) return clip;
+        const int64_t skipped = piece.from - clip.start;
+        const auto cut = [&](ZelNestedClip& part) {
+            part.sourceIn = saturatingAdd(part.sourceIn, skipped);
+            part.start = piece.from;
+            part.end = piece.to;
+        };
+        cut(clip);
+        for (ZelNestedClip& take : clip.takes) cut(take);
+        if (clip.tickPosition && skipped != 0) {
+            clip.tickPosition = mapping_.time.ticks(static_cast<double>(piece.from) / mapping_.time.sampleRate());
+        }
+        std::erase_if(clip.fades, [&](const ZelFade& fade) {
+            return (fade.direction == fadeDirection::in && !keepsStart) ||
+                   (fade.direction == fadeDirection::out && !keepsEnd);
+        });
+        // What is left of the clip holds its fades, and keeps them from touching.
+        int64_t room = clip.end - clip.start - 1;
+        for (ZelFade& fade : clip.fades) {
+            fade.duration = std::min(fade.duration, std::max<int64_t>(room, 0));
+            room -= fade.duration;
+        }
+        std::erase_if(clip.fades, [](const ZelFade& fade) { return fade.duration <= 0; });
+        return clip;
+    }
+
+    /// Names each stretch of a clip that does not play, and the clip on top of it.
+    void reportHidden() const {
+        std::vector<std::vector<const Piece*>> piecesOf(clips_.size());
+        for (const Piece& piece : pieces_) piecesOf[piece.clip].push_back(&piece);
+        const double rate = static_cast<double>(mapping_.time.sampleRate());
+        for (size_t index = 0; index < clips_.size(); ++index) {
+            const ZelNestedClip& clip = clips_[index];
+            const std::string name = clip.name.value_or(clip.sourceFile.value_or(""));
+            if (clip.end <= clip.start) {
+                mapping_.report.addWarning(
+                    "Item skipped", {trackName_, name, static_cast<double>(clip.start) / rate},
+                    "Item dropped — it is shorter than one sample, and a Pro Tools clip cannot be");
+                continue;
+            }
+            int64_t at = clip.start;
+            const auto hide = [&](int64_t until) {
+                if (until <= at) return;
+                const auto top = std::ranges::find_if(pieces_, [&](const Piece& piece) {
+                    return piece.from <= at && piece.to > at && piece.clip != index;
+                });
+                const std::string over =
+                    top == pieces_.end() ? std::string()
+                                         : clips_[top->clip].name.value_or(clips_[top->clip].sourceFile.value_or(""));
+                mapping_.report.addWarning(
+                    "Hidden audio", {trackName_, name, static_cast<double>(at) / rate},
+                    fmt::format("{:.3f}s of the item lie under '{}' and are dropped — a Pro Tools playlist plays one "
+                                "clip at a time, where REAPER plays both; move one of them to a track of its own in "
+                                "Reaper",
+                                static_cast<double>(until - at) / rate, over));
+            };
+            for (const Piece* piece : piecesOf[index]) {
+                hide(piece->from);
+                at = std::max(at, piece->to);
+            }
+            hide(clip.end);
+        }
+    }
+
+    Mapping& mapping_;
+    const std::string& trackName_;
+    const std::vector<ZelNestedClip>& clips_;
+    std::vector<Piece> pieces_;
+};
+
 }  // namespace
 
 void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, ZelNestedClip& clip) {
@@ -101,12 +246,14 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
     if (outSamples > 0) clip.fades.push_back(makeFade(item.fadeOut, fadeDirection::out, clip.end, outSamples));
 }
 
-std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips) {
+std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips, Mapping& mapping,
+                                                 const std::string& trackName) {
     // The two sides of a split-mono pair overlap as a whole, but they are one clip.
     clips = joiningSplitMonoPairs(std::move(clips));
     if (!std::ranges::is_sorted(clips, {}, &ZelNestedClip::start)) {
         std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
     }
+    clips = PlayingLayers(mapping, trackName, clips).clips();
     for (size_t i = 1; i < clips.size(); ++i) {
         if (clips[i - 1].end > clips[i].start) crossfade(clips[i - 1], clips[i]);
     }

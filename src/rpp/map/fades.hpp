@@ -7,8 +7,10 @@ namespace quorvel::rpp::map {
 /// Gives a placed clip the fades of its item, shortened where they would meet.
 void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, ZelNestedClip& clip);
 
-/// The clips in order of start, with one crossfade in place of the fades wherever two neighbours overlap, and each
-/// split-mono pair as one clip.
-std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips);
+/// The clips of one playlist in order of start, as they play: no two at once, but for one crossfade in place of the
+/// fades wherever a clip starts within the one before and that one ends within it; each split-mono pair as one clip. A
+/// clip that starts later lies on top of what it covers; the report names what no longer plays.
+std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips, Mapping& mapping,
+                                                 const std::string& trackName);
 
 }  // namespace quorvel::rpp::map

@@ -181,13 +181,14 @@ private:
 
     /// A track without clips on its active lane plays the first lane that has some, when `playsOtherLane`.
     void finish(ZelTrack& track, ClipsByLane& otherLanes, bool playsOtherLane) const {
-        track.clips = reconcilingCrossfades(std::move(track.clips));
+        track.clips = reconcilingCrossfades(std::move(track.clips), mapping_, name_);
         if (plan_.makesPlaylists()) track.activePlaylistIndex = plan_.activeLane;
         for (auto& [lane, clips] : otherLanes) {
             if (track.clips.empty() && playsOtherLane) {
-                track.clips = reconcilingCrossfades(std::move(clips));
+                track.clips = reconcilingCrossfades(std::move(clips), mapping_, name_);
             } else {
-                track.playlists.push_back({plan_.nameOf(lane), reconcilingCrossfades(std::move(clips))});
+                track.playlists.push_back(
+                    {plan_.nameOf(lane), reconcilingCrossfades(std::move(clips), mapping_, name_)});
             }
         }
     }

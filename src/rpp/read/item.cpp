@@ -21,6 +21,7 @@ struct Source {
     double start = 0;
     bool reversed = false;
     bool holdsAudio = false;  ///< Whether a source inside it is audio.
+    std::optional<RPPSection> section;
 };
 
 /// Whether a source of this opening line is one that REAPER reads as audio.
@@ -29,8 +30,10 @@ bool isAudioSource(std::string_view opening) {
     return opening.starts_with(tag) && isAudioSourceKind(opening.substr(tag.size()));
 }
 
-Source parseSource(LineCursor& lines, int depth = 1) {
+Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
     Source source;
+    const bool isSection = opening == "<SOURCE SECTION";
+    double sectionLength = 0;
     readChunk(
         lines,
         [&](const Statement& line) {
@@ -38,15 +41,20 @@ Source parseSource(LineCursor& lines, int depth = 1) {
             if (keyword == "FILE" && line.has(1)) source.file = withForwardSlashes(unquote(line.token(1)));
             if (keyword == "STARTPOS") line.read(1, source.start);
             if (keyword == "MODE" && (line.integer(1).value_or(0) & reversedModeFlag)) source.reversed = true;
+            if (keyword == "LENGTH" && isSection) line.read(1, sectionLength);
         },
-        [&](std::string_view opening) {
-            if (!opening.starts_with("<SOURCE") || depth == maxSourceDepth) return skipChunk(lines);
-            Source inner = parseSource(lines, depth + 1);
-            source.holdsAudio |= isAudioSource(opening) || inner.holdsAudio;
+        [&](std::string_view nested) {
+            if (!nested.starts_with("<SOURCE") || depth == maxSourceDepth) return skipChunk(lines);
+            Source inner = parseSource(lines, nested, depth + 1);
+            source.holdsAudio |= isAudioSource(nested) || inner.holdsAudio;
             if (source.file.empty()) source.file = std::move(inner.file);
             source.start += inner.start;
             source.reversed |= inner.reversed;
+            if (!source.section) source.section = inner.section;
         });
+    if (isSection && std::isfinite(sectionLength) && sectionLength > 0 && std::isfinite(source.start)) {
+        source.section = RPPSection{source.start, sectionLength};
+    }
     return source;
 }
 
@@ -138,11 +146,12 @@ private:
             take_.isMIDI = true;
             take_.midi = parseMIDISource(lines_);
         } else if (name == "SOURCE") {
-            Source source = parseSource(lines_);
+            Source source = parseSource(lines_, opening);
             take_.hasAudioSource = isAudioSource(opening) || source.holdsAudio;
             take_.file = std::move(source.file);
             take_.startOffset += source.start;
             take_.reversed |= source.reversed;
+            take_.section = source.section;
         } else if (name == "EXT") {
             readExtension();
         } else if (name == "VOLENV") {

@@ -19,6 +19,13 @@ struct RPPFade {
 };
 
 /// One of the recordings that an item can play.
+/// The part of a file that a section source plays, in seconds: it starts where the start offset's share of the
+/// source starts, and a looped item repeats it.
+struct RPPSection {
+    double start = 0;
+    double length = 0;
+};
+
 struct RPPTake {
     std::string file;  ///< As written, but with "/" for "\". See `resolveMediaPath`.
     std::string name;
@@ -43,6 +50,7 @@ struct RPPActiveTake : RPPTake {
     bool isMIDI = false;
     RPPMIDISource midi;
     double startOffset2 = 0;  ///< The start offset of a MIDI source, in quarter notes.
+    std::optional<RPPSection> section;
 };
 
 /// An item on a track. The inherited fields describe its active take.

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "mapped_project.hpp"
 #include "testing/wav_files.hpp"
 
@@ -36,6 +38,58 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
     EXPECT_THAT(clips[1].fades, IsEmpty());
 }
 
+/// Each clip of the track as "start-end from sourceIn", with its fades as "+direction duration".
+std::vector<std::string> layout(const ZelTrack& track) {
+    return mapped(track.clips, [](const ZelNestedClip& clip) {
+        std::string text = fmt::format("{}-{} from {}", clip.start, clip.end, clip.sourceIn);
+        for (const ZelFade& fade : clip.fades) text += fmt::format(" +{} {}", fade.direction, fade.duration);
+        return text;
+    });
+}
+
+// A playlist plays one clip at a time: the item on top plays whole, the one under it where it is not covered, and a
+// crossfade is never longer than the overlap it stands for.
+TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
+    const std::string fades = "FADEIN 1 0.01;FADEOUT 1 0.01;";
+    const struct Case {
+        const char* name;
+        std::string items;
+        std::vector<std::string> clips;
+        size_t hidden;
+    } cases[] = {
+        {"short on top, same start",
+         itemText("long.wav", "POSITION 48;LENGTH 8.2") + itemText("short.wav", "POSITION 48;LENGTH 0.05"),
+         {"2304000-2306400 from 0", "2306400-2697600 from 2400"},
+         1},
+        {"short under, same start",
+         itemText("short.wav", "POSITION 48;LENGTH 0.05") + itemText("long.wav", "POSITION 48;LENGTH 8.2"),
+         {"2304000-2697600 from 0"},
+         1},
+        {"inside",
+         itemText("long.wav", "POSITION 1;LENGTH 4;" + fades) + itemText("short.wav", "POSITION 2;LENGTH 1"),
+         {"48000-96000 from 0 +fade_in 480", "96000-144000 from 0", "144000-240000 from 96000 +fade_out 480"},
+         1},
+        {"zero length at the start",
+         itemText("dot.wav", "POSITION 1;LENGTH 0.00001") + itemText("long.wav", "POSITION 1;LENGTH 25"),
+         {"48000-1248000 from 0"},
+         0},
+        {"a join that overshoots by a rounding error",
+         itemText("a.wav", "POSITION 0;LENGTH 1.00000000000001;" + fades) + itemText("b.wav", "POSITION 1;" + fades),
+         {"0-48000 from 0 +fade_in 480 +fade_out 480", "48000-144000 from 0 +fade_in 480 +fade_out 480"},
+         0},
+        {"three at once",
+         itemText("a.wav", "POSITION 0;LENGTH 2") + itemText("b.wav", "POSITION 1;LENGTH 2") +
+             itemText("c.wav", "POSITION 1.5;LENGTH 2.5"),
+         {"0-48000 from 0", "48000-144000 from 0 +crossfade 72000", "72000-192000 from 0"},
+         1},
+    };
+    for (const auto& [name, items, clips, hidden] : cases) {
+        const MappedProject project(trackText("A", items));
+        EXPECT_THAT(layout(project.track("A")), ElementsAreArray(clips)) << name;
+        EXPECT_EQ(project.entries("Hidden audio").size(), hidden) << name;
+    }
+}
+
 // An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
 TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     const std::string cut = "FADEIN 1 0.5;<EXT;QUORVEL_CROSSFADE_CUT 0.25;>";
@@ -59,14 +113,16 @@ TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
     const std::string right = "VOLPAN 1 1 1 -1 1;CHANMODE 3";
     const MappedProject project(
         trackText("A", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", right)) +
-        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left)));
+        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left + ";POSITION 1")));
     const auto& pair = project.track("A").clips;
     ASSERT_EQ(pair.size(), 1);
     EXPECT_EQ(pair[0].chanSourceCount, 2);
     EXPECT_EQ(pair[0].clipPan, 0);
     EXPECT_THAT(pair[0].fades, IsEmpty());
-    // Both on the left side are two clips, with a crossfade between them.
-    EXPECT_EQ(project.track("B").clips.size(), 2);
+    // Both on the left side are two clips, with a crossfade where they overlap.
+    const auto& apart = project.track("B").clips;
+    ASSERT_EQ(apart.size(), 2);
+    EXPECT_THAT(apart[0].fades, ElementsAre(testing::Field(&ZelFade::duration, 48000)));
 }
 
 // A file that is not there reaches as far as the channels that its take picks, whatever the width of the track.
@@ -87,10 +143,11 @@ TEST(Clips, AnAbsentFileHasTheChannelsThatItsTakePicks) {
 }
 
 TEST(Clips, DifferentFilesOfOneNameStayApart) {
-    const MappedProject project(trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav") + itemText("Kick.mp3") +
-                                                   itemText("/p/a/./Kick.wav")) +
-                                    trackText("V", itemText("a/v.mxf", "SOFFS 1") + itemText("b/v.mxf")),
-                                {}, "/p");
+    const MappedProject project(
+        trackText("A", itemText("a/Kick.wav") + itemText("b/Kick.wav", "POSITION 2") +
+                           itemText("Kick.mp3", "POSITION 4") + itemText("/p/a/./Kick.wav", "POSITION 6")) +
+            trackText("V", itemText("a/v.mxf", "SOFFS 1") + itemText("b/v.mxf", "POSITION 2")),
+        {}, "/p");
     const auto sourceOf = [](const ZelNestedClip& clip) { return *clip.sourceFile; };
     EXPECT_THAT(mapped(project.track("A").clips, sourceOf), ElementsAre("Kick", "Kick.1", "Kick.2", "Kick"));
     EXPECT_THAT(mapped(project.track("V").clips, sourceOf), ElementsAre("v.mxf", "v.1.mxf"));
@@ -101,7 +158,8 @@ TEST(Clips, DifferentFilesOfOneNameStayApart) {
 
 // Recordings of older sessions have names without an extension, and REAPER reads them by their source's kind.
 TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
-    const MappedProject project(trackText("A", itemText("Audio 1_01") + itemText("5.1_20sec") + itemText("Take.01") +
+    const MappedProject project(trackText("A", itemText("Audio 1_01") + itemText("5.1_20sec", "POSITION 2") +
+                                                   itemText("Take.01", "POSITION 4") +
                                                    "<ITEM;LENGTH 2;<SOURCE VIDEO;FILE 'Movie';>;>;"));
     EXPECT_THAT(mapped(project.track("A").clips, [](const ZelNestedClip& clip) { return *clip.sourceFile; }),
                 ElementsAre("Audio 1_01", "5.1_20sec", "Take.01"));

@@ -1,0 +1,201 @@
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "convert/session_files.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
+#include "testing/wav_files.hpp"
+
+// What a written session plays, clip by clip, as the reader written apart from ours finds it: a playlist plays one
+// clip at a time, and a crossfade lies within the two clips that it joins.
+
+namespace quorvel {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr int64_t rate = 48000;
+
+/// Small projects of items that overlap, meet or loop, each on a track of its own name, playing "tone.wav".
+const std::pair<const char*, const char*> shapes[] = {
+    {"together", "POSITION 48;LENGTH 8.2|POSITION 48;LENGTH 0.05"},
+    {"dot", "POSITION 10;LENGTH 0.00001|POSITION 10;LENGTH 25"},
+    {"inside", "POSITION 1;LENGTH 4;FADEIN 1 0.01;FADEOUT 1 0.01|POSITION 2;LENGTH 1"},
+    {"join", "POSITION 0;LENGTH 1.00000000000001;FADEIN 1 0.01;FADEOUT 1 0.01|POSITION 1;LENGTH 2;FADEIN 1 0.01"},
+    {"section", "POSITION 0;LENGTH 4;LOOP 1;FADEIN 1 0.1;FADEOUT 1 0.1;SECTION 1 0.5"},
+    {"gone", "POSITION 0;LENGTH 4;LOOP 1;FILE gone.wav"},
+};
+
+std::string itemText(std::string_view lines) {
+    std::string item = "  <ITEM\n", file = "tone.wav";
+    std::optional<std::string> section;
+    for (const std::string_view line : split(lines, ';')) {
+        if (line.starts_with("SECTION ")) {
+            const auto values = split(line.substr(8), ' ');
+            section =
+                fmt::format("      <SOURCE SECTION\n        LENGTH {}\n        STARTPOS {}\n", values[0], values[1]);
+        } else if (line.starts_with("FILE ")) {
+            file = line.substr(5);
+        } else {
+            item += fmt::format("    {}\n", line);
+        }
+    }
+    const std::string source = fmt::format("<SOURCE WAVE\n        FILE \"{}\"\n      >\n", file);
+    return item + (section ? *section + "        " + source + "      >\n" : "      " + source) + "  >\n";
+}
+
+std::string shapesProject() {
+    std::string text = fmt::format("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE {} 0 0\n", rate);
+    for (const auto& [name, items] : shapes) {
+        text += fmt::format("  <TRACK\n    NAME {}\n", name);
+        for (const std::string_view item : split(items, '|')) text += itemText(item);
+        text += "  >\n";
+    }
+    return text + ">\n";
+}
+
+/// What a session plays that no session should: two clips of a channel at once, or a crossfade that reaches past the
+/// clips that it joins. One line each.
+std::vector<std::string> playingFaults(const Json& facts, size_t& clipCount, size_t& crossfadeCount) {
+    std::vector<std::string> faults;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> byChannel;
+        for (const Json& clip : track["clips"]) byChannel[clip["channel"]].emplace_back(clip["start"], clip["end"]);
+        for (auto& [channel, clips] : byChannel) {
+            std::ranges::sort(clips);
+            clipCount += clips.size();
+            for (size_t i = 1; i < clips.size(); ++i) {
+                if (clips[i - 1].second > clips[i].first) {
+                    faults.push_back(fmt::format("{} channel {}: {}-{} overlaps {}-{}",
+                                                 track["name"].get<std::string>(), channel, clips[i - 1].first,
+                                                 clips[i - 1].second, clips[i].first, clips[i].second));
+                }
+            }
+        }
+        for (const Json& fade : track["fades"]) {
+            if (fade["kind"] != "crossfade") continue;
+            ++crossfadeCount;
+            const auto& clips = byChannel[fade["channel"]];
+            const int64_t cut = fade["position"], start = fade["start"], end = start + fade["length"].get<int64_t>();
+            // On a track placed in ticks, a clip's edge may be read a sample away from the cut.
+            const int64_t slack = track["tickBased"] ? 1 : 0;
+            const auto near = [&](int64_t edge) { return std::abs(edge - cut) <= slack; };
+            const auto before = std::ranges::find_if(clips, [&](const auto& clip) { return near(clip.second); });
+            const auto after = std::ranges::find_if(clips, [&](const auto& clip) { return near(clip.first); });
+            if (before == clips.end() || after == clips.end() || start < before->first || end > after->second) {
+                faults.push_back(fmt::format("{} channel {}: crossfade {}-{} at {} reaches past its clips",
+                                             track["name"].get<std::string>(), fade["channel"].get<int64_t>(), start,
+                                             end, cut));
+            }
+        }
+    }
+    return faults;
+}
+
+std::string convert(const std::string& input, const std::string& output, std::string* printed = nullptr) {
+    const auto result = test::runQuorvel({"--convert", input, output});
+    EXPECT_TRUE(result.succeeded()) << input << "\n" << result.errors;
+    if (printed) *printed = result.output + result.errors;
+    return output;
+}
+
+TEST(PlayingClips, EveryCorpusProjectAndEveryShapeOfOverlapPlaysOneClipAtATime) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
+    writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
+    std::vector<std::pair<std::string, std::string>> projects{{"shapes", folder / "shapes/shapes.rpp"}};
+    for (const std::string& project : test::corpusFiles("rpp", "rpp")) {
+        projects.emplace_back(fileStem(lastPathComponent(project)), project);
+    }
+    std::vector<std::string> sessions;
+    for (const auto& [name, project] : projects) {
+        const std::string session = convert(project, folder / ("out/" + name + "/" + name + ".ptx"));
+        sessions.push_back(session);
+        size_t clips = 0, crossfades = 0;
+        const auto faults = playingFaults(test::outsideFacts(session), clips, crossfades);
+        std::cout << fmt::format("{}: {} clips, {} crossfades, {} faults\n", name, clips, crossfades, faults.size());
+        for (const std::string& fault : faults) std::cout << "  " << fault << "\n";
+        EXPECT_THAT(faults, IsEmpty()) << name;
+    }
+    EXPECT_THAT(test::structureFaults(sessions), IsEmpty());
+}
+
+/// Each clip of the track's first channel as "start-end from sourceIn", and its fades as "kind length".
+std::vector<std::string> clipsOf(const Json& facts, const std::string& name) {
+    std::vector<std::string> lines;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        if (track["name"] != name) continue;
+        for (const Json& clip : track["clips"]) {
+            if (clip["channel"] != 0) continue;
+            lines.push_back(fmt::format("{}-{} from {}", clip["start"].get<int64_t>(), clip["end"].get<int64_t>(),
+                                        clip["sourceIn"].get<int64_t>()));
+        }
+        for (const Json& fade : track["fades"]) {
+            lines.push_back(fmt::format("{} {} at {}", fade["kind"].get<std::string>(), fade["length"].get<int64_t>(),
+                                        fade["position"].get<int64_t>()));
+        }
+    }
+    return lines;
+}
+
+/// Each item of the track as "position-end from offset" in samples, and its fades' lengths.
+std::vector<std::string> itemsOf(const rpp::RPPProject& project, const std::string& name) {
+    std::vector<std::string> lines;
+    const auto samples = [](double seconds) { return std::llround(seconds * rate); };
+    for (const rpp::RPPTrack& track : project.tracks) {
+        if (track.name != name) continue;
+        for (const rpp::RPPItem& item : track.items) {
+            lines.push_back(fmt::format("{}-{} from {} fades {} {}", samples(item.position),
+                                        samples(item.position + item.length), samples(item.startOffset),
+                                        samples(item.fadeIn.length), samples(item.fadeOut.length)));
+        }
+    }
+    return lines;
+}
+
+// What plays on top comes back as it was, with the rest of what it covered; a join stays a join with its fades; a
+// looped section repeats that section.
+TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
+    writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
+    std::string printed;
+    const std::string session = convert(folder / "shapes/shapes.rpp", folder / "out/shapes.ptx", &printed);
+    const Json facts = test::outsideFacts(session);
+    EXPECT_THAT(clipsOf(facts, "together"), ElementsAre("2304000-2306400 from 0", "2306400-2697600 from 2400"));
+    EXPECT_THAT(clipsOf(facts, "dot"), ElementsAre("480000-1680000 from 0"));
+    EXPECT_THAT(clipsOf(facts, "section"),
+                ElementsAre("0-48000 from 24000", "48000-96000 from 24000", "96000-144000 from 24000",
+                            "144000-192000 from 24000", "fade_in 4800 at 0", "fade_out 4800 at 192000"));
+    EXPECT_THAT(printed, HasSubstr("0.050s of the item lie under"));
+    EXPECT_THAT(printed, HasSubstr("1.000s of the item lie under"));
+    EXPECT_THAT(printed, HasSubstr("shorter than one sample"));
+    EXPECT_THAT(printed, AllOf(HasSubstr("Loop not expanded"), HasSubstr("'gone'")));
+
+    const std::string back = convert(session, folder / "back/shapes.rpp");
+    const rpp::RPPProject project = readProject(back);
+    EXPECT_THAT(itemsOf(project, "together"),
+                ElementsAre("2304000-2306400 from 0 fades 0 0", "2306400-2697600 from 2400 fades 0 0"));
+    EXPECT_THAT(itemsOf(project, "dot"), ElementsAre("480000-1680000 from 0 fades 0 0"));
+    EXPECT_THAT(itemsOf(project, "inside"),
+                ElementsAre("48000-96000 from 0 fades 480 0", "96000-144000 from 0 fades 0 0",
+                            "144000-240000 from 96000 fades 0 480"));
+    EXPECT_THAT(itemsOf(project, "join"),
+                ElementsAre("0-48000 from 0 fades 480 480", "48000-144000 from 0 fades 480 0"));
+}
+
+}  // namespace
+}  // namespace quorvel
