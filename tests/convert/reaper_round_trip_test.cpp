@@ -476,5 +476,49 @@ TEST(ReaperRoundTrip, TimesBetweenSamplesGoToTheNearestInTheSession) {
     EXPECT_EQ(fadeIns, std::vector<int64_t>{1000});
 }
 
+/// What a pass through a session must give back as the pass before did: the tracks and their mix, and the items,
+/// in samples.
+std::vector<std::string> whatPlays(const RPPProject& project) {
+    const auto samples = [&](double seconds) {
+        return std::llround(seconds * static_cast<double>(project.sampleRate));
+    };
+    std::vector<std::string> lines{
+        fmt::format("{} tracks, master {:.4f} {:.3f}", project.tracks.size(), project.masterVolume, project.masterPan)};
+    for (const RPPTrack& track : project.tracks) {
+        lines.push_back(fmt::format("'{}' send {} at {:.4f} pan {:.3f}", track.name, track.mainSend.enabled,
+                                    track.volume, track.pan));
+        for (const RPPItem& item : track.items) {
+            lines.push_back(fmt::format("  {} for {}, fades {} {}", samples(item.position), samples(item.length),
+                                        samples(item.fadeIn.length), samples(item.fadeOut.length)));
+        }
+    }
+    return lines;
+}
+
+// A pass through a session gives back the pan law and the width of the master that the project had, and every later
+// pass gives back what the first did.
+TEST(ReaperRoundTrip, EveryPassThroughASessionGivesBackWhatTheFirstDid) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        const TemporaryDirectory folder;
+        const RPPProject original = readProject(path);
+        std::string project = path;
+        std::optional<std::vector<std::string>> first;
+        for (int pass = 1; pass <= 3; ++pass) {
+            const auto trip = convertThereAndBack(project, folder / fmt::format("pass{}", pass));
+            ASSERT_TRUE(fileExists(trip.back)) << path << " " << pass;
+            const RPPProject back = readProject(trip.back);
+            EXPECT_NEAR(back.panLaw, original.panLaw, 1e-3) << path << " " << pass;
+            EXPECT_EQ(back.masterChannels, original.masterChannels) << path << " " << pass;
+            if (first) {
+                EXPECT_EQ(whatPlays(back), *first) << path << " " << pass;
+            } else {
+                first = whatPlays(back);
+            }
+            project = trip.back;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

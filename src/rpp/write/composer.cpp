@@ -30,7 +30,7 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 std::string projectText(const ProjectPlan& plan) {
     RPPText text;
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
-    writeProjectHeader(project, plan.conversion);
+    writeProjectHeader(project, plan.conversion, plan.hardware);
     writeMasterHardwareOutput(project, plan.hardware.masterChannels);
     writeMasterFader(project, plan.hardware.mainMasterFader, plan.conversion);
     writeMasterPluginChain(project, plan.conversion.session.masterInserts, plan.conversion);

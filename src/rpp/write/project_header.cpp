@@ -59,10 +59,29 @@ void writeTempoAndTimeMode(RPPElement project, const Conversion& conversion) {
     project.add("TIMEMODE", int{timeBase(conversion)}, rate->code, 0, rate->framesPerSecond, int{rate->kind}, -1, 0, 0);
 }
 
-void writeMasterChannels(RPPElement project, const ZelSession& session) {
+/// REAPER's master is as wide as the track or the output that it stands for, whatever wider buses play elsewhere;
+/// without either, as wide as the widest bus.
+int64_t masterChannelCount(const ZelSession& session, const HardwareOutputs& hardware) {
+    if (const ZelTrack* master = hardware.mainMasterFader ? hardware.mainMasterFader : hardware.mainRoutingFolder) {
+        return channelsOrStereo(master->format);
+    }
+    if (!hardware.masterChannels.empty()) return std::ssize(hardware.masterChannels);
     int64_t channels = 2;
     for (const ZelBus& bus : session.buses) channels = std::max(channels, channelsOrStereo(bus.format));
+    return channels;
+}
+
+void writeMasterChannels(RPPElement project, const ZelSession& session, const HardwareOutputs& hardware) {
+    const int64_t channels = masterChannelCount(session, hardware);
     if (channels > 2) project.add("MASTER_NCH", channels, channels);
+}
+
+/// The pan law that a project reads back as the session's pan depth. A project reads REAPER's 0 dB law, its
+/// default, as -3 dB, and -3 dB itself as -4.5 dB, so -3 dB and shallower depths are written as 0 dB and only the
+/// deeper ones as their own gain; each pass then keeps the law as it was.
+double panLaw(const ZelSession& session) {
+    const double depth = session.panDepthDB.value_or(defaultPanDepthDB);
+    return depth >= defaultPanDepthDB ? 1.0 : linearGain(depth);
 }
 
 /// Markers have red and blue the other way round.
@@ -121,7 +140,7 @@ void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
 
 }  // namespace
 
-void writeProjectHeader(RPPElement project, const Conversion& conversion) {
+void writeProjectHeader(RPPElement project, const Conversion& conversion, const HardwareOutputs& hardware) {
     const ZelSession& session = conversion.session;
     project.add("SAMPLERATE", session.sampleRate, 0, 0);
     writeTempoAndTimeMode(project, conversion);
@@ -130,8 +149,8 @@ void writeProjectHeader(RPPElement project, const Conversion& conversion) {
     }
     project.add("AUTOXFADE", 1);
     project.add("ENVATTACH", 1);
-    project.add("PANLAW", linearGain(session.panDepthDB.value_or(defaultPanDepthDB)));
-    writeMasterChannels(project, session);
+    project.add("PANLAW", panLaw(session));
+    writeMasterChannels(project, session, hardware);
     if (conversion.toggles.trackMarkers) writeMarkers(project, conversion);
     if (conversion.toggles.tempoMapAndTimeSignature) writeTempoEnvelope(project, session);
 }

@@ -2,11 +2,12 @@
 
 #include "rpp/write/conversion.hpp"
 #include "rpp/write/element.hpp"
+#include "rpp/write/hardware_outputs.hpp"
 
 namespace quorvel::rpp::write {
 
-/// The project's settings, its markers and its tempo envelope.
-void writeProjectHeader(RPPElement project, const Conversion& conversion);
+/// The project's settings, its markers and its tempo envelope; `hardware` tells what REAPER's master stands for.
+void writeProjectHeader(RPPElement project, const Conversion& conversion, const HardwareOutputs& hardware);
 
 /// A colour of a track or an item: red in the lowest byte, under the flag that says it is set.
 constexpr int64_t colorValue(RGB color) { return 0x1000000 | color.b << 16 | color.g << 8 | color.r; }

@@ -216,10 +216,16 @@ private:
     }
 
     /// Whether the track plays on nothing of its own. A session read with its routing gives every audio track that
-    /// plays through its folder or the master an output; one without plays only through its sends.
+    /// plays through its folder or the master an output; one without plays only through its sends. So does an aux or
+    /// a routing folder inside a folder of the session; one at the top may stand for the master, whose output is left
+    /// for the user to bind.
     bool hasNoOutput() const {
-        return conversion_.session.hasRoutingData && !track_.output &&
-               (hasType(track_, ptTrackType::audio) || hasType(track_, ptTrackType::instrument));
+        if (!conversion_.session.hasRoutingData || track_.output) return false;
+        if (hasType(track_, ptTrackType::audio) || hasType(track_, ptTrackType::instrument)) return true;
+        const auto holdsTrack = [&](const ZelTrack& other) {
+            return std::ranges::find(other.children, track_.name) != other.children.end();
+        };
+        return hasType(track_, ptTrackType::aux) && std::ranges::any_of(conversion_.session.tracks, holdsTrack);
     }
 
     /// A plug-in of a Pro Tools session has no form in a REAPER project, so an instrument track arrives silent.

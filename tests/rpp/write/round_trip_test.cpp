@@ -89,6 +89,22 @@ std::vector<std::string> clipsAndCrossfades(const ZelSession& session) {
 }
 
 // REAPER has two overlapping items where Pro Tools has a cut inside a crossfade; the item notes where the cut was.
+// A session has three pan depths and a project a pan law of any gain; each of REAPER's laws at 0, -4.5 and -6 dB
+// and each depth comes back as it was.
+TEST(RoundTrip, APanLawAndAPanDepthComeBackAsTheyWere) {
+    for (const double depth : {-3.0, -4.5, -6.0}) {
+        RPPPreflightReport report;
+        const ZelSession session{.panDepthDB = depth};
+        const RPPProject project = parse(RppComposer(session, {}).convert());
+        EXPECT_EQ(map::makeSession(project, std::nullopt, {}, report).panDepthDB, depth);
+    }
+    for (const double law : {1.0, 0.5956621435290105, 0.5011872336272722}) {
+        RPPProject project;
+        project.panLaw = law;
+        EXPECT_NEAR(throughInterchangeFile(project).panLaw, law, 1e-9);
+    }
+}
+
 TEST(RoundTrip, ACrossfadeKeepsItsCutThroughAProjectAndItsInterchangeFile) {
     ZelTrack track = makeTrack("Vox");
     track.clips = {makeClip("a.wav", 0), makeClip("a.wav", 1)};

@@ -75,6 +75,20 @@ TEST(Receives, AnAudioTrackWithoutAnOutputPlaysOnlyThroughItsSends) {
     EXPECT_THAT(Written(session).lines({"MAINSEND"}), IsEmpty());
 }
 
+// A folder that plays into nothing sends nothing to the folder that holds it; the folder at the top is the one whose
+// output the user binds.
+TEST(Receives, AnAuxWithoutAnOutputInsideAFolderPlaysNothing) {
+    ZelTrack top = routed("Top", {}, "X");
+    top.children = {"Inner"};
+    ZelTrack inner = routed("Inner", {}, "Y");
+    inner.children = {"a"};
+    for (const bool isRoutingFolder : {false, true}) {
+        top.isRoutingFolder = inner.isRoutingFolder = isRoutingFolder;
+        EXPECT_THAT(Written(sessionOf({top, inner, routed("a", "Y")})).lines({"NAME", "MAINSEND"}),
+                    ElementsAre("NAME Top", "NAME Inner", "MAINSEND 0 0", "NAME a"));
+    }
+}
+
 TEST(Receives, OutputsAndSends) {
     ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
     session.buses[0].format = "5.1";
