@@ -22,7 +22,7 @@ constexpr std::string_view fullDayLength = "24:00:00:00";
 /// Ends a spot: one line with `ok` false and none of the counts.
 class SpotFailure : public Error {
 public:
-    SpotFailure(std::string message, bool keepsWarnings) : Error(std::move(message)), keepsWarnings(keepsWarnings) {}
+    SpotFailure(const std::string& message, bool keepsWarnings) : Error(message), keepsWarnings(keepsWarnings) {}
     bool keepsWarnings;
 };
 

@@ -204,7 +204,7 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
 /// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
-    const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
+    std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
     const ptx::BuiltSession built = collectingWarnings(
         run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
     writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
