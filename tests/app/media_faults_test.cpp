@@ -145,6 +145,24 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     EXPECT_EQ(filesBelow(output.path()), (std::vector<std::string>{"Audio Files/good.wav", "session.ptx"}));
 }
 
+TEST_F(MediaFaults, AFileThatIsNoAudioIsNotCopiedIntoAREAPERProject) {
+    const Project project({"good.wav", "seven.wav", "text.wav"});
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx"}).succeeded());
+    // The session's own files are damaged after it was written.
+    test::writeWav(output / "Audio Files/seven.wav", {.sampleRate = 7});
+    writeFileAtomically(output / "Audio Files/text.wav", "These are notes, not audio.\n");
+
+    const ProcessResult result =
+        runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    EXPECT_THAT(result.output, AllOf(HasSubstr("Copy: NOT COPIED 'seven.wav' — no audio reader reads it"),
+                                     HasSubstr("Copy: NOT COPIED 'text.wav' — no audio reader reads it"),
+                                     HasSubstr("Audio: copied 1, missing 0, copy-failed 2")));
+    EXPECT_EQ(filesBelow(output / "back"), (std::vector<std::string>{"Media/good.wav", "session.rpp"}));
+    EXPECT_THAT(readTextFile(output / "back/session.rpp"), HasSubstr(output / "Audio Files/text.wav"));
+}
+
 TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
     const Project project({"a.wav"});
     const TemporaryDirectory output;

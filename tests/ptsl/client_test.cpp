@@ -313,6 +313,19 @@ TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {
     }
 }
 
+TEST(MoveTrackRange, AnEditModeThatDoesNotReadSwitchesNothing) {
+    // The option may be on: switched on for the move, it would be switched off after it.
+    for (const std::string body :
+         {"{bad json", R"({"edit_mode_options":5})", R"({"edit_mode_options":{"automation_follows_edit":"yes"}})"}) {
+        FakeProTools proTools;
+        proTools.reply(Command::editModeQuery, {.body = body});
+        EXPECT_THAT(moveTrackRange({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00"),
+                    StartsWith(R"({"ok":false,"error":"editModeQuery failed: )"))
+            << body;
+        EXPECT_THAT(proTools.commands(), ElementsAre(79)) << body;
+    }
+}
+
 TEST(MoveTrackRange, AFailedStepStopsTheMoveButPutsTheOptionBack) {
     FakeProTools proTools;
     proTools.replyOnce(Command::selectionRangeUpdate, ScriptedReply::refused("bad range"));

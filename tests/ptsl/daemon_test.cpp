@@ -126,6 +126,24 @@ TEST(SyncDaemon, FindsProToolsAgainAfterItStartsAgain) {
     EXPECT_EQ(moves[1].json()["in_time"], "00:00:01:13") << "the rate is read again with the new session";
 }
 
+TEST(SyncDaemon, TheSameCursorTimecodeInASessionAtAnotherRateIsAnotherTime) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+    daemon.writeLine("get_pt_cursor");
+    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 3600.0");
+    proTools.restart("session-2");
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps23976"}});
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+    daemon.writeLine("get_pt_selection");
+    EXPECT_THAT(daemon.readLine().value_or(""), HasSubstr(R"("fps":23.976)"));
+    daemon.writeLine("get_pt_cursor");
+    EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 3603.6");
+    EXPECT_EQ(daemon.finish().errors, "");
+}
+
 TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
     const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
     FakeProTools proTools;

@@ -237,6 +237,38 @@ TEST_F(SpotFlow, TimecodesOutOfRangeChangeNothing) {
     }
 }
 
+TEST_F(SpotFlow, MaterialPastTheEndOfTheDayIsNotSpotted) {
+    struct Case {
+        std::string mode;
+        Json items;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"sync",
+         {item("DX", "dx.wav", 86500, 1)},
+         "The spot timecode '24:01:40:00' lies at or past the end of the day"},
+        // The dialog would land twenty seconds after a cursor ten seconds before the end.
+        {"cursor",
+         {item("DX", "dx.wav", 30, 2), item("FX", "fx.wav", 10, 2)},
+         "Not spotted onto Dialog: its material starts 500 frames after the spot timecode '23:59:50:00', past the end "
+         "of the day"},
+    };
+    for (const auto& [mode, items, error] : cases) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", "23:59:50:00"}});
+        request["mode"] = mode;
+        request["reaper"]["items"] = items;
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << mode;
+        EXPECT_THAT(result.value("error", ""), HasSubstr(error));
+        EXPECT_EQ(result["spotted"], 0) << mode;
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(2))) << mode;
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(80))) << mode;
+    }
+}
+
 TEST_F(SpotFlow, AudioAtAnotherRateIsConvertedOrRefused) {
     test::writeWav(folder / "cd.wav", {.frames = 441000, .sampleRate = 44100});
     request["createMissing"] = false;

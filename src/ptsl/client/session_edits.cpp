@@ -53,18 +53,13 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
     };
     try {
         withPTSLConnection([&](PTSLConn& connection) {
-            const auto reply = [&] {
-                try {
-                    return connection.send(Command::editModeQuery);
-                } catch (const Error&) {
-                    return std::optional<Json>();
-                }
-            }();
-            if (reply && reply->contains("edit_mode_options") && reply->at("edit_mode_options").is_object()) {
-                options = reply->at("edit_mode_options");
+            // A refusal leaves the options unknown, and the option counts as off. A reply that does not read stops
+            // the move before anything is switched: the option might be on, and would be switched off afterwards.
+            const Json reply = query(connection, Command::editModeQuery, Refusal::leavesDefault);
+            if (const Json* read = ReplyReader(Command::editModeQuery, reply).object("edit_mode_options")) {
+                options = *read;
             }
-            const auto follows = options.find("automation_follows_edit");
-            wasOn = follows != options.end() && follows->is_boolean() && follows->get<bool>();
+            wasOn = ReplyReader(Command::editModeQuery, options).boolean("automation_follows_edit").value_or(false);
 
             options["automation_follows_edit"] = true;
             connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});

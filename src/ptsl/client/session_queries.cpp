@@ -23,7 +23,7 @@ Json trackRecords(const std::vector<PTSLTrack>& tracks) {
 /// A timecode of the session cut at its first ".", checked against the session's rate; the empty text when Pro Tools
 /// gave none.
 std::string sessionTimecode(const ReplyReader& reply, std::string_view key, Command command, const TimecodeRate& rate) {
-    const std::string timecode = trimTimecode(textOf(reply, key));
+    std::string timecode = trimTimecode(textOf(reply, key));
     if (!timecode.empty() && !framesFromTimecode(timecode, timecodeRate(rate))) {
         throw Error(fmt::format("{} failed: Pro Tools gave the {} '{}', which is no timecode of a {} fps{} session",
                                 commandName(command), key, timecode, rate.fps, rate.dropFrame ? " drop-frame" : ""));

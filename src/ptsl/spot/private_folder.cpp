@@ -14,7 +14,7 @@ namespace quorvel::SpotMode {
 
 std::string privateTemporaryFolder() {
     const uid_t user = ::getuid();
-    const std::string folder = joinPath(temporaryDirectory(), fmt::format("quorvel-{}", user));
+    std::string folder = joinPath(temporaryDirectory(), fmt::format("quorvel-{}", user));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw FileError("Cannot create", folder, errno);
 
     struct stat status {};

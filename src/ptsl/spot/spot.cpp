@@ -22,7 +22,7 @@ constexpr std::string_view fullDayLength = "24:00:00:00";
 /// Ends a spot: one line with `ok` false and none of the counts.
 class SpotFailure : public Error {
 public:
-    SpotFailure(std::string message, bool keepsWarnings) : Error(std::move(message)), keepsWarnings(keepsWarnings) {}
+    SpotFailure(const std::string& message, bool keepsWarnings) : Error(message), keepsWarnings(keepsWarnings) {}
     bool keepsWarnings;
 };
 
@@ -72,6 +72,14 @@ void prepareRun(SpotRun& run, const PTQuery& query) {
     run.offsetSamples = anchor.offsetSamples;
     run.spotTimecode = anchor.timecode;
     run.sessionStart = anchor.sessionStart;
+    // Pro Tools' timeline ends with the day: a spot timecode past it would be taken as a time early in the session.
+    if (!isBeforeDayEnd(run.spotTimecode, run.rate)) {
+        throw SpotFailure(
+            fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
+                        "session cannot hold material — nothing was imported.",
+                        run.spotTimecode, fullDayLength),
+            true);
+    }
     orFailure(true, [&] {
         run.folder = privateTemporaryFolder();
         run.presetFile = joinPath(run.folder, "pt_spot.ptpreset");

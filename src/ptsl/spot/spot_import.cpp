@@ -62,8 +62,9 @@ double samplesPerFrame(const SpotRun& run) {
 /// Moves the group so that its earliest clip starts within one frame of 0, and gives where that clip goes: the spot
 /// timecode, counted on by the whole frames of that move in the session's timecode. The rest of the move stays inside
 /// the thin session, so that every clip keeps its distance to the anchor. Nothing when the group starts later than
-/// the anchor and the spot timecode does not read, so that the distance would be lost.
-std::optional<std::string> moveToStart(PTXSessionSpec& spec, const SpotRun& run) {
+/// the anchor and the spot timecode does not read, so that the distance would be lost; throws `Error` when that clip
+/// would go past the end of the day.
+std::optional<std::string> moveToStart(PTXSessionSpec& spec, const PairGroup& group, const SpotRun& run) {
     const double perFrame = samplesPerFrame(run);
     std::optional<int64_t> earliest;
     forEachClip(spec, [&](const PTXClipSpec& clip) { earliest = std::min(earliest.value_or(clip.start), clip.start); });
@@ -72,9 +73,17 @@ std::optional<std::string> moveToStart(PTXSessionSpec& spec, const SpotRun& run)
     if (wholeFrames == 0) return run.spotTimecode;
     const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
     if (!spotFrames) return std::nullopt;
+    const int64_t destination = saturatingAdd(*spotFrames, wholeFrames);
+    if (destination >= timecodeFrames(24, 0, 0, 0, run.rate)) {
+        // Written as a timecode of the day, it would come back round to the session's start.
+        throw Error(
+            fmt::format("Not spotted onto {}: its material starts {} frames after the spot timecode '{}', past "
+                        "the end of the day, where a Pro Tools session cannot hold it.",
+                        joined(group.targetNames, ", "), wholeFrames, run.spotTimecode));
+    }
     const int64_t shift = saturatingRound(static_cast<double>(wholeFrames) * perFrame);
     for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, shift);
-    return timecodeFromFrames(saturatingAdd(*spotFrames, wholeFrames), run.rate);
+    return timecodeFromFrames(destination, run.rate);
 }
 
 /// Where the material waits, between two timecodes near the session's end.
@@ -132,7 +141,7 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
         for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, run.offsetSamples);
     }
     spec.sessionStart = run.sessionStart;
-    if (toExistingTracks && !(prepared.destination = moveToStart(spec, run))) {
+    if (toExistingTracks && !(prepared.destination = moveToStart(spec, group, run))) {
         run.result.warnings.push_back(fmt::format(
             "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
             "first item — it would lose that distance.",
@@ -195,7 +204,7 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
 /// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
-    const std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
+    std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
     const ptx::BuiltSession built = collectingWarnings(
         run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
     writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));

@@ -151,9 +151,11 @@ private:
         const ZelFrameRate rate = ptsl::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
-        if (timecode == lastCursor_) return;
-        logText("PT_CURSOR_SEC " + realText(static_cast<double>(*frames) / rate.framesPerSecond()));
-        lastCursor_ = timecode;
+        // The same timecode is another time in a session that counts at another rate.
+        const std::string answer = "PT_CURSOR_SEC " + realText(static_cast<double>(*frames) / rate.framesPerSecond());
+        if (answer == lastCursor_) return;
+        logText(answer);
+        lastCursor_ = answer;
     }
 
     void reportSelection() {

@@ -1,7 +1,10 @@
 #include "rpp/write/media_links.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
+#include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
@@ -36,6 +39,16 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
             copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
         }
     });
+}
+
+/// Why no audio reader reads a file, or nothing when one does.
+std::optional<std::string> notAudio(const std::string& path) {
+    try {
+        readAudioInfo(path);
+        return std::nullopt;
+    } catch (const Error& error) {
+        return fmt::format("no audio reader reads it ({})", error.what());
+    }
 }
 
 class AudioLinker {
@@ -74,6 +87,12 @@ private:
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path);
         if (!copiesFiles_) return source.path;
+        if (const auto reason = notAudio(source.path)) {
+            // Copied into the project's media, it would pass for the session's audio: the original stays linked.
+            links_.copyFailures.emplace_back(name, *reason);
+            logLine("Copy: NOT COPIED '{}' — {} (linking original)", name, *reason);
+            return source.path;
+        }
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
         return folder.relativePath(copies_.back().fileName);
     }
