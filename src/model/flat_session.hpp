@@ -19,20 +19,6 @@ constexpr const char* vca = "VCA";
 constexpr const char* folder = "Folder";
 }  // namespace ptTrackType
 
-/// The facts of a session as a whole.
-struct PTSession {
-    std::optional<std::string> name;
-    std::optional<int64_t> sample_rate;
-    std::optional<int64_t> bit_depth;
-    std::optional<std::string> frame_rate;  ///< A label.
-    std::optional<double> tempo;
-    std::optional<std::string> ptVersion;
-    std::optional<std::string> ptProduct;
-    std::optional<std::string> ptPlatform;
-    std::optional<double> panDepthDB;
-    std::optional<int64_t> mainTimeScale;
-};
-
 struct PTTrackInfo {
     std::optional<std::string> type;
     std::optional<std::string> format;

@@ -46,7 +46,6 @@ struct ZelTrack {
     std::optional<std::vector<std::string>> playlistOrder;
 
     std::string_view kindText() const { return kind.rawText(); }
-    void setKindText(std::string_view text) { kind = ZelTrackKind::fromRawText(text); }
 
     bool operator==(const ZelTrack&) const = default;
 };
