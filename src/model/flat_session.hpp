@@ -19,8 +19,9 @@ constexpr const char* vca = "VCA";
 constexpr const char* folder = "Folder";
 }  // namespace ptTrackType
 
+/// What a reader found of a track's kind, channel format and time base, before it becomes a hub track.
 struct PTTrackInfo {
-    std::optional<std::string> type;
+    std::optional<std::string> type;  ///< One of `ptTrackType`.
     std::optional<std::string> format;
     std::optional<bool> isTickBased;
 };
@@ -53,6 +54,7 @@ struct PTClip {
     std::optional<int64_t> midiLengthTicks;
 };
 
+/// One fade or crossfade on one channel of a track.
 struct PTFade {
     std::string track;
     std::optional<std::string> region;

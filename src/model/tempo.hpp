@@ -11,6 +11,7 @@ constexpr int64_t ticksPerQuarterNote = 960000;
 /// The tempo of a session that states none.
 constexpr double defaultBPM = 120;
 
+/// A tempo from a place on, in beats per minute.
 struct ZelTempoPoint {
     int64_t tick = 0;
     double bpm = defaultBPM;
@@ -18,11 +19,12 @@ struct ZelTempoPoint {
     bool operator==(const ZelTempoPoint&) const = default;
 };
 
+/// A time signature from a place on.
 struct ZelMeterPoint {
     int64_t tick = 0;
-    int64_t bar = 1;
-    int64_t num = 4;
-    int64_t denom = 4;
+    int64_t bar = 1;    ///< The bar that starts there, counted from 1.
+    int64_t num = 4;    ///< Beats in a bar.
+    int64_t denom = 4;  ///< The note value of a beat.
     bool operator==(const ZelMeterPoint&) const = default;
 };
 
