@@ -147,7 +147,9 @@ int runExportZel(Arguments arguments) {
 }
 
 int runImportZel(Arguments arguments) {
-    auto [session, audioDir] = ZelSerialization::decode(readTextFile(arguments[0]));
+    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(arguments[0]));
+    ZelSession& session = document.session;
+    std::optional<std::string>& audioDir = document.audioDir;
     if (session.sampleRate < 1)
         throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
     if (arguments.value("--audioDir")) audioDir = arguments.value("--audioDir");
@@ -159,7 +161,7 @@ int runImportZel(Arguments arguments) {
         ZelSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
         countSession(pooled, report);
         reportPluginsLeftBehind(pooled, report);
-        PTXSessionSpec spec = makePTXSessionSpec(std::move(pooled));
+        PTXSessionSpec spec = makePTXSessionSpec(pooled);
         return writeSession(std::move(spec), parsePTXJob(arguments), std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
