@@ -3,10 +3,10 @@
 #include <map>
 
 #include "model/audio_file_info.hpp"
-#include "model/frame_rate.hpp"
 #include "model/sub_paths.hpp"
-#include "model/tempo.hpp"
 #include "model/zel_track.hpp"
+#include "timing/frame_rate.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -52,6 +53,36 @@ private:
 
     std::vector<Segment> segments_;
     double sampleRate_;
+};
+
+/// A tempo from a time on, in seconds.
+struct TimedTempo {
+    double seconds = 0;
+    double bpm = defaultBPM;
+};
+
+/// Converts real time to musical time through tempo changes placed in seconds, as a REAPER project places them. Each
+/// tempo holds until the next change, but unlike `TempoTimeline`, time before the first change counts no ticks: the
+/// project's tick 0 is that change. Without changes, one tempo holds from second 0.
+class TimedTempoMap {
+public:
+    /// The changes may come in any order, and are all finite; `tempoWithoutChanges` counts only when there are none.
+    TimedTempoMap(std::vector<TimedTempo> changes, double tempoWithoutChanges);
+
+    /// The nearest tick; empty when it is no 64-bit number.
+    std::optional<int64_t> ticks(double seconds) const;
+
+private:
+    struct Segment {
+        double time;
+        double bpm;
+        double tick;
+
+        double tickAt(double seconds) const;
+    };
+
+    double tempoWithoutChanges_;
+    std::vector<Segment> segments_;
 };
 
 }  // namespace quorvel
