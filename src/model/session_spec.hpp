@@ -103,7 +103,7 @@ std::optional<int64_t> sendSlotIndex(std::string_view letter);
 struct PTXTrackSpec {
     std::string name;
     ZelTrackKind type;
-    std::string format = "mono";            ///< A channel-format name, "mono" to "7.1.2".
+    std::string format = "mono";            ///< A channel-format name.
     std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
     std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
     std::optional<std::string> input;       ///< The bus that feeds it.
