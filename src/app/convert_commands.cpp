@@ -190,7 +190,9 @@ int runExportZel(Arguments arguments) {
 int runImportZel(Arguments arguments) {
     warnOfArgumentsNotTaken(arguments, "--import-zel", 2, importZelFlags);
     const PTXJob ptxJob = parsePTXJob(arguments);
-    auto [session, audioDir] = ZelSerialization::decode(readTextFile(arguments[0]));
+    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(arguments[0]));
+    ZelSession& session = document.session;
+    std::optional<std::string>& audioDir = document.audioDir;
     if (session.sampleRate < 1)
         throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
     if (const auto given = flagValue(arguments, "--audioDir")) audioDir = given;

@@ -139,7 +139,8 @@ PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath) {
     return spec;
 }
 
-PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, std::string format, std::string fileName) {
+PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, const std::string& format,
+                                          const std::string& fileName) {
     PTXSessionSpec spec = interleavedSession();
     addIfPresent(spec, existingRecording(outputPath, fileName));
     const std::string source = fileStem(fileName);

@@ -36,7 +36,7 @@ PTXSessionSpec makeOptionBTwoFoldersFixture();
 PTXSessionSpec makeMasterBusStageAFixture();
 PTXSessionSpec makeMasterBusStageBFixture();
 /// The session of `base` with a 7.1.2 folder appended and these children given to "MASTER".
-PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), std::vector<std::string> masterChildren);
+PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<std::string>& masterChildren);
 PTXSessionSpec makeTwoWideAudioFixture();
 PTXSessionSpec makeBusSubPathsFixture();
 PTXSessionSpec makeBusAutoSubPathsFixture();
@@ -73,7 +73,7 @@ RGB hsvToRGB(double hue, double saturation, double value);
 // Surround panners.
 PTXSessionSpec makeSurroundPanFixture();
 PTXSessionSpec makeSurroundPanMinimalFixture();
-PTXSessionSpec makeSurroundPanAllParamsFixture(std::string trackFormat, std::string busFormat);
+PTXSessionSpec makeSurroundPanAllParamsFixture(std::string trackFormat, const std::string& busFormat);
 PTXSessionSpec makeSurroundPanTwoTracksFixture();
 PTXSessionSpec makeSurroundPanLFEFixture();
 PTXSessionSpec makeSurroundPanAllTypes51Fixture();
@@ -88,7 +88,8 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath);
 
 // Clips of the test recordings, fades, clip gain, video and playlists.
 PTXSessionSpec makeClipsOnlyMonoFixture(const std::string& outputPath);
-PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, std::string format, std::string fileName);
+PTXSessionSpec makeClipsOnlyFormatFixture(const std::string& outputPath, const std::string& format,
+                                          const std::string& fileName);
 PTXSessionSpec makeClipsOnlyFormatsFixture(const std::string& outputPath);
 PTXSessionSpec makeClipsMutedFixture(const std::string& outputPath);
 PTXSessionSpec makeClipsMutedFormatsFixture(const std::string& outputPath);

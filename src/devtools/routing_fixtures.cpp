@@ -74,6 +74,7 @@ PTXTrackSpec masterFolder() { return folderTrack("MASTER", "7.1.2", {}, "MASTER 
 /// One bus of each of the six formats to send to, then one to take input from.
 std::vector<PTXBusSpec> outputAndInputBuses() {
     std::vector<PTXBusSpec> buses;
+    buses.reserve(2 * sixFormats.size());
     for (const auto& format : sixFormats) buses.push_back(plainBus("Bus " + format, format));
     for (const auto& format : sixFormats) buses.push_back(plainBus("InBus " + format, format));
     return buses;
@@ -81,7 +82,7 @@ std::vector<PTXBusSpec> outputAndInputBuses() {
 
 /// A track of the all-formats sessions, between the buses of its format.
 PTXTrackSpec formatBusTrack(std::string name, Kind kind, const std::string& format) {
-    PTXTrackSpec track = plainTrack(std::move(name), kind, format, "Bus " + format);
+    PTXTrackSpec track = plainTrack(std::move(name), std::move(kind), format, "Bus " + format);
     track.input = "InBus " + format;
     return track;
 }
@@ -245,7 +246,7 @@ PTXSessionSpec makeMasterBusStageBFixture() {
     return spec;
 }
 
-PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), std::vector<std::string> masterChildren) {
+PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<std::string>& masterChildren) {
     PTXSessionSpec spec = base();
     setChildren(spec, "MASTER", masterChildren);
     spec.tracks.push_back(folderTrack("7.1.2 RF", "7.1.2", "MASTER Bus", {}));
@@ -312,7 +313,9 @@ PTXSessionSpec makeAllFormatsStatesFixture() {
     spec.buses = outputAndInputBuses();
     for (size_t i = 0; i < sixFormats.size(); ++i) {
         const std::string& format = sixFormats[i];
-        const auto track = [&](std::string prefix) { return formatBusTrack(prefix + format, Kind::audio, format); };
+        const auto track = [&](const std::string& prefix) {
+            return formatBusTrack(prefix + format, Kind::audio, format);
+        };
         PTXTrackSpec hidden = track("Hidden "), inactive = track("Inactive "), solo = track("Solo "),
                      muteAuto = track("MuteAuto "), color = track("Color "), both = track("HiddenInactive ");
         hidden.hidden = true;

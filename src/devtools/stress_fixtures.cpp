@@ -132,45 +132,54 @@ PTXSessionSpec makeSendsMegaFixture() {
     return spec;
 }
 
-PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
-    const SixBuses six;
-    const std::vector<std::string> sendBuses = six.sendBuses();
-    const auto addLanesAndSends = [&](PTXTrackSpec& track) {
-        addStressAutomationAndSends(track, stressLanePoints, stressLaneStep, slotLetters, sendBuses, six.formats);
-    };
-    const auto stressTrack = [](std::string name, Kind kind, std::string format, std::optional<std::string> output,
-                                PalettePair color, std::string notes) {
-        PTXTrackSpec track = plainTrack(std::move(name), kind, std::move(format), std::move(output));
-        track.color = color;
-        track.notes = std::move(notes);
-        return track;
-    };
+namespace {
 
-    PTXSessionSpec spec = interleavedSession();
-    spec.buses = six.buses;
+PTXTrackSpec stressTrack(std::string name, Kind kind, std::string format, std::optional<std::string> output,
+                         PalettePair color, std::string notes) {
+    PTXTrackSpec track = plainTrack(std::move(name), std::move(kind), std::move(format), std::move(output));
+    track.color = color;
+    track.notes = std::move(notes);
+    return track;
+}
+
+/// The lanes and sends that every track of the mega session has.
+void addLanesAndSends(PTXTrackSpec& track, const SixBuses& six) {
+    addStressAutomationAndSends(track, stressLanePoints, stressLaneStep, slotLetters, six.sendBuses(), six.formats);
+}
+
+std::vector<ZelPoolFile> stressPoolFiles(const std::string& outputPath) {
+    std::vector<ZelPoolFile> files;
     const std::string audioFolder = audioMediaFolder(outputPath);
     for (const char* file : {"Mono_20sec.wav", "Stereo_20sec.wav", "5.1_20sec.wav"}) {
-        spec.poolFiles.push_back(testPoolFile(joinPath(audioFolder, file)));
+        files.push_back(testPoolFile(joinPath(audioFolder, file)));
     }
-    spec.poolFiles.push_back(testPoolFile(joinPath(videoMediaFolder(outputPath), testMovieName)));
+    files.push_back(testPoolFile(joinPath(videoMediaFolder(outputPath), testMovieName)));
+    return files;
+}
 
+/// The audio and aux tracks of the mega session, by kind.
+struct StressTracks {
     std::vector<PTXTrackSpec> mono, stereo, surround, aux;
+};
+
+StressTracks stressAudioTracks(const SixBuses& six) {
+    StressTracks tracks;
     for (int n = 1; n <= 150; ++n) {
         const std::string name = "Mono " + std::to_string(n);
         PTXTrackSpec track = stressTrack(name, Kind::audio, "mono", "Bus M", stressColor(n - 1),
                                          "Mono audio track #" + std::to_string(n) + " — routed to Bus M");
-        addLanesAndSends(track);
+        addLanesAndSends(track, six);
         track.clips = stressClipRun(name, "Mono_20sec", true);
         if (n <= 32) track.playlists = {{name + " [Take2]", stressClipRun(name + "PL", "Mono_20sec", true)}};
-        mono.push_back(std::move(track));
+        tracks.mono.push_back(std::move(track));
     }
     for (int n = 1; n <= 150; ++n) {
         const std::string name = "Stereo " + std::to_string(n);
         PTXTrackSpec track = stressTrack(name, Kind::audio, "stereo", "Bus S", stressColor(n),
                                          "Stereo audio track #" + std::to_string(n) + " — routed to Bus S");
-        addLanesAndSends(track);
+        addLanesAndSends(track, six);
         track.clips = stressClipRun(name, "Stereo_20sec", true);
-        stereo.push_back(std::move(track));
+        tracks.stereo.push_back(std::move(track));
     }
     for (int n = 1; n <= 64; ++n) {
         const std::string name = "5.1 " + std::to_string(n);
@@ -178,23 +187,26 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
             stressTrack(name, Kind::audio, "5.1", "Bus 51", stressColor(n + 1),
                         "5.1 audio track #" + std::to_string(n) + " — routed to Bus 51 with surround panner");
         track.surroundPan = makeAlternatingSurroundPan("5.1", stressLanePoints, stressLaneStep);
-        addLanesAndSends(track);
+        addLanesAndSends(track, six);
         track.clips = stressClipRun(name, "5.1_20sec", false);
-        surround.push_back(std::move(track));
+        tracks.surround.push_back(std::move(track));
     }
     for (int n = 1; n <= 64; ++n) {
         PTXTrackSpec track = stressTrack("Aux " + std::to_string(n), Kind::aux, "stereo", "Bus S", stressColor(n + 2),
                                          "Aux input #" + std::to_string(n) + " — Bus S → Bus S passthrough");
         track.input = "Bus S";
-        addLanesAndSends(track);
-        aux.push_back(std::move(track));
+        addLanesAndSends(track, six);
+        tracks.aux.push_back(std::move(track));
     }
+    return tracks;
+}
 
-    // Every other track goes into one of 32 folders, dealt out in turn.
+/// Chains of nested routing folders; every other track goes into one of them, dealt out in turn.
+std::vector<PTXTrackSpec> stressFolders(const StressTracks& tracks, const SixBuses& six) {
     constexpr size_t folderCount = stressChains * stressDepths;
     std::vector<std::vector<std::string>> buckets(folderCount);
     size_t dealt = 0;
-    for (const auto* group : {&aux, &mono, &stereo, &surround}) {
+    for (const auto* group : {&tracks.aux, &tracks.mono, &tracks.stereo, &tracks.surround}) {
         for (const PTXTrackSpec& track : *group) buckets[dealt++ % folderCount].push_back(track.name);
     }
     std::vector<PTXTrackSpec> folders;
@@ -204,34 +216,34 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
             PTXTrackSpec folder =
                 stressTrack(folderName(c, depth), Kind::routingFolder, "stereo", {}, stressColor(c + depth),
                             "Routing folder — chain " + std::to_string(c) + ", depth " + std::to_string(depth));
-            addLanesAndSends(folder);
+            addLanesAndSends(folder, six);
             if (depth + 1 < stressDepths) folder.children.push_back(folderName(c, depth + 1));
-            const auto& bucket = buckets[static_cast<size_t>(stressDepths * c + depth)];
+            const auto& bucket = buckets[folders.size()];
             folder.children.insert(folder.children.end(), bucket.begin(), bucket.end());
             folders.push_back(std::move(folder));
         }
     }
+    return folders;
+}
 
-    spec.tracks.reserve(470);
-    for (auto* group : {&folders, &aux, &mono, &stereo, &surround}) {
-        std::move(group->begin(), group->end(), std::back_inserter(spec.tracks));
+PTXTrackSpec stressVideoTrack(int n) {
+    PTXTrackSpec video =
+        stressTrack("Video " + std::to_string(n), Kind::video, "mono", {}, stressColor(n + 3),
+                    "Video track #" + std::to_string(n) + " — 5 derivative clips from " + std::string(testMovieName));
+    for (int64_t j = 1; j <= 5; ++j) {
+        PTXClipSpec clip;
+        clip.sourceFile = testMovieName;
+        clip.start = 288000 * (j - 1);
+        clip.end = clip.start + 240000;
+        clip.sourceIn = 48000 * (j - 1);
+        clip.name = "Vid" + std::to_string(n) + "-" + std::to_string(j);
+        video.clips.push_back(std::move(clip));
     }
-    for (int n = 1; n <= 10; ++n) {
-        PTXTrackSpec video = stressTrack(
-            "Video " + std::to_string(n), Kind::video, "mono", {}, stressColor(n + 3),
-            "Video track #" + std::to_string(n) + " — 5 derivative clips from " + std::string(testMovieName));
-        for (int64_t j = 1; j <= 5; ++j) {
-            PTXClipSpec clip;
-            clip.sourceFile = testMovieName;
-            clip.start = 288000 * (j - 1);
-            clip.end = clip.start + 240000;
-            clip.sourceIn = 48000 * (j - 1);
-            clip.name = "Vid" + std::to_string(n) + "-" + std::to_string(j);
-            video.clips.push_back(std::move(clip));
-        }
-        spec.tracks.push_back(std::move(video));
-    }
+    return video;
+}
 
+/// 250 markers, ten tempos and three meters.
+void addStressTimeline(PTXSessionSpec& spec) {
     spec.markers.reserve(250);
     for (int64_t m = 1; m <= 250; ++m) {
         spec.markers.push_back(
@@ -241,6 +253,23 @@ PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
     spec.tempoMap.clear();
     for (int64_t i = 0; i < 10; ++i) spec.tempoMap.push_back({30720000 * i, tempos[i], false});
     spec.meterMap = {{0, 1, 4, 4}, {61440000, 17, 3, 4}, {122880000, 33, 6, 8}};
+}
+
+}  // namespace
+
+PTXSessionSpec makeMegaStressFixture(const std::string& outputPath) {
+    const SixBuses six;
+    PTXSessionSpec spec = interleavedSession();
+    spec.buses = six.buses;
+    spec.poolFiles = stressPoolFiles(outputPath);
+    StressTracks tracks = stressAudioTracks(six);
+    std::vector<PTXTrackSpec> folders = stressFolders(tracks, six);
+    spec.tracks.reserve(470);
+    for (auto* group : {&folders, &tracks.aux, &tracks.mono, &tracks.stereo, &tracks.surround}) {
+        std::move(group->begin(), group->end(), std::back_inserter(spec.tracks));
+    }
+    for (int n = 1; n <= 10; ++n) spec.tracks.push_back(stressVideoTrack(n));
+    addStressTimeline(spec);
     return spec;
 }
 

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "devtools/building_blocks.hpp"
@@ -22,7 +24,7 @@ PTXSessionSpec surroundSession(std::vector<PTXBusSpec> buses, std::vector<PTXTra
 
 PTXTrackSpec pannedTrack(std::string name, Kind kind, std::string format, std::string output,
                          std::optional<PTXSurroundPanSpec> pan) {
-    PTXTrackSpec track = plainTrack(std::move(name), kind, std::move(format), std::move(output));
+    PTXTrackSpec track = plainTrack(std::move(name), std::move(kind), std::move(format), std::move(output));
     track.surroundPan = std::move(pan);
     return track;
 }
@@ -52,7 +54,7 @@ PTXSessionSpec trackTypesSession(const std::string& busFormat,
         const Kind kind = label.starts_with("audio") ? Kind::audio
                           : label.starts_with("aux") ? Kind::aux
                                                      : Kind::routingFolder;
-        tracks.push_back(plainTrack(label + " → " + busFormat, kind, format, bus));
+        tracks.push_back(plainTrack(fmt::format("{} → {}", label, busFormat), kind, format, bus));
     }
     return surroundSession({plainBus(bus, busFormat)}, std::move(tracks));
 }
@@ -78,7 +80,7 @@ PTXSessionSpec makeSurroundPanFixture() {
     for (const std::string format : {"mono", "stereo"}) {
         tracks.push_back(pannedTrack(format + "→3.0", Kind::audio, format, "Bus 3.0", p3));
         for (const std::string bus : {"4.0", "5.0", "5.1"}) {
-            tracks.push_back(pannedTrack(format + "→" + bus, Kind::audio, format, "Bus " + bus, p4));
+            tracks.push_back(pannedTrack(fmt::format("{}→{}", format, bus), Kind::audio, format, "Bus " + bus, p4));
         }
     }
     return surroundSession({plainBus("Bus 3.0", "3.0"), plainBus("Bus 4.0", "4.0"), plainBus("Bus 5.0", "5.0"),
@@ -91,7 +93,7 @@ PTXSessionSpec makeSurroundPanMinimalFixture() {
                            {pannedTrack("Stereo to 5.1", Kind::audio, "stereo", "Bus 5.1", frontPanOnly())});
 }
 
-PTXSessionSpec makeSurroundPanAllParamsFixture(std::string trackFormat, std::string busFormat) {
+PTXSessionSpec makeSurroundPanAllParamsFixture(std::string trackFormat, const std::string& busFormat) {
     const auto a = [] { return laneOf({{0, -100}, {seconds(5), 100}}); };
     const auto b = [] { return laneOf({{0, 100}, {seconds(5), -100}}); };
     const auto c = [] { return laneOf({{0, 0}, {seconds(5), 100}}); };

@@ -142,7 +142,7 @@ PTXSessionSpec makeTrackFeaturesAllFormatsFixture() {
     spec.meterMap = threeMeters();
     spec.markers = makeTrackFeaturesFixture().markers;
     for (const std::string format : {"mono", "stereo", "3.0", "4.0", "5.0", "5.1"}) {
-        const auto track = [&](std::string prefix) { return plainTrack(prefix + format, Kind::audio, format); };
+        const auto track = [&](const std::string& prefix) { return plainTrack(prefix + format, Kind::audio, format); };
         spec.tracks.push_back(withVolume(
             track("VolAuto "), laneOf({{0, -1440}, {96000, -600}, {240000, 0}, {384000, 60}, {480000, -1440}})));
         spec.tracks.push_back(withVolume(track("VolStatic "), laneOf({{0, -120}})));

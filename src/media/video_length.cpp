@@ -1,8 +1,8 @@
 #include "media/video_length.hpp"
 
-#include "model/frame_rate.hpp"
 #include "platform/files.hpp"
 #include "support/numbers.hpp"
+#include "timing/frame_rate.hpp"
 
 namespace quorvel {
 namespace {

@@ -23,19 +23,22 @@ using Lane = std::optional<std::vector<Point>>;
 /// The gain of silence.
 constexpr double silenceDB = -std::numeric_limits<double>::infinity();
 
+/// A point of a volume lane; positions are samples, or ticks on a tick-based track.
 struct VolumePoint {
     int64_t pos = 0;
-    double dB = 0;
-    int64_t shape = 0;
+    double dB = 0;      ///< `silenceDB` for silence.
+    int64_t shape = 0;  ///< How the line goes on to the next point, as the source stored it.
     bool operator==(const VolumePoint&) const = default;
 };
 
+/// A point of a mute lane: from here on the track is muted, or heard.
 struct MutePoint {
     int64_t pos = 0;
     bool muted = false;
     bool operator==(const MutePoint&) const = default;
 };
 
+/// A point of a pan lane.
 struct PanPoint {
     int64_t pos = 0;
     int64_t pan = 0;  ///< From -100, full left, to 100.
@@ -43,6 +46,7 @@ struct PanPoint {
     bool operator==(const PanPoint&) const = default;
 };
 
+/// A point of one lane of a surround panner, in the units of that lane.
 struct SurroundPoint {
     int64_t pos = 0;
     int64_t value = 0;

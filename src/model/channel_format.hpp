@@ -18,6 +18,7 @@ struct ChannelFormat {
 /// The 22 layouts from "mono" to "9.1.6".
 std::span<const ChannelFormat> channelFormats();
 
+/// Whether it is one of those layouts.
 bool isKnownFormat(std::string_view format);
 
 /// The channels of a format; 1 for an unknown one.

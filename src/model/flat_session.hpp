@@ -19,22 +19,9 @@ constexpr const char* vca = "VCA";
 constexpr const char* folder = "Folder";
 }  // namespace ptTrackType
 
-/// The facts of a session as a whole.
-struct PTSession {
-    std::optional<std::string> name;
-    std::optional<int64_t> sample_rate;
-    std::optional<int64_t> bit_depth;
-    std::optional<std::string> frame_rate;  ///< A label.
-    std::optional<double> tempo;
-    std::optional<std::string> ptVersion;
-    std::optional<std::string> ptProduct;
-    std::optional<std::string> ptPlatform;
-    std::optional<double> panDepthDB;
-    std::optional<int64_t> mainTimeScale;
-};
-
+/// What a reader found of a track's kind, channel format and time base, before it becomes a hub track.
 struct PTTrackInfo {
-    std::optional<std::string> type;
+    std::optional<std::string> type;  ///< One of `ptTrackType`.
     std::optional<std::string> format;
     std::optional<bool> isTickBased;
 };
@@ -67,6 +54,7 @@ struct PTClip {
     std::optional<int64_t> midiLengthTicks;
 };
 
+/// One fade or crossfade on one channel of a track.
 struct PTFade {
     std::string track;
     std::optional<std::string> region;

@@ -6,6 +6,7 @@
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/clock.hpp"
 
 namespace quorvel {
 namespace {
@@ -27,10 +28,7 @@ std::string Entry::description() const {
     std::string text = "[" + category + "]";
     if (track) text += " track '" + *track + "'";
     if (clip) text += " / clip '" + *clip + "'";
-    if (time) {
-        const int64_t seconds = saturatingTruncate(*time);
-        text += fmt::format(" @ {:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    }
+    if (time) text += " @ " + hoursMinutesSeconds(saturatingTruncate(*time));
     return text + ": " + message;
 }
 

@@ -11,28 +11,34 @@ namespace quorvel {
 
 /// A point in the file's units: tenths of a dB, a pan from -100 to 100, or 1 for muted and 0 for audible.
 struct SpecPoint {
-    int64_t pos = 0;
-    int64_t raw = 0;
-    int64_t shape = 0;
+    int64_t pos = 0;    ///< Where it is on the timeline.
+    int64_t raw = 0;    ///< The value in those units.
+    int64_t shape = 0;  ///< How the line goes on from the point, as the file stores it.
     bool operator==(const SpecPoint&) const = default;
 };
+/// An automation lane in the file's units.
 using SpecLane = Lane<SpecPoint>;
 
+/// Which edge of a clip a fade is on, or that it joins two clips.
 enum class PTXFadeType { in, out, crossfade };
+/// The family of a fade's curve.
 enum class PTXFadeCurve { standard, equalPower, equalGain, sCurve };
 
+/// The text that stands for the case in a spec dump and in a .zel file.
 std::string_view rawText(PTXFadeType type);
 std::string_view rawText(PTXFadeCurve curve);
 /// The case whose raw text is exactly `text`.
 std::optional<PTXFadeType> fadeTypeFromRawText(std::string_view text);
+/// The curve whose raw text is exactly `text`.
 std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text);
 
+/// A fade of a clip, or a crossfade between two, as the writer stores it.
 struct PTXFadeSpec {
     PTXFadeType type = PTXFadeType::in;
-    int64_t length = 0;
+    int64_t length = 0;  ///< In samples.
     PTXFadeCurve curve = PTXFadeCurve::standard;
-    int64_t shape = 0;
-    double curvature = 0;
+    int64_t shape = 0;             ///< The shape code of the curve within its family.
+    double curvature = 0;          ///< How the curve bends, as the source gave it.
     std::optional<int64_t> start;  ///< Where a crossfade starts on the timeline, when that is known.
     bool operator==(const PTXFadeSpec&) const = default;
 };
@@ -47,42 +53,46 @@ struct PTXClipGainPoint {
 /// A constant gain in dB, or an envelope.
 using PTXClipGain = std::variant<double, std::vector<PTXClipGainPoint>>;
 
+/// A clip on a track's timeline, in samples.
 struct PTXClipSpec {
-    std::string sourceFile;
-    int64_t start = 0;
-    int64_t end = 0;
-    int64_t sourceIn = 0;
+    std::string sourceFile;  ///< The display name of its pool file.
+    int64_t start = 0;       ///< On the timeline.
+    int64_t end = 0;         ///< On the timeline, past its last sample.
+    int64_t sourceIn = 0;    ///< Where in the file it starts playing.
     std::optional<std::string> name;
-    std::optional<int64_t> tickPosition;
+    std::optional<int64_t> tickPosition;  ///< `start` in ticks, 960000 to a quarter note, on a tick-based track.
     std::vector<PTXFadeSpec> fades;
     std::optional<PTXClipGain> gain;
     std::optional<PalettePair> color;
     bool muted = false;
     bool loop = false;
-    int64_t chanSourceStart = 0;
+    int64_t chanSourceStart = 0;                ///< The first channel of the file that it plays, from 0.
     int64_t chanSourceCount = 0;                ///< 0 when the clip selects no channels.
     std::optional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
     bool operator==(const PTXClipSpec&) const = default;
 };
 
+/// A playlist of a track other than the one that plays.
 struct PTXPlaylistSpec {
     std::string name;
     std::vector<PTXClipSpec> clips;
     bool operator==(const PTXPlaylistSpec&) const = default;
 };
 
+/// The lanes of a surround panner in the file's units.
 using PTXSurroundPanSpec = SurroundLanes<SpecPoint, SpecPoint>;
 
+/// A send from a track to a bus, with its own mix.
 struct PTXSendSpec {
-    std::string bus;
+    std::string bus;  ///< The name of the bus or sub-path that it feeds.
     bool preFader = false;
     bool active = true;
     bool muted = false;
     SpecLane mute;
     SpecLane volume;
     SpecLane pan;
-    SpecLane panR;
-    std::optional<PTXSurroundPanSpec> surround;
+    SpecLane panR;                               ///< The right channel's pan of a stereo send.
+    std::optional<PTXSurroundPanSpec> surround;  ///< The panner of a send to a surround bus.
     bool operator==(const PTXSendSpec&) const = default;
 };
 
@@ -90,41 +100,43 @@ struct PTXSendSpec {
 std::optional<std::string> sendSlotLetter(int64_t slot);
 std::optional<int64_t> sendSlotIndex(std::string_view letter);
 
+/// A track of the session, in the writer's terms.
 struct PTXTrackSpec {
     std::string name;
     ZelTrackKind type;
-    std::string format = "mono";
-    std::optional<std::string> output;
-    std::vector<std::string> extraOutputs;
-    std::optional<std::string> input;
+    std::string format = "mono";            ///< A channel-format name.
+    std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
+    std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
+    std::optional<std::string> input;       ///< The bus that feeds it.
     std::optional<PalettePair> color;
     bool active = true;
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
-    bool isTickBased = false;
+    bool isTickBased = false;  ///< Its clips and automation are placed in ticks rather than samples.
     SpecLane volume;
     SpecLane mute;
     SpecLane pan;
-    SpecLane panR;
-    std::optional<int64_t> panStaticL;
-    std::optional<int64_t> panStaticR;
+    SpecLane panR;                      ///< The right channel's pan of a stereo track.
+    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
+    std::optional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
     std::optional<PTXSurroundPanSpec> surroundPan;
     std::map<std::string, PTXSendSpec> sends;  ///< By slot letter.
-    std::vector<PTXPlaylistSpec> playlists;
-    std::string notes;
-    std::vector<std::string> children;
+    std::vector<PTXPlaylistSpec> playlists;    ///< Its playlists, each with its clips.
+    std::string notes;                         ///< The comments of the track.
+    std::vector<std::string> children;         ///< The names of the tracks in a folder track, in order.
     std::vector<PTXClipSpec> clips;
     std::vector<ZelMIDIClip> midiClips;
     std::vector<ZelMIDIPlaylist> midiPlaylists;
     bool operator==(const PTXTrackSpec&) const = default;
 };
 
+/// An internal bus of the session.
 struct PTXBusSpec {
     std::string name;
-    std::string format;
+    std::string format;  ///< A channel-format name.
     PalettePair color = noBusColor;
-    std::vector<PTXSubPathSpec> subPaths;
+    std::vector<PTXSubPathSpec> subPaths;  ///< The narrower paths within it that tracks can play into.
     bool operator==(const PTXBusSpec&) const = default;
 };
 
@@ -135,29 +147,30 @@ struct PTXSlotBody {
     bool operator==(const PTXSlotBody&) const = default;
 };
 
+/// What the Pro Tools writer is given: the whole session to write.
 struct PTXSessionSpec {
     int64_t sampleRate = 48000;
     int64_t bitDepth = 24;
     std::string frameRate = "24";  ///< A rate name.
-    double panDepth = -3.0;
-    bool interleaved = false;
-    int64_t sessionStart = 0;  ///< In frames of timecode.
-    std::string sessionLength = "24:00:00:00";
+    double panDepth = -3.0;        ///< The pan law, in dB.
+    bool interleaved = false;      ///< Its audio files hold all of a track's channels, rather than one file each.
+    int64_t sessionStart = 0;      ///< In frames of timecode.
+    std::string sessionLength = "24:00:00:00";  ///< As timecode text.
     std::vector<PTXBusSpec> buses;
     std::vector<ZelHardwareBus> hardwareBuses;
-    bool removeControlRoom = false;
-    bool removeCRSubPaths = false;
-    std::optional<std::string> crFormat;
-    std::vector<PTXSubPathSpec> crSubPaths;
-    bool emitBusSubPaths = false;
+    bool removeControlRoom = false;          ///< The session is written without a control-room path.
+    bool removeCRSubPaths = false;           ///< The control-room path is written without its sub-paths.
+    std::optional<std::string> crFormat;     ///< The channel format of the control-room path.
+    std::vector<PTXSubPathSpec> crSubPaths;  ///< The sub-paths of the control-room path.
+    bool emitBusSubPaths = false;            ///< A bus without sub-paths gets those that its format usually has.
     std::vector<ZelPoolFile> poolFiles;
-    std::vector<PTXTrackSpec> tracks;
+    std::vector<PTXTrackSpec> tracks;                            ///< In the order of the session.
     std::map<std::string, std::vector<PTXSlotBody>> slotBodies;  ///< By track name; "MASTER" is the main output.
     std::vector<ZelTempoPoint> tempoMap{ZelTempoPoint{}};
-    std::optional<int64_t> mainTimeScale;
+    std::optional<int64_t> mainTimeScale;  ///< The code that Pro Tools stores for the main counter, 0 to 4.
     std::vector<ZelMeterPoint> meterMap{ZelMeterPoint{}};
     std::vector<ZelMarker> markers;
-    bool showComments = true;
+    bool showComments = true;  ///< The edit window shows the comments of the tracks.
     bool operator==(const PTXSessionSpec&) const = default;
 };
 

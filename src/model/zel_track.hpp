@@ -10,29 +10,29 @@ namespace quorvel {
 struct ZelTrack {
     std::string name;
     ZelTrackKind kind;
-    std::string format = "mono";
-    std::optional<std::string> output;
-    std::vector<std::string> extraOutputs;
-    std::optional<std::string> input;
+    std::string format = "mono";            ///< A channel-format name.
+    std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
+    std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
+    std::optional<std::string> input;       ///< The bus that feeds it.
     std::optional<RGB> color;
     bool active = true;
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
-    bool isTickBased = false;
+    bool isTickBased = false;  ///< Its clips and automation are placed in musical time.
     Lane<VolumePoint> volume;
     Lane<MutePoint> mute;
-    Lane<PanPoint> pan;  ///< The only or the left channel.
-    Lane<PanPoint> panR;
-    std::optional<int64_t> panStaticL;
-    std::optional<int64_t> panStaticR;
+    Lane<PanPoint> pan;                 ///< The only or the left channel.
+    Lane<PanPoint> panR;                ///< The right channel of a stereo track.
+    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
+    std::optional<int64_t> panStaticR;  ///< The same for the right channel.
     std::vector<ZelSurroundPan> surroundPan;
     std::vector<ZelInsert> inserts;
     std::vector<ZelSend> sends;
     std::vector<ZelPlaylist> playlists;
-    std::optional<int64_t> activePlaylistIndex;
-    std::string notes;
-    std::vector<std::string> children;  ///< The tracks inside a folder.
+    std::optional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
+    std::string notes;                           ///< The comments of the track.
+    std::vector<std::string> children;           ///< The tracks inside a folder.
     std::vector<ZelNestedClip> clips;
     std::vector<ZelMIDIClip> midiClips;
     std::vector<ZelMIDIPlaylist> midiPlaylists;
@@ -46,7 +46,6 @@ struct ZelTrack {
     std::optional<std::vector<std::string>> playlistOrder;
 
     std::string_view kindText() const { return kind.rawText(); }
-    void setKindText(std::string_view text) { kind = ZelTrackKind::fromRawText(text); }
 
     bool operator==(const ZelTrack&) const = default;
 };

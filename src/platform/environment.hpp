@@ -5,7 +5,8 @@
 
 namespace quorvel {
 
-/// The variable's value; empty when it is not set.
+/// The variable's value; empty when it is not set. The README lists every variable that the program reads: keep that
+/// list whole when adding one.
 std::optional<std::string> environmentVariable(const char* name);
 
 std::string currentDirectory();

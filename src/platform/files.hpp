@@ -29,7 +29,7 @@ public:
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    auto operator<=>(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;  // NOLINT(modernize-use-nullptr): nothing to replace
 };
 
 // Questions about a path. They follow symbolic links and never throw.

@@ -129,11 +129,6 @@ void writeLE(MutableByteView data, size_t offset, StoredValue<T> value) {
 }
 
 template <typename T>
-void writeBE(MutableByteView data, size_t offset, StoredValue<T> value) {
-    writeLE<T>(data, offset, detail::byteSwapped(value, Stored<T>::width));
-}
-
-template <typename T>
 void writeField(MutableByteView record, Field<T> field, StoredValue<T> value) {
     writeLE<T>(record, field.offset, value);
 }

@@ -13,8 +13,6 @@ public:
     /// A taken "Vox" becomes "Vox" + `separator` + the first free number from `firstNumber`.
     explicit UniqueNames(std::string separator = ".", int64_t firstNumber = 1);
 
-    bool isTaken(const std::string& name) const { return taken_.contains(name); }
-
     /// Marks a name as taken; false when it already was.
     bool reserve(const std::string& name) { return taken_.insert(name).second; }
 

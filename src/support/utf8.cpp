@@ -101,11 +101,6 @@ bool isVisibleCharacter(char32_t codePoint) {
     return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
 }
 
-bool isLetterOrNumber(char32_t codePoint) {
-    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(codePoint));
-    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_NO;
-}
-
 bool isNumber(char32_t codePoint) {
     const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(codePoint));
     return category >= UTF8PROC_CATEGORY_ND && category <= UTF8PROC_CATEGORY_NO;

@@ -35,9 +35,6 @@ std::string lowercased(std::string_view text);
 /// The composed normal form (NFC). macOS stores file names decomposed, so names are compared in this form.
 std::string composed(std::string_view text);
 
-/// Whether the code point is in one of Unicode's letter, mark or number categories.
-bool isLetterOrNumber(char32_t codePoint);
-
 /// Whether it is a letter, a mark, a number, a punctuation mark or a symbol.
 bool isVisibleCharacter(char32_t codePoint);
 

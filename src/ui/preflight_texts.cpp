@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/text.hpp"
+#include "timing/clock.hpp"
 
 namespace quorvel::ui {
 
@@ -60,9 +61,7 @@ std::string entryDetailLine(const PreflightFileEntry& entry) {
 
 std::string clockText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.2e18) return "";
-    const auto whole = static_cast<int64_t>(seconds);
-    const int64_t hours = whole / 3600;
-    return fmt::format("{:02}:{:02}:{:02}", hours, whole / 60 - hours * 60, whole % 60);
+    return hoursMinutesSeconds(static_cast<int64_t>(seconds));
 }
 
 std::string warningEntryLine(const RPPPreflightReport::Entry& entry) {

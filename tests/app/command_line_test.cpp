@@ -8,11 +8,13 @@
 #include "support/inflate.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
+#include "testing/texts.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel {
 namespace {
 
+using test::linesOf;
 using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -28,13 +30,6 @@ constexpr std::string_view emptyProject = R"(<REAPER_PROJECT 0.1 "6.0" 1
   >
 >
 )";
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
 
 /// A folder of inputs, and a run of the program in it, so that the paths in the texts are short.
 class CommandLine : public ::testing::Test {

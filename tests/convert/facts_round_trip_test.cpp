@@ -146,7 +146,7 @@ std::map<std::string, Kept> keptAlong(Road road, std::string_view betweenExtensi
     }
     fmt::print("kept {} of {} facts\n", kept, total);
     // The clip lists and the fades are sound; what the checker still finds elsewhere is printed.
-    for (const std::string& fault : test::structureFaults(written)) {
+    for (const std::string& fault : test::ptxInspectFaults(written)) {
         fmt::print("  fault  {}\n", fault);
         for (const char* block : {"0x1050", "0x1052", "0x2630", "0x262f"}) {
             EXPECT_EQ(fault.find(block), std::string::npos) << fault;

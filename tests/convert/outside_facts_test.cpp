@@ -19,13 +19,8 @@ namespace quorvel {
 namespace {
 
 using namespace ::testing;
-
-/// Two faults that the writer is known to have while its block spacing and registry numbering change.
-bool isKnownElsewhere(std::string_view fault) {
-    return fault.find("belong to no block") != std::string_view::npos ||
-           fault.find("points into strip") != std::string_view::npos ||
-           fault.find("count the tracks as") != std::string_view::npos;
-}
+using test::firstValue;
+using test::isKnownElsewhere;
 
 struct Converted {
     PTXSessionSpec spec;
@@ -40,7 +35,7 @@ Converted convert(const std::string& project, const std::string& session) {
     Converted converted{mapProject(readProject(project), job, report), nullptr, {}};
     writePTXFromSpec(converted.spec, job, report);
     converted.facts = test::outsideFacts(session);
-    converted.faults = test::structureFaults(session);
+    converted.faults = test::ptxInspectFaults(session);
     std::erase_if(converted.faults, isKnownElsewhere);
     return converted;
 }
@@ -54,14 +49,6 @@ std::string kindName(const ZelTrackKind& kind) {
         case ZelTrackKind::video: return "Video";
         default: return "Audio";
     }
-}
-
-/// The first value of a lane that ptx-facts gives as [[position, value], ...]; silence is "-inf", the lowest level.
-std::optional<double> firstValue(const Json& lane) {
-    constexpr double silentDecibels = -144;
-    if (!lane.is_array() || lane.empty()) return std::nullopt;
-    const Json& value = lane.front().at(1);
-    return value.is_string() ? silentDecibels : value.get<double>();
 }
 
 std::optional<double> firstValue(const SpecLane& lane, double scale = 1) {
@@ -210,7 +197,7 @@ TEST(OutsideFacts, InstrumentsOfARealSessionComeBackThroughAZelFile) {
         RPPPreflightReport report;
         writePTXFromSpec(makePTXSessionSpec(inPooledForm(std::move(hub), audioDir)), job, report);
     }
-    std::vector<std::string> faults = test::structureFaults(session);
+    std::vector<std::string> faults = test::ptxInspectFaults(session);
     std::erase_if(faults, isKnownElsewhere);
     EXPECT_THAT(faults, IsEmpty());
 

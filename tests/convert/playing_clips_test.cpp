@@ -129,7 +129,7 @@ TEST(PlayingClips, EveryCorpusProjectAndEveryShapeOfOverlapPlaysOneClipAtATime) 
         for (const std::string& fault : faults) std::cout << "  " << fault << "\n";
         EXPECT_THAT(faults, IsEmpty()) << name;
     }
-    EXPECT_THAT(test::structureFaults(sessions), IsEmpty());
+    EXPECT_THAT(test::ptxInspectFaults(sessions), IsEmpty());
 }
 
 /// Each clip of the track's first channel as "start-end from sourceIn", and its fades as "kind length".

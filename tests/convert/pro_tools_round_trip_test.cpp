@@ -16,6 +16,7 @@
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
+#include "testing/stand_ins.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel {
@@ -265,22 +266,6 @@ std::map<ClipSource, std::vector<std::pair<int64_t, int64_t>>> clipSpans(const Z
     return spans;
 }
 
-/// Files of the length and channels that the session expects, holding silence, written without their samples.
-void writeStandIns(const ZelSession& session, const std::string& folder) {
-    for (const ZelPoolFile& file : session.poolFiles) {
-        if (file.isVideo()) continue;
-        const int channels = static_cast<int>(file.channelsHint.value_or(1));
-        const std::string path = folder + "/" + file.displayName();
-        test::writeWav(path, {.channelValues = std::vector<int32_t>(channels), .frames = 0, .bitDepth = 16});
-        const int64_t dataSize = file.durationFrames.value_or(sampleRate) * channels * 2;
-        Bytes header = readFile(path);
-        writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
-        writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
-        writeFileAtomically(path, header);
-        std::filesystem::resize_file(path, header.size() + dataSize);
-    }
-}
-
 // A clip keeps its source, channel and alignment, and still plays at its middle; the edges of a crossfade may move
 // within it.
 TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
@@ -291,7 +276,7 @@ TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
         const TemporaryDirectory folder;
         const ZelSession original = ptx::read::importPTXSession(path);
-        writeStandIns(original, folder / "media");
+        test::writeFullLengthStandIns(original, folder / "media");
         const std::string project = writeProject(path, folder / "rpp/Back.rpp", folder / "media");
         const std::string session = writeSession(project, sessions / fileStem(lastPathComponent(path)) + ".ptx", false);
         written.push_back(session);
@@ -316,7 +301,7 @@ TEST(ProToolsRoundTrip, RealSessionsKeepTheirClipsThroughAREAPERProject) {
         }
     }
     if (test::haveOutsideReaders()) {
-        EXPECT_THAT(test::structureFaults(written), IsEmpty());
+        EXPECT_THAT(test::ptxInspectFaults(written), IsEmpty());
     }
 }
 

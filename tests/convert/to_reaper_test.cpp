@@ -10,32 +10,17 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
-#include "testing/wav_files.hpp"
+#include "testing/stand_ins.hpp"
 
 namespace quorvel {
 namespace {
-
-/// Puts a short file of the right width under each name that the session asks for.
-void writeStandIns(const ZelSession& session, const TemporaryDirectory& folder) {
-    for (const ZelPoolFile& file : session.poolFiles) {
-        const std::string name = file.displayName();
-        if (file.isVideo()) {
-            createDirectories(folder / "Video Files");
-            writeFileAtomically(folder / ("Video Files/" + name), asBytes("stand-in"));
-        } else {
-            test::writeWav(
-                folder / ("Audio Files/" + name),
-                {.channelValues = std::vector<int32_t>(std::max<int64_t>(file.channelsHint.value_or(1), 1), 1)});
-        }
-    }
-}
 
 TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemHasItsFile) {
     SKIP_WITHOUT_CORPUS();
     const std::string original = test::corpusPath("ptx/v2021.3-film.ptx");
     const TemporaryDirectory folder;
     writeFileAtomically(folder / "film.ptx", readFile(original));
-    writeStandIns(ptx::read::importPTXSession(original), folder);
+    test::writeShortStandIns(ptx::read::importPTXSession(original), folder.path());
 
     RPPJob job{.input = folder / "film.ptx", .output = folder / "film.rpp"};
     job.options = commandLineOptions(Settings());
@@ -71,7 +56,7 @@ std::pair<rpp::RPPProject, std::vector<std::string>> convertCorpusSession(const 
                                                                           const TemporaryDirectory& folder) {
     const std::string original = test::corpusPath("ptx/" + name);
     writeFileAtomically(folder / name, readFile(original));
-    writeStandIns(ptx::read::importPTXSession(original), folder);
+    test::writeShortStandIns(ptx::read::importPTXSession(original), folder.path());
     RPPJob job{.input = folder / name, .output = folder / "project.rpp"};
     job.options = commandLineOptions(Settings());
     const LogCapture quiet;

@@ -76,7 +76,7 @@ TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {
         clipCount += clips.size();
         pointCount += automation.size();
     }
-    EXPECT_THAT(test::structureFaults(sessions), IsEmpty());
+    EXPECT_THAT(test::ptxInspectFaults(sessions), IsEmpty());
     EXPECT_GT(clipCount, 100u);
     EXPECT_GT(pointCount, 0u);
 }
@@ -111,7 +111,7 @@ TEST(WrittenSessions, AMIDITrackMutedAtFiftyMinutesConverts) {
 >
 )"));
     const std::string session = writeSession(project, folder / "out/late.ptx");
-    EXPECT_THAT(test::structureFaults(session), IsEmpty());
+    EXPECT_THAT(test::ptxInspectFaults(session), IsEmpty());
 
     const Json keys = test::outsideFacts(session)["mixer"]["tracks"].at(0);
     EXPECT_EQ(keys["kind"], "MIDI");
@@ -142,7 +142,7 @@ TEST(WrittenSessions, ATrackHeardOnlyThroughASilentSendStaysSilent) {
 >
 )"));
     const std::string session = writeSession(project, folder / "out/silent.ptx");
-    EXPECT_THAT(test::structureFaults(session), IsEmpty());
+    EXPECT_THAT(test::ptxInspectFaults(session), IsEmpty());
     const Json source = test::outsideFacts(session)["mixer"]["tracks"].at(1);
     ASSERT_EQ(source["name"], "Source");
     EXPECT_TRUE(source["output"].is_null());

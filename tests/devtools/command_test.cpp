@@ -3,19 +3,15 @@
 #include "platform/files.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
+#include "testing/texts.hpp"
 
 namespace quorvel::devtools {
 namespace {
 
+using test::nonEmptyLinesOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string_view line : splitSkippingEmpty(text, '\n')) lines.emplace_back(line);
-    return lines;
-}
 
 /// The number in a line such as "  PTX data: 123 bytes (build: 0.01s)".
 std::string byteCount(const std::string& line, std::string_view before) {
@@ -28,7 +24,7 @@ TEST(GenerateTestSession, UnknownNamesListSomeKnownOnes) {
     for (const char* name : {"no-such-fixture", "States"}) {
         const ProcessResult result = test::runQuorvel({"--gen-test", name, folder / "x.ptx"});
         EXPECT_EQ(result.status, 1);
-        const auto lines = linesOf(result.output);
+        const auto lines = nonEmptyLinesOf(result.output);
         ASSERT_EQ(lines.size(), 6u) << result.output;
         EXPECT_EQ(lines[0], std::string("ERROR: unknown test name '") + name + "'");
         EXPECT_EQ(lines[5], "           states-interleaved-only, states-noninterleaved");
@@ -41,7 +37,7 @@ TEST(GenerateTestSession, WritesTheSessionAndTellsItsSize) {
     const std::string out = folder / "one.ptx";
     const ProcessResult result = test::runQuorvel({"--debug-dump-spec", "--gen-test", "empty-settings", out});
     ASSERT_EQ(result.status, 0) << result.output;
-    const auto lines = linesOf(result.output);
+    const auto lines = nonEmptyLinesOf(result.output);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Generating test session: empty-settings");
     EXPECT_EQ(lines[1], "  0 tracks, 0 buses");
@@ -68,7 +64,7 @@ TEST(GenerateTestSession, AMissingFolderIsMadeButAFileInTheWayFailsTheWrite) {
 
     const ProcessResult result = test::runQuorvel({"--gen-test", "one-mono", folder / "missing/one.ptx/two.ptx"});
     EXPECT_EQ(result.status, 1);
-    const auto lines = linesOf(result.output);
+    const auto lines = nonEmptyLinesOf(result.output);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_THAT(lines[lines.size() - 2], StartsWith("  PTX data: "));
     EXPECT_THAT(lines.back(), StartsWith("ERROR: "));

@@ -423,7 +423,7 @@ TEST(FixtureSessions, AreSoundToAReaderWrittenApart) {
     });
     EXPECT_GT(sessions.size(), 140u);
     EXPECT_GT(points, 100u);
-    EXPECT_THAT(test::structureFaults(sessions), testing::IsEmpty());
+    EXPECT_THAT(test::ptxInspectFaults(sessions), testing::IsEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel::SpotMode {
@@ -15,12 +16,9 @@ namespace {
 
 using ptsl::Command;
 using test::FakeProTools;
+using test::itemChunk;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string itemChunk(const std::string& file, double position) {
-    return fmt::format("<ITEM\nPOSITION {}\nLENGTH 2\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, file);
-}
 
 /// What a run printed, and the result object when there was one.
 struct Printed {

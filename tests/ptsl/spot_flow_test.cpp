@@ -11,6 +11,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel::SpotMode {
@@ -18,16 +19,13 @@ namespace {
 
 using ptsl::Command;
 using test::FakeProTools;
+using test::itemChunk;
 using test::ScriptedReply;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-
-std::string itemChunk(const std::string& file, double position, double length) {
-    return fmt::format("<ITEM\nPOSITION {}\nLENGTH {}\n<SOURCE WAVE\nFILE \"{}\"\n>\n>", position, length, file);
-}
 
 Json item(const std::string& track, const std::string& file, double position, double length) {
     return {{"trackName", track}, {"itemChunk", itemChunk(file, position, length)}, {"positionSec", position}};

@@ -22,7 +22,7 @@ bool haveOutsideReaders() {
     return present;
 }
 
-std::vector<std::string> structureFaults(const std::vector<std::string>& sessions) {
+std::vector<std::string> ptxInspectFaults(const std::vector<std::string>& sessions) {
     std::vector<std::string> arguments{*findExecutable("python3"), outsideToolPath("ptx-inspect"), "check"};
     arguments.insert(arguments.end(), sessions.begin(), sessions.end());
     const auto result = runProcess(arguments);
@@ -36,8 +36,14 @@ std::vector<std::string> structureFaults(const std::vector<std::string>& session
     return faults;
 }
 
-std::vector<std::string> structureFaults(const std::string& session) {
-    return structureFaults(std::vector<std::string>{session});
+std::vector<std::string> ptxInspectFaults(const std::string& session) {
+    return ptxInspectFaults(std::vector<std::string>{session});
+}
+
+bool isKnownElsewhere(std::string_view fault) {
+    return fault.find("belong to no block") != std::string_view::npos ||
+           fault.find("points into strip") != std::string_view::npos ||
+           fault.find("count the tracks as") != std::string_view::npos;
 }
 
 Json outsideFacts(const std::string& session) {
@@ -52,6 +58,13 @@ Json outsideFacts(const std::string& session) {
         ADD_FAILURE() << "ptx-facts gave no JSON for " << session << ": " << error.what();
         return nullptr;
     }
+}
+
+std::optional<double> firstValue(const Json& lane) {
+    constexpr double silentDecibels = -144;
+    if (!lane.is_array() || lane.empty()) return std::nullopt;
+    const Json& value = lane.front().at(1);
+    return value.is_string() ? silentDecibels : value.get<double>();
 }
 
 }  // namespace quorvel::test

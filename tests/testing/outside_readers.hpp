@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,18 @@ std::string outsideToolPath(std::string_view name);
 bool haveOutsideReaders();
 
 /// The faults that `ptx-inspect check` finds in the sessions, one line each; empty when every rule holds.
-std::vector<std::string> structureFaults(const std::vector<std::string>& sessions);
-std::vector<std::string> structureFaults(const std::string& session);
+std::vector<std::string> ptxInspectFaults(const std::vector<std::string>& sessions);
+std::vector<std::string> ptxInspectFaults(const std::string& session);
+
+/// Whether a fault of `ptx-inspect check` is one of the three that the writer is known to have while its block spacing
+/// and registry numbering change.
+bool isKnownElsewhere(std::string_view fault);
 
 /// What `ptx-facts` reads in a session: {"timeline": ..., "mixer": ...}. Fails the test and returns null when it
 /// cannot.
 Json outsideFacts(const std::string& session);
+
+/// The first value of a lane that ptx-facts gives as [[position, value], ...]; silence is "-inf", the lowest level.
+std::optional<double> firstValue(const Json& lane);
 
 }  // namespace quorvel::test

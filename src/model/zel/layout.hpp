@@ -17,6 +17,7 @@ enum class Written {
     asGain,       ///< An optional gain, with "-inf" for a value that is not finite.
 };
 
+/// A key of an object and the member that its value goes to.
 template <Written When, typename Record, typename Value>
 struct Key {
     static constexpr Written when = When;
@@ -24,6 +25,7 @@ struct Key {
     Value Record::*member;
 };
 
+/// A key, by default left out where the member holds its default.
 template <Written When = Written::unlessDefault, typename Record, typename Value>
 constexpr Key<When, Record, Value> key(const char* name, Value Record::*member) {
     return {name, member};
@@ -41,9 +43,12 @@ struct Columns {
     size_t required;
     std::tuple<Members...> members;
 };
+
+/// The columns of a record that is stored as an array; none for the others.
 template <typename Record>
 inline constexpr auto columns = Columns{0};
 
+/// Whether a record is stored as an object, or as an array of numbers.
 template <typename Record>
 concept StoredAsObject = (std::tuple_size_v<decltype(keys<Record>)> > 0);
 

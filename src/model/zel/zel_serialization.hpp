@@ -6,8 +6,10 @@
 /// The program's own interchange file: one hub session as JSON.
 namespace quorvel::ZelSerialization {
 
+/// The version that a written file states; a file that states another is refused.
 constexpr int64_t formatVersion = 1;
 
+/// A file that is not a hub session of the version that this program reads.
 class ZelError : public Error {
 public:
     using Error::Error;

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "model/frame_rate.hpp"
+#include "timing/frame_rate.hpp"
 
 // The small numbers that a session stores in place of names.
 

@@ -134,14 +134,6 @@ std::vector<std::string> readPoolFileNames(const PTXParser& parser) {
     return mapped(parsePathList(audioPathList(parser)), [](PTXPoolFile& file) { return std::move(file.name); });
 }
 
-std::map<std::string, std::string> readAudioFilePaths(const PTXParser& parser) {
-    std::map<std::string, std::string> paths;
-    for (PTXPoolFile& file : parsePathList(audioPathList(parser))) {
-        if (file.path) paths[file.name] = std::move(*file.path);
-    }
-    return paths;
-}
-
 std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser) {
     std::map<int64_t, std::string> identities;
     for (const auto& [place, entry] : audioFileEntries(parser)) {

@@ -21,9 +21,6 @@ std::vector<PTXPoolFile> readVideoFiles(const PTXParser& parser);
 /// The names of `readAudioFiles`.
 std::vector<std::string> readPoolFileNames(const PTXParser& parser);
 
-/// By file name, the recorded path of each audio file that has one; of two files with one name, that of the later.
-std::map<std::string, std::string> readAudioFilePaths(const PTXParser& parser);
-
 /// By file number, the identity of each audio file that has one, as 16 hexadecimal digits.
 std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/frame_rate.hpp"
 #include "ptx/read/parser.hpp"
+#include "timing/frame_rate.hpp"
 
 namespace quorvel::ptx::read {
 

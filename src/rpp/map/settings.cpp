@@ -9,6 +9,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "timing/clock.hpp"
 
 namespace quorvel::rpp::map {
 namespace {
@@ -58,10 +59,6 @@ std::optional<int64_t> mainTimeScale(std::optional<int64_t> timeMode) {
     }
 }
 
-std::string clockText(int64_t seconds) {
-    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
-}
-
 /// Timecode wraps at midnight, so a project that starts before zero starts on the evening before.
 void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& report) {
     if (!std::isfinite(offset)) {
@@ -74,13 +71,13 @@ void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& re
     if (const double frames = std::round(start * framesPerSecond); frames >= 1) {
         session.startTcSeconds = frames / framesPerSecond;
     }
-    if (start > 0) report.startTimecode = clockText(saturatingRound(start));
+    if (start > 0) report.startTimecode = timeOfDay(saturatingRound(start));
     if (offset != 0) report.projectOffsetSeconds = offset;
     if (offset >= 0) return;
     report.addInfo("Session start timecode", {},
                    fmt::format("Reaper project start is {:.0f}s (negative) — Pro Tools session start set to {} "
                                "(24-hour wrap) so timecodes match Reaper.",
-                               offset, clockText(saturatingTruncate(start))));
+                               offset, timeOfDay(saturatingTruncate(start))));
 }
 
 }  // namespace

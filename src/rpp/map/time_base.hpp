@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "rpp/read/envelope.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::rpp::map {
-
-constexpr double secondsPerDay = 86400;
 
 /// Turns a project's seconds into a session's samples and ticks. A result is empty when it is no 64-bit number.
 class TimeBase {
 public:
     /// `sampleRate` is positive and all tempo points are finite. `defaultBPM` counts only when there are none.
-    TimeBase(int64_t sampleRate, std::vector<RPPTempoPoint> tempoPoints, double defaultBPM);
+    TimeBase(int64_t sampleRate, const std::vector<RPPTempoPoint>& tempoPoints, double defaultBPM);
 
     int64_t sampleRate() const { return sampleRate_; }
 
@@ -25,20 +24,11 @@ public:
     std::optional<int64_t> lanePosition(double seconds) const;
 
     /// The nearest tick. Each tempo holds until the next point, and time before the first point does not count.
-    std::optional<int64_t> ticks(double seconds) const;
+    std::optional<int64_t> ticks(double seconds) const { return tempo_.ticks(seconds); }
 
 private:
-    struct Segment {
-        double time;
-        double bpm;
-        double tick;
-
-        double tickAt(double seconds) const;
-    };
-
     int64_t sampleRate_;
-    double defaultBPM_;
-    std::vector<Segment> segments_;
+    TimedTempoMap tempo_;
 };
 
 }  // namespace quorvel::rpp::map

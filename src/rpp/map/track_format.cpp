@@ -80,7 +80,7 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
     }
     layout.splits.clear();
     for (const std::string& format : formats) {
-        layout.splits.push_back({format, mapping.trackNames.claim(name + "_" + format)});
+        layout.splits.push_back({format, mapping.trackNames.claim(fmt::format("{}_{}", name, format))});
     }
     mapping.report.addInfo(
         reportCategories::mixedFormatTrack, {name},

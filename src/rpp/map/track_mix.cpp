@@ -13,7 +13,7 @@ namespace quorvel::rpp::map {
 namespace {
 
 /// The timebases 1 and 2 keep an item on its beat.
-bool isMusical(std::optional<int64_t> timebase) { return timebase == 1 || timebase == 2; }
+bool isMusical(std::optional<int64_t> timebase) { return timebase && (*timebase == 1 || *timebase == 2); }
 
 void mapWidenedPan(const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope, const TimeBase& time,
                    ZelTrack& track) {

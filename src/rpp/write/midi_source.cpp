@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/tempo.hpp"
 #include "support/numbers.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::rpp::write {
 namespace {

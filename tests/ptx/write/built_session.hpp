@@ -36,7 +36,7 @@ struct Built {
 inline Built buildChecked(PTXSessionSpec spec, const std::optional<std::string>& outputPath = {}) {
     const LogCapture log;
     Built built{ptx::PTXSessionBuilder::build(std::move(spec), {}, outputPath).image, log.text()};
-    EXPECT_THAT(structuralFaults(built.image), ::testing::IsEmpty());
+    EXPECT_THAT(ownCheckerFaults(built.image), ::testing::IsEmpty());
     return built;
 }
 

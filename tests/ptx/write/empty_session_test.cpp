@@ -16,7 +16,7 @@ namespace {
 
 TEST(EmptySession, IsSoundAndHasTheLengthOfItsGeneration) {
     const Bytes image = emptySession();
-    EXPECT_THAT(test::structuralFaults(image), ::testing::IsEmpty());
+    EXPECT_THAT(test::ownCheckerFaults(image), ::testing::IsEmpty());
     EXPECT_EQ(readField(image, fileHeader::seed), sessionSeed);
 
     constexpr ContentType variable[] = {ContentType::sessionPath, ContentType::ioList, ContentType::registry};

@@ -8,7 +8,7 @@ namespace quorvel::ptx {
 namespace {
 
 using enum ContentType;
-using test::structuralFaults;
+using test::ownCheckerFaults;
 using ::testing::IsEmpty;
 
 Bytes imageOf(const Bytes& blocks) {
@@ -75,7 +75,7 @@ TEST(Registry, FollowsAnEditOfARealSession) {
         ImageEdits edits;
         edits.splice(requireBlock(image, sessionPath), 0, length, Bytes(5 - length));
         edits.applyTo(image);
-        EXPECT_THAT(structuralFaults(image), IsEmpty());
+        EXPECT_THAT(ownCheckerFaults(image), IsEmpty());
     }
     EXPECT_EQ(image, original);
 }

@@ -16,19 +16,14 @@
 namespace quorvel::ptx {
 namespace {
 
+using test::firstValue;
+using test::isKnownElsewhere;
 using test::sessionOf;
 using test::trackSpec;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Kind = ZelTrackKind;
-
-/// Two faults that the writer is known to have while its block spacing and registry numbering change.
-bool isKnownElsewhere(std::string_view fault) {
-    return fault.find("belong to no block") != std::string_view::npos ||
-           fault.find("points into strip") != std::string_view::npos ||
-           fault.find("count the tracks as") != std::string_view::npos;
-}
 
 /// Writes the session to a file, as the program does, and reads it with `ptx-facts`.
 struct WrittenSession {
@@ -41,7 +36,7 @@ WrittenSession writeAndRead(PTXSessionSpec spec, std::string_view name) {
     const std::string path = joinPath(temporaryDirectory(), fmt::format("quorvel-facts-{}-{}.ptx", name, ::getpid()));
     const BuiltSession built = PTXSessionBuilder::build(std::move(spec));
     writeFileAtomically(path, xorScramble(built.image, built.seed));
-    WrittenSession written{path, test::outsideFacts(path), test::structureFaults(path)};
+    WrittenSession written{path, test::outsideFacts(path), test::ptxInspectFaults(path)};
     std::erase_if(written.faults, isKnownElsewhere);
     removeAll(path);
     return written;
@@ -54,12 +49,6 @@ const Json& factsOf(const Json& facts, std::string_view track) {
     ADD_FAILURE() << "ptx-facts finds no track " << track;
     static const Json none;
     return none;
-}
-
-/// The first value of a lane that ptx-facts gives as [[position, value], ...].
-std::optional<double> firstValue(const Json& lane) {
-    if (!lane.is_array() || lane.empty()) return std::nullopt;
-    return lane.front().at(1).get<double>();
 }
 
 std::vector<std::string> sendBuses(const Json& track) {

@@ -147,7 +147,7 @@ TEST(Paths, InputPathsAreInsertedAndNumberedInOrder) {
     const Bytes list =
         concat(u32(4), u32(0), text("CR"), u32(1), text("Next"), u32(2), text("Last"), u32(3), text("Lost"));
     EXPECT_TRUE(findBytes(requireBlock(image, ContentType::ioSettings).payload, list));
-    EXPECT_THAT(test::structuralFaults(image), ::testing::IsEmpty());
+    EXPECT_THAT(test::ownCheckerFaults(image), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ void checkPlacements(ByteView image, Faults& faults) {
 
 }  // namespace
 
-Faults structuralFaults(ByteView image) {
+Faults ownCheckerFaults(ByteView image) {
     Faults faults;
     auto blocks = tiles(image, faults);
     if (blocks.empty() || blocks.back().type != registry ||

@@ -8,7 +8,7 @@
 namespace quorvel::test {
 
 /// What is wrong with the tiling, the list counts, the registry and the placements of a plain image. Sessions that Pro
-/// Tools saved have no such faults: `EXPECT_THAT(structuralFaults(image), IsEmpty())`.
-std::vector<std::string> structuralFaults(ByteView image);
+/// Tools saved have no such faults: `EXPECT_THAT(ownCheckerFaults(image), IsEmpty())`.
+std::vector<std::string> ownCheckerFaults(ByteView image);
 
 }  // namespace quorvel::test

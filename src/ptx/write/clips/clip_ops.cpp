@@ -58,8 +58,9 @@ std::vector<const PooledAudio*> sidesOf(const PTXClipSpec& clip, const PooledAud
     std::vector<const PooledAudio*> sides;
     const size_t taken = std::min<size_t>(suffixes.size(), clip.chanSourceCount);
     for (size_t channel = 0; channel < taken; ++channel) {
-        const PooledAudio* side = pool.find(recording + suffixes[channel] + extension);
-        sides.push_back(side ? side : pool.find(recording + suffixes[channel]));
+        const std::string channelName = recording + suffixes[channel];
+        const PooledAudio* side = pool.find(channelName + extension);
+        sides.push_back(side ? side : pool.find(channelName));
     }
     if (std::ranges::count(sides, nullptr) > 0) return {};
     return sides;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/tempo.hpp"
 #include "ptx/write/clips/clip_ops.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::ptx {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/tempo.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::ptx::PTXMIDIWriter {
 

@@ -5,7 +5,6 @@
 #include <fmt/core.h>
 
 #include "model/channel_format.hpp"
-#include "model/frame_rate.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 #include "support/collections.hpp"
@@ -13,6 +12,7 @@
 #include "support/numbers.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
+#include "timing/frame_rate.hpp"
 
 namespace quorvel::ptx {
 namespace {

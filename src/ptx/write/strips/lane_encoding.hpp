@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "model/session_spec.hpp"
-#include "model/tempo.hpp"
 #include "support/log.hpp"
+#include "timing/tempo.hpp"
 
 // Lanes have no place for the shape of a curve. Values are limited to 16 bits and a position before 0 becomes 0, with
 // a warning; a point beyond 32 bits of samples is dropped, with a warning. A lane holds at most 65536 points, as it

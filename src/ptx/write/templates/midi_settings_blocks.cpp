@@ -1,5 +1,5 @@
-#include "model/tempo.hpp"
 #include "ptx/write/templates/template_parts.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::ptx {
 namespace {

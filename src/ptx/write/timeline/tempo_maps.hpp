@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/tempo.hpp"
 #include "support/bytes.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::ptx {
 

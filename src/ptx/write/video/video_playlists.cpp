@@ -34,6 +34,7 @@ Members placementsOf(const std::vector<PTXClipSpec>& specs, const VideoClips& cl
 
 std::vector<Bytes> videoPlaylistBlocks(const std::vector<TrackStrip>& tracks, const VideoClips& clips) {
     std::vector<Bytes> playlists;
+    playlists.reserve(tracks.size());
     for (const auto& [track, strip] : tracks) {
         playlists.push_back(videoPlaylistBlock(track.name, placementsOf(track.clips, clips)));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -11,6 +12,7 @@ constexpr int64_t ticksPerQuarterNote = 960000;
 /// The tempo of a session that states none.
 constexpr double defaultBPM = 120;
 
+/// A tempo from a place on, in beats per minute.
 struct ZelTempoPoint {
     int64_t tick = 0;
     double bpm = defaultBPM;
@@ -18,11 +20,12 @@ struct ZelTempoPoint {
     bool operator==(const ZelTempoPoint&) const = default;
 };
 
+/// A time signature from a place on.
 struct ZelMeterPoint {
     int64_t tick = 0;
-    int64_t bar = 1;
-    int64_t num = 4;
-    int64_t denom = 4;
+    int64_t bar = 1;    ///< The bar that starts there, counted from 1.
+    int64_t num = 4;    ///< Beats in a bar.
+    int64_t denom = 4;  ///< The note value of a beat.
     bool operator==(const ZelMeterPoint&) const = default;
 };
 
@@ -50,6 +53,36 @@ private:
 
     std::vector<Segment> segments_;
     double sampleRate_;
+};
+
+/// A tempo from a time on, in seconds.
+struct TimedTempo {
+    double seconds = 0;
+    double bpm = defaultBPM;
+};
+
+/// Converts real time to musical time through tempo changes placed in seconds, as a REAPER project places them. Each
+/// tempo holds until the next change, but unlike `TempoTimeline`, time before the first change counts no ticks: the
+/// project's tick 0 is that change. Without changes, one tempo holds from second 0.
+class TimedTempoMap {
+public:
+    /// The changes may come in any order, and are all finite; `tempoWithoutChanges` counts only when there are none.
+    TimedTempoMap(std::vector<TimedTempo> changes, double tempoWithoutChanges);
+
+    /// The nearest tick; empty when it is no 64-bit number.
+    std::optional<int64_t> ticks(double seconds) const;
+
+private:
+    struct Segment {
+        double time;
+        double bpm;
+        double tick;
+
+        double tickAt(double seconds) const;
+    };
+
+    double tempoWithoutChanges_;
+    std::vector<Segment> segments_;
 };
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "model/tempo.hpp"
+#include "timing/tempo.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +42,26 @@ int64_t TempoTimeline::secondsToTicks(double seconds) const {
 
 int64_t TempoTimeline::samplesToTicks(int64_t sample) const {
     return secondsToTicks(static_cast<double>(sample) / sampleRate_);
+}
+
+double TimedTempoMap::Segment::tickAt(double seconds) const {
+    return tick + bpm / 60 * (seconds - time) * ticksPerQuarterNote;
+}
+
+TimedTempoMap::TimedTempoMap(std::vector<TimedTempo> changes, double tempoWithoutChanges)
+    : tempoWithoutChanges_(tempoWithoutChanges) {
+    std::ranges::stable_sort(changes, {}, &TimedTempo::seconds);
+    for (const TimedTempo& change : changes) {
+        segments_.push_back(
+            {change.seconds, change.bpm, segments_.empty() ? 0 : segments_.back().tickAt(change.seconds)});
+    }
+}
+
+std::optional<int64_t> TimedTempoMap::ticks(double seconds) const {
+    if (!std::isfinite(seconds)) return std::nullopt;
+    if (segments_.empty()) return checkedRound(Segment{0, tempoWithoutChanges_, 0}.tickAt(seconds));
+    const auto next = std::ranges::lower_bound(segments_, seconds, {}, &Segment::time);
+    return checkedRound(next == segments_.begin() ? 0 : std::prev(next)->tickAt(seconds));
 }
 
 }  // namespace quorvel

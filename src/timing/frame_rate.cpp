@@ -1,4 +1,4 @@
-#include "model/frame_rate.hpp"
+#include "timing/frame_rate.hpp"
 
 #include <fmt/core.h>
 
@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "support/numbers.hpp"
+#include "timing/clock.hpp"
 
 namespace quorvel {
 namespace {
@@ -84,9 +85,7 @@ std::string timecodeText(int64_t frames, const ZelFrameRate& rate) {
         const int64_t perTenMinutes = 10 * perMinute + skipped;
         label += skipped * (9 * (label / perTenMinutes) + (label % perTenMinutes - skipped) / perMinute);
     }
-    const int64_t seconds = label / perSecond;
-    return fmt::format("{:02}:{:02}:{:02}{}{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60,
-                       rate.drop ? ';' : ':', label % perSecond);
+    return fmt::format("{}{}{:02}", hoursMinutesSeconds(label / perSecond), rate.drop ? ';' : ':', label % perSecond);
 }
 
 int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate) {
@@ -102,7 +101,7 @@ int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t 
 
 std::string sessionLengthTimecode(std::optional<int64_t> seconds) {
     if (!seconds) return "24:00:00:00";
-    return fmt::format("{:02}:{:02}:{:02}:00", *seconds / 3600, *seconds / 60 % 60, *seconds % 60);
+    return hoursMinutesSeconds(*seconds) + ":00";
 }
 
 }  // namespace quorvel
