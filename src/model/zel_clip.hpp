@@ -31,7 +31,6 @@ struct ZelFade {
     bool operator==(const ZelFade&) const = default;
 };
 
-/// One clip on a track's timeline. Positions and lengths are samples at the session's rate.
 /// The stretch of a file that a looped clip repeats, in samples.
 struct ZelLoopSection {
     int64_t start = 0;
@@ -39,6 +38,7 @@ struct ZelLoopSection {
     bool operator==(const ZelLoopSection&) const = default;
 };
 
+/// One clip on a track's timeline. Positions and lengths are samples at the session's rate.
 struct ZelNestedClip {
     std::optional<std::string> name;
     std::optional<std::string> sourceFile;

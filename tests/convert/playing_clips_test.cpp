@@ -185,6 +185,13 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(printed, HasSubstr("shorter than one sample"));
     EXPECT_THAT(printed, AllOf(HasSubstr("Loop not expanded"), HasSubstr("'gone'")));
 
+    // The interchange file carries what the session is made of: through it, every track plays the same clips.
+    const std::string zel = folder / "shapes.zel", throughZel = folder / "zel/shapes.ptx";
+    ASSERT_TRUE(test::runQuorvel({"--export-zel", folder / "shapes/shapes.rpp", zel}).succeeded());
+    ASSERT_TRUE(test::runQuorvel({"--import-zel", zel, throughZel}).succeeded());
+    const Json zelFacts = test::outsideFacts(throughZel);
+    for (const auto& [name, items] : shapes) EXPECT_EQ(clipsOf(zelFacts, name), clipsOf(facts, name)) << name;
+
     const std::string back = convert(session, folder / "back/shapes.rpp");
     const rpp::RPPProject project = readProject(back);
     EXPECT_THAT(itemsOf(project, "together"),
@@ -195,6 +202,10 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
                             "144000-240000 from 96000 fades 0 480"));
     EXPECT_THAT(itemsOf(project, "join"),
                 ElementsAre("0-48000 from 0 fades 480 480", "48000-144000 from 0 fades 480 0"));
+    // Each repeat comes back as an item that plays the section once, not as a loop of the whole file.
+    EXPECT_THAT(itemsOf(project, "section"),
+                ElementsAre("0-48000 from 24000 fades 4800 0", "48000-96000 from 24000 fades 0 0",
+                            "96000-144000 from 24000 fades 0 0", "144000-192000 from 24000 fades 0 4800"));
 }
 
 }  // namespace

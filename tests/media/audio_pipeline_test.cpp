@@ -179,6 +179,35 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
     EXPECT_THAT(messages().back(), HasSubstr("Loop cut after 4096 tiles"));
 }
 
+// One warning per track names every looped item that could not be tiled, with where it starts.
+TEST_F(MediaStage, NamesTheLoopsOfUnmeasuredFilesOnceForEachTrack) {
+    addWav("a.wav", "a", 1, 1000);
+    const auto looped = [](const char* name, int64_t start) {
+        return PTXClipSpec{.sourceFile = "gone", .start = start, .end = start + 96000, .name = name, .loop = true};
+    };
+    track.name = "Drums";
+    track.clips = {looped("Kick", 48000),
+                   looped("Snare", 0),
+                   looped("Kick", 5'400'000),
+                   {.sourceFile = "gone", .end = 10},
+                   {.sourceFile = "a", .end = 2500, .loop = true}};
+    track.playlists = {{"alternate", {looped("Kick", 72)}}};
+    PTXTrackSpec& bass = spec.tracks.emplace_back(PTXTrackSpec{.name = "Bass"});
+    bass.clips = {{.sourceFile = "gone.wav", .start = 24000, .end = 96000, .loop = true}};
+    probeMediaAndExpandLoops(spec, report);
+
+    std::vector<std::string> unexpanded;
+    for (const auto& entry : report.entries) {
+        if (entry.category == "Loop not expanded") unexpanded.push_back(entry.description());
+    }
+    EXPECT_THAT(unexpanded,
+                ElementsAre(HasSubstr("track 'Drums': 4 looped items placed once — their file could not be measured"),
+                            HasSubstr("track 'Bass': 1 looped item placed once — its file could not be measured")));
+    EXPECT_THAT(unexpanded[0],
+                HasSubstr("first: 'Kick' @ 00:00:01.000, 00:01:52.500, 00:00:00.001; 'Snare' @ 00:00:00.000"));
+    EXPECT_THAT(unexpanded[1], HasSubstr("first: 'gone.wav' @ 00:00:00.500"));
+}
+
 TEST_F(MediaStage, TilesCarryFadesGainAndTicks) {
     addWav("a.wav", "a", 1, 1000);
     const PTXFadeSpec in{PTXFadeType::in, 5};

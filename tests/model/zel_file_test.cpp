@@ -53,7 +53,8 @@ constexpr std::string_view everyKey = R"({"zel": 1, "audioDir": "", "session": {
     "controllers": [{"ctrlType": 1, "ctrlNum": 7, "channel": 3, "breakpoints": [[1, -2]]}]}],
   "midiPlaylists": [{"name": "q", "clips": [{"name": "", "positionTick": 0, "lengthTick": 0}]}],
   "clips": [{"start": 1, "end": 2, "name": "", "sourceFile": "a.wav", "sourceIn": 3, "tickPosition": 4, "muted": true,
-    "loop": true, "color": [0, 0, 0], "chanTargetLane": 0, "chanSourceStart": 1, "chanSourceCount": 2,
+    "loop": true, "loopSection": {"start": 5, "length": 6}, "color": [0, 0, 0], "chanTargetLane": 0,
+    "chanSourceStart": 1, "chanSourceCount": 2,
     "gainDB": "-inf", "gainBreakpoints": [], "midiNotes": [[1, 2, 3, 4]], "midiControllers": [], "midiLengthTicks": 5,
     "playlistName": "P", "playRate": 1.5, "preservePitch": true, "pitchSemis": -2.5, "clipPan": 0.5, "takeIndex": 0,
     "takes": [{"start": 0, "end": 0, "gainDB": -3.5, "takes": [{"start": 7, "end": 8}]}],
@@ -81,6 +82,11 @@ TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
         {R"("volume": [[0, "-inf", 2], [10], ["a", 3], [20, -6.5, "x"]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
         {R"("mute": [[0, 1], [10, 0.5], [20]], "pan": [[0, 1], [1, "2"]])", R"("mute": [[0, 1], [10, 0]])"},
         {R"("clips": [{}, 5], "panStaticL": 1e300)", R"("panStaticL": 9223372036854775807)"},
+        {R"("clips": [{"loop": true, "loopSection": {"start": 5}}, {"loopSection": {"start": -1, "length": 4}},
+            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": [0, 4]}, {"loopSection": {"start": 2.5,
+            "length": true}}])",
+         R"("clips": [{"start": 0, "end": 0, "loop": true}, {"start": 0, "end": 0}, {"start": 0, "end": 0},
+            {"start": 0, "end": 0}, {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
         {R"("inserts": [{"state": "A Q=", "params": [{"lane": []}]}])",
          R"("inserts": [{"slot": 0, "params": [{"index": 0, "id": "", "name": ""}]}])"}};
     for (const auto& [given, kept] : trackKeys) {

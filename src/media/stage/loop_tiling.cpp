@@ -8,6 +8,7 @@
 #include "media/video_length.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::RPPAudioPipeline {
 namespace {
@@ -84,6 +85,7 @@ public:
     LoopExpander(MediaByName media, const PTXSessionSpec& spec, RPPPreflightReport& report)
         : media_(std::move(media)),
           margin_(std::max<int64_t>(spec.sampleRate / 1000, 4)),
+          sampleRate_(std::max<int64_t>(spec.sampleRate, 1)),
           timeline_(spec.tempoMap, spec.sampleRate),
           report_(report) {}
 
@@ -102,14 +104,48 @@ public:
             }
             clip.end = std::min(clip.end, sourceEnd);
         } else if (!medium && clip.loop) {
-            report_.addWarning("Loop not expanded", subjectOf(clip, trackName),
-                               "Looped item placed once — its file could not be measured, so where it repeats is "
-                               "unknown; past the end of the file the clip is silent. Glue the item in Reaper first.");
+            entryOf(entryOf(unmeasured_, trackName), clip.name.value_or(clip.sourceFile))
+                .push_back(clockTime(clip.start));
         }
         clips.push_back(std::move(clip));
     }
 
+    /// One warning per track, naming each looped item of it that was placed once, with where each one starts.
+    void reportUnmeasured() {
+        for (const auto& [trackName, byName] : unmeasured_) {
+            size_t count = 0;
+            std::vector<std::string> items;
+            for (const auto& [name, starts] : byName) {
+                count += starts.size();
+                items.push_back(fmt::format("'{}' @ {}", name, joined(starts, ", ")));
+            }
+            const bool one = count == 1;
+            report_.addWarning(
+                "Loop not expanded", {trackName, std::nullopt, std::nullopt},
+                fmt::format("{} looped item{} placed once — {} file could not be measured, so where {} repeats is "
+                            "unknown; past the end of the file the clip is silent. Glue {} in Reaper first: {}",
+                            count, one ? "" : "s", one ? "its" : "their", one ? "it" : "each", one ? "it" : "them",
+                            joined(items, "; ")));
+        }
+    }
+
 private:
+    /// The value under `key` in a list kept in the order in which its keys first came.
+    template <typename Value>
+    static Value& entryOf(std::vector<std::pair<std::string, Value>>& list, const std::string& key) {
+        const auto found = std::ranges::find(list, key, &std::pair<std::string, Value>::first);
+        return found != list.end() ? found->second : list.emplace_back(key, Value{}).second;
+    }
+
+    /// A timeline position as hours, minutes, seconds and milliseconds.
+    std::string clockTime(int64_t position) const {
+        const int64_t milliseconds =
+            std::max<int64_t>(0, saturatingTruncate(static_cast<double>(position) * 1000.0 / sampleRate_));
+        const int64_t seconds = milliseconds / 1000;
+        return fmt::format("{:02}:{:02}:{:02}.{:03}", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                           milliseconds % 1000);
+    }
+
     static RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) {
         return {trackName, clip.name.value_or(clip.sourceFile), std::nullopt};
     }
@@ -179,8 +215,12 @@ private:
 
     MediaByName media_;
     int64_t margin_;  ///< An overshoot of up to a millisecond is rounding, not a loop.
+    int64_t sampleRate_;
     TempoTimeline timeline_;
     RPPPreflightReport& report_;
+    /// Where each looped item whose file could not be measured starts, by track and item name.
+    using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    std::vector<std::pair<std::string, StartsByName>> unmeasured_;
 };
 
 }  // namespace
@@ -193,6 +233,7 @@ void probeMediaAndExpandLoops(PTXSessionSpec& spec, RPPPreflightReport& report) 
         for (PTXClipSpec& clip : clips) expander.expand(std::move(clip), track.name, expanded);
         clips = std::move(expanded);
     });
+    expander.reportUnmeasured();
 }
 
 }  // namespace quorvel::RPPAudioPipeline

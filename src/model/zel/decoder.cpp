@@ -169,6 +169,16 @@ struct Decoder {
         if (rate.isValid()) optional = rate;
         return rate.isValid();
     }
+
+    /// A section needs both its numbers, and something to repeat; a clip without one loops its whole file.
+    static bool read(const Json& json, std::optional<ZelLoopSection>& optional) {
+        ZelLoopSection section;
+        if (!read(json, section) || !readKey(json, "start", section.start) || !readKey(json, "length", section.length))
+            return false;
+        const bool repeats = section.start >= 0 && section.length > 0;
+        if (repeats) optional = section;
+        return repeats;
+    }
 };
 
 void checkEnvelope(const Json& envelope) {

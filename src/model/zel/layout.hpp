@@ -201,6 +201,11 @@ template <> inline constexpr auto keys<ZelFade> = std::tuple{
     key("region", &ZelFade::region),
 };
 
+template <> inline constexpr auto keys<ZelLoopSection> = std::tuple{
+    key<always>("start", &ZelLoopSection::start),
+    key<always>("length", &ZelLoopSection::length),
+};
+
 template <> inline constexpr auto keys<ZelNestedClip> = std::tuple{
     key<always>("start", &ZelNestedClip::start),
     key<always>("end", &ZelNestedClip::end),
@@ -210,6 +215,7 @@ template <> inline constexpr auto keys<ZelNestedClip> = std::tuple{
     key("tickPosition", &ZelNestedClip::tickPosition),
     key("muted", &ZelNestedClip::muted),
     key("loop", &ZelNestedClip::loop),
+    key("loopSection", &ZelNestedClip::loopSection),
     key("color", &ZelNestedClip::color),
     key("chanTargetLane", &ZelNestedClip::chanTargetLane),
     key("chanSourceStart", &ZelNestedClip::chanSourceStart),
