@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "media/audio_info.hpp"
+#include "media/probe.hpp"
+#include "media/tools.hpp"
+#include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
@@ -19,13 +23,39 @@ struct Copy {
     bool wasWritten = false;
     std::optional<std::string> failure;
     bool isUnwritten = false;  ///< The failure was the destination's.
+    bool isNoAudio = false;    ///< No audio reader reads the source, so it was not copied.
 };
 
-/// A copy that an earlier run made is left as it is while it has its source's size and time.
-void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
-    if (!copies.empty()) createMediaFolder(folder);
+/// Why no audio reader reads a file, if none does: neither the header reader nor ffprobe, which knows the compressed
+/// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
+std::optional<std::string> whyNoAudio(const std::string& path) {
+    try {
+        readAudioInfo(path);
+        return std::nullopt;
+    } catch (const Error& error) {
+        const bool isAudio =
+            isFFprobeInstalled() ? probeAudioFormat(path).has_value() : AudioTranscode::hasTranscodedExtension(path);
+        if (isAudio) return std::nullopt;
+        return error.errorDescription();
+    }
+}
+
+enum class Content { audio, any };
+
+/// A copy that an earlier run made is left as it is while it has its source's size and time. Audio that no reader
+/// reads is not copied at all.
+void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) {
+    if (content == Content::audio) {
+        parallelFor(copies.size(), [&](size_t index) {
+            Copy& copy = copies[index];
+            copy.failure = whyNoAudio(copy.source);
+            copy.isNoAudio = copy.failure.has_value();
+        });
+    }
+    if (std::ranges::any_of(copies, [](const Copy& copy) { return !copy.isNoAudio; })) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
+        if (copy.isNoAudio) return;
         const std::string destination = folder.diskPath(copy.fileName);
         if (isCurrentCopy(copy.source, destination)) return;
         try {
@@ -49,7 +79,7 @@ public:
     }
 
     AudioLinks finish() && {
-        runCopies(copies_, audio_.folder);
+        runCopies(copies_, audio_.folder, Content::audio);
         for (const Copy& copy : copies_) {
             if (copy.wasWritten) ++links_.copiedFiles;
             if (copy.failure) linkOriginal(copy);
@@ -93,7 +123,10 @@ private:
     void linkOriginal(const Copy& copy) {
         links_.paths[copy.name] = copy.source;
         links_.copyFailures.emplace_back(copy.name, *copy.failure);
-        if (relinkedPath(copy.name)) {
+        if (copy.isNoAudio) {
+            logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(copy.source),
+                       *copy.failure);
+        } else if (relinkedPath(copy.name)) {
             logLine("Relink copy: FAILED '{}' ← '{}' — {} (linking original)", copy.name, copy.source, *copy.failure);
         } else {
             logLine("Copy: FAILED '{}' — {} (linking original)", copy.name, *copy.failure);
@@ -116,8 +149,9 @@ std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppCo
     return joinPath(joinPath(parentPath(absolutePath(*composer.audioDir)), "Video Files"), clip.sourceFile);
 }
 
-/// Copies each file once and repoints the items whose copy is there.
-void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
+/// Copies each file once and repoints the items whose copy is there. Adds to `unwritten` why copies could not be
+/// written.
+void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, std::vector<std::string>& unwritten) {
     for (const VideoItem* item : items) folder.names.protect(item->filePath);
     std::vector<Copy> copies;
     std::unordered_map<std::string, size_t> copyIndexes;
@@ -129,9 +163,10 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
             copies.push_back({name, item->filePath, folder.claimForCopy(name, item->filePath)});
         }
     }
-    runCopies(copies, folder);
+    runCopies(copies, folder, Content::any);
     for (const Copy& copy : copies) {
         if (copy.failure) logWarning("Video '{}' was not copied: {} (linking original)", copy.name, *copy.failure);
+        if (copy.isUnwritten) unwritten.push_back(*copy.failure);
     }
     for (VideoItem* item : items) {
         const size_t* index = findValue(copyIndexes, item->filePath);
@@ -165,7 +200,8 @@ void logAudioSummary(const AudioLinks& links) {
     }
 }
 
-VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout) {
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
+                                 std::vector<std::string>& unwritten) {
     const RppComposer& composer = conversion.composer;
     VideoItemsByTrack itemsByTrack;
     for (const PlacedTrack& placed : layout.tracks) {
@@ -187,7 +223,7 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
     }
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
-    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder);
+    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten);
     return itemsByTrack;
 }
 
