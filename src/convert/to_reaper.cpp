@@ -41,7 +41,11 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
 
     RPPResult result;
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
-    if (!written.unwrittenMedia.empty()) throw MediaWriteError(written.unwrittenMedia);
+    if (!written.unwrittenMedia.empty()) {
+        // The warnings tell which files were not written; the cause follows them.
+        logWarningSection(result.warnings);
+        throw MediaWriteError(written.unwrittenMedia);
+    }
     if (job.willWrite) job.willWrite();
     writeOutputFile(job.output, written.text);
     result.copyFailures = std::move(written.copyFailures);

@@ -92,6 +92,16 @@ std::vector<std::string> abandonedTemporaryFiles(const std::string& folder) {
     return paths;
 }
 
+std::string newTemporaryPath(const std::string& folder) {
+    removeAbandonedFilesOnce(absolutePath(folder));
+    std::string path;
+    struct stat status {};
+    do {
+        path = joinPath(folder, nextTemporaryName());
+    } while (::lstat(path.c_str(), &status) == 0);
+    return path;
+}
+
 std::optional<std::string> originOf(const std::vector<std::string>& sources, std::string_view recipe) {
     std::string origin(recipe);
     for (const std::string& source : sources) {

@@ -61,6 +61,10 @@ private:
 /// `AtomicFile` in a folder removes them.
 std::vector<std::string> abandonedTemporaryFiles(const std::string& folder);
 
+/// A path in `folder` where no file lies yet, named as the temporary files of `AtomicFile` are, for a file that gets
+/// its final name later by `moveFile`. What a killed run leaves there is removed as theirs is.
+std::string newTemporaryPath(const std::string& folder);
+
 /// What a file made from `sources` by `recipe` is made of, as `AtomicFile::recordOrigin` stores it: the recipe, and
 /// each source's path, size and modification time. Empty when a source is not a regular file.
 std::optional<std::string> originOf(const std::vector<std::string>& sources, std::string_view recipe);

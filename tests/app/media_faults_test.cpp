@@ -2,16 +2,21 @@
 // files that a killed run left behind, a damaged header and a file that is no audio at all. And what a second run into
 // the same folder writes again: only what has changed.
 
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
@@ -25,17 +30,47 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
+constexpr size_t movieSize = 2'500'000;
+
+/// A QuickTime movie of a second, `movieSize` bytes long: a movie header, and a media atom that holds no frames.
+void writeMovie(const std::string& path) {
+    Bytes movie;
+    appendBE<uint32_t>(movie, 116);
+    append(movie, "moov");
+    appendBE<uint32_t>(movie, 108);
+    append(movie, "mvhd");
+    appendZeros(movie, 12);          // Version, flags and the two dates.
+    appendBE<uint32_t>(movie, 600);  // Time scale.
+    appendBE<uint32_t>(movie, 600);  // Duration.
+    appendZeros(movie, 80);
+    appendBE<uint32_t>(movie, movieSize - movie.size());
+    append(movie, "mdat");
+    movie.resize(movieSize);
+    writeFileAtomically(path, movie);
+}
+
 /// A REAPER project in "src/" with one track per file, each of which is a mono WAV of `frames` unless the test
-/// writes it otherwise; a pair named X.L.wav and X.R.wav plays on one stereo track.
+/// writes it otherwise; a pair named X.L.wav and X.R.wav plays on one stereo track. A ".mov" is a movie of
+/// `movieSize`, and a ".flac" holds nothing that a decoder could read: `FakeFFmpeg` makes its samples.
 struct Project {
     explicit Project(const std::vector<std::string>& fileNames, int64_t frames = 4800) {
         std::string text = "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n";
+        createDirectories(source / "Media");
         for (const std::string& name : fileNames) {
-            test::writeWav(source / ("Media/" + name), {.frames = frames});
+            std::string kind = "WAVE";
+            if (name.ends_with(".mov")) {
+                writeMovie(media(name));
+                kind = "VIDEO";
+            } else if (name.ends_with(".flac")) {
+                writeFileAtomically(media(name), "fLaC");
+                kind = "FLAC";
+            } else {
+                test::writeWav(media(name), {.frames = frames});
+            }
             text += fmt::format(
                 "  <TRACK\n    NAME \"{0}\"\n    <ITEM\n      POSITION 0\n      LENGTH 0.05\n      NAME \"{0}\"\n"
-                "      <SOURCE WAVE\n        FILE \"Media/{0}\"\n      >\n    >\n  >\n",
-                name);
+                "      <SOURCE {1}\n        FILE \"Media/{0}\"\n      >\n    >\n  >\n",
+                name, kind);
         }
         writeFileAtomically(source / "project.rpp", text + ">\n");
     }
@@ -44,6 +79,23 @@ struct Project {
     std::string media(std::string_view name) const { return source / ("Media/" + std::string(name)); }
 
     TemporaryDirectory source;
+};
+
+/// An ffmpeg first in the PATH for as long as it lives, which runs a shell script, and an ffprobe that finds nothing.
+class FakeFFmpeg {
+public:
+    explicit FakeFFmpeg(std::string_view script) {
+        for (const auto& [name, body] :
+             {std::pair{"ffmpeg", script}, std::pair{"ffprobe", std::string_view("exit 1")}}) {
+            writeFileAtomically(folder / name, fmt::format("#!/bin/sh\n{}\n", body));
+            chmod((folder / name).c_str(), 0755);
+        }
+    }
+
+    const TemporaryDirectory folder;
+
+private:
+    const test::ScopedVariable path_{"PATH", folder.path() + ":" + environmentVariable("PATH").value_or("")};
 };
 
 /// Runs the program without the user's stored settings, which could rename the media folders.
@@ -91,13 +143,27 @@ private:
 };
 
 TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
-    // Three files of 1.4 MB each, of which a disk of 2 MB holds one.
+    // Three files of 1.4 MB each, of which a disk of 2 MB holds one; a movie of 2.5 MB; and a file that is decoded to
+    // 3 MB.
     const Project project({"a.wav", "b.wav", "c.wav"}, 480'000);
+    const Project film({"a.wav", "picture.mov"});
+    const Project compressed({"long.flac"});
     const TemporaryDirectory roomy;
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), roomy / "session.ptx"}).succeeded());
+    ASSERT_TRUE(runQuorvel({"--convert", film.rpp(), roomy / "film/session.ptx"}).succeeded());
+    {
+        // A transcode that fails for another cause than its output links the original, and the run goes on.
+        const FakeFFmpeg failing("echo 'cannot decode' >&2; exit 1");
+        const ProcessResult result = runQuorvel({"--convert", compressed.rpp(), roomy / "linked/session.ptx"});
+        EXPECT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("transcode failed on 'long.flac' — ffmpeg failed with status 1: cannot "
+                                             "decode. Linking original."));
+    }
 
     const SmallDisk disk("2m");
     if (!disk.isMounted()) GTEST_SKIP() << "no tmpfs can be mounted here, so the full disk is not tried";
+    const FakeFFmpeg decoder(
+        fmt::format("exec cat '{}'", test::writeWav(roomy / "decoded.wav", {.frames = 1'000'000})));
     const struct Case {
         std::vector<std::string> arguments;
         std::string output;
@@ -107,6 +173,12 @@ TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
         {{"--convert", roomy / "session.ptx", disk / "toReaper/session.rpp", "--copyAllAudio"},
          "toReaper/session.rpp",
          "Copy: FAILED"},
+        {{"--convert", roomy / "film/session.ptx", disk / "video/session.rpp", "--copyVideo"},
+         "video/session.rpp",
+         "Video 'picture.mov' was not copied"},
+        {{"--convert", compressed.rpp(), disk / "transcoded/session.ptx"},
+         "transcoded/session.ptx",
+         "transcode failed on 'long.flac'"},
     };
     for (const Case& test : cases) {
         const ProcessResult result = runQuorvel(test.arguments);
@@ -143,6 +215,19 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
                       HasSubstr("Could not read header of 'text.wav'"), HasSubstr("1 file(s) are not on disk"),
                       Not(HasSubstr("transcode")), Not(HasSubstr("resampled"))));
     EXPECT_EQ(filesBelow(output.path()), (std::vector<std::string>{"Audio Files/good.wav", "session.ptx"}));
+
+    // The other way, a session whose file has become text under its audio name.
+    const std::string text = output / "Audio Files/good.wav";
+    writeFileAtomically(text, "These are notes, not audio.\n");
+    const TemporaryDirectory back;
+    const ProcessResult toReaper =
+        runQuorvel({"--convert", output / "session.ptx", back / "session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
+    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 1"),
+                                       HasSubstr("Could not read header of 'good.wav' — Invalid audio file: "),
+                                       HasSubstr(". Linking as-is.")));
+    EXPECT_EQ(filesBelow(back.path()), std::vector<std::string>{"session.rpp"});
+    EXPECT_THAT(readTextFile(back / "session.rpp"), HasSubstr(fmt::format("FILE \"{}\"", text)));
 }
 
 TEST_F(MediaFaults, AFileThatIsNoAudioIsNotCopiedIntoAREAPERProject) {
@@ -156,8 +241,8 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsNotCopiedIntoAREAPERProject) {
     const ProcessResult result =
         runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp", "--copyAllAudio"});
     ASSERT_TRUE(result.succeeded()) << result.output;
-    EXPECT_THAT(result.output, AllOf(HasSubstr("Copy: NOT COPIED 'seven.wav' — no audio reader reads it"),
-                                     HasSubstr("Copy: NOT COPIED 'text.wav' — no audio reader reads it"),
+    EXPECT_THAT(result.output, AllOf(HasSubstr("Could not read header of 'seven.wav'"),
+                                     HasSubstr("Could not read header of 'text.wav'"),
                                      HasSubstr("Audio: copied 1, missing 0, copy-failed 2")));
     EXPECT_EQ(filesBelow(output / "back"), (std::vector<std::string>{"Media/good.wav", "session.rpp"}));
     EXPECT_THAT(readTextFile(output / "back/session.rpp"), HasSubstr(output / "Audio Files/text.wav"));
@@ -181,6 +266,44 @@ TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
     EXPECT_EQ(temporaryFilesBelow(output.path()),
               (std::vector<std::string>{"" + live, ".quorvel-notes.part", "Audio Files/" + live,
                                         "Audio Files/.quorvel-notes.part"}));
+}
+
+TEST_F(MediaFaults, ATranscodeThatIsKilledLeavesOnlyWhatTheNextRunRemoves) {
+    // The first file is decoded at once and waits under a temporary name for the second, whose decoder hangs.
+    const Project project({"quick.flac", "hanging.flac"});
+    const TemporaryDirectory output;
+    const std::string audio = output / "Audio Files";
+    const FakeFFmpeg decoder(
+        fmt::format("case \"$*\" in *hanging*) [ -e '{0}' ] && {{ cat '{1}'; exec sleep 60; }};; "
+                    "esac\nexec cat '{1}'",
+                    output / "hang", test::writeWav(output / "decoded.wav")));
+    writeFileAtomically(output / "hang", "");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(test::executablePath().c_str(), "quorvel", "--convert", project.rpp().c_str(),
+              (output / "session.ptx").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int wait = 0; wait < 10'000 && listDirectory(audio).size() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The run and the decoder that it started.
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::vector<std::string> left = filesBelow(audio);
+    EXPECT_EQ(left.size(), 2);
+    EXPECT_EQ(temporaryFilesBelow(audio), left);
+
+    removeAll(output / "hang");
+    const ProcessResult again = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_EQ(filesBelow(audio), (std::vector<std::string>{"hanging_sr48.wav", "quick_sr48.wav"}));
 }
 
 /// The inode of each file below a folder: a file that is written again gets a new one.

@@ -4,6 +4,7 @@
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/transcode.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 
@@ -13,12 +14,14 @@ namespace {
 constexpr const char* category = "Audio convert";
 constexpr auto errorSeverity = RPPPreflightReport::Entry::Severity::error;
 
-/// A file's final name says whether it was resampled, so it is transcoded under a temporary one.
+/// A file's final name says whether it was resampled, so it is transcoded under a temporary one, which a later run
+/// removes if this one is killed.
 struct Conversion {
     ZelPoolFile* file;
     std::string temporaryPath;
     AudioTranscode::TranscodeResult result;
     std::optional<std::string> failure;
+    std::optional<std::string> unwritten;  ///< Why the folder could not take the file, where that was the failure.
 };
 
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
@@ -37,6 +40,7 @@ void transcode(Conversion& conversion, int64_t sampleRate) {
         conversion.result = AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate);
     } catch (const Error& error) {
         conversion.failure = failureText(*conversion.file, error);
+        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
     }
 }
 
@@ -56,6 +60,7 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
         conversion.failure = failureText(*conversion.file, error);
+        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
         return std::nullopt;
     }
     forgetAudioInfo(destination);
@@ -86,9 +91,8 @@ void pointAtConverted(ZelPoolFile& file, const std::string& destination, ClipRed
 
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
     std::vector<Conversion> conversions;
-    for (size_t i = 0; i < spec.poolFiles.size(); ++i) {
-        if (!needsConversion(spec.poolFiles[i], spec.sampleRate)) continue;
-        conversions.push_back({&spec.poolFiles[i], audioFolder.claimPath(fmt::format(".attmp_{}.wav", i)), {}, {}});
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
     }
     if (conversions.empty()) return true;
     if (const auto failure = audioFolder.tryCreate()) {
@@ -96,6 +100,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
         return false;
     }
+    for (Conversion& conversion : conversions) conversion.temporaryPath = newTemporaryPath(audioFolder.path());
     if (!isFFprobeInstalled()) {
         report.addWarning(category, {}, "ffprobe is not installed — compressed files are converted as 24-bit.");
     }
@@ -109,6 +114,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
             pointAtConverted(*conversion.file, *destination, redirections);
         } else {
             if (isRegularFile(conversion.temporaryPath)) removeAll(conversion.temporaryPath);
+            if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);
             report.addEntry(errorSeverity, category, {}, *conversion.failure);
         }
     }

@@ -76,7 +76,9 @@ RppComposer::Written RppComposer::compose() const {
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
-    ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio), linkVideoFiles(conversion, layout)};
+    std::vector<std::string> unwrittenVideo;
+    ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio),
+                       linkVideoFiles(conversion, layout, unwrittenVideo)};
 
     Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}),
                     .trackCount = layout.tracks.size(),
@@ -85,6 +87,7 @@ RppComposer::Written RppComposer::compose() const {
                     .playedFileCount = media.audioLinks.paths.size(),
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
+    appendAll(written.unwrittenMedia, unwrittenVideo);
     for (const std::string_view name : media.audioLinks.copyMissingSource) written.offlineFiles.emplace_back(name);
     logAudioSummary(media.audioLinks);
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {

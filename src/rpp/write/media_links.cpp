@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "media/audio_info.hpp"
+#include "media/probe.hpp"
+#include "media/tools.hpp"
+#include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
@@ -22,13 +25,39 @@ struct Copy {
     bool wasWritten = false;
     std::optional<std::string> failure;
     bool isUnwritten = false;  ///< The failure was the destination's.
+    bool isNoAudio = false;    ///< No audio reader reads the source, so it was not copied.
 };
 
-/// A copy that an earlier run made is left as it is while it has its source's size and time.
-void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
-    if (!copies.empty()) createMediaFolder(folder);
+/// Why no audio reader reads a file, if none does: neither the header reader nor ffprobe, which knows the compressed
+/// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
+std::optional<std::string> whyNoAudio(const std::string& path) {
+    try {
+        readAudioInfo(path);
+        return std::nullopt;
+    } catch (const Error& error) {
+        const bool isAudio =
+            isFFprobeInstalled() ? probeAudioFormat(path).has_value() : AudioTranscode::hasTranscodedExtension(path);
+        if (isAudio) return std::nullopt;
+        return error.errorDescription();
+    }
+}
+
+enum class Content { audio, any };
+
+/// A copy that an earlier run made is left as it is while it has its source's size and time. Audio that no reader
+/// reads is not copied at all.
+void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) {
+    if (content == Content::audio) {
+        parallelFor(copies.size(), [&](size_t index) {
+            Copy& copy = copies[index];
+            copy.failure = whyNoAudio(copy.source);
+            copy.isNoAudio = copy.failure.has_value();
+        });
+    }
+    if (std::ranges::any_of(copies, [](const Copy& copy) { return !copy.isNoAudio; })) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
+        if (copy.isNoAudio) return;
         const std::string destination = folder.diskPath(copy.fileName);
         if (isCurrentCopy(copy.source, destination)) return;
         try {
@@ -39,16 +68,6 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder) {
             copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
         }
     });
-}
-
-/// Why no audio reader reads a file, or nothing when one does.
-std::optional<std::string> notAudio(const std::string& path) {
-    try {
-        readAudioInfo(path);
-        return std::nullopt;
-    } catch (const Error& error) {
-        return fmt::format("no audio reader reads it ({})", error.what());
-    }
 }
 
 class AudioLinker {
@@ -62,7 +81,7 @@ public:
     }
 
     AudioLinks finish() && {
-        runCopies(copies_, audio_.folder);
+        runCopies(copies_, audio_.folder, Content::audio);
         for (const Copy& copy : copies_) {
             if (copy.wasWritten) ++links_.copiedFiles;
             if (copy.failure) linkOriginal(copy);
@@ -87,12 +106,6 @@ private:
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path);
         if (!copiesFiles_) return source.path;
-        if (const auto reason = notAudio(source.path)) {
-            // Copied into the project's media, it would pass for the session's audio: the original stays linked.
-            links_.copyFailures.emplace_back(name, *reason);
-            logLine("Copy: NOT COPIED '{}' — {} (linking original)", name, *reason);
-            return source.path;
-        }
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
         return folder.relativePath(copies_.back().fileName);
     }
@@ -112,7 +125,10 @@ private:
     void linkOriginal(const Copy& copy) {
         links_.paths[copy.name] = copy.source;
         links_.copyFailures.emplace_back(copy.name, *copy.failure);
-        if (relinkedPath(copy.name)) {
+        if (copy.isNoAudio) {
+            logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(copy.source),
+                       *copy.failure);
+        } else if (relinkedPath(copy.name)) {
             logLine("Relink copy: FAILED '{}' ← '{}' — {} (linking original)", copy.name, copy.source, *copy.failure);
         } else {
             logLine("Copy: FAILED '{}' — {} (linking original)", copy.name, *copy.failure);
@@ -135,8 +151,9 @@ std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppCo
     return joinPath(joinPath(parentPath(absolutePath(*composer.audioDir)), "Video Files"), clip.sourceFile);
 }
 
-/// Copies each file once and repoints the items whose copy is there.
-void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
+/// Copies each file once and repoints the items whose copy is there. Adds to `unwritten` why copies could not be
+/// written.
+void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, std::vector<std::string>& unwritten) {
     for (const VideoItem* item : items) folder.names.protect(item->filePath);
     std::vector<Copy> copies;
     std::unordered_map<std::string, size_t> copyIndexes;
@@ -148,9 +165,10 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder) {
             copies.push_back({name, item->filePath, folder.claimForCopy(name, item->filePath)});
         }
     }
-    runCopies(copies, folder);
+    runCopies(copies, folder, Content::any);
     for (const Copy& copy : copies) {
         if (copy.failure) logWarning("Video '{}' was not copied: {} (linking original)", copy.name, *copy.failure);
+        if (copy.isUnwritten) unwritten.push_back(*copy.failure);
     }
     for (VideoItem* item : items) {
         const size_t* index = findValue(copyIndexes, item->filePath);
@@ -184,7 +202,8 @@ void logAudioSummary(const AudioLinks& links) {
     }
 }
 
-VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout) {
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
+                                 std::vector<std::string>& unwritten) {
     const RppComposer& composer = conversion.composer;
     VideoItemsByTrack itemsByTrack;
     for (const PlacedTrack& placed : layout.tracks) {
@@ -206,7 +225,7 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
     }
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
-    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder);
+    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten);
     return itemsByTrack;
 }
 

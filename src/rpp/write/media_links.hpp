@@ -27,7 +27,9 @@ struct VideoItem {
 };
 using VideoItemsByTrack = std::unordered_map<std::string_view, std::vector<VideoItem>>;
 
-/// The clips of the layout's video tracks, their files linked or copied.
-VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout);
+/// The clips of the layout's video tracks, their files linked or copied. Adds to `unwritten` why copies could not be
+/// written.
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
+                                 std::vector<std::string>& unwritten);
 
 }  // namespace quorvel::rpp::write
