@@ -2,7 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
+#include "model/channel_format.hpp"
 #include "rpp/map/automation.hpp"
+#include "rpp/map/track_format.hpp"
 #include "support/collections.hpp"
 
 namespace quorvel::rpp::map {
@@ -75,6 +79,18 @@ bool passesSignalUnchanged(const RPPAuxRecv& receive) {
            receive.muteEnvelope.empty();
 }
 
+/// The channels, counted from 1, that a receive feeds: "3/4" for a pair, "3" for one, "3-8" for more.
+std::string destinationSpan(const RPPAuxRecv& receive) {
+    const int64_t first = (receive.destChannels & firstChannelMask) + 1;
+    const int64_t count = receiveChannelCount(receive);
+    if (count == 1) return fmt::format("channel {}", first);
+    return fmt::format("channels {}{}{}", first, count == 2 ? "/" : "-", first + count - 1);
+}
+
+/// The channels that a track plays on. A REAPER track has at least two, so one that is mono in the session still
+/// plays channel 2.
+int64_t playedChannels(const ZelTrack& track) { return std::max<int64_t>(channelCount(track.format), 2); }
+
 std::string makeReceiveBus(BusList& buses, const ZelTrack& receiver) {
     std::string name = busName(receiver.name);
     for (int64_t number = 2; buses.find(name); ++number) name = fmt::format("{} {}", busName(receiver.name), number);
@@ -91,6 +107,16 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
                         receiver.name));
     }
     const std::string& bus = *receiver.input;
+    // A receive that lands only past the channels the receiving track plays on, such as the key input of a
+    // side-chained effect on channels 3/4 of a stereo track, is never heard through that track; as a send it would be.
+    const int64_t played = playedChannels(receiver);
+    if (receive.destChannels > 0 && (receive.destChannels & firstChannelMask) >= played) {
+        return mapping.report.addWarning(
+            "Sends", {senderName},
+            fmt::format("Send to '{}' dropped — it feeds {} of '{}', which plays on only channels 1{}{} (a "
+                        "side-chain input, not heard through the track)",
+                        bus, destinationSpan(receive), receiver.name, played == 2 ? "/" : "-", played));
+    }
     if (const int64_t first = receive.sourceChannels & firstChannelMask; receive.sourceChannels > 0 && first != 0) {
         mapping.report.addWarning("Sends", {senderName},
                                   fmt::format("Send to '{}' takes the track's channels from {} on — Pro Tools sends "

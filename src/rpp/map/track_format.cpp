@@ -14,12 +14,6 @@ namespace {
 constexpr int64_t mostChannels = 16;
 constexpr int64_t mostSupportedChannels = 10;
 
-/// Values below 1024 name the first channel of a pair; above that, bits 10 to 19 hold the width.
-int64_t receiveChannelCount(const RPPAuxRecv& receive) {
-    if (receive.destChannels < 1024) return 2;
-    return std::max<int64_t>(receive.destChannels >> 10 & 1023, 1);
-}
-
 std::optional<std::string> receiveFormat(const RPPTrack& track) {
     if (track.receives.empty()) return std::nullopt;
     const int64_t channels = receiveChannelCount(track.receives.front());
@@ -89,6 +83,11 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
 }
 
 }  // namespace
+
+int64_t receiveChannelCount(const RPPAuxRecv& receive) {
+    if (receive.destChannels < 1024) return 2;
+    return std::max<int64_t>(receive.destChannels >> 10 & 1023, 1);
+}
 
 std::string channelFormatName(int64_t channels) {
     constexpr const char* formats[mostChannels + 1] = {"stereo", "mono",  "stereo", "3.0",   "4.0",   "5.0",

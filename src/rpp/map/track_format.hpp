@@ -9,6 +9,10 @@ namespace quorvel::rpp::map {
 /// The format that holds this many channels: "stereo" for none, and at most "9.1.6".
 std::string channelFormatName(int64_t channels);
 
+/// How many channels of the receiving track a receive feeds. Values below 1024 name the first channel of a pair;
+/// above that, bits 10 to 19 hold the width.
+int64_t receiveChannelCount(const RPPAuxRecv& receive);
+
 /// The format of a track, and the session tracks that its clips need.
 struct TrackLayout {
     struct Split {

@@ -126,6 +126,36 @@ TEST(Sends, CarryTheirSettingsAndReportWhatIsLost) {
                 ElementsAre(HasSubstr("from 3 on"), HasSubstr("More than 10 sends"), HasSubstr("folder 'F'")));
 }
 
+// REAPER keys a side-chained effect with what lands past the channels a track plays on; that is never heard.
+TEST(Sends, ThatLandPastTheChannelsATrackPlaysAreDroppedAndNamed) {
+    struct Case {
+        std::string receiver;  ///< Lines of X before its receives.
+        int64_t channels;      ///< The destination channel word of each receive.
+        bool isHeard;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"", 0, true, ""},
+        {"", 2, false,
+         "'X Bus' dropped — it feeds channels 3/4 of 'X', which plays on only channels 1/2 (a side-chain"},
+        {"", 1026, false, "it feeds channel 3 of 'X', which plays on only channels 1/2"},
+        // A track that is mono in the session plays both of REAPER's channels.
+        {"", 1025, true, ""},
+        {"NCHAN 6;", 6144 + 2, true, ""},
+        {"NCHAN 6;", 6144 + 6, false, "it feeds channels 7-12 of 'X', which plays on only channels 1-6"},
+    };
+    for (const auto& [receiver, channels, isHeard, entry] : cases) {
+        const std::string receive = " 0 1 0 0 0 0 0 " + std::to_string(channels) + ";";
+        const MappedProject project(trackText("A") + trackText("Off", "MAINSEND 0") +
+                                    trackText("X", receiver + "AUXRECV 0" + receive + "AUXRECV 1" + receive));
+        const auto buses = mapped(project.track("A").sends, [](const ZelSend& send) { return send.bus; });
+        EXPECT_EQ(buses, isHeard ? std::vector<std::string>{"X Bus"} : std::vector<std::string>{}) << channels;
+        EXPECT_EQ(project.track("Off").output, isHeard ? std::optional<std::string>("X Bus") : std::nullopt)
+            << channels;
+        EXPECT_THAT(project.entries("Sends"), AllOf(SizeIs(isHeard ? 0 : 2), Each(HasSubstr(entry)))) << channels;
+    }
+}
+
 TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     const std::string text = trackText("A", "HWOUT 1028 0 0.5 0 0 0 3072;HWOUT 1024 0 1 0 0 0 2048") +
                              trackText("CR", "MAINSEND 0;HWOUT 0 0 1 0 0 0 0") + trackText("X", "AUXRECV 1 0 1 0");
