@@ -34,27 +34,27 @@ void applyGain(PTClip& clip, const ClipGainEntry& gain, double groupGainDB) {
     for (ClipGainBreakpoint& point : *clip.clip_gain_breakpoints) point.db += groupGainDB;
 }
 
-PTClip makeClip(const PTXClipPlacement& placed, const ChannelName& where, const Sources& sources) {
-    PTClip clip{.track = where.track,
-                .region = sources.clipName(placed),
-                .start = placed.start,
-                .duration = saturatingSubtract(placed.end, placed.start),
-                .end = placed.end,
-                .channel_index = where.channel,
-                .source_file = "",
-                .source_in = placed.sourceIn,
-                .clip_gain_db = placed.groupGainDB,
-                .muted = placed.muted,
-                .clip_color = placed.color,
-                .playlistName = where.playlist};
+/// Fills a clip that the list holds already, so that the record is built once, where it stays.
+void fillClip(PTClip& clip, const PTXClipPlacement& placed, const ChannelName& where, const Sources& sources) {
+    clip.track = where.track;
+    clip.region = sources.clipName(placed);
+    clip.start = placed.start;
+    clip.duration = saturatingSubtract(placed.end, placed.start);
+    clip.end = placed.end;
+    clip.channel_index = where.channel;
+    clip.source_file = "";
+    clip.source_in = placed.sourceIn;
+    clip.clip_gain_db = placed.groupGainDB;
+    clip.muted = placed.muted;
+    clip.clip_color = placed.color;
+    clip.playlistName = where.playlist;
     const PTXRegion* region = elementAt(sources.regions, placed.regionIndex);
-    if (!region) return clip;
-    if (const PTXPoolFile* file = elementAt(sources.files, region->fileIndex)) clip.source_file = file->name;
+    if (!region) return;
+    if (const PTXPoolFile* file = elementAt(sources.files, region->fileIndex)) *clip.source_file = file->name;
     if (region->channel) clip.source_file_channel = *region->channel + 1;
     if (const ClipGainEntry* gain = elementAt(sources.gains, region->gainIndex)) {
         applyGain(clip, *gain, placed.groupGainDB);
     }
-    return clip;
 }
 
 const char* fadeDirectionText(PTXFadeType type) {
@@ -101,7 +101,8 @@ void appendChannel(AudioClips& out, const Arrangement& arrangement, const Channe
                    Allowance& allowance) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
     for (const PTXClipPlacement& placed : arrangement.clips) {
-        const PTClip& clip = out.clips.emplace_back(makeClip(placed, where, sources));
+        PTClip& clip = out.clips.emplace_back();
+        fillClip(clip, placed, where, sources);
         const size_t points = clip.clip_gain_breakpoints ? clip.clip_gain_breakpoints->size() : 0;
         allowance.spend(sizeof clip + nameBytes + clip.region->size() + clip.source_file->size() +
                         points * sizeof(ClipGainBreakpoint));
@@ -119,16 +120,27 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     const auto gains = readClipGainEntries(context.parser);
     const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
 
-    AudioClips result;
+    // Every channel is arranged first, so that the lists are made once at their full size.
+    std::vector<std::pair<ChannelName, Arrangement>> channels;
+    size_t clipCount = 0;
+    size_t fadeCount = 0;
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
         for (const PTXPlaylist& playlist : owner.playlists) {
             ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
             for (const Block& channel : playlist.channels) {
-                appendChannel(result, arranger.arrange(channel), where, {regions, files, gains}, context.allowance);
+                Arrangement& arrangement = channels.emplace_back(where, arranger.arrange(channel)).second;
+                clipCount += arrangement.clips.size();
+                fadeCount += arrangement.fades.size();
                 ++where.channel;
             }
         }
+    }
+    AudioClips result;
+    result.clips.reserve(clipCount);
+    result.fades.reserve(fadeCount);
+    for (const auto& [where, arrangement] : channels) {
+        appendChannel(result, arrangement, where, {regions, files, gains}, context.allowance);
     }
     return result;
 }
