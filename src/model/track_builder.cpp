@@ -183,13 +183,36 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     };
     for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
+    const auto fadeIndexes = indexFades(records.fades);
+    for (PTTrackClips& built : records.builtClips) {
+        if (built.clips.empty()) continue;
+        std::vector<ZelNestedClip>& clips = tracks[placeOf(built.track)].clips;
+        const size_t first = clips.size();
+        if (clips.empty()) {
+            clips = std::move(built.clips);
+        } else {
+            appendAll(clips, std::move(built.clips));
+        }
+        // The clips of one playlist follow each other.
+        const std::optional<std::string>* playlist = nullptr;
+        const FadeIndex* fades = nullptr;
+        for (size_t i = first; i < clips.size(); ++i) {
+            if (!playlist || clips[i].playlistName != *playlist) {
+                playlist = &clips[i].playlistName;
+                fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+            }
+            if (fades) attachFades(clips[i], *fades, records.fades);
+        }
+    }
+
     // The tracks that only clips name come in the order of their first clips; each list is made at its full size.
     const auto trackOfClip = mapped(records.clips, [&](const PTClip& clip) { return placeOf(clip.track); });
     std::vector<size_t> clipCounts(tracks.size());
     for (const size_t place : trackOfClip) ++clipCounts[place];
-    for (size_t place = 0; place < tracks.size(); ++place) tracks[place].clips.reserve(clipCounts[place]);
+    for (size_t place = 0; place < tracks.size(); ++place) {
+        tracks[place].clips.reserve(tracks[place].clips.size() + clipCounts[place]);
+    }
 
-    const auto fadeIndexes = indexFades(records.fades);
     for (size_t i = 0; i < records.clips.size(); ++i) {
         PTClip& source = records.clips[i];
         const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
