@@ -5,6 +5,7 @@
 //   bench-tool resolve ARCHIVE TRACKS CLIPS      a Resolve archive of the same shape, its files in Media/
 //   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
 //   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
+//   bench-tool takes PROJECT ITEMS               one freely positioned track of ITEMS overlapping items of two takes
 //   bench-tool media ZEL FOLDER                  the audio files of an exported session, of their lengths
 
 #include <fcntl.h>
@@ -109,6 +110,23 @@ void makeSplitMono(const std::string& path, int64_t mebibytes) {
         text += track(channel, item("Media/" + file, 0, seconds, 0, channel));
     }
     writeText(path, text + ">\n");
+}
+
+/// Each item starts a second behind the last and lasts a second and a half, so that every one overlaps the next; its
+/// two takes play two files from ever other offsets.
+void makeTakes(const std::string& path, int64_t items) {
+    const std::string media = mediaFolder(path);
+    for (const char* file : {"take A.wav", "take B.wav"}) writeWav(joinPath(media, file), 4 * sampleRate);
+    std::string text;
+    for (int64_t i = 0; i < items; ++i) {
+        const double offset = static_cast<double>(i % 5) / 2;
+        text += fmt::format(
+            "    <ITEM\n      POSITION {}\n      LENGTH 1.5\n      NAME \"A{}\"\n      SOFFS {}\n"
+            "      <SOURCE WAVE\n        FILE \"Media/take A.wav\"\n      >\n      TAKE\n      NAME \"B{}\"\n"
+            "      SOFFS {}\n      <SOURCE WAVE\n        FILE \"Media/take B.wav\"\n      >\n    >\n",
+            i, i + 1, offset, i + 1, 2 - offset);
+    }
+    writeText(path, projectHead() + track("Takes", "    FREEMODE 1\n" + text) + ">\n");
 }
 
 /// A file for each audio file of a session, of its length and channels, under its name.
@@ -257,8 +275,11 @@ int run(int argc, char** argv) {
         makeSessionMedia(argv[2], argv[3]);
     } else if (command == "split-mono" && argc == 4) {
         makeSplitMono(argv[2], count(argv[3]));
+    } else if (command == "takes" && argc == 4) {
+        makeTakes(argv[2], count(argv[3]));
     } else {
-        logToStandardError("Usage: bench-tool measure|tracks|resolve|files|split-mono|media ...; see bench/tool.cpp");
+        logToStandardError(
+            "Usage: bench-tool measure|tracks|resolve|files|split-mono|takes|media ...; see bench/tool.cpp");
         return 2;
     }
     return 0;

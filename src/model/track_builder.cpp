@@ -91,8 +91,8 @@ ZelFade makeZelFade(const PTFade& fade, size_t index) {
             .region = fade.region};
 }
 
-ZelNestedClip makeZelNestedClip(PTClip source) {
-    ZelNestedClip clip;
+/// Fills a clip that its track holds already, so that the record is built once, where it stays.
+void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
     clip.name = std::move(source.region);
     clip.sourceFile = std::move(source.source_file);
     clip.start = source.start;
@@ -112,7 +112,6 @@ ZelNestedClip makeZelNestedClip(PTClip source) {
     clip.midiControllers = std::move(source.midiControllers);
     clip.midiLengthTicks = source.midiLengthTicks;
     clip.playlistName = std::move(source.playlistName);
-    return clip;
 }
 
 void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades) {
@@ -177,19 +176,49 @@ ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
 std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     std::vector<ZelTrack> tracks;
     std::unordered_map<std::string, size_t> places;
-    const auto trackNamed = [&](const std::string& name) -> ZelTrack& {
+    const auto placeOf = [&](const std::string& name) {
         const auto [place, isNew] = places.try_emplace(name, tracks.size());
         if (isNew) tracks.push_back(makeZelTrack(name, records));
-        return tracks[place->second];
+        return place->second;
     };
-    for (const auto& [name, info] : records.tracks) applyInfo(trackNamed(name), info);
+    for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
     const auto fadeIndexes = indexFades(records.fades);
-    for (PTClip& source : records.clips) {
+    for (PTTrackClips& built : records.builtClips) {
+        if (built.clips.empty()) continue;
+        std::vector<ZelNestedClip>& clips = tracks[placeOf(built.track)].clips;
+        const size_t first = clips.size();
+        if (clips.empty()) {
+            clips = std::move(built.clips);
+        } else {
+            appendAll(clips, std::move(built.clips));
+        }
+        // The clips of one playlist follow each other.
+        const std::optional<std::string>* playlist = nullptr;
+        const FadeIndex* fades = nullptr;
+        for (size_t i = first; i < clips.size(); ++i) {
+            if (!playlist || clips[i].playlistName != *playlist) {
+                playlist = &clips[i].playlistName;
+                fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+            }
+            if (fades) attachFades(clips[i], *fades, records.fades);
+        }
+    }
+
+    // The tracks that only clips name come in the order of their first clips; each list is made at its full size.
+    const auto trackOfClip = mapped(records.clips, [&](const PTClip& clip) { return placeOf(clip.track); });
+    std::vector<size_t> clipCounts(tracks.size());
+    for (const size_t place : trackOfClip) ++clipCounts[place];
+    for (size_t place = 0; place < tracks.size(); ++place) {
+        tracks[place].clips.reserve(tracks[place].clips.size() + clipCounts[place]);
+    }
+
+    for (size_t i = 0; i < records.clips.size(); ++i) {
+        PTClip& source = records.clips[i];
         const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
-        std::vector<ZelNestedClip>& clips = trackNamed(source.track).clips;
-        clips.push_back(makeZelNestedClip(std::move(source)));
-        if (fades) attachFades(clips.back(), *fades, records.fades);
+        ZelNestedClip& clip = tracks[trackOfClip[i]].clips.emplace_back();
+        fillZelNestedClip(clip, std::move(source));
+        if (fades) attachFades(clip, *fades, records.fades);
     }
     return tracks;
 }

@@ -17,9 +17,16 @@ struct PTAutomation {
     ListsByTrack<MutePoint> mute;
 };
 
+/// Clips that a reader has built as a track holds them, with the name of that track.
+struct PTTrackClips {
+    std::string track;
+    std::vector<ZelNestedClip> clips;
+};
+
 /// All that a reader has found out about the tracks of a session.
 struct PTTrackRecords {
     std::vector<std::pair<std::string, PTTrackInfo>> tracks;  ///< In session order, each name once.
+    std::vector<PTTrackClips> builtClips;                     ///< Each track's go ahead of its `clips`.
     std::vector<PTClip> clips;
     std::vector<PTFade> fades;
     PTAutomation automation;

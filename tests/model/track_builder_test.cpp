@@ -40,5 +40,27 @@ TEST(TrackBuilder, AClipTakesTheFadesAtItsEdges) {
     }
 }
 
+// Clips that a reader built in place come ahead of the flat records of their track, each with its own playlist's fades.
+TEST(TrackBuilder, BuiltClipsGoAheadAndTakeTheFadesOfTheirPlaylist) {
+    const ZelNestedClip main{.name = "main", .start = 1000, .end = 1500};
+    const ZelNestedClip other{.name = "other", .start = 1000, .end = 1500, .playlistName = "A.1"};
+    const auto tracks = buildZelTracks(
+        {.tracks = {{"A", {}}},
+         .builtClips = {{"A", {main, other}}, {"B", {}}},
+         .clips = {{.track = "A", .region = "flat", .start = 1000, .duration = 500}},
+         .fades = {
+             {.track = "A", .start = 1000, .duration = 100, .direction = fadeDirection::in, .playlistName = "A.1"},
+             {.track = "A", .start = 1500, .duration = 100, .direction = fadeDirection::out}}});
+    ASSERT_EQ(tracks.size(), 1U);
+    const auto fadesOf = [](const ZelNestedClip& clip) {
+        return mapped(clip.fades, [](const ZelFade& each) { return each.sourceIndex; });
+    };
+    ASSERT_THAT(mapped(tracks[0].clips, [](const ZelNestedClip& clip) { return *clip.name; }),
+                testing::ElementsAre("main", "other", "flat"));
+    EXPECT_EQ(fadesOf(tracks[0].clips[0]), std::vector<int64_t>{1});
+    EXPECT_EQ(fadesOf(tracks[0].clips[1]), std::vector<int64_t>{0});
+    EXPECT_EQ(fadesOf(tracks[0].clips[2]), std::vector<int64_t>{1});
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -29,34 +29,29 @@ struct Sources {
     }
 };
 
-void applyGain(PTClip& clip, const ClipGainEntry& gain, double groupGainDB) {
-    clip.clip_gain_db = gain.gainDB + groupGainDB;
-    if (gain.breakpoints.empty()) return;
-    clip.clip_gain_breakpoints = gain.breakpoints;
-    for (ClipGainBreakpoint& point : *clip.clip_gain_breakpoints) point.db += groupGainDB;
-}
-
-PTClip makeClip(const PTXClipPlacement& placed, const ChannelName& where, const Sources& sources) {
-    PTClip clip{.track = where.track,
-                .region = sources.clipName(placed),
-                .start = placed.start,
-                .duration = saturatingSubtract(placed.end, placed.start),
-                .end = placed.end,
-                .channel_index = where.channel,
-                .source_file = "",
-                .source_in = placed.sourceIn,
-                .clip_gain_db = placed.groupGainDB,
-                .muted = placed.muted,
-                .clip_color = placed.color,
-                .playlistName = where.playlist};
+/// Fills a clip that its track's list holds already, so that the record is built once, where it stays.
+void fillClip(ZelNestedClip& clip, const PTXClipPlacement& placed, const ChannelName& where, const Sources& sources) {
+    clip.name = sources.clipName(placed);
+    clip.sourceFile.emplace();
+    clip.start = placed.start;
+    clip.end = placed.end;
+    clip.sourceIn = placed.sourceIn;
+    clip.muted = placed.muted;
+    clip.color = placed.color;
+    clip.chanTargetLane = where.channel;
+    clip.gainDB = placed.groupGainDB;
+    clip.playlistName = where.playlist;
     const PTXRegion* region = elementAt(sources.regions, placed.regionIndex);
-    if (!region) return clip;
-    if (const PTXPoolFile* file = elementAt(sources.files, region->fileIndex)) clip.source_file = file->name;
-    if (region->channel) clip.source_file_channel = *region->channel + 1;
-    if (const ClipGainEntry* gain = elementAt(sources.gains, region->gainIndex)) {
-        applyGain(clip, *gain, placed.groupGainDB);
-    }
-    return clip;
+    if (!region) return;
+    if (const PTXPoolFile* file = elementAt(sources.files, region->fileIndex)) *clip.sourceFile = file->name;
+    if (region->channel) clip.chanSourceStart = saturatingSubtract(*region->channel + 1, 1);
+    const ClipGainEntry* gain = elementAt(sources.gains, region->gainIndex);
+    if (!gain) return;
+    clip.gainDB = gain->gainDB + placed.groupGainDB;
+    if (gain->breakpoints.empty()) return;
+    clip.gainBreakpoints = mapped(gain->breakpoints, [&](const ClipGainBreakpoint& point) {
+        return VolumePoint{point.positionSamples, point.db + placed.groupGainDB};
+    });
 }
 
 const char* fadeDirectionText(PTXFadeType type) {
@@ -125,11 +120,13 @@ private:
 void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
                    Allowance& allowance) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
+    std::vector<ZelNestedClip>& clips = out.tracks.back().clips;
     for (const PTXClipPlacement& placed : arrangement.clips) {
-        const PTClip& clip = out.clips.emplace_back(makeClip(placed, where, sources));
-        const size_t points = clip.clip_gain_breakpoints ? clip.clip_gain_breakpoints->size() : 0;
-        allowance.spend(sizeof clip + nameBytes + clip.region->size() + clip.source_file->size() +
-                        points * sizeof(ClipGainBreakpoint));
+        ZelNestedClip& clip = clips.emplace_back();
+        fillClip(clip, placed, where, sources);
+        const size_t points = clip.gainBreakpoints ? clip.gainBreakpoints->size() : 0;
+        allowance.spend(sizeof clip + nameBytes + clip.name->size() + clip.sourceFile->size() +
+                        points * sizeof(VolumePoint));
     }
     for (const PTXFade& placed : arrangement.fades) {
         const PTFade& fade = out.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
@@ -144,18 +141,26 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     const auto gains = readClipGainEntries(context.parser);
     const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
 
+    // Every channel of a track is arranged first, so that its list is made once at its full size.
     AudioClips result;
     EmptyGroups emptyGroups(context.clock);
+    std::vector<std::pair<ChannelName, Arrangement>> channels;
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
+        channels.clear();
+        size_t clipCount = 0;
         for (const PTXPlaylist& playlist : owner.playlists) {
             ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
             for (const Block& channel : playlist.channels) {
-                const Arrangement arrangement = arranger.arrange(channel);
-                appendChannel(result, arrangement, where, {regions, files, gains}, context.allowance);
-                emptyGroups.add(arrangement, where);
+                clipCount += channels.emplace_back(where, arranger.arrange(channel)).second.clips.size();
                 ++where.channel;
             }
+        }
+        result.tracks.push_back({owner.track->name, {}});
+        result.tracks.back().clips.reserve(clipCount);
+        for (const auto& [where, arrangement] : channels) {
+            appendChannel(result, arrangement, where, {regions, files, gains}, context.allowance);
+            emptyGroups.add(arrangement, where);
         }
     }
     result.emptyGroups = std::move(emptyGroups).take();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/track_builder.hpp"
 #include "ptx/read/allowance.hpp"
 #include "ptx/read/playlists.hpp"
 #include "ptx/read/pool.hpp"
@@ -15,9 +16,10 @@ struct ClipContext {
     Allowance& allowance;
 };
 
-/// The clips and fades of all audio playlists, one for each channel, with the members of clip groups among them.
+/// The clips of all audio playlists, one for each channel, with the members of clip groups among them, and their
+/// fades. The clips have no fades yet.
 struct AudioClips {
-    std::vector<PTClip> clips;
+    std::vector<PTTrackClips> tracks;  ///< One for each audio track, in session order.
     std::vector<PTFade> fades;
     std::vector<std::string> emptyGroups;  ///< A line for each clip group that plays nothing, by track.
 };

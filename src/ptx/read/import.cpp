@@ -116,7 +116,7 @@ private:
     void findClips() {
         report("Finding clips...");
         AudioClips audio = readAudioClips(clipContext(), regions_, audioFiles_);
-        records_.clips = std::move(audio.clips);
+        records_.builtClips = std::move(audio.tracks);
         records_.fades = std::move(audio.fades);
         appendAll(leftBehind_, std::move(audio.emptyGroups));
         report("Finding MIDI clips...");

@@ -142,22 +142,24 @@ private:
         clock_.endPhase("unified clip pipeline");
     }
 
+    // Each of these writes its blocks in one pass over an image that the clips have made large.
     void writeAutomation() {
-        PTXAutomationWriter::writeVolumeAutomation(image_, spec_);
-        clock_.endPhase("volume automation");
-        PTXAutomationWriter::writePanAutomation(image_, spec_);
-        clock_.endPhase("pan automation");
-        PTXAutomationWriter::writeMuteAutomation(image_, spec_);
-        clock_.endPhase("mute automation");
-        PTXAutomationWriter::writeSendAutomation(image_, spec_);
+        ImageEdits edits;
+        PTXAutomationWriter::planVolumeAutomation(edits, image_, spec_);
+        PTXAutomationWriter::planPanAutomation(edits, image_, spec_);
+        PTXAutomationWriter::planMuteAutomation(edits, image_, spec_);
+        PTXAutomationWriter::planSendAutomation(edits, image_, spec_);
+        edits.applyTo(image_);
         PTXAutomationWriter::alignControlsWithLanes(image_, spec_);
-        clock_.endPhase("send automation");
+        clock_.endPhase("automation");
     }
 
     void writeTimeline() {
-        writeTempoMap(image_, spec_.tempoMap);
-        writeMeterMap(image_, spec_.meterMap);
-        writeMarkers(image_, spec_.markers);
+        ImageEdits edits;
+        planTempoMap(edits, image_, spec_.tempoMap);
+        planMeterMap(edits, image_, spec_.meterMap);
+        planMarkers(edits, image_, spec_.markers);
+        edits.applyTo(image_);
         clock_.endPhase("tempo / meter / markers");
         writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "rpp/map/clips.hpp"
 #include "rpp/map/fades.hpp"
@@ -76,6 +77,33 @@ size_t effectiveLaneCount(const std::vector<std::string>& names) {
     const auto repeat = names.begin() + (std::ssize(names) + 1) / 2;
     return std::equal(names.begin() + 1, repeat, repeat) ? (names.size() + 1) / 2 : names.size();
 }
+
+/// The spans in seconds that the clips of one lane cover, for telling in logarithmic time whether another overlaps
+/// one of them. Two spans overlap where each starts before the other ends, by more than `overlapTolerance`.
+class LaneSpans {
+public:
+    bool overlaps(double start, double end) const {
+        // Of the spans that start early enough, the one that ends last is the one to ask.
+        const auto later = latestEnds_.lower_bound(end - overlapTolerance);
+        return later != latestEnds_.begin() && start < std::prev(later)->second;
+    }
+
+    void add(double start, double end) {
+        const double lastEnd = end - overlapTolerance;
+        // A span that never overlaps another cannot make the lane busy.
+        if (std::isnan(start) || std::isnan(lastEnd)) return;
+        // Only a span that ends later than every span that starts no later than it is kept: the ends grow with
+        // the starts, and the last span to start before a point is the one that ends last among them.
+        auto next = latestEnds_.upper_bound(start);
+        if (next != latestEnds_.begin() && std::prev(next)->second >= lastEnd) return;
+        next = latestEnds_.lower_bound(start);
+        while (next != latestEnds_.end() && next->second <= lastEnd) next = latestEnds_.erase(next);
+        latestEnds_.emplace_hint(next, start, lastEnd);
+    }
+
+private:
+    std::map<double, double> latestEnds_;  ///< The end less the tolerance, by start.
+};
 
 /// Sorts the clips of one REAPER track by format and lane.
 class ItemPlacer {
@@ -152,16 +180,12 @@ private:
     int64_t layerFor(size_t split, const RPPItem& item, int64_t lane) {
         const double start = item.position;
         const double end = item.position + item.length;
-        const auto isFree = [&](int64_t candidate) {
-            return std::ranges::none_of(layers_[split][candidate], [&](const std::pair<double, double>& span) {
-                return start < span.second - overlapTolerance && span.first < end - overlapTolerance;
-            });
-        };
-        if (!isFree(lane)) {
+        std::map<int64_t, LaneSpans>& layers = layers_[split];
+        if (layers[lane].overlaps(start, end)) {
             lane = std::ssize(plan_.names);
-            while (!isFree(lane)) ++lane;
+            while (layers[lane].overlaps(start, end)) ++lane;
         }
-        layers_[split][lane].emplace_back(start, end);
+        layers[lane].add(start, end);
         return lane;
     }
 
@@ -208,8 +232,8 @@ private:
     std::vector<ZelTrack>& splits_;
     LanePlan plan_;
     bool keepsLayersApart_;
-    std::vector<ClipsByLane> otherLanes_;                                            ///< For each of `splits_`.
-    std::vector<std::map<int64_t, std::vector<std::pair<double, double>>>> layers_;  ///< Spans in seconds, by lane.
+    std::vector<ClipsByLane> otherLanes_;               ///< For each of `splits_`.
+    std::vector<std::map<int64_t, LaneSpans>> layers_;  ///< For each of `splits_`, by lane.
     int64_t droppedCount_ = 0;
 };
 

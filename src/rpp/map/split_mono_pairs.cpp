@@ -62,11 +62,15 @@ std::vector<ZelNestedClip> joiningSplitMonoPairs(std::vector<ZelNestedClip> clip
             break;
         }
     }
-    std::vector<ZelNestedClip> kept;
+    // What is left closes up in place.
+    size_t kept = 0;
     for (size_t i = 0; i < clips.size(); ++i) {
-        if (!joined[i]) kept.push_back(std::move(clips[i]));
+        if (joined[i]) continue;
+        if (kept != i) clips[kept] = std::move(clips[i]);
+        ++kept;
     }
-    return kept;
+    clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
+    return clips;
 }
 
 }  // namespace quorvel::rpp::map

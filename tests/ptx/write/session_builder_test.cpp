@@ -28,7 +28,7 @@ TEST(SessionBuilder, TheScrambledFileReadsBackAndEveryPhaseIsLogged) {
     EXPECT_EQ(file, image);
 
     const std::string text = log.text();
-    EXPECT_EQ(std::ranges::count_if(splitLines(text), [](auto line) { return line.starts_with("  ⏱  "); }), 26);
+    EXPECT_EQ(std::ranges::count_if(splitLines(text), [](auto line) { return line.starts_with("  ⏱  "); }), 23);
     EXPECT_THAT(text, HasSubstr("    expand 0x1055: 13 bytes\n    expand 0x2107: 15 bytes\n"));
     EXPECT_THAT(text, ContainsRegex("u24→u32 upgrade {18} *[0-9]+\\.[0-9]{2}s  \\(cum [0-9]+\\.[0-9]s\\)\n$"));
 }

@@ -267,6 +267,28 @@ TEST(Playlists, ComeFromTakes) {
     EXPECT_THAT(off.session.audioAbsPaths, ElementsAre(Pair("a.wav", "/p/a.wav"), Pair("c.wav", "/p/c.wav")));
 }
 
+// Each overlapping layer takes the first lane where it overlaps nothing, whatever the order of the items; clips that
+// only touch share one.
+TEST(Playlists, LayersTakeTheFirstFreeLane) {
+    const std::string layers[][2] = {{"a", "POSITION 4"},
+                                     {"b", "POSITION 0;LENGTH 4"},
+                                     {"c", "POSITION 1;LENGTH 1"},
+                                     {"d", "POSITION 5.5;LENGTH 3"},
+                                     {"e", "POSITION 1.5;LENGTH 5"},
+                                     {"f", "POSITION 2;LENGTH 3.5"},
+                                     {"g", "POSITION 3;LENGTH 0.5"}};
+    std::string items = itemText("x.wav", "POSITION 100;TAKE;" + sourceText("y.wav"));
+    for (const auto& [file, lines] : layers) items += itemText(std::string(file) + ".wav", lines);
+    const MappedProject project(trackText("G", "FREEMODE 1;" + items));
+    const ZelTrack& track = project.track("G");
+    EXPECT_THAT(track.clips, ElementsAre(named("b"), named("a"), named("x")));
+    EXPECT_THAT(track.playlists,
+                UnorderedElementsAre(FieldsAre("Take 2", ElementsAre(named("y"))),
+                                     FieldsAre("Lane 3", ElementsAre(named("c"), named("f"), named("d"))),
+                                     FieldsAre("Lane 4", ElementsAre(named("e"))),
+                                     FieldsAre("Lane 5", ElementsAre(named("g")))));
+}
+
 TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
     const MappedProject project(
         trackText("Copy", "MUTESOLO 1;" + midiItemText("POOLEDEVTS {P}", "POSITION 1;LENGTH 0.5;SOFFS 0.5 1")) +

@@ -123,8 +123,21 @@ void ImageEdits::spliceInto(Bytes& image) const {
     int64_t shift = 0;
     const auto shiftsBehind = mapped(edits_, [&](const Edit& edit) { return shift += edit.growth(); });
     const size_t newSize = oldSize + shift;
-    // Fresh memory costs far more than moving bytes, so the edits of later phases get room now.
-    if (newSize > image.capacity()) image.reserve(2 * newSize);
+    if (newSize > image.capacity()) {
+        // Fresh memory costs far more than moving bytes, so the edits of later phases get room now; the new image is
+        // written into it from front to back, each byte once.
+        Bytes grown;
+        grown.reserve(2 * newSize);
+        size_t kept = 0;
+        for (const Edit& edit : edits_) {
+            grown.insert(grown.end(), image.begin() + kept, image.begin() + edit.begin);
+            grown.insert(grown.end(), edit.bytes.begin(), edit.bytes.end());
+            kept = edit.end;
+        }
+        grown.insert(grown.end(), image.begin() + kept, image.end());
+        image = std::move(grown);
+        return;
+    }
     image.resize(std::max(oldSize, newSize));
 
     const auto moveBytesBehind = [&](size_t index) {

@@ -17,14 +17,12 @@ std::vector<TrackStrip> automatedStrips(ByteView image, const PTXSessionSpec& sp
     return audioStrips(image, spec);
 }
 
-void writeOwnLanes(Bytes& image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane, Block FaderParts::*block,
-                   const std::string& laneName, LaneReading reading) {
-    ImageEdits edits;
+void planOwnLanes(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec, SpecLane PTXTrackSpec::*lane,
+                  Block FaderParts::*block, const std::string& laneName, LaneReading reading) {
     for (const auto& [track, strip] : automatedStrips(image, spec)) {
         replaceLane(edits, faderParts(ownFader(strip)).*block, track.*lane,
                     {laneOwner(track) + " " + laneName, reading});
     }
-    edits.applyTo(image);
 }
 
 const SpecLane& rightPan(const SpecLane& pan, const SpecLane& panR) { return hasPoints(panR) ? panR : pan; }
@@ -70,26 +68,23 @@ void alignControlsWithLanes(Bytes& image, const PTXSessionSpec& spec) {
     }
 }
 
-void writeVolumeAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    writeOwnLanes(image, spec, &PTXTrackSpec::volume, &FaderParts::volume, "volume", LaneReading::linear);
+void planVolumeAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec) {
+    planOwnLanes(edits, image, spec, &PTXTrackSpec::volume, &FaderParts::volume, "volume", LaneReading::linear);
 }
 
-void writePanAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    ImageEdits edits;
+void planPanAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec) {
     for (const auto& [track, strip] : automatedStrips(image, spec)) {
         const FaderParts fader = faderParts(ownFader(strip));
         replacePanLane(edits, fader.leftPanner, track.pan, laneOwner(track));
         replacePanLane(edits, fader.rightPanner, rightPan(track.pan, track.panR), laneOwner(track) + " right");
     }
-    edits.applyTo(image);
 }
 
-void writeMuteAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    writeOwnLanes(image, spec, &PTXTrackSpec::mute, &FaderParts::mute, "mute", LaneReading::stepOn);
+void planMuteAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec) {
+    planOwnLanes(edits, image, spec, &PTXTrackSpec::mute, &FaderParts::mute, "mute", LaneReading::stepOn);
 }
 
-void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
-    ImageEdits edits;
+void planSendAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec) {
     for (const TrackStrip& track : automatedStrips(image, spec)) {
         for (const auto& [send, entry] : trackSends(track)) {
             const FaderParts fader = faderParts(entry);
@@ -103,7 +98,6 @@ void writeSendAutomation(Bytes& image, const PTXSessionSpec& spec) {
             planSendPan(edits, fader, send, name);
         }
     }
-    edits.applyTo(image);
 }
 
 }  // namespace quorvel::ptx::PTXAutomationWriter

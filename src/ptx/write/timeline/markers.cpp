@@ -84,12 +84,10 @@ Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount) {
     return list;
 }
 
-void writeMarkers(Bytes& image, std::span<const ZelMarker> markers) {
+void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> markers) {
     if (markers.empty()) return;
     const int64_t trackCount = requireBlock(image, ContentType::channelStripList).read(listCount).value_or(0);
-    ImageEdits edits;
     edits.replace(requireBlock(image, ContentType::markerList), markerListBlock(markers, trackCount));
-    edits.applyTo(image);
 }
 
 }  // namespace quorvel::ptx

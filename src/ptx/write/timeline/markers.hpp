@@ -1,14 +1,15 @@
 #pragma once
 
 #include "model/zel_session.hpp"
+#include "ptx/write/image/image_edits.hpp"
 
 namespace quorvel::ptx {
 
 /// The block with these markers, each of which has a place for the view of every track.
 Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount);
 
-/// Writes the markers in the order given. One before the start is moved there, and one whose number does not fit is
+/// Plans the markers in the order given. One before the start is moved there, and one whose number does not fit is
 /// numbered by its place, each with a warning.
-void writeMarkers(Bytes& image, std::span<const ZelMarker> markers);
+void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> markers);
 
 }  // namespace quorvel::ptx

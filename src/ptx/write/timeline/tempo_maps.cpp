@@ -24,11 +24,9 @@ Bytes constantTempo(const ZelTempoPoint& point, bool isFirst) {
 }
 
 /// A map lies in its ruler and again at the top level.
-void replaceMap(Bytes& image, ContentType ruler, ContentType map, const Bytes& newBlock) {
-    ImageEdits edits;
+void replaceMap(ImageEdits& edits, ByteView image, ContentType ruler, ContentType map, const Bytes& newBlock) {
     edits.replace(requireChild(requireBlock(image, ruler), {map}), newBlock);
     edits.replace(requireBlock(image, map), newBlock);
-    edits.applyTo(image);
 }
 
 }  // namespace
@@ -59,18 +57,18 @@ Bytes meterMapBlock(std::span<const ZelMeterPoint> points) {
     return block(ContentType::meterMap, 1, chunk("Meter", 2, u32(std::ssize(points)), entries, bars, storedTick(0)));
 }
 
-void writeTempoMap(Bytes& image, std::vector<ZelTempoPoint> points) {
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points) {
     if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM)) return;
     std::ranges::stable_sort(points, {}, &ZelTempoPoint::tick);
     if (points.front().tick != 0) throw PTXFeatureWriterError::invalidInput("First tempo entry must be at tick=0");
-    replaceMap(image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points));
+    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points));
 }
 
-void writeMeterMap(Bytes& image, std::vector<ZelMeterPoint> points) {
+void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points) {
     if (points.empty()) throw PTXFeatureWriterError::emptyInput("meterMap");
     if (points.size() == 1 && points.front().num == 4 && points.front().denom == 4) return;
     std::ranges::stable_sort(points, {}, &ZelMeterPoint::tick);
-    replaceMap(image, ContentType::meterRuler, ContentType::meterMap, meterMapBlock(points));
+    replaceMap(edits, image, ContentType::meterRuler, ContentType::meterMap, meterMapBlock(points));
 }
 
 }  // namespace quorvel::ptx

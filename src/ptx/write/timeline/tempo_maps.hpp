@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ptx/write/image/image_edits.hpp"
 #include "support/bytes.hpp"
 #include "timing/tempo.hpp"
 
@@ -9,9 +10,9 @@ namespace quorvel::ptx {
 Bytes tempoMapBlock(std::span<const ZelTempoPoint> points);
 Bytes meterMapBlock(std::span<const ZelMeterPoint> points);
 
-/// Replace both copies of a map, unless it is what a session starts with: 120 beats a minute, or 4/4. Every tempo is
-/// written as a constant one, and the first must lie at tick 0.
-void writeTempoMap(Bytes& image, std::vector<ZelTempoPoint> points);
-void writeMeterMap(Bytes& image, std::vector<ZelMeterPoint> points);
+/// Plan to replace both copies of a map, unless it is what a session starts with: 120 beats a minute, or 4/4. Every
+/// tempo is written as a constant one, and the first must lie at tick 0.
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points);
+void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points);
 
 }  // namespace quorvel::ptx
