@@ -204,7 +204,7 @@ int runImportZel(Arguments arguments) {
         ZelSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
         countSession(pooled, report);
         reportPluginsLeftBehind(pooled, report);
-        PTXSessionSpec spec = makePTXSessionSpec(std::move(pooled));
+        PTXSessionSpec spec = makePTXSessionSpec(pooled);
         return writeSession(std::move(spec), ptxJob, std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
