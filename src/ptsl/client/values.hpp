@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/frame_rate.hpp"
 #include "support/json.hpp"
+#include "timing/frame_rate.hpp"
 
 // The scripting service's words for formats, timebases, rates and times, in the program's own, and the session's
 // timecode: every count of frames and every timecode text that goes to Pro Tools or comes from it is made here.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "model/frame_rate.hpp"
 #include "ptsl/spot/spot_records.hpp"
+#include "timing/frame_rate.hpp"
 
 // The spot commands. Each prints its outcome, success or failure, as its last line and never throws.
 

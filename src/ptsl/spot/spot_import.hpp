@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "model/frame_rate.hpp"
 #include "ptsl/spot/spot_inputs.hpp"
 #include "ptsl/spot/spot_pairing.hpp"
 #include "ptsl/spot/spot_records.hpp"
+#include "timing/frame_rate.hpp"
 
 namespace quorvel::SpotMode {
 

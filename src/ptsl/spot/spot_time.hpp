@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "model/frame_rate.hpp"
 #include "model/session_spec.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_records.hpp"
+#include "timing/frame_rate.hpp"
 
 // Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
 // moves of a thin session's tracks.
