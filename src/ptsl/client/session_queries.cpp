@@ -41,6 +41,29 @@ std::string runQuery(Query&& query) {
     }
 }
 
+/// What both session queries ask after the tracks, in this order: the timecode selection, the timecode and sample
+/// rates, the session's start and its name.
+struct SessionReplies {
+    Json selection;
+    TimecodeRate rate;
+    int64_t sampleRate = 0;
+    Json start;
+    Json name;
+
+    explicit SessionReplies(PTSLConn& connection)
+        : selection(query(connection, Command::selectionRangeQuery, selectionBody)),
+          rate(readTimecodeRate(query(connection, Command::timecodeRateQuery))),
+          sampleRate(readSampleRate(query(connection, Command::sampleRateQuery))),
+          start(query(connection, Command::startTimeQuery)),
+          name(query(connection, Command::sessionNameQuery, Refusal::leavesDefault)) {}
+
+    std::string startTimecode() const {
+        return sessionTimecode(ReplyReader(Command::startTimeQuery, start), "session_start_time",
+                               Command::startTimeQuery, rate);
+    }
+    std::string sessionName() const { return textOf(ReplyReader(Command::sessionNameQuery, name), "session_name"); }
+};
+
 }  // namespace
 
 std::vector<PTSLTrack> readTrackList(const Json& reply) {
@@ -77,26 +100,20 @@ std::string sessionQuery() {
     return runQuery([](PTSLConn& connection) {
         const Json selected = query(connection, Command::trackListQuery, trackListBody("Selected"));
         const Json all = query(connection, Command::trackListQuery, trackListBody("All"));
-        const Json selection = query(connection, Command::selectionRangeQuery, selectionBody);
-        const TimecodeRate rate = readTimecodeRate(query(connection, Command::timecodeRateQuery));
-        const int64_t sampleRate = readSampleRate(query(connection, Command::sampleRateQuery));
-        const Json start = query(connection, Command::startTimeQuery);
-        const Json name = query(connection, Command::sessionNameQuery, Refusal::leavesDefault);
+        const SessionReplies session(connection);
         const Json version = query(connection, Command::versionQuery, Refusal::leavesDefault);
 
-        const ReplyReader cursor(Command::selectionRangeQuery, selection);
-        const ReplyReader startTime(Command::startTimeQuery, start);
-        return jsonLine(
-            {{"ok", true},
-             {"selectedTracks", trackRecords(readTrackList(selected))},
-             {"allTracks", trackRecords(readTrackList(all))},
-             {"cursorTC", sessionTimecode(cursor, "in_time", Command::selectionRangeQuery, rate)},
-             {"fps", rate.fps},
-             {"dropFrame", rate.dropFrame},
-             {"sampleRate", sampleRate},
-             {"sessionStartTC", sessionTimecode(startTime, "session_start_time", Command::startTimeQuery, rate)},
-             {"sessionName", textOf(ReplyReader(Command::sessionNameQuery, name), "session_name")},
-             {"ptslVersion", ReplyReader(Command::versionQuery, version).integer("version").value_or(0)}});
+        const ReplyReader cursor(Command::selectionRangeQuery, session.selection);
+        return jsonLine({{"ok", true},
+                         {"selectedTracks", trackRecords(readTrackList(selected))},
+                         {"allTracks", trackRecords(readTrackList(all))},
+                         {"cursorTC", sessionTimecode(cursor, "in_time", Command::selectionRangeQuery, session.rate)},
+                         {"fps", session.rate.fps},
+                         {"dropFrame", session.rate.dropFrame},
+                         {"sampleRate", session.sampleRate},
+                         {"sessionStartTC", session.startTimecode()},
+                         {"sessionName", session.sessionName()},
+                         {"ptslVersion", ReplyReader(Command::versionQuery, version).integer("version").value_or(0)}});
     });
 }
 
@@ -104,11 +121,8 @@ std::string querySessionWithEditSelection() {
     return runQuery([](PTSLConn& connection) {
         const Json pathReply = query(connection, Command::sessionPathQuery, Refusal::leavesDefault);
         const Json selected = query(connection, Command::trackListQuery, trackListBody("Selected"));
-        const Json selection = query(connection, Command::selectionRangeQuery, selectionBody);
-        const TimecodeRate rate = readTimecodeRate(query(connection, Command::timecodeRateQuery));
-        const int64_t sampleRate = readSampleRate(query(connection, Command::sampleRateQuery));
-        const Json start = query(connection, Command::startTimeQuery);
-        const Json name = query(connection, Command::sessionNameQuery, Refusal::leavesDefault);
+        const SessionReplies session(connection);
+        const TimecodeRate& rate = session.rate;
         query(connection, Command::unreadQuery, Refusal::leavesDefault);
 
         const Json* path = ReplyReader(Command::sessionPathQuery, pathReply).object("session_path");
@@ -116,7 +130,7 @@ std::string querySessionWithEditSelection() {
         for (const PTSLTrack& track : readTrackList(selected)) {
             if (!track.name.empty()) names.push_back(track.name);
         }
-        const ReplyReader range(Command::selectionRangeQuery, selection);
+        const ReplyReader range(Command::selectionRangeQuery, session.selection);
         const std::string in = sessionTimecode(range, "in_time", Command::selectionRangeQuery, rate);
         const std::string out = sessionTimecode(range, "out_time", Command::selectionRangeQuery, rate);
         if (!in.empty() && !out.empty() &&
@@ -131,10 +145,9 @@ std::string querySessionWithEditSelection() {
                          {"editOutTC", out},
                          {"fps", rate.fps},
                          {"dropFrame", rate.dropFrame},
-                         {"sampleRate", sampleRate},
-                         {"sessionStartTC", sessionTimecode(ReplyReader(Command::startTimeQuery, start),
-                                                            "session_start_time", Command::startTimeQuery, rate)},
-                         {"sessionName", textOf(ReplyReader(Command::sessionNameQuery, name), "session_name")}});
+                         {"sampleRate", session.sampleRate},
+                         {"sessionStartTC", session.startTimecode()},
+                         {"sessionName", session.sessionName()}});
     });
 }
 
