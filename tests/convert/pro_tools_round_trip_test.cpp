@@ -18,12 +18,14 @@
 #include "testing/outside_readers.hpp"
 #include "testing/stand_ins.hpp"
 #include "testing/wav_files.hpp"
+#include "written_session.hpp"
 
 namespace quorvel {
 namespace {
 
 using namespace ::testing;
 using test::WavSpec;
+using test::writeSession;
 
 constexpr int64_t sampleRate = 48000;
 
@@ -170,13 +172,6 @@ std::string mixedMediaProject(const std::string& folder) {
     }
     project.endTrack();
     return project.save();
-}
-
-std::string writeSession(const std::string& input, const std::string& output, bool standalone) {
-    const PTXJob job{.input = input, .output = output, .standalone = standalone};
-    RPPPreflightReport report;
-    writePTXFromSpec(mapProject(readProject(input), job, report), job, report);
-    return output;
 }
 
 std::string writeProject(const std::string& input, const std::string& output,

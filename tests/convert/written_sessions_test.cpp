@@ -10,6 +10,7 @@
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 #include "testing/read_alike.hpp"
+#include "written_session.hpp"
 
 // What the writer makes of REAPER projects, read by the session readers written apart from ours: its structure keeps
 // the rules of every session that Pro Tools saved, and it holds what our own reader finds in it.
@@ -20,13 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace test;
-
-std::string writeSession(const std::string& project, const std::string& output) {
-    const PTXJob job{.input = project, .output = output, .standalone = false};
-    RPPPreflightReport report;
-    writePTXFromSpec(mapProject(readProject(project), job, report), job, report);
-    return output;
-}
 
 std::set<std::string> tickTracks(const Json& facts) {
     std::set<std::string> names;
