@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -142,14 +141,7 @@ std::vector<int64_t> markerSamples(const Json& facts) {
 
 /// A silent 16-bit file of that many seconds, written without its samples.
 void writeSilence(const std::string& path, int channels, double seconds, int64_t sampleRate) {
-    test::writeWav(
-        path, {.channelValues = std::vector<int32_t>(channels), .frames = 0, .sampleRate = sampleRate, .bitDepth = 16});
-    const int64_t dataSize = (std::llround(seconds * static_cast<double>(sampleRate)) + 1) * channels * 2;
-    Bytes header = readFile(path);
-    writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
-    writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
-    writeFileAtomically(path, header);
-    std::filesystem::resize_file(path, header.size() + dataSize);
+    test::writeSilentWav(path, channels, std::llround(seconds * static_cast<double>(sampleRate)) + 1, sampleRate);
 }
 
 /// Beside a copy of the project, a silent stereo stand-in for each WAV file that it plays, long enough for every

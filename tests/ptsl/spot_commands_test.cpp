@@ -10,6 +10,7 @@
 #include "spot_requests.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
+#include "testing/texts.hpp"
 
 namespace quorvel::SpotMode {
 namespace {
@@ -23,11 +24,7 @@ using ::testing::HasSubstr;
 std::vector<std::string> printedLines(const std::function<void()>& run) {
     LogCapture capture;
     run();
-    const std::string text = capture.text();
-    std::vector<std::string> lines;
-    for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
+    return test::linesOf(capture.text());
 }
 
 std::string item(const std::string& file, double position) {

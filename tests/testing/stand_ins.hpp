@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,7 @@ inline void writeFullLengthStandIns(const ZelSession& session, const std::string
     for (const ZelPoolFile& file : session.poolFiles) {
         if (file.isVideo()) continue;
         const int channels = static_cast<int>(file.channelsHint.value_or(1));
-        const std::string path = folder + "/" + file.displayName();
-        writeWav(path, {.channelValues = std::vector<int32_t>(channels), .frames = 0, .bitDepth = 16});
-        const int64_t dataSize = file.durationFrames.value_or(unknownLength) * channels * 2;
-        Bytes header = readFile(path);
-        writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
-        writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
-        writeFileAtomically(path, header);
-        std::filesystem::resize_file(path, header.size() + dataSize);
+        writeSilentWav(folder + "/" + file.displayName(), channels, file.durationFrames.value_or(unknownLength));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "testing/wav_files.hpp"
 
+#include <filesystem>
+
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::test {
@@ -31,6 +34,17 @@ std::string writeWav(const std::string& path, const WavSpec& spec) {
     createDirectories(parentPath(path));
     writeFileAtomically(path, file);
     return path;
+}
+
+void writeSilentWav(const std::string& path, int channels, int64_t frames, int64_t sampleRate) {
+    writeWav(path,
+             {.channelValues = std::vector<int32_t>(channels), .frames = 0, .sampleRate = sampleRate, .bitDepth = 16});
+    const int64_t dataSize = frames * channels * 2;
+    Bytes header = readFile(path);
+    writeField(header, Field<uint32_t>{4}, static_cast<uint32_t>(36 + dataSize));
+    writeField(header, Field<uint32_t>{40}, static_cast<uint32_t>(dataSize));
+    writeFileAtomically(path, header);
+    std::filesystem::resize_file(path, header.size() + dataSize);
 }
 
 std::vector<int32_t> readChannelValues(const std::string& path) {
