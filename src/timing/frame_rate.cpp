@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 #include "timing/clock.hpp"
 
 namespace quorvel {
@@ -102,6 +103,18 @@ int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t 
 std::string sessionLengthTimecode(std::optional<int64_t> seconds) {
     if (!seconds) return "24:00:00:00";
     return hoursMinutesSeconds(*seconds) + ":00";
+}
+
+std::optional<int64_t> sessionLengthSeconds(std::string_view timecode) {
+    const auto fields = split(timecode.substr(0, timecode.find_last_of(":;")), ':');
+    if (fields.size() != 3) return std::nullopt;
+    int64_t seconds = 0;
+    for (const std::string_view field : fields) {
+        const auto value = parseInteger(field);
+        if (!value) return std::nullopt;
+        seconds = seconds * 60 + *value;
+    }
+    return seconds;
 }
 
 }  // namespace quorvel

@@ -48,4 +48,8 @@ int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t 
 /// A session length as "HH:MM:SS:00"; 24 hours when it is absent.
 std::string sessionLengthTimecode(std::optional<int64_t> seconds);
 
+/// The whole seconds of a session length "HH:MM:SS:FF", its frames left out; nothing unless the three fields before
+/// them are whole numbers.
+std::optional<int64_t> sessionLengthSeconds(std::string_view timecode);
+
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include "ptx/read/values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/frame_rate.hpp"
 
 namespace quorvel::ptx::read {
 namespace {
@@ -33,23 +34,10 @@ void readFormat(const Block& format, PTXSessionInfo& info) {
     info.interleaved = format.read(sessionFormat::interleaved.from(*tail)) == 1;
 }
 
-/// The whole seconds of "HH:MM:SS:FF".
-std::optional<int64_t> parseTimecodeSeconds(std::string_view text) {
-    const auto fields = split(text.substr(0, text.find_last_of(":;")), ':');
-    if (fields.size() != 3) return std::nullopt;
-    int64_t seconds = 0;
-    for (const std::string_view field : fields) {
-        const auto value = parseInteger(field);
-        if (!value) return std::nullopt;
-        seconds = seconds * 60 + *value;
-    }
-    return seconds;
-}
-
 void readTimecodeSettings(const Block& settings, PTXSessionInfo& info) {
     info.frameRate = frameRateFromCode(readOrZero(settings, timecodeSettings::frameRate));
     info.startFrames = settings.read(timecodeSettings::startFrames);
-    info.lengthSeconds = parseTimecodeSeconds(
+    info.lengthSeconds = sessionLengthSeconds(
         asText(clampedSlice(settings.payload, timecodeSettings::lengthText, timecodeSettings::lengthTextSize)));
 }
 
