@@ -9,6 +9,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/clock.hpp"
 
 namespace quorvel::RPPAudioPipeline {
 namespace {
@@ -142,8 +143,7 @@ private:
         const int64_t milliseconds =
             std::max<int64_t>(0, saturatingTruncate(static_cast<double>(position) * 1000.0 / sampleRate_));
         const int64_t seconds = milliseconds / 1000;
-        return fmt::format("{:02}:{:02}:{:02}.{:03}", seconds / 3600, seconds / 60 % 60, seconds % 60,
-                           milliseconds % 1000);
+        return fmt::format("{}.{:03}", hoursMinutesSeconds(seconds), milliseconds % 1000);
     }
 
     static RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) {
