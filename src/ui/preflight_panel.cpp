@@ -89,7 +89,7 @@ QWidget* bulletLine(const std::string& name, const std::string& detail, int deta
     title->setToolTip(plainToolTip(name));
     texts->addWidget(title);
     if (!detail.empty()) {
-        auto* below = plainLabel(detail, TextStyle::tiny, Tone::tertiary);
+        auto* below = plainLabel(withPlainNames(detail), TextStyle::tiny, Tone::tertiary);
         below->setWordWrap(true);
         if (detailLines > 0) below->setMaximumHeight(below->fontMetrics().lineSpacing() * detailLines + 2);
         texts->addWidget(below);
@@ -113,7 +113,7 @@ void popoverHeading(QVBoxLayout* content, const QString& symbol, const QColor& t
 }
 
 QLabel* wrapped(const std::string& text, TextStyle style, Tone tone) {
-    auto* label = plainLabel(text, style, tone);
+    auto* label = plainLabel(withPlainNames(text), style, tone);
     label->setWordWrap(true);
     return label;
 }

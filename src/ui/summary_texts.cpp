@@ -170,4 +170,24 @@ std::string wideTrackText(size_t count) {
                        pluralS(count));
 }
 
+std::string withPlainNames(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t open = text.find('`', from);
+        const size_t close = open == std::string_view::npos ? open : text.find('`', open + 1);
+        const bool paired =
+            close != std::string_view::npos && text.substr(open, close - open).find('\n') == std::string_view::npos;
+        if (!paired) {
+            shown += text.substr(from);
+            break;
+        }
+        shown += text.substr(from, open - from);
+        shown += text.substr(open + 1, close - open - 1);
+        from = close + 1;
+    }
+    return shown;
+}
+
 }  // namespace quorvel::ui

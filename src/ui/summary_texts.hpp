@@ -44,6 +44,10 @@ std::string fileCountText(const PTXPreflightResult& preflight, std::string_view 
 /// The category of the preflight's warnings of files that clips play and that were not found.
 constexpr const char* offlineFilesCategory = "Offline files";
 
+/// A report's text as the window shows it: a name that the text sets between backticks, as `MASTER Bus`, is shown as
+/// the plain name. A backtick without its pair stays.
+std::string withPlainNames(std::string_view text);
+
 /// "✗ 2 tracks with >10 channels — converter currently supports max 7.1.2"
 std::string wideTrackText(size_t count);
 

@@ -222,8 +222,9 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession&
 constexpr size_t listedInAlert = 8;
 
 /// A heading and its lines, shortened to what an alert shows.
-void addSection(WindowModel::Notice& notice, const std::string& heading, const std::vector<std::string>& lines) {
+void addSection(WindowModel::Notice& notice, const std::string& heading, std::vector<std::string> lines) {
     if (lines.empty()) return;
+    for (std::string& line : lines) line = withPlainNames(line);
     notice.message += "\n\n" + heading;
     for (size_t i = 0; i < std::min(lines.size(), listedInAlert); ++i) notice.message += "\n  " + lines[i];
     if (lines.size() > listedInAlert)

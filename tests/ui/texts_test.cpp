@@ -325,6 +325,17 @@ TEST(SummaryTexts, DescribeTheLoadedSession) {
     EXPECT_EQ(fileCountText(preflight, ""), "1 audio file linked, 1 video file linked");
 }
 
+TEST(SummaryTexts, ShowTheNamesOfAReportAsNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"backed by `MASTER Bus`. Bind `MASTER Bus` to", "backed by MASTER Bus. Bind MASTER Bus to"},
+        {"with a `_sr48` suffix.", "with a _sr48 suffix."},
+        {"a lone ` stays", "a lone ` stays"},
+        {"`a\nb` spans a line", "`a\nb` spans a line"},
+        {"``", ""},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(withPlainNames(text), shown) << text;
+}
+
 TEST(BugReportContext, IsFilledFromTheWindowEvenWithoutAFile) {
     const TemporaryDirectory folder;
     Settings store(folder.path() + "/settings.json");
