@@ -1,0 +1,81 @@
+// The program's own operator new, which asks the system to back each large block with huge pages. A large session's
+// image, its file as read and its lists of clips run to hundreds of megabytes, and the system otherwise fills them
+// 4 KiB at a time on first touch: a third of converting one. Where the system lends huge pages only on request, this
+// is that request; elsewhere it is a no-op. Blocks go to and come from malloc and free as they would without it.
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+
+/// A smaller block may hold no whole huge page.
+constexpr std::size_t leastAdvised = 2 * hugePage;
+
+/// Advises the whole huge pages within the block; the partial ones at its ends stay as they are.
+void adviseHugePages(void* block, std::size_t size) {
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+/// The end of the part of malloc's main heap that has been advised.
+std::atomic<std::uintptr_t> advisedHeapEnd{0};
+
+/// Advises what the main heap grew by since the last call. Small blocks come from there, hundreds of megabytes of
+/// them for a large session's records.
+void adviseHeapGrowth() {
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(hugePage - 1);
+    std::uintptr_t advised = advisedHeapEnd.load(std::memory_order_relaxed);
+    if (end <= advised || !advisedHeapEnd.compare_exchange_strong(advised, end)) return;
+    if (advised != 0) ::madvise(reinterpret_cast<void*>(advised), end - advised, MADV_HUGEPAGE);
+}
+
+/// The heap grows by this much at least, so that most of what it grows by is advised before it is touched.
+constexpr int heapGrowth = 32 << 20;
+[[maybe_unused]] const int growsInLargeSteps = ::mallopt(M_TOP_PAD, heapGrowth);
+
+void* allocate(std::size_t size) {
+    if (size == 0) size = 1;
+    for (;;) {
+        if (void* block = std::malloc(size)) {
+            if (size >= leastAdvised) adviseHugePages(block, size);
+            adviseHeapGrowth();
+            return block;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* tryAllocate(std::size_t size) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// The whole set that does not take an alignment, so that every block from one of them goes back through free.
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
