@@ -1,5 +1,8 @@
 #include "rpp/read/chunks.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "support/text.hpp"
 
 namespace quorvel::rpp {
@@ -7,14 +10,26 @@ namespace {
 
 constexpr std::string_view closingLine = ">";
 
-constexpr bool isPrintableASCII(char c) { return c >= ' ' && c <= '~'; }
+/// Whether a byte may begin a line break: those that `lineBreakLength` looks at.
+constexpr auto mayBreakLine = [] {
+    std::array<bool, 256> table{};
+    for (const char first : {'\r', '\n', '\v', '\f', '\xC2', '\xE2'}) table[static_cast<uint8_t>(first)] = true;
+    return table;
+}();
+
+/// Where the first line of a text ends: at its first line break, or at its end.
+size_t lineEnd(std::string_view text) {
+    for (size_t end = 0;; ++end) {
+        while (end < text.size() && !mayBreakLine[static_cast<uint8_t>(text[end])]) ++end;
+        if (end == text.size() || lineBreakLength(text.substr(end)) > 0) return end;
+    }
+}
 
 }  // namespace
 
 std::optional<std::string_view> LineCursor::next() {
     while (!rest_.empty()) {
-        size_t end = 0;
-        while (end < rest_.size() && (isPrintableASCII(rest_[end]) || lineBreakLength(rest_.substr(end)) == 0)) ++end;
+        const size_t end = lineEnd(rest_);
         const std::string_view line = trimmedSpaces(rest_.substr(0, end));
         rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
         if (!line.empty()) return line;
