@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "support/text.hpp"
 
@@ -17,9 +18,19 @@ constexpr auto mayBreakLine = [] {
     return table;
 }();
 
+/// Whether eight bytes hold one below a blank or one outside ASCII: all that may begin a line break are such bytes.
+constexpr bool mayHoldLineBreak(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    return (((word - ones * ' ') | word) & (ones * 0x80)) != 0;
+}
+
 /// Where the first line of a text ends: at its first line break, or at its end.
 size_t lineEnd(std::string_view text) {
     for (size_t end = 0;; ++end) {
+        for (uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
+            std::memcpy(&word, text.data() + end, sizeof word);
+            if (mayHoldLineBreak(word)) break;
+        }
         while (end < text.size() && !mayBreakLine[static_cast<uint8_t>(text[end])]) ++end;
         if (end == text.size() || lineBreakLength(text.substr(end)) > 0) return end;
     }

@@ -1,4 +1,5 @@
 #include "platform/atomic_file.hpp"
+#include "rpp/read/chunks.hpp"
 #include "rpp/read/media_path.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "rpp/read/project.hpp"
@@ -30,6 +31,25 @@ TEST(Tokenizer, QuotesOpenOnlyAtTheStartOfATokenOrAfterAClosingQuote) {
     EXPECT_EQ(unquote("\""), "\"");
     EXPECT_EQ(trimmedSpaces("\u00A0 é\u3000\t"), "é");
     EXPECT_EQ(parseDouble("-0x1.8p1"), -3);
+}
+
+TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
+    // Each break stands behind more than eight bytes, and "€" and "\u00A0" begin as NEL and LS do.
+    const std::string_view text =
+        "  first line\r\nsecond line\rthird € line\n\t fourth line\v\u00A0fifth line\u00A0\f"
+        "sixth line\xC2\x85seventh line\u2028eighth line\u2029\u3000 \r\n\n last, unended\xC3\xA9";
+    LineCursor lines(text);
+    std::vector<std::string_view> read;
+    while (const auto line = lines.next()) read.push_back(*line);
+    EXPECT_THAT(read, ElementsAre("first line", "second line", "third € line", "fourth line", "fifth line",
+                                  "sixth line", "seventh line", "eighth line", "last, unended\xC3\xA9"));
+
+    const Statement many("A 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 \"18 19\"");
+    ASSERT_EQ(many.tokens().size(), 19);
+    EXPECT_EQ(many.token(15), "15");
+    EXPECT_EQ(many.token(18), "\"18 19\"");
+    EXPECT_EQ(many.token(19), "");
+    EXPECT_EQ(many.integer(17), 17);
 }
 
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
