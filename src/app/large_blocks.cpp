@@ -43,13 +43,17 @@ void adviseHeapGrowth() {
 /// The heap grows by this much at least, so that most of what it grows by is advised before it is touched.
 constexpr int heapGrowth = 32 << 20;
 [[maybe_unused]] const int growsInLargeSteps = ::mallopt(M_TOP_PAD, heapGrowth);
+constexpr unsigned heapLookInterval = 64;
+constexpr std::size_t heapLookSize = 64 << 10;
 
 void* allocate(std::size_t size) {
     if (size == 0) size = 1;
     for (;;) {
         if (void* block = std::malloc(size)) {
             if (size >= leastAdvised) adviseHugePages(block, size);
-            adviseHeapGrowth();
+            // The heap grows by `heapGrowth` at a time, so a look now and then sees a growth before much of it is used.
+            thread_local unsigned allocations = 0;
+            if (++allocations % heapLookInterval == 0 || size >= heapLookSize) adviseHeapGrowth();
             return block;
         }
         const std::new_handler handler = std::get_new_handler();

@@ -36,10 +36,23 @@ size_t lineEnd(std::string_view text) {
     }
 }
 
+/// The length of the blanks and tabs at the start of a text, which no line break holds: the indent of a line.
+size_t indentLength(std::string_view text) {
+    constexpr uint64_t eightBlanks = 0x2020202020202020;
+    size_t length = 0;
+    for (uint64_t word = 0; length + sizeof word <= text.size(); length += sizeof word) {
+        std::memcpy(&word, text.data() + length, sizeof word);
+        if (word != eightBlanks) break;
+    }
+    while (length < text.size() && (text[length] == ' ' || text[length] == '\t')) ++length;
+    return length;
+}
+
 }  // namespace
 
 std::optional<std::string_view> LineCursor::next() {
     while (!rest_.empty()) {
+        rest_.remove_prefix(indentLength(rest_));
         const size_t end = lineEnd(rest_);
         const std::string_view line = trimmedSpaces(rest_.substr(0, end));
         rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));

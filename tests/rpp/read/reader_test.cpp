@@ -34,9 +34,10 @@ TEST(Tokenizer, QuotesOpenOnlyAtTheStartOfATokenOrAfterAClosingQuote) {
 }
 
 TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
-    // Each break stands behind more than eight bytes, and "€" and "\u00A0" begin as NEL and LS do.
+    // Each break stands behind more than eight bytes, some indents are longer, and "€" and "\u00A0" begin as NEL
+    // and LS do.
     const std::string_view text =
-        "  first line\r\nsecond line\rthird € line\n\t fourth line\v\u00A0fifth line\u00A0\f"
+        "  first line\r\n          second line\r           \nthird € line\n\t fourth line\v\u00A0fifth line\u00A0\f"
         "sixth line\xC2\x85seventh line\u2028eighth line\u2029\u3000 \r\n\n last, unended\xC3\xA9";
     LineCursor lines(text);
     std::vector<std::string_view> read;
