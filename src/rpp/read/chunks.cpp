@@ -56,7 +56,13 @@ std::optional<std::string_view> LineCursor::next() {
         const size_t end = lineEnd(rest_);
         const std::string_view line = trimmedSpaces(rest_.substr(0, end));
         rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
-        if (!line.empty()) return line;
+        if (line.empty()) continue;
+        if (openChunks_ && line.starts_with('<')) {
+            openChunks_->push_back(chunkName(line));
+        } else if (openChunks_ && line == closingLine && !openChunks_->empty()) {
+            openChunks_->pop_back();
+        }
+        return line;
     }
     return std::nullopt;
 }
@@ -78,18 +84,6 @@ std::string bracedIdentifier(std::string_view openingLine) {
     const size_t close = openingLine.find('}');
     if (close == std::string_view::npos || close < open) return {};
     return std::string(openingLine.substr(open, close - open + 1));
-}
-
-std::vector<std::string> openChunksAtEnd(LineCursor lines) {
-    std::vector<std::string> open;
-    while (const auto line = lines.next()) {
-        if (line->starts_with('<')) {
-            open.emplace_back(chunkName(*line));
-        } else if (*line == closingLine && !open.empty()) {
-            open.pop_back();
-        }
-    }
-    return open;
 }
 
 void skipChunk(LineCursor& lines) {

@@ -73,6 +73,31 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
 }
 
+TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {
+    const struct {
+        std::string body;
+        std::vector<std::string> open;
+        int64_t tracks;
+    } cases[] = {
+        {"<TRACK;NAME a;<ITEM;POSITION 1", {"REAPER_PROJECT", "TRACK", "ITEM"}, 1},
+        {"<TRACK;>;>", {}, 1},
+        {">;<NOTES;x", {"REAPER_PROJECT", "NOTES"}, 0},
+        {"<TRACK;>;>;>;<A B;PT 1", {"REAPER_PROJECT", "A"}, 1},
+    };
+    for (const auto& [body, open, tracks] : cases) {
+        const RPPProject read = project(body);
+        EXPECT_EQ(read.tracks.size(), tracks) << body;
+        if (open.empty()) {
+            EXPECT_FALSE(read.cutShort) << body;
+            continue;
+        }
+        ASSERT_TRUE(read.cutShort) << body;
+        EXPECT_EQ(read.cutShort->openChunks, open) << body;
+        EXPECT_EQ(read.cutShort->lastLine, std::ranges::count(body, ';') + 2) << body;
+        EXPECT_EQ(read.cutShort->trackCount, tracks) << body;
+    }
+}
+
 TEST(Track, EnvelopesGoWhereTheyBelong) {
     const RPPTrack read = track(
         "<AUXVOLENV;PT 0 9;>;AUXRECV 2 3 0.5 -0.25 1 0 0 2 1024;AUXRECV x 0 1 0;<AUXRECV 1 0 1 0;>;<AUXVOLENV;PT 1 2 "
