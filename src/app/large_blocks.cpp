@@ -20,24 +20,28 @@ constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
 /// A smaller block may hold no whole huge page.
 constexpr std::size_t leastAdvised = 2 * hugePage;
 
+/// How far a place lies past the start of its huge page.
+std::size_t intoHugePage(const char* place) { return reinterpret_cast<std::uintptr_t>(place) & (hugePage - 1); }
+
 /// Advises the whole huge pages within the block; the partial ones at its ends stay as they are.
 void adviseHugePages(void* block, std::size_t size) {
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    char* const start = static_cast<char*>(block);
+    char* const first = start + (hugePage - intoHugePage(start)) % hugePage;
+    char* const last = start + size - intoHugePage(start + size);
+    if (last > first) ::madvise(first, last - first, MADV_HUGEPAGE);
 }
 
 /// The end of the part of malloc's main heap that has been advised.
-std::atomic<std::uintptr_t> advisedHeapEnd{0};
+std::atomic<char*> advisedHeapEnd{nullptr};
 
 /// Advises what the main heap grew by since the last call. Small blocks come from there, hundreds of megabytes of
 /// them for a large session's records.
 void adviseHeapGrowth() {
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(hugePage - 1);
-    std::uintptr_t advised = advisedHeapEnd.load(std::memory_order_relaxed);
+    char* const top = static_cast<char*>(::sbrk(0));
+    char* const end = top - intoHugePage(top);
+    char* advised = advisedHeapEnd.load(std::memory_order_relaxed);
     if (end <= advised || !advisedHeapEnd.compare_exchange_strong(advised, end)) return;
-    if (advised != 0) ::madvise(reinterpret_cast<void*>(advised), end - advised, MADV_HUGEPAGE);
+    if (advised != nullptr) ::madvise(advised, end - advised, MADV_HUGEPAGE);
 }
 
 /// The heap grows by this much at least, so that most of what it grows by is advised before it is touched.
