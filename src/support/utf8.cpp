@@ -3,7 +3,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "support/text.hpp"
@@ -26,11 +28,24 @@ std::optional<char32_t> takeCodePoint(std::string_view& text) {
     return codePoint;
 }
 
+/// The length of the ASCII at the start of a text, looked at eight bytes at a time.
+size_t asciiPrefixLength(std::string_view text) {
+    constexpr uint64_t highBits = 0x8080808080808080;
+    size_t length = 0;
+    for (uint64_t word = 0; length + sizeof word <= text.size(); length += sizeof word) {
+        std::memcpy(&word, text.data() + length, sizeof word);
+        if ((word & highBits) != 0) break;
+    }
+    while (length < text.size() && (text[length] & 0x80) == 0) ++length;
+    return length;
+}
+
 }  // namespace
 
 bool isValidUTF8(std::string_view text) {
     while (!text.empty()) {
-        if (!takeCodePoint(text)) return false;
+        text.remove_prefix(asciiPrefixLength(text));
+        if (!text.empty() && !takeCodePoint(text)) return false;
     }
     return true;
 }

@@ -1,5 +1,9 @@
 #include "rpp/read/chunks.hpp"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "support/text.hpp"
 
 namespace quorvel::rpp {
@@ -7,17 +11,58 @@ namespace {
 
 constexpr std::string_view closingLine = ">";
 
-constexpr bool isPrintableASCII(char c) { return c >= ' ' && c <= '~'; }
+/// Whether a byte may begin a line break: those that `lineBreakLength` looks at.
+constexpr auto mayBreakLine = [] {
+    std::array<bool, 256> table{};
+    for (const char first : {'\r', '\n', '\v', '\f', '\xC2', '\xE2'}) table[static_cast<uint8_t>(first)] = true;
+    return table;
+}();
+
+/// Whether eight bytes hold one below a blank or one outside ASCII: all that may begin a line break are such bytes.
+constexpr bool mayHoldLineBreak(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    return (((word - ones * ' ') | word) & (ones * 0x80)) != 0;
+}
+
+/// Where the first line of a text ends: at its first line break, or at its end.
+size_t lineEnd(std::string_view text) {
+    for (size_t end = 0;; ++end) {
+        for (uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
+            std::memcpy(&word, text.data() + end, sizeof word);
+            if (mayHoldLineBreak(word)) break;
+        }
+        while (end < text.size() && !mayBreakLine[static_cast<uint8_t>(text[end])]) ++end;
+        if (end == text.size() || lineBreakLength(text.substr(end)) > 0) return end;
+    }
+}
+
+/// The length of the blanks and tabs at the start of a text, which no line break holds: the indent of a line.
+size_t indentLength(std::string_view text) {
+    constexpr uint64_t eightBlanks = 0x2020202020202020;
+    size_t length = 0;
+    for (uint64_t word = 0; length + sizeof word <= text.size(); length += sizeof word) {
+        std::memcpy(&word, text.data() + length, sizeof word);
+        if (word != eightBlanks) break;
+    }
+    while (length < text.size() && (text[length] == ' ' || text[length] == '\t')) ++length;
+    return length;
+}
 
 }  // namespace
 
 std::optional<std::string_view> LineCursor::next() {
     while (!rest_.empty()) {
-        size_t end = 0;
-        while (end < rest_.size() && (isPrintableASCII(rest_[end]) || lineBreakLength(rest_.substr(end)) == 0)) ++end;
+        rest_.remove_prefix(indentLength(rest_));
+        const size_t end = lineEnd(rest_);
         const std::string_view line = trimmedSpaces(rest_.substr(0, end));
         rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
-        if (!line.empty()) return line;
+        if (line.empty()) continue;
+        if (openChunks_ && line.starts_with('<')) {
+            openChunks_->push_back(chunkName(line));
+        } else if (openChunks_ && line == closingLine && !openChunks_->empty()) {
+            openChunks_->pop_back();
+        }
+        return line;
     }
     return std::nullopt;
 }
@@ -39,18 +84,6 @@ std::string bracedIdentifier(std::string_view openingLine) {
     const size_t close = openingLine.find('}');
     if (close == std::string_view::npos || close < open) return {};
     return std::string(openingLine.substr(open, close - open + 1));
-}
-
-std::vector<std::string> openChunksAtEnd(LineCursor lines) {
-    std::vector<std::string> open;
-    while (const auto line = lines.next()) {
-        if (line->starts_with('<')) {
-            open.emplace_back(chunkName(*line));
-        } else if (*line == closingLine && !open.empty()) {
-            open.pop_back();
-        }
-    }
-    return open;
 }
 
 void skipChunk(LineCursor& lines) {

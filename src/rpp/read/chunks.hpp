@@ -23,8 +23,13 @@ public:
     /// The next line of the current chunk; empty once its closing line has been consumed.
     std::optional<std::string_view> nextInChunk();
 
+    /// From now on, keeps in `chunks` the names of the chunks that the lines handed out leave open, outermost first. A
+    /// closing line without an open chunk closes none.
+    void trackOpenChunks(std::vector<std::string_view>& chunks) { openChunks_ = &chunks; }
+
 private:
     std::string_view rest_;
+    std::vector<std::string_view>* openChunks_ = nullptr;
 };
 
 /// "SOURCE" for "<SOURCE WAVE".
@@ -32,9 +37,6 @@ std::string_view chunkName(std::string_view openingLine);
 
 /// The first "{...}" of an opening line, braces included; nothing when there is none.
 std::string bracedIdentifier(std::string_view openingLine);
-
-/// The names of the chunks that are still open where the lines run out, outermost first; none when all close.
-std::vector<std::string> openChunksAtEnd(LineCursor lines);
 
 /// Consumes the rest of the current chunk, with all that is nested in it.
 void skipChunk(LineCursor& lines);

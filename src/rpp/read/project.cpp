@@ -114,14 +114,18 @@ RPPProject parse(std::string_view text) {
     while (const auto header = lines.next()) {
         if (!header->starts_with("<REAPER_PROJECT")) continue;
         project.version = Statement(*header).token(2);
-        auto open = openChunksAtEnd(lines);
-        if (!open.empty()) {
-            open.emplace(open.begin(), chunkName(*header));
-            project.cutShort = RPPCutShort{.lastLine = lineCount(text), .openChunks = std::move(open)};
-        }
+        // What is open where the text ends counts every line behind the header, past the end of its chunk too.
+        std::vector<std::string_view> open;
+        lines.trackOpenChunks(open);
         readChunk(
             lines, [&](const Statement& line) { readStatement(line, project); },
             [&](std::string_view opening) { readNested(lines, opening, project); });
+        while (lines.next()) continue;
+        if (!open.empty()) {
+            std::vector<std::string> names{std::string(chunkName(*header))};
+            names.insert(names.end(), open.begin(), open.end());
+            project.cutShort = RPPCutShort{.lastLine = lineCount(text), .openChunks = std::move(names)};
+        }
         break;
     }
     if (project.cutShort) project.cutShort->trackCount = std::ssize(project.tracks);

@@ -50,19 +50,37 @@ std::optional<Number> parseHex(std::string_view token, bool hasPrefix, Base base
     return negative ? -value : value;
 }
 
+/// Calls `onToken` with each word of a line in turn.
+template <typename OnToken>
+void forEachToken(std::string_view line, OnToken onToken) {
+    for (size_t start = 0; start < line.size(); ++start) {
+        if (isSeparator(line[start])) continue;
+        const size_t end = tokenEnd(line, start);
+        onToken(line.substr(start, end - start));
+        start = end;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string_view> tokenize(std::string_view line) {
     constexpr size_t usualCount = 12;
     std::vector<std::string_view> tokens;
     tokens.reserve(usualCount);
-    for (size_t start = 0; start < line.size(); ++start) {
-        if (isSeparator(line[start])) continue;
-        const size_t end = tokenEnd(line, start);
-        tokens.push_back(line.substr(start, end - start));
-        start = end;
-    }
+    forEachToken(line, [&](std::string_view token) { tokens.push_back(token); });
     return tokens;
+}
+
+Statement::Statement(std::string_view line) {
+    forEachToken(line, [&](std::string_view token) {
+        if (count_ < inlineCount) {
+            inline_[count_] = token;
+        } else {
+            if (count_ == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
+            spilled_.push_back(token);
+        }
+        ++count_;
+    });
 }
 
 std::string_view unquote(std::string_view token) {
@@ -71,6 +89,10 @@ std::string_view unquote(std::string_view token) {
 }
 
 std::string_view trimmedSpaces(std::string_view text) {
+    // Most lines are indented with blanks and end in ASCII, which needs no more than this.
+    while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
+    if (text.empty() || (isASCII(text.front()) && isASCII(text.back()))) return text;
     const auto leads = [&](std::string_view space) { return text.starts_with(space); };
     const auto trails = [&](std::string_view space) { return text.ends_with(space); };
     for (size_t length = 1; length > 0 && !text.empty(); text.remove_prefix(length)) {

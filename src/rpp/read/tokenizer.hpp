@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +29,17 @@ std::optional<int64_t> parseHexInt(std::string_view token);
 /// A keyword and its values, which count from 1. It refers to the text of its line.
 class Statement {
 public:
-    explicit Statement(std::string_view line) : tokens_(tokenize(line)) {}
+    explicit Statement(std::string_view line);
 
     /// Whether the line has a value at `index`.
-    bool has(size_t index) const { return index < tokens_.size(); }
-    const std::vector<std::string_view>& tokens() const { return tokens_; }
+    bool has(size_t index) const { return index < count_; }
+    std::span<const std::string_view> tokens() const {
+        return {count_ <= inlineCount ? inline_.data() : spilled_.data(), count_};
+    }
     std::string_view keyword() const { return token(0); }
 
     /// A value as written; nothing when it is missing.
-    std::string_view token(size_t index) const { return has(index) ? tokens_[index] : std::string_view(); }
+    std::string_view token(size_t index) const { return has(index) ? tokens()[index] : std::string_view(); }
 
     /// A value converted; empty when it is missing or no such number.
     std::optional<int64_t> integer(size_t index) const;
@@ -49,7 +53,12 @@ public:
     void read(size_t index, std::string& field) const;
 
 private:
-    std::vector<std::string_view> tokens_;
+    /// Lines with up to this many words, nearly all, keep them without an allocation of their own.
+    static constexpr size_t inlineCount = 16;
+
+    std::array<std::string_view, inlineCount> inline_;
+    std::vector<std::string_view> spilled_;  ///< All the words of a longer line.
+    size_t count_ = 0;
 };
 
 }  // namespace quorvel::rpp

@@ -1,4 +1,5 @@
 #include "platform/atomic_file.hpp"
+#include "rpp/read/chunks.hpp"
 #include "rpp/read/media_path.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "rpp/read/project.hpp"
@@ -32,6 +33,26 @@ TEST(Tokenizer, QuotesOpenOnlyAtTheStartOfATokenOrAfterAClosingQuote) {
     EXPECT_EQ(parseDouble("-0x1.8p1"), -3);
 }
 
+TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
+    // Each break stands behind more than eight bytes, some indents are longer, and "€" and "\u00A0" begin as NEL
+    // and LS do.
+    const std::string_view text =
+        "  first line\r\n          second line\r           \nthird € line\n\t fourth line\v\u00A0fifth line\u00A0\f"
+        "sixth line\xC2\x85seventh line\u2028eighth line\u2029\u3000 \r\n\n last, unended\xC3\xA9";
+    LineCursor lines(text);
+    std::vector<std::string_view> read;
+    while (const auto line = lines.next()) read.push_back(*line);
+    EXPECT_THAT(read, ElementsAre("first line", "second line", "third € line", "fourth line", "fifth line",
+                                  "sixth line", "seventh line", "eighth line", "last, unended\xC3\xA9"));
+
+    const Statement many("A 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 \"18 19\"");
+    ASSERT_EQ(many.tokens().size(), 19);
+    EXPECT_EQ(many.token(15), "15");
+    EXPECT_EQ(many.token(18), "\"18 19\"");
+    EXPECT_EQ(many.token(19), "");
+    EXPECT_EQ(many.integer(17), 17);
+}
+
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     const RPPProject read = parse(replacingAll(
         "\uFEFF<REAPER_PROJECT 0.1 \"7.0\" 1;SAMPLERATE 96000.0;TEMPO 90 x 8;<NEW;<TRACK;>;PANLAW 9;>;TIMEMODE 5;"
@@ -50,6 +71,31 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     EXPECT_THAT(read.tempoPoints, ElementsAre(RPPTempoPoint{10, 90, 6, 8, true}, RPPTempoPoint{11, 80}));
     ASSERT_EQ(read.tracks.size(), 1);
     EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
+}
+
+TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {
+    const struct {
+        std::string body;
+        std::vector<std::string> open;
+        int64_t tracks;
+    } cases[] = {
+        {"<TRACK;NAME a;<ITEM;POSITION 1", {"REAPER_PROJECT", "TRACK", "ITEM"}, 1},
+        {"<TRACK;>;>", {}, 1},
+        {">;<NOTES;x", {"REAPER_PROJECT", "NOTES"}, 0},
+        {"<TRACK;>;>;>;<A B;PT 1", {"REAPER_PROJECT", "A"}, 1},
+    };
+    for (const auto& [body, open, tracks] : cases) {
+        const RPPProject read = project(body);
+        EXPECT_EQ(read.tracks.size(), tracks) << body;
+        if (open.empty()) {
+            EXPECT_FALSE(read.cutShort) << body;
+            continue;
+        }
+        ASSERT_TRUE(read.cutShort) << body;
+        EXPECT_EQ(read.cutShort->openChunks, open) << body;
+        EXPECT_EQ(read.cutShort->lastLine, std::ranges::count(body, ';') + 2) << body;
+        EXPECT_EQ(read.cutShort->trackCount, tracks) << body;
+    }
 }
 
 TEST(Track, EnvelopesGoWhereTheyBelong) {
