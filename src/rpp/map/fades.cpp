@@ -190,9 +190,15 @@ private:
             int64_t at = clip.start;
             const auto hide = [&](int64_t until) {
                 if (until <= at) return;
-                const auto top = std::ranges::find_if(pieces_, [&](const Piece& piece) {
-                    return piece.from <= at && piece.to > at && piece.clip != index;
-                });
+                // Pieces follow one another in time, so those that cover `at` lie together: at most the two that
+                // cross there.
+                const auto first =
+                    std::ranges::partition_point(pieces_, [&](const Piece& piece) { return piece.to <= at; });
+                const auto last =
+                    std::ranges::partition_point(pieces_, [&](const Piece& piece) { return piece.from <= at; });
+                auto top =
+                    std::find_if(first, std::max(first, last), [&](const Piece& piece) { return piece.clip != index; });
+                if (top == std::max(first, last)) top = pieces_.end();
                 const std::string over =
                     top == pieces_.end() ? std::string()
                                          : clips_[top->clip].name.value_or(clips_[top->clip].sourceFile.value_or(""));
