@@ -47,6 +47,13 @@ void adviseHeapGrowth() {
 /// The heap grows by this much at least, so that most of what it grows by is advised before it is touched.
 constexpr int heapGrowth = 32 << 20;
 [[maybe_unused]] const int growsInLargeSteps = ::mallopt(M_TOP_PAD, heapGrowth);
+
+/// A conversion frees the file it read and the records it made from it before it builds what it writes, which needs
+/// as much again. Every block comes from the heap, and the heap keeps what is freed up to this much, so that the next
+/// phase finds memory that is already filled in rather than fresh pages.
+constexpr int keptFreeMemory = 1 << 30;
+[[maybe_unused]] const int keepsFreedMemory =
+    ::mallopt(M_MMAP_MAX, 0) + ::mallopt(M_TRIM_THRESHOLD, keptFreeMemory);
 constexpr unsigned heapLookInterval = 64;
 constexpr std::size_t heapLookSize = 64 << 10;
 
