@@ -2,14 +2,30 @@
 
 namespace quorvel::ptx {
 
-void appendPart(Bytes& out, TextPart part) {
-    appendParts(out, u32(std::ssize(part.text), "length of a text"), asBytes(part.text));
+size_t partSize(TextPart part) {
+    return Stored<uint32_t>::width + narrow<uint32_t>(std::ssize(part.text), "length of a text");
 }
 
-void appendPart(Bytes& out, const MarkedIdentifier& part) { appendParts(out, identifierMark, part.identifier); }
+void writePart(Bytes& out, size_t& at, TextPart part) {
+    writePart(out, at, u32(std::ssize(part.text)));
+    writePart(out, at, asBytes(part.text));
+}
 
-void appendPart(Bytes& out, const std::vector<Bytes>& parts) {
-    for (const Bytes& part : parts) append(out, part);
+size_t partSize(const MarkedIdentifier& part) { return identifierMark.size() + part.identifier.size(); }
+
+void writePart(Bytes& out, size_t& at, const MarkedIdentifier& part) {
+    writePart(out, at, identifierMark);
+    writePart(out, at, part.identifier);
+}
+
+size_t partSize(const std::vector<Bytes>& parts) {
+    size_t size = 0;
+    for (const Bytes& part : parts) size += part.size();
+    return size;
+}
+
+void writePart(Bytes& out, size_t& at, const std::vector<Bytes>& parts) {
+    for (const Bytes& part : parts) writePart(out, at, part);
 }
 
 size_t openBlock(Bytes& out, ContentType type, uint8_t blockType) {

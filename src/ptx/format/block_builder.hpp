@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "ptx/format/block.hpp"
 #include "ptx/format/clip_layout.hpp"
 #include "support/numbers.hpp"
@@ -82,17 +84,39 @@ struct Here {
 };
 constexpr Here here(size_t& at) { return {at}; }
 
-inline void appendPart(Bytes& out, ByteView part) { append(out, part); }
-inline void appendPart(Bytes& out, Here part) { part.at = out.size(); }
-inline void appendPart(Bytes& out, Filler part) { out.insert(out.end(), part.count, part.byte); }
-void appendPart(Bytes& out, TextPart part);
-void appendPart(Bytes& out, const MarkedIdentifier& part);
-void appendPart(Bytes& out, const std::vector<Bytes>& parts);
+// Each kind of part tells how many bytes it takes and writes them at `at`, which it moves behind them. A call to
+// `appendParts` makes room for all its parts at once, which costs far less than growing the bytes part by part.
+inline size_t partSize(ByteView part) { return part.size(); }
+inline void writePart(Bytes& out, size_t& at, ByteView part) {
+    if (!part.empty()) std::memcpy(out.data() + at, part.data(), part.size());
+    at += part.size();
+}
+inline size_t partSize(Here) { return 0; }
+inline void writePart(Bytes&, size_t& at, Here part) { part.at = at; }
+inline size_t partSize(Filler part) { return part.count; }
+inline void writePart(Bytes& out, size_t& at, Filler part) {
+    // The room is zeros already.
+    if (part.byte != 0) std::memset(out.data() + at, part.byte, part.count);
+    at += part.count;
+}
+size_t partSize(TextPart part);
+void writePart(Bytes& out, size_t& at, TextPart part);
+size_t partSize(const MarkedIdentifier& part);
+void writePart(Bytes& out, size_t& at, const MarkedIdentifier& part);
+size_t partSize(const std::vector<Bytes>& parts);
+void writePart(Bytes& out, size_t& at, const std::vector<Bytes>& parts);
 
 /// Appends the parts one after the other.
 template <typename... Parts>
 void appendParts(Bytes& out, const Parts&... parts) {
-    (appendPart(out, parts), ...);
+    size_t at = out.size();
+    out.resize(at + (size_t{0} + ... + partSize(parts)));
+    (writePart(out, at, parts), ...);
+}
+
+template <typename Part>
+void appendPart(Bytes& out, const Part& part) {
+    appendParts(out, part);
 }
 
 /// The parts one after the other.

@@ -20,7 +20,9 @@ size_t SizedValue::width() const {
     return std::max(leastWidth, (bits + 7) / 8);
 }
 
-void appendPart(Bytes& out, const SizedValue& part) { append(out, ByteView(i64(part.value)).first(part.width())); }
+void writePart(Bytes& out, size_t& at, const SizedValue& part) {
+    writePart(out, at, ByteView(i64(part.value)).first(part.width()));
+}
 
 void appendRegionEntry(Bytes& out, const RegionEntry& region) {
     const size_t extraBytes = region.isWholeFile || region.unit == RegionUnit::ticks ? 0 : clipExtraBytes;

@@ -15,7 +15,8 @@ struct SizedValue {
     /// Throws an `Error` for a value that is negative or needs more.
     size_t width() const;
 };
-void appendPart(Bytes& out, const SizedValue& part);
+inline size_t partSize(const SizedValue& part) { return part.width(); }
+void writePart(Bytes& out, size_t& at, const SizedValue& part);
 
 /// What opens a region of any kind.
 struct RegionEntry {
