@@ -57,6 +57,7 @@ std::optional<std::string_view> LineCursor::next() {
         const std::string_view line = trimmedSpaces(rest_.substr(0, end));
         rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
         if (line.empty()) continue;
+        hasClosedChunk_ = line == closingLine;
         if (openChunks_ && line.starts_with('<')) {
             openChunks_->push_back(chunkName(line));
         } else if (openChunks_ && line == closingLine && !openChunks_->empty()) {
@@ -64,7 +65,15 @@ std::optional<std::string_view> LineCursor::next() {
         }
         return line;
     }
+    hasClosedChunk_ = false;
     return std::nullopt;
+}
+
+void LineCursor::skipChunkTo(const char* end) {
+    rest_.remove_prefix(end - rest_.data());
+    hasClosedChunk_ = true;
+    // What the skipped lines open they close again, and the last of them closes the current chunk.
+    if (openChunks_ && !openChunks_->empty()) openChunks_->pop_back();
 }
 
 std::optional<std::string_view> LineCursor::nextInChunk() {

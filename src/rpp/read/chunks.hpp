@@ -27,9 +27,19 @@ public:
     /// closing line without an open chunk closes none.
     void trackOpenChunks(std::vector<std::string_view>& chunks) { openChunks_ = &chunks; }
 
+    /// Where the text goes on behind the lines handed out.
+    const char* position() const { return rest_.data(); }
+
+    /// Whether the last line handed out closed a chunk.
+    bool hasClosedChunk() const { return hasClosedChunk_; }
+
+    /// Passes over the rest of the current chunk, whose closing line ends at `end`, as `skipChunk` would.
+    void skipChunkTo(const char* end);
+
 private:
     std::string_view rest_;
     std::vector<std::string_view>* openChunks_ = nullptr;
+    bool hasClosedChunk_ = false;
 };
 
 /// "SOURCE" for "<SOURCE WAVE".

@@ -21,6 +21,8 @@ struct RPPPlugin {
     std::string presetName;
     ParameterEnvelopes parameterEnvelopes;
     std::map<int64_t, std::string> parameterNames;
+
+    bool operator==(const RPPPlugin&) const = default;
 };
 
 /// Reads the body of the FX chain of a track, a take or the master.

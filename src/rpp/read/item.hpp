@@ -16,6 +16,8 @@ struct RPPFade {
     double curve = 0;
     double shape = 0;
     double length = 0;
+
+    bool operator==(const RPPFade&) const = default;
 };
 
 /// One of the recordings that an item can play.
@@ -24,6 +26,8 @@ struct RPPFade {
 struct RPPSection {
     double start = 0;
     double length = 0;
+
+    bool operator==(const RPPSection&) const = default;
 };
 
 struct RPPTake {
@@ -36,6 +40,8 @@ struct RPPTake {
     bool reversed = false;
     bool polarityInverted = false;
     bool hasAudioSource = false;  ///< Whether REAPER reads the file as audio, whatever its name.
+
+    bool operator==(const RPPTake&) const = default;
 };
 
 /// A take with the details that are kept only for the one that plays.
@@ -51,6 +57,8 @@ struct RPPActiveTake : RPPTake {
     RPPMIDISource midi;
     double startOffset2 = 0;  ///< The start offset of a MIDI source, in quarter notes.
     std::optional<RPPSection> section;
+
+    bool operator==(const RPPActiveTake&) const = default;
 };
 
 /// An item on a track. The inherited fields describe its active take.
@@ -72,6 +80,8 @@ struct RPPItem : RPPActiveTake {
     std::optional<double> crossfadeCut;
 
     size_t takeCount() const { return takes.size(); }
+
+    bool operator==(const RPPItem&) const = default;
 };
 
 /// Reads the body of an ITEM chunk. The result has at least one take.

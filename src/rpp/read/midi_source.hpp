@@ -36,6 +36,8 @@ struct RPPMIDISource {
     std::string poolID;
 
     bool hasEvents() const { return !notes.empty() || !controls.empty(); }
+
+    bool operator==(const RPPMIDISource&) const = default;
 };
 
 /// Reads the body of a MIDI source chunk. Muted events and notes that never end are left out.

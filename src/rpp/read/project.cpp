@@ -1,6 +1,7 @@
 #include "rpp/read/project.hpp"
 
 #include "rpp/read/note_keys.hpp"
+#include "rpp/read/tracks_ahead.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -86,10 +87,11 @@ int64_t lineCount(std::string_view text) {
     return count;
 }
 
-void readNested(LineCursor& lines, std::string_view opening, RPPProject& project) {
+void readNested(LineCursor& lines, std::string_view opening, RPPProject& project, TracksReadAhead* tracksAhead) {
     const std::string_view name = chunkName(opening);
     if (name == "TRACK") {
-        project.tracks.push_back(parseTrack(lines, opening));
+        auto track = tracksAhead ? tracksAhead->take(opening, lines) : std::nullopt;
+        project.tracks.push_back(track ? std::move(*track) : parseTrack(lines, opening));
     } else if (name == "TEMPOENVEX") {
         project.tempoPoints = parseTempoEnvelope(lines);
     } else if (name == "MASTERVOLENV2") {
@@ -107,8 +109,12 @@ void readNested(LineCursor& lines, std::string_view opening, RPPProject& project
 
 }  // namespace
 
-RPPProject parse(std::string_view text) {
+RPPProject parse(std::string_view text) { return parse(text, text.size() >= leastTextForThreads); }
+
+RPPProject parse(std::string_view text, bool readsTracksAhead) {
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    std::optional<TracksReadAhead> tracksAhead;
+    if (readsTracksAhead) tracksAhead.emplace(text);
     LineCursor lines(text);
     RPPProject project;
     while (const auto header = lines.next()) {
@@ -119,7 +125,9 @@ RPPProject parse(std::string_view text) {
         lines.trackOpenChunks(open);
         readChunk(
             lines, [&](const Statement& line) { readStatement(line, project); },
-            [&](std::string_view opening) { readNested(lines, opening, project); });
+            [&](std::string_view opening) {
+                readNested(lines, opening, project, tracksAhead ? &*tracksAhead : nullptr);
+            });
         while (lines.next()) continue;
         if (!open.empty()) {
             std::vector<std::string> names{std::string(chunkName(*header))};

@@ -20,6 +20,8 @@ struct RPPCutShort {
     int64_t lastLine = 0;                 ///< The number of the text's last line, counting from 1.
     std::vector<std::string> openChunks;  ///< Outermost first, the project's own chunk included.
     int64_t trackCount = 0;               ///< The tracks that were begun, the last of which may be incomplete.
+
+    bool operator==(const RPPCutShort&) const = default;
 };
 
 /// What a conversion needs of a .rpp file. Numbers are as written, so any of them may be absurd or not finite.
@@ -27,6 +29,8 @@ struct RPPProject {
     struct TimeSignature {
         int64_t num = 4;
         int64_t denom = 4;
+
+        bool operator==(const TimeSignature&) const = default;
     };
 
     int64_t sampleRate = 48000;
@@ -51,10 +55,15 @@ struct RPPProject {
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
     std::string masterFaderName;          ///< Of the Pro Tools master fader that the master stands for; empty for none.
     std::optional<RPPCutShort> cutShort;  ///< Set when the text ends before its chunks close.
+
+    bool operator==(const RPPProject&) const = default;
 };
 
 /// Reads the text of a project. It never fails: what the text does not give keeps its default.
 RPPProject parse(std::string_view text);
+
+/// The same, reading the tracks on threads of their own or not whatever the size of the text; both read alike.
+RPPProject parse(std::string_view text, bool readsTracksAhead);
 
 /// The sample nearest to a time of the project, or empty when that is no 64-bit number. Every time of a project
 /// becomes samples through this, so that a time written from a sample, with the digits that a project holds, comes

@@ -16,6 +16,8 @@ struct RPPAuxRecv {
     std::vector<RPPEnvPoint> volumeEnvelope;
     std::vector<RPPEnvPoint> panEnvelope;
     std::vector<RPPEnvPoint> muteEnvelope;
+
+    bool operator==(const RPPAuxRecv&) const = default;
 };
 
 /// A hardware output of a track or of the master.
@@ -27,6 +29,8 @@ struct RPPHWOut {
     int64_t lineValue5 = 0;  ///< Not 0 when muted.
     int64_t lineValue6 = 0;  ///< Not 0 when the polarity is inverted.
     int64_t sourceChannels = -1;
+
+    bool operator==(const RPPHWOut&) const = default;
 };
 
 /// An AUXRECV line, or the opening line of such a chunk; empty when its first four values are not all there.

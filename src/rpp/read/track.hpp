@@ -30,12 +30,16 @@ struct RPPTrack {
         int64_t mute = 0;
         int64_t solo = 0;
         int64_t soloDefeat = 0;
+
+        bool operator==(const MuteSolo&) const = default;
     };
 
     /// The send to the enclosing folder or the master.
     struct MainSend {
         int64_t enabled = 1;
         int64_t parentChannels = 0;  ///< The first channel of the parent that is fed, from 0.
+
+        bool operator==(const MainSend&) const = default;
     };
 
     std::string name;
@@ -80,6 +84,8 @@ struct RPPTrack {
     bool notedAsInactive = false;
     bool notedAsAux = false;  ///< Whether this program wrote the track from an aux that nothing fed.
     bool mutedWhileInactive = false;
+
+    bool operator==(const RPPTrack&) const = default;
 };
 
 /// Reads the TRACK chunk that `openingLine` has opened.

@@ -3,6 +3,7 @@
 #include "rpp/read/media_path.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "rpp/read/project.hpp"
+#include "rpp/read/tracks_ahead.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 
@@ -184,6 +185,40 @@ TEST(PluginRegistry, ReadsTheCacheFilesOfTheConfigurationFolder) {
         "[vstcache]\r\nF.VST3=0A,1{AB},A, B (x) (Bar)\r\nx.vst=0A,1\r\nx.dll=0,1,N\r\ny.vst=0,,5,Tool\r\n");
     EXPECT_THAT(installedPlugins(), ElementsAre(InstalledPlugin{"F.VST3", "A, B (x)", "Bar", "vst3", "1{AB}", "AB}"},
                                                 InstalledPlugin{"y.vst", "Tool", "", "vst2", "5"}));
+}
+
+TEST(TracksReadAhead, ReadEveryProjectAsOneThreadDoes) {
+    // Small texts are cut into pieces of a line or two, so that pieces begin at every kind of line.
+    const std::string_view texts[] = {
+        "<REAPER_PROJECT\r\n<TRACK {A}\r\nNAME a\r\n<ITEM\r\nPOSITION 1\r<SOURCE WAVE\nFILE x.wav\n>\n>\n>\n"
+        "<TRACK\u2028NAME b\u0085  \t\n\n<FXCHAIN\n<VST x\nAAA=\n>\n>\n>\n>\n",
+        // Cut short inside an item: no chunk closes, so every track is read in line.
+        "<REAPER_PROJECT\n<TRACK\nNAME a\n>\n<TRACK\nNAME b\n<ITEM\nPOSITION 1\n",
+        // A TRACK chunk deeper down is no track, and closing lines out of place close nothing.
+        ">\n<NOTES\n>\n<REAPER_PROJECT\n<EXTENSIONS\n<TRACK\nNAME no\n>\n>\n<TRACK\nNAME yes\n>\n>\n>\n<TRACK\n>\n",
+        // A chunk left open in front of the project puts its tracks a level deeper than they are.
+        "<NOTES\n<REAPER_PROJECT\n<TRACK\nNAME a\n>\n>\n",
+    };
+    for (const std::string_view text : texts) {
+        const RPPProject project = parse(text, false);
+        EXPECT_EQ(parse(text, true), project) << text;
+        EXPECT_FALSE(project.tracks.empty()) << text;
+    }
+    EXPECT_EQ(parse(texts[2], true).tracks.size(), 1);
+
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        const std::string text = readTextFile(path);
+        EXPECT_EQ(parse(text, true), parse(text, false)) << path;
+        // A large project, which is read ahead on its own.
+        std::string large = text.substr(0, text.rfind('>'));
+        const size_t firstTrack = text.find("<TRACK");
+        if (firstTrack == std::string::npos) continue;
+        const std::string tracks = text.substr(firstTrack, large.size() - firstTrack);
+        while (large.size() < leastTextForThreads) large += tracks;
+        large += ">\n";
+        EXPECT_EQ(parse(large), parse(large, false)) << path;
+    }
 }
 
 }  // namespace
