@@ -28,12 +28,19 @@ void writePart(Bytes& out, size_t& at, const std::vector<Bytes>& parts) {
     for (const Bytes& part : parts) writePart(out, at, part);
 }
 
+std::array<uint8_t, blockHeader::length> blockHeaderOf(ContentType type, uint8_t blockType, size_t payloadSize) {
+    constexpr size_t contentTypeWidth = Stored<uint16_t>::width;
+    std::array<uint8_t, blockHeader::length> header{};
+    writeField(header, blockHeader::marker, blockMarkerByte);
+    writeField(header, blockHeader::blockType, blockType);
+    writeField(header, blockHeader::size, narrow<uint32_t>(contentTypeWidth + payloadSize, "size of a block"));
+    writeField(header, blockHeader::contentType, static_cast<uint16_t>(type));
+    return header;
+}
+
 size_t openBlock(Bytes& out, ContentType type, uint8_t blockType) {
     const size_t start = out.size();
-    appendZeros(out, blockHeader::length);
-    writeField(out, blockHeader::marker.from(start), blockMarkerByte);
-    writeField(out, blockHeader::blockType.from(start), blockType);
-    writeField(out, blockHeader::contentType.from(start), static_cast<uint16_t>(type));
+    appendPart(out, blockHeaderOf(type, blockType, 0));
     return start;
 }
 

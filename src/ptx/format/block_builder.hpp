@@ -134,6 +134,9 @@ Bytes chunk(std::string_view name, uint16_t version, const Parts&... parts) {
     return concat(asBytes(name), u16(version), u32(std::ssize(body)), body);
 }
 
+/// The header of a block whose payload has `payloadSize` bytes.
+std::array<uint8_t, blockHeader::length> blockHeaderOf(ContentType type, uint8_t blockType, size_t payloadSize);
+
 /// Opens a block at the end of `out`, for a payload that a loop appends; returns what `closeBlock` needs.
 size_t openBlock(Bytes& out, ContentType type, uint8_t blockType);
 
@@ -143,9 +146,7 @@ void closeBlock(Bytes& out, size_t start);
 /// Appends a block with the parts as its payload.
 template <typename... Parts>
 void appendBlock(Bytes& out, ContentType type, uint8_t blockType, const Parts&... parts) {
-    const size_t start = openBlock(out, type, blockType);
-    appendParts(out, parts...);
-    closeBlock(out, start);
+    appendParts(out, blockHeaderOf(type, blockType, (size_t{0} + ... + partSize(parts))), parts...);
 }
 
 /// A block with the parts as its payload.
