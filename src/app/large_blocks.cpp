@@ -52,8 +52,7 @@ constexpr int heapGrowth = 32 << 20;
 /// as much again. Every block comes from the heap, and the heap keeps what is freed up to this much, so that the next
 /// phase finds memory that is already filled in rather than fresh pages.
 constexpr int keptFreeMemory = 1 << 30;
-[[maybe_unused]] const int keepsFreedMemory =
-    ::mallopt(M_MMAP_MAX, 0) + ::mallopt(M_TRIM_THRESHOLD, keptFreeMemory);
+[[maybe_unused]] const int keepsFreedMemory = ::mallopt(M_MMAP_MAX, 0) + ::mallopt(M_TRIM_THRESHOLD, keptFreeMemory);
 constexpr unsigned heapLookInterval = 64;
 constexpr std::size_t heapLookSize = 64 << 10;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <tuple>
 
 #include "ptx/format/block.hpp"
 #include "ptx/format/clip_layout.hpp"
@@ -95,8 +96,7 @@ inline size_t partSize(Here) { return 0; }
 inline void writePart(Bytes&, size_t& at, Here part) { part.at = at; }
 inline size_t partSize(Filler part) { return part.count; }
 inline void writePart(Bytes& out, size_t& at, Filler part) {
-    // The room is zeros already.
-    if (part.byte != 0) std::memset(out.data() + at, part.byte, part.count);
+    if (part.count > 0) std::memset(out.data() + at, part.byte, part.count);
     at += part.count;
 }
 size_t partSize(TextPart part);
@@ -147,6 +147,34 @@ void closeBlock(Bytes& out, size_t start);
 template <typename... Parts>
 void appendBlock(Bytes& out, ContentType type, uint8_t blockType, const Parts&... parts) {
     appendParts(out, blockHeaderOf(type, blockType, (size_t{0} + ... + partSize(parts))), parts...);
+}
+
+/// A block as a part of another. It refers to its parts, so it lives no longer than the expression that makes them.
+template <typename... Parts>
+struct BlockPart {
+    ContentType type;
+    uint8_t blockType;
+    std::tuple<const Parts&...> parts;
+
+    size_t payloadSize() const {
+        return std::apply([](const auto&... each) { return (size_t{0} + ... + partSize(each)); }, parts);
+    }
+};
+
+template <typename... Parts>
+BlockPart<Parts...> blockPart(ContentType type, uint8_t blockType, const Parts&... parts) {
+    return {type, blockType, std::tuple<const Parts&...>(parts...)};
+}
+
+template <typename... Parts>
+size_t partSize(const BlockPart<Parts...>& part) {
+    return blockHeader::length + part.payloadSize();
+}
+
+template <typename... Parts>
+void writePart(Bytes& out, size_t& at, const BlockPart<Parts...>& part) {
+    writePart(out, at, blockHeaderOf(part.type, part.blockType, part.payloadSize()));
+    std::apply([&](const auto&... each) { (writePart(out, at, each), ...); }, part.parts);
 }
 
 /// A block with the parts as its payload.

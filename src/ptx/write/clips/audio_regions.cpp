@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/random.hpp"
+#include "support/error.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -50,23 +51,55 @@ int64_t AudioRegions::addDerivative(const RegionDerivative& clip, RegionSource s
                source);
 }
 
-void AudioRegions::reserve(size_t count) { added_.bytes.reserve(added_.bytes.size() + count * usualRegionLength); }
+void AudioRegions::reserve(size_t count) {
+    constexpr size_t usualNameLength = 16;
+    regions_.reserve(regions_.size() + count);
+    names_.reserve(names_.size() + count * usualNameLength);
+}
 
-void AudioRegions::addTo(ImageEdits& edits) && { appendMembers(edits, list_, std::move(added_)); }
+template <typename Use>
+decltype(auto) AudioRegions::withRegion(const Planned& region, Use use) {
+    static const Bytes regionEnd = makeRegionEnd();
+    const ByteView end(regionEnd);
+    const RegionSource source = region.source;
+    return withRegionEntry(region.entry, [&](const auto& entry) {
+        return use(blockPart(ContentType::audioRegion, 11, entry, u32(source.fileIndex), u16(source.channel), f32(1),
+                             f32(1), zeros(8), raw(0xFF), region.entry.identifier,
+                             end.first(end.size() - serialFromEnd), raw(static_cast<uint8_t>(region.index)),
+                             end.last(serialFromEnd - 1), u32(source.fileIndex), u32(0)));
+    });
+}
+
+void AudioRegions::addTo(ImageEdits& edits) && {
+    if (regions_.empty()) return;
+    edits.splice(list_, 0, listCount.end(), concat(u32(list_.read(listCount).value() + addedCount())));
+    const size_t size = size_;
+    edits.insert(list_, list_.payload.size(),
+                 WrittenLater{size, [regions = std::move(*this)](Bytes& image, size_t at) mutable {
+                                  regions.writeInto(image, at);
+                              }});
+}
+
+void AudioRegions::writeInto(Bytes& image, size_t at) {
+    const size_t end = at + size_;
+    for (Planned& region : regions_) {
+        region.entry.name = std::string_view(names_).substr(region.nameStart, region.nameLength);
+        withRegion(region, [&](const auto& block) {
+            if (at + partSize(block) > end) throw Error("The regions outgrew the room planned for them");
+            writePart(image, at, block);
+        });
+    }
+    if (at != end) throw Error("The regions fell short of the room planned for them");
+}
 
 int64_t AudioRegions::add(RegionEntry entry, RegionSource source) {
-    static const Bytes regionEnd = makeRegionEnd();
-    const int64_t index = list_.read(listCount).value() + added_.count++;
     entry.identifier = makeUUID();
-    Bytes& out = added_.bytes;
-    const size_t start = openBlock(out, ContentType::audioRegion, 11);
-    appendRegionEntry(out, entry);
-    appendParts(out, u32(source.fileIndex), u16(source.channel), f32(1), f32(1), zeros(8), raw(0xFF), entry.identifier,
-                regionEnd);
-    out[out.size() - serialFromEnd] = static_cast<uint8_t>(index);
-    appendParts(out, u32(source.fileIndex), u32(0));
-    closeBlock(out, start);
-    return index;
+    Planned region{entry, names_.size(), entry.name.size(), source, list_.read(listCount).value() + addedCount()};
+    size_ += withRegion(region, [](const auto& block) { return partSize(block); });
+    names_.append(entry.name);
+    region.entry.name = {};
+    regions_.push_back(region);
+    return region.index;
 }
 
 }  // namespace quorvel::ptx

@@ -20,7 +20,8 @@ struct RegionDerivative {
     std::optional<int64_t> clipGainIndex;
 };
 
-/// Regions that are to follow those which an image has. The image must not change until they are planned.
+/// Regions that are to follow those which an image has. The image must not change until they are planned. A large
+/// session's regions are most of its image, so they are kept as records and written only into the grown image.
 class AudioRegions {
 public:
     explicit AudioRegions(ByteView image);
@@ -32,16 +33,33 @@ public:
     /// Makes room for this many more, so that a long list is not copied as it grows.
     void reserve(size_t count);
 
-    int64_t addedCount() const { return added_.count; }
+    int64_t addedCount() const { return std::ssize(regions_); }
 
     /// Plans the growth of the list.
     void addTo(ImageEdits& edits) &&;
 
 private:
+    struct Planned {
+        RegionEntry entry;  ///< Without its name, which is in `names_`.
+        size_t nameStart = 0;
+        size_t nameLength = 0;
+        RegionSource source;
+        int64_t index = 0;
+    };
+
     int64_t add(RegionEntry entry, RegionSource source);
 
+    /// Writes the blocks of the regions at `at`, where there is room for them.
+    void writeInto(Bytes& image, size_t at);
+
+    /// Calls `use` with the block of a region as a part.
+    template <typename Use>
+    static decltype(auto) withRegion(const Planned& region, Use use);
+
     Block list_;
-    Members added_;
+    std::vector<Planned> regions_;
+    std::string names_;
+    size_t size_ = 0;  ///< Of the blocks of `regions_`.
 };
 
 }  // namespace quorvel::ptx

@@ -105,6 +105,24 @@ void ImageEdits::splice(const Block& parent, size_t at, size_t length, Bytes byt
     edits_.push_back({begin, begin + length, parent.offset, true, std::move(bytes)});
 }
 
+void ImageEdits::insert(const Block& parent, size_t at, WrittenLater bytes) {
+    checkRange(parent, at, 0);
+    const size_t begin = parent.payloadOffset() + at;
+    edits_.push_back({begin, begin, parent.offset, true, {}, std::move(bytes)});
+}
+
+void ImageEdits::Edit::writeInto(Bytes& image, size_t at) const {
+    if (later.write) return later.write(image, at);
+    std::ranges::copy(bytes, image.data() + at);
+}
+
+void ImageEdits::Edit::appendTo(Bytes& image) const {
+    if (!later.write) return quorvel::append(image, bytes);
+    const size_t at = image.size();
+    image.resize(at + later.size);
+    later.write(image, at);
+}
+
 size_t ImageEdits::insertionCount() const {
     return std::ranges::count_if(edits_, [](const Edit& edit) { return edit.growth() != 0; });
 }
@@ -131,7 +149,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
         size_t kept = 0;
         for (const Edit& edit : edits_) {
             grown.insert(grown.end(), image.begin() + kept, image.begin() + edit.begin);
-            grown.insert(grown.end(), edit.bytes.begin(), edit.bytes.end());
+            edit.appendTo(grown);
             kept = edit.end;
         }
         grown.insert(grown.end(), image.begin() + kept, image.end());
@@ -154,7 +172,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
     }
     for (size_t index = 0; index < edits_.size(); ++index) {
         const Edit& edit = edits_[index];
-        std::ranges::copy(edit.bytes, image.data() + (edit.begin + shiftsBehind[index] - edit.growth()));
+        edit.writeInto(image, edit.begin + shiftsBehind[index] - edit.growth());
     }
     image.resize(newSize);
 }

@@ -3,6 +3,8 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/container.hpp"
 
+#include <functional>
+
 namespace quorvel::ptx {
 
 /// The first top-level block of a type that every session has; throws an `Error` when there is none.
@@ -20,6 +22,12 @@ void patch(Bytes& image, const Block& block, Field<T> field, StoredValue<T> valu
     patch(image, block, field.offset, stored<T>(value));
 }
 
+/// Bytes that are written straight into the image as the edits are applied, rather than made and held until then.
+struct WrittenLater {
+    size_t size = 0;
+    std::function<void(Bytes& image, size_t at)> write;  ///< Writes exactly `size` bytes at `at`.
+};
+
 /// Changes of length, planned against the image as it stands and then applied in a single pass.
 ///
 /// Edits may be planned in any order but must not overlap. Insertions at one place keep their order.
@@ -35,6 +43,7 @@ public:
     void splice(const Block& parent, size_t at, size_t length, Bytes bytes);
     void insert(const Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
     void append(const Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
+    void insert(const Block& parent, size_t at, WrittenLater bytes);
 
     /// How many of the planned edits change a length.
     size_t insertionCount() const;
@@ -50,8 +59,13 @@ private:
         size_t anchor;  ///< The offset of the block that the edit was planned on.
         bool isInside;  ///< Whether it lies in the payload of that block, rather than in that of its parent.
         Bytes bytes;
+        WrittenLater later;  ///< In place of `bytes` when it writes.
 
-        int64_t growth() const { return std::ssize(bytes) - static_cast<int64_t>(end - begin); }
+        size_t size() const { return later.write ? later.size : bytes.size(); }
+        int64_t growth() const { return static_cast<int64_t>(size()) - static_cast<int64_t>(end - begin); }
+        /// Puts the new bytes at `at`, where there is room for them, or behind the end.
+        void writeInto(Bytes& image, size_t at) const;
+        void appendTo(Bytes& image) const;
     };
 
     void sortByPosition();
