@@ -60,6 +60,14 @@ size_t lineBreakLength(std::string_view text) {
     }
 }
 
+bool isOneLine(std::string_view text) {
+    constexpr std::string_view firstBytesOfBreaks = "\r\n\v\f\xC2\xE2";
+    for (size_t at = 0; (at = text.find_first_of(firstBytesOfBreaks, at)) != std::string_view::npos; ++at) {
+        if (lineBreakLength(text.substr(at)) > 0) return false;
+    }
+    return true;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t start = 0;
@@ -75,6 +83,8 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string onOneLine(std::string_view text) { return joined(splitLines(text), " "); }
+std::string onOneLine(std::string_view text) {
+    return isOneLine(text) ? std::string(text) : joined(splitLines(text), " ");
+}
 
 }  // namespace quorvel
