@@ -209,6 +209,7 @@ int64_t fadeLength(const PTFade& fade) {
 }
 
 int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file) {
+    if (channels.size() == 1) return channels.front()->file() == file ? 1 : 0;
     std::vector<int64_t> played;
     for (const FadedClip* channel : channels) {
         if (channel->file() == file) played.push_back(channel->clip->chanSourceStart.value_or(channel->lane()));
@@ -218,17 +219,28 @@ int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string
 }
 
 std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
-    std::vector<std::vector<const FadedClip*>> groups;
-    std::map<std::tuple<int64_t, int64_t, std::string_view>, size_t> groupIndex;
-    for (const FadedClip& clip : clips) {
-        const auto [entry, isNew] = groupIndex.try_emplace({clip.start, clip.end, clip.playlist()}, groups.size());
-        if (isNew) groups.emplace_back();
-        groups[entry->second].push_back(&clip);
+    const auto keyOf = [&](size_t i) { return std::tuple(clips[i].start, clips[i].end, clips[i].playlist()); };
+    std::vector<size_t> order(clips.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::ranges::stable_sort(order, {}, keyOf);
+
+    // Each run of one key is a group. The groups go by start, then by where their first clips lie.
+    std::vector<std::span<const size_t>> runs;
+    for (size_t from = 0, to = 0; from < order.size(); from = to) {
+        while (++to < order.size() && keyOf(order[to]) == keyOf(order[from])) {
+        }
+        runs.push_back(std::span<const size_t>(order).subspan(from, to - from));
     }
-    for (auto& group : groups) {
+    std::ranges::sort(runs, {}, [&](std::span<const size_t> run) { return std::pair(clips[run[0]].start, run[0]); });
+
+    std::vector<std::vector<const FadedClip*>> groups;
+    groups.reserve(runs.size());
+    for (const std::span<const size_t> run : runs) {
+        auto& group = groups.emplace_back();
+        group.reserve(run.size());
+        for (const size_t i : run) group.push_back(&clips[i]);
         if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
     }
-    std::ranges::stable_sort(groups, {}, [](const auto& group) { return group.front()->start; });
     return groups;
 }
 

@@ -61,9 +61,11 @@ size_t lineBreakLength(std::string_view text) {
 }
 
 bool isOneLine(std::string_view text) {
-    constexpr std::string_view firstBytesOfBreaks = "\r\n\v\f\xC2\xE2";
-    for (size_t at = 0; (at = text.find_first_of(firstBytesOfBreaks, at)) != std::string_view::npos; ++at) {
-        if (lineBreakLength(text.substr(at)) > 0) return false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        // A break starts with one of U+000A to U+000D, or with the first byte of U+0085, U+2028 or U+2029.
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool mayBreak = (byte >= '\n' && byte <= '\r') || byte == 0xC2 || byte == 0xE2;
+        if (mayBreak && lineBreakLength(text.substr(at)) > 0) return false;
     }
     return true;
 }

@@ -20,7 +20,7 @@ constexpr std::string_view quoteCharacters = "\"'`";
 void appendToken(std::string& out, std::string_view text) {
     std::string joinedLines;
     if (!isOneLine(text)) text = joinedLines = onOneLine(text);
-    const bool isBare = !text.empty() && text.find_first_of(" \t") == std::string_view::npos &&
+    const bool isBare = !text.empty() && std::ranges::none_of(text, [](char c) { return c == ' ' || c == '\t'; }) &&
                         quoteCharacters.find(text.front()) == std::string_view::npos;
     if (isBare) {
         out += text;
@@ -59,6 +59,7 @@ void RPPText::beginLine(size_t depth) {
 }
 
 void RPPText::append(Verbatim value) {
+    text_ += ' ';
     if (isOneLine(value.text)) {
         text_ += value.text;
     } else {
@@ -66,29 +67,33 @@ void RPPText::append(Verbatim value) {
     }
 }
 
-void RPPText::append(std::string_view token) { appendToken(text_, token); }
+void RPPText::append(std::string_view token) {
+    text_ += ' ';
+    appendToken(text_, token);
+}
 
 void RPPText::append(std::span<const std::string> tokens) {
-    for (const std::string& token : tokens) {
-        if (&token != tokens.data()) text_ += ' ';
-        append(token);
-    }
+    if (tokens.empty()) text_ += ' ';
+    for (const std::string& token : tokens) append(token);
 }
 
 void RPPText::append(double value) {
     // Whole numbers are written as "%g" writes them, which below a million is their plain digits.
     if (value != std::trunc(value) || std::abs(value) >= 1e15) {
+        text_ += ' ';
         text_ += realText(value);
     } else if (value < 1e6 && !std::signbit(value)) {
         appendInteger(saturatingTruncate(value));
     } else {
+        text_ += ' ';
         text_ += fmt::format("{:g}", value);
     }
 }
 
 void RPPText::appendInteger(int64_t value) {
-    char digits[24];
-    text_.append(digits, static_cast<size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits));
+    char text[25];
+    text[0] = ' ';
+    text_.append(text, static_cast<size_t>(std::to_chars(text + 1, std::end(text), value).ptr - text));
 }
 
 void RPPElement::addRawLine(std::string_view line) const { add(onOneLine(line)); }
