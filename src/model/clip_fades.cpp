@@ -196,8 +196,15 @@ std::vector<PTFade> collectClipFades(const ZelTrack& track) {
 
 FadeMatchResult matchFades(std::span<FadedClip> clips, std::span<const PTFade> fades, bool trimOverlappingClips) {
     std::map<std::string_view, Playlist> playlists;
-    for (FadedClip& clip : clips) playlists[clip.playlist()].clips.push_back(&clip);
-    for (const PTFade& fade : fades) playlists[orNothing(fade.playlistName)].fades.push_back(&fade);
+    // The clips and fades of one playlist mostly follow each other.
+    Playlist* last = nullptr;
+    std::string_view lastName;
+    const auto playlistNamed = [&](std::string_view name) -> Playlist& {
+        if (!last || name != lastName) last = &playlists[lastName = name];
+        return *last;
+    };
+    for (FadedClip& clip : clips) playlistNamed(clip.playlist()).clips.push_back(&clip);
+    for (const PTFade& fade : fades) playlistNamed(orNothing(fade.playlistName)).fades.push_back(&fade);
 
     FadeMatchResult result;
     for (const auto& [name, playlist] : playlists) matchPlaylist(playlist, trimOverlappingClips, result);
