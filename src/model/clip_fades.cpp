@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <list>
 #include <map>
-#include <set>
+#include <memory_resource>
+#include <numeric>
 #include <tuple>
 
 #include "support/collections.hpp"
@@ -12,7 +13,46 @@
 namespace quorvel {
 namespace {
 
-using FadesByPosition = std::map<int64_t, const PTFade*>;
+/// Fades by a position of theirs. Where several are put at one position, the last one put stays.
+class FadesByPosition {
+public:
+    void put(int64_t position, const PTFade* fade) { entries_.push_back({position, fade}); }
+
+    /// To be called behind the last `put`.
+    void finish() {
+        std::ranges::stable_sort(entries_, {}, &Entry::position);
+        size_t kept = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (i + 1 == entries_.size() || entries_[i + 1].position != entries_[i].position)
+                entries_[kept++] = entries_[i];
+        }
+        entries_.resize(kept);
+    }
+
+    /// The fade at the position, or null.
+    const PTFade* at(int64_t position) const {
+        const auto found = firstFrom(position);
+        return found != entries_.end() && found->position == position ? found->fade : nullptr;
+    }
+
+    /// Whether a fade lies from `from` to `to`, both included.
+    bool anyWithin(int64_t from, int64_t to) const {
+        const auto found = firstFrom(from);
+        return found != entries_.end() && found->position <= to;
+    }
+
+private:
+    struct Entry {
+        int64_t position;
+        const PTFade* fade;
+    };
+
+    std::vector<Entry>::const_iterator firstFrom(int64_t position) const {
+        return std::ranges::lower_bound(entries_, position, {}, &Entry::position);
+    }
+
+    std::vector<Entry> entries_;
+};
 
 struct Playlist {
     std::vector<FadedClip*> clips;
@@ -23,17 +63,19 @@ std::string_view orNothing(const std::optional<std::string>& text) { return text
 
 int64_t endOf(const PTFade& fade) { return fade.end.value_or(saturatingAdd(fade.start, fade.duration.value_or(0))); }
 
-/// Clips by the position of one of their edges, ordered in the direction in which that edge can move.
+/// Clips by the position of one of their edges, ordered in the direction in which that edge can move. Its entries
+/// come from `memory`, which gives them back all at once.
 template <typename Order>
 class EdgeIndex {
 public:
-    EdgeIndex(const std::vector<FadedClip*>& clips, int64_t FadedClip::*edge) {
+    EdgeIndex(const std::vector<FadedClip*>& clips, int64_t FadedClip::*edge, std::pmr::memory_resource& memory)
+        : clipsAt_(&memory) {
         for (FadedClip* clip : clips) clipsAt_[clip->*edge].push_back(clip);
     }
 
     /// Moves the edges that lie from `from` to just short of `to` onto `to`, and counts them.
     size_t sweep(int64_t from, int64_t to) {
-        std::list<FadedClip*> moved;
+        std::pmr::list<FadedClip*> moved(clipsAt_.get_allocator());
         for (auto at = clipsAt_.lower_bound(from); at != clipsAt_.end() && Order{}(at->first, to);) {
             moved.splice(moved.end(), at->second);
             at = clipsAt_.erase(at);
@@ -46,7 +88,7 @@ public:
     const auto& clipsByPosition() const { return clipsAt_; }
 
 private:
-    std::map<int64_t, std::list<FadedClip*>, Order> clipsAt_;
+    std::pmr::map<int64_t, std::pmr::list<FadedClip*>, Order> clipsAt_;
 };
 
 void moveStartBack(FadedClip& clip, int64_t start) {
@@ -59,8 +101,9 @@ size_t extendAcrossCrossfades(const Playlist& playlist) {
     const auto isCrossfade = [](const PTFade* fade) { return fade->direction == fadeDirection::crossfade; };
     if (std::ranges::none_of(playlist.fades, isCrossfade)) return 0;
 
-    EdgeIndex<std::less<>> ends(playlist.clips, &FadedClip::end);
-    EdgeIndex<std::greater<>> starts(playlist.clips, &FadedClip::start);
+    std::pmr::monotonic_buffer_resource memory;
+    EdgeIndex<std::less<>> ends(playlist.clips, &FadedClip::end, memory);
+    EdgeIndex<std::greater<>> starts(playlist.clips, &FadedClip::start, memory);
     size_t moved = 0;
     for (const PTFade* fade : playlist.fades) {
         if (isCrossfade(fade)) moved += ends.sweep(fade->start, endOf(*fade)) + starts.sweep(endOf(*fade), fade->start);
@@ -84,8 +127,7 @@ size_t trimOverlaps(std::vector<FadedClip*> clips, const FadesByPosition& fadeOu
         FadedClip& earlier = *clips[i - 1];
         const FadedClip& later = *clips[i];
         if (earlier.lane() != later.lane() || later.start >= earlier.end) continue;
-        const auto fadeOut = fadeOuts.lower_bound(later.start);
-        if (fadeOut != fadeOuts.end() && fadeOut->first <= earlier.end) continue;
+        if (fadeOuts.anyWithin(later.start, earlier.end)) continue;
         earlier.end = later.start;
         ++trimmed;
     }
@@ -99,43 +141,70 @@ void matchPlaylist(const Playlist& playlist, bool trimOverlappingClips, FadeMatc
     FadesByPosition fadeOuts;
     for (const PTFade* fade : playlist.fades) {
         const bool isCrossfade = fade->direction == fadeDirection::crossfade;
-        if (isCrossfade || fade->direction == fadeDirection::in) fadeIns[fade->start] = fade;
-        if (fade->direction == fadeDirection::out) fadeOuts[fade->start] = fade;
-        if (isCrossfade) fadeOuts[endOf(*fade)] = fade;
+        if (isCrossfade || fade->direction == fadeDirection::in) fadeIns.put(fade->start, fade);
+        if (fade->direction == fadeDirection::out) fadeOuts.put(fade->start, fade);
+        if (isCrossfade) fadeOuts.put(endOf(*fade), fade);
     }
+    fadeIns.finish();
+    fadeOuts.finish();
     if (trimOverlappingClips) result.trimmedClips += trimOverlaps(playlist.clips, fadeOuts);
 
     for (FadedClip* clip : playlist.clips) {
-        clip->fadeIn = valueOr(fadeIns, clip->start);
-        clip->fadeOut = valueOr(fadeOuts, clip->end);
+        clip->fadeIn = fadeIns.at(clip->start);
+        clip->fadeOut = fadeOuts.at(clip->end);
     }
 }
 
 }  // namespace
 
 std::vector<PTFade> collectClipFades(const ZelTrack& track) {
-    std::vector<PTFade> fades;
-    std::set<std::tuple<int64_t, int64_t, std::string_view, std::string_view>> seen;
+    struct Met {
+        std::tuple<int64_t, int64_t, std::string_view, std::string_view> key;
+        const ZelNestedClip* clip;
+        const ZelFade* fade;
+    };
+    std::vector<Met> met;
     for (const ZelNestedClip& clip : track.clips) {
         for (const ZelFade& fade : clip.fades) {
-            if (!seen.emplace(fade.start, fade.duration, fade.direction, orNothing(clip.playlistName)).second) continue;
-            fades.push_back({.track = track.name,
-                             .region = fade.region,
-                             .start = fade.start,
-                             .duration = fade.duration,
-                             .direction = fade.direction,
-                             .curve_slope = fade.curveSlope,
-                             .shape = fade.shape,
-                             .playlistName = clip.playlistName});
+            met.push_back({{fade.start, fade.duration, fade.direction, orNothing(clip.playlistName)}, &clip, &fade});
         }
+    }
+    // Of the fades that share a key, the one met first is kept.
+    std::vector<size_t> byKey(met.size());
+    std::iota(byKey.begin(), byKey.end(), size_t{0});
+    std::ranges::stable_sort(
+        byKey, {}, [&](size_t i) -> const auto& { return met[i].key; });
+    std::vector<bool> kept(met.size());
+    for (size_t i = 0; i < byKey.size(); ++i) kept[byKey[i]] = i == 0 || met[byKey[i]].key != met[byKey[i - 1]].key;
+
+    std::vector<PTFade> fades;
+    fades.reserve(static_cast<size_t>(std::ranges::count(kept, true)));
+    for (size_t i = 0; i < met.size(); ++i) {
+        if (!kept[i]) continue;
+        const ZelFade& fade = *met[i].fade;
+        fades.push_back({.track = track.name,
+                         .region = fade.region,
+                         .start = fade.start,
+                         .duration = fade.duration,
+                         .direction = fade.direction,
+                         .curve_slope = fade.curveSlope,
+                         .shape = fade.shape,
+                         .playlistName = met[i].clip->playlistName});
     }
     return fades;
 }
 
 FadeMatchResult matchFades(std::span<FadedClip> clips, std::span<const PTFade> fades, bool trimOverlappingClips) {
     std::map<std::string_view, Playlist> playlists;
-    for (FadedClip& clip : clips) playlists[clip.playlist()].clips.push_back(&clip);
-    for (const PTFade& fade : fades) playlists[orNothing(fade.playlistName)].fades.push_back(&fade);
+    // The clips and fades of one playlist mostly follow each other.
+    Playlist* last = nullptr;
+    std::string_view lastName;
+    const auto playlistNamed = [&](std::string_view name) -> Playlist& {
+        if (!last || name != lastName) last = &playlists[lastName = name];
+        return *last;
+    };
+    for (FadedClip& clip : clips) playlistNamed(clip.playlist()).clips.push_back(&clip);
+    for (const PTFade& fade : fades) playlistNamed(orNothing(fade.playlistName)).fades.push_back(&fade);
 
     FadeMatchResult result;
     for (const auto& [name, playlist] : playlists) matchPlaylist(playlist, trimOverlappingClips, result);
@@ -147,6 +216,7 @@ int64_t fadeLength(const PTFade& fade) {
 }
 
 int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file) {
+    if (channels.size() == 1) return channels.front()->file() == file ? 1 : 0;
     std::vector<int64_t> played;
     for (const FadedClip* channel : channels) {
         if (channel->file() == file) played.push_back(channel->clip->chanSourceStart.value_or(channel->lane()));
@@ -156,17 +226,28 @@ int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string
 }
 
 std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
-    std::vector<std::vector<const FadedClip*>> groups;
-    std::map<std::tuple<int64_t, int64_t, std::string_view>, size_t> groupIndex;
-    for (const FadedClip& clip : clips) {
-        const auto [entry, isNew] = groupIndex.try_emplace({clip.start, clip.end, clip.playlist()}, groups.size());
-        if (isNew) groups.emplace_back();
-        groups[entry->second].push_back(&clip);
+    const auto keyOf = [&](size_t i) { return std::tuple(clips[i].start, clips[i].end, clips[i].playlist()); };
+    std::vector<size_t> order(clips.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::ranges::stable_sort(order, {}, keyOf);
+
+    // Each run of one key is a group. The groups go by start, then by where their first clips lie.
+    std::vector<std::span<const size_t>> runs;
+    for (size_t from = 0, to = 0; from < order.size(); from = to) {
+        while (++to < order.size() && keyOf(order[to]) == keyOf(order[from])) {
+        }
+        runs.push_back(std::span<const size_t>(order).subspan(from, to - from));
     }
-    for (auto& group : groups) {
+    std::ranges::sort(runs, {}, [&](std::span<const size_t> run) { return std::pair(clips[run[0]].start, run[0]); });
+
+    std::vector<std::vector<const FadedClip*>> groups;
+    groups.reserve(runs.size());
+    for (const std::span<const size_t> run : runs) {
+        auto& group = groups.emplace_back();
+        group.reserve(run.size());
+        for (const size_t i : run) group.push_back(&clips[i]);
         if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
     }
-    std::ranges::stable_sort(groups, {}, [](const auto& group) { return group.front()->start; });
     return groups;
 }
 

@@ -33,16 +33,15 @@ public:
         for (Crossfade& crossfade : crossfades_) crossfade.latestEnd = latestEnd = std::max(latestEnd, crossfade.end);
     }
 
-    /// The indexes of the fades at the edges of a clip, ascending.
-    std::vector<size_t> fadesForClip(int64_t start, int64_t end) const {
-        std::vector<size_t> found;
+    /// The indexes of the fades at the edges of a clip, ascending, in place of those that `found` held.
+    void fadesForClip(int64_t start, int64_t end, std::vector<size_t>& found) const {
+        found.clear();
         for (auto [at, last] = fadeIns_.equal_range(start); at != last; ++at) found.push_back(at->second);
         for (auto [at, last] = fadeOuts_.equal_range(end); at != last; ++at) found.push_back(at->second);
         appendCrossfades(found, saturatingSubtract(end, crossfadeWindow), end);
         appendCrossfades(found, start, saturatingAdd(start, crossfadeWindow));
         std::ranges::sort(found);
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        return found;
     }
 
 private:
@@ -74,9 +73,19 @@ PlaylistKey playlistOf(const Record& record) {
     return {record.track, record.playlistName.value_or(record.track)};
 }
 
+bool isSamePlaylist(const PTFade& a, const PTFade& b) {
+    return a.track == b.track && a.playlistName.value_or(a.track) == b.playlistName.value_or(b.track);
+}
+
 std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<PTFade>& fades) {
     std::map<PlaylistKey, FadeIndex> indexes;
-    for (size_t i = 0; i < fades.size(); ++i) indexes[playlistOf(fades[i])].add(fades[i], i);
+    // The fades of one playlist follow each other.
+    FadeIndex* index = nullptr;
+    for (size_t i = 0; i < fades.size(); ++i) {
+        const PTFade& fade = fades[i];
+        if (!index || !isSamePlaylist(fade, fades[i - 1])) index = &indexes[playlistOf(fade)];
+        index->add(fade, i);
+    }
     for (auto& [playlist, index] : indexes) index.finish();
     return indexes;
 }
@@ -114,10 +123,17 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
     clip.playlistName = std::move(source.playlistName);
 }
 
-void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades) {
-    for (const size_t i : index.fadesForClip(clip.start, clip.end)) {
+/// Gives a clip the fades at its edges. `found` is room for their indexes, kept from clip to clip.
+void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades,
+                 std::vector<size_t>& found) {
+    index.fadesForClip(clip.start, clip.end, found);
+    const auto isOnClipChannel = [&](size_t i) {
         const auto& channel = fades[i].channel_index;
-        if (!channel || channel == clip.chanTargetLane) clip.fades.push_back(makeZelFade(fades[i], i));
+        return !channel || channel == clip.chanTargetLane;
+    };
+    clip.fades.reserve(clip.fades.size() + static_cast<size_t>(std::ranges::count_if(found, isOnClipChannel)));
+    for (const size_t i : found) {
+        if (isOnClipChannel(i)) clip.fades.push_back(makeZelFade(fades[i], i));
     }
 }
 
@@ -184,6 +200,7 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
     const auto fadeIndexes = indexFades(records.fades);
+    std::vector<size_t> found;
     for (PTTrackClips& built : records.builtClips) {
         if (built.clips.empty()) continue;
         std::vector<ZelNestedClip>& clips = tracks[placeOf(built.track)].clips;
@@ -201,7 +218,7 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
                 playlist = &clips[i].playlistName;
                 fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
             }
-            if (fades) attachFades(clips[i], *fades, records.fades);
+            if (fades) attachFades(clips[i], *fades, records.fades, found);
         }
     }
 
@@ -218,7 +235,7 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
         const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
         ZelNestedClip& clip = tracks[trackOfClip[i]].clips.emplace_back();
         fillZelNestedClip(clip, std::move(source));
-        if (fades) attachFades(clip, *fades, records.fades);
+        if (fades) attachFades(clip, *fades, records.fades, found);
     }
     return tracks;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -16,6 +17,37 @@ constexpr int64_t limitOnSide(bool negative) { return negative ? INT64_MIN : INT
 /// `from_chars` takes a minus sign but no plus sign.
 std::string_view withoutPlus(std::string_view text) {
     return text.starts_with('+') && !text.starts_with("+-") ? text.substr(1) : text;
+}
+
+/// Values below this, with up to `mostQuickPlaces` decimals, scale to integers that a double holds exactly.
+constexpr double quickLimit = 1e6;
+constexpr int mostQuickPlaces = 9;
+
+/// Writes in fixed notation a value from a ten-thousandth up to `quickLimit` that exactly one decimal of the fewest
+/// places reads back as, which is then the text that `std::to_chars` gives it; returns the end. Returns null for any
+/// other value, which takes the longer way. Most times and gains of a session have one or two places.
+char* writeShortDecimal(char* out, double value) {
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= 1e-4 && magnitude < quickLimit)) return nullptr;
+    double scale = 1;
+    for (int places = 0; places <= mostQuickPlaces; ++places, scale *= 10) {
+        // An integer below 2^53 over a power of ten is rounded as the decimal that it stands for is read.
+        const auto readsBack = [&](int64_t digits) { return static_cast<double>(digits) / scale == magnitude; };
+        const auto digits = static_cast<int64_t>(std::round(magnitude * scale));
+        const bool nearest = readsBack(digits);
+        if (readsBack(digits - 1) || readsBack(digits + 1)) return nullptr;  // the nearest of several is chosen
+        if (!nearest) continue;
+
+        if (value < 0) *out++ = '-';
+        const auto power = static_cast<int64_t>(scale);
+        out = std::to_chars(out, out + 8, digits / power).ptr;
+        if (places == 0) return std::ranges::copy(std::string_view(".0"), out).out;
+        *out++ = '.';
+        int64_t rest = digits % power;
+        for (char* digit = out + places; digit > out; rest /= 10) *--digit = static_cast<char>('0' + rest % 10);
+        return out + places;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -47,6 +79,7 @@ std::string realText(double value) {
     const auto format = fixed ? std::chars_format::fixed : std::chars_format::scientific;
 
     char buffer[32];
+    if (char* end = fixed ? writeShortDecimal(buffer, value) : nullptr) return std::string(buffer, end);
     std::string text(buffer, std::to_chars(std::begin(buffer), std::end(buffer), value, format).ptr);
     if (fixed && !contains(text, ".")) text += ".0";
     return text;

@@ -60,6 +60,16 @@ size_t lineBreakLength(std::string_view text) {
     }
 }
 
+bool isOneLine(std::string_view text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        // A break starts with one of U+000A to U+000D, or with the first byte of U+0085, U+2028 or U+2029.
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool mayBreak = (byte >= '\n' && byte <= '\r') || byte == 0xC2 || byte == 0xE2;
+        if (mayBreak && lineBreakLength(text.substr(at)) > 0) return false;
+    }
+    return true;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t start = 0;
@@ -75,6 +85,8 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string onOneLine(std::string_view text) { return joined(splitLines(text), " "); }
+std::string onOneLine(std::string_view text) {
+    return isOneLine(text) ? std::string(text) : joined(splitLines(text), " ");
+}
 
 }  // namespace quorvel

@@ -48,6 +48,9 @@ std::string asciiUppercased(std::string_view text);
 /// or U+2029.
 size_t lineBreakLength(std::string_view text);
 
+/// Whether the text has none of those breaks.
+bool isOneLine(std::string_view text);
+
 /// The lines between those breaks, empty ones included.
 std::vector<std::string_view> splitLines(std::string_view text);
 

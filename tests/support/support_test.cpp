@@ -1,9 +1,12 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <thread>
 
 #include "support/base64.hpp"
@@ -57,6 +60,34 @@ TEST(Numbers, TextsAreFixedFromATenThousandthUp) {
     EXPECT_FALSE(parseInteger("9223372036854775808"));
 }
 
+TEST(Numbers, FixedTextsAreTheShortestThatReadBack) {
+    const auto shortest = [](double value) {
+        char buffer[32];
+        std::string text(buffer, std::to_chars(buffer, std::end(buffer), value, std::chars_format::fixed).ptr);
+        return contains(text, ".") ? text : text + ".0";
+    };
+    // Times and gains of few places, their neighbours, and values of all places, on both sides of zero.
+    std::vector<double> values;
+    std::mt19937_64 random(24);
+    for (int i = 0; i < 20000; ++i) {
+        const auto places = static_cast<int>(random() % 12);
+        const double value = static_cast<double>(random() % 2'000'000'000'000) / std::pow(10.0, places);
+        for (const double each : {value, std::nextafter(value, 0.0), std::nextafter(value, HUGE_VAL),
+                                  static_cast<double>(random() % 100'000'000) / 48000, value * 1e-6}) {
+            values.push_back(each);
+            values.push_back(-each);
+        }
+    }
+    for (const double value : {0.0001, 0.30000000000000004, 999999.9999999999, 1e6 - 0.5, 0x1p-13, 524287.5}) {
+        values.push_back(value);
+    }
+    for (const double value : values) {
+        const double magnitude = std::abs(value);
+        if (magnitude < 1e-4 || magnitude >= 1e16) continue;
+        ASSERT_EQ(realText(value), shortest(value)) << fmt::format("{:a}", value);
+    }
+}
+
 TEST(Numbers, RealsBecomeIntegersWithoutOverflow) {
     EXPECT_EQ(checkedRound(-2.5), -3);
     EXPECT_FALSE(checkedRound(0x1p63));
@@ -71,6 +102,7 @@ TEST(Text, OnlyStrictUTF8IsValidAndNoCharacterIsCut) {
     EXPECT_EQ(truncatedUTF8("aé", 2), "a");
     EXPECT_EQ(lowercased(composed("E\u0301T")), "ét");
     EXPECT_EQ(onOneLine("a\r\nb\u2028c\n"), "a b c ");
+    EXPECT_EQ(onOneLine("5\u00B0 \u2014 \u0085"), "5\u00B0 \u2014  ");
 }
 
 TEST(Paths, NamesFromSessionsStayInsideTheirFolder) {

@@ -46,6 +46,13 @@ ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header)
     return session;
 }
 
+/// What the reading stages found, before the tracks are built from it.
+struct ReadSession {
+    ZelSession session;
+    PTTrackRecords records;
+    std::vector<std::string> leftBehind;
+};
+
 /// One run of the reading stages.
 class Import {
 public:
@@ -58,7 +65,7 @@ public:
           allowance_(parser),
           session_(sessionWithSettings(info_, readHeaderInfo(parser))) {}
 
-    ImportedSession run() && {
+    ReadSession run() && {
         report("Finding tracks...");
         tracks_ = readTracks(parser_);
         findSources();
@@ -69,8 +76,7 @@ public:
         findRouting();
         findVideo();
         report("Building session...");
-        session_.tracks = buildZelTracks(std::move(records_));
-        return {std::move(session_), std::move(leftBehind_)};
+        return {std::move(session_), std::move(records_), std::move(leftBehind_)};
     }
 
 private:
@@ -177,9 +183,14 @@ private:
     std::vector<std::string> leftBehind_;
 };
 
-ImportedSession importSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
+ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
     requireWholeSession(parser);
     return Import(parser, std::move(folders), progress).run();
+}
+
+ImportedSession built(ReadSession read) {
+    read.session.tracks = buildZelTracks(std::move(read.records));
+    return {std::move(read.session), std::move(read.leftBehind)};
 }
 
 }  // namespace
@@ -188,9 +199,11 @@ ImportedSession importPTXSessionTelling(const std::string& path, const std::opti
                                         const ProgressCallback& progress) {
     if (progress) progress("Loading PTX file...");
     const std::string folder = parentPath(absolutePath(path));
-    return importSession(PTXParser::open(path),
-                         {audioFolder.value_or(joinPath(folder, "Audio Files")), joinPath(folder, "Video Files")},
-                         progress);
+    // The file and what was read from it are freed before the tracks are built, which take as much memory again.
+    ReadSession read =
+        readSession(PTXParser::open(path),
+                    {audioFolder.value_or(joinPath(folder, "Audio Files")), joinPath(folder, "Video Files")}, progress);
+    return built(std::move(read));
 }
 
 ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
@@ -200,7 +213,7 @@ ZelSession importPTXSession(const std::string& path, const std::optional<std::st
 
 ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
                             const ProgressCallback& progress) {
-    return importSession(parser, {audioFolder}, progress).session;
+    return built(readSession(parser, {audioFolder}, progress)).session;
 }
 
 }  // namespace quorvel::ptx::read

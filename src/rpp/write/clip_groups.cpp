@@ -43,6 +43,7 @@ std::vector<ClipGroup> splitBySource(const ClipGroup& group) {
 void splitUnjoinedGroups(TrackEntry& entry) {
     const int64_t channels = channelCount(ownFormat(*entry.track));
     std::vector<ClipGroup> items;
+    items.reserve(entry.items.size());
     size_t unplaced = 0;
     for (ClipGroup& group : entry.items) {
         if (group.source != ClipGroup::Source::own || group.members.size() == 1) {

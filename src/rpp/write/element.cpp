@@ -16,17 +16,30 @@ namespace {
 constexpr size_t indentWidth = 2;
 constexpr std::string_view quoteCharacters = "\"'`";
 
+/// Appends the text as `quoteToken` gives it. Most texts are one line already, and are copied but once.
+void appendToken(std::string& out, std::string_view text) {
+    std::string joinedLines;
+    if (!isOneLine(text)) text = joinedLines = onOneLine(text);
+    const bool isBare = !text.empty() && std::ranges::none_of(text, [](char c) { return c == ' ' || c == '\t'; }) &&
+                        quoteCharacters.find(text.front()) == std::string_view::npos;
+    if (isBare) {
+        out += text;
+        return;
+    }
+    const char quote = !contains(text, "\"") ? '"' : !contains(text, "'") ? '\'' : '`';
+    const size_t opening = out.size();
+    out += quote;
+    out += text;
+    if (quote == '`') std::replace(out.begin() + static_cast<ptrdiff_t>(opening) + 1, out.end(), '`', '\'');
+    out += quote;
+}
+
 }  // namespace
 
 std::string quoteToken(std::string_view text) {
-    std::string token = onOneLine(text);
-    const bool isBare = !token.empty() && token.find_first_of(" \t") == std::string::npos &&
-                        quoteCharacters.find(token.front()) == std::string_view::npos;
-    if (isBare) return token;
-
-    const char quote = !contains(token, "\"") ? '"' : !contains(token, "'") ? '\'' : '`';
-    if (quote == '`') std::ranges::replace(token, '`', '\'');
-    return quote + token + quote;
+    std::string token;
+    appendToken(token, text);
+    return token;
 }
 
 std::string makeGUID() { return "{" + makeUUIDText() + "}"; }
@@ -45,31 +58,42 @@ void RPPText::beginLine(size_t depth) {
     text_.append(depth * indentWidth, ' ');
 }
 
-void RPPText::append(Verbatim value) { text_ += onOneLine(value.text); }
+void RPPText::append(Verbatim value) {
+    text_ += ' ';
+    if (isOneLine(value.text)) {
+        text_ += value.text;
+    } else {
+        text_ += onOneLine(value.text);
+    }
+}
 
-void RPPText::append(std::string_view token) { text_ += quoteToken(token); }
+void RPPText::append(std::string_view token) {
+    text_ += ' ';
+    appendToken(text_, token);
+}
 
 void RPPText::append(std::span<const std::string> tokens) {
-    for (const std::string& token : tokens) {
-        if (&token != tokens.data()) text_ += ' ';
-        append(token);
-    }
+    if (tokens.empty()) text_ += ' ';
+    for (const std::string& token : tokens) append(token);
 }
 
 void RPPText::append(double value) {
     // Whole numbers are written as "%g" writes them, which below a million is their plain digits.
     if (value != std::trunc(value) || std::abs(value) >= 1e15) {
+        text_ += ' ';
         text_ += realText(value);
     } else if (value < 1e6 && !std::signbit(value)) {
         appendInteger(saturatingTruncate(value));
     } else {
+        text_ += ' ';
         text_ += fmt::format("{:g}", value);
     }
 }
 
 void RPPText::appendInteger(int64_t value) {
-    char digits[24];
-    text_.append(digits, static_cast<size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits));
+    char text[25];
+    text[0] = ' ';
+    text_.append(text, static_cast<size_t>(std::to_chars(text + 1, std::end(text), value).ptr - text));
 }
 
 void RPPElement::addRawLine(std::string_view line) const { add(onOneLine(line)); }

@@ -30,6 +30,8 @@ private:
 
     void closeChunksDeeperThan(size_t depth);
     void beginLine(size_t depth);
+
+    // Each writes a blank, then the value.
     void append(Verbatim value);
     void append(std::string_view token);
     void append(std::span<const std::string> tokens);
@@ -73,7 +75,7 @@ private:
     template <typename... Values>
     void finishLine(std::string_view key, const Values&... values) const {
         text_->text_ += key;
-        ((text_->text_ += ' ', text_->append(values)), ...);
+        (text_->append(values), ...);
         text_->text_ += '\n';
     }
 
