@@ -5,6 +5,7 @@
 
 #include "platform/random.hpp"
 #include "support/error.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::ptx {
 namespace {
@@ -81,21 +82,33 @@ void AudioRegions::addTo(ImageEdits& edits) && {
 }
 
 void AudioRegions::writeInto(Bytes& image, size_t at) {
-    const size_t end = at + size_;
-    for (Planned& region : regions_) {
-        region.entry.name = std::string_view(names_).substr(region.nameStart, region.nameLength);
-        withRegion(region, [&](const auto& block) {
-            if (at + partSize(block) > end) throw Error("The regions outgrew the room planned for them");
-            writePart(image, at, block);
-        });
+    // In runs, each on a thread of its own from the place that the sizes of the regions in front of it give.
+    constexpr size_t runLength = 4096;
+    std::vector<size_t> runStarts;
+    for (size_t index = 0; index < regions_.size(); at += regions_[index++].size) {
+        if (index % runLength == 0) runStarts.push_back(at);
     }
-    if (at != end) throw Error("The regions fell short of the room planned for them");
+    parallelFor(runStarts.size(), [&](size_t run) {
+        const size_t end = std::min(regions_.size(), (run + 1) * runLength);
+        for (size_t index = run * runLength, place = runStarts[run]; index < end; place += regions_[index++].size) {
+            write(image, place, regions_[index]);
+        }
+    });
+}
+
+void AudioRegions::write(Bytes& image, size_t at, Planned& region) const {
+    region.entry.name = std::string_view(names_).substr(region.nameStart, region.nameLength);
+    withRegion(region, [&](const auto& block) {
+        if (partSize(block) != region.size) throw Error("A region does not fit the room planned for it");
+        writePart(image, at, block);
+    });
 }
 
 int64_t AudioRegions::add(RegionEntry entry, RegionSource source) {
     entry.identifier = makeUUID();
     Planned region{entry, names_.size(), entry.name.size(), source, list_.read(listCount).value() + addedCount()};
-    size_ += withRegion(region, [](const auto& block) { return partSize(block); });
+    region.size = withRegion(region, [](const auto& block) { return partSize(block); });
+    size_ += region.size;
     names_.append(entry.name);
     region.entry.name = {};
     regions_.push_back(region);

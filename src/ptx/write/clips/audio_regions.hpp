@@ -45,12 +45,14 @@ private:
         size_t nameLength = 0;
         RegionSource source;
         int64_t index = 0;
+        size_t size = 0;  ///< Of its block.
     };
 
     int64_t add(RegionEntry entry, RegionSource source);
 
     /// Writes the blocks of the regions at `at`, where there is room for them.
     void writeInto(Bytes& image, size_t at);
+    void write(Bytes& image, size_t at, Planned& region) const;
 
     /// Calls `use` with the block of a region as a part.
     template <typename Use>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
+
 #include "model/color.hpp"
 #include "ptx/format/block_builder.hpp"
 
@@ -14,7 +17,10 @@ struct SizedValue {
     size_t leastWidth = 0;
 
     /// Throws an `Error` for a value that is negative or needs more.
-    size_t width() const;
+    size_t width() const {
+        const size_t bits = std::bit_width(static_cast<uint64_t>(narrow<Uint40>(value, "length or position")));
+        return std::max(leastWidth, (bits + 7) / 8);
+    }
 };
 inline size_t partSize(const SizedValue& part) { return part.width(); }
 void writePart(Bytes& out, size_t& at, const SizedValue& part);
