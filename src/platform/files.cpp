@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -40,7 +41,10 @@ void forEachEntry(const std::string& folder, Visit visit) {
 template <typename Buffer>
 Buffer readWhole(const std::string& path) {
     const InputFile file(path);
-    Buffer content(file.size(), 0);
+    Buffer content;
+    content.reserve(file.size());
+    fillPagesAhead(content.data(), file.size());
+    content.resize(file.size());
     file.readExactly(0, {reinterpret_cast<uint8_t*>(content.data()), content.size()});
     return content;
 }

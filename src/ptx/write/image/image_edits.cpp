@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/memory.hpp"
 #include "ptx/write/feature_writer_error.hpp"
 #include "ptx/write/image/registry.hpp"
 #include "ptx/write/image/registry_index.hpp"
@@ -146,6 +147,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
         // written into it from front to back, each byte once.
         Bytes grown;
         grown.reserve(2 * newSize);
+        fillPagesAhead(grown.data(), newSize);
         size_t kept = 0;
         for (const Edit& edit : edits_) {
             grown.insert(grown.end(), image.begin() + kept, image.begin() + edit.begin);

@@ -1,0 +1,39 @@
+#include "platform/memory.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "support/parallel.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr size_t leastFilledAhead = size_t{16} << 20;
+constexpr size_t leastShare = size_t{4} << 20;
+
+}  // namespace
+
+void fillPagesAhead(void* start, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    if (size < leastFilledAhead) return;
+    const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<uintptr_t>(start) + size) / pageSize * pageSize;
+    const size_t pages = (end - first) / pageSize;
+    const size_t shares = std::max<size_t>(1, size / leastShare);
+    parallelFor(shares, [&](size_t share) {
+        const size_t from = pages * share / shares;
+        const size_t to = pages * (share + 1) / shares;
+        // A system that cannot fills the pages on first touch, as it would have.
+        ::madvise(reinterpret_cast<void*>(first + from * pageSize), (to - from) * pageSize, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace quorvel {
+
+/// Has the system fill in the pages of the `size` bytes at `start` now, side by side on several threads. Otherwise it
+/// fills each page when it is first touched, one after another on the thread that touches it, which for a block of
+/// many megabytes costs several times as long. For a large block that is about to be filled; a small one, or a system
+/// that cannot, is left as it is.
+void fillPagesAhead(void* start, size_t size);
+
+}  // namespace quorvel
