@@ -14,18 +14,21 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
     return path;
 }
 
-/// Where the extension's dot stands in a path without trailing slashes.
+/// Where the extension's dot stands in a path without trailing slashes: the last dot of its last component, which
+/// neither starts nor ends it.
 size_t extensionDot(std::string_view path) {
-    const size_t nameStart = path.rfind('/') + 1;
     const size_t dot = path.rfind('.');
-    return dot != npos && dot > nameStart && dot + 1 < path.size() ? dot : npos;
+    const bool isInside = dot != npos && dot > 0 && dot + 1 < path.size() && path[dot - 1] != '/';
+    return isInside && path.find('/', dot) == npos ? dot : npos;
 }
 
 }  // namespace
 
-std::string lastPathComponent(std::string_view path) {
+std::string lastPathComponent(std::string_view path) { return std::string(lastComponentIn(path)); }
+
+std::string_view lastComponentIn(std::string_view path) {
     path = withoutTrailingSlashes(path);
-    return std::string(path == "/" ? path : path.substr(path.rfind('/') + 1));
+    return path == "/" ? path : path.substr(path.rfind('/') + 1);
 }
 
 std::string parentPath(std::string_view path) {
@@ -33,10 +36,12 @@ std::string parentPath(std::string_view path) {
     return std::string(withoutTrailingSlashes(path.substr(0, path.rfind('/') + 1)));
 }
 
-std::string pathExtension(std::string_view path) {
+std::string pathExtension(std::string_view path) { return std::string(extensionIn(path)); }
+
+std::string_view extensionIn(std::string_view path) {
     path = withoutTrailingSlashes(path);
     const size_t dot = extensionDot(path);
-    return dot == npos ? std::string() : std::string(path.substr(dot + 1));
+    return dot == npos ? std::string_view() : path.substr(dot + 1);
 }
 
 std::string lowercaseExtension(std::string_view path) { return asciiLowercased(pathExtension(path)); }

@@ -12,11 +12,17 @@ constexpr bool isAbsolutePath(std::string_view path) { return path.starts_with('
 /// "c.wav" for "/a/b/c.wav", "b" for "/a/b/", "/" for "/".
 std::string lastPathComponent(std::string_view path);
 
+/// `lastPathComponent` as a view into `path`.
+std::string_view lastComponentIn(std::string_view path);
+
 /// "/a/b" for "/a/b/c.wav", "/" for "/a", nothing for "c.wav".
 std::string parentPath(std::string_view path);
 
 /// "WAV" for "/a/c.L.WAV"; nothing for "c" and ".hidden".
 std::string pathExtension(std::string_view path);
+
+/// `pathExtension` as a view into `path`.
+std::string_view extensionIn(std::string_view path);
 
 /// `pathExtension` in lower case.
 std::string lowercaseExtension(std::string_view path);

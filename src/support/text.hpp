@@ -44,6 +44,22 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 std::string asciiLowercased(std::string_view text);
 std::string asciiUppercased(std::string_view text);
 
+constexpr char lowercasedASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Whether two texts are the same but for the case of ASCII letters.
+constexpr bool equalsIgnoringASCIICase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (lowercasedASCII(left[i]) != lowercasedASCII(right[i])) return false;
+    }
+    return true;
+}
+
+/// Whether `text` ends with `ending`, but for the case of ASCII letters.
+constexpr bool endsWithIgnoringASCIICase(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && equalsIgnoringASCIICase(text.substr(text.size() - ending.size()), ending);
+}
+
 /// The length in bytes of the line break that `text` starts with, else 0: CR LF, U+000A to U+000D, U+0085, U+2028
 /// or U+2029.
 size_t lineBreakLength(std::string_view text);

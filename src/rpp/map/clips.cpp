@@ -83,14 +83,14 @@ void reportKeptTake(Mapping& mapping, const RPPItem& item, const Subject& subjec
                                            : "— active take kept (Takes → Playlists disabled in the filter)"));
 }
 
-/// A clip that has only its place; empty when the item's numbers are out of range.
-std::optional<ZelNestedClip> placeClip(Mapping& mapping, const RPPItem& item, const Subject& subject) {
+/// Gives a new clip its place; false when the item's numbers are out of range.
+bool placeClip(Mapping& mapping, const RPPItem& item, const Subject& subject, ZelNestedClip& clip) {
     const auto start = mapping.time.samples(item.position);
     const auto length = mapping.time.samples(item.length);
     const auto offset = mapping.time.samples(item.startOffset);
     const auto end = mapping.time.samples(item.position + item.length);
     if (!start || !length || !offset || !end || !std::isfinite(item.volume + item.pan + item.playRate + item.pitch)) {
-        return std::nullopt;
+        return false;
     }
     if (*offset <= -leastSourceOffset) {
         mapping.report.addWarning("Start offset", subject,
@@ -98,10 +98,11 @@ std::optional<ZelNestedClip> placeClip(Mapping& mapping, const RPPItem& item, co
                                               "it plays that much early; trim or glue the item in Reaper.",
                                               -item.startOffset));
     }
-    ZelNestedClip clip{.start = std::max<int64_t>(*start, 0), .sourceIn = *offset < leastSourceOffset ? 0 : *offset};
+    clip.start = std::max<int64_t>(*start, 0);
+    clip.sourceIn = *offset < leastSourceOffset ? 0 : *offset;
     // Both edges are rounded where they lie, so that items that meet in the project meet in samples too.
     clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
-    return clip;
+    return true;
 }
 
 /// The frames that an offline video file must at least have for the item to play.
@@ -114,13 +115,14 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
 /// plays as many as its track, unless the file's name says it is one side of a pair.
 int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const ZelTrack& destination) {
     if (const auto pick = channelPickOfMode(item.channelMode)) return saturatingAdd(pick->first, pick->count);
-    return namesOneSide(lastPathComponent(path)) ? 1 : channelCount(destination.format);
+    return namesOneSide(lastComponentIn(path)) ? 1 : channelCount(destination.format);
 }
 
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    return mapping.pool.add(source, source.channels.value_or(guessedChannelCount(item, source.path, destination)),
+    return mapping.pool.add(source,
+                            source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 
@@ -176,15 +178,29 @@ void applyGain(const RPPItem& item, const TimeBase& time, ZelNestedClip& clip) {
     clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
 }
 
+/// Whether the item plays a file that a session can hold; one that it cannot is reported.
+bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const std::string& trackName) {
+    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
+    const std::string_view fileName = lastComponentIn(item.file);
+    const bool isNamelessAudio = item.hasAudioSource && !hasExtension(fileName);
+    if (isAudioPath(item.file) || isNamelessAudio || isVideoPath(item.file)) return true;
+    reportSkippedItem(
+        mapping, trackName, item,
+        fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper", fileName));
+    return false;
+}
+
 }  // namespace
 
 std::string mediaBaseName(const RPPItem& item) {
-    std::string name = item.name.empty() ? lastPathComponent(item.file) : item.name;
-    const std::string lowercase = asciiLowercased(name);
+    std::string_view name = item.name.empty() ? lastComponentIn(item.file) : std::string_view(item.name);
+    // One ending goes at most: "a.mp3.wav" is called "a.mp3".
     for (const std::string_view ending : {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"}) {
-        if (lowercase.ends_with(ending)) name.resize(name.size() - ending.size());
+        if (!endsWithIgnoringASCIICase(name, ending)) continue;
+        name.remove_suffix(ending.size());
+        break;
     }
-    return name;
+    return std::string(name);
 }
 
 void reportSkippedItem(Mapping& mapping, const std::string& trackName, const RPPItem& item, std::string reason) {
@@ -214,18 +230,13 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     reportDroppedPlayback(mapping.report, item, subject, isVideo);
     if (item.takeCount() > 1) reportKeptTake(mapping, item, subject);
 
-    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
-    const bool isNamelessAudio = item.hasAudioSource && !hasExtension(lastPathComponent(item.file));
-    if (!isAudioPath(item.file) && !isNamelessAudio && !isVideoPath(item.file)) {
-        reportSkippedItem(mapping, trackName, item,
-                          fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper",
-                                      lastPathComponent(item.file)));
-        return std::nullopt;
-    }
-    auto clip = placeClip(mapping, item, subject);
-    if (!clip) {
+    // Each way out returns this one clip, which is built where the caller takes it.
+    std::optional<ZelNestedClip> clip;
+    if (!playsSupportedFile(mapping, item, trackName)) return clip;
+    if (!placeClip(mapping, item, subject, clip.emplace())) {
         reportItemOutOfRange(mapping, trackName, item);
-        return std::nullopt;
+        clip.reset();
+        return clip;
     }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <queue>
+#include <span>
 
 #include "model/session_spec.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
@@ -43,11 +45,18 @@ ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start,
             .curvature = std::isfinite(fade.curve) ? fade.curve : 0};
 }
 
-/// Removes the clip's fade in that direction and returns it.
-std::optional<ZelFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
+/// What a crossfade takes from a fade that it replaces.
+struct ReplacedFade {
+    int64_t start = 0;
+    bool isSCurve = false;
+    double curvature = 0;
+};
+
+/// Removes the clip's fade in that direction and returns what a crossfade takes from it.
+std::optional<ReplacedFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
     const auto found = std::ranges::find(clip.fades, direction, &ZelFade::direction);
     if (found == clip.fades.end()) return std::nullopt;
-    ZelFade fade = std::move(*found);
+    const ReplacedFade fade{found->start, found->curveSlope == rawText(PTXFadeCurve::sCurve), found->curvature};
     clip.fades.erase(found);
     return fade;
 }
@@ -58,7 +67,7 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
     const auto fadeOut = takeFade(earlier, fadeDirection::out);
     const auto fadeIn = takeFade(later, fadeDirection::in);
     const auto& model = fadeOut ? fadeOut : fadeIn;
-    const bool keepsPower = !model || model->curveSlope == rawText(PTXFadeCurve::sCurve);
+    const bool keepsPower = !model || model->isSCurve;
     const int64_t overlapEnd = earlier.end;
     int64_t start = later.start;
     if (fadeIn && fadeIn->start < later.start && fadeIn->start > earlier.start) {
@@ -79,17 +88,29 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
 /// crossfade.
 class PlayingLayers {
 public:
-    PlayingLayers(Mapping& mapping, const std::string& trackName, const std::vector<ZelNestedClip>& clips)
+    /// Takes the clips that play whole or in their last piece out of `clips`.
+    PlayingLayers(Mapping& mapping, const std::string& trackName, std::vector<ZelNestedClip>& clips)
         : mapping_(mapping), trackName_(trackName), clips_(clips) {
         findPieces();
         overlapForCrossfades();
     }
 
     std::vector<ZelNestedClip> clips() {
+        const PiecesByClip byClip(pieces_, clips_.size());
+        reportHidden(byClip);
+        std::vector<size_t> piecesLeft(clips_.size());
+        for (size_t index = 0; index < clips_.size(); ++index) piecesLeft[index] = byClip.of(index).size();
         std::vector<ZelNestedClip> result;
         result.reserve(pieces_.size());
-        for (const Piece& piece : pieces_) result.push_back(clipOf(piece));
-        reportHidden();
+        for (const Piece& piece : pieces_) {
+            ZelNestedClip& clip = clips_[piece.clip];
+            if (--piecesLeft[piece.clip] == 0) {
+                result.push_back(std::move(clip));
+            } else {
+                result.push_back(clip);
+            }
+            cutToPiece(piece, result.back());
+        }
         return result;
     }
 
@@ -143,11 +164,31 @@ private:
         }
     }
 
-    ZelNestedClip clipOf(const Piece& piece) const {
-        ZelNestedClip clip = clips_[piece.clip];
+    /// The pieces of each clip, in time.
+    class PiecesByClip {
+    public:
+        PiecesByClip(const std::vector<Piece>& pieces, size_t clipCount) : firsts_(clipCount + 1) {
+            for (const Piece& piece : pieces) ++firsts_[piece.clip + 1];
+            std::partial_sum(firsts_.begin(), firsts_.end(), firsts_.begin());
+            std::vector<size_t> next(firsts_.begin(), firsts_.end() - 1);
+            pieces_.resize(pieces.size());
+            for (const Piece& piece : pieces) pieces_[next[piece.clip]++] = &piece;
+        }
+
+        std::span<const Piece* const> of(size_t clip) const {
+            return std::span(pieces_).subspan(firsts_[clip], firsts_[clip + 1] - firsts_[clip]);
+        }
+
+    private:
+        std::vector<size_t> firsts_;  ///< Where the pieces of each clip begin in `pieces_`, and where they end.
+        std::vector<const Piece*> pieces_;
+    };
+
+    /// Leaves of `clip`, the piece's clip, the stretch that the piece plays.
+    void cutToPiece(const Piece& piece, ZelNestedClip& clip) const {
         const bool keepsStart = piece.from == clip.start;
         const bool keepsEnd = piece.to == clip.end;
-        if (keepsStart && keepsEnd) return clip;
+        if (keepsStart && keepsEnd) return;
         const int64_t skipped = piece.from - clip.start;
         const auto cut = [&](ZelNestedClip& part) {
             part.sourceIn = saturatingAdd(part.sourceIn, skipped);
@@ -170,20 +211,17 @@ private:
             room -= fade.duration;
         }
         std::erase_if(clip.fades, [](const ZelFade& fade) { return fade.duration <= 0; });
-        return clip;
     }
 
     /// Names each stretch of a clip that does not play, and the clip on top of it.
-    void reportHidden() const {
-        std::vector<std::vector<const Piece*>> piecesOf(clips_.size());
-        for (const Piece& piece : pieces_) piecesOf[piece.clip].push_back(&piece);
+    void reportHidden(const PiecesByClip& piecesOf) const {
         const double rate = static_cast<double>(mapping_.time.sampleRate());
+        const auto nameOf = [](const ZelNestedClip& clip) { return clip.name.value_or(clip.sourceFile.value_or("")); };
         for (size_t index = 0; index < clips_.size(); ++index) {
             const ZelNestedClip& clip = clips_[index];
-            const std::string name = clip.name.value_or(clip.sourceFile.value_or(""));
             if (clip.end <= clip.start) {
                 mapping_.report.addWarning(
-                    "Item skipped", {trackName_, name, static_cast<double>(clip.start) / rate},
+                    "Item skipped", {trackName_, nameOf(clip), static_cast<double>(clip.start) / rate},
                     "Item dropped — it is shorter than one sample, and a Pro Tools clip cannot be");
                 continue;
             }
@@ -199,17 +237,15 @@ private:
                 auto top =
                     std::find_if(first, std::max(first, last), [&](const Piece& piece) { return piece.clip != index; });
                 if (top == std::max(first, last)) top = pieces_.end();
-                const std::string over =
-                    top == pieces_.end() ? std::string()
-                                         : clips_[top->clip].name.value_or(clips_[top->clip].sourceFile.value_or(""));
+                const std::string over = top == pieces_.end() ? std::string() : nameOf(clips_[top->clip]);
                 mapping_.report.addWarning(
-                    "Hidden audio", {trackName_, name, static_cast<double>(at) / rate},
+                    "Hidden audio", {trackName_, nameOf(clip), static_cast<double>(at) / rate},
                     fmt::format("{:.3f}s of the item lie under '{}' and are dropped — a Pro Tools playlist plays one "
                                 "clip at a time, where REAPER plays both; move one of them to a track of its own in "
                                 "Reaper",
                                 static_cast<double>(until - at) / rate, over));
             };
-            for (const Piece* piece : piecesOf[index]) {
+            for (const Piece* piece : piecesOf.of(index)) {
                 hide(piece->from);
                 at = std::max(at, piece->to);
             }
@@ -219,7 +255,7 @@ private:
 
     Mapping& mapping_;
     const std::string& trackName_;
-    const std::vector<ZelNestedClip>& clips_;
+    std::vector<ZelNestedClip>& clips_;
     std::vector<Piece> pieces_;
 };
 
@@ -248,6 +284,7 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
     int64_t outSamples = out > 0 ? std::max<int64_t>(samples(out), 1) : 0;
     // Rounded apart, two fades that were kept from meeting could touch again.
     if (inSamples > 0 && outSamples > 0) outSamples = std::min(outSamples, clip.end - clip.start - inSamples - 1);
+    clip.fades.reserve(clip.fades.size() + (inSamples > 0 ? 1 : 0) + (outSamples > 0 ? 1 : 0));
     if (inSamples > 0) clip.fades.push_back(makeFade(item.fadeIn, fadeDirection::in, clip.start, inSamples));
     if (outSamples > 0) clip.fades.push_back(makeFade(item.fadeOut, fadeDirection::out, clip.end, outSamples));
 }

@@ -119,6 +119,8 @@ public:
           layers_(splits.size()) {}
 
     void placeAll() {
+        // Nearly every clip of a track that is not split by format plays.
+        if (splits_.size() == 1) splits_.front().clips.reserve(source_.items.size());
         for (const RPPItem& item : source_.items) {
             if (item.file.empty() && !item.isMIDI && !hasAudioTakes(item)) {
                 reportSkippedItem(mapping_, name_, item,

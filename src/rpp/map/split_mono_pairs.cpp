@@ -1,6 +1,7 @@
 #include "rpp/map/split_mono_pairs.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
@@ -10,14 +11,33 @@ namespace quorvel::rpp::map {
 namespace {
 
 /// The name of a file without an audio extension.
-std::string nameOf(std::string_view file) { return isAudioPath(file) ? fileStem(file) : std::string(file); }
+std::string_view nameOf(std::string_view file) {
+    if (!isAudioPath(file)) return file;
+    const std::string_view name = lastComponentIn(file);
+    return name.substr(0, name.size() - extensionIn(name).size() - 1);
+}
 
 /// "Vox" when `file` is the side of "Vox" that has this suffix.
-std::optional<std::string> recordingOf(const std::optional<std::string>& file, std::string_view suffix) {
-    if (!file) return std::nullopt;
-    const std::string name = nameOf(*file);
+std::optional<std::string_view> recordingOf(std::string_view file, std::string_view suffix) {
+    const std::string_view name = nameOf(file);
     if (!name.ends_with(suffix) || name.size() == suffix.size()) return std::nullopt;
     return name.substr(0, name.size() - suffix.size());
+}
+
+std::optional<std::string_view> recordingOf(const ZelNestedClip& clip, std::string_view suffix) {
+    return clip.sourceFile ? recordingOf(*clip.sourceFile, suffix) : std::nullopt;
+}
+
+/// Orders clips by start, those that start together as they came; a list in order, as most are, stays untouched.
+void sortByStart(std::vector<ZelNestedClip>& clips) {
+    if (std::ranges::is_sorted(clips, {}, &ZelNestedClip::start)) return;
+    std::vector<size_t> order(clips.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, {}, [&](size_t index) { return clips[index].start; });
+    std::vector<ZelNestedClip> sorted;
+    sorted.reserve(clips.size());
+    for (const size_t index : order) sorted.push_back(std::move(clips[index]));
+    clips = std::move(sorted);
 }
 
 /// Whether the clip plays its file's first channel, alone or as a file of one channel.
@@ -36,23 +56,23 @@ bool playAlike(const ZelNestedClip& left, const ZelNestedClip& right) {
 }  // namespace
 
 bool namesOneSide(std::string_view file) {
-    const std::vector<std::string> sides = splitMonoSuffixes(2);
-    return std::ranges::any_of(
-        sides, [&](const std::string& suffix) { return recordingOf(std::string(file), suffix).has_value(); });
+    static const std::vector<std::string> sides = splitMonoSuffixes(2);
+    return std::ranges::any_of(sides, [&](const std::string& suffix) { return recordingOf(file, suffix).has_value(); });
 }
 
 std::vector<ZelNestedClip> joiningSplitMonoPairs(std::vector<ZelNestedClip> clips) {
     const std::vector<std::string> sides = splitMonoSuffixes(2);
-    std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
+    sortByStart(clips);
     std::vector<bool> joined(clips.size());
     size_t first = 0;  // of the clips that start with this one
     for (size_t i = 0; i < clips.size(); ++i) {
         if (clips[i].start != clips[first].start) first = i;
-        const auto recording = recordingOf(clips[i].sourceFile, sides[0]);
-        if (joined[i] || !recording || clips[i].clipPan != -1) continue;
+        if (joined[i] || clips[i].clipPan != -1) continue;
+        const auto recording = recordingOf(clips[i], sides[0]);
+        if (!recording) continue;
         for (size_t j = first; j < clips.size() && clips[j].start == clips[i].start; ++j) {
-            const bool isOtherSide = !joined[j] && j != i && clips[j].clipPan == 1 &&
-                                     recordingOf(clips[j].sourceFile, sides[1]) == recording;
+            const bool isOtherSide =
+                !joined[j] && j != i && clips[j].clipPan == 1 && recordingOf(clips[j], sides[1]) == recording;
             if (!isOtherSide || !playAlike(clips[i], clips[j])) continue;
             joined[j] = true;
             clips[i].clipPan = 0;

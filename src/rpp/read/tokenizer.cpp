@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp {
 namespace {
@@ -47,6 +48,35 @@ std::optional<Number> parseHex(std::string_view token, bool hasPrefix, Base base
     Number value{};
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value, base);
     if (error != std::errc{} || end != token.data() + token.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+/// A token of digits, with a sign and a fraction or without, as most numbers of a project are, whose digits a double
+/// holds exactly and whose fraction has no more digits than a double holds powers of ten exactly. The quotient of
+/// those two is rounded once, to the double nearest the decimal, as a full conversion rounds it. Empty for any other
+/// token, which takes the full conversion.
+std::optional<double> parsePlainDecimal(std::string_view token) {
+    constexpr uint64_t exactDigits = uint64_t{1} << 53;
+    constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = token.starts_with('-');
+    if (negative) token.remove_prefix(1);
+    const size_t dot = token.find('.');
+    const std::string_view whole = token.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) ||
+        fraction.size() >= exactPowersOfTen.size()) {
+        return std::nullopt;
+    }
+    uint64_t digits = 0;
+    for (const std::string_view part : {whole, fraction}) {
+        for (const char c : part) {
+            if (!isDigit(c) || digits > (exactDigits - 9) / 10) return std::nullopt;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        }
+    }
+    const double value = static_cast<double>(digits) / exactPowersOfTen[fraction.size()];
     return negative ? -value : value;
 }
 
@@ -105,6 +135,7 @@ std::string_view trimmedSpaces(std::string_view text) {
 }
 
 std::optional<double> parseDouble(std::string_view token) {
+    if (const auto plain = parsePlainDecimal(token)) return plain;
     const auto decimal = parseReal(token);
     return decimal ? decimal : parseHex<double>(token, true, std::chars_format::hex);
 }

@@ -1,9 +1,13 @@
+#include <bit>
+#include <random>
+
 #include "platform/atomic_file.hpp"
 #include "rpp/read/chunks.hpp"
 #include "rpp/read/media_path.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "rpp/read/project.hpp"
 #include "rpp/read/tracks_ahead.hpp"
+#include "support/numbers.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 
@@ -32,6 +36,33 @@ TEST(Tokenizer, QuotesOpenOnlyAtTheStartOfATokenOrAfterAClosingQuote) {
     EXPECT_EQ(unquote("\""), "\"");
     EXPECT_EQ(trimmedSpaces("\u00A0 é\u3000\t"), "é");
     EXPECT_EQ(parseDouble("-0x1.8p1"), -3);
+}
+
+TEST(Tokenizer, ReadsEveryDecimalAsTheFullConversionDoes) {
+    std::vector<std::string> tokens = {"0",     "-0",  "-0.0", "12",   "1.5", "0.1", "1.",        ".5",       "-",
+                                       "1.2.3", "1e5", "+2.5", "0x10", "inf", "nan", "00012.500", "-0.000001"};
+    // Digits to the edge of what a double holds exactly, and past it; a fraction as long as the powers of ten that a
+    // double holds exactly, and longer.
+    for (const std::string digits : {"9007199254740992", "9007199254740993", "18446744073709551617"}) {
+        tokens.push_back(digits);
+        tokens.push_back("0." + digits);
+        tokens.push_back(digits.substr(0, 7) + "." + digits.substr(7));
+    }
+    tokens.push_back("0." + std::string(22, '3'));
+    tokens.push_back("0." + std::string(23, '3'));
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const auto whole = std::to_string(random() % 100000);
+        const auto fraction = std::to_string(random() >> (random() % 64));
+        tokens.push_back((i % 2 ? "-" : "") + whole + "." + fraction);
+    }
+    for (const std::string& token : tokens) {
+        const auto read = parseDouble(token);
+        const auto full = parseReal(token);
+        if (!full) continue;  // hexadecimal, which only `parseDouble` reads
+        ASSERT_TRUE(read) << token;
+        EXPECT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*full)) << token;
+    }
 }
 
 TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
