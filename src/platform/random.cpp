@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <random>
@@ -17,10 +18,15 @@ ScopedRandomSource::Source replacement;
 /// A session needs identifiers by the ten thousand, so the system is asked for many at a time.
 class SystemRandom {
 public:
+    /// Hands out the stock from its end backwards.
     void fill(MutableByteView buffer) {
-        for (uint8_t& byte : buffer) {
+        while (!buffer.empty()) {
             if (remaining_ == 0) refill();
-            byte = stock_[--remaining_];
+            const size_t count = std::min(buffer.size(), remaining_);
+            const auto end = stock_.begin() + static_cast<std::ptrdiff_t>(remaining_);
+            std::reverse_copy(end - static_cast<std::ptrdiff_t>(count), end, buffer.begin());
+            remaining_ -= count;
+            buffer = buffer.subspan(count);
         }
     }
 
