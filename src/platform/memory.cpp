@@ -19,16 +19,18 @@ constexpr size_t leastShare = size_t{4} << 20;
 void fillPagesAhead(void* start, size_t size) {
 #ifdef MADV_POPULATE_WRITE
     if (size < leastFilledAhead) return;
-    const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) / pageSize * pageSize;
-    const auto end = (reinterpret_cast<uintptr_t>(start) + size) / pageSize * pageSize;
+    const auto pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    char* const block = static_cast<char*>(start);
+    const auto intoPage = [&](const char* place) { return reinterpret_cast<uintptr_t>(place) % pageSize; };
+    char* const first = block + (pageSize - intoPage(block)) % pageSize;
+    const char* const end = block + size - intoPage(block + size);
     const size_t pages = (end - first) / pageSize;
     const size_t shares = std::max<size_t>(1, size / leastShare);
     parallelFor(shares, [&](size_t share) {
         const size_t from = pages * share / shares;
         const size_t to = pages * (share + 1) / shares;
         // A system that cannot fills the pages on first touch, as it would have.
-        ::madvise(reinterpret_cast<void*>(first + from * pageSize), (to - from) * pageSize, MADV_POPULATE_WRITE);
+        ::madvise(first + from * pageSize, (to - from) * pageSize, MADV_POPULATE_WRITE);
     });
 #else
     (void)start;

@@ -13,9 +13,6 @@ namespace {
 constexpr size_t wholeFileLengthWidth = 3;
 constexpr size_t leastStampWidth = 3;
 
-/// The length of a region with a name of some thirty bytes.
-constexpr size_t usualRegionLength = 320;
-
 /// Each whole file gets a time stamp of its own. Nothing depends on its value.
 int64_t wholeFileTimeStamp(int64_t fileIndex) { return (3872 + 4064 * fileIndex) % 65536 * 256; }
 
