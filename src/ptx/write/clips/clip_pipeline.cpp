@@ -29,16 +29,23 @@ Placement placedAt(int64_t position, std::optional<int64_t> tickPosition) {
             .unit = tickPosition ? PositionUnit::ticks : PositionUnit::samples};
 }
 
+void appendListedPlacement(Bytes& list, const Placement& placement) {
+    withPlacement(placement, [&](const auto& block) {
+        appendBlock(list, ContentType::clipPlacementList, 3, block, raw(placement.isFade, 1, 1));
+    });
+}
+
 /// The count and the placements of a channel's playlist.
-Bytes placementList(ChannelEntries entries) {
+Bytes placementList(ChannelEntries& entries) {
     std::ranges::stable_sort(entries, {}, &UnifiedEntry::order);
-    Bytes list = concat(u32(std::ssize(entries)));
-    for (const UnifiedEntry& entry : entries) {
-        const size_t start = openBlock(list, ContentType::clipPlacementList, 3);
-        appendPlacement(list, entry.placement);
-        appendParts(list, raw(entry.placement.isFade, 1, 1));
-        closeBlock(list, start);
-    }
+    Bytes list;
+    appendPart(list, u32(std::ssize(entries)));
+    if (entries.empty()) return list;
+    appendListedPlacement(list, entries.front().placement);
+    // Every placement takes as many bytes as the first.
+    const size_t each = list.size() - Stored<uint32_t>::width;
+    list.reserve(list.size() + (entries.size() - 1) * each);
+    for (const UnifiedEntry& entry : std::span(entries).subspan(1)) appendListedPlacement(list, entry.placement);
     return list;
 }
 
@@ -87,6 +94,7 @@ private:
     void addPlaylist(PlannedPlaylist playlist) {
         const std::vector<PlacedFade> fades = layOutFades(playlist, tempo_);
         std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
+        for (ChannelEntries& entries : channels) entries.reserve(playlist.clips.size() + fades.size());
         for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
             for (const ClipOp& op : collectClipOps(playlist, channel)) {
                 addClips(channels[channel], op, playlist.channelSuffixes[channel]);
@@ -96,8 +104,7 @@ private:
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
-            edits_.splice(target, target.text(0).value().end, listCount.end(),
-                          placementList(std::move(channels[channel])));
+            edits_.splice(target, target.text(0).value().end, listCount.end(), placementList(channels[channel]));
         }
     }
 
@@ -137,10 +144,11 @@ private:
         Placement placement = placedAt(position, tickPosition);
         placement.isFade = true;
 
-        const Bytes settings = makeFadeSettingsEntry(fade, placed.offset);
+        settings_.clear();
+        appendFadeSettingsEntry(settings_, fade, placed.offset);
         const auto rank = position == clip.extent.start ? UnifiedEntry::leadingFade : UnifiedEntry::trailingFade;
         for (int64_t channel = 0; channel < std::ssize(channels) && reachesChannel(clip.spec, channel); ++channel) {
-            placement.index = fades_.add(settings);
+            placement.index = fades_.add(settings_);
             channels[channel].push_back({{clip.extent.start, rank}, placement});
         }
     }
@@ -150,6 +158,7 @@ private:
     std::unordered_map<std::string_view, std::vector<Block>> channelsByName_;
     AudioRegions regions_;
     Members fades_;
+    Bytes settings_;  ///< The entry of the fade being added, for each channel that it reaches.
     Members gains_;
     ImageEdits edits_;
 };
