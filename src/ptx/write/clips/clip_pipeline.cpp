@@ -35,9 +35,19 @@ void appendListedPlacement(Bytes& list, const Placement& placement) {
     });
 }
 
-/// The count and the placements of a channel's playlist.
-Bytes placementList(ChannelEntries& entries) {
-    std::ranges::stable_sort(entries, {}, &UnifiedEntry::order);
+/// Sorts the entries as a stable sort would, given the channel's clips and then its fades. These mostly come in order
+/// already, so each run is sorted only when it is not, and then the two are merged.
+void sortEntries(ChannelEntries& entries, size_t clipCount) {
+    const auto byOrder = [](const UnifiedEntry& left, const UnifiedEntry& right) { return left.order < right.order; };
+    const auto fades = entries.begin() + static_cast<ptrdiff_t>(clipCount);
+    if (!std::is_sorted(entries.begin(), fades, byOrder)) std::stable_sort(entries.begin(), fades, byOrder);
+    if (!std::is_sorted(fades, entries.end(), byOrder)) std::stable_sort(fades, entries.end(), byOrder);
+    std::inplace_merge(entries.begin(), fades, entries.end(), byOrder);
+}
+
+/// The count and the placements of a channel's playlist, from its clips and then its fades.
+Bytes placementList(ChannelEntries& entries, size_t clipCount) {
+    sortEntries(entries, clipCount);
     Bytes list;
     appendPart(list, u32(std::ssize(entries)));
     if (entries.empty()) return list;
@@ -94,17 +104,20 @@ private:
     void addPlaylist(PlannedPlaylist playlist) {
         const std::vector<PlacedFade> fades = layOutFades(playlist, tempo_);
         std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
-        for (ChannelEntries& entries : channels) entries.reserve(playlist.clips.size() + fades.size());
+        std::vector<size_t> clipCounts(channels.size());
         for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
+            channels[channel].reserve(playlist.clips.size() + fades.size());
             for (const ClipOp& op : collectClipOps(playlist, channel)) {
                 addClips(channels[channel], op, playlist.channelSuffixes[channel]);
             }
+            clipCounts[channel] = channels[channel].size();
         }
         for (const PlacedFade& fade : fades) addFade(channels, fade);
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
-            edits_.splice(target, target.text(0).value().end, listCount.end(), placementList(channels[channel]));
+            edits_.splice(target, target.text(0).value().end, listCount.end(),
+                          placementList(channels[channel], clipCounts[channel]));
         }
     }
 
@@ -125,8 +138,8 @@ private:
     int64_t regionOf(const PlannedClip& clip, const PooledAudio& source, int64_t sourceChannel,
                      const std::string& suffix) {
         if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
-        const std::string name = clip.name + suffix;
-        RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
+        regionName_.assign(clip.name).append(suffix);
+        RegionDerivative region{regionName_, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
         if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain, clip.name));
         return regions_.addDerivative(region, {source.fileIndex, sourceChannel});
     }
@@ -158,7 +171,8 @@ private:
     std::unordered_map<std::string_view, std::vector<Block>> channelsByName_;
     AudioRegions regions_;
     Members fades_;
-    Bytes settings_;  ///< The entry of the fade being added, for each channel that it reaches.
+    Bytes settings_;          ///< The entry of the fade being added, for each channel that it reaches.
+    std::string regionName_;  ///< That of the region being added, which the regions keep a copy of.
     Members gains_;
     ImageEdits edits_;
 };
