@@ -30,6 +30,10 @@ int64_t presetOf(const PTXFadeSpec& fade) { return std::clamp(fade.shape, -steep
 
 int64_t depthOf(const PTXFadeSpec& fade) { return std::clamp<int64_t>(fade.shape, 0, INT16_MAX); }
 
+/// A run of zeros of a width known here, which costs less to write than one of any width.
+template <size_t count>
+constexpr std::array<uint8_t, count> zeroBytes{};
+
 /// A form and its value.
 using Curve = std::array<uint8_t, 3>;
 
@@ -41,29 +45,29 @@ Curve curveOf(FadeFormCode form, int64_t value) {
 /// The whole entry is sized first and then written at once: a fade is written for every channel of every clip.
 template <typename... Shape>
 void appendSettingsBlock(Bytes& out, SizedValue offset, SizedValue length, const Shape&... shape) {
-    appendBlock(out, ContentType::fadeSettingsEntry, 2, zeros(5), raw(length.width() << 4 | offset.width()), zeros(2),
-                offset, length, shape..., zeros(7));
+    appendBlock(out, ContentType::fadeSettingsEntry, 2, zeroBytes<5>, raw(length.width() << 4 | offset.width()),
+                zeroBytes<2>, offset, length, shape..., zeroBytes<7>);
 }
 
 void appendFadeIn(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
     const auto head = raw(FadeKindCode::in, slopeCode(fade));
     if (isSCurve(fade)) {
         const Curve curve = curveOf(FadeFormCode::sCurve, depthOf(fade));
-        appendSettingsBlock(out, {}, length, head, zeros(4), curve, curve);
+        appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curve, curve);
         return;
     }
-    appendSettingsBlock(out, {}, length, head, zeros(4), curveOf(FadeFormCode::preset, presetOf(fade)),
+    appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curveOf(FadeFormCode::preset, presetOf(fade)),
                         curveOf(FadeFormCode::preset, -presetOf(fade)));
 }
 
 void appendFadeOut(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
     const auto head = raw(FadeKindCode::out, slopeCode(fade));
     if (!isSCurve(fade)) {
-        appendSettingsBlock(out, length, length, head, zeros(10), curveOf(FadeFormCode::preset, -presetOf(fade)));
+        appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::preset, -presetOf(fade)));
         return;
     }
     const int64_t depth = std::max<int64_t>(depthOf(fade) - fadeEntry::outSCurveBias, 0);
-    appendSettingsBlock(out, length, length, head, zeros(10), curveOf(FadeFormCode::sCurve, depth),
+    appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::sCurve, depth),
                         raw(FadeFormCode::sCurve));
 }
 
@@ -79,8 +83,8 @@ void appendCrossfade(Bytes& out, SizedValue offset, SizedValue length, const PTX
     }
     const int64_t bend =
         saturatingRound(std::clamp(fade.curvature, -greatestBend, greatestBend) * fadeEntry::bendScale);
-    appendSettingsBlock(out, offset, length, head, zeros(10), curveOf(FadeFormCode::standard, bend - bias), zeros(5),
-                        i16(clampedTo<int16_t>(bend)));
+    appendSettingsBlock(out, offset, length, head, zeroBytes<10>, curveOf(FadeFormCode::standard, bend - bias),
+                        zeroBytes<5>, i16(clampedTo<int16_t>(bend)));
 }
 
 }  // namespace

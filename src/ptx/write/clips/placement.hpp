@@ -20,6 +20,8 @@ struct Placement {
 namespace detail {
 constexpr uint8_t fadeKind = 1;
 constexpr uint8_t clipKind = 3;
+/// What ends every placement: eight bytes of 0xFF and five of 0.
+constexpr auto placementEnd = raw(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0);
 }  // namespace detail
 
 /// Calls `use` with the `ContentType::clipPlacement` block as a part, and returns what it returns. Throws an `Error`
@@ -32,7 +34,7 @@ decltype(auto) withPlacement(const Placement& placement, Use use) {
     return use(blockPart(ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
                          u8(0), u40(position, "clip position"), u16(0),
                          raw(placement.unit, kind, color.first, color.second), u16(0), u16(placement.isMIDI),
-                         filled(8, 0xFF), zeros(5)));
+                         detail::placementEnd));
 }
 
 /// Appends the `ContentType::clipPlacement` block.
