@@ -1,7 +1,9 @@
 #include "ptx/write/clips/clip_ops.hpp"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <charconv>
+#include <unordered_map>
 
 #include "model/channel_format.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
@@ -21,27 +23,59 @@ std::vector<std::string> clipSuffixes(int64_t channels) {
     return splitMonoSuffixes(channels);
 }
 
-/// Names the clips of one playlist: a name that several share is numbered.
+/// A name that several clips share, with the number of one of them.
+std::string numbered(std::string_view name, int64_t number) {
+    std::array<char, 24> digits{};
+    const std::string_view written(digits.data(), std::to_chars(digits.begin(), digits.end(), number).ptr);
+    std::string result;
+    result.reserve(name.size() + 2 + written.size());
+    result.append(name).push_back('-');
+    if (number < 10) result.push_back('0');
+    result.append(written);
+    return result;
+}
+
+/// Names the clips of one playlist, in order: a name that several share is numbered. The names are counted in a table
+/// of open addressing: a playlist may hold thousands of clips, nearly all with names of their own.
 class ClipNamer {
 public:
-    explicit ClipNamer(const std::vector<PTXClipSpec>& clips) {
+    explicit ClipNamer(const std::vector<PTXClipSpec>& clips) : slots_(std::bit_ceil(2 * clips.size() + 1)) {
+        usesOfClip_.reserve(clips.size());
         for (const PTXClipSpec& clip : clips) {
-            if (clip.name) ++uses_[*clip.name].total;
+            Uses* uses = clip.name ? &usesOf(*clip.name) : nullptr;
+            if (uses) ++uses->total;
+            usesOfClip_.push_back(uses);
         }
     }
 
+    /// The name of the next clip of the list that the namer was made for.
     std::string nextName(const PTXClipSpec& clip) {
-        if (!clip.name) return withoutMediaExtension(clip.sourceFile) + "-01";
-        Uses& uses = uses_[*clip.name];
-        return uses.total == 1 ? *clip.name : fmt::format("{}-{:02}", *clip.name, ++uses.named);
+        Uses* uses = usesOfClip_[next_++];
+        if (!uses) return withoutMediaExtension(clip.sourceFile) + "-01";
+        return uses->total == 1 ? *clip.name : numbered(*clip.name, ++uses->named);
     }
 
 private:
     struct Uses {
-        int64_t total = 0;
+        std::string_view name;
+        int64_t total = 0;  ///< 0 for a free slot.
         int64_t named = 0;
     };
-    std::unordered_map<std::string_view, Uses> uses_;
+
+    /// Those of a name, in the first slot from where its hash points that has it or is free.
+    Uses& usesOf(std::string_view name) {
+        const size_t mask = slots_.size() - 1;
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Uses& slot = slots_[at];
+            if (slot.total == 0) slot.name = name;
+            if (slot.name == name) return slot;
+        }
+    }
+
+    std::vector<Uses> slots_;        ///< More than there are names, so that some are always free.
+    std::vector<Uses*> usesOfClip_;  ///< Those of each clip's name.
+    size_t next_ = 0;
 };
 
 /// The files of the other sides of a pair whose one side a clip plays, when it takes their channels.
@@ -91,6 +125,22 @@ int64_t sourceChannel(const PlannedClip& clip, int64_t trackChannel, bool isAlte
     return std::clamp<int64_t>(count == 1 ? first : saturatingAdd(first, trackChannel), 0, last);
 }
 
+/// What tells the clip ops of a channel apart.
+struct OpKey {
+    std::string_view sourceFile;
+    const PooledAudio* source;
+    int64_t channel;
+
+    bool operator==(const OpKey&) const = default;
+};
+
+/// Clips of one source nearly always name it alike, so the name is left for the comparison.
+struct OpKeyHash {
+    size_t operator()(const OpKey& key) const {
+        return std::hash<const PooledAudio*>{}(key.source) ^ std::hash<int64_t>{}(key.channel) << 1;
+    }
+};
+
 }  // namespace
 
 bool PlannedClip::isWholeFile() const {
@@ -124,7 +174,8 @@ bool reachesChannel(const PTXClipSpec& clip, int64_t trackChannel) {
 
 std::vector<ClipOp> collectClipOps(const PlannedPlaylist& playlist, int64_t trackChannel) {
     std::vector<ClipOp> ops;
-    std::map<std::tuple<std::string_view, const PooledAudio*, int64_t>, size_t> opOfSource;
+    std::unordered_map<OpKey, size_t, OpKeyHash> opOfSource;
+    opOfSource.reserve(playlist.clips.size());
     for (const PlannedClip& clip : playlist.clips) {
         if (!reachesChannel(clip.spec, trackChannel)) continue;
         const bool hasSide = trackChannel < std::ssize(clip.sides);

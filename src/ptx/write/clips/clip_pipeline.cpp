@@ -29,16 +29,33 @@ Placement placedAt(int64_t position, std::optional<int64_t> tickPosition) {
             .unit = tickPosition ? PositionUnit::ticks : PositionUnit::samples};
 }
 
-/// The count and the placements of a channel's playlist.
-Bytes placementList(ChannelEntries entries) {
-    std::ranges::stable_sort(entries, {}, &UnifiedEntry::order);
-    Bytes list = concat(u32(std::ssize(entries)));
-    for (const UnifiedEntry& entry : entries) {
-        const size_t start = openBlock(list, ContentType::clipPlacementList, 3);
-        appendPlacement(list, entry.placement);
-        appendParts(list, raw(entry.placement.isFade, 1, 1));
-        closeBlock(list, start);
-    }
+void appendListedPlacement(Bytes& list, const Placement& placement) {
+    withPlacement(placement, [&](const auto& block) {
+        appendBlock(list, ContentType::clipPlacementList, 3, block, raw(placement.isFade, 1, 1));
+    });
+}
+
+/// Sorts the entries as a stable sort would, given the channel's clips and then its fades. These mostly come in order
+/// already, so each run is sorted only when it is not, and then the two are merged.
+void sortEntries(ChannelEntries& entries, size_t clipCount) {
+    const auto byOrder = [](const UnifiedEntry& left, const UnifiedEntry& right) { return left.order < right.order; };
+    const auto fades = entries.begin() + static_cast<ptrdiff_t>(clipCount);
+    if (!std::is_sorted(entries.begin(), fades, byOrder)) std::stable_sort(entries.begin(), fades, byOrder);
+    if (!std::is_sorted(fades, entries.end(), byOrder)) std::stable_sort(fades, entries.end(), byOrder);
+    std::inplace_merge(entries.begin(), fades, entries.end(), byOrder);
+}
+
+/// The count and the placements of a channel's playlist, from its clips and then its fades.
+Bytes placementList(ChannelEntries& entries, size_t clipCount) {
+    sortEntries(entries, clipCount);
+    Bytes list;
+    appendPart(list, u32(std::ssize(entries)));
+    if (entries.empty()) return list;
+    appendListedPlacement(list, entries.front().placement);
+    // Every placement takes as many bytes as the first.
+    const size_t each = list.size() - Stored<uint32_t>::width;
+    list.reserve(list.size() + (entries.size() - 1) * each);
+    for (const UnifiedEntry& entry : std::span(entries).subspan(1)) appendListedPlacement(list, entry.placement);
     return list;
 }
 
@@ -87,17 +104,20 @@ private:
     void addPlaylist(PlannedPlaylist playlist) {
         const std::vector<PlacedFade> fades = layOutFades(playlist, tempo_);
         std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
+        std::vector<size_t> clipCounts(channels.size());
         for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
+            channels[channel].reserve(playlist.clips.size() + fades.size());
             for (const ClipOp& op : collectClipOps(playlist, channel)) {
                 addClips(channels[channel], op, playlist.channelSuffixes[channel]);
             }
+            clipCounts[channel] = channels[channel].size();
         }
         for (const PlacedFade& fade : fades) addFade(channels, fade);
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
             edits_.splice(target, target.text(0).value().end, listCount.end(),
-                          placementList(std::move(channels[channel])));
+                          placementList(channels[channel], clipCounts[channel]));
         }
     }
 
@@ -118,8 +138,8 @@ private:
     int64_t regionOf(const PlannedClip& clip, const PooledAudio& source, int64_t sourceChannel,
                      const std::string& suffix) {
         if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
-        const std::string name = clip.name + suffix;
-        RegionDerivative region{name, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
+        regionName_.assign(clip.name).append(suffix);
+        RegionDerivative region{regionName_, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
         if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain, clip.name));
         return regions_.addDerivative(region, {source.fileIndex, sourceChannel});
     }
@@ -137,10 +157,11 @@ private:
         Placement placement = placedAt(position, tickPosition);
         placement.isFade = true;
 
-        const Bytes settings = makeFadeSettingsEntry(fade, placed.offset);
+        settings_.clear();
+        appendFadeSettingsEntry(settings_, fade, placed.offset);
         const auto rank = position == clip.extent.start ? UnifiedEntry::leadingFade : UnifiedEntry::trailingFade;
         for (int64_t channel = 0; channel < std::ssize(channels) && reachesChannel(clip.spec, channel); ++channel) {
-            placement.index = fades_.add(settings);
+            placement.index = fades_.add(settings_);
             channels[channel].push_back({{clip.extent.start, rank}, placement});
         }
     }
@@ -150,6 +171,8 @@ private:
     std::unordered_map<std::string_view, std::vector<Block>> channelsByName_;
     AudioRegions regions_;
     Members fades_;
+    Bytes settings_;          ///< The entry of the fade being added, for each channel that it reaches.
+    std::string regionName_;  ///< That of the region being added, which the regions keep a copy of.
     Members gains_;
     ImageEdits edits_;
 };

@@ -1,6 +1,8 @@
 #include "ptx/write/clips/crossfades.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "support/numbers.hpp"
 
@@ -29,8 +31,11 @@ struct Join {
 class FadeLayout {
 public:
     FadeLayout(PlannedPlaylist& playlist, const TempoTimeline& tempo) : tempo_(tempo) {
+        clips_.reserve(playlist.clips.size());
         for (PlannedClip& clip : playlist.clips) {
-            if (clip.source) clips_.push_back(&clip);
+            if (!clip.source) continue;
+            clips_.push_back(&clip);
+            fadeCount_ += clip.spec.fades.size();
         }
         std::ranges::stable_sort(clips_, {}, [](const PlannedClip* clip) { return clip->extent.start; });
         joins_.resize(clips_.empty() ? 0 : clips_.size() - 1);
@@ -38,25 +43,25 @@ public:
     }
 
     std::vector<PlacedFade> layOut() && {
-        std::vector<std::vector<Choice>> choices;
+        std::vector<Choice> choices;  // For each fade of each clip in turn.
+        choices.reserve(fadeCount_);
         for (size_t rank = 0; rank < clips_.size(); ++rank) {
-            std::vector<Choice>& own = choices.emplace_back();
-            for (const PTXFadeSpec& fade : clips_[rank]->spec.fades) own.push_back(choose(rank, fade));
+            for (const PTXFadeSpec& fade : clips_[rank]->spec.fades) choices.push_back(choose(rank, fade));
         }
         cutClips();
 
         std::vector<PlacedFade> placed;
-        for (size_t rank = 0; rank < clips_.size(); ++rank) {
-            const PlannedClip& clip = *clips_[rank];
-            for (size_t i = 0; i < clip.spec.fades.size(); ++i) {
-                const PTXFadeSpec& fade = clip.spec.fades[i];
-                const Choice& choice = choices[rank][i];
-                if (choice.kind == Choice::repeated) continue;
-                const std::optional<Join>* join = choice.kind == Choice::across ? &joins_[choice.meeting] : nullptr;
+        placed.reserve(choices.size());
+        auto choice = choices.cbegin();
+        for (const PlannedClip* clip : clips_) {
+            for (const PTXFadeSpec& fade : clip->spec.fades) {
+                const Choice& made = *choice++;
+                if (made.kind == Choice::repeated) continue;
+                const std::optional<Join>* join = made.kind == Choice::across ? &joins_[made.meeting] : nullptr;
                 if (join && *join) {
-                    placed.push_back({&clip, &fade, (*join)->cut, saturatingSubtract((*join)->cut, (*join)->start)});
+                    placed.push_back({clip, &fade, (*join)->cut, saturatingSubtract((*join)->cut, (*join)->start)});
                 } else {
-                    placed.push_back({&clip, &fade, edgePosition(fade, clip.extent)});
+                    placed.push_back({clip, &fade, edgePosition(fade, clip->extent)});
                 }
             }
         }
@@ -100,9 +105,11 @@ private:
 
     Choice choose(size_t rank, const PTXFadeSpec& fade) {
         if (!isCrossfade(fade) || fade.length < 0) return {};
-        std::vector<size_t> sides;  // The meeting at the clip's end first, then the one at its start.
-        if (rank + 1 < clips_.size() && meets(rank)) sides.push_back(rank);
-        if (rank > 0 && meets(rank - 1)) sides.push_back(rank - 1);
+        std::array<size_t, 2> meetings{};  // The one at the clip's end first, then the one at its start.
+        size_t found = 0;
+        if (rank + 1 < clips_.size() && meets(rank)) meetings[found++] = rank;
+        if (rank > 0 && meets(rank - 1)) meetings[found++] = rank - 1;
+        const std::span<const size_t> sides(meetings.data(), found);
 
         const auto take = [&](size_t meeting) {
             if (joins_[meeting]) return Choice{Choice::repeated, meeting};
@@ -177,6 +184,7 @@ private:
     std::vector<PlannedClip*> clips_;
     std::vector<std::optional<Join>> joins_;  ///< One for each pair of neighbours.
     std::vector<bool> repeatSeen_;            ///< For each clip, whether it repeated the crossfade of the one before.
+    size_t fadeCount_ = 0;
 };
 
 }  // namespace

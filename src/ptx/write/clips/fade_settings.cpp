@@ -30,55 +30,81 @@ int64_t presetOf(const PTXFadeSpec& fade) { return std::clamp(fade.shape, -steep
 
 int64_t depthOf(const PTXFadeSpec& fade) { return std::clamp<int64_t>(fade.shape, 0, INT16_MAX); }
 
-Bytes curveOf(FadeFormCode form, int64_t value) { return concat(raw(form), i16(clampedTo<int16_t>(value))); }
+/// A run of zeros of a width known here, which costs less to write than one of any width.
+template <size_t count>
+constexpr std::array<uint8_t, count> zeroBytes{};
 
-Bytes fadeInShape(const PTXFadeSpec& fade) {
-    const Bytes head = concat(raw(FadeKindCode::in, slopeCode(fade)), zeros(4));
+/// A form and its value.
+using Curve = std::array<uint8_t, 3>;
+
+Curve curveOf(FadeFormCode form, int64_t value) {
+    const auto stored = i16(clampedTo<int16_t>(value));
+    return {static_cast<uint8_t>(form), stored[0], stored[1]};
+}
+
+/// The whole entry is sized first and then written at once: a fade is written for every channel of every clip.
+template <typename... Shape>
+void appendSettingsBlock(Bytes& out, SizedValue offset, SizedValue length, const Shape&... shape) {
+    appendBlock(out, ContentType::fadeSettingsEntry, 2, zeroBytes<5>, raw(length.width() << 4 | offset.width()),
+                zeroBytes<2>, offset, length, shape..., zeroBytes<7>);
+}
+
+void appendFadeIn(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
+    const auto head = raw(FadeKindCode::in, slopeCode(fade));
     if (isSCurve(fade)) {
-        return concat(head, curveOf(FadeFormCode::sCurve, depthOf(fade)), curveOf(FadeFormCode::sCurve, depthOf(fade)));
+        const Curve curve = curveOf(FadeFormCode::sCurve, depthOf(fade));
+        appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curve, curve);
+        return;
     }
-    return concat(head, curveOf(FadeFormCode::preset, presetOf(fade)), curveOf(FadeFormCode::preset, -presetOf(fade)));
+    appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curveOf(FadeFormCode::preset, presetOf(fade)),
+                        curveOf(FadeFormCode::preset, -presetOf(fade)));
 }
 
-Bytes fadeOutShape(const PTXFadeSpec& fade) {
-    const Bytes head = concat(raw(FadeKindCode::out, slopeCode(fade)), zeros(10));
-    if (!isSCurve(fade)) return concat(head, curveOf(FadeFormCode::preset, -presetOf(fade)));
+void appendFadeOut(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
+    const auto head = raw(FadeKindCode::out, slopeCode(fade));
+    if (!isSCurve(fade)) {
+        appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::preset, -presetOf(fade)));
+        return;
+    }
     const int64_t depth = std::max<int64_t>(depthOf(fade) - fadeEntry::outSCurveBias, 0);
-    return concat(head, curveOf(FadeFormCode::sCurve, depth), raw(FadeFormCode::sCurve));
+    appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::sCurve, depth),
+                        raw(FadeFormCode::sCurve));
 }
 
-Bytes crossfadeShape(const PTXFadeSpec& fade) {
-    const Bytes head = concat(raw(FadeKindCode::crossfade, slopeCode(fade)), zeros(10));
+void appendCrossfade(Bytes& out, SizedValue offset, SizedValue length, const PTXFadeSpec& fade) {
+    const auto head = raw(FadeKindCode::crossfade, slopeCode(fade));
     const int64_t bias = isShortCrossfade(fade) ? shortCrossfadeBias : 0;
     if (isSCurve(fade)) {
         // The short form has its curve one byte later than any other.
         const size_t lead = isShortCrossfade(fade) ? 1 : 0;
-        return concat(head, zeros(lead), curveOf(FadeFormCode::sCurve, -bias), zeros(5 - lead), i16(1));
+        appendSettingsBlock(out, offset, length, head, zeros(10 + lead), curveOf(FadeFormCode::sCurve, -bias),
+                            zeros(5 - lead), i16(1));
+        return;
     }
     const int64_t bend =
         saturatingRound(std::clamp(fade.curvature, -greatestBend, greatestBend) * fadeEntry::bendScale);
-    return concat(head, curveOf(FadeFormCode::standard, bend - bias), zeros(5), i16(clampedTo<int16_t>(bend)));
-}
-
-Bytes settingsBlock(SizedValue offset, SizedValue length, const Bytes& shape) {
-    return block(ContentType::fadeSettingsEntry, 2, zeros(5), raw(length.width() << 4 | offset.width()), zeros(2),
-                 offset, length, shape, zeros(7));
+    appendSettingsBlock(out, offset, length, head, zeroBytes<10>, curveOf(FadeFormCode::standard, bend - bias),
+                        zeroBytes<5>, i16(clampedTo<int16_t>(bend)));
 }
 
 }  // namespace
 
-Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade, int64_t offset) {
+void appendFadeSettingsEntry(Bytes& out, const PTXFadeSpec& fade, int64_t offset) {
     const SizedValue shortLength{fade.length, shortWidth};
     const SizedValue longLength{fade.length, longWidth};
-    if (fade.type == PTXFadeType::in) {
-        return settingsBlock({}, isSCurve(fade) ? shortLength : longLength, fadeInShape(fade));
-    }
-    if (fade.type == PTXFadeType::out) return settingsBlock(longLength, longLength, fadeOutShape(fade));
+    if (fade.type == PTXFadeType::in) return appendFadeIn(out, isSCurve(fade) ? shortLength : longLength, fade);
+    if (fade.type == PTXFadeType::out) return appendFadeOut(out, longLength, fade);
     const int64_t before = std::clamp<int64_t>(offset, 0, fade.length);
     if (isShortCrossfade(fade)) {
-        return settingsBlock(before > 0 ? SizedValue{before, 1} : SizedValue{}, shortLength, crossfadeShape(fade));
+        return appendCrossfade(out, before > 0 ? SizedValue{before, 1} : SizedValue{}, shortLength, fade);
     }
-    return settingsBlock({before, longLength.width()}, longLength, crossfadeShape(fade));
+    appendCrossfade(out, {before, longLength.width()}, longLength, fade);
+}
+
+Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade, int64_t offset) {
+    Bytes entry;
+    appendFadeSettingsEntry(entry, fade, offset);
+    return entry;
 }
 
 }  // namespace quorvel::ptx

@@ -1,23 +1,11 @@
 #include "ptx/write/clips/placement.hpp"
 
-#include "ptx/format/block_builder.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
-namespace {
-
-constexpr uint8_t fadeKind = 1;
-constexpr uint8_t clipKind = 3;
-
-}  // namespace
 
 void appendPlacement(Bytes& out, const Placement& placement) {
-    const int64_t position = saturatingAdd(placement.position, placement.unit == PositionUnit::ticks ? tickOrigin : 0);
-    const PalettePair color = placement.color.value_or(noPaletteColor);
-    appendBlock(out, ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
-                u8(0), u40(position, "clip position"), u16(0),
-                raw(placement.unit, placement.isFade ? fadeKind : clipKind, color.first, color.second), u16(0),
-                u16(placement.isMIDI), filled(8, 0xFF), zeros(5));
+    withPlacement(placement, [&](const auto& block) { appendPart(out, block); });
 }
 
 ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/session_spec.hpp"
+#include "ptx/format/block_builder.hpp"
 #include "ptx/format/clip_layout.hpp"
 
 namespace quorvel::ptx {
@@ -16,7 +17,27 @@ struct Placement {
     bool isMIDI = false;
 };
 
-/// Appends the `ContentType::clipPlacement` block; throws an `Error` for a position that five bytes cannot hold.
+namespace detail {
+constexpr uint8_t fadeKind = 1;
+constexpr uint8_t clipKind = 3;
+/// What ends every placement: eight bytes of 0xFF and five of 0.
+constexpr auto placementEnd = raw(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0);
+}  // namespace detail
+
+/// Calls `use` with the `ContentType::clipPlacement` block as a part, and returns what it returns. Throws an `Error`
+/// for a position that five bytes cannot hold.
+template <typename Use>
+decltype(auto) withPlacement(const Placement& placement, Use use) {
+    const int64_t position = saturatingAdd(placement.position, placement.unit == PositionUnit::ticks ? tickOrigin : 0);
+    const PalettePair color = placement.color.value_or(noPaletteColor);
+    const uint8_t kind = placement.isFade ? detail::fadeKind : detail::clipKind;
+    return use(blockPart(ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
+                         u8(0), u40(position, "clip position"), u16(0),
+                         raw(placement.unit, kind, color.first, color.second), u16(0), u16(placement.isMIDI),
+                         detail::placementEnd));
+}
+
+/// Appends the `ContentType::clipPlacement` block.
 void appendPlacement(Bytes& out, const Placement& placement);
 
 /// What a session can hold of a clip's place and extent.
