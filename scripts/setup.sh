@@ -2,8 +2,9 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# As many jobs as there are cores, but no more than have a gigabyte each.
-jobs=$(awk -v cores="$(nproc)" '/^MemTotal/ { n = int($2 / 1e6); print (n < 1 ? 1 : n < cores ? n : cores) }' /proc/meminfo)
+# As many jobs as there are cores, but no more than have a gigabyte each; QUORVEL_JOBS sets another number.
+jobs=${QUORVEL_JOBS:-}
+[[ -n $jobs ]] || jobs=$(awk -v cores="$(nproc)" '/^MemTotal/ { n = int($2 / 1e6); print (n < 1 ? 1 : n < cores ? n : cores) }' /proc/meminfo)
 
 # install_packages GROUP... installs what is missing of those groups in packages.txt.
 install_packages() {
