@@ -286,8 +286,8 @@ TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {
     };
     const Case cases[] = {
         {{.body = R"({"edit_mode_options":{"automation_follows_edit":true,"link":1}})"}, {79, 80, 73, 81, 20, 81, 22}},
-        {{.body = R"({"edit_mode_options":{"link":1}})"}, {79, 80, 73, 81, 20, 81, 22, 80}},
-        {ScriptedReply::refused(), {79, 80, 73, 81, 20, 81, 22, 80}},
+        {{.body = R"({"edit_mode_options":{"automation_follows_edit":false,"link":1}})"},
+         {79, 80, 73, 81, 20, 81, 22, 80}},
     };
     for (const auto& [editMode, commands] : cases) {
         FakeProTools proTools;
@@ -313,16 +313,23 @@ TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {
     }
 }
 
-TEST(MoveTrackRange, AnEditModeThatDoesNotReadSwitchesNothing) {
+TEST(MoveTrackRange, AnEditModeThatDoesNotSayTheOptionSwitchesNothing) {
     // The option may be on: switched on for the move, it would be switched off after it.
-    for (const std::string body :
-         {"{bad json", R"({"edit_mode_options":5})", R"({"edit_mode_options":{"automation_follows_edit":"yes"}})"}) {
+    const ScriptedReply replies[] = {{.body = "{bad json"},
+                                     {.body = R"({"edit_mode_options":5})"},
+                                     {.body = R"({"edit_mode_options":{"automation_follows_edit":"yes"}})"},
+                                     {.body = "{}"},
+                                     {.body = ""},
+                                     {.body = R"({"edit_mode_options":{"link":1}})"},
+                                     ScriptedReply::refused("busy")};
+    for (const ScriptedReply& reply : replies) {
         FakeProTools proTools;
-        proTools.reply(Command::editModeQuery, {.body = body});
-        EXPECT_THAT(moveTrackRange({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00"),
-                    StartsWith(R"({"ok":false,"error":"editModeQuery failed: )"))
-            << body;
-        EXPECT_THAT(proTools.commands(), ElementsAre(79)) << body;
+        proTools.reply(Command::editModeQuery, reply);
+        const MoveOutcome outcome = moveMaterial({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00");
+        EXPECT_EQ(outcome.material, MoveOutcome::Place::range) << reply.body;
+        EXPECT_THAT(outcome.error.value_or(""), StartsWith("editModeQuery failed: ")) << reply.body;
+        EXPECT_EQ(outcome.restoreError, std::nullopt) << reply.body;
+        EXPECT_THAT(proTools.commands(), ElementsAre(79)) << reply.body;
     }
 }
 

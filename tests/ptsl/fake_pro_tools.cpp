@@ -47,6 +47,8 @@ FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
     standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {.body = R"({"session_id":"session-1"})"};
     standing_[static_cast<int32_t>(ptsl::Command::timecodeRateQuery)] = {.body = R"({"current_setting":"STCR_Fps24"})"};
     standing_[static_cast<int32_t>(ptsl::Command::sampleRateQuery)] = {.body = R"({"sample_rate":"SR_48000"})"};
+    standing_[static_cast<int32_t>(ptsl::Command::editModeQuery)] = {
+        .body = R"({"edit_mode_options":{"automation_follows_edit":false}})"};
     listen("127.0.0.1:0");
     aim_.emplace("QUORVEL_PTSL_ADDRESS", address_);
 }

@@ -217,6 +217,7 @@ TEST_F(SpotFlow, TimecodesOutOfRangeChangeNothing) {
         {Command::selectionRangeQuery, {{"in_time", "01:00:00"}}, "the in_time '01:00:00', which is no timecode"},
         {Command::selectionRangeQuery, {{"in_time", "99:99:99:99"}}, "the in_time '99:99:99:99'"},
         {Command::selectionRangeQuery, {{"in_time", "-01:00:00:00"}}, "the in_time '-01:00:00:00'"},
+        {Command::selectionRangeQuery, {{"in_time", "00::00:10:00"}}, "the in_time '00::00:10:00'"},
         {Command::selectionRangeQuery, Json::object(), "Pro Tools gave no cursor timecode to spot at."},
         {Command::sessionLengthQuery, {{"session_length", "99:99:99:99"}}, "the session length '99:99:99:99'"},
     };
@@ -248,8 +249,15 @@ TEST_F(SpotFlow, MaterialPastTheEndOfTheDayIsNotSpotted) {
         // The dialog would land twenty seconds after a cursor ten seconds before the end.
         {"cursor",
          {item("DX", "dx.wav", 30, 2), item("FX", "fx.wav", 10, 2)},
-         "Not spotted onto Dialog: its material starts 500 frames after the spot timecode '23:59:50:00', past the end "
-         "of the day"},
+         "Not spotted: the material on Dialog would run to 24:00:12:00, past the end of the day"},
+        // Only the first clip starts before the end; the second, on the same track, runs past it.
+        {"cursor",
+         {item("DX", "dx.wav", 10, 2), item("DX", "dx.wav", 24, 1)},
+         "Not spotted: the material on Dialog would run to 24:00:05:00, past the end of the day"},
+        // The new track's material runs past it, while that for the existing one fits.
+        {"cursor",
+         {item("DX", "dx.wav", 10, 1), item("FX", "fx.wav", 19, 2)},
+         "Not spotted: the material on FX would run to 24:00:01:00, past the end of the day"},
     };
     for (const auto& [mode, items, error] : cases) {
         FakeProTools session;
@@ -264,6 +272,85 @@ TEST_F(SpotFlow, MaterialPastTheEndOfTheDayIsNotSpotted) {
         EXPECT_EQ(result["spotted"], 0) << mode;
         EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(2))) << mode;
         EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(80))) << mode;
+    }
+}
+
+TEST_F(SpotFlow, MaterialBeforeTheSessionsStartIsNotSpotted) {
+    struct Case {
+        std::string mode;
+        Json items;
+        std::string sessionStart;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"sync", {item("DX", "dx.wav", -5, 1)}, "", "the material on DX would start at -5 s, before the session's start"},
+        {"sync",
+         {item("DX", "dx.wav", 2, 1), item("FX", "fx.wav", -5, 1)},
+         "",
+         "the material on FX would start at -5 s"},
+        {"cursor",
+         {item("DX", "dx.wav", -5, 1), item("DX", "dx.wav", 2, 1)},
+         "",
+         "the material on DX would start at -5 s, before the start of REAPER's timeline"},
+        {"sync",
+         {item("DX", "dx.wav", 10, 1)},
+         "01:00:00:00",
+         "the material would start at 00:00:10:00, before the session's start at 01:00:00:00"},
+    };
+    for (const auto& [mode, items, sessionStart, error] : cases) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::startTimeQuery, {{"session_start_time", sessionStart}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+        request["mode"] = mode;
+        request["reaper"]["items"] = items;
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << error;
+        EXPECT_THAT(result.value("error", ""), HasSubstr(error));
+        EXPECT_FALSE(result.contains("atTC")) << error;
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(2))) << error;
+    }
+
+    // At the session's start itself the spot goes ahead.
+    proTools.replyWith(Command::startTimeQuery, {{"session_start_time", "00:00:10:00"}});
+    request["reaper"]["items"] = {item("DX", "dx.wav", 10, 1)};
+    EXPECT_EQ(spotResult(request)["atTC"], "00:00:10:00");
+}
+
+TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {
+    // The selection names DX, which the list of all tracks no longer holds.
+    proTools.replyOnce(Command::trackListQuery, ScriptedReply{.body = R"({"track_list":[{"name":"DX"}]})"});
+    proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(result.value("error", ""),
+                HasSubstr("Pro Tools lists DX as selected but not among the session's tracks"));
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
+TEST_F(SpotFlow, AnEditModeThatIsNotSaidLeavesTheMaterialWhereItWasImported) {
+    const ScriptedReply replies[] = {{.body = "{}"},
+                                     {.body = R"({"edit_mode_options":{"link":1}})"},
+                                     ScriptedReply::refused("busy")};
+    request["createMissing"] = false;
+    for (const ScriptedReply& reply : replies) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.reply(Command::editModeQuery, reply);
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << reply.body;
+        EXPECT_THAT(result.value("error", ""),
+                    HasSubstr("Imported onto Dialog at 23:59:55:24, in the free stretch at the session's end, but not "
+                              "moved to 00:00:12:00 (editModeQuery failed: "))
+            << reply.body;
+        EXPECT_EQ(result["spotted"], 2) << reply.body;
+        EXPECT_EQ(result["atTC"], "23:59:55:24") << reply.body;
+        EXPECT_TRUE(session.requests(Command::editModeUpdate).empty()) << reply.body;
+        EXPECT_TRUE(session.requests(Command::rangeAction).empty()) << reply.body;
     }
 }
 

@@ -61,7 +61,7 @@ TEST(Values, TimecodeTexts) {
     }
     EXPECT_EQ(trimTimecode("01:00:00:00.25"), "01:00:00:00");
     EXPECT_EQ(trimTimecode("."), ".");
-    EXPECT_THAT(splitTimecodeFields("01::02;03"), ::testing::ElementsAre("01", "02", "03"));
+    EXPECT_THAT(splitTimecodeFields("01::02;03"), ::testing::ElementsAre("01", "", "02", "03"));
 }
 
 }  // namespace
@@ -83,7 +83,6 @@ TEST(SpotTime, RatesAndTimecodes) {
     EXPECT_EQ(timecodeFromFrames(3, timecodeRate(0.4, false)), "00:00:03:00");
 
     EXPECT_EQ(framesFromTimecode("01:00:00:00", at25), 90000);
-    EXPECT_EQ(framesFromTimecode("01::00:00:00", at25), 90000);
     EXPECT_EQ(framesFromTimecode("01:00:00;00", at25), 90000) << "Pro Tools writes lengths so in drop-frame sessions";
     EXPECT_EQ(framesFromTimecode("01:00:00", at25), std::nullopt);
     // Out of range, signed, or a label that the rate does not have: no timecode of the session.
@@ -95,6 +94,9 @@ TEST(SpotTime, RatesAndTimecodes) {
                                          {"00:00:00:25", at25},
                                          {"24:00:00:01", at25},
                                          {"00:+1:00:00", at25},
+                                         {"00::00:10:00", at25},
+                                         {"01:00:00:00:", at25},
+                                         {":01:00:00", at25},
                                          {"00:01:00;00", drop},
                                          {"00:01:00;01", drop}}) {
         EXPECT_EQ(framesFromTimecode(timecode, rate), std::nullopt) << timecode;

@@ -3,9 +3,15 @@
 #include <fmt/core.h>
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+
 #include "platform/environment.hpp"
 #include "ptsl.grpc.pb.h"
+#include "support/log.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptsl {
 namespace {
@@ -17,10 +23,25 @@ std::string bodyText(const Json& body) {
     return jsonLine(body);
 }
 
-/// `$name` as a positive number of seconds.
-std::optional<std::chrono::milliseconds> secondsSetting(const char* name) {
-    const auto seconds = parseReal(environmentVariable(name).value_or(""));
-    if (!seconds || !(*seconds > 0) || !(*seconds < 1e9)) return std::nullopt;
+/// Says once on standard error that a setting does not read, and what stands in for it.
+void warnOfSetting(const char* name, const std::string& value, std::chrono::seconds fallback) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> warned;
+    const std::scoped_lock lock(mutex);
+    if (!warned.emplace(name, value).second) return;
+    logToStandardError(fmt::format("WARNING: {}='{}' is no positive number of seconds; {} s are waited instead", name,
+                                   value, fallback.count()));
+}
+
+/// `$name` as a positive number of seconds, or `fallback` when it is not set, is empty, or does not read.
+std::chrono::milliseconds secondsSetting(const char* name, std::chrono::seconds fallback) {
+    const auto value = environmentVariable(name);
+    if (!value || value->empty()) return fallback;
+    const auto seconds = parseReal(*value);
+    if (!seconds || !(*seconds > 0) || !(*seconds < 1e9)) {
+        warnOfSetting(name, *value, fallback);
+        return fallback;
+    }
     return std::chrono::milliseconds(saturatingRound(*seconds * 1000));
 }
 
@@ -52,8 +73,8 @@ std::string_view commandName(Command command) {
 
 std::chrono::milliseconds callTimeLimit(Command command) {
     using namespace std::chrono_literals;
-    if (command == Command::sessionDataImport) return secondsSetting("QUORVEL_PTSL_IMPORT_TIMEOUT").value_or(3600s);
-    return secondsSetting("QUORVEL_PTSL_TIMEOUT").value_or(30s);
+    if (command == Command::sessionDataImport) return secondsSetting("QUORVEL_PTSL_IMPORT_TIMEOUT", 3600s);
+    return secondsSetting("QUORVEL_PTSL_TIMEOUT", 30s);
 }
 
 PTSLError PTSLError::commandFailed(std::string_view errorJson) {
@@ -66,21 +87,42 @@ PTSLError PTSLError::badResponse(std::string_view body) {
 
 namespace {
 
-/// Whether `address` (host:port) names this machine. The service speaks plain text, which must not leave it.
-bool isLoopback(std::string_view address) {
-    const size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos) return false;
-    const std::string_view host = address.substr(0, colon);
-    return host == "localhost" || host == "[::1]" ||
-           (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos);
+/// A decimal number of at most `width` digits without a leading zero, and with no sign or blanks.
+std::optional<int64_t> plainNumber(std::string_view text, size_t width) {
+    if (text.empty() || text.size() > width || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (text.size() > 1 && text.front() == '0')) {
+        return std::nullopt;
+    }
+    return parseInteger(text);
+}
+
+/// Whether a host is a literal loopback address: 127.x.y.z written out in four decimal parts, or [::1]. A name, or an
+/// address written otherwise, would be read by a name service, and the service speaks plain text, which must not
+/// leave this machine.
+bool isLiteralLoopback(std::string_view host) {
+    if (host == "[::1]") return true;
+    const auto parts = split(host, '.');
+    if (parts.size() != 4 || parts.front() != "127") return false;
+    return std::ranges::all_of(parts, [](std::string_view part) {
+        const auto value = plainNumber(part, 3);
+        return value && *value <= 255;
+    });
 }
 
 }  // namespace
 
 std::string serviceAddress() {
     std::string address = environmentVariable("QUORVEL_PTSL_ADDRESS").value_or("127.0.0.1:31416");
-    if (!isLoopback(address)) {
-        throw TransportError(fmt::format("Pro Tools is reached only on this machine, not at {}", address));
+    const size_t colon = address.rfind(':');
+    if (colon == std::string::npos || !isLiteralLoopback(std::string_view(address).substr(0, colon))) {
+        throw TransportError(fmt::format("Pro Tools is reached only on this machine, at a loopback address such as "
+                                         "127.0.0.1:31416, not at {} (QUORVEL_PTSL_ADDRESS)",
+                                         address));
+    }
+    const auto port = plainNumber(std::string_view(address).substr(colon + 1), 5);
+    if (!port || *port < 1 || *port > 65535) {
+        throw TransportError(fmt::format("Pro Tools' address {} (QUORVEL_PTSL_ADDRESS) has no port from 1 to 65535",
+                                         address));
     }
     return address;
 }

@@ -63,12 +63,13 @@ public:
 };
 
 /// Where the service listens: `$QUORVEL_PTSL_ADDRESS` when set, else 127.0.0.1:31416. Throws `TransportError`
-/// for an address that is not on this machine.
+/// for an address whose host is not a literal loopback address (127.x.y.z or [::1]) or whose port is not from 1 to
+/// 65535, before anything is connected or looked up.
 std::string serviceAddress();
 
 /// How long one call may wait for its answer: `$QUORVEL_PTSL_IMPORT_TIMEOUT` seconds for an import (an hour when it is
 /// not set, which a long copy of media fits in) and `$QUORVEL_PTSL_TIMEOUT` for every other command (30 seconds).
-/// A value that is not a positive number of seconds counts as not set.
+/// A value that is not a positive number of seconds counts as not set, and is named on standard error.
 std::chrono::milliseconds callTimeLimit(Command command);
 
 /// The names sent at registration.

@@ -1,5 +1,7 @@
 #include "ptsl/client/session_edits.hpp"
 
+#include <fmt/core.h>
+
 #include "ptsl/client/connection.hpp"
 
 namespace quorvel::ptsl {
@@ -25,6 +27,14 @@ Json importBody(const ImportRequest& request) {
               {"adjust_session_start_time_to_match_source", false}}}};
 }
 
+/// The failure line of an import that was sent but whose outcome is not known: Pro Tools may have done it.
+std::string uncertainImportLine(std::string_view what) {
+    const std::string line =
+        failureLine(fmt::format("{} failed: {} — Pro Tools may have imported the session all the same",
+                                commandName(Command::sessionDataImport), what));
+    return line.substr(0, line.size() - 1) + R"(,"mayHaveImported":true})";
+}
+
 Json selectionRange(const std::string& in, const std::string& out) {
     return {{"in_time", in}, {"out_time", out}, {"location_type", "TLType_TimeCode"}};
 }
@@ -32,11 +42,21 @@ Json selectionRange(const std::string& in, const std::string& out) {
 }  // namespace
 
 std::string importSessionData(const ImportRequest& request) {
+    std::optional<PTSLConn> connection;
     try {
-        withPTSLConnection(
-            [&](PTSLConn& connection) { connection.send(Command::sessionDataImport, importBody(request)); });
+        connection.emplace();
+        connection->registerClient(companyName, applicationName);
     } catch (const std::exception& error) {
+        // Nothing was asked of Pro Tools yet.
         return failureLine(error.what());
+    }
+    try {
+        connection->send(Command::sessionDataImport, importBody(request));
+    } catch (const PTSLError& error) {
+        if (error.isRefusal()) return failureLine(error.what());
+        return uncertainImportLine(error.what());
+    } catch (const std::exception& error) {
+        return uncertainImportLine(error.what());
     }
     return R"({"ok":true,"mediaMode":)" + jsonLine(Json(request.mediaMode)) + "}";
 }
@@ -53,13 +73,17 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
     };
     try {
         withPTSLConnection([&](PTSLConn& connection) {
-            // A refusal leaves the options unknown, and the option counts as off. A reply that does not read stops
-            // the move before anything is switched: the option might be on, and would be switched off afterwards.
-            const Json reply = query(connection, Command::editModeQuery, Refusal::leavesDefault);
-            if (const Json* read = ReplyReader(Command::editModeQuery, reply).object("edit_mode_options")) {
-                options = *read;
-            }
-            wasOn = ReplyReader(Command::editModeQuery, options).boolean("automation_follows_edit").value_or(false);
+            // Only a reply that says the setting lets the move switch it: the option might be on, and would be
+            // switched off afterwards. A refusal, or a reply that does not say it, stops the move before anything
+            // is switched.
+            const Json reply = query(connection, Command::editModeQuery);
+            const ReplyReader reader(Command::editModeQuery, reply);
+            const Json* read = reader.object("edit_mode_options");
+            if (!read) throw reader.fault("it has no edit_mode_options");
+            const auto setting = ReplyReader(Command::editModeQuery, *read).boolean("automation_follows_edit");
+            if (!setting) throw reader.fault("it does not say whether automation follows edit");
+            options = *read;
+            wasOn = *setting;
 
             options["automation_follows_edit"] = true;
             connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});

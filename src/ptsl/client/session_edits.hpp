@@ -21,7 +21,9 @@ struct ImportRequest {
     std::string matchOptions;  ///< Passed on as it is, such as "MT_MatchTracks".
 };
 
-/// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success.
+/// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success, else the failure line. When the import
+/// was sent but its outcome is not known (no answer in time, the connection lost, a reply that does not read), the
+/// error names the import and says that Pro Tools may have done it, and the line ends with "mayHaveImported":true.
 std::string importSessionData(const ImportRequest& request);
 
 /// How far a move came, and whether the option it switched is back.
@@ -38,7 +40,8 @@ struct MoveOutcome {
 };
 
 /// Moves what lies between two timecodes on the named tracks to a third, with automation following the edit, and
-/// puts that option back as it found it on every way out, on a new connection when the first one fails.
+/// puts that option back as it found it on every way out, on a new connection when the first one fails. When the
+/// edit-mode query is refused or does not say the option, nothing is switched or moved.
 MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                          const std::string& outTimecode, const std::string& atTimecode);
 

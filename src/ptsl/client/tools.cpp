@@ -1,5 +1,7 @@
 #include "ptsl/client/tools.hpp"
 
+#include <fmt/core.h>
+
 #include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/session_queries.hpp"
@@ -20,6 +22,18 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
                                 .volumeAutomation = switchAt(5),
                                 .playlistMode = "overlay",
                                 .matchOptions = "MT_MatchTracks"};
+    // The start goes to Pro Tools only when it is a timecode of the open session.
+    try {
+        const TimecodeRate rate = withPTSLConnection(
+            [](PTSLConn& connection) { return readTimecodeRate(query(connection, Command::timecodeRateQuery)); });
+        if (!framesFromTimecode(request.startTimecode, timecodeRate(rate))) {
+            throw Error(fmt::format("the start time '{}' is no timecode of a {} fps{} session", request.startTimecode,
+                                    rate.fps, rate.dropFrame ? " drop-frame" : ""));
+        }
+    } catch (const std::exception& error) {
+        logText(failureLine(fmt::format("sessionDataImport not sent: {}", error.what())));
+        return;
+    }
     logText(importSessionData(request));
 }
 

@@ -151,7 +151,9 @@ std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFr
     if (fields.size() != 4) return std::nullopt;
     int64_t values[4];
     for (size_t i = 0; i < 4; ++i) {
-        if (fields[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        if (fields[i].empty() || fields[i].find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
         const auto value = parseInteger(fields[i]);
         if (!value) return std::nullopt;
         values[i] = *value;
@@ -170,7 +172,7 @@ std::vector<std::string_view> splitTimecodeFields(std::string_view text) {
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != ':' && text[i] != ';') continue;
-        if (i > start) fields.push_back(text.substr(start, i - start));
+        fields.push_back(text.substr(start, i - start));
         start = i + 1;
     }
     return fields;

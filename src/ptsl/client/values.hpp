@@ -70,13 +70,13 @@ std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate);
 /// to count in frames give 00:00:00:00.
 std::string timecodeText(double seconds, const ZelFrameRate& rate);
 
-/// The frames of a timecode of the session: four fields of digits between ":" or ";" (empty ones dropped), counted at
+/// The frames of a timecode of the session: four fields of digits between ":" or ";", none of them empty, counted at
 /// the rate whatever the separator, with hours below 24 (or a whole day, 24:00:00:00), minutes and seconds below 60,
 /// and a frame label that the rate has; at a drop-frame rate, not one of the labels it skips. Nothing for any other
 /// text.
 std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate);
 
-/// The fields of a timecode between ":" and ";", empty ones dropped.
+/// The fields of a timecode between ":" and ";", empty ones kept: "01::02" has three.
 std::vector<std::string_view> splitTimecodeFields(std::string_view text);
 
 /// The numeric characters of a text, in order, as a decimal integer; nothing when there are none or too many.

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/atomic_file.hpp"
@@ -12,7 +13,9 @@
 #include "ptsl/spot/spot_import.hpp"
 #include "ptsl/spot/spot_pairing.hpp"
 #include "ptsl/spot/spot_time.hpp"
+#include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::SpotMode {
 namespace {
@@ -66,12 +69,100 @@ void warnOfRateDifferences(const SpotSpec& request, const PTQuery& query, SpotRe
     }
 }
 
+/// Refuses a target track that the session's track list lacks: the selection and the session disagree, and Pro
+/// Tools would put the material on no track, or on another.
+void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
+    if (!query.allTracks) return;
+    std::vector<std::string> missing;
+    for (const Pair& pair : pairs) {
+        const std::string& name = pair.input.targetName;
+        if (pair.isNew || std::ranges::count(missing, name)) continue;
+        if (std::ranges::none_of(*query.allTracks, [&](const PTQuery::Track& track) { return track.name == name; })) {
+            missing.push_back(name);
+        }
+    }
+    if (missing.empty()) return;
+    throw SpotFailure(fmt::format("Not spotted: Pro Tools lists {} as selected but not among the session's tracks — "
+                                  "select the target tracks again; nothing was imported.",
+                                  joined(missing, ", ")),
+                      true);
+}
+
+/// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
+/// REAPER's zero, or a spot timecode before the start of the Pro Tools session. The mapping of REAPER's items holds an
+/// item before zero at zero, so that such an item would lose its distance to the others also at the cursor.
+void checkStart(const SpotRun& run, const PTQuery& query) {
+    std::vector<std::string> early;
+    double earliest = 0;
+    for (const SpotSpec::Item& item : run.request.reaper.items) {
+        if (!(item.positionSec < 0)) continue;
+        earliest = std::min(earliest, item.positionSec);
+        if (!std::ranges::count(early, item.trackName)) early.push_back(item.trackName);
+    }
+    if (!early.empty()) {
+        throw SpotFailure(
+            fmt::format("Not spotted: the material on {} would start at {} s, before the {} — nothing was imported.",
+                        joined(early, ", "), earliest,
+                        run.request.mode == "sync" ? "session's start"
+                                                   : "start of REAPER's timeline, and would not keep its place"),
+            true);
+    }
+    const std::string start = query.sessionStartTC.value_or("");
+    const auto startFrames = start.empty() ? std::optional<int64_t>(0) : framesFromTimecode(start, run.rate);
+    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    // A spot timecode that does not read is refused as one past the end of the day.
+    if (startFrames && spotFrames && *spotFrames < *startFrames) {
+        throw SpotFailure(fmt::format("Not spotted: the material would start at {}, before the session's start at {} "
+                                      "— nothing was imported.",
+                                      run.spotTimecode, start.empty() ? "00:00:00:00" : start),
+                          true);
+    }
+}
+
+/// Refuses a spot any of whose material would end past the end of the day: written as a timecode of the day, it
+/// would come back round to the session's start.
+void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
+    const double fps = run.rate.framesPerSecond();
+    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    if (!spotFrames || !(fps > 0) || run.sampleRate < 1) return;  // Refused where the material is placed.
+    const int64_t dayEnd = timecodeFrames(24, 0, 0, 0, run.rate);
+    std::vector<std::string> late;
+    int64_t latest = 0;
+    for (const bool isNew : {false, true}) {
+        const PairGroup group = collect(pairs, isNew);
+        if (group.inputs.empty()) continue;
+        RPPPreflightReport unused;
+        const GroupSession session = makeGroupSession(group, run.sampleRate, unused, run.request.reaper.projectDir);
+        for (size_t i = 0; i < session.spec.tracks.size(); ++i) {
+            const PTXTrackSpec& track = session.spec.tracks[i];
+            int64_t end = 0;
+            for (const PTXClipSpec& clip : track.clips) end = std::max(end, clip.end);
+            for (const PTXPlaylistSpec& playlist : track.playlists) {
+                for (const PTXClipSpec& clip : playlist.clips) end = std::max(end, clip.end);
+            }
+            const double afterAnchor = static_cast<double>(saturatingSubtract(end, run.offsetSamples));
+            const int64_t endFrames =
+                saturatingAdd(*spotFrames, saturatingRound(std::ceil(afterAnchor * fps / run.sampleRate)));
+            if (endFrames <= dayEnd) continue;
+            latest = std::max(latest, endFrames);
+            const std::string& name = group.targetNames.at(session.owners.at(i));
+            if (!std::ranges::count(late, name)) late.push_back(name);
+        }
+    }
+    if (late.empty()) return;
+    throw SpotFailure(fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
+                                  "where a Pro Tools session cannot hold it — nothing was imported.",
+                                  joined(late, ", "), timecodeText(latest, run.rate), fullDayLength),
+                      true);
+}
+
 /// The anchor, the preset and the free stretch at the session's end: everything the imports share.
-void prepareRun(SpotRun& run, const PTQuery& query) {
+void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pairs) {
     const SpotAnchor anchor = spotAnchor(run.request, query, run.sampleRate, run.rate);
     run.offsetSamples = anchor.offsetSamples;
     run.spotTimecode = anchor.timecode;
     run.sessionStart = anchor.sessionStart;
+    checkStart(run, query);
     // Pro Tools' timeline ends with the day: a spot timecode past it would be taken as a time early in the session.
     if (!isBeforeDayEnd(run.spotTimecode, run.rate)) {
         throw SpotFailure(
@@ -80,6 +171,7 @@ void prepareRun(SpotRun& run, const PTQuery& query) {
                         run.spotTimecode, fullDayLength),
             true);
     }
+    checkEnd(pairs, run);
     orFailure(true, [&] {
         run.folder = privateTemporaryFolder();
         run.presetFile = joinPath(run.folder, "pt_spot.ptpreset");
@@ -147,7 +239,8 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
                                                               : "Nothing to spot (no Reaper/PT track pairing).",
                           true);
     }
-    prepareRun(run, query);
+    checkTargetsExist(pairing.pairs, query);
+    prepareRun(run, query, pairing.pairs);
     importPairs(pairing.pairs, run);
     result.atTC = run.spotTimecode;
     result.ok = true;

@@ -238,6 +238,21 @@ std::string placementFailure(const ptsl::MoveOutcome& moved, const PairGroup& gr
     return text;
 }
 
+/// Why an import failed, and, when Pro Tools may have done it all the same, where its material would be.
+std::string importFailure(const ImportResult& reply, const PreparedGroup& prepared, const PairGroup& group,
+                          const std::string& at) {
+    std::string text = reply.error.value_or("PTSL import failed");
+    if (!reply.mayHaveImported.value_or(false)) return text;
+    std::vector<std::string> tracks;
+    for (const ImportedTrack& track : prepared.landing) {
+        if (!std::ranges::count(tracks, track.name)) tracks.push_back(track.name);
+    }
+    return text + fmt::format(" — look at {} from {} in Pro Tools before spotting again: its {} clip(s) may be "
+                              "there{}.",
+                              joined(tracks.empty() ? group.targetNames : tracks, ", "), at, prepared.clipCount,
+                              prepared.destination ? ", not yet moved into place" : "");
+}
+
 }  // namespace
 
 void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
@@ -268,7 +283,7 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
                                      .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
                                      .playlistMode = run.request.playlistMode.value_or("overlay"),
                                      .matchOptions = matchMode}));
-        if (!reply.ok) throw PTSpotError(reply.error.value_or("PTSL import failed"));
+        if (!reply.ok) throw PTSpotError(importFailure(reply, *prepared, group, zone ? zone->start : run.spotTimecode));
     }
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
     result.spotted += prepared->clipCount;

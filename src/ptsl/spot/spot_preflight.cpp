@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include <set>
 
 #include "platform/files.hpp"
@@ -58,13 +60,15 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     PTQuery query;
     try {
         query = queryProTools();
-        if (!query.ok) throw Error(query.error.value_or(""));
+        if (!query.ok) throw Error(query.error.value_or("the session query gave no reason"));
         std::vector<std::string> warnings;
         if (auto difference = frameRateDifference(request, query)) warnings.push_back(std::move(*difference));
         if (auto difference = sampleRateDifference(request, query)) warnings.push_back(std::move(*difference));
         if (!warnings.empty()) result.sessionWarning = joined(warnings, "; ");
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         result.ptReachable = false;
+        result.ptError = fmt::format(
+            "Pro Tools' session could not be queried ({}); the tracks are paired as if it held none", error.what());
         query = PTQuery();
     }
 

@@ -81,7 +81,8 @@ PTQuery decodePTQuery(std::string_view text) {
 ImportResult::ImportResult(const RecordReader& record)
     : ok(record.required<bool>("ok")),
       mediaMode(record.optional<std::string>("mediaMode")),
-      error(record.optional<std::string>("error")) {}
+      error(record.optional<std::string>("error")),
+      mayHaveImported(record.optional<bool>("mayHaveImported")) {}
 
 Json SpotResult::toJson() const {
     Json json = {{"ok", ok},
@@ -111,6 +112,7 @@ Json PreflightResult::toJson() const {
                  {"videoSkipped", videoSkipped},
                  {"clipCount", clipCount}};
     setIf(json, "sessionWarning", sessionWarning);
+    setIf(json, "ptError", ptError);
     setIf(json, "error", error);
     return json;
 }

@@ -97,6 +97,8 @@ struct ImportResult {
     bool ok = false;
     std::optional<std::string> mediaMode;
     std::optional<std::string> error;
+    /// The import was sent but its outcome is not known.
+    std::optional<bool> mayHaveImported;
 
     explicit ImportResult(const RecordReader& record);
 };
@@ -131,6 +133,7 @@ struct PreflightResult {
     std::vector<std::string> conversions;
     std::vector<std::string> formatMismatches;
     std::optional<std::string> sessionWarning;
+    std::optional<std::string> ptError;  ///< Why Pro Tools was not reached, when `ptReachable` is false.
     int64_t videoSkipped = 0;
     int64_t clipCount = 0;
     std::optional<std::string> error;
