@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "fake_pro_tools.hpp"
+#include "piped_process.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/session_queries.hpp"
 
@@ -8,6 +9,7 @@ namespace quorvel::ptsl {
 namespace {
 
 using test::FakeProTools;
+using test::PipedProcess;
 using test::ScriptedReply;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -95,17 +97,48 @@ TEST(Connection, NothingListeningFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
-TEST(Connection, OnlyAnAddressOnThisMachineIsUsed) {
-    for (const char* address : {"192.0.2.7:31416", "example.com:31416", "127.0.0.1.example.com:1", "31416"}) {
-        test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
+TEST(Connection, OnlyALiteralLoopbackAddressWithAPortIsUsed) {
+    FakeProTools proTools;
+    const std::string port = proTools.address().substr(proTools.address().rfind(':') + 1);
+    // Refused before anything is connected or looked up, also where the stand-in listens.
+    for (const std::string host : {"192.0.2.7", "example.com", "127.0.0.1.example.com", "127.1", "localhost",
+                                   "127.0.0.01", "0177.0.0.1", "127.0.0.256", "::1", ""}) {
+        const test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", host + ":" + port);
+        const Json line = parseJson(sessionQuery());
+        EXPECT_EQ(line["ok"], false) << host;
+        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("only on this machine, at a loopback address"))
+            << host;
+    }
+    for (const char* address :
+         {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:+80", "127.0.0.1:031416"}) {
+        const test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
         const Json line = parseJson(sessionQuery());
         EXPECT_EQ(line["ok"], false) << address;
-        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("only on this machine")) << address;
+        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("has no port from 1 to 65535")) << address;
     }
-    for (const char* address : {"127.0.0.1:31416", "localhost:1", "[::1]:2"}) {
-        test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
+    EXPECT_TRUE(proTools.requests().empty());
+    for (const char* address : {"127.0.0.1:31416", "127.255.0.1:1", "[::1]:65535"}) {
+        const test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
         EXPECT_EQ(serviceAddress(), address);
     }
+    const test::ScopedVariable unset("QUORVEL_PTSL_ADDRESS", std::nullopt);
+    EXPECT_EQ(serviceAddress(), "127.0.0.1:31416");
+}
+
+TEST(Connection, ATimeLimitThatDoesNotReadIsNamedOnStandardError) {
+    FakeProTools proTools;
+    const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "abc");
+    const test::ScopedVariable importLimit("QUORVEL_PTSL_IMPORT_TIMEOUT", "-5");
+    PipedProcess query({test::executablePath(), "--ptsl-query"});
+    const auto ending = query.finish();
+    EXPECT_THAT(ending.output, HasSubstr(R"("ok":true)"));
+    EXPECT_THAT(ending.errors, HasSubstr("QUORVEL_PTSL_TIMEOUT='abc' is no positive number of seconds; 30 s"));
+    EXPECT_EQ(ending.errors.find("QUORVEL_PTSL_TIMEOUT", ending.errors.find("QUORVEL_PTSL_TIMEOUT") + 1),
+              std::string::npos)
+        << "said once";
+    EXPECT_EQ(callTimeLimit(Command::sessionDataImport), std::chrono::hours(1));
+    const test::ScopedVariable empty("QUORVEL_PTSL_TIMEOUT", "");
+    EXPECT_EQ(callTimeLimit(Command::trackListQuery), std::chrono::seconds(30));
 }
 
 TEST(FailureLine, EscapesTheErrorAndPutsOkFirst) {
@@ -277,6 +310,30 @@ TEST(Import, SendsTheFixedOptionsAndTheCallersChoices) {
               R"({"ok":false,"error":"PTSL command failed: {\"msg\":\"no\"}"})");
     EXPECT_EQ(proTools.requests(Command::sessionDataImport).at(1).json()["session_data"]["audio_options"],
               "CopyFromSourceAudio");
+}
+
+TEST(Import, AFailureAfterTheImportWasSentSaysThatItMayHaveBeenDone) {
+    const test::ScopedVariable limit("QUORVEL_PTSL_IMPORT_TIMEOUT", "0.3");
+    const std::pair<ScriptedReply, std::string> cases[] = {
+        {{.body = "{bad"}, "sessionDataImport failed: Invalid JSON"},
+        {{.body = "[]"}, "sessionDataImport failed: PTSL bad response: []"},
+        {{.transportFailure = true}, "sessionDataImport failed: Pro Tools gave sessionDataImport no answer"},
+        {{.silent = true}, "sessionDataImport failed: Pro Tools did not answer sessionDataImport within 0.3 s"},
+    };
+    for (const auto& [reply, error] : cases) {
+        FakeProTools proTools;
+        proTools.reply(Command::sessionDataImport, reply);
+        const Json line = parseJson(importSessionData({.sessionPath = "/t/thin.ptx"}));
+        EXPECT_EQ(line["ok"], false) << error;
+        EXPECT_THAT(line["error"].get<std::string>(), StartsWith(error));
+        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("Pro Tools may have imported the session all the same"));
+        EXPECT_EQ(line["mayHaveImported"], true) << error;
+    }
+    // Refused, or never sent: Pro Tools did not import.
+    FakeProTools proTools;
+    proTools.reply(Command::clientRegistration, ScriptedReply::refused("no"));
+    EXPECT_EQ(importSessionData({}), R"({"ok":false,"error":"PTSL command failed: no"})");
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
 TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {

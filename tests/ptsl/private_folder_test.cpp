@@ -21,8 +21,23 @@ TEST(PrivateTemporaryFolder, IsTheUsersAloneOrRefused) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(privateTemporaryFolder(), folder) << "a folder of our own is used again";
 
-    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    EXPECT_THROW(privateTemporaryFolder(), FileError) << "others could swap its files";
+    // Others could swap its files, or read the thin sessions: the message says which, and once what was asked.
+    const std::pair<mode_t, std::string> modes[] = {
+        {0777, "Cannot use '" + folder + "': other users may write to it (mode 0777, not 0700)"},
+        {0730, "Cannot use '" + folder + "': other users may write to it (mode 0730, not 0700)"},
+        {0750, "Cannot use '" + folder + "': other users may read it or reach into it (mode 0750, not 0700)"},
+        {0701, "Cannot use '" + folder + "': other users may read it or reach into it (mode 0701, not 0700)"},
+    };
+    for (const auto& [mode, message] : modes) {
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        try {
+            privateTemporaryFolder();
+            ADD_FAILURE() << "mode " << mode << " is used";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      message + " — the spot keeps its files there, and wrote and imported nothing");
+        }
+    }
 
     // Someone else's folder, put there under our name.
     removeAll(folder);

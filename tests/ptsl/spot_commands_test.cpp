@@ -122,11 +122,29 @@ TEST_F(SpotPreflight, PairsByTrimmedNameAndWithoutProToolsCreatesEverything) {
     EXPECT_EQ(result["willCreate"], Json({"FX"}));
     EXPECT_EQ(result["formatMismatches"], Json::array());
 
+    // Pro Tools not reached, for whatever reason, is no failure of the preflight, but the reason is given.
+    const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
+    const std::pair<ScriptedReply, std::string> failures[] = {
+        {{.body = "{bad"}, "trackListQuery failed: Invalid JSON"},
+        {{.silent = true}, "trackListQuery failed: Pro Tools did not answer trackListQuery within 0.3 s"},
+    };
+    for (const auto& [reply, reason] : failures) {
+        FakeProTools failing;
+        failing.reply(Command::trackListQuery, reply);
+        const Json unread = preflight(byName);
+        EXPECT_EQ(unread["ok"], true) << reason;
+        EXPECT_EQ(unread["ptReachable"], false) << reason;
+        EXPECT_THAT(unread.value("ptError", ""), HasSubstr("Pro Tools' session could not be queried (" + reason))
+            << unread;
+        EXPECT_EQ(unread["willCreate"], Json({"dialog", "FX"})) << reason;
+    }
     proTools.goAway();
     const Json unreachable = preflight(byName);
     EXPECT_EQ(unreachable["ok"], true);
     EXPECT_EQ(unreachable["ptReachable"], false);
+    EXPECT_THAT(unreachable.value("ptError", ""), HasSubstr("Cannot reach Pro Tools"));
     EXPECT_EQ(unreachable["willCreate"], Json({"dialog", "FX"}));
+    EXPECT_FALSE(result.contains("ptError"));
 
     writeFileAtomically(folder / "request.json", "[]");
     const auto lines = printedLines([&] { spotPreflight(folder / "request.json"); });
@@ -152,6 +170,23 @@ TEST(PTSLTools, ImportTakesItsArgumentsInOrder) {
     EXPECT_EQ(second["audio_options"], "CopyFromSourceAudio");
     EXPECT_EQ(second["track_data_to_import"]["clip_gain"], false);
     EXPECT_EQ(second["track_data_to_import"]["volume_automation"], true);
+}
+
+TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+    for (const std::string start : {"99:99:99:99", "00::00:10:00", "01:00:00:25", "01:00:00", ""}) {
+        const auto lines = printedLines([&] { ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", start}); });
+        ASSERT_EQ(lines.size(), 1u);
+        const Json line = parseJson(lines[0]);
+        EXPECT_EQ(line["ok"], false) << start;
+        EXPECT_EQ(line["error"], "sessionDataImport not sent: the start time '" + start +
+                                     "' is no timecode of a 25 fps session");
+    }
+    proTools.reply(Command::timecodeRateQuery, ScriptedReply::refused("busy"));
+    const auto refused = printedLines([] { ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"}); });
+    EXPECT_THAT(refused.at(0), HasSubstr("sessionDataImport not sent: timecodeRateQuery failed"));
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
 TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {

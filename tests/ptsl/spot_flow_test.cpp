@@ -499,7 +499,15 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
         {Command::sessionLengthQuery, refused, "sessionLengthQuery failed: PTSL command failed: refused", 0, 0, {}},
         {Command::sessionLengthQuery, {.silent = true}, "did not answer sessionLengthQuery within 0.3 s", 0, 0, {}},
         {Command::sessionDataImport, refused, "PTSL command failed: refused", 1, 0, {}},
-        {Command::sessionDataImport, {.silent = true}, "did not answer sessionDataImport within 0.3 s", 1, 0, {}},
+        {Command::sessionDataImport,
+         {.silent = true},
+         "sessionDataImport failed: Pro Tools did not answer sessionDataImport within 0.3 s — Pro Tools may have "
+         "imported the session all the same — look at Dialog, Dialog 2 from 23:59:58:23 in Pro Tools before spotting "
+         "again: its 2 clip(s) may be there, not yet moved into place.",
+         1,
+         0,
+         {}},
+        {Command::sessionDataImport, {.body = "{bad"}, "sessionDataImport failed: Invalid JSON", 1, 0, {}},
         {Command::trackSelectionUpdate, refused,
          "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end, but not moved to "
          "00:00:10:00 (PTSL command failed: refused) — move it there in Pro Tools.",
