@@ -106,11 +106,9 @@ TEST(Connection, OnlyALiteralLoopbackAddressWithAPortIsUsed) {
         const test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", host + ":" + port);
         const Json line = parseJson(sessionQuery());
         EXPECT_EQ(line["ok"], false) << host;
-        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("only on this machine, at a loopback address"))
-            << host;
+        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("only on this machine, at a loopback address")) << host;
     }
-    for (const char* address :
-         {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:+80", "127.0.0.1:031416"}) {
+    for (const char* address : {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:+80", "127.0.0.1:031416"}) {
         const test::ScopedVariable aim("QUORVEL_PTSL_ADDRESS", address);
         const Json line = parseJson(sessionQuery());
         EXPECT_EQ(line["ok"], false) << address;
@@ -326,7 +324,8 @@ TEST(Import, AFailureAfterTheImportWasSentSaysThatItMayHaveBeenDone) {
         const Json line = parseJson(importSessionData({.sessionPath = "/t/thin.ptx"}));
         EXPECT_EQ(line["ok"], false) << error;
         EXPECT_THAT(line["error"].get<std::string>(), StartsWith(error));
-        EXPECT_THAT(line["error"].get<std::string>(), HasSubstr("Pro Tools may have imported the session all the same"));
+        EXPECT_THAT(line["error"].get<std::string>(),
+                    HasSubstr("Pro Tools may have imported the session all the same"));
         EXPECT_EQ(line["mayHaveImported"], true) << error;
     }
     // Refused, or never sent: Pro Tools did not import.

@@ -49,7 +49,8 @@ public:
     ~FakeProTools();
 
     /// The reply to every request of a command from now on. By default registration gives a session id, the session
-    /// runs at 24 fps and 48 kHz with "automation follows edit" off, and every other command succeeds with an empty body.
+    /// runs at 24 fps and 48 kHz with "automation follows edit" off, and every other command succeeds with an empty
+    /// body.
     void reply(ptsl::Command command, ScriptedReply reply);
     void replyWith(ptsl::Command command, const Json& body) { reply(command, ScriptedReply{.body = jsonLine(body)}); }
 

@@ -180,8 +180,8 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
         ASSERT_EQ(lines.size(), 1u);
         const Json line = parseJson(lines[0]);
         EXPECT_EQ(line["ok"], false) << start;
-        EXPECT_EQ(line["error"], "sessionDataImport not sent: the start time '" + start +
-                                     "' is no timecode of a 25 fps session");
+        EXPECT_EQ(line["error"],
+                  "sessionDataImport not sent: the start time '" + start + "' is no timecode of a 25 fps session");
     }
     proTools.reply(Command::timecodeRateQuery, ScriptedReply::refused("busy"));
     const auto refused = printedLines([] { ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"}); });

@@ -283,7 +283,10 @@ TEST_F(SpotFlow, MaterialBeforeTheSessionsStartIsNotSpotted) {
         std::string error;
     };
     const Case cases[] = {
-        {"sync", {item("DX", "dx.wav", -5, 1)}, "", "the material on DX would start at -5 s, before the session's start"},
+        {"sync",
+         {item("DX", "dx.wav", -5, 1)},
+         "",
+         "the material on DX would start at -5 s, before the session's start"},
         {"sync",
          {item("DX", "dx.wav", 2, 1), item("FX", "fx.wav", -5, 1)},
          "",
@@ -332,9 +335,8 @@ TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {
 }
 
 TEST_F(SpotFlow, AnEditModeThatIsNotSaidLeavesTheMaterialWhereItWasImported) {
-    const ScriptedReply replies[] = {{.body = "{}"},
-                                     {.body = R"({"edit_mode_options":{"link":1}})"},
-                                     ScriptedReply::refused("busy")};
+    const ScriptedReply replies[] = {
+        {.body = "{}"}, {.body = R"({"edit_mode_options":{"link":1}})"}, ScriptedReply::refused("busy")};
     request["createMissing"] = false;
     for (const ScriptedReply& reply : replies) {
         FakeProTools session;
@@ -502,8 +504,8 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
         {Command::sessionDataImport,
          {.silent = true},
          "sessionDataImport failed: Pro Tools did not answer sessionDataImport within 0.3 s — Pro Tools may have "
-         "imported the session all the same — look at Dialog, Dialog 2 from 23:59:58:23 in Pro Tools before spotting "
-         "again: its 2 clip(s) may be there, not yet moved into place.",
+         "imported the session all the same; if so, its 2 clip(s) are on Dialog, Dialog 2 from 23:59:58:23, not yet "
+         "moved into place — look there before spotting again.",
          1,
          0,
          {}},

@@ -115,14 +115,15 @@ std::string serviceAddress() {
     std::string address = environmentVariable("QUORVEL_PTSL_ADDRESS").value_or("127.0.0.1:31416");
     const size_t colon = address.rfind(':');
     if (colon == std::string::npos || !isLiteralLoopback(std::string_view(address).substr(0, colon))) {
-        throw TransportError(fmt::format("Pro Tools is reached only on this machine, at a loopback address such as "
-                                         "127.0.0.1:31416, not at {} (QUORVEL_PTSL_ADDRESS)",
-                                         address));
+        throw TransportError(
+            fmt::format("Pro Tools is reached only on this machine, at a loopback address such as "
+                        "127.0.0.1:31416, not at {} (QUORVEL_PTSL_ADDRESS)",
+                        address));
     }
     const auto port = plainNumber(std::string_view(address).substr(colon + 1), 5);
     if (!port || *port < 1 || *port > 65535) {
-        throw TransportError(fmt::format("Pro Tools' address {} (QUORVEL_PTSL_ADDRESS) has no port from 1 to 65535",
-                                         address));
+        throw TransportError(
+            fmt::format("Pro Tools' address {} (QUORVEL_PTSL_ADDRESS) has no port from 1 to 65535", address));
     }
     return address;
 }

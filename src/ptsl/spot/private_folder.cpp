@@ -21,12 +21,15 @@ std::string privateTemporaryFolder() {
 
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) throw FileError("inspect", folder, errno);
-    const auto refuse = [&](std::string_view reason) { throw FileError("use", folder, std::string(reason) + std::string(nothingDone)); };
+    const auto refuse = [&](std::string_view reason) {
+        throw FileError("use", folder, std::string(reason) + std::string(nothingDone));
+    };
     if (!S_ISDIR(status.st_mode)) refuse("it is not a folder of its own");
     if (status.st_uid != user) refuse("it belongs to another user");
     const unsigned mode = status.st_mode & 0777;
     if ((mode & 022) != 0) refuse(fmt::format("other users may write to it (mode {:04o}, not 0700)", mode));
-    if ((mode & 077) != 0) refuse(fmt::format("other users may read it or reach into it (mode {:04o}, not 0700)", mode));
+    if ((mode & 077) != 0)
+        refuse(fmt::format("other users may read it or reach into it (mode {:04o}, not 0700)", mode));
     return folder;
 }
 

@@ -247,9 +247,8 @@ std::string importFailure(const ImportResult& reply, const PreparedGroup& prepar
     for (const ImportedTrack& track : prepared.landing) {
         if (!std::ranges::count(tracks, track.name)) tracks.push_back(track.name);
     }
-    return text + fmt::format(" — look at {} from {} in Pro Tools before spotting again: its {} clip(s) may be "
-                              "there{}.",
-                              joined(tracks.empty() ? group.targetNames : tracks, ", "), at, prepared.clipCount,
+    return text + fmt::format("; if so, its {} clip(s) are on {} from {}{} — look there before spotting again.",
+                              prepared.clipCount, joined(tracks.empty() ? group.targetNames : tracks, ", "), at,
                               prepared.destination ? ", not yet moved into place" : "");
 }
 
