@@ -75,9 +75,53 @@ Envelope envelopeOfTile(const Envelope& envelope, int64_t from, const PTXClipSpe
     return points;
 }
 
-void carryFade(const PTXClipSpec& clip, PTXFadeType type, PTXClipSpec& tile) {
+const PTXFadeSpec* fadeOf(const PTXClipSpec& clip, PTXFadeType type) {
     const auto fade = std::ranges::find(clip.fades, type, &PTXFadeSpec::type);
-    if (fade != clip.fades.end()) tile.fades.push_back(*fade);
+    return fade == clip.fades.end() ? nullptr : &*fade;
+}
+
+double seconds(int64_t samples, int64_t sampleRate) {
+    return static_cast<double>(samples) / static_cast<double>(sampleRate);
+}
+
+/// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
+/// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost.
+std::vector<std::string> fadeTiles(const PTXClipSpec& clip, int64_t sourceEnd, int64_t sampleRate,
+                                   std::vector<PTXClipSpec>& tiles) {
+    std::vector<std::string> losses;
+    const auto carry = [&](const PTXFadeSpec* fade, PTXClipSpec& tile, int64_t room, const char* what) {
+        if (!fade) return;
+        PTXFadeSpec kept = *fade;
+        kept.length = std::min(fade->length, room);
+        if (kept.length < fade->length) {
+            losses.push_back(kept.length > 0
+                                 ? fmt::format("the {} is shortened from {:.3f}s to {:.3f}s", what,
+                                               seconds(fade->length, sampleRate), seconds(kept.length, sampleRate))
+                                 : fmt::format("the {} of {:.3f}s is lost", what, seconds(fade->length, sampleRate)));
+        }
+        if (kept.length > 0) tile.fades.push_back(kept);
+    };
+    if (const PTXFadeSpec* crossfade = fadeOf(clip, PTXFadeType::crossfade)) {
+        const int64_t start = crossfade->start.value_or(saturatingSubtract(clip.end, crossfade->length));
+        // A tile that starts within the crossfade would repeat the loop where REAPER fades it out, under the next
+        // clip; the tile before it plays on into the crossfade as far as the source goes.
+        while (tiles.size() > 1 && tiles.back().start >= start) tiles.pop_back();
+        PTXClipSpec& last = tiles.back();
+        const int64_t sourceEndsAt = saturatingAdd(last.start, saturatingSubtract(sourceEnd, last.sourceIn));
+        last.end = std::min(last.end, sourceEndsAt);
+        carry(crossfade, last, std::max<int64_t>(saturatingSubtract(sourceEndsAt, start), 0),
+              "crossfade into the next clip");
+    }
+    // Fades that touch make Pro Tools drop the clip, so a sample stays between a fade and the other end of its tile,
+    // or the fades that are there already.
+    const auto roomOn = [](const PTXClipSpec& tile) {
+        int64_t room = tile.end - tile.start - 1;
+        for (const PTXFadeSpec& fade : tile.fades) room -= fade.length + 1;
+        return room;
+    };
+    carry(fadeOf(clip, PTXFadeType::in), tiles.front(), roomOn(tiles.front()), "fade-in");
+    carry(fadeOf(clip, PTXFadeType::out), tiles.back(), roomOn(tiles.back()), "fade-out");
+    return losses;
 }
 
 /// Makes clips fit the media that they play.
@@ -100,7 +144,8 @@ public:
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length, 0);
-                reportTiles(clip, tiles, trackName);
+                const std::vector<std::string> losses = fadeTiles(clip, medium->length, sampleRate_, tiles);
+                reportTiles(clip, tiles, trackName, losses);
                 return appendAll(clips, std::move(tiles));
             }
             clip.end = std::min(clip.end, sourceEnd);
@@ -165,7 +210,8 @@ private:
         const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
         if (saturatingSubtract(clip.end, playsTo) > margin_) {
             std::vector<PTXClipSpec> tiles = tilesOf(clip, sectionEnd, section.start);
-            reportTiles(clip, tiles, trackName);
+            const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles);
+            reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
         }
         clip.end = std::min(clip.end, playsTo);
@@ -194,18 +240,22 @@ private:
             tile.start = tile.end;
             tile.sourceIn = loopStart;
         }
-        carryFade(clip, PTXFadeType::in, tiles.front());
-        carryFade(clip, PTXFadeType::out, tiles.back());
         return tiles;
     }
 
-    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName) {
+    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName,
+                     const std::vector<std::string>& losses) {
         constexpr const char* category = "Loop expanded";
         const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
         report_.addInfo(category, subject,
-                        fmt::format("Reaper loop reproduced as {} tiled clips (audio + fades + clip gain preserved).",
-                                    tiles.size()));
-        if (tiles.back().end < clip.end) {
+                        fmt::format("Reaper loop reproduced as {} tiled clips (audio + {}clip gain preserved).",
+                                    tiles.size(), losses.empty() ? "fades + " : ""));
+        if (!losses.empty()) {
+            report_.addWarning(
+                category, subject,
+                fmt::format("Where the loop repeats, {} — glue the item in Reaper first.", joined(losses, "; ")));
+        }
+        if (tiles.size() == maxTiles && tiles.back().end < clip.end) {
             report_.addWarning(category, subject,
                                fmt::format("Loop cut after {} tiles — the last {} samples of the item are missing; "
                                            "glue the item in Reaper first.",
