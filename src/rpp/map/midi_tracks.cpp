@@ -119,8 +119,9 @@ void reportStackedClips(Mapping& mapping, const std::string& trackName, const st
     if (hidden.empty()) return;
     mapping.report.addWarning(
         "Hidden MIDI", {trackName},
-        fmt::format("{} MIDI item{} lie under others and do not play — a Pro Tools playlist plays one clip at a time, "
-                    "where REAPER plays them all; move them to tracks of their own in Reaper: {}",
+        fmt::format("{} MIDI item{} lie wholly or partly under others — a Pro Tools playlist plays one clip at a "
+                    "time, where REAPER plays them all, so what is covered does not play; move them to tracks of "
+                    "their own in Reaper: {}",
                     hidden.size(), hidden.size() == 1 ? "" : "s", joined(hidden, "; ")));
 }
 

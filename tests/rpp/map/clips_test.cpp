@@ -304,5 +304,22 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
 }
 
+// REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
+// nothing.
+TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
+    std::string stacked;
+    for (int part = 1; part <= 3; ++part)
+        stacked += midiItemText("E 0 90 3c 60", fmt::format("POSITION 1;NAME P{}", part));
+    const MappedProject project(trackText("Stack", stacked + midiItemText({}, "POSITION 2.5;NAME Late")) +
+                                trackText("Apart", midiItemText({}, "POSITION 0") +
+                                                       midiItemText({}, "POSITION 2;MUTE 1") +
+                                                       midiItemText({}, "POSITION 2.5")));
+    EXPECT_THAT(project.track("Stack").midiClips, SizeIs(4));
+    EXPECT_THAT(project.entries("Hidden MIDI"),
+                ElementsAre(AllOf(HasSubstr("track 'Stack': 3 MIDI items lie wholly or partly under others"),
+                                  EndsWith("'P1' @ 1.000s under 'P2' @ 1.000s; 'P2' @ 1.000s under 'P3' @ 1.000s; "
+                                           "'P3' @ 1.000s under 'Late' @ 2.500s"))));
+}
+
 }  // namespace
 }  // namespace quorvel::rpp::map
