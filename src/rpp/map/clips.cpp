@@ -105,9 +105,11 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
     clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
     if (*offset > -leastSourceOffset) return 0.0;
     // A take that starts before its file plays silence until the file's first sample, which is where the clip starts.
-    const double lead = -item.startOffset;
+    // The offset counts in the file's time, which a play rate speeds up.
+    const double lead = -item.startOffset / (item.playRate > 0 ? item.playRate : 1);
     const auto firstSample = mapping.time.samples(item.position + lead);
     clip.start = std::clamp<int64_t>(firstSample.value_or(clip.end), clip.start, clip.end);
+    if (clip.start == clip.end) return lead;
     mapping.report.addInfo("Start offset", subject,
                            fmt::format("Item starts {:.3f}s before its file does — the clip starts that much into "
                                        "the item, where the file's first sample plays.",
@@ -136,12 +138,13 @@ std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& des
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 
-/// Keeps the takes that do not play with the clip, for a way back to REAPER.
-void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
+/// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to
+/// REAPER.
+void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNestedClip& clip) {
     clip.takeIndex = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
     for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
         const RPPTake& take = item.takes[index];
-        const auto sourceIn = mapping.time.samples(take.startOffset);
+        const auto sourceIn = mapping.time.samples(take.startOffset + lead);
         const bool isUsable = sourceIn && std::isfinite(take.volume + take.pan);
         if (index == item.activeTakeIndex || take.file.empty() || !isUsable) continue;
         mapping.pool.addTakePath(mapping.sources.pathOf(take));
@@ -256,6 +259,12 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip.reset();
         return clip;
     }
+    if (*lead > 0 && clip->end <= clip->start) {
+        reportSkippedItem(mapping, trackName, item,
+                          "Item dropped — its file starts only after the item ends, so it plays silence");
+        clip.reset();
+        return clip;
+    }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
     if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position + *lead);
@@ -273,7 +282,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip->preservePitch = item.preservePitch == 1;
         clip->pitchSemis = item.pitch;
         clip->clipPan = item.pan;
-        if (item.takeCount() > 1) addOtherTakes(mapping, item, *clip);
+        if (item.takeCount() > 1) addOtherTakes(mapping, item, *lead, *clip);
     }
     applyChannelMode(mapping.report, item.channelMode, subject, *clip);
     applyGain(item, mapping.time, *lead, *clip);
