@@ -211,7 +211,7 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(printed, HasSubstr("crossfade into the next clip of 0.500s is lost"));
     // Stretched, the take fills the item once; its markers are dropped, so it plays once, unstretched.
     EXPECT_THAT(clipsOf(facts, "stretched"), ElementsAre("0-48000 from 0"));
-    EXPECT_THAT(printed, HasSubstr("plays at its own speed, once, and is not repeated"));
+    EXPECT_THAT(printed, HasSubstr("plays at its own speed, and once: the looped item is not repeated"));
     // The take plays its file from 26 ms into the item, and so does the clip.
     EXPECT_THAT(clipsOf(facts, "early"), ElementsAre("49257-144000 from 0", "fade_in 3543 at 49257"));
     EXPECT_THAT(printed, HasSubstr("the clip starts that much into the item"));

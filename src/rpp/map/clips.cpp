@@ -45,8 +45,8 @@ void reportDroppedProcessing(RPPPreflightReport& report, const RPPItem& item, co
     }
     if (item.hasStretchMarkers) {
         report.addWarning("Stretch markers", subject,
-                          item.loop ? "Stretch markers dropped — the take plays at its own speed, once, and is not "
-                                      "repeated: past the end of its file the item is silent; apply/render the "
+                          item.loop ? "Stretch markers dropped — the take plays at its own speed, and once: the "
+                                      "looped item is not repeated past the end of its file; apply/render the "
                                       "time-stretch to the take in Reaper before exporting"
                                     : "Stretch markers dropped — the take plays at its own speed; apply/render the "
                                       "time-stretch to the take in Reaper before exporting");
