@@ -205,10 +205,11 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
                             "160800-249600 from 7200", "fade_in 480 at 0", "crossfade 14400 at 160800"));
     EXPECT_THAT(clipsOf(facts, "loopacross"), ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-136800 from 0",
                                                           "136800-225600 from 7200", "crossfade 14400 at 136800"));
-    EXPECT_THAT(clipsOf(facts, "looprepeat"),
-                ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-144000 from 0", "144000-240000 from 0"));
+    // Where the next item starts as the loop repeats, what is left of the crossfade is that item's fade-in.
+    EXPECT_THAT(clipsOf(facts, "looprepeat"), ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-144000 from 0",
+                                                          "144000-240000 from 0", "fade_in 24000 at 144000"));
     EXPECT_THAT(printed, HasSubstr("crossfade into the next clip is shortened from 0.800s to 0.300s"));
-    EXPECT_THAT(printed, HasSubstr("crossfade into the next clip of 0.500s is lost"));
+    EXPECT_THAT(printed, HasSubstr("crossfade into the next clip of 0.500s is lost, and the next clip fades in"));
     // Stretched, the take fills the item once; its markers are dropped, so it plays once, unstretched.
     EXPECT_THAT(clipsOf(facts, "stretched"), ElementsAre("0-48000 from 0"));
     EXPECT_THAT(printed, HasSubstr("plays at its own speed, and once: the looped item is not repeated"));

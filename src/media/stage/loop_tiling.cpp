@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "media/audio_info.hpp"
 #include "media/audio_pipeline.hpp"
@@ -85,9 +86,10 @@ double seconds(int64_t samples, int64_t sampleRate) {
 }
 
 /// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
-/// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost.
+/// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost. A
+/// crossfade that no tile can hold leaves in `nextFadeIn` the fade-in of the next clip, with where that starts.
 std::vector<std::string> fadeTiles(const PTXClipSpec& clip, int64_t sourceEnd, int64_t sampleRate,
-                                   std::vector<PTXClipSpec>& tiles) {
+                                   std::vector<PTXClipSpec>& tiles, std::optional<PTXFadeSpec>& nextFadeIn) {
     std::vector<std::string> losses;
     const auto carry = [&](const PTXFadeSpec* fade, PTXClipSpec& tile, int64_t room, const char* what) {
         if (!fade) return;
@@ -111,6 +113,14 @@ std::vector<std::string> fadeTiles(const PTXClipSpec& clip, int64_t sourceEnd, i
         last.end = std::min(last.end, sourceEndsAt);
         carry(crossfade, last, std::max<int64_t>(saturatingSubtract(sourceEndsAt, start), 0),
               "crossfade into the next clip");
+        if (crossfade->length > 0 && last.fades.empty()) {
+            nextFadeIn = PTXFadeSpec{.type = PTXFadeType::in,
+                                     .length = crossfade->length,
+                                     .curve = crossfade->curve,
+                                     .curvature = crossfade->curvature,
+                                     .start = start};
+            losses.back() += ", and the next clip fades in over that time instead";
+        }
     }
     // Fades that touch make Pro Tools drop the clip, so a sample stays between a fade and the other end of its tile,
     // or the fades that are there already.
@@ -136,6 +146,7 @@ public:
 
     /// Appends the clip as it is, cut at the end of its medium, or as tiles.
     void expand(PTXClipSpec clip, const std::string& trackName, std::vector<PTXClipSpec>& clips) {
+        takeFadeIn(clip);
         const Medium* medium = findValue(media_, clip.sourceFile);
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
             return expandSection(std::move(clip), medium, trackName, clips);
@@ -144,7 +155,8 @@ public:
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length, 0);
-                const std::vector<std::string> losses = fadeTiles(clip, medium->length, sampleRate_, tiles);
+                const std::vector<std::string> losses =
+                    fadeTiles(clip, medium->length, sampleRate_, tiles, nextFadeIn_);
                 reportTiles(clip, tiles, trackName, losses);
                 return appendAll(clips, std::move(tiles));
             }
@@ -176,6 +188,19 @@ public:
     }
 
 private:
+    /// Gives a clip the fade-in that the looped clip before it handed on, when it starts where that fade does.
+    void takeFadeIn(PTXClipSpec& clip) {
+        const std::optional<PTXFadeSpec> fade = std::exchange(nextFadeIn_, std::nullopt);
+        if (!fade || fade->start != clip.start || fadeOf(clip, PTXFadeType::in)) return;
+        int64_t room = clip.end - clip.start - 1;
+        for (const PTXFadeSpec& other : clip.fades) room -= other.length + 1;
+        if (room <= 0) return;
+        PTXFadeSpec fadeIn = *fade;
+        fadeIn.length = std::min(fadeIn.length, room);
+        fadeIn.start.reset();
+        clip.fades.push_back(fadeIn);
+    }
+
     /// The value under `key` in a list kept in the order in which its keys first came.
     template <typename Value>
     static Value& entryOf(std::vector<std::pair<std::string, Value>>& list, const std::string& key) {
@@ -210,7 +235,7 @@ private:
         const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
         if (saturatingSubtract(clip.end, playsTo) > margin_) {
             std::vector<PTXClipSpec> tiles = tilesOf(clip, sectionEnd, section.start);
-            const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles);
+            const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles, nextFadeIn_);
             reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
         }
@@ -268,6 +293,7 @@ private:
     int64_t sampleRate_;
     TempoTimeline timeline_;
     RPPPreflightReport& report_;
+    std::optional<PTXFadeSpec> nextFadeIn_;  ///< For the clip after a looped one whose crossfade no tile could hold.
     /// Where each looped item whose file could not be measured starts, by track and item name.
     using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;
     std::vector<std::pair<std::string, StartsByName>> unmeasured_;
