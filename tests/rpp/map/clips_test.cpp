@@ -166,6 +166,30 @@ TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("'Movie'")));
 }
 
+// The clip of a take that starts before its file starts where the file's first sample plays, with what of the item's
+// fade-in and gain plays from there; a take whose file starts only after its item ends plays nothing.
+TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
+    const MappedProject project(trackText(
+        "A", "BEAT 1;" +
+                 itemText("early.wav", "POSITION 1;SOFFS -0.5;FADEIN 1 1;FADEOUT 1 0.5;<VOLENV;PT 0 1;PT 1.5 0.5;>") +
+                 itemText("fast.wav", "POSITION 4;SOFFS -0.5;PLAYRATE 2") +
+                 itemText("silent.wav", "POSITION 8;SOFFS -3")));
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, ElementsAre(named("early"), named("fast")));
+    EXPECT_THAT(std::tie(clips[0].start, clips[0].end, clips[0].sourceIn, clips[0].tickPosition),
+                FieldsAre(72000, 144000, 0, 2880000));
+    EXPECT_THAT(clips[0].fades,
+                ElementsAre(testing::Field(&ZelFade::duration, 24000), testing::Field(&ZelFade::duration, 24000)));
+    EXPECT_THAT(*clips[0].gainBreakpoints,
+                ElementsAre(FieldsAre(0, DoubleNear(-1.58, 0.01), 0), FieldsAre(48000, DoubleNear(-6.02, 0.01), 0),
+                            FieldsAre(72000, DoubleNear(-6.02, 0.01), 0)));
+    // The offset counts in the file's time, which plays twice as fast.
+    EXPECT_EQ(clips[1].start, 204000);
+    EXPECT_THAT(project.entries("Start offset"),
+                ElementsAre(HasSubstr("the clip starts that much into the item"), HasSubstr("0.250s before its file")));
+    EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
+}
+
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
@@ -302,6 +326,23 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
     EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
+}
+
+// REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
+// nothing.
+TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
+    std::string stacked;
+    for (int part = 1; part <= 3; ++part)
+        stacked += midiItemText("E 0 90 3c 60", fmt::format("POSITION 1;NAME P{}", part));
+    const MappedProject project(trackText("Stack", stacked + midiItemText({}, "POSITION 2.5;NAME Late")) +
+                                trackText("Apart", midiItemText({}, "POSITION 0") +
+                                                       midiItemText({}, "POSITION 2;MUTE 1") +
+                                                       midiItemText({}, "POSITION 2.5")));
+    EXPECT_THAT(project.track("Stack").midiClips, SizeIs(4));
+    EXPECT_THAT(project.entries("Hidden MIDI"),
+                ElementsAre(AllOf(HasSubstr("track 'Stack': 3 MIDI items lie wholly or partly under others"),
+                                  EndsWith("'P1' @ 1.000s under 'P2' @ 1.000s; 'P2' @ 1.000s under 'P3' @ 1.000s; "
+                                           "'P3' @ 1.000s under 'Late' @ 2.500s"))));
 }
 
 }  // namespace
