@@ -228,12 +228,33 @@ private:
         return hasType(track_, ptTrackType::aux) && std::ranges::any_of(conversion_.session.tracks, holdsTrack);
     }
 
+    /// The bus that the track plays into, when that bus is known and nothing hears it: no track takes it as input, no
+    /// output of the device plays it and no folder stands for it. Pro Tools plays such a track to no one.
+    std::optional<std::string_view> unheardOutputBus() const {
+        const auto bus = routing_.outputBus(track_);
+        if (!bus || !routing_.findBus(*bus) || routing_.isPhysicalOutput(*bus)) return std::nullopt;
+        if (!routing_.receivers(*bus).empty() || !routing_.receivers(*track_.output).empty()) return std::nullopt;
+        if (plan_.hardware.outputs.contains(&track_) || plan_.hardware.sends.contains(&track_)) return std::nullopt;
+        const auto feedsHost = [&](const auto& host) { return std::ranges::count(host.second, &track_) > 0; };
+        if (std::ranges::any_of(plan_.hardware.hostFeeds, feedsHost)) return std::nullopt;
+        return bus;
+    }
+
     /// A plug-in of a Pro Tools session has no form in a REAPER project, so an instrument track arrives silent.
     void warnOfMissingInstrument() const {
         if (const auto text = silentInstrumentText(track_)) logWarning("{}", *text);
     }
 
     void writeOutputs() const {
+        if (const auto bus = unheardOutputBus()) {
+            // REAPER would play it to the master through its main send.
+            logWarning(
+                "'{}' plays into '{}', which no track takes as input and no output plays: it is silent in Pro "
+                "Tools, so its main send is off",
+                track_.name, *bus);
+            chunk_.add("MAINSEND", 0, 0);
+            return;
+        }
         if (feedsReceives() || hasNoOutput()) chunk_.add("MAINSEND", 0, 0);
         if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
             chunk_.add("MAINSEND", 0, 0);
