@@ -260,7 +260,20 @@ TEST(ReaperRoundTrip, RealProjectsWithAllTheirMediaAbsentComeBackPlayingTheSameF
         ASSERT_TRUE(fileExists(back)) << path;
         const auto [count, differences] = compareTakes(placedTakes(readProject(path)), placedTakes(readProject(back)));
         EXPECT_THAT(differences, testing::IsEmpty()) << path;
-        EXPECT_EQ(fileSources(back), fileSources(path)) << path;
+        const auto sources = fileSources(path);
+        EXPECT_EQ(fileSources(back), sources) << path;
+
+        // The session names each file as the project does, by a reader written apart.
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(session);
+        std::set<std::string> names;
+        for (const auto& [kind, name] : sources) names.insert(name);
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) {
+                EXPECT_TRUE(names.contains(clip["sourceFile"].get<std::string>()))
+                    << path << ": " << clip["sourceFile"];
+            }
+        }
     }
 }
 
