@@ -141,7 +141,7 @@ TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
         }
         std::set<std::string> named;
         for (const std::string& warning : warnings) {
-            if (warning.find("which no track takes as input and no output plays") != std::string::npos)
+            if (warning.find("', which no track takes as input and no output plays: it is silent") != std::string::npos)
                 named.insert(warning.substr(1, warning.find("' plays into") - 1));
         }
         EXPECT_EQ(named, unheard) << name;

@@ -91,7 +91,7 @@ TEST(Receives, AnAuxWithoutAnOutputInsideAFolderPlaysNothing) {
 
 // A track that plays into a bus that no track takes as input and no output plays is heard by no one in Pro Tools,
 // where REAPER would play it to the master through its main send. Its main send is off and the report names it; a
-// track that reaches that bus only through a folder is silent with the folder.
+// track that reaches that bus only through another track is silent with that track, and named too.
 TEST(Receives, ATrackOnABusThatNothingHearsHasItsMainSendOffAndIsNamed) {
     ZelSession session = sessionOf({routed("Dead", "Y"), routed("Half", "Y.L"), routed("Heard", "X"),
                                     routed("Aux", "Out", "X"), routed("Stem", "Y", "Z"), routed("Feeder", "Z")});
@@ -120,8 +120,10 @@ TEST(Receives, ATrackOnABusThatNothingHearsHasItsMainSendOffAndIsNamed) {
         EXPECT_EQ(joined(written.lines({"NAME", "ISBUS", "MAINSEND"}), ","), lines);
         EXPECT_THAT(written.log,
                     testing::AllOf(named("Dead", "Y"), named("Half", "Y"), named("Stem", "Y"),
-                                   Not(HasSubstr("'Heard' plays into")), Not(HasSubstr("'Aux' plays into")),
-                                   Not(HasSubstr("'Feeder' plays into"))));
+                                   HasSubstr("'Feeder' plays into 'Z', which reaches nothing that plays: every way "
+                                             "from it ends on 'Y', which no track takes as input and no output plays. "
+                                             "It is silent in Pro Tools, and in REAPER"),
+                                   Not(HasSubstr("'Heard' plays into")), Not(HasSubstr("'Aux' plays into"))));
     }
 }
 
