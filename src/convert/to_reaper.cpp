@@ -54,6 +54,8 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     result.unlistedTracks = written.unlistedTracks;
     result.playedFileCount = written.playedFileCount;
     result.offlineFiles = std::move(written.offlineFiles);
+    result.playedVideoCount = written.playedVideoCount;
+    result.offlineVideoFiles = std::move(written.offlineVideoFiles);
     return result;
 }
 

@@ -28,6 +28,18 @@ void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                                names.size(), abridgedList(names)));
 }
 
+void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> names;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
+    }
+    if (names.empty()) return;
+    report.addInfo("Offline video", {},
+                   fmt::format("{} video file(s) are not on disk — their clips will be offline in Pro Tools until the "
+                               "files are relinked: {}",
+                               names.size(), abridgedList(names)));
+}
+
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
@@ -78,6 +90,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
     mergeSplitMonoGroups(spec, audioFolder, report);
     reportOfflineFiles(spec, report);
+    reportOfflineVideo(spec, report);
     readHeaders(spec, report);
     if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
 }

@@ -230,6 +230,36 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     EXPECT_THAT(readTextFile(back / "session.rpp"), HasSubstr(fmt::format("FILE \"{}\"", text)));
 }
 
+// Files that are not on disk are named by their whole names, and a missing video is named and counted beside the
+// audio, both ways.
+TEST_F(MediaFaults, AbsentAudioAndVideoAreNamedAndCountedBothWays) {
+    const Project project({"luna2.wav", "clip.mov"});
+    for (const char* name : {"luna2.wav", "clip.mov"}) std::filesystem::remove(project.media(name));
+    const TemporaryDirectory output;
+    const ProcessResult there = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(there.succeeded()) << there.output;
+    EXPECT_THAT(there.output,
+                AllOf(HasSubstr("1 file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
+                                "match). Place the files into the session's Audio Files folder before opening the PTX "
+                                "so PT can find them: luna2.wav\n"),
+                      HasSubstr("[Offline video]: 1 video file(s) are not on disk — their clips will be offline in "
+                                "Pro Tools until the files are relinked: clip.mov\n")));
+
+    const ProcessResult back = runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp"});
+    ASSERT_TRUE(back.succeeded()) << back.output;
+    EXPECT_THAT(back.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 0 (of the 1 files that clips "
+                                             "play)\n  missing: luna2.wav\n"),
+                                   HasSubstr("Video: missing 1 (of the 1 files that video clips play)\n  missing: "
+                                             "clip.mov\n")));
+
+    // Once the video is where the session looks for it, nothing is said of it.
+    createDirectories(output / "Video Files");
+    writeMovie(output / "Video Files/clip.mov");
+    const ProcessResult found = runQuorvel({"--convert", output / "session.ptx", output / "found/session.rpp"});
+    ASSERT_TRUE(found.succeeded()) << found.output;
+    EXPECT_THAT(found.output, AllOf(HasSubstr("  missing: luna2.wav\n"), Not(HasSubstr("Video: missing"))));
+}
+
 TEST_F(MediaFaults, AFileThatIsNoAudioIsNotCopiedIntoAREAPERProject) {
     const Project project({"good.wav", "seven.wav", "text.wav"});
     const TemporaryDirectory output;

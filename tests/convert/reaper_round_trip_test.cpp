@@ -26,17 +26,6 @@ using rpp::RPPItem;
 using rpp::RPPProject;
 using rpp::RPPTrack;
 
-/// A file's name without its folder and without the extension of a media file, which a file that is not there may
-/// come back without.
-std::string fileStem(const std::string& path) {
-    std::string name = lastPathComponent(path);
-    const size_t dot = name.rfind('.');
-    static const std::set<std::string, std::less<>> extensions{"wav", "mp3", "flac", "aif", "aiff", "ogg", "m4a",
-                                                               "w64", "caf", "bwf",  "mov", "mp4",  "mxf", "rf64"};
-    if (dot != std::string::npos && extensions.contains(asciiLowercased(name.substr(dot + 1)))) name.resize(dot);
-    return name;
-}
-
 /// What a MIDI item plays, which no file holds.
 constexpr std::string_view midiSource = "(MIDI)";
 
@@ -76,7 +65,7 @@ std::vector<Placed> placedTakes(const RPPProject& project) {
             for (size_t index = 0; index < item.takes.size(); ++index) {
                 const rpp::RPPTake& take = item.takes[index];
                 if (take.file.empty()) continue;
-                placed.push_back({name, fileStem(take.file), samples(item.position), samples(item.length),
+                placed.push_back({name, lastPathComponent(take.file), samples(item.position), samples(item.length),
                                   samples(take.startOffset),
                                   static_cast<int64_t>(index) == item.activeTakeIndex && lanePlays(track, item)});
             }
@@ -234,6 +223,60 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeAndMIDIItemThroughAProToolsSessio
     std::cout << fmt::format("{} of {} takes and MIDI items kept\n", kept, total);
 }
 
+/// The kind and file name of every file source in a project's text, read line by line apart from the project reader:
+/// a FILE line belongs to the last `<SOURCE` opened before it. What a track's freeze keeps plays nothing.
+std::set<std::pair<std::string, std::string>> fileSources(const std::string& path) {
+    std::set<std::pair<std::string, std::string>> sources;
+    const Bytes text = readFile(path);
+    std::string kind;
+    int depth = 0;
+    std::optional<int> frozenDepth;
+    for (std::string_view line : splitLines(asText(text))) {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.starts_with('<')) ++depth;
+        if (line.starts_with('>') && depth-- == frozenDepth) frozenDepth.reset();
+        if (line.starts_with("<FREEZE") && !frozenDepth) frozenDepth = depth;
+        if (line.starts_with("<SOURCE ")) kind = std::string(line.substr(8, line.find_first_of(" \r", 8) - 8));
+        if (frozenDepth || !line.starts_with("FILE ")) continue;
+        std::string_view file = line.substr(5);
+        file =
+            file.starts_with('"') ? file.substr(1, file.find('"', 1) - 1) : file.substr(0, file.find_first_of(" \r"));
+        std::string name(file.substr(file.find_last_of("/\\") + 1));
+        sources.emplace(kind, name);
+    }
+    return sources;
+}
+
+// With none of its media on disk, a project comes back with every take playing the file that it played: the whole
+// name, extension included, read through the same kind of source.
+TEST(ReaperRoundTrip, RealProjectsWithAllTheirMediaAbsentComeBackPlayingTheSameFiles) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        const TemporaryDirectory folder;
+        const std::string copy = joinPath(folder / "source", lastPathComponent(path));
+        createDirectories(folderOf(copy));
+        writeFileAtomically(copy, readFile(path));
+        const auto [project, session, back] = convertThereAndBack(copy, folder.path());
+        ASSERT_TRUE(fileExists(back)) << path;
+        const auto [count, differences] = compareTakes(placedTakes(readProject(path)), placedTakes(readProject(back)));
+        EXPECT_THAT(differences, testing::IsEmpty()) << path;
+        const auto sources = fileSources(path);
+        EXPECT_EQ(fileSources(back), sources) << path;
+
+        // The session names each file as the project does, by a reader written apart.
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(session);
+        std::set<std::string> names;
+        for (const auto& [kind, name] : sources) names.insert(name);
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) {
+                EXPECT_TRUE(names.contains(clip["sourceFile"].get<std::string>()))
+                    << path << ": " << clip["sourceFile"];
+            }
+        }
+    }
+}
+
 /// An item of the takes (file, start offset), the one at `active` playing; each file lies beside the project.
 std::string itemText(double position, double length, const std::vector<std::pair<std::string, double>>& takes,
                      size_t active = 0, const std::string& lines = {}) {
@@ -312,8 +355,9 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
         if (take.track.starts_with("Wide_")) take.track = "Wide";
     }
     const auto [kept, differences] = compareTakes(before, after);
-    EXPECT_THAT(differences, testing::ElementsAre("Free 'f' at 96000 for 192000 from 0 came back as Free 'f' at 96000 "
-                                                  "for 192000 from 0 (not playing)"));
+    EXPECT_THAT(differences,
+                testing::ElementsAre("Free 'f.wav' at 96000 for 192000 from 0 came back as Free 'f.wav' at 96000 "
+                                     "for 192000 from 0 (not playing)"));
     EXPECT_EQ(kept, std::ssize(before) - 1);
 
     SKIP_WITHOUT_OUTSIDE_READERS();

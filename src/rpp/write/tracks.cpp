@@ -16,6 +16,50 @@ constexpr RGB routingFolderColor{0x50, 0x78, 0x8C};
 
 enum PanMode { balancePan = 3, dualPan = 6 };
 
+/// Where what a track plays goes unheard, if it does: the bus of the session that it plays into, and the bus where
+/// every way from there ends, which no track takes as input and no output of the device plays. What the session does
+/// not say, such as where a track without an output or one on a bus that it does not list plays, counts as heard, and
+/// so does a loop of buses.
+class UnheardOutputs {
+public:
+    struct Unheard {
+        std::string_view output;
+        std::string_view end;
+    };
+
+    UnheardOutputs(const Routing& routing, const HardwareOutputs& hardware) : routing_(routing), hardware_(hardware) {}
+
+    std::optional<Unheard> of(const ZelTrack& track) {
+        if (const auto found = found_.find(&track); found != found_.end()) return found->second;
+        found_.emplace(&track, std::nullopt);  // Heard while it is being looked at, which ends a loop.
+        const std::optional<Unheard> unheard = lookAt(track);
+        found_[&track] = unheard;
+        return unheard;
+    }
+
+private:
+    std::optional<Unheard> lookAt(const ZelTrack& track) {
+        const auto bus = routing_.outputBus(track);
+        if (!bus || !routing_.findBus(*bus) || routing_.isPhysicalOutput(*bus)) return std::nullopt;
+        if (hardware_.outputs.contains(&track) || hardware_.sends.contains(&track)) return std::nullopt;
+        const auto feedsHost = [&](const auto& host) { return std::ranges::count(host.second, &track) > 0; };
+        if (std::ranges::any_of(hardware_.hostFeeds, feedsHost)) return std::nullopt;
+        std::optional<Unheard> unheard = Unheard{*bus, *bus};
+        for (const std::string_view name : {*bus, std::string_view(*track.output)}) {
+            for (const ZelTrack* receiver : routing_.receivers(name)) {
+                const auto further = of(*receiver);
+                if (!further) return std::nullopt;
+                if (unheard->end == *bus) unheard->end = further->end;
+            }
+        }
+        return unheard;
+    }
+
+    const Routing& routing_;
+    const HardwareOutputs& hardware_;
+    std::unordered_map<const ZelTrack*, std::optional<Unheard>> found_;
+};
+
 class TrackWriter {
 public:
     TrackWriter(RPPElement chunk, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan)
@@ -234,6 +278,22 @@ private:
     }
 
     void writeOutputs() const {
+        if (const auto unheard = UnheardOutputs(routing_, plan_.hardware).of(track_)) {
+            if (unheard->output == unheard->end) {
+                // REAPER would play it to the master through its main send.
+                logWarning(
+                    "'{}' plays into '{}', which no track takes as input and no output plays: it is silent in "
+                    "Pro Tools, so its main send is off",
+                    track_.name, unheard->output);
+                chunk_.add("MAINSEND", 0, 0);
+                return;
+            }
+            // The tracks that take its bus are silent of their own, and it with them.
+            logWarning(
+                "'{}' plays into '{}', which reaches nothing that plays: every way from it ends on '{}', which "
+                "no track takes as input and no output plays. It is silent in Pro Tools, and in REAPER",
+                track_.name, unheard->output, unheard->end);
+        }
         if (feedsReceives() || hasNoOutput()) chunk_.add("MAINSEND", 0, 0);
         if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
             chunk_.add("MAINSEND", 0, 0);

@@ -315,9 +315,11 @@ TEST(WrittenClips, ReadBackWithTheirGainFadesAndMute) {
         for (const ZelFade& fade : clip.fades) text += fmt::format(" {} {}", fade.direction, fade.duration);
         return text;
     };
-    const std::string rampedText = "b 200000-200500 from 0 0 dB 0:-3 400:2";
-    ASSERT_THAT(mapped(track.clips, describe),
-                ElementsAre("a 1000-101000 from 50 muted -6 dB fade_in 70000 fade_out 300", rampedText, rampedText));
+    // An absent file keeps its whole name.
+    const std::string rampedText = "b.wav 200000-200500 from 0 0 dB 0:-3 400:2";
+    ASSERT_THAT(
+        mapped(track.clips, describe),
+        ElementsAre("a.wav 1000-101000 from 50 muted -6 dB fade_in 70000 fade_out 300", rampedText, rampedText));
     EXPECT_EQ(track.clips.back().playlistName, "Other");
 }
 

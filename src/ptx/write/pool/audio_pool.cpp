@@ -52,8 +52,9 @@ SourceExtents sourceExtents(const PTXSessionSpec& spec, const PoolNames& names) 
     return extents;
 }
 
+/// An absent file is entered under its whole name, extension included, which is the name Pro Tools looks for.
 PTXAudioFileInfo missingFileInfo(const ZelPoolFile& file, int64_t frameCount, const PTXSessionSpec& spec) {
-    return {.name = file.displayName(),
+    return {.name = lastPathComponent(file.path),
             .frameCount = frameCount,
             .sampleRate = spec.sampleRate,
             .channels = file.channelsHint.value_or(1),
