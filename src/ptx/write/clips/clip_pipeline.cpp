@@ -7,7 +7,7 @@
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/crossfades.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx {

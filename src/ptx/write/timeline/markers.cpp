@@ -2,7 +2,7 @@
 
 #include "platform/random.hpp"
 #include "ptx/format/session_layout.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/templates/embedded_template.hpp"
 #include "ptx/write/templates/template_parts.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/image/image_edits.hpp"
 
 namespace quorvel::ptx {
