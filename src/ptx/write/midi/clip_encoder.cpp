@@ -6,7 +6,7 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/clips/placement.hpp"
-#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/log.hpp"
 

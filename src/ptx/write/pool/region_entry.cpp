@@ -1,4 +1,4 @@
-#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 
 namespace quorvel::ptx {
 
