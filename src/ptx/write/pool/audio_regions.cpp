@@ -1,5 +1,4 @@
 #include "ptx/write/pool/audio_regions.hpp"
-#include "ptx/write/midi/clip_encoder.hpp"
 
 #include <algorithm>
 
