@@ -433,11 +433,9 @@ TEST(ReaperRoundTrip, ACorpusProjectKeepsOneMasterThroughThreeSessions) {
         const RPPProject back = readProject(trip.back);
         EXPECT_EQ(masterFolders(back), 0) << pass;
         EXPECT_EQ(placesOf(back), placesOf(first)) << pass;
-        if (firstBack) {
-            EXPECT_EQ(folderLayout(back), folderLayout(*firstBack)) << pass;
-        } else {
-            firstBack = back;
-        }
+        // The first pass keeps the project's layout with each main send, and every later pass what the first gave.
+        EXPECT_EQ(folderLayout(back), folderLayout(firstBack ? *firstBack : first)) << pass;
+        if (!firstBack) firstBack = back;
         EXPECT_NEAR(back.masterVolume, first.masterVolume, 1e-3) << pass;
         if (test::haveOutsideReaders()) {
             const Json facts = test::outsideFacts(trip.session);

@@ -72,8 +72,7 @@ public:
         writeAutomation();
         writeTimeline();
         // Every offset in the registry is a u32 already, and the registry ends with its last entry, as in the
-        // sessions that Pro Tools saves.
-        clock_.endPhase("u24→u32 upgrade");
+        // sessions that Pro Tools saves, so that no offset needs widening.
 
         repairOversizedBlocks(image_);
         if (outputPath) rewriteSelfPath(image_, *outputPath);

@@ -100,6 +100,14 @@ PTXSessionSpec routedSession() {
     return spec;
 }
 
+// Some tests leave out only their checks against the outside readers; this one shows in every summary that they did.
+TEST(OutsideFacts, TheReadersAreThereAndReadAWrittenSession) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const WrittenSession written = writeAndRead(sessionOf({trackSpec("Vox")}), "present");
+    EXPECT_THAT(written.faults, IsEmpty());
+    EXPECT_EQ(written.facts["mixer"]["tracks"].size(), 1U);
+}
+
 TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const PTXSessionSpec spec = routedSession();

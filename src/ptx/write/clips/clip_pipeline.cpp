@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "ptx/format/session_layout.hpp"
-#include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/crossfades.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
+#include "ptx/write/pool/audio_regions.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx {

@@ -6,7 +6,7 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/clips/placement.hpp"
-#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/log.hpp"
 
@@ -78,11 +78,6 @@ void appendRegion(Bytes& out, std::string_view name, int64_t length, int64_t pay
 }
 
 }  // namespace
-
-Bytes makeClipChunk(const Bytes& events, const Identifier& identifier) {
-    const Bytes noTextEvents = chunk("MdES", 1, chunk("MdTEL", 1, u32(0)));
-    return chunk("MdChun", 1, events, noTextEvents, u32(0), marked(identifier), u8(1));
-}
 
 Bytes MIDIClipEncoder::makeTimelineBlock(std::string_view name, const Identifier& identifier,
                                          std::span<const ZelMIDIClip> clips) {

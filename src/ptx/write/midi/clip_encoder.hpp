@@ -9,9 +9,6 @@
 
 namespace quorvel::ptx {
 
-/// The chunk of one region's data, around its list of notes and its counted controller lanes.
-Bytes makeClipChunk(const Bytes& events, const Identifier& identifier);
-
 /// Turns the MIDI clips of a session into timelines, regions and data. Clips of equal name, length and content share
 /// one region and one chunk of data, on whichever timelines they lie.
 class MIDIClipEncoder {

@@ -8,7 +8,7 @@
 #include "model/channel_format.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "ptx/write/clips/audio_regions.hpp"
+#include "ptx/write/pool/audio_regions.hpp"
 #include "ptx/write/pool/file_entry.hpp"
 #include "ptx/write/pool/path_list.hpp"
 #include "support/collections.hpp"
