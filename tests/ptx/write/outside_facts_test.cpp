@@ -189,6 +189,24 @@ TEST(OutsideFacts, AnInstrumentKeepsItsStateAndItsMIDI) {
     }
 }
 
+TEST(OutsideFacts, AClipAtTheFarEndOfTheTimelineKeepsItsPlace) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    // Where a real session holds MIDI, a day along at a fast tempo: past what five bytes of a position hold.
+    constexpr int64_t farTick = 691'868'160'000;
+    PTXTrackSpec keys = trackSpec("Keys", Kind::midi);
+    keys.midiClips = {{"Far", farTick, ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
+    PTXSessionSpec spec = sessionOf({keys});
+    spec.tempoMap = {{0, 500}};
+
+    const WrittenSession written = writeAndRead(spec, "far");
+    EXPECT_THAT(written.faults, IsEmpty());
+    ASSERT_FALSE(written.facts.is_null());
+    const Json& clips = written.facts.at("timeline").at("midiClips");
+    ASSERT_EQ(clips.size(), 1U);
+    EXPECT_EQ(clips[0].at("tick"), farTick);
+    EXPECT_EQ(clips[0].at("start"), farTick * 60 * 48000 / 500 / ticksPerQuarterNote);
+}
+
 TEST(OutsideFacts, LanesOfMorePointsThanALaneCountsAreWrittenWithinIt) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     constexpr int64_t count = 70000;
