@@ -91,6 +91,9 @@ void mapTempoAndMeter(const Mapping& mapping, ZelSession& session) {
         if (const auto tick = mapping.time.ticks(point.time))
             session.tempoMap.push_back({*tick, point.bpm, point.linear});
     }
+    // Tick 0 lies at the first change, where the project's bar 1 may not.
+    const auto first = std::ranges::min_element(points, {}, &RPPTempoPoint::time);
+    session.tickOriginSample = mapping.time.samples(first->time).value_or(0);
     session.meterMap = meterMap(mapping, std::move(points));
 }
 

@@ -88,13 +88,14 @@ Bytes laneBlock(std::vector<SpecPoint> points, const LaneUse& use) {
 
 Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline, const LaneUse& use) {
     sortByPosition(points, use);
-    if (std::ranges::all_of(points, isHeld)) {
+    // Ticks before bar 1 are below 0, which a lane in ticks cannot hold.
+    if (std::ranges::all_of(points, [](const SpecPoint& point) { return point.pos >= 0 && isHeld(point); })) {
         limitLanePointCount(points, use);
         return encodeLane(points, true);
     }
+    for (SpecPoint& point : points) point.pos = std::max<int64_t>(timeline.ticksToSamples(point.pos), 0);
     // The first point holds from the start, as in ticks.
     points.front().pos = 0;
-    for (SpecPoint& point : points) point.pos = timeline.ticksToSamples(point.pos);
     return laneBlock(std::move(points), use);
 }
 

@@ -14,11 +14,12 @@ auto storedTick(int64_t tick) {
     return i64(tick + tickOrigin);
 }
 
-Bytes constantTempo(const ZelTempoPoint& point, bool isFirst) {
+/// Only the first entry's sample counts: later ones lie where the tempo before them puts them.
+Bytes constantTempo(const ZelTempoPoint& point, bool isFirst, int64_t originSample) {
     if (!std::isfinite(point.bpm) || point.bpm <= 0) {
         throw PTXFeatureWriterError::invalidInput("Invalid tempo {} at tick={}", point.bpm, point.tick);
     }
-    const auto samplePosition = i64(0);
+    const auto samplePosition = i64(isFirst ? originSample : 0);
     const Bytes position = chunk("TMS", 1, raw(0, isFirst), samplePosition, storedTick(point.tick), raw(0, isFirst));
     return chunk("Const", 1, position, f64(point.bpm), i64(ticksPerQuarterNote), u8(0));
 }
@@ -31,10 +32,11 @@ void replaceMap(ImageEdits& edits, ByteView image, ContentType ruler, ContentTyp
 
 }  // namespace
 
-Bytes tempoMapBlock(std::span<const ZelTempoPoint> points) {
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample) {
     constexpr double referenceSampleRate = 48000;
     Bytes entries;
-    for (const ZelTempoPoint& point : points) appendParts(entries, u32(0), constantTempo(point, entries.empty()));
+    for (const ZelTempoPoint& point : points)
+        appendParts(entries, u32(0), constantTempo(point, entries.empty(), originSample));
     return block(ContentType::tempoMap, 3, chunk("Tempo", 2, u32(std::ssize(points)), entries), zeros(9),
                  f64(referenceSampleRate));
 }
@@ -57,11 +59,11 @@ Bytes meterMapBlock(std::span<const ZelMeterPoint> points) {
     return block(ContentType::meterMap, 1, chunk("Meter", 2, u32(std::ssize(points)), entries, bars, storedTick(0)));
 }
 
-void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points) {
-    if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM)) return;
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points, int64_t originSample) {
+    if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM && originSample == 0)) return;
     std::ranges::stable_sort(points, {}, &ZelTempoPoint::tick);
     if (points.front().tick != 0) throw PTXFeatureWriterError::invalidInput("First tempo entry must be at tick=0");
-    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points));
+    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points, originSample));
 }
 
 void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points) {
