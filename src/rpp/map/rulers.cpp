@@ -30,21 +30,31 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
     return meter;
 }
 
+/// The bar that starts at `tick`: a time signature off the grid of the one before it cuts that bar short and starts
+/// the next, in REAPER as in Pro Tools.
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
     const int64_t barLength =
         std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
-    return saturatingAdd(meter.bar, (tick - meter.tick) / barLength);
+    constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
+    const int64_t elapsed = saturatingSubtract(tick, meter.tick);
+    return saturatingAdd(meter.bar, elapsed / barLength + (elapsed % barLength > slack ? 1 : 0));
 }
 
+/// Each point with a time signature is a meter event, even one that repeats the signature before it.
 std::vector<ZelMeterPoint> meterMap(const Mapping& mapping, std::vector<RPPTempoPoint> points) {
     std::ranges::stable_sort(points, {}, &RPPTempoPoint::time);
     const auto [numerator, denominator] = mapping.project.timeSignature;
     std::vector<ZelMeterPoint> meters;
     for (const RPPTempoPoint& point : points) {
         const auto tick = mapping.time.ticks(point.time);
+        const bool hasSignature = point.numerator >= 1 || point.denominator >= 1;
+        if (!tick || (!meters.empty() && !hasSignature)) continue;
         const ZelMeterPoint last = meters.empty() ? withSignature({}, numerator, denominator) : meters.back();
         ZelMeterPoint meter = withSignature(last, point.numerator, point.denominator);
-        if (!tick || (!meters.empty() && meter == last)) continue;
+        if (!meters.empty() && *tick == last.tick) {
+            meters.back() = meter;  // a later one at the same place holds
+            continue;
+        }
         meter.tick = *tick;
         if (!meters.empty()) meter.bar = barAt(*tick, last);
         meters.push_back(meter);

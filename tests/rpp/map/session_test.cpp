@@ -41,6 +41,17 @@ TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
     EXPECT_THAT(project.entries("Marker skipped"), SizeIs(1));
 }
 
+// Bar 1 lies at the first change; a signature repeated off the grid of the one before it starts a bar of its own.
+TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
+    const MappedProject project(
+        "TEMPO 120 3 4;<TEMPOENVEX;PT 0.5 120 1 262147;PT 2 120 1 262147;PT 4 120 1 262147;PT 5 90;>;");
+    EXPECT_EQ(project.session.tickOriginSample, 24000);
+    EXPECT_THAT(project.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120, true}, ZelTempoPoint{2880000, 120, true},
+                                                      ZelTempoPoint{6720000, 120, true}, ZelTempoPoint{8640000, 90}));
+    EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}, ZelMeterPoint{2880000, 2, 3, 4},
+                                                      ZelMeterPoint{6720000, 4, 3, 4}));
+}
+
 TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
     const std::string lines =
         "VOLPAN # # #;PANMODE 5;WIDTH #;ITEMLANES #;FREEMODE 2;LANENAME a b;BEAT 1;MAINSEND 1 #;"
