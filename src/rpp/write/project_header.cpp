@@ -161,19 +161,19 @@ int64_t startTheGrid(TempoChanges& changes, const TempoTimeline& timeline, bool 
 
 /// The number of the bar that a meter change starts, in the session and in REAPER, which counts from the start of the
 /// project.
-struct BarShift {
+struct MeterBar {
     int64_t bar = 0;
     int64_t barInREAPER = 0;
     double seconds = 0;
 };
 
-std::vector<BarShift> barsInREAPER(const TempoChanges& changes, const TempoTimeline& timeline,
+std::vector<MeterBar> barsInREAPER(const TempoChanges& changes, const TempoTimeline& timeline,
                                    const ZelSession& session) {
     const ZelMeterPoint projectMeter = session.meterMap.empty() ? ZelMeterPoint() : session.meterMap.front();
     const double barSeconds = 60.0 / projectTempo(session) * 4 * static_cast<double>(projectMeter.num) /
                               static_cast<double>(std::max<int64_t>(projectMeter.denom, 1));
     constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
-    std::vector<BarShift> shifts;
+    std::vector<MeterBar> bars;
     const ZelMeterPoint* last = nullptr;
     int64_t barInREAPER = 1;
     for (const auto& [tick, change] : changes) {
@@ -185,24 +185,24 @@ std::vector<BarShift> barsInREAPER(const TempoChanges& changes, const TempoTimel
         } else {
             barInREAPER += static_cast<int64_t>(std::ceil(seconds / barSeconds - 1e-6));
         }
-        shifts.push_back({change.meter->bar, barInREAPER, seconds});
+        bars.push_back({change.meter->bar, barInREAPER, seconds});
         last = &*change.meter;
     }
-    return shifts;
+    return bars;
 }
 
-void nameBarsREAPERCountsOtherwise(const std::vector<BarShift>& bars, const TempoTimeline& timeline) {
-    const auto shiftOf = [](const BarShift& each) { return each.barInREAPER - each.bar; };
+void nameBarsREAPERCountsOtherwise(const std::vector<MeterBar>& bars, const TempoTimeline& timeline) {
+    const auto shiftOf = [](const MeterBar& each) { return each.barInREAPER - each.bar; };
     std::vector<std::string> named;
     size_t count = 0;
-    for (const BarShift& each : bars) {
+    for (const MeterBar& each : bars) {
         if (shiftOf(each) == 0 || ++count > 3) continue;
         named.push_back(fmt::format("bar {} at {:.3f} s is REAPER's bar {}", each.bar, each.seconds, each.barInREAPER));
     }
     if (count == 0) return;
     if (count > named.size()) named.push_back(fmt::format("{} more", count - named.size()));
     const int64_t shift = shiftOf(bars.front());
-    const bool evenly = std::ranges::all_of(bars, [&](const BarShift& each) { return shiftOf(each) == shift; });
+    const bool evenly = std::ranges::all_of(bars, [&](const MeterBar& each) { return shiftOf(each) == shift; });
     const double barOne = timeline.ticksToSeconds(0);
     const std::string why =
         barOne != 0 ? fmt::format(
