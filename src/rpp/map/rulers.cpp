@@ -17,9 +17,22 @@ bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
 
 double projectTempo(const RPPProject& project) { return isTempo(project.tempo) ? project.tempo : defaultBPM; }
 
+/// REAPER counts bars from the start of the project, at the project's tempo and time signature up to the first change.
+/// Where that change lies on a bar line of that grid, bar 1 stays at the start, with the project's tempo as a change
+/// there; elsewhere the grid starts anew at the change, which is bar 1 then, as when a session's bar 1 lay late.
 std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project) {
     std::vector<RPPTempoPoint> points = project.tempoPoints;
     std::erase_if(points, [](const RPPTempoPoint& point) { return !std::isfinite(point.time) || !isTempo(point.bpm); });
+    if (points.empty()) return points;
+    const double firstTime = std::ranges::min_element(points, {}, &RPPTempoPoint::time)->time;
+    const auto [numerator, denominator] = project.timeSignature;
+    const double beatsPerBar =
+        numerator >= 1 && denominator >= 1 ? 4 * static_cast<double>(numerator) / static_cast<double>(denominator) : 4;
+    const double bars = firstTime * projectTempo(project) / 60 / beatsPerBar;
+    if (firstTime > 0 && std::abs(bars - std::round(bars)) < 1e-6) {
+        points.insert(points.begin(),
+                      {.bpm = projectTempo(project), .numerator = numerator, .denominator = denominator});
+    }
     return points;
 }
 

@@ -50,6 +50,12 @@ TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
                                                       ZelTempoPoint{6720000, 120, true}, ZelTempoPoint{8640000, 90}));
     EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}, ZelMeterPoint{2880000, 2, 3, 4},
                                                       ZelMeterPoint{6720000, 4, 3, 4}));
+
+    // On a bar line of the project's own grid, the first change leaves bar 1 at the start.
+    const MappedProject onTheGrid("TEMPO 120 4 4;<TEMPOENVEX;PT 10 90 0 262147;>;");
+    EXPECT_EQ(onTheGrid.session.tickOriginSample, 0);
+    EXPECT_THAT(onTheGrid.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{19200000, 90}));
+    EXPECT_THAT(onTheGrid.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 4, 4}, ZelMeterPoint{19200000, 6, 3, 4}));
 }
 
 TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
