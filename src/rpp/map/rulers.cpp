@@ -17,19 +17,21 @@ bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
 
 double projectTempo(const RPPProject& project) { return isTempo(project.tempo) ? project.tempo : defaultBPM; }
 
-/// REAPER counts bars from the start of the project, at the project's tempo and time signature up to the first change.
-/// Where that change lies on a bar line of that grid, bar 1 stays at the start, with the project's tempo as a change
-/// there; elsewhere the grid starts anew at the change, which is bar 1 then, as when a session's bar 1 lay late.
+/// REAPER counts bars from the start of the project, at the project's tempo and time signature up to the first change,
+/// and starts a bar at each time signature. Where the first change lies on a bar line of that grid or holds no time
+/// signature, bar 1 stays at the start, with the project's tempo as a change there; otherwise the grid starts anew at
+/// the change, which is bar 1 then, as when a session's bar 1 lay late.
 std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project) {
     std::vector<RPPTempoPoint> points = project.tempoPoints;
     std::erase_if(points, [](const RPPTempoPoint& point) { return !std::isfinite(point.time) || !isTempo(point.bpm); });
     if (points.empty()) return points;
-    const double firstTime = std::ranges::min_element(points, {}, &RPPTempoPoint::time)->time;
+    const RPPTempoPoint first = *std::ranges::min_element(points, {}, &RPPTempoPoint::time);
+    const bool startsABar = first.numerator >= 1 || first.denominator >= 1;
     const auto [numerator, denominator] = project.timeSignature;
     const double beatsPerBar =
         numerator >= 1 && denominator >= 1 ? 4 * static_cast<double>(numerator) / static_cast<double>(denominator) : 4;
-    const double bars = firstTime * projectTempo(project) / 60 / beatsPerBar;
-    if (firstTime > 0 && std::abs(bars - std::round(bars)) < 1e-6) {
+    const double bars = first.time * projectTempo(project) / 60 / beatsPerBar;
+    if (first.time > 0 && (!startsABar || std::abs(bars - std::round(bars)) < 1e-6)) {
         points.insert(points.begin(),
                       {.bpm = projectTempo(project), .numerator = numerator, .denominator = denominator});
     }

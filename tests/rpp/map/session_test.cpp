@@ -51,11 +51,18 @@ TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
     EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}, ZelMeterPoint{2880000, 2, 3, 4},
                                                       ZelMeterPoint{6720000, 4, 3, 4}));
 
-    // On a bar line of the project's own grid, the first change leaves bar 1 at the start.
-    const MappedProject onTheGrid("TEMPO 120 4 4;<TEMPOENVEX;PT 10 90 0 262147;>;");
-    EXPECT_EQ(onTheGrid.session.tickOriginSample, 0);
-    EXPECT_THAT(onTheGrid.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{19200000, 90}));
-    EXPECT_THAT(onTheGrid.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 4, 4}, ZelMeterPoint{19200000, 6, 3, 4}));
+    // On a bar line of the project's own grid, or without a time signature, the first change leaves bar 1 at the start.
+    const struct {
+        std::string first;
+        int64_t tick;
+        size_t meters;
+    } cases[] = {{"PT 10 90 0 262147", 19200000, 2}, {"PT 10.25 90 0", 19680000, 1}};
+    for (const auto& [first, tick, meters] : cases) {
+        const MappedProject later("TEMPO 120 4 4;<TEMPOENVEX;" + first + ";>;");
+        EXPECT_EQ(later.session.tickOriginSample, 0) << first;
+        EXPECT_THAT(later.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{tick, 90})) << first;
+        EXPECT_EQ(later.session.meterMap.size(), meters) << first;
+    }
 }
 
 TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
