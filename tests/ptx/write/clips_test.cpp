@@ -18,6 +18,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using Texts = std::vector<std::string>;
 
 ZelPoolFile missingFile(const std::string& name, int64_t channels = 1) {
@@ -177,6 +178,16 @@ TEST(WrittenClips, TickPositionsCarryOverToFades) {
     const PTXClipSpec clip{"a", 48000, 96000, 1, "x", 1'920'000, {{PTXFadeType::in, 9}, {PTXFadeType::out, 9}}};
     EXPECT_THAT(describePlaylists(buildChecked(sessionWith("mono", {clip}, {missingFile("a")})).image),
                 ElementsAre("fade @1000001920000, x 0:0 1+48000 @1000001920000, fade @1000003840000"));
+}
+
+// Bar 1 half a second in: a clip at the session's start stands a beat before it.
+TEST(WrittenClips, AClipBeforeBarOneKeepsItsNegativeTicks) {
+    PTXSessionSpec spec =
+        sessionWith("mono", {{"a", 0, 48000, 1, "x", -960'000, {{PTXFadeType::out, 9}}}}, {missingFile("a")});
+    spec.tickOriginSample = 24000;
+    const auto built = buildChecked(spec);
+    EXPECT_THAT(describePlaylists(built.image), ElementsAre("x 0:0 1+48000 @999999040000, fade @1000000960000"));
+    EXPECT_THAT(built.log, Not(HasSubstr("negative")));
 }
 
 // A crossfade lies across the cut between its clips, which never overlap.

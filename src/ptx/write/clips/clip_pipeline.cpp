@@ -75,7 +75,7 @@ Block fadeBlock(ByteView image) {
 class ClipPipeline {
 public:
     ClipPipeline(Bytes& image, const PTXSessionSpec& spec)
-        : image_(image), tempo_(spec.tempoMap, spec.sampleRate), regions_(image) {
+        : image_(image), tempo_(spec.tempoMap, spec.sampleRate, spec.tickOriginSample), regions_(image) {
         for (const Block& channel :
              requireBlock(image, ContentType::channelPlaylists).items(ContentType::channelPlaylist)) {
             channelsByName_[channel.text(0).value().text].push_back(channel);

@@ -78,11 +78,12 @@ auto storedTick(int64_t tick) {
     return i64(tick + tickOrigin);
 }
 
-Bytes constantTempo(const ZelTempoPoint& point, bool isFirst) {
+/// Only the first entry's sample counts: later ones lie where the tempo before them puts them.
+Bytes constantTempo(const ZelTempoPoint& point, bool isFirst, int64_t originSample) {
     if (!std::isfinite(point.bpm) || point.bpm <= 0) {
         throw PTXFeatureWriterError::invalidInput("Invalid tempo {} at tick={}", point.bpm, point.tick);
     }
-    const auto samplePosition = i64(0);
+    const auto samplePosition = i64(isFirst ? originSample : 0);
     const Bytes position = chunk("TMS", 1, raw(0, isFirst), samplePosition, storedTick(point.tick), raw(0, isFirst));
     return chunk("Const", 1, position, f64(point.bpm), i64(ticksPerQuarterNote), u8(0));
 }
@@ -99,10 +100,11 @@ Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount) {
     return list;
 }
 
-Bytes tempoMapBlock(std::span<const ZelTempoPoint> points) {
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample) {
     constexpr double referenceSampleRate = 48000;
     Bytes entries;
-    for (const ZelTempoPoint& point : points) appendParts(entries, u32(0), constantTempo(point, entries.empty()));
+    for (const ZelTempoPoint& point : points)
+        appendParts(entries, u32(0), constantTempo(point, entries.empty(), originSample));
     return block(ContentType::tempoMap, 3, chunk("Tempo", 2, u32(std::ssize(points)), entries), zeros(9),
                  f64(referenceSampleRate));
 }

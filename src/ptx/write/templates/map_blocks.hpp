@@ -12,8 +12,9 @@ namespace quorvel::ptx {
 /// there, and one whose number does not fit is numbered by its place, each with a warning.
 Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount);
 
-/// The blocks of the two maps, for points in the order of their ticks. A meter map without points means 4/4.
-Bytes tempoMapBlock(std::span<const ZelTempoPoint> points);
+/// The blocks of the two maps, for points in the order of their ticks. A meter map without points means 4/4. Tick 0
+/// lies at `originSample`.
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample = 0);
 Bytes meterMapBlock(std::span<const ZelMeterPoint> points);
 
 }  // namespace quorvel::ptx

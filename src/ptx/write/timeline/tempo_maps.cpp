@@ -16,11 +16,11 @@ void replaceMap(ImageEdits& edits, ByteView image, ContentType ruler, ContentTyp
 
 }  // namespace
 
-void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points) {
-    if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM)) return;
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points, int64_t originSample) {
+    if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM && originSample == 0)) return;
     std::ranges::stable_sort(points, {}, &ZelTempoPoint::tick);
     if (points.front().tick != 0) throw PTXFeatureWriterError::invalidInput("First tempo entry must be at tick=0");
-    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points));
+    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points, originSample));
 }
 
 void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points) {

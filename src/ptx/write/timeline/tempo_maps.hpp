@@ -5,9 +5,9 @@
 
 namespace quorvel::ptx {
 
-/// Plan to replace both copies of a map, unless it is what a session starts with: 120 beats a minute, or 4/4. Every
-/// tempo is written as a constant one, and the first must lie at tick 0.
-void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points);
+/// Plan to replace both copies of a map, unless it is what a session starts with: 120 beats a minute from sample 0, or
+/// 4/4. Every tempo is written as a constant one, and the first must lie at tick 0, which lies at `originSample`.
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points, int64_t originSample = 0);
 void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points);
 
 }  // namespace quorvel::ptx
