@@ -234,8 +234,8 @@ TEST(Formats, WithoutFFprobeTheReportSaysSoOnceAndTheTrackKeepsItsOwnFormat) {
     const TemporaryDirectory noTools;
     const test::ScopedVariable path("PATH", noTools.path());
     const MappedProject project(
-        trackText("A", itemText("6.flac")) + trackText("B", itemText("6.wav")) + trackText("C", itemText("6.flac")),
-        {}, folder.path());
+        trackText("A", itemText("6.flac")) + trackText("B", itemText("6.wav")) + trackText("C", itemText("6.flac")), {},
+        folder.path());
     EXPECT_THAT(project.entries("Audio probe"), ElementsAre(HasSubstr("ffprobe was not found")));
     EXPECT_EQ(project.track("A").format, "stereo");
     EXPECT_EQ(project.track("B").format, "5.1");
