@@ -1,5 +1,6 @@
 #include "rpp/read/tracks_ahead.hpp"
 
+#include <memory>
 #include <thread>
 
 #include "support/parallel.hpp"
@@ -74,7 +75,8 @@ std::vector<TrackOpening> trackOpeningsOf(std::string_view text) {
 TracksReadAhead::TracksReadAhead(std::string_view text) {
     const std::vector<TrackOpening> openings = trackOpeningsOf(text);
     const char* const textEnd = text.data() + text.size();
-    std::vector<std::optional<Read>> reads(openings.size());
+    // A text of nested openings has many that are read in line, and those take no room for a track here.
+    std::vector<std::unique_ptr<Read>> reads(openings.size());
     parallelFor(openings.size(), [&](size_t index) {
         // A track closes before the next one opens; one that does not holds the next or is cut short, and is read in
         // line. So no line is read twice, however the chunks nest.
@@ -82,7 +84,8 @@ TracksReadAhead::TracksReadAhead(std::string_view text) {
         const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
         LineCursor lines(std::string_view(begin, end));
         RPPTrack track = parseTrack(lines, openings[index].line);
-        if (lines.hasClosedChunk()) reads[index] = Read{std::move(track), begin, lines.position()};
+        if (lines.hasClosedChunk())
+            reads[index] = std::make_unique<Read>(Read{std::move(track), begin, lines.position()});
     });
     tracks_.reserve(openings.size());
     for (size_t index = 0; index < openings.size(); ++index) {
