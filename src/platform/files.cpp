@@ -1,5 +1,4 @@
 #include "platform/files.hpp"
-#include "platform/memory.hpp"
 
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -42,8 +41,6 @@ template <typename Buffer>
 Buffer readWhole(const std::string& path) {
     const InputFile file(path);
     Buffer content;
-    content.reserve(file.size());
-    fillPagesAhead(content.data(), file.size());
     content.resize(file.size());
     file.readExactly(0, {reinterpret_cast<uint8_t*>(content.data()), content.size()});
     return content;
