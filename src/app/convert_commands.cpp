@@ -108,10 +108,10 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
 
 PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) {
     announce("Parsing RPP", job.input);
-    const rpp::RPPProject project = readProject(job.input);
+    rpp::RPPProject project = readProject(job.input);
     logLine("  {} tracks, SR={}", project.tracks.size(), project.sampleRate);
     logText("Building PTX session spec...");
-    return mapProject(project, job, report);
+    return mapProject(std::move(project), job, report);
 }
 
 /// What an interchange file holds, counted as the report counts a mapped project.

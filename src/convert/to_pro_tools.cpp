@@ -34,14 +34,27 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
     report_(std::nullopt, session.masterInserts);
 }
 
-PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+namespace {
+
+PTXSessionSpec specOf(const ZelSession& session, const PTXJob& job, RPPPreflightReport& report) {
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;
     for (auto& [name, path] : relinkMap) path = absolutePath(path);
     RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
     return spec;
+}
+
+}  // namespace
+
+PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+    return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), job, report);
+}
+
+PTXSessionSpec mapProject(rpp::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
+    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    project = rpp::RPPProject();
+    return specOf(session, job, report);
 }
 
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
