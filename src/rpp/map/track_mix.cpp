@@ -45,7 +45,10 @@ const std::vector<RPPEnvPoint>& envelopeAfterEffects(Mapping& mapping, const RPP
 /// balance, so the track's pan places both channels together and neither is turned down.
 void warnOfBalance(Mapping& mapping, const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope,
                    const ZelTrack& track) {
-    if (track.format != "stereo" || source.panMode == panModes::stereoPan || source.panMode == panModes::dualPan) {
+    const bool pans = track.kind == ZelTrackKind::audio || track.kind == ZelTrackKind::aux ||
+                      track.kind == ZelTrackKind::routingFolder || track.kind == ZelTrackKind::instrument;
+    if (!pans || track.format != "stereo" || source.panMode == panModes::stereoPan ||
+        source.panMode == panModes::dualPan) {
         return;
     }
     if (!envelope.empty()) {

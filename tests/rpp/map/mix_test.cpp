@@ -58,6 +58,7 @@ TEST(Mix, AStereoTrackOffItsBalanceIsNamed) {
         {"NCHAN 2;VOLPAN 1 -1", {"Balance -100%", "right channel down", "panned to -100"}},
         {"VOLPAN 1 0.5", {"Balance +50%", "left channel down", "panned to +50"}},
         {"VOLPAN 1 -1;PANMODE 3", {}},  // With no file to measure, the mode of a mono pan makes the track mono.
+        {"NCHAN 2;VOLPAN 1 -1;" + itemText("v.mxf"), {}},  // A video track has no pan.
         {"VOLPAN 1 0", {}},
         {"VOLPAN 1 -0.0005", {}},
         {"PANMODE 5;VOLPAN 1 -1", {}},
