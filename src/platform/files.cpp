@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/environment.hpp"
+#include "platform/run_files.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -102,7 +103,11 @@ void createDirectories(const std::string& path) {
 }
 
 void moveFile(const std::string& source, const std::string& destination) {
+    struct stat earlier {};
+    const bool replaces = ::lstat(destination.c_str(), &earlier) == 0;
     if (std::rename(source.c_str(), destination.c_str()) != 0) throw WriteError("write", destination, errno);
+    forgetTemporary(source);
+    if (!replaces) noteCreated(destination);
 }
 
 bool removeAll(const std::string& path) {
@@ -173,7 +178,14 @@ void InputFile::readExactly(uint64_t offset, MutableByteView buffer) const {
 }
 
 TemporaryDirectory::TemporaryDirectory() : path_(joinPath(temporaryDirectory(), "quorvel-XXXXXX")) {
+    const StopHold hold;  // A stop that came between would leave the folder behind.
     if (!::mkdtemp(path_.data())) throw FileError("create a folder in", temporaryDirectory(), errno);
+    noteTemporary(path_);
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    removeAll(path_);
+    forgetTemporary(path_);
 }
 
 std::string TemporaryDirectory::operator/(std::string_view name) const { return joinPath(path_, name); }
