@@ -74,7 +74,7 @@ std::string MediaFolder::claimForCopy(std::string_view fileName, const std::stri
 }
 
 std::string MediaFolder::describe(const NameTakenBeside& name) const {
-    return fmt::format("'{}/{}' is another session's file and stays as it is — written as '{}/{}'", name_, name.wanted,
+    return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_, name.wanted,
                        name_, name.given);
 }
 
