@@ -97,8 +97,18 @@ std::string readTextFile(const std::string& path) { return readWhole<std::string
 
 void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;
+    std::vector<std::string> missing;  // From the top down, for a run that leaves nothing behind to remove again.
+    for (std::string folder = absolutePath(path); !folder.empty() && !fileExists(folder);) {
+        missing.insert(missing.begin(), folder);
+        const std::string parent = parentPath(folder);
+        if (parent == folder) break;
+        folder = parent;
+    }
     std::error_code error = std::make_error_code(std::errc::invalid_argument);
     if (!holdsNul(path)) fs::create_directories(path, error);
+    for (const std::string& folder : missing) {
+        if (isDirectory(folder)) noteCreated(folder);
+    }
     if (!isDirectory(path)) throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
 }
 

@@ -45,6 +45,13 @@ void endChildren(const std::set<pid_t>& children) {
     }
 }
 
+/// The newest first, so that a folder is empty by the time it is reached; one that is not stays.
+void removeCreated(const std::vector<std::string>& paths) {
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        if (::unlink(path->c_str()) != 0) ::rmdir(path->c_str());
+    }
+}
+
 std::string_view signalName(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";
@@ -58,9 +65,7 @@ std::string_view signalName(int signal) {
     RunFiles& files = runFiles();
     endChildren(files.children);
     for (const std::string& path : files.temporaries) removeAll(path);
-    if (!files.isKept) {
-        for (const std::string& path : files.created) ::unlink(path.c_str());
-    }
+    if (!files.isKept) removeCreated(files.created);
     const std::string line = files.isKept
                                  ? fmt::format("Stopped by {} after its files were written.\n", signalName(signal))
                                  : fmt::format("Stopped by {}: nothing was changed.\n", signalName(signal));
@@ -123,9 +128,7 @@ RunOutput::~RunOutput() {
     RunFiles& files = runFiles();
     --files.openOutputs;
     if (!isOutermost_) return;
-    if (!files.isKept) {
-        for (const std::string& path : files.created) ::unlink(path.c_str());
-    }
+    if (!files.isKept) removeCreated(files.created);
     files.created.clear();
     files.isKept = false;
 }

@@ -18,7 +18,7 @@ void forgetTemporary(const std::string& path);
 void noteChild(pid_t child);
 void forgetChild(pid_t child);
 
-/// Notes a file that this run gave a name under which nothing stood, for the `RunOutput` that is open.
+/// Notes a file or folder that this run gave a name under which nothing stood, for the `RunOutput` that is open.
 void noteCreated(const std::string& path);
 
 /// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
