@@ -70,7 +70,11 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
-    const auto folderNamed = [&](const std::string& name) { return MediaFolder(options.outputDirectory, name, spec); };
+    const auto folderNamed = [&](const std::string& name) {
+        MediaFolder folder(options.outputDirectory, name, spec);
+        folder.leaveNamesTakenBesideToTheReport();
+        return folder;
+    };
     const auto reportNamesTakenBeside = [&](const MediaFolder& folder, const char* category) {
         for (const MediaFolder::NameTakenBeside& name : folder.namesTakenBeside()) {
             report.addInfo(category, {}, folder.describe(name) + ".");

@@ -4,6 +4,7 @@
 
 #include "media/stage/pool_edits.hpp"
 #include "platform/atomic_file.hpp"
+#include "support/log.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -50,7 +51,9 @@ std::optional<std::string> MediaFolder::tryCreate() {
 }
 
 std::string MediaFolder::noteClaim(std::string_view fileName, std::string given) {
-    if (names.lastClaimAvoidedAFile()) namesTakenBeside_.push_back({safeFileName(fileName), given});
+    if (!names.lastClaimAvoidedAFile()) return given;
+    namesTakenBeside_.push_back({safeFileName(fileName), given});
+    if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
     return given;
 }
 
@@ -74,8 +77,8 @@ std::string MediaFolder::claimForCopy(std::string_view fileName, const std::stri
 }
 
 std::string MediaFolder::describe(const NameTakenBeside& name) const {
-    return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_, name.wanted,
-                       name_, name.given);
+    return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_,
+                       name.wanted, name_, name.given);
 }
 
 bool liesInFolder(const std::string& filePath, const std::string& folder) {

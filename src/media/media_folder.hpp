@@ -56,8 +56,10 @@ public:
         std::string given;
     };
 
-    /// The names that were passed over, in the order of the claims, because another session's file lies there.
+    /// The names that were passed over, in the order of the claims, because another session's file lies there. Each
+    /// is logged as it is passed over, unless its report is to tell them.
     const std::vector<NameTakenBeside>& namesTakenBeside() const { return namesTakenBeside_; }
+    void leaveNamesTakenBesideToTheReport() { logsNamesTakenBeside_ = false; }
 
     /// The sentence that a report gives to a name taken beside another file.
     std::string describe(const NameTakenBeside& name) const;
@@ -69,6 +71,7 @@ private:
 
     std::string name_;
     std::vector<NameTakenBeside> namesTakenBeside_;
+    bool logsNamesTakenBeside_ = true;
     std::unordered_set<std::string> poolNames_;
     std::unordered_map<std::string, bool> isThisFolder_;  ///< By path; most files of a pool share a few folders.
     bool isReady_ = false;

@@ -427,15 +427,20 @@ TEST_F(MediaFaults, ASecondSessionInTheFolderNeverReplacesTheFilesOfTheFirst) {
     EXPECT_EQ(contentBelow(output / "Audio Files"), written);
     EXPECT_EQ(heardBy(output / "second.ptx"), secondHears);
 
-    // The other way, into one folder: the copies of the second project's files keep those of the first.
+    // The other way, into one folder: the copies of the second session's files keep those of the first, and the
+    // second session's name of its own file is not taken for another.
+    const TemporaryDirectory elsewhere;
+    ASSERT_TRUE(runQuorvel({"--convert", second.rpp(), elsewhere / "second.ptx"}).succeeded());
     ASSERT_TRUE(
         runQuorvel({"--convert", output / "first.ptx", output / "back/first.rpp", "--copyAllAudio"}).succeeded());
     const ProcessResult back =
-        runQuorvel({"--convert", output / "second.ptx", output / "back/second.rpp", "--copyAllAudio"});
+        runQuorvel({"--convert", elsewhere / "second.ptx", output / "back/second.rpp", "--copyAllAudio"});
     ASSERT_TRUE(back.succeeded()) << back.output;
     EXPECT_EQ(test::readChannelValues(output / "back/Media/take0.wav"), std::vector<int32_t>{10});
     EXPECT_EQ(test::readChannelValues(output / "back/Media/take0_2.wav"), std::vector<int32_t>{30});
     EXPECT_THAT(readTextFile(output / "back/second.rpp"), HasSubstr("Media/take0_2.wav"));
+    EXPECT_THAT(back.output, HasSubstr("Copy: 'Media/take0.wav' is another session's file and stays as it is — this "
+                                       "one's is 'Media/take0_2.wav'"));
 }
 
 /// A run of the program that is stopped by `signal` after `delay`, with its output and its system's temporary folder
