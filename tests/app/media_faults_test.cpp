@@ -493,7 +493,8 @@ void stopAtManyMoments(const std::vector<std::string>& arguments, const std::str
                 stopped += printed.empty() ? 0 : 1;
                 EXPECT_EQ(status, 143) << moment;
                 if (!printed.empty()) {
-                    EXPECT_TRUE(printed.ends_with("\nStopped by SIGTERM: nothing was changed.\n")) << printed;
+                    const size_t lastLine = printed.rfind('\n', printed.size() - 2) + 1;  // 0 for the only one
+                    EXPECT_EQ(printed.substr(lastLine), "Stopped by SIGTERM: nothing was changed.\n") << printed;
                 }
                 std::vector<std::string> kept;
                 for (const auto& [path, content] : keep) kept.push_back(path);
