@@ -25,9 +25,7 @@ std::recursive_mutex& runMutex() {
 struct RunFiles {
     std::set<std::string> temporaries;
     std::set<pid_t> children;
-    std::vector<std::string> created;
-    int openOutputs = 0;
-    bool isKept = false;
+    std::set<RunOutput::Record*> outputs;  ///< Those of the runs that are open.
 };
 
 RunFiles& runFiles() {
@@ -43,6 +41,20 @@ void endChildren(const std::set<pid_t>& children) {
         while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
         }
     }
+}
+
+/// What `record` gave a name that no other open run may keep: with runs side by side, whose files are whose cannot be
+/// told, and a file that one of them may still keep stays.
+std::vector<std::string> removableOf(const RunOutput::Record& record, const std::set<RunOutput::Record*>& open) {
+    std::set<std::string> othersMayKeep;
+    for (const RunOutput::Record* other : open) {
+        if (other != &record) othersMayKeep.insert(other->created.begin(), other->created.end());
+    }
+    std::vector<std::string> paths;
+    for (const std::string& path : record.created) {
+        if (!othersMayKeep.contains(path)) paths.push_back(path);
+    }
+    return paths;
 }
 
 /// The newest first, so that a folder is empty by the time it is reached; one that is not stays.
@@ -65,8 +77,16 @@ std::string_view signalName(int signal) {
     RunFiles& files = runFiles();
     endChildren(files.children);
     for (const std::string& path : files.temporaries) removeAll(path);
-    if (!files.isKept) removeCreated(files.created);
-    const std::string line = files.isKept
+    bool isComplete = !files.outputs.empty();
+    std::set<RunOutput::Record*> kept;
+    for (RunOutput::Record* record : files.outputs) {
+        if (record->isKept) kept.insert(record);
+        isComplete = isComplete && record->isKept;
+    }
+    for (RunOutput::Record* record : files.outputs) {
+        if (!record->isKept) removeCreated(removableOf(*record, kept));
+    }
+    const std::string line = isComplete
                                  ? fmt::format("Stopped by {} after its files were written.\n", signalName(signal))
                                  : fmt::format("Stopped by {}: nothing was changed.\n", signalName(signal));
     (void)!::write(STDOUT_FILENO, line.data(), line.size());
@@ -106,36 +126,28 @@ void forgetChild(pid_t child) {
 
 void noteCreated(const std::string& path) {
     const std::lock_guard lock(runMutex());
-    if (runFiles().openOutputs > 0) runFiles().created.push_back(path);
+    for (RunOutput::Record* record : runFiles().outputs) record->created.push_back(path);
 }
 
 StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput() {
+RunOutput::RunOutput() : record_(std::make_unique<Record>()) {
     const std::lock_guard lock(runMutex());
-    RunFiles& files = runFiles();
-    isOutermost_ = files.openOutputs++ == 0;
-    if (isOutermost_) {
-        files.created.clear();
-        files.isKept = false;
-    }
+    runFiles().outputs.insert(record_.get());
 }
 
 RunOutput::~RunOutput() {
     const std::lock_guard lock(runMutex());
-    RunFiles& files = runFiles();
-    --files.openOutputs;
-    if (!isOutermost_) return;
-    if (!files.isKept) removeCreated(files.created);
-    files.created.clear();
-    files.isKept = false;
+    std::set<RunOutput::Record*>& open = runFiles().outputs;
+    open.erase(record_.get());
+    if (!record_->isKept) removeCreated(removableOf(*record_, open));
 }
 
 void RunOutput::keep() {
     const std::lock_guard lock(runMutex());
-    runFiles().isKept = true;
+    record_->isKept = true;
 }
 
 void removeRunFilesOnStop() {
@@ -147,11 +159,6 @@ void removeRunFilesOnStop() {
         }
         stop(signal);
     }).detach();
-}
-
-std::vector<std::string> temporariesOfThisRun() {
-    const std::lock_guard lock(runMutex());
-    return {runFiles().temporaries.begin(), runFiles().temporaries.end()};
 }
 
 }  // namespace quorvel

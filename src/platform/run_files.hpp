@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ void forgetTemporary(const std::string& path);
 void noteChild(pid_t child);
 void forgetChild(pid_t child);
 
-/// Notes a file or folder that this run gave a name under which nothing stood, for the `RunOutput` that is open.
+/// Notes a file or folder that this run gave a name under which nothing stood, for each `RunOutput` that is open.
 void noteCreated(const std::string& path);
 
 /// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
@@ -32,7 +33,8 @@ public:
 
 /// The files that one run gives their final names. Those that it gave a name where nothing stood are removed again
 /// when it ends without `commitLast`, or when it is stopped before that, so that a run's files appear together or
-/// not at all. Only one is open at a time; a second one within it adds to the first.
+/// not at all. Of runs side by side in one process, whose files cannot be told apart, each removes only what no
+/// other open one may keep.
 class RunOutput {
 public:
     RunOutput();
@@ -49,18 +51,21 @@ public:
         keep();
     }
 
+    /// What this run has given a name, and whether it keeps it; for the stop that removes it.
+    struct Record {
+        std::vector<std::string> created;
+        bool isKept = false;
+    };
+
 private:
     void keep();
 
-    bool isOutermost_ = false;
+    std::unique_ptr<Record> record_;
 };
 
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
 /// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. Call it before any thread
 /// starts: the signals are then taken by a thread of their own.
 void removeRunFilesOnStop();
-
-/// The files that a stop would remove, for tests.
-std::vector<std::string> temporariesOfThisRun();
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/random.hpp"
+#include "platform/run_files.hpp"
 #include "platform/settings.hpp"
 #include "platform/sha256.hpp"
 #include "testing/environment.hpp"
@@ -24,6 +25,33 @@ TEST(AtomicFile, LeavesTheEarlierFileAndNoTraceUntilItIsCommitted) {
     EXPECT_THROW(tooLong.appendFrom(InputFile(folder / "a"), 1, 3), FileError);
     EXPECT_THROW(writeFileAtomically(folder / "missing/a", "x"), FileError);
     EXPECT_THROW(writeFileAtomically(folder.path(), "x"), FileError);
+}
+
+TEST(RunOutput, RemovesWhatARunWithoutItsLastFileMadeAndNothingThatAnotherMayKeep) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "there", "old");
+    {
+        RunOutput failed;
+        createDirectories(folder / "media/deep");
+        writeFileAtomically(folder / "media/deep/new", "new");
+        writeFileAtomically(folder / "there", "replaced");  // Replaced files are the caller's to avoid.
+    }
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("there"));
+    {
+        RunOutput kept;
+        writeFileAtomically(folder / "media", "new");
+        kept.commitLast([&] { writeFileAtomically(folder / "session", "new"); });
+    }
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("media", "session", "there"));
+    {
+        // Runs side by side cannot tell their files apart, so what both may have made stays.
+        RunOutput other;
+        auto failed = std::make_unique<RunOutput>();
+        writeFileAtomically(folder / "shared", "new");
+        failed.reset();
+        EXPECT_TRUE(fileExists(folder / "shared"));
+    }
+    EXPECT_FALSE(fileExists(folder / "shared"));
 }
 
 TEST(Files, APipeIsRefusedRatherThanWaitedFor) {
