@@ -79,7 +79,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     }
 
     // The media that this run writes stay only if its session is written too.
-    RunOutput run;
+    RunOutput run(folder);
     removeAbandonedFiles(folder, {job.audioFolderName, job.videoFolderName});
     if (progress.willPrepareMedia) progress.willPrepareMedia();
     RPPAudioPipeline::materializeAudio(

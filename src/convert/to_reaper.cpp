@@ -40,7 +40,7 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     composer.progress = job.mediaProgress;
 
     // The media that this run writes stay only if its project is written too.
-    RunOutput run;
+    RunOutput run(*composer.outputDir);
     removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
     RPPResult result;
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });

@@ -226,13 +226,12 @@ void AtomicFile::commit() {
             ::fsetxattr(descriptor_, originAttribute, value.data(), value.size(), 0);
         }
     }
-    if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0 ||
-        std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+    if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0) {
         throw WriteError("write", path_, errno);
     }
+    if (const int error = renameForRun(temporaryPath_, path_)) throw WriteError("write", path_, error);
     committed_ = true;
     forgetTemporary(temporaryPath_);
-    if (!replaces_) noteCreated(path_);
 }
 
 void writeFileAtomically(const std::string& path, ByteView content) {

@@ -113,11 +113,8 @@ void createDirectories(const std::string& path) {
 }
 
 void moveFile(const std::string& source, const std::string& destination) {
-    struct stat earlier {};
-    const bool replaces = ::lstat(destination.c_str(), &earlier) == 0;
-    if (std::rename(source.c_str(), destination.c_str()) != 0) throw WriteError("write", destination, errno);
+    if (const int error = renameForRun(source, destination)) throw WriteError("write", destination, error);
     forgetTemporary(source);
-    if (!replaces) noteCreated(destination);
 }
 
 bool removeAll(const std::string& path) {

@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel {
 namespace {
@@ -64,6 +68,32 @@ void removeCreated(const std::vector<std::string>& paths) {
     }
 }
 
+/// Puts back what a run replaced, the latest first, then removes what it made.
+void undo(const RunOutput::Record& record, const std::set<RunOutput::Record*>& othersMayKeep) {
+    for (auto aside = record.keptAside.rbegin(); aside != record.keptAside.rend(); ++aside) {
+        ::rename(aside->second.c_str(), aside->first.c_str());
+    }
+    removeCreated(removableOf(record, othersMayKeep));
+}
+
+/// Whether a path is the record's to keep or undo: in its folder, below it through no hidden folder, or a folder that
+/// leads to it.
+bool covers(const RunOutput::Record& record, const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    if (record.folder.starts_with(absolute + "/") || record.folder == absolute) return true;
+    if (!absolute.starts_with(record.folder + "/")) return false;
+    const std::string_view below = std::string_view(absolute).substr(record.folder.size() + 1);
+    return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
+}
+
+/// Named as a temporary file, so that what a killed run left aside is removed by a later one, as its other files are;
+/// but not one that a stop removes, since it is put back.
+std::string asideName(const std::string& path) {
+    std::string aside = newTemporaryPath(parentPath(path));
+    forgetTemporary(aside);
+    return aside;
+}
+
 std::string_view signalName(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";
@@ -84,7 +114,7 @@ std::string_view signalName(int signal) {
         isComplete = isComplete && record->isKept;
     }
     for (RunOutput::Record* record : files.outputs) {
-        if (!record->isKept) removeCreated(removableOf(*record, kept));
+        if (!record->isKept) undo(*record, kept);
     }
     const std::string line = isComplete
                                  ? fmt::format("Stopped by {} after its files were written.\n", signalName(signal))
@@ -126,14 +156,46 @@ void forgetChild(pid_t child) {
 
 void noteCreated(const std::string& path) {
     const std::lock_guard lock(runMutex());
-    for (RunOutput::Record* record : runFiles().outputs) record->created.push_back(path);
+    for (RunOutput::Record* record : runFiles().outputs) {
+        if (covers(*record, path)) record->created.push_back(path);
+    }
+}
+
+int renameForRun(const std::string& from, const std::string& to) {
+    // Under the lock, so that a stop finds the file either in place or aside, never both gone.
+    const std::lock_guard lock(runMutex());
+    struct stat earlier {};
+    const bool replaces = ::lstat(to.c_str(), &earlier) == 0;
+    std::optional<std::string> aside;
+    if (replaces && S_ISREG(earlier.st_mode)) {
+        for (RunOutput::Record* record : runFiles().outputs) {
+            if (record->isKept || !covers(*record, to)) continue;
+            if (!aside) aside = asideName(to);
+            if (::link(to.c_str(), aside->c_str()) != 0) break;  // Where there are no links, the run goes on.
+            record->keptAside.emplace_back(to, *aside);
+            break;
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        if (aside) {
+            ::unlink(aside->c_str());
+            for (RunOutput::Record* record : runFiles().outputs) {
+                std::erase_if(record->keptAside, [&](const auto& entry) { return entry.second == *aside; });
+            }
+        }
+        return error;
+    }
+    if (!replaces) noteCreated(to);
+    return 0;
 }
 
 StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput() : record_(std::make_unique<Record>()) {
+RunOutput::RunOutput(const std::string& folder) : record_(std::make_unique<Record>()) {
+    record_->folder = absolutePath(folder);
     const std::lock_guard lock(runMutex());
     runFiles().outputs.insert(record_.get());
 }
@@ -142,7 +204,11 @@ RunOutput::~RunOutput() {
     const std::lock_guard lock(runMutex());
     std::set<RunOutput::Record*>& open = runFiles().outputs;
     open.erase(record_.get());
-    if (!record_->isKept) removeCreated(removableOf(*record_, open));
+    if (!record_->isKept) {
+        undo(*record_, open);
+        return;
+    }
+    for (const auto& [path, aside] : record_->keptAside) ::unlink(aside.c_str());
 }
 
 void RunOutput::keep() {

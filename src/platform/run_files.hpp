@@ -22,6 +22,10 @@ void forgetChild(pid_t child);
 /// Notes a file or folder that this run gave a name under which nothing stood, for each `RunOutput` that is open.
 void noteCreated(const std::string& path);
 
+/// Gives a file another name, as `rename` does, and returns its error number or 0. For an open `RunOutput`, a file that
+/// stood under the name is kept aside first, for the run to put back if it ends without its session.
+int renameForRun(const std::string& from, const std::string& to);
+
 /// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
 class StopHold {
 public:
@@ -31,13 +35,13 @@ public:
     ~StopHold();
 };
 
-/// The files that one run gives their final names. Those that it gave a name where nothing stood are removed again
-/// when it ends without `commitLast`, or when it is stopped before that, so that a run's files appear together or
-/// not at all. Of runs side by side in one process, whose files cannot be told apart, each removes only what no
-/// other open one may keep.
+/// The files that one run gives their final names in a folder, and below it through no hidden folder. Those that it
+/// gave a name where nothing stood are removed again when it ends without `commitLast`, or when it is stopped before
+/// that, and those that it replaced are put back, so that a run's files appear together or not at all. Of runs side
+/// by side in one process, whose files cannot be told apart, each removes only what no other open one may keep.
 class RunOutput {
 public:
-    RunOutput();
+    explicit RunOutput(const std::string& folder);
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
     ~RunOutput();
@@ -53,7 +57,9 @@ public:
 
     /// What this run has given a name, and whether it keeps it; for the stop that removes it.
     struct Record {
+        std::string folder;
         std::vector<std::string> created;
+        std::vector<std::pair<std::string, std::string>> keptAside;  ///< A replaced file, and where it lies meanwhile.
         bool isKept = false;
     };
 

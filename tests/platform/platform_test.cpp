@@ -27,26 +27,30 @@ TEST(AtomicFile, LeavesTheEarlierFileAndNoTraceUntilItIsCommitted) {
     EXPECT_THROW(writeFileAtomically(folder.path(), "x"), FileError);
 }
 
-TEST(RunOutput, RemovesWhatARunWithoutItsLastFileMadeAndNothingThatAnotherMayKeep) {
+TEST(RunOutput, UndoesWhatARunWithoutItsLastFileDidAndNothingThatAnotherMayKeep) {
     const TemporaryDirectory folder;
     writeFileAtomically(folder / "there", "old");
     {
-        RunOutput failed;
+        RunOutput failed(folder.path());
         createDirectories(folder / "media/deep");
         writeFileAtomically(folder / "media/deep/new", "new");
-        writeFileAtomically(folder / "there", "replaced");  // Replaced files are the caller's to avoid.
+        writeFileAtomically(folder / "there", "replaced");
+        writeFileAtomically(folder / "there", "replaced again");
     }
     EXPECT_THAT(listDirectory(folder.path()), ElementsAre("there"));
+    EXPECT_EQ(readTextFile(folder / "there"), "old");
     {
-        RunOutput kept;
+        RunOutput kept(folder.path());
         writeFileAtomically(folder / "media", "new");
+        writeFileAtomically(folder / "there", "replaced");
         kept.commitLast([&] { writeFileAtomically(folder / "session", "new"); });
     }
     EXPECT_THAT(listDirectory(folder.path()), ElementsAre("media", "session", "there"));
+    EXPECT_EQ(readTextFile(folder / "there"), "replaced");
     {
         // Runs side by side cannot tell their files apart, so what both may have made stays.
-        RunOutput other;
-        auto failed = std::make_unique<RunOutput>();
+        RunOutput other(folder.path());
+        auto failed = std::make_unique<RunOutput>(folder.path());
         writeFileAtomically(folder / "shared", "new");
         failed.reset();
         EXPECT_TRUE(fileExists(folder / "shared"));
