@@ -268,10 +268,12 @@ TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
         }
     }
 
-    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx"}).succeeded());
+    // A run that copies nothing into the media folder still clears it.
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--no-standalone"}).succeeded());
     EXPECT_EQ(temporaryFilesBelow(output.path()),
               (std::vector<std::string>{"" + live, ".quorvel-notes.part", "Audio Files/" + live,
                                         "Audio Files/.quorvel-notes.part"}));
+    EXPECT_FALSE(fileExists(output / "Audio Files/a.wav"));
 }
 
 TEST_F(MediaFaults, ATranscodeThatIsKilledLeavesOnlyWhatTheNextRunRemoves) {
