@@ -558,6 +558,13 @@ TEST_F(MediaFaults, AFullDiskLeavesTheOlderSessionAndItsFilesAsTheyWere) {
         EXPECT_THAT(result.output, HasSubstr("No space left on device"));
         EXPECT_EQ(contentBelow(disk / ""), before) << session;
     }
+
+    // The same conversion again after its sources grew replaces its own files, and puts them back when it fails.
+    writeTakes(older, 50, 4, 240'000);
+    const ProcessResult again = runQuorvel({"--convert", older.rpp(), disk / "older.ptx"});
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_THAT(again.output, AllOf(HasSubstr("No space left on device"), Not(HasSubstr("another session's"))));
+    EXPECT_EQ(contentBelow(disk / ""), before);
 }
 
 }  // namespace
