@@ -82,10 +82,20 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
-    const auto folderNamed = [&](const std::string& name) { return MediaFolder(options.outputDirectory, name, spec); };
+    const auto folderNamed = [&](const std::string& name) {
+        MediaFolder folder(options.outputDirectory, name, spec);
+        folder.leaveNamesTakenBesideToTheReport();
+        return folder;
+    };
+    const auto reportNamesTakenBeside = [&](const MediaFolder& folder, const char* category) {
+        for (const MediaFolder::NameTakenBeside& name : folder.namesTakenBeside()) {
+            report.addInfo(category, {}, folder.describe(name) + ".");
+        }
+    };
     if (options.copyVideo) {
         MediaFolder videoFolder = folderNamed(options.videoFolderName);
         copyVideoFiles(spec, videoFolder, report);
+        reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
     mergeSplitMonoGroups(spec, audioFolder, report);
@@ -93,6 +103,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
     if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
+    reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 
 }  // namespace quorvel::RPPAudioPipeline
