@@ -15,19 +15,6 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
-void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
-    std::vector<std::string> names;
-    for (const ZelPoolFile& file : spec.poolFiles) {
-        if (!file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
-    }
-    if (names.empty()) return;
-    report.addInfo("Offline audio", {},
-                   fmt::format("{} file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
-                               "match). Place the files into the session's Audio Files folder before opening the PTX "
-                               "so PT can find them: {}",
-                               names.size(), abridgedList(names)));
-}
-
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
@@ -46,6 +33,19 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
 }
 
 }  // namespace
+
+void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> names;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (!file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
+    }
+    if (names.empty()) return;
+    report.addInfo("Offline audio", {},
+                   fmt::format("{} file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
+                               "match). Place the files into the session's Audio Files folder before opening the PTX "
+                               "so PT can find them: {}",
+                               names.size(), abridgedList(names)));
+}
 
 void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {
     for (ZelPoolFile& file : spec.poolFiles) {

@@ -273,6 +273,7 @@ void MainWindow::build() {
     column->addWidget(buildInputGroup());
 
     preflightGroup_ = new QGroupBox("Preflight");
+    preflightGroup_->setObjectName("preflightGroup");
     auto* preflightBody = new QVBoxLayout(preflightGroup_);
     preflightBody->setContentsMargins(8, 8, 8, 8);
     preflightColumn_ = new QVBoxLayout;

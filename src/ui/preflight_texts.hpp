@@ -31,8 +31,12 @@ std::string entryDetailLine(const PreflightFileEntry& entry);
 /// "01:02:05"; fractions of a second are dropped. Empty for a time that is not finite.
 std::string clockText(double seconds);
 
-/// "• Take 2 @ 00:01:05"
+/// "• Take 2 @ 00:01:05", and "• Take 2 — track 'Vox' @ 00:01:05" when the entry names its track too.
 std::string warningEntryLine(const RPPPreflightReport::Entry& entry);
+
+/// The row under "Automatic conversions" when there is no work: it says that all files are ready only when none is
+/// missing.
+std::string nothingToProcessText(size_t missingCount);
 
 /// The paged list of a popover, 20 files to a page.
 constexpr size_t entriesPerPage = 20;

@@ -169,9 +169,15 @@ TEST(PreflightTexts, ClocksLabelsAndLines) {
     EXPECT_EQ(clockText(std::numeric_limits<double>::infinity()), "");
 
     using Entry = RPPPreflightReport::Entry;
-    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox", .clip = "Take 2", .time = 65.5}), "• Take 2 @ 00:01:05");
+    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox", .clip = "Take 2", .time = 65.5}),
+              "• Take 2 — track 'Vox' @ 00:01:05");
+    EXPECT_EQ(warningEntryLine(Entry{.clip = "Take 2", .time = 65.5}), "• Take 2 @ 00:01:05");
     EXPECT_EQ(warningEntryLine(Entry{.track = "Vox"}), "• Vox");
-    EXPECT_EQ(warningEntryLine(Entry{}), "• clip");
+    // An entry about nothing in particular is its message, which names what it is about.
+    EXPECT_EQ(warningEntryLine(Entry{.message = "2 file(s) of `Bus` are not on disk"}),
+              "• 2 file(s) of Bus are not on disk");
+    EXPECT_EQ(nothingToProcessText(0), "Nothing to process — all source files are ready for direct use.");
+    EXPECT_EQ(nothingToProcessText(1), "Nothing to process among the files found — 1 missing file will be offline.");
 
     const PreflightFileEntry unsized{.category = PreflightFileCategoryID::srResample, .name = "a.wav"};
     EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {unsized, unsized}),

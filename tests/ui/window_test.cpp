@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,6 +105,48 @@ std::string copyOf(const std::string& source, const std::string& folder) {
     return path;
 }
 
+/// The texts that the window shows in its preflight group.
+std::vector<std::string> preflightTexts(MainWindow& window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // The rows of an earlier analysis.
+    QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (QLabel* label : window.findChild<QGroupBox*>("preflightGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts.push_back(label->text().toStdString());
+    }
+    return texts;
+}
+
+/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
+/// row.
+std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (InfoRow* row : window.findChildren<InfoRow*>()) {
+        const auto labels = row->findChildren<QLabel*>();
+        const bool named =
+            std::ranges::any_of(labels, [&](QLabel* label) { return label->text().toStdString().starts_with(start); });
+        if (!named) continue;
+        QTest::mouseClick(row, Qt::LeftButton);
+        Popover* popover = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) popover = shown;
+        }
+        if (popover == nullptr) return {};
+        std::vector<std::string> texts;
+        for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        popover->close();
+        return texts;
+    }
+    return {};
+}
+
+/// The lines of a list: the texts that start with a bullet.
+std::vector<std::string> bulletLines(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    std::ranges::copy_if(texts, std::back_inserter(lines),
+                         [](const std::string& text) { return text.starts_with("• "); });
+    return lines;
+}
+
 TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
@@ -203,6 +246,81 @@ TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
     for (size_t at = details.find("not carried"); at != std::string::npos; at = details.find("not carried", at + 1))
         ++carried;
     EXPECT_EQ(carried, plugins->second.size());
+}
+
+TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const size_t offline = window.model().offlineCount().value_or(0);
+    ASSERT_GT(offline, 20u);
+
+    const std::string title = fmt::format("Offline files — {} warnings", offline);
+    const std::vector<std::string> lines = bulletLines(openPreflightRow(window.window, title));
+    ASSERT_EQ(lines.size(), offline);
+    EXPECT_EQ(std::set(lines.begin(), lines.end()).size(), offline) << "each line is another file";
+    // Each line is one of the missing files, with the track and the time of the first clip that plays it.
+    for (const std::string& line : lines) {
+        const bool named = std::ranges::any_of(
+            window.model().preflightResult->missing,
+            [&](const PTXMissingFile& file) { return line.starts_with("• " + file.name + " — track '"); });
+        EXPECT_TRUE(named) << line;
+        EXPECT_THAT(line, testing::MatchesRegex(".*' @ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")) << line;
+    }
+}
+
+TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath("rpp/v6-podcast.rpp"), folder.path() + "/Podcast");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    // None of its nine files is here.
+    std::vector<std::string> texts = preflightTexts(window.window);
+    EXPECT_THAT(texts, testing::Contains("9 missing of 9 audio files"));
+    EXPECT_THAT(texts,
+                testing::Contains("Nothing to process among the files found — 9 missing files will be offline."));
+    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("all source files are ready"))));
+    EXPECT_THAT(texts, testing::Not(testing::Contains("No compatibility issues detected.")));
+    EXPECT_THAT(texts, testing::Contains("Loop not expanded — 3 warnings"));
+    const std::vector<std::string> offline = openPreflightRow(window.window, "Offline audio — 1 warning");
+    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 file(s) are not on disk")));
+    const std::vector<std::string> loops = bulletLines(openPreflightRow(window.window, "Loop not expanded"));
+    EXPECT_THAT(loops, testing::ElementsAre(testing::StartsWith("• Track 1"), testing::StartsWith("• intro"),
+                                            testing::StartsWith("• Speedy (Live)")));
+
+    // The recordings are found at another rate than the project's; the songs stay missing.
+    std::map<int64_t, std::string> links;
+    for (const PTXMissingFile& file : window.model().preflightResult->missing) {
+        if (file.fileExtension == ".wav")
+            links[file.index] = test::writeWav(folder.path() + "/Found/" + file.name, {.frames = 48000 * 30});
+    }
+    ASSERT_EQ(links.size(), 5u);
+    window.model().applyRelinkResult(links, *window.model().preflightResult);
+    texts = preflightTexts(window.window);
+    EXPECT_THAT(texts, testing::Contains("4 missing of 9 audio files"));
+    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Nothing to process"))));
+    EXPECT_THAT(texts, testing::Contains("Loop not expanded — 2 warnings"));
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample: 5 files"),
+                testing::Contains("Sample rate resample — 5 files (21.6 MB)"));
+    EXPECT_THAT(openPreflightRow(window.window, "Offline audio — 1 warning"),
+                testing::Contains(testing::StartsWith("• 4 file(s) are not on disk")));
+
+    // The run reports the same.
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::string details = window.model().notice->details;
+    size_t loopWarnings = 0;
+    for (size_t at = details.find("[Loop not expanded]"); at != std::string::npos;
+         at = details.find("[Loop not expanded]", at + 1))
+        ++loopWarnings;
+    EXPECT_EQ(loopWarnings, 2u);
+    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
 }
 
 TEST(MainWindow, RefusesToWriteOverItsInput) {
