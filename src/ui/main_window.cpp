@@ -804,7 +804,7 @@ void MainWindow::refreshOutput() {
         showPath(standaloneFolder_, output.standaloneParentDirectory());
         copyVideo_->setChecked(model_.settings.flag("copyVideoStandalone"));
         const std::string bundle = output.effectiveBundleName();
-        videoTarget_->setVisible(copyVideo_->isChecked());
+        videoTarget_->setVisible(output.copiesVideo());
         videoTarget_->setText(qt("Video files will be copied to: " + (bundle.empty() ? "<bundle>" : bundle) + "/" +
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));

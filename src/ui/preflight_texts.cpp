@@ -79,8 +79,8 @@ std::string warningEntryLine(const RPPPreflightReport::Entry& entry) {
 
 std::string nothingToProcessText(size_t missingCount) {
     if (missingCount == 0) return "Nothing to process — all source files are ready for direct use.";
-    return fmt::format("Nothing to process among the files found — {} missing file{} will be offline.", missingCount,
-                       pluralS(missingCount));
+    return fmt::format("Nothing to process among the files found — {} file{} {} missing.", missingCount,
+                       pluralS(missingCount), missingCount == 1 ? "is" : "are");
 }
 
 size_t pageCount(size_t entryCount) { return std::max<size_t>(1, (entryCount + entriesPerPage - 1) / entriesPerPage); }

@@ -606,7 +606,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
                             return track.name == rpp::map::masterTrackName;
                         });
                         summary = builtSessionSummary(built.tracks.size(), hasMaster, report.trackCount,
-                                                      built.poolFiles.size(), built.sampleRate);
+                                                      countPoolFiles(built), built.sampleRate);
                         status("Generating PTX binary...");
                     },
                 .willWrite = [&](size_t) { status("Writing PTX file..."); }};

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+#include <regex>
 
 #include "platform/atomic_file.hpp"
 #include "ptx/read/import.hpp"
@@ -282,8 +284,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     // None of its nine files is here.
     std::vector<std::string> texts = preflightTexts(window.window);
     EXPECT_THAT(texts, testing::Contains("9 missing of 9 audio files"));
-    EXPECT_THAT(texts,
-                testing::Contains("Nothing to process among the files found — 9 missing files will be offline."));
+    EXPECT_THAT(texts, testing::Contains("Nothing to process among the files found — 9 files are missing."));
     EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("all source files are ready"))));
     EXPECT_THAT(texts, testing::Not(testing::Contains("No compatibility issues detected.")));
     EXPECT_THAT(texts, testing::Contains("Loop not expanded — 3 warnings"));
@@ -321,6 +322,50 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
         ++loopWarnings;
     EXPECT_EQ(loopWarnings, 2u);
     EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
+    // The files that the session links are told apart from those that play nothing.
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 44100 Hz"));
+}
+
+TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    // Its only video is missing, so the bundle will hold no video folder.
+    ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::video), 1u);
+    EXPECT_EQ(window.model().output().bundleContentsText(),
+              "Will create v2021.3-film/ containing v2021.3-film.rpp and Media/.");
+    EXPECT_FALSE(std::ranges::any_of(window.window.findChildren<QLabel*>(), [](QLabel* label) {
+        return label->isVisible() && label->text().startsWith("Video files will be copied");
+    }));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().lastOutputPath);
+    EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Video Files"));
+    const std::string cli = test::runQuorvel({"--convert", input, folder.path() + "/cli.rpp"}).output;
+    const std::smatch fades = [&] {
+        std::smatch match;
+        std::regex_search(cli, match, std::regex(R"(fades: (\d+)\))"));
+        return match;
+    }();
+    ASSERT_FALSE(fades.empty());
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + fades[1].str() + " fades, "));
+
+    // One of a thing is one, not ones.
+    window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> summary;
+    for (QLabel* label : window.window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) summary.push_back(label->text().toStdString());
+    }
+    EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
+    EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
 }
 
 TEST(MainWindow, RefusesToWriteOverItsInput) {
@@ -416,7 +461,7 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_EQ(window.model().statusMessage,
-              "Done! 2 tracks written from the project's 1 and its master, 1 files, 48000 Hz");
+              "Done! 2 tracks written from the project's 1 and its master, 1 file, 48000 Hz");
     EXPECT_FALSE(window.model().errorAlert);
     EXPECT_FALSE(window.model().notice);
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
