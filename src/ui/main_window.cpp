@@ -24,6 +24,9 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -240,7 +243,6 @@ void MainWindow::build() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* corner = new QHBoxLayout;
     corner->setSpacing(4);
@@ -284,9 +286,31 @@ void MainWindow::build() {
     column->addWidget(buildOutputGroup());
     column->addWidget(buildActionRow());
     column->addWidget(buildStatusArea());
-    setCentralWidget(central);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    column->addStretch();
+    // A screen too small for all of it scrolls, so that every control can be reached.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("mainScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(central);
+    setCentralWidget(scroll_);
     buildOverlay();
+}
+
+void MainWindow::fitToContent() {
+    // The window takes the size of what it shows as that changes, as far as the screen has room; in between, the
+    // user may size it at will.
+    const QSize content = scroll_->widget()->sizeHint();
+    if (content == fittedContent_) return;
+    fittedContent_ = content;
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    QSize wanted(content.width() + bar, content.height() + menuBar()->sizeHint().height());
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        wanted = wanted.boundedTo(room.size() - frame);
+    }
+    resize(wanted);
 }
 
 QWidget* MainWindow::buildBugReportLink() {
@@ -299,7 +323,10 @@ QWidget* MainWindow::buildBugReportLink() {
     QFont underlined = report->font();
     underlined.setUnderline(true);
     report->setFont(underlined);
-    report->setStyleSheet("QPushButton { border: none; padding: 0; }");
+    // A link draws no frame, only one to show that it has the keyboard.
+    report->setStyleSheet(
+        "QPushButton { border: 1px solid transparent; border-radius: 2px; padding: 0; }"
+        "QPushButton:focus { border-color: palette(highlight); }");
     connect(report, &QPushButton::clicked, this, [this] {
         model_.shareBugReportContext();
         openBugReportMail();
@@ -740,6 +767,9 @@ void MainWindow::refresh() {
         shownPreflight_ = model_.preflightVersion;
         clearLayout(preflightColumn_);
         buildPreflightPanel(preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); });
+        // The panel's rows are made after the rest, so Tab is told to take them where they stand.
+        const std::vector<QWidget*> stops = tabStopsOf(scroll_->widget()->layout());
+        for (size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);
     }
     preflightGroup_->setVisible(model_.hasPreflightContent());
     refreshOutput();
@@ -769,6 +799,7 @@ void MainWindow::refresh() {
         overlay_->raise();
     }
     showCard(card);
+    fitToContent();
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }

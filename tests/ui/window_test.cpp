@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
@@ -71,7 +72,12 @@ struct Window {
                 .openAddress = [this](const std::string& address) { opened.push_back(address); }};
     }
     WindowModel& model() { return window.model(); }
-    QPushButton* convertButton() { return window.findChild<QPushButton*>("convertButton"); }
+    /// The button, scrolled into view as a user would.
+    QPushButton* convertButton() {
+        auto* button = window.findChild<QPushButton*>("convertButton");
+        window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(button);
+        return button;
+    }
 
     void drop(const std::vector<std::string>& paths) {
         auto* mime = new QMimeData;
@@ -122,11 +128,16 @@ std::vector<std::string> preflightTexts(MainWindow& window) {
 /// row.
 std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (InfoRow* row : window.findChildren<InfoRow*>()) {
+    QCoreApplication::processEvents();  // Lays the new rows out, so that they can be scrolled to.
+    // The rows declare no type of their own to Qt, so they are told apart from other frames by the language.
+    for (QFrame* frame : window.findChildren<QFrame*>()) {
+        auto* row = dynamic_cast<InfoRow*>(frame);
+        if (row == nullptr) continue;
         const auto labels = row->findChildren<QLabel*>();
         const bool named =
             std::ranges::any_of(labels, [&](QLabel* label) { return label->text().toStdString().starts_with(start); });
         if (!named) continue;
+        window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(row);
         QTest::mouseClick(row, Qt::LeftButton);
         Popover* popover = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -366,6 +377,67 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     }
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
+}
+
+TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    window.window.resize(1024, 700);
+    window.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.window.size(), QSize(1024, 700));
+    auto* scroll = window.window.findChild<QScrollArea*>("mainScroll");
+    QWidget* content = scroll->widget();
+    auto* convert = window.window.findChild<QPushButton*>("convertButton");
+    ASSERT_GT(content->height(), scroll->viewport()->height()) << "the film session does not fit, so it scrolls";
+
+    // From the top, the input's Browse comes before the preflight's Relink.
+    window.window.findChild<QToolButton*>()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> fromTop;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        fromTop.push_back(QApplication::focusWidget()->accessibleName().toStdString() + "|" +
+                          QApplication::focusWidget()->objectName().toStdString());
+    }
+    const auto at = [&](std::string_view name) {
+        return std::ranges::find_if(fromTop,
+                                    [&](const std::string& stop) { return stop.find(name) != std::string::npos; });
+    };
+    ASSERT_NE(at("Session file Browse"), fromTop.end()) << testing::PrintToString(fromTop);
+    ASSERT_NE(at("relinkButton"), fromTop.end()) << testing::PrintToString(fromTop);
+    EXPECT_LT(at("Session file Browse"), at("relinkButton"));
+
+    // From the first field of the output to Convert, each stop is seen when it has the keyboard, below the last.
+    auto* bundle = window.window.findChild<QLineEdit*>();
+    for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Bundle name:") bundle = field;
+    }
+    bundle->setFocus(Qt::TabFocusReason);
+    int lastTop = bundle->mapTo(content, QPoint()).y();
+    std::vector<std::string> stops;
+    for (int step = 0; step < 10 && QApplication::focusWidget() != convert; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        stops.push_back(focused->accessibleName().toStdString());
+        EXPECT_FALSE(focused->visibleRegion().isEmpty()) << stops.back();
+        EXPECT_GE(focused->mapTo(content, QPoint()).y() + focused->height(), lastTop) << stops.back();
+        lastTop = focused->mapTo(content, QPoint()).y();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), convert) << testing::PrintToString(stops);
+    EXPECT_THAT(stops, testing::ElementsAre("Select what to convert", "Convert to RPP"));
+    QTest::keyClick(convert, Qt::Key_Space);
+    EXPECT_TRUE(window.model().isConverting);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
 }
 
 TEST(MainWindow, RefusesToWriteOverItsInput) {
