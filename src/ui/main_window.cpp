@@ -670,15 +670,6 @@ void MainWindow::showPreferences() {
         TextStyle::caption, Tone::secondary);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
-    auto* problemNote = plainLabel("", TextStyle::caption);
-    problemNote->setObjectName("folderNameProblem");
-    problemNote->setWordWrap(true);
-    applyColour(problemNote, red());
-    problemNote->hide();
-    const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
-        problemNote->setText(qt(problem.value_or("")));
-        problemNote->setVisible(problem.has_value());
-    };
     const auto group = [&](const char* groupTitle,
                            std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
         auto* box = new QGroupBox(groupTitle);
@@ -691,7 +682,19 @@ void MainWindow::showPreferences() {
             field->setPlaceholderText(placeholder);
             field->setAccessibleName(QString(groupTitle) + " " + label);
             field->setObjectName(key);
-            field->setValidator(new FolderNameValidator(field, showProblem));
+            // Why a name is refused is said right under its field, as it is typed.
+            auto* problemNote = plainLabel("", TextStyle::caption);
+            problemNote->setObjectName("folderNameProblem");
+            problemNote->setWordWrap(true);
+            applyColour(problemNote, red());
+            problemNote->hide();
+            const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
+                problemNote->setText(qt(problem.value_or("")));
+                problemNote->setVisible(problem.has_value());
+            };
+            field->setValidator(new FolderNameValidator(field, [showProblem](const std::string& problem) {
+                showProblem(problem + " The change was not taken.");
+            }));
             if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
             connect(field, &QLineEdit::textEdited, this,
                     [this, key = std::string(key), showProblem](const QString& text) {
@@ -701,6 +704,7 @@ void MainWindow::showPreferences() {
                         if (!problem) model_.setSetting(key, name);
                     });
             form->addRow(label, field);
+            form->addRow(problemNote);
         }
         column->addWidget(box);
     };
@@ -708,7 +712,6 @@ void MainWindow::showPreferences() {
                                               {"Video folder:", ptVideoFolderSetting.key, "Video Files"}});
     group("Reaper direction (PTX → RPP)", {{"Audio folder:", reaperAudioFolderSetting.key, "Media"},
                                            {"Video folder:", reaperVideoFolderSetting.key, "Video Files"}});
-    column->addWidget(problemNote);
     auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
                                 TextStyle::caption2, Tone::secondary);
     footnote->setWordWrap(true);

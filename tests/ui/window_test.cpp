@@ -566,9 +566,19 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
         return note ? note->text().toStdString() : std::string();
     };
 
-    // A "/" is refused as it is typed or pasted.
+    // A "/" is refused as it is typed or pasted, and the field says why right under it.
     field->selectAll();
-    QTest::keyClicks(field, "Stems/Mix");
+    QTest::keyClicks(field, "Stems/");
+    EXPECT_EQ(field->text().toStdString(), "Stems");
+    EXPECT_THAT(problem(), testing::AllOf(testing::StartsWith("\"Stems/\" is not a folder name"),
+                                          testing::EndsWith("The change was not taken.")));
+    auto* note = findVisible<QLabel>("folderNameProblem");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->parentWidget(), field->parentWidget());
+    const int below = note->mapTo(field->window(), QPoint()).y() - field->mapTo(field->window(), QPoint()).y();
+    EXPECT_GT(below, 0);
+    EXPECT_LT(below, 3 * field->height());
+    QTest::keyClicks(field, "Mix");
     EXPECT_EQ(field->text().toStdString(), "StemsMix");
     EXPECT_EQ(stored(), "StemsMix");
     QApplication::clipboard()->setText("../../X");
