@@ -227,8 +227,15 @@ QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::
         if (!entries.empty() && (entries.front().clip || entries.front().track))
             content->addWidget(wrapped(entries.front().message, TextStyle::caption2, Tone::secondary));
         content->addWidget(divider());
+        // A long list scrolls, rather than squeeze its lines together or run off the screen.
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 2, 0, 2);
+        lines->setSpacing(1);
         for (const auto& entry : entries)
-            content->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+            lines->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+        lines->addStretch();
+        content->addWidget(scrollingList(list));
     });
 }
 
