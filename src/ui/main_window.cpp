@@ -107,6 +107,20 @@ protected:
     }
 };
 
+/// The Convert button. As the default button it is drawn highlighted with or without the keyboard, so it draws a ring
+/// of its own when it has it.
+class ConvertButton : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+};
+
 /// The filter symbol of the track-data button, drawn so that it follows the palette.
 QIcon filterIcon(const QPalette& palette) {
     QPixmap pixmap(64, 64);
@@ -292,6 +306,7 @@ void MainWindow::build() {
     scroll_->setObjectName("mainScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls; the scroll follows them.
     scroll_->setWidget(central);
     setCentralWidget(scroll_);
     buildOverlay();
@@ -459,7 +474,7 @@ QWidget* MainWindow::buildActionRow() {
     connect(trackDataButton_, &QToolButton::clicked, this, &MainWindow::showTrackData);
     layout->addWidget(trackDataButton_);
 
-    convertButton_ = new QPushButton;
+    convertButton_ = new ConvertButton;
     convertButton_->setObjectName("convertButton");
     convertButton_->setDefault(true);
     convertButton_->setMinimumHeight(36);

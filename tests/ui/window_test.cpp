@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QToolButton>
 #include <regex>
+#include <set>
 
 #include "platform/atomic_file.hpp"
 #include "ptx/read/import.hpp"
@@ -438,6 +439,31 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     EXPECT_TRUE(window.model().isConverting);
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
+}
+
+TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
+    const TemporaryDirectory folder;
+    Window window(folder.path() + "/settings.json");
+    window.drop({writeProject(folder.path() + "/Song")});
+    ASSERT_TRUE(window.analysed());
+    window.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    const std::vector<QWidget*> stops =
+        tabStopsOf(window.window.findChild<QScrollArea*>("mainScroll")->widget()->layout());
+    std::map<QWidget*, QImage> unfocused;
+    for (QWidget* stop : stops) {
+        if (stop->isVisible()) unfocused[stop] = stop->grab().toImage();
+    }
+    ASSERT_GT(unfocused.size(), 6u);
+    stops.front()->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> seen;
+    while (seen.insert(QApplication::focusWidget()).second) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(unfocused.contains(focused)) << focused->metaObject()->className() << " is no control";
+        EXPECT_NE(focused->grab().toImage(), unfocused[focused]) << focused->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(seen.contains(window.window.findChild<QPushButton*>("convertButton")));
 }
 
 TEST(MainWindow, RefusesToWriteOverItsInput) {
