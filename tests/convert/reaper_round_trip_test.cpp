@@ -510,6 +510,68 @@ TEST(ReaperRoundTrip, TimesBetweenSamplesGoToTheNearestInTheSession) {
     EXPECT_EQ(fadeIns, std::vector<int64_t>{1000});
 }
 
+std::vector<Json> lane(const Json& facts, const std::string& track, const std::string& name) {
+    for (const Json& mixed : facts["mixer"]["tracks"]) {
+        if (mixed["name"] == track) return mixed[name].get<std::vector<Json>>();
+    }
+    return {};
+}
+
+// Pro Tools has no balance: a stereo track off its balance has both channels panned, says so in the report, and comes
+// back to REAPER with both sides where the session has them; a mono track pans as REAPER does, without a word.
+TEST(ReaperRoundTrip, AStereoTrackOffItsBalanceComesBackAsTheSessionPlaysIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/wide.wav", 2, 10, 48000);
+    writeSilence(folder / "source/narrow.wav", 1, 10, 48000);
+    const std::string project = folder / "source/Balance.rpp";
+    const auto track = [](std::string_view name, std::string_view pan, std::string_view file) {
+        return fmt::format(
+            "  <TRACK\n    NAME {}\n{}    NCHAN 2\n    <ITEM\n      POSITION 0\n      LENGTH 8\n"
+            "      <SOURCE WAVE\n        FILE \"{}\"\n      >\n    >\n  >\n",
+            name, pan, file);
+    };
+    writeFileAtomically(project, asBytes("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE 48000 0 0\n"
+                                         "  PANMODE 3\n" +
+                                         track("Left", "    VOLPAN 1 -1 -1 -1 1\n", "wide.wav") +
+                                         track("Right", "    VOLPAN 1 0.5 -1 -1 1\n", "wide.wav") +
+                                         track("Dual", "    PANMODE 6\n    VOLPAN 1 0 -1 -1 -0.5\n", "wide.wav") +
+                                         track("Mono", "    VOLPAN 1 -1 -1 -1 1\n", "narrow.wav") + ">\n"));
+    const std::string session = folder / "session/Balance.ptx";
+    const auto there = test::runQuorvel({"--convert", project, session});
+    ASSERT_TRUE(there.succeeded()) << there.output << there.errors;
+    const auto named = [&](std::string_view name) {
+        return there.output.find(fmt::format("[Stereo balance] track '{}'", name)) != std::string::npos;
+    };
+    EXPECT_TRUE(named("Left") && named("Right")) << there.output;
+    EXPECT_FALSE(named("Dual") || named("Mono")) << there.output;
+
+    const Json facts = test::outsideFacts(session);
+    ASSERT_FALSE(facts.is_null());
+    const std::tuple<std::string, int64_t, int64_t> sides[] = {
+        {"Left", -100, -100}, {"Right", 50, 50}, {"Dual", -100, -50}};
+    for (const auto& [name, left, right] : sides) {
+        EXPECT_EQ(lane(facts, name, "pan"), std::vector<Json>{Json::array({0, left})}) << name;
+        EXPECT_EQ(lane(facts, name, "panR"), std::vector<Json>{Json::array({0, right})}) << name;
+    }
+    EXPECT_EQ(lane(facts, "Mono", "pan"), std::vector<Json>{Json::array({0, -100})});
+
+    const std::string back = folder / "back/Balance.rpp";
+    ASSERT_TRUE(test::runQuorvel({"--convert", session, back}).succeeded());
+    const RPPProject returned = readProject(back);
+    std::map<std::string, const RPPTrack*> byName;
+    for (const RPPTrack& returnedTrack : returned.tracks) byName[returnedTrack.name] = &returnedTrack;
+    ASSERT_TRUE(byName.contains("Left") && byName.contains("Right") && byName.contains("Dual") &&
+                byName.contains("Mono"));
+    for (const auto& [name, left, right] : sides) {
+        const RPPTrack& stereo = *byName.at(name);
+        EXPECT_EQ(stereo.panMode, 6) << name;
+        EXPECT_NEAR(stereo.dualPanLeft, static_cast<double>(left) / 100, 1e-9) << name;
+        EXPECT_NEAR(stereo.dualPanRight, static_cast<double>(right) / 100, 1e-9) << name;
+    }
+    EXPECT_NEAR(byName.at("Mono")->pan, -1, 1e-9);
+}
+
 /// What a pass through a session must give back as the pass before did: the tracks and their mix, and the items,
 /// in samples.
 std::vector<std::string> whatPlays(const RPPProject& project) {
@@ -519,8 +581,9 @@ std::vector<std::string> whatPlays(const RPPProject& project) {
     std::vector<std::string> lines{
         fmt::format("{} tracks, master {:.4f} {:.3f}", project.tracks.size(), project.masterVolume, project.masterPan)};
     for (const RPPTrack& track : project.tracks) {
-        lines.push_back(fmt::format("'{}' send {} at {:.4f} pan {:.3f}", track.name, track.mainSend.enabled,
-                                    track.volume, track.pan));
+        lines.push_back(fmt::format("'{}' send {} at {:.4f} pan {:.3f}, sides {:.3f} {:.3f}", track.name,
+                                    track.mainSend.enabled, track.volume, track.pan, track.dualPanLeft,
+                                    track.dualPanRight));
         for (const RPPItem& item : track.items) {
             lines.push_back(fmt::format("  {} for {}, fades {} {}", samples(item.position), samples(item.length),
                                         samples(item.fadeIn.length), samples(item.fadeOut.length)));

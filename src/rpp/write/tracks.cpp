@@ -94,6 +94,7 @@ public:
             for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
         }
         writeNotes(receives != nullptr);
+        warnOfRecordedBus(receives != nullptr);
         warnOfPluginsLeftBehind(fmt::format("'{}'", track_.name), track_.inserts);
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();
@@ -131,24 +132,46 @@ private:
         if (track_.hidden) chunk_.add("SHOWINMIX", 0, 0.6667, 0.5, 0, 0.5, 0, 0, 0);
     }
 
+    bool opensFolder() const { return plan_.layout.isDirect && placed_.depthChange > 0; }
+
+    /// Whether the receives or the folder of an audio track stand for the bus that it records from.
+    bool recordsABus(bool hasReceives) const {
+        return hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder());
+    }
+
     /// What REAPER cannot hold of the track, in the one chunk of notes that a track has.
     void writeNotes(bool hasReceives) const {
         std::vector<std::pair<std::string_view, int64_t>> notes;
         // An instrument may hold no instrument that says what it is on the way back.
         if (hasType(track_, ptTrackType::instrument)) notes.emplace_back(instrumentNoteKey, 1);
-        // The receives or the folder stand for the bus that an audio track records from; without the note it would
-        // come back an aux or a routing folder, with its clips on another track.
-        const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
-        if (hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder)) {
-            notes.emplace_back(busInputKey, 1);
-        }
+        // Without the note the track would come back an aux or a routing folder, with its clips on another track.
+        if (recordsABus(hasReceives)) notes.emplace_back(busInputKey, 1);
         // An aux that nothing feeds would come back an audio track.
-        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder) notes.emplace_back(auxNoteKey, 1);
+        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder()) notes.emplace_back(auxNoteKey, 1);
         // REAPER has no inactive tracks, so the track is muted; the note keeps whether it was muted of its own.
         if (!track_.active) notes.emplace_back(inactiveNoteKey, isMutedOfItsOwn());
         if (notes.empty()) return;
         RPPElement extension = chunk_.addChild("EXT");
         for (const auto& [key, value] : notes) extension.add(key, value);
+    }
+
+    /// Pro Tools plays an audio track's clips, not the bus that it records from, unless its input is monitored;
+    /// REAPER plays what the receives or the folder that stand for that bus bring in as well.
+    void warnOfRecordedBus(bool hasReceives) const {
+        if (!recordsABus(hasReceives)) return;
+        const std::string_view bus = track_.input ? std::string_view(*track_.input) : "its input";
+        if (hasReceives) {
+            logWarning(
+                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+                "its receives from that bus as well. Mute them in REAPER to hear what Pro Tools plays",
+                track_.name, bus);
+        } else {
+            logWarning(
+                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+                "the tracks in its folder, which feed that bus, through it as well. Turn off their main sends in "
+                "REAPER to hear what Pro Tools plays",
+                track_.name, bus);
+        }
     }
 
     bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute); }

@@ -127,6 +127,36 @@ TEST(Receives, ATrackOnABusThatNothingHearsHasItsMainSendOffAndIsNamed) {
     }
 }
 
+// Pro Tools plays an audio track that records a bus without that bus, while its input is not monitored; REAPER plays
+// the bus through the receives or the folder that stand for it, and the report says so.
+TEST(Receives, AnAudioTrackThatRecordsABusIsNamed) {
+    const auto print = [] { return routed("Print", "Y", "X", ptTrackType::audio); };
+    const struct {
+        std::vector<ZelTrack> tracks;
+        const char* layout;
+        const char* words;
+    } cases[] = {
+        {{print(), routed("a", "X")}, "NAME Print,ISBUS 1 1,NAME a,ISBUS 2 -1", "the tracks in its folder"},
+        {{print(), routed("Aux", "Y", "X"), routed("a", "X")},
+         "NAME Print,AUXRECV,NAME Aux,AUXRECV,NAME a",
+         "its receives from that bus"},
+        {{routed("Aux", "Y", "X"), routed("a", "X")}, "NAME Aux,ISBUS 1 1,NAME a,ISBUS 2 -1", nullptr},
+    };
+    for (const auto& [tracks, layout, words] : cases) {
+        const Written written(sessionOf(tracks));
+        std::vector<std::string> lines = written.lines({"NAME", "ISBUS", "AUXRECV"});
+        for (std::string& line : lines) line = line.substr(0, line.starts_with("AUXRECV") ? 7 : line.size());
+        EXPECT_EQ(joined(lines, ","), layout);
+        if (words) {
+            EXPECT_THAT(written.log, HasSubstr(fmt::format("'Print' records 'X': Pro Tools plays only its clips while "
+                                                           "its input is not monitored, REAPER plays {}",
+                                                           words)));
+        } else {
+            EXPECT_THAT(written.log, Not(HasSubstr(" records ")));
+        }
+    }
+}
+
 TEST(Receives, OutputsAndSends) {
     ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
     session.buses[0].format = "5.1";
