@@ -7,6 +7,11 @@
 
 namespace quorvel {
 
+int64_t ticksPerBar(const ZelMeterPoint& meter) {
+    if (meter.denom < 1) return 1;
+    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
+}
+
 double TempoTimeline::Segment::secondsAt(int64_t laterTick) const {
     return static_cast<double>(saturatingSubtract(laterTick, tick)) / ticksPerQuarterNote * 60 / bpm + seconds;
 }

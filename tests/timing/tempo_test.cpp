@@ -14,5 +14,21 @@ TEST(TempoTimeline, ConvertsBothWaysAcrossTempoChanges) {
     }
 }
 
+TEST(Meter, ABarLastsItsBeatsOfItsNoteValue) {
+    const std::pair<ZelMeterPoint, int64_t> cases[] = {{{0, 1, 4, 4}, 4 * ticksPerQuarterNote},
+                                                       {{0, 1, 3, 4}, 3 * ticksPerQuarterNote},
+                                                       {{0, 1, 6, 8}, 3 * ticksPerQuarterNote},
+                                                       {{0, 1, 7, 16}, 7 * ticksPerQuarterNote / 4},
+                                                       {{0, 1, 5, 2}, 10 * ticksPerQuarterNote},
+                                                       {{0, 1, 1, 64}, ticksPerQuarterNote / 16},
+                                                       {{0, 1, 0, 4}, 1},
+                                                       {{0, 1, -3, 4}, 1},
+                                                       {{0, 1, 4, 0}, 1},
+                                                       {{0, 1, 4, -1}, 1},
+                                                       {{0, 1, INT64_MAX, 1}, INT64_MAX},
+                                                       {{0, 1, INT64_MIN, 1}, 1}};
+    for (const auto& [meter, ticks] : cases) EXPECT_EQ(ticksPerBar(meter), ticks) << meter.num << "/" << meter.denom;
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -31,9 +31,7 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
 }
 
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
-    const int64_t barLength =
-        std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
-    return saturatingAdd(meter.bar, (tick - meter.tick) / barLength);
+    return saturatingAdd(meter.bar, (tick - meter.tick) / ticksPerBar(meter));
 }
 
 std::vector<ZelMeterPoint> meterMap(const Mapping& mapping, std::vector<RPPTempoPoint> points) {
