@@ -16,6 +16,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::SpotMode {
 namespace {
@@ -228,7 +229,7 @@ void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
 void runSpot(const std::string& requestPath, SpotResult& result) {
     const auto [request, query] = readRequestAndSession(requestPath);
     SpotRun run{.request = request, .result = result};
-    run.sampleRate = query.sampleRate.value_or(48000);
+    run.sampleRate = query.sampleRate.value_or(defaultSampleRate);
     run.rate = timecodeRate(query.fps.value_or(request.reaper.fps), query.dropFrame.value_or(request.reaper.dropFrame));
     warnOfRateDifferences(request, query, result);
 
