@@ -43,13 +43,21 @@ TEST(Samples, AFrameCountComesBackThroughSamplesAtEveryKnownRate) {
     }
 }
 
-TEST(Samples, FramesRecountAtAnotherRateAndFromSeconds) {
+TEST(Samples, FramesRecountAtAnotherRateAndAgainstSeconds) {
     EXPECT_EQ(saturatingRound(framesAtRate(86400, 24, 25)), 90000);
     EXPECT_EQ(saturatingRound(framesAtRate(90000, 25, 24)), 86400);
     EXPECT_EQ(saturatingRound(framesAtRate(1, 30, 24)), 1);
     EXPECT_EQ(saturatingRound(framesOfSeconds(3600, 25)), 90000);
     EXPECT_EQ(saturatingRound(framesOfSeconds(1.001, ZelFrameRate{30000, 1001}.framesPerSecond())), 30);
     EXPECT_FALSE(checkedRound(framesOfSeconds(1e300, 24)));
+    EXPECT_EQ(secondsOfFrames(90000, 25), 3600);
+    for (const ZelFrameRate& rate : ZelFrameRate::rateTable()) {
+        const double framesPerSecond = rate.nominalFramesPerSecond();
+        for (const int64_t frames : {int64_t{1}, int64_t{107892}, int64_t{2591999}}) {
+            const double seconds = secondsOfFrames(static_cast<double>(frames), framesPerSecond);
+            EXPECT_EQ(saturatingRound(framesOfSeconds(seconds, framesPerSecond)), frames) << rate.label();
+        }
+    }
 }
 
 }  // namespace

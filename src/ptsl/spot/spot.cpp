@@ -142,8 +142,9 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
                 for (const PTXClipSpec& clip : playlist.clips) end = std::max(end, clip.end);
             }
             const double afterAnchor = static_cast<double>(saturatingSubtract(end, run.offsetSamples));
-            const int64_t endFrames =
-                saturatingAdd(*spotFrames, saturatingRound(std::ceil(afterAnchor * fps / run.sampleRate)));
+            const int64_t endFrames = saturatingAdd(
+                *spotFrames,
+                saturatingRound(std::ceil(framesOfSamples(afterAnchor, static_cast<double>(run.sampleRate), fps))));
             if (endFrames <= dayEnd) continue;
             latest = std::max(latest, endFrames);
             const std::string& name = group.targetNames.at(session.owners.at(i));

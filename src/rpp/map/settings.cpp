@@ -68,8 +68,8 @@ void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& re
     double start = std::fmod(offset, secondsPerDay);
     if (start < 0) start += secondsPerDay;
     const double framesPerSecond = session.frameRate->nominalFramesPerSecond();
-    if (const double frames = std::round(start * framesPerSecond); frames >= 1) {
-        session.startTcSeconds = frames / framesPerSecond;
+    if (const double frames = std::round(framesOfSeconds(start, framesPerSecond)); frames >= 1) {
+        session.startTcSeconds = secondsOfFrames(frames, framesPerSecond);
     }
     if (start > 0) report.startTimecode = timeOfDay(saturatingRound(start));
     if (offset != 0) report.projectOffsetSeconds = offset;
