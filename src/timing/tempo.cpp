@@ -8,8 +8,8 @@
 namespace quorvel {
 
 int64_t ticksPerBar(const ZelMeterPoint& meter) {
-    if (meter.denom < 1) return 1;
-    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
+    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / std::max<int64_t>(meter.denom, 1),
+                             1);
 }
 
 double TempoTimeline::Segment::secondsAt(int64_t laterTick) const {

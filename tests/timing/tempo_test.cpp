@@ -23,8 +23,8 @@ TEST(Meter, ABarLastsItsBeatsOfItsNoteValue) {
                                                        {{0, 1, 1, 64}, ticksPerQuarterNote / 16},
                                                        {{0, 1, 0, 4}, 1},
                                                        {{0, 1, -3, 4}, 1},
-                                                       {{0, 1, 4, 0}, 1},
-                                                       {{0, 1, 4, -1}, 1},
+                                                       {{0, 1, 4, 0}, 16 * ticksPerQuarterNote},
+                                                       {{0, 1, 4, -1}, 16 * ticksPerQuarterNote},
                                                        {{0, 1, INT64_MAX, 1}, INT64_MAX},
                                                        {{0, 1, INT64_MIN, 1}, 1}};
     for (const auto& [meter, ticks] : cases) EXPECT_EQ(ticksPerBar(meter), ticks) << meter.num << "/" << meter.denom;
