@@ -63,7 +63,9 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
         reportingWarnings(report, [&] { return inPooledForm(std::move(document.session), document.audioDir); });
     countSession(pooled, report);
     reportPluginsLeftBehind(pooled, report);
-    return writePTXFromSpec(makePTXSessionSpec(pooled), job, report, progress);
+    PTXSessionSpec spec = makePTXSessionSpec(pooled);
+    refuseClipsWithoutFile(spec);
+    return writePTXFromSpec(std::move(spec), job, report, progress);
 }
 
 RPPResult writeRPPFromZel(ZelSerialization::Document document, RPPJob job) {

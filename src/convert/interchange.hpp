@@ -41,7 +41,8 @@ ZelSerialization::Document readZelDocument(const std::string& path);
 
 /// Writes the session of an interchange file as a Pro Tools session, as `writePTXFromSpec` does: `report` counts what
 /// the session holds and tells what the pooling of its files found and which plug-ins stay behind. Files whose place
-/// the session does not know are taken to lie in the document's audio folder.
+/// the session does not know are taken to lie in the document's audio folder; a clip whose file the pool does not hold
+/// is refused with an `Error` that names it, before anything is written.
 size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, RPPPreflightReport& report,
                        const PTXProgress& progress = {});
 

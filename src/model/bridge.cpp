@@ -160,6 +160,7 @@ PTXSessionSpec makePTXSessionSpec(const ZelSession& session) {
 
     if (!session.tempoMap.empty()) spec.tempoMap = session.tempoMap;
     if (!session.meterMap.empty()) spec.meterMap = session.meterMap;
+    spec.tickOriginSample = session.tickOriginSample;
     spec.markers = session.markers;
     return spec;
 }

@@ -8,6 +8,7 @@
 #include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "support/json.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -32,9 +33,18 @@ const std::pair<const char*, const char*> shapes[] = {
     {"together", "POSITION 48;LENGTH 8.2|POSITION 48;LENGTH 0.05"},
     {"dot", "POSITION 10;LENGTH 0.00001|POSITION 10;LENGTH 25"},
     {"inside", "POSITION 1;LENGTH 4;FADEIN 1 0.01;FADEOUT 1 0.01|POSITION 2;LENGTH 1"},
-    {"join", "POSITION 0;LENGTH 1.00000000000001;FADEIN 1 0.01;FADEOUT 1 0.01|POSITION 1;LENGTH 2;FADEIN 1 0.01"},
+    // Off the sample grid, a start and a length rounded apart would end a sample into the next item.
+    {"join",
+     "POSITION 0.00021875;LENGTH 0.99978125000001;FADEIN 1 0.01;FADEOUT 1 0.01|POSITION 1;LENGTH 2;FADEIN 1 0.01"},
     {"section", "POSITION 0;LENGTH 4;LOOP 1;FADEIN 1 0.1;FADEOUT 1 0.1;SECTION 1 0.5"},
     {"gone", "POSITION 0;LENGTH 4;LOOP 1;FILE gone.wav"},
+    // Loops of a one-second file into a crossfade: within the last repeat, across a repeat, and from one.
+    {"loopjoin",
+     "POSITION 0;LENGTH 3.5;LOOP 1;FADEIN 1 0.01;FADEOUT 1 0.3;FILE loop.wav|POSITION 3.2;LENGTH 2;FADEIN 1 0.3"},
+    {"loopacross", "POSITION 0;LENGTH 3.5;LOOP 1;FADEOUT 1 0.8;FILE loop.wav|POSITION 2.7;LENGTH 2;FADEIN 1 0.8"},
+    {"looprepeat", "POSITION 0;LENGTH 3.5;LOOP 1;FADEOUT 1 0.5;FILE loop.wav|POSITION 3;LENGTH 2;FADEIN 1 0.5"},
+    {"stretched", "POSITION 0;LENGTH 1.1;LOOP 1;SM 0 0 + 1 1.1;FILE loop.wav"},
+    {"early", "POSITION 1;LENGTH 2;SOFFS -0.02618593047325;FADEIN 1 0.1"},
 };
 
 std::string itemText(std::string_view lines) {
@@ -63,6 +73,12 @@ std::string shapesProject() {
         text += "  >\n";
     }
     return text + ">\n";
+}
+
+void writeShapes(const TemporaryDirectory& folder) {
+    test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
+    test::writeWav(folder / "shapes/loop.wav", {.frames = rate, .sampleRate = rate, .bitDepth = 16});
+    writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
 }
 
 /// What a session plays that no session should: two clips of a channel at once, or a crossfade that reaches past the
@@ -113,8 +129,7 @@ std::string convert(const std::string& input, const std::string& output, std::st
 TEST(PlayingClips, EveryCorpusProjectAndEveryShapeOfOverlapPlaysOneClipAtATime) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
-    test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
-    writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
+    writeShapes(folder);
     std::vector<std::pair<std::string, std::string>> projects{{"shapes", folder / "shapes/shapes.rpp"}};
     for (const std::string& project : test::corpusFiles("rpp", "rpp")) {
         projects.emplace_back(fileStem(lastPathComponent(project)), project);
@@ -170,8 +185,7 @@ std::vector<std::string> itemsOf(const rpp::RPPProject& project, const std::stri
 TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
-    test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
-    writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
+    writeShapes(folder);
     std::string printed;
     const std::string session = convert(folder / "shapes/shapes.rpp", folder / "out/shapes.ptx", &printed);
     const Json facts = test::outsideFacts(session);
@@ -184,6 +198,25 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(printed, HasSubstr("1.000s of the item lie under"));
     EXPECT_THAT(printed, HasSubstr("shorter than one sample"));
     EXPECT_THAT(printed, AllOf(HasSubstr("Loop not expanded"), HasSubstr("'gone'")));
+    EXPECT_THAT(clipsOf(facts, "join"), ElementsAre("11-48000 from 0", "48000-144000 from 0", "fade_in 480 at 11",
+                                                    "fade_out 480 at 48000", "fade_in 480 at 48000"));
+    // A looped item's last tile crosses into the next clip as any item would, as far as the file goes on.
+    EXPECT_THAT(clipsOf(facts, "loopjoin"),
+                ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-144000 from 0", "144000-160800 from 0",
+                            "160800-249600 from 7200", "fade_in 480 at 0", "crossfade 14400 at 160800"));
+    EXPECT_THAT(clipsOf(facts, "loopacross"), ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-136800 from 0",
+                                                          "136800-225600 from 7200", "crossfade 14400 at 136800"));
+    // Where the next item starts as the loop repeats, what is left of the crossfade is that item's fade-in.
+    EXPECT_THAT(clipsOf(facts, "looprepeat"), ElementsAre("0-48000 from 0", "48000-96000 from 0", "96000-144000 from 0",
+                                                          "144000-240000 from 0", "fade_in 24000 at 144000"));
+    EXPECT_THAT(printed, HasSubstr("crossfade into the next clip is shortened from 0.800s to 0.300s"));
+    EXPECT_THAT(printed, HasSubstr("crossfade into the next clip of 0.500s is lost, and the next clip fades in"));
+    // Stretched, the take fills the item once; its markers are dropped, so it plays once, unstretched.
+    EXPECT_THAT(clipsOf(facts, "stretched"), ElementsAre("0-48000 from 0"));
+    EXPECT_THAT(printed, HasSubstr("plays at its own speed, and once: the looped item is not repeated"));
+    // The take plays its file from 26 ms into the item, and so does the clip.
+    EXPECT_THAT(clipsOf(facts, "early"), ElementsAre("49257-144000 from 0", "fade_in 3543 at 49257"));
+    EXPECT_THAT(printed, HasSubstr("the clip starts that much into the item"));
 
     // The interchange file carries what the session is made of: through it, every track plays the same clips.
     const std::string zel = folder / "shapes.zel", throughZel = folder / "zel/shapes.ptx";
@@ -201,11 +234,62 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
                 ElementsAre("48000-96000 from 0 fades 480 0", "96000-144000 from 0 fades 0 0",
                             "144000-240000 from 96000 fades 0 480"));
     EXPECT_THAT(itemsOf(project, "join"),
-                ElementsAre("0-48000 from 0 fades 480 480", "48000-144000 from 0 fades 480 0"));
+                ElementsAre("11-48000 from 0 fades 480 480", "48000-144000 from 0 fades 480 0"));
+    EXPECT_THAT(itemsOf(project, "early"), ElementsAre("49257-144000 from 0 fades 3543 0"));
+    EXPECT_THAT(
+        itemsOf(project, "loopjoin"),
+        ElementsAre("0-48000 from 0 fades 480 0", "48000-96000 from 0 fades 0 0", "96000-144000 from 0 fades 0 0",
+                    "144000-168000 from 0 fades 0 14400", "153600-249600 from 0 fades 14400 0"));
     // Each repeat comes back as an item that plays the section once, not as a loop of the whole file.
     EXPECT_THAT(itemsOf(project, "section"),
                 ElementsAre("0-48000 from 24000 fades 4800 0", "48000-96000 from 24000 fades 0 0",
                             "96000-144000 from 24000 fades 0 0", "144000-192000 from 24000 fades 0 4800"));
+}
+
+TEST(PlayingClips, AnInterchangeClipPlaysTheFileItNamesOrTheImportEndsOnIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string numbered = test::writeWav(folder / "outside_src.1.wav");
+    const std::string left = test::writeWav(folder / "take.L.wav");
+    const struct Case {
+        std::string poolName;  ///< Empty for an entry named by its file.
+        std::string path;
+        std::string clipPlays;
+        std::string plays;  ///< As ptx-facts reads the session; empty where the import is to fail.
+    } cases[] = {
+        {"outside_src.1", numbered, "outside_src", ""},
+        {"", left, "take", ""},
+        {"", left, "take.L", "take.L.wav"},
+        {"other", left, "take.L.wav", "take.L.wav"},
+        {"outside_src.1", numbered, "outside_src.1", "outside_src.1.wav"},
+    };
+    for (const Case& test : cases) {
+        Json pool = {{"path", test.path}};
+        if (!test.poolName.empty()) pool["name"] = test.poolName;
+        const Json clip = {{"name", "c"}, {"sourceFile", test.clipPlays}, {"start", 0}, {"end", 4800}};
+        const Json track = {{"name", "T"}, {"kind", "audio"}, {"format", "mono"}, {"clips", {clip}}};
+        const Json document = {{"zel", 1},
+                               {"session", {{"sampleRate", rate}, {"poolFiles", {pool}}, {"tracks", {track}}}}};
+        writeFileAtomically(folder / "in.zel", document.dump());
+        const std::string session = folder / "out/session.ptx";
+        removeAll(folder / "out");
+
+        const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in.zel", session});
+        if (test.plays.empty()) {
+            EXPECT_THAT(result.output, HasSubstr(fmt::format(
+                                           "ERROR: Clip 'c' on track 'T' plays '{}', which is not in the file's pool",
+                                           test.clipPlays)));
+            EXPECT_FALSE(fileExists(session)) << test.clipPlays;
+            continue;
+        }
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        const Json facts = test::outsideFacts(session);
+        std::vector<std::string> played;
+        for (const Json& written : facts["timeline"]["tracks"]) {
+            for (const Json& each : written["clips"]) played.push_back(each["sourceFile"].get<std::string>());
+        }
+        EXPECT_THAT(played, ElementsAre(test.plays)) << test.clipPlays;
+    }
 }
 
 }  // namespace

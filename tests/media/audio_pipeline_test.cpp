@@ -224,7 +224,8 @@ TEST_F(MediaStage, TilesCarryFadesGainAndTicks) {
 
     ASSERT_EQ(clips.size(), 2U);
     EXPECT_THAT(clips[0].fades, ElementsAre(in));
-    EXPECT_THAT(clips[1].fades, ElementsAre(out));
+    // The crossfade into the next clip lies within the last tile.
+    EXPECT_THAT(clips[1].fades, ElementsAre(PTXFadeSpec{PTXFadeType::crossfade, 7}, out));
     EXPECT_EQ(clips[0].gain, PTXClipGain(Envelope{{500, -8}, {1000, -4}}));
     EXPECT_EQ(clips[1].gain, PTXClipGain(Envelope{{0, -4}, {500, 0}, {1000, 0}}));
     EXPECT_EQ(clips[1].tickPosition, 20'000);

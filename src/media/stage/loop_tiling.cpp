@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "media/audio_info.hpp"
 #include "media/audio_pipeline.hpp"
@@ -75,9 +76,62 @@ Envelope envelopeOfTile(const Envelope& envelope, int64_t from, const PTXClipSpe
     return points;
 }
 
-void carryFade(const PTXClipSpec& clip, PTXFadeType type, PTXClipSpec& tile) {
+const PTXFadeSpec* fadeOf(const PTXClipSpec& clip, PTXFadeType type) {
     const auto fade = std::ranges::find(clip.fades, type, &PTXFadeSpec::type);
-    if (fade != clip.fades.end()) tile.fades.push_back(*fade);
+    return fade == clip.fades.end() ? nullptr : &*fade;
+}
+
+double seconds(int64_t samples, int64_t sampleRate) {
+    return static_cast<double>(samples) / static_cast<double>(sampleRate);
+}
+
+/// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
+/// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost. A
+/// crossfade that no tile can hold leaves in `nextFadeIn` the fade-in of the next clip, with where that starts.
+std::vector<std::string> fadeTiles(const PTXClipSpec& clip, int64_t sourceEnd, int64_t sampleRate,
+                                   std::vector<PTXClipSpec>& tiles, std::optional<PTXFadeSpec>& nextFadeIn) {
+    std::vector<std::string> losses;
+    const auto carry = [&](const PTXFadeSpec* fade, PTXClipSpec& tile, int64_t room, const char* what) {
+        if (!fade) return;
+        PTXFadeSpec kept = *fade;
+        kept.length = std::min(fade->length, room);
+        if (kept.length < fade->length) {
+            losses.push_back(kept.length > 0
+                                 ? fmt::format("the {} is shortened from {:.3f}s to {:.3f}s", what,
+                                               seconds(fade->length, sampleRate), seconds(kept.length, sampleRate))
+                                 : fmt::format("the {} of {:.3f}s is lost", what, seconds(fade->length, sampleRate)));
+        }
+        if (kept.length > 0) tile.fades.push_back(kept);
+    };
+    if (const PTXFadeSpec* crossfade = fadeOf(clip, PTXFadeType::crossfade)) {
+        const int64_t start = crossfade->start.value_or(saturatingSubtract(clip.end, crossfade->length));
+        // A tile that starts within the crossfade would repeat the loop where REAPER fades it out, under the next
+        // clip; the tile before it plays on into the crossfade as far as the source goes.
+        while (tiles.size() > 1 && tiles.back().start >= start) tiles.pop_back();
+        PTXClipSpec& last = tiles.back();
+        const int64_t sourceEndsAt = saturatingAdd(last.start, saturatingSubtract(sourceEnd, last.sourceIn));
+        last.end = std::min(last.end, sourceEndsAt);
+        carry(crossfade, last, std::max<int64_t>(saturatingSubtract(sourceEndsAt, start), 0),
+              "crossfade into the next clip");
+        if (crossfade->length > 0 && last.fades.empty()) {
+            nextFadeIn = PTXFadeSpec{.type = PTXFadeType::in,
+                                     .length = crossfade->length,
+                                     .curve = crossfade->curve,
+                                     .curvature = crossfade->curvature,
+                                     .start = start};
+            losses.back() += ", and the next clip fades in over that time instead";
+        }
+    }
+    // Fades that touch make Pro Tools drop the clip, so a sample stays between a fade and the other end of its tile,
+    // or the fades that are there already.
+    const auto roomOn = [](const PTXClipSpec& tile) {
+        int64_t room = tile.end - tile.start - 1;
+        for (const PTXFadeSpec& fade : tile.fades) room -= fade.length + 1;
+        return room;
+    };
+    carry(fadeOf(clip, PTXFadeType::in), tiles.front(), roomOn(tiles.front()), "fade-in");
+    carry(fadeOf(clip, PTXFadeType::out), tiles.back(), roomOn(tiles.back()), "fade-out");
+    return losses;
 }
 
 /// Makes clips fit the media that they play.
@@ -87,11 +141,12 @@ public:
         : media_(std::move(media)),
           margin_(std::max<int64_t>(spec.sampleRate / 1000, 4)),
           sampleRate_(std::max<int64_t>(spec.sampleRate, 1)),
-          timeline_(spec.tempoMap, spec.sampleRate),
+          timeline_(spec.tempoMap, spec.sampleRate, spec.tickOriginSample),
           report_(report) {}
 
     /// Appends the clip as it is, cut at the end of its medium, or as tiles.
     void expand(PTXClipSpec clip, const std::string& trackName, std::vector<PTXClipSpec>& clips) {
+        takeFadeIn(clip);
         const Medium* medium = findValue(media_, clip.sourceFile);
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
             return expandSection(std::move(clip), medium, trackName, clips);
@@ -100,7 +155,9 @@ public:
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length, 0);
-                reportTiles(clip, tiles, trackName);
+                const std::vector<std::string> losses =
+                    fadeTiles(clip, medium->length, sampleRate_, tiles, nextFadeIn_);
+                reportTiles(clip, tiles, trackName, losses);
                 return appendAll(clips, std::move(tiles));
             }
             clip.end = std::min(clip.end, sourceEnd);
@@ -131,6 +188,19 @@ public:
     }
 
 private:
+    /// Gives a clip the fade-in that the looped clip before it handed on, when it starts where that fade does.
+    void takeFadeIn(PTXClipSpec& clip) {
+        const std::optional<PTXFadeSpec> fade = std::exchange(nextFadeIn_, std::nullopt);
+        if (!fade || fade->start != clip.start || fadeOf(clip, PTXFadeType::in)) return;
+        int64_t room = clip.end - clip.start - 1;
+        for (const PTXFadeSpec& other : clip.fades) room -= other.length + 1;
+        if (room <= 0) return;
+        PTXFadeSpec fadeIn = *fade;
+        fadeIn.length = std::min(fadeIn.length, room);
+        fadeIn.start.reset();
+        clip.fades.push_back(fadeIn);
+    }
+
     /// The value under `key` in a list kept in the order in which its keys first came.
     template <typename Value>
     static Value& entryOf(std::vector<std::pair<std::string, Value>>& list, const std::string& key) {
@@ -165,7 +235,8 @@ private:
         const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
         if (saturatingSubtract(clip.end, playsTo) > margin_) {
             std::vector<PTXClipSpec> tiles = tilesOf(clip, sectionEnd, section.start);
-            reportTiles(clip, tiles, trackName);
+            const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles, nextFadeIn_);
+            reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
         }
         clip.end = std::min(clip.end, playsTo);
@@ -194,18 +265,22 @@ private:
             tile.start = tile.end;
             tile.sourceIn = loopStart;
         }
-        carryFade(clip, PTXFadeType::in, tiles.front());
-        carryFade(clip, PTXFadeType::out, tiles.back());
         return tiles;
     }
 
-    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName) {
+    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName,
+                     const std::vector<std::string>& losses) {
         constexpr const char* category = "Loop expanded";
         const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
         report_.addInfo(category, subject,
-                        fmt::format("Reaper loop reproduced as {} tiled clips (audio + fades + clip gain preserved).",
-                                    tiles.size()));
-        if (tiles.back().end < clip.end) {
+                        fmt::format("Reaper loop reproduced as {} tiled clips (audio + {}clip gain preserved).",
+                                    tiles.size(), losses.empty() ? "fades + " : ""));
+        if (!losses.empty()) {
+            report_.addWarning(
+                category, subject,
+                fmt::format("Where the loop repeats, {} — glue the item in Reaper first.", joined(losses, "; ")));
+        }
+        if (tiles.size() == maxTiles && tiles.back().end < clip.end) {
             report_.addWarning(category, subject,
                                fmt::format("Loop cut after {} tiles — the last {} samples of the item are missing; "
                                            "glue the item in Reaper first.",
@@ -218,6 +293,7 @@ private:
     int64_t sampleRate_;
     TempoTimeline timeline_;
     RPPPreflightReport& report_;
+    std::optional<PTXFadeSpec> nextFadeIn_;  ///< For the clip after a looped one whose crossfade no tile could hold.
     /// Where each looped item whose file could not be measured starts, by track and item name.
     using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;
     std::vector<std::pair<std::string, StartsByName>> unmeasured_;

@@ -40,11 +40,17 @@ void reportDroppedProcessing(RPPPreflightReport& report, const RPPItem& item, co
          "Reversed take — Pro Tools can't reverse a clip; render/reverse the take in Reaper before exporting"},
         {item.polarityInverted, "Phase invert",
          "Inverted polarity — not carried to Pro Tools; commit/render the take in Reaper before exporting"},
-        {item.hasStretchMarkers, "Stretch markers",
-         "Stretch markers dropped — apply/render the time-stretch to the take in Reaper before exporting"},
     };
     for (const auto& loss : losses) {
         if (loss.applies) report.addWarning(loss.category, subject, loss.message);
+    }
+    if (item.hasStretchMarkers) {
+        report.addWarning("Stretch markers", subject,
+                          item.loop ? "Stretch markers dropped — the take plays at its own speed, and once: the "
+                                      "looped item is not repeated past the end of its file; apply/render the "
+                                      "time-stretch to the take in Reaper before exporting"
+                                    : "Stretch markers dropped — the take plays at its own speed; apply/render the "
+                                      "time-stretch to the take in Reaper before exporting");
     }
 }
 
@@ -84,26 +90,32 @@ void reportKeptTake(Mapping& mapping, const RPPItem& item, const Subject& subjec
                                            : "— active take kept (Takes → Playlists disabled in the filter)"));
 }
 
-/// Gives a new clip its place; false when the item's numbers are out of range.
-bool placeClip(Mapping& mapping, const RPPItem& item, const Subject& subject, ZelNestedClip& clip) {
+/// Gives a new clip its place and returns the seconds by which it starts after its item, which plays silence before
+/// its file starts; empty when the item's numbers are out of range.
+std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Subject& subject, ZelNestedClip& clip) {
     const auto start = mapping.time.samples(item.position);
     const auto length = mapping.time.samples(item.length);
     const auto offset = mapping.time.samples(item.startOffset);
     const auto end = mapping.time.samples(item.position + item.length);
     if (!start || !length || !offset || !end || !std::isfinite(item.volume + item.pan + item.playRate + item.pitch)) {
-        return false;
-    }
-    if (*offset <= -leastSourceOffset) {
-        mapping.report.addWarning("Start offset", subject,
-                                  fmt::format("Item starts {:.3f}s before its file does — a Pro Tools clip cannot, so "
-                                              "it plays that much early; trim or glue the item in Reaper.",
-                                              -item.startOffset));
+        return std::nullopt;
     }
     clip.start = std::max<int64_t>(*start, 0);
     clip.sourceIn = *offset < leastSourceOffset ? 0 : *offset;
     // Both edges are rounded where they lie, so that items that meet in the project meet in samples too.
     clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
-    return true;
+    if (*offset > -leastSourceOffset) return 0.0;
+    // A take that starts before its file plays silence until the file's first sample, which is where the clip starts.
+    // The offset counts in the file's time, which a play rate speeds up.
+    const double lead = -item.startOffset / (item.playRate > 0 ? item.playRate : 1);
+    const auto firstSample = mapping.time.samples(item.position + lead);
+    clip.start = std::clamp<int64_t>(firstSample.value_or(clip.end), clip.start, clip.end);
+    if (clip.start == clip.end) return lead;
+    mapping.report.addInfo("Start offset", subject,
+                           fmt::format("Item starts {:.3f}s before its file does — the clip starts that much into "
+                                       "the item, where the file's first sample plays.",
+                                       lead));
+    return lead;
 }
 
 /// The frames that an offline video file must at least have for the item to play.
@@ -128,12 +140,13 @@ std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& des
                             isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
 }
 
-/// Keeps the takes that do not play with the clip, for a way back to REAPER.
-void addOtherTakes(Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
+/// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to
+/// REAPER.
+void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNestedClip& clip) {
     clip.takeIndex = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
     for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
         const RPPTake& take = item.takes[index];
-        const auto sourceIn = mapping.time.samples(take.startOffset);
+        const auto sourceIn = mapping.time.samples(take.startOffset + lead);
         const bool isUsable = sourceIn && std::isfinite(take.volume + take.pan);
         if (index == item.activeTakeIndex || take.file.empty() || !isUsable) continue;
         mapping.pool.addTakePath(mapping.sources.pathOf(take));
@@ -167,7 +180,8 @@ void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& s
     }
 }
 
-void applyGain(const RPPItem& item, const TimeBase& time, ZelNestedClip& clip) {
+/// `lead` is the silence that the item plays before the clip starts, in seconds.
+void applyGain(const RPPItem& item, const TimeBase& time, double lead, ZelNestedClip& clip) {
     double dB = 0;
     if (item.volume <= silentGain) {
         // Muted, and silent once unmuted, as it was.
@@ -177,7 +191,13 @@ void applyGain(const RPPItem& item, const TimeBase& time, ZelNestedClip& clip) {
         dB = decibels(item.volume);
         clip.gainDB = std::min(dB, loudestClipGainDB);
     }
-    clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
+    if (lead == 0) {
+        clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
+        return;
+    }
+    std::vector<RPPEnvPoint> envelope(item.takeVolumeEnvelope.begin(), item.takeVolumeEnvelope.end());
+    for (RPPEnvPoint& point : envelope) point.time -= lead;
+    clip.gainBreakpoints = clipGainPoints(envelope, time, item.length - lead, clip.sourceIn, dB);
 }
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
@@ -235,17 +255,25 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     // Each way out returns this one clip, which is built where the caller takes it.
     std::optional<ZelNestedClip> clip;
     if (!playsSupportedFile(mapping, item, trackName)) return clip;
-    if (!placeClip(mapping, item, subject, clip.emplace())) {
+    const auto lead = placeClip(mapping, item, subject, clip.emplace());
+    if (!lead) {
         reportItemOutOfRange(mapping, trackName, item);
+        clip.reset();
+        return clip;
+    }
+    if (*lead > 0 && clip->end <= clip->start) {
+        reportSkippedItem(mapping, trackName, item,
+                          "Item dropped — its file starts only after the item ends, so it plays silence");
         clip.reset();
         return clip;
     }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
-    if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position);
+    if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position + *lead);
     clip->muted = item.muted;
-    clip->loop = item.loop;
-    if (item.loop && item.section) {
+    // Stretched, the take fills the item; what it would repeat unstretched is never played.
+    clip->loop = item.loop && !item.hasStretchMarkers;
+    if (clip->loop && item.section) {
         const auto start = mapping.time.samples(item.section->start);
         const auto length = mapping.time.samples(item.section->length);
         if (start && length && *start >= 0 && *length > 0) clip->loopSection = ZelLoopSection{*start, *length};
@@ -256,11 +284,11 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip->preservePitch = item.preservePitch == 1;
         clip->pitchSemis = item.pitch;
         clip->clipPan = item.pan;
-        if (item.takeCount() > 1) addOtherTakes(mapping, item, *clip);
+        if (item.takeCount() > 1) addOtherTakes(mapping, item, *lead, *clip);
     }
     applyChannelMode(mapping.report, item.channelMode, subject, *clip);
-    applyGain(item, mapping.time, *clip);
-    addFades(mapping, item, subject, *clip);
+    applyGain(item, mapping.time, *lead, *clip);
+    addFades(mapping, item, subject, *lead, *clip);
     applyCrossfadeCut(mapping, item, *clip);
     return clip;
 }

@@ -261,23 +261,23 @@ private:
 
 }  // namespace
 
-void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, ZelNestedClip& clip) {
+void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
+              ZelNestedClip& clip) {
     const double sample = 1 / static_cast<double>(mapping.time.sampleRate());
-    const auto secondsOf = [&](const RPPFade& fade) {
-        return fade.length >= sample ? std::min(fade.length, item.length) : 0;
-    };
-    double in = secondsOf(item.fadeIn);
-    double out = secondsOf(item.fadeOut);
-    if (in > 0 && out > 0 && item.length < in + out) {
-        const double meet = (item.length - out + in) / 2;
+    const double length = item.length - lead;
+    const auto secondsOf = [&](double seconds) { return seconds >= sample ? std::min(seconds, length) : 0; };
+    double in = secondsOf(item.fadeIn.length - lead);
+    double out = secondsOf(item.fadeOut.length);
+    if (in > 0 && out > 0 && length < in + out) {
+        const double meet = (length - out + in) / 2;
         mapping.report.addWarning(
             "Overlapping fades", subject,
             fmt::format("Fade-in {:.3f}s + fade-out {:.3f}s exceed the clip length {:.3f}s — Pro Tools cannot "
                         "represent overlapping (or even touching) fades and would DROP the clip on open. Clamped to "
                         "just under the meeting point {:.3f}s.",
-                        in, out, item.length, meet));
+                        in, out, length, meet));
         in = std::max(sample, meet - sample);
-        out = std::max(sample, item.length - meet - sample);
+        out = std::max(sample, length - meet - sample);
     }
     const auto samples = [&](double seconds) { return mapping.time.samples(seconds).value_or(0); };
     const int64_t inSamples = in > 0 ? std::max<int64_t>(samples(in), 1) : 0;

@@ -1,6 +1,9 @@
 #include "rpp/map/midi_tracks.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
+#include <numeric>
 
 #include "rpp/map/automation.hpp"
 #include "rpp/map/clips.hpp"
@@ -8,6 +11,7 @@
 #include "rpp/map/track_mix.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvel::rpp::map {
@@ -90,6 +94,37 @@ std::string playlistName(const RPPTrack& source, int64_t lane, const std::string
     return !name.empty() && std::ranges::all_of(codePoints(name), isNumber) ? trackName + "." + name : name;
 }
 
+/// Names the MIDI items of a track that lie under others, once for the track: REAPER plays every one of them, where a
+/// Pro Tools playlist plays one clip at a time. As in REAPER's drawing, a clip that starts later, or as late but
+/// stands later, lies on top. `starts` holds each clip's position in seconds.
+void reportStackedClips(Mapping& mapping, const std::string& trackName, const std::vector<ZelMIDIClip>& clips,
+                        const std::vector<double>& starts) {
+    const auto endOf = [&](size_t index) { return saturatingAdd(clips[index].positionTick, clips[index].lengthTick); };
+    const auto plays = [&](size_t index) { return !clips[index].muted && clips[index].lengthTick > 0; };
+    std::vector<size_t> order(clips.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, {}, [&](size_t index) { return clips[index].positionTick; });
+    std::vector<std::string> hidden;
+    for (size_t rank = 0; rank < order.size(); ++rank) {
+        const size_t under = order[rank];
+        if (!plays(under)) continue;
+        for (size_t above = rank + 1; above < order.size() && clips[order[above]].positionTick < endOf(under);
+             ++above) {
+            if (!plays(order[above])) continue;
+            hidden.push_back(fmt::format("'{}' @ {:.3f}s under '{}' @ {:.3f}s", clips[under].name, starts[under],
+                                         clips[order[above]].name, starts[order[above]]));
+            break;
+        }
+    }
+    if (hidden.empty()) return;
+    mapping.report.addWarning(
+        "Hidden MIDI", {trackName},
+        fmt::format("{} MIDI item{} lie wholly or partly under others — a Pro Tools playlist plays one clip at a "
+                    "time, where REAPER plays them all, so what is covered does not play; move them to tracks of "
+                    "their own in Reaper: {}",
+                    hidden.size(), hidden.size() == 1 ? "" : "s", joined(hidden, "; ")));
+}
+
 }  // namespace
 
 bool playsThroughInstrument(const RPPTrack& track) {
@@ -127,6 +162,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
     }
 
     std::map<int64_t, std::vector<ZelMIDIClip>> otherLanes;
+    std::vector<double> starts;  // Of the clips that play.
     for (const RPPItem& item : source.items) {
         if (!item.isMIDI) {
             if (item.file.empty()) continue;
@@ -137,11 +173,13 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
                                              "track of its own in Reaper");
         } else if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
+            if (plays) starts.push_back(item.position);
             (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));
         } else {
             reportItemOutOfRange(mapping, name, item);
         }
     }
+    reportStackedClips(mapping, name, track.midiClips, starts);
     for (auto& [lane, clips] : otherLanes) {
         track.midiPlaylists.push_back({playlistName(source, lane, name), std::move(clips)});
     }

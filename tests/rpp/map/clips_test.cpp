@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "mapped_project.hpp"
+#include "platform/process.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel::rpp::map {
@@ -166,6 +167,30 @@ TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("'Movie'")));
 }
 
+// The clip of a take that starts before its file starts where the file's first sample plays, with what of the item's
+// fade-in and gain plays from there; a take whose file starts only after its item ends plays nothing.
+TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
+    const MappedProject project(trackText(
+        "A", "BEAT 1;" +
+                 itemText("early.wav", "POSITION 1;SOFFS -0.5;FADEIN 1 1;FADEOUT 1 0.5;<VOLENV;PT 0 1;PT 1.5 0.5;>") +
+                 itemText("fast.wav", "POSITION 4;SOFFS -0.5;PLAYRATE 2") +
+                 itemText("silent.wav", "POSITION 8;SOFFS -3")));
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, ElementsAre(named("early"), named("fast")));
+    EXPECT_THAT(std::tie(clips[0].start, clips[0].end, clips[0].sourceIn, clips[0].tickPosition),
+                FieldsAre(72000, 144000, 0, 2880000));
+    EXPECT_THAT(clips[0].fades,
+                ElementsAre(testing::Field(&ZelFade::duration, 24000), testing::Field(&ZelFade::duration, 24000)));
+    EXPECT_THAT(*clips[0].gainBreakpoints,
+                ElementsAre(FieldsAre(0, DoubleNear(-1.58, 0.01), 0), FieldsAre(48000, DoubleNear(-6.02, 0.01), 0),
+                            FieldsAre(72000, DoubleNear(-6.02, 0.01), 0)));
+    // The offset counts in the file's time, which plays twice as fast.
+    EXPECT_EQ(clips[1].start, 204000);
+    EXPECT_THAT(project.entries("Start offset"),
+                ElementsAre(HasSubstr("the clip starts that much into the item"), HasSubstr("0.250s before its file")));
+    EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
+}
+
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
@@ -199,6 +224,45 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
     EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>CR", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
     EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
+}
+
+/// FLAC copies of WAV files of those channel counts, which only ffprobe reads; false when ffmpeg cannot make them.
+bool writeFlacFiles(const TemporaryDirectory& folder, std::initializer_list<int> channelCounts) {
+    for (const int channels : channelCounts) {
+        const std::string wav = test::writeWav(folder / fmt::format("{}.wav", channels),
+                                               {.channelValues = std::vector<int32_t>(channels, 1)});
+        const auto made = runProcess({"ffmpeg", "-v", "error", "-i", wav, folder / fmt::format("{}.flac", channels)});
+        if (!made.succeeded()) return false;
+    }
+    return true;
+}
+
+TEST(Formats, FilesThatOnlyFFprobeReadsAreProbedTogetherYetEachGivesItsOwnTracks) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const TemporaryDirectory folder;
+    ASSERT_TRUE(writeFlacFiles(folder, {1, 2, 6}));
+    // Spelled twice, and as a take that does not play, whose file still decides the track's formats.
+    const MappedProject project(trackText("Six", itemText("6.flac")) + trackText("One", itemText("1.flac")) +
+                                    trackText("Two", itemText("./2.flac")) + trackText("Again", itemText("2.flac")) +
+                                    trackText("Takes", itemText("1.flac", "TAKE;" + sourceText("6.flac"))),
+                                {}, folder.path());
+    EXPECT_THAT(mapped(project.session.tracks, [](const ZelTrack& track) { return track.name + ":" + track.format; }),
+                ElementsAre("MASTER:5.1", "Six:5.1", "One:mono", "Two:stereo", "Again:stereo", "Takes_5.1:5.1",
+                            "Takes_mono:mono"));
+    EXPECT_THAT(project.entries("Audio probe"), IsEmpty());
+}
+
+TEST(Formats, WithoutFFprobeTheReportSaysSoOnceAndTheTrackKeepsItsOwnFormat) {
+    const TemporaryDirectory folder;
+    if (!findExecutable("ffmpeg") || !writeFlacFiles(folder, {6})) GTEST_SKIP() << "ffmpeg is not installed";
+    const TemporaryDirectory noTools;
+    const test::ScopedVariable path("PATH", noTools.path());
+    const MappedProject project(
+        trackText("A", itemText("6.flac")) + trackText("B", itemText("6.wav")) + trackText("C", itemText("6.flac")), {},
+        folder.path());
+    EXPECT_THAT(project.entries("Audio probe"), ElementsAre(HasSubstr("ffprobe was not found")));
+    EXPECT_EQ(project.track("A").format, "stereo");
+    EXPECT_EQ(project.track("B").format, "5.1");
 }
 
 TEST(SampleRate, FilesOverrideOnlyAnUnforced44100) {
@@ -302,6 +366,23 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
     EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
+}
+
+// REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
+// nothing.
+TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
+    std::string stacked;
+    for (int part = 1; part <= 3; ++part)
+        stacked += midiItemText("E 0 90 3c 60", fmt::format("POSITION 1;NAME P{}", part));
+    const MappedProject project(trackText("Stack", stacked + midiItemText({}, "POSITION 2.5;NAME Late")) +
+                                trackText("Apart", midiItemText({}, "POSITION 0") +
+                                                       midiItemText({}, "POSITION 2;MUTE 1") +
+                                                       midiItemText({}, "POSITION 2.5")));
+    EXPECT_THAT(project.track("Stack").midiClips, SizeIs(4));
+    EXPECT_THAT(project.entries("Hidden MIDI"),
+                ElementsAre(AllOf(HasSubstr("track 'Stack': 3 MIDI items lie wholly or partly under others"),
+                                  EndsWith("'P1' @ 1.000s under 'P2' @ 1.000s; 'P2' @ 1.000s under 'P3' @ 1.000s; "
+                                           "'P3' @ 1.000s under 'Late' @ 2.500s"))));
 }
 
 }  // namespace
