@@ -163,7 +163,7 @@ void listSubPaths(ZelSession& session) {
         bus.id = nextID++;
         bus.deviceSlots.clear();
         for (int64_t slot = 0; slot < channelCount(bus.format); ++slot) bus.deviceSlots.push_back(slot);
-        for (const PTXSubPathSpec& path : bus.subPaths) {
+        for (const ZelSubPath& path : bus.subPaths) {
             if (!outputs.contains(path.name)) continue;
             subPaths.push_back(
                 {.name = path.name, .format = path.format, .parentBusId = bus.id, .deviceSlots = path.channels});

@@ -226,7 +226,7 @@ void replacePhysicalOutputs(ZelSession& session) {
     std::erase_if(session.buses, [&](const ZelBus& bus) {
         if (!bus.isPhysicalOutput && bus.name != controlRoom) return false;
         physical.insert(bus.name);
-        for (const PTXSubPathSpec& path : bus.subPaths) physical.insert(path.name);
+        for (const ZelSubPath& path : bus.subPaths) physical.insert(path.name);
         return true;
     });
     std::unordered_set<std::string> fed;

@@ -19,18 +19,17 @@ struct SpecPoint {
 /// An automation lane in the file's units.
 using SpecLane = Lane<SpecPoint>;
 
+/// The hub's records under the names that the writer's spec gives them.
+using PTXSubPathSpec = ZelSubPath;
+using PTXFadeCurve = ZelFadeCurve;
+
 /// Which edge of a clip a fade is on, or that it joins two clips.
 enum class PTXFadeType { in, out, crossfade };
-/// The family of a fade's curve.
-enum class PTXFadeCurve { standard, equalPower, equalGain, sCurve };
 
 /// The text that stands for the case in a spec dump and in a .zel file.
 std::string_view rawText(PTXFadeType type);
-std::string_view rawText(PTXFadeCurve curve);
 /// The case whose raw text is exactly `text`.
 std::optional<PTXFadeType> fadeTypeFromRawText(std::string_view text);
-/// The curve whose raw text is exactly `text`.
-std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text);
 
 /// A fade of a clip, or a crossfade between two, as the writer stores it.
 struct PTXFadeSpec {

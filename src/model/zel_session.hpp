@@ -33,7 +33,7 @@ struct ZelBus {
     std::string name;
     std::string format = "stereo";  ///< A channel-format name.
     std::optional<RGB> color;
-    std::vector<PTXSubPathSpec> subPaths;
+    std::vector<ZelSubPath> subPaths;
     std::optional<int64_t> id;           ///< The source's number for it, where it numbers buses.
     std::optional<int64_t> parentBusId;  ///< The bus of which it is a sub-path.
     int64_t channels = 0;
@@ -84,11 +84,11 @@ struct ZelMarker {
 
 /// What the Pro Tools writer is to do with the control-room path and with the sub-paths of buses.
 struct ZelPTWriterHints {
-    bool removeCRSubPaths = false;           ///< Write the control-room path without its sub-paths.
-    std::optional<std::string> crFormat;     ///< The channel format of the control-room path.
-    std::vector<PTXSubPathSpec> crSubPaths;  ///< The sub-paths of the control-room path.
-    bool emitBusSubPaths = false;            ///< Give a bus without sub-paths those that its format usually has.
-    bool removeControlRoom = false;          ///< Write no control-room path.
+    bool removeCRSubPaths = false;        ///< Write the control-room path without its sub-paths.
+    std::optional<std::string> crFormat;  ///< The channel format of the control-room path.
+    std::vector<ZelSubPath> crSubPaths;   ///< The sub-paths of the control-room path.
+    bool emitBusSubPaths = false;         ///< Give a bus without sub-paths those that its format usually has.
+    bool removeControlRoom = false;       ///< Write no control-room path.
     bool operator==(const ZelPTWriterHints&) const = default;
 };
 
