@@ -35,7 +35,7 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 }
 
 PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;

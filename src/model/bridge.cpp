@@ -129,7 +129,7 @@ void storeSlotBodies(PTXSessionSpec& spec, const std::string& owner, const std::
 
 }  // namespace
 
-PTXSessionSpec makePTXSessionSpec(const ZelSession& session) {
+PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
     const ZelFrameRate rate = session.frameRate && session.frameRate->isValid() ? *session.frameRate : ZelFrameRate{};
 
     PTXSessionSpec spec;

@@ -231,8 +231,8 @@ void warnOfLosses(const ZelTrack& track) {
 
 }  // namespace
 
-ZelSession inFlatForm(ZelSession session) {
-    if (isInFlatForm(session)) return session;
+ZelFlatSession inFlatForm(ZelSession session) {
+    if (isInFlatForm(session)) return {std::move(session)};
     const TempoTimeline timeline(session.tempoMap, session.sampleRate);
     const FilesByPoolName files = namePoolFiles(session);
     for (ZelTrack& track : session.tracks) {
@@ -253,7 +253,7 @@ ZelSession inFlatForm(ZelSession session) {
     listSubPaths(session);
     session.hasRoutingData = true;
     if (!session.masterInserts.empty()) logWarning("The master's plug-ins are not carried into the REAPER project");
-    return session;
+    return {std::move(session)};
 }
 
 bool isInFlatForm(const ZelSession& session) {

@@ -245,8 +245,8 @@ void replacePhysicalOutputs(ZelSession& session) {
 
 }  // namespace
 
-ZelSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
-    if (!isInFlatForm(session)) return session;
+ZelPooledSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
+    if (!isInFlatForm(session)) return {std::move(session)};
     if (session.tempoMap.empty() && session.tempo) session.tempoMap = {{0, *session.tempo}};
     const TempoTimeline timeline(session.tempoMap, session.sampleRate);
     std::unordered_map<std::string_view, std::vector<const ZelVideoClip*>> videoClips;
@@ -270,7 +270,7 @@ ZelSession inPooledForm(ZelSession session, const std::optional<std::string>& au
     session.videoClips.clear();
     nestSubPaths(session.buses);
     replacePhysicalOutputs(session);
-    return session;
+    return {std::move(session)};
 }
 
 }  // namespace quorvel

@@ -92,7 +92,8 @@ struct ZelPTWriterHints {
     bool operator==(const ZelPTWriterHints&) const = default;
 };
 
-/// The hub of every conversion: each reader makes one and each writer starts from one.
+/// The hub of every conversion: each reader makes one and each writer starts from one, in one of two forms that the
+/// types below name. A .zel file may hold either; `isInFlatForm` tells which.
 struct ZelSession {
     int64_t sampleRate = 48000;
     std::optional<int64_t> bitDepth;
@@ -125,5 +126,15 @@ struct ZelSession {
 
     bool operator==(const ZelSession&) const = default;
 };
+
+/// The form that the Pro Tools and Resolve readers give and the REAPER writer takes. Its tracks carry the kind texts
+/// that the readers found (`typeRaw`, `formatRaw`), one clip for each channel, their other playlists and MIDI clips
+/// among their clips, and its video clips lie in `videoClips`.
+struct ZelFlatSession : ZelSession {};
+
+/// The form that the REAPER mapping gives and the bridge to the Pro Tools writer takes. Its tracks carry their
+/// `kind`, one clip for all their channels, their other playlists in `playlists` and MIDI in `midiClips`, and every
+/// file that a clip plays is in `poolFiles`.
+struct ZelPooledSession : ZelSession {};
 
 }  // namespace quorvel

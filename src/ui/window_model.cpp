@@ -155,7 +155,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
         try {
             auto analysis = std::make_shared<Analysis>();
             analysis->project = std::make_shared<const rpp::RPPProject>(readProject(input));
-            const ZelSession session =
+            const ZelPooledSession session =
                 rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
             // The run reports them too; the preflight is to say so first.
             reportPluginsLeftBehind(session, analysis->report);
@@ -196,7 +196,7 @@ std::vector<std::string> clipSources(const ZelSession& session) {
 
 /// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
 /// found, which will be offline, then what the writer leaves behind. In the order that the run reports them.
-std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession& session,
+std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData) {
     std::vector<RPPPreflightReport::Entry> entries;
@@ -264,7 +264,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 });
             };
             ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(input, {}, progress);
-            auto session = std::make_shared<const ZelSession>(std::move(imported.session));
+            auto session = std::make_shared<const ZelFlatSession>(std::move(imported.session));
             post([load](WindowModel& model) {
                 if (model.isCurrent(load)) model.analysisDetail = "Indexing audio files...";
             });
@@ -456,7 +456,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 job.readingProgress = status;
                 ptx::read::ImportedSession imported =
                     ptx::read::importPTXSessionTelling(job.input, job.audioDir, job.readingProgress);
-                session = std::make_shared<const ZelSession>(std::move(imported.session));
+                session = std::make_shared<const ZelFlatSession>(std::move(imported.session));
                 leftBehind = std::move(imported.leftBehind);
             }
             status("Generating RPP...");

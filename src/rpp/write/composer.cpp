@@ -61,7 +61,7 @@ void prepareItems(Conversion& conversion, AudioFiles& audio) {
 
 }  // namespace
 
-RppComposer::RppComposer(const ZelSession& session, ConversionOptions conversionOptions)
+RppComposer::RppComposer(const ZelFlatSession& session, ConversionOptions conversionOptions)
     : bundle(session), options(std::move(conversionOptions)), pathOverrides(session.pathOverrides) {}
 
 std::string RppComposer::convert() const { return compose().text; }
@@ -96,7 +96,7 @@ RppComposer::Written RppComposer::compose() const {
     return written;
 }
 
-std::vector<ForeseenWarning> foreseenWarnings(const ZelSession& session, const TrackDataOptions& toggles) {
+std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles) {
     std::vector<ForeseenWarning> warnings;
     const auto add = [&](std::string_view category, std::optional<std::string> text) {
         if (text) warnings.push_back({category, std::move(*text)});

@@ -42,8 +42,11 @@ struct Written {
             text.append(trimmed(line.substr(0, guid))).append("\n");
         }
     }
-    explicit Written(const ZelSession& session, const ConversionOptions& options = {})
+    explicit Written(const ZelFlatSession& session, const ConversionOptions& options = {})
         : Written(RppComposer(session, options)) {}
+    /// A session made here, whose tracks are in the flat form as `makeTrack` makes them.
+    explicit Written(const ZelSession& session, const ConversionOptions& options = {})
+        : Written(ZelFlatSession{session}, options) {}
 
     /// The lines with one of these keys.
     std::vector<std::string> lines(std::initializer_list<std::string_view> keys) const {
