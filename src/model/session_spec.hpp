@@ -99,34 +99,18 @@ struct PTXSendSpec {
 std::optional<std::string> sendSlotLetter(int64_t slot);
 std::optional<int64_t> sendSlotIndex(std::string_view letter);
 
-/// A track of the session, in the writer's terms.
-struct PTXTrackSpec {
-    std::string name;
+/// A track of the session: what the hub's track holds alike, and the rest in the writer's terms.
+struct PTXTrackSpec : ZelTrackCommon {
     ZelTrackKind type;
-    std::string format = "mono";            ///< A channel-format name.
-    std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
-    std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
-    std::optional<std::string> input;       ///< The bus that feeds it.
     std::optional<PalettePair> color;
-    bool active = true;
-    bool hidden = false;
-    bool solo = false;
-    bool soloSafe = false;
-    bool isTickBased = false;  ///< Its clips and automation are placed in ticks rather than samples.
     SpecLane volume;
     SpecLane mute;
     SpecLane pan;
-    SpecLane panR;                      ///< The right channel's pan of a stereo track.
-    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
-    std::optional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
+    SpecLane panR;  ///< The right channel's pan of a stereo track.
     std::optional<PTXSurroundPanSpec> surroundPan;
     std::map<std::string, PTXSendSpec> sends;  ///< By slot letter.
     std::vector<PTXPlaylistSpec> playlists;    ///< Its playlists, each with its clips.
-    std::string notes;                         ///< The comments of the track.
-    std::vector<std::string> children;         ///< The names of the tracks in a folder track, in order.
     std::vector<PTXClipSpec> clips;
-    std::vector<ZelMIDIClip> midiClips;
-    std::vector<ZelMIDIPlaylist> midiPlaylists;
     bool operator==(const PTXTrackSpec&) const = default;
 };
 

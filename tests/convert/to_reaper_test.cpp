@@ -106,8 +106,8 @@ TEST(PTXToReaper, EachLaneOfAlternatePlaylistsHasOneName) {
 
 TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
     const TemporaryDirectory folder;
-    const ZelTrack keys{
-        .name = "Keys", .typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    ZelTrack keys{.typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    keys.name = "Keys";
     const LogCapture log;
     const RPPResult result =
         writeRPP(ZelFlatSession{{.tracks = {keys}}}, {.input = folder / "keys.ptx", .output = folder / "keys.rpp"});

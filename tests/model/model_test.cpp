@@ -98,7 +98,9 @@ TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
 
 TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
     ZelSession session;
-    session.tracks = {{.name = "Vox", .mute = {{{0, false}}}}, {.name = "Pad", .mute = {{{0, true}, {9, false}}}}};
+    session.tracks = {{.mute = {{{0, false}}}}, {.mute = {{{0, true}, {9, false}}}}};
+    session.tracks[0].name = "Vox";
+    session.tracks[1].name = "Pad";
     session.tracks[0].sends = {{.slot = 3, .bus = "Old"},
                                {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
                                {.bus = "None"},
@@ -111,7 +113,7 @@ TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
 
 TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
     ZelSession session;
-    session.tracks = {{.name = "Vox"}};
+    session.tracks = {{{.name = "Vox"}}};
     session.tracks[0].clips = {{.gainDB = -3,
                                 .gainBreakpoints = std::vector<VolumePoint>{},
                                 .fades = {{.direction = "fade_in", .curveSlope = "S-Curve", .shape = 2.5},

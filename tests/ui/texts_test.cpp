@@ -142,13 +142,13 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 TEST(ProgressTexts, SummariseAConvertedSession) {
     EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 clips, 0 fades, 0 auto tracks");
     ZelSession session;
-    ZelTrack audio{.name = "A"};
+    ZelTrack audio{{.name = "A"}};
     audio.typeRaw = "Audio";
     audio.fromOrderedTracks = true;
     ZelNestedClip clip;
     clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1}};
     audio.clips = {clip, ZelNestedClip{}};
-    ZelTrack aux{.name = "B"};
+    ZelTrack aux{{.name = "B"}};
     aux.typeRaw = "Aux";
     aux.fromOrderedTracks = true;
     aux.volume = std::vector<VolumePoint>{{}};

@@ -90,11 +90,11 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     // The control room is at most 5.1 wide; a wider master is left for the user to bind.
     constexpr int64_t widestOnControlRoom = 6;
     const bool fitsControlRoom = channelCount(master.format) <= widestOnControlRoom;
-    ZelTrack folder{.name = mainFolderName(mapping.project),
-                    .kind = ZelTrackKind::routingFolder,
-                    .format = master.format,
-                    .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
-                    .input = master.name};
+    ZelTrack folder{{.name = mainFolderName(mapping.project),
+                     .format = master.format,
+                     .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
+                     .input = master.name}};
+    folder.kind = ZelTrackKind::routingFolder;
     // The folder plays at the master's level, which every track is heard through. The session writer makes no master
     // faders, so it also takes the name of the one that the master stood for.
     const RPPProject& project = mapping.project;

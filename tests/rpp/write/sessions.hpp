@@ -15,7 +15,9 @@ using testing::IsEmpty;
 using testing::Not;
 
 inline ZelTrack makeTrack(std::string name, const char* type = ptTrackType::audio, const char* format = "mono") {
-    return {.name = std::move(name), .typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+    ZelTrack track{.typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+    track.name = std::move(name);
+    return track;
 }
 
 /// A clip of one second, which starts at a whole second.
