@@ -4,6 +4,7 @@
 //   bench-tool tracks PROJECT TRACKS CLIPS       a REAPER project, with one short file per track in Media/
 //   bench-tool resolve ARCHIVE TRACKS CLIPS      a Resolve archive of the same shape, its files in Media/
 //   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
+//   bench-tool mixed PROJECT KIB                 the same of 300 files, 40 of them at another rate and 20 MP3s
 //   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
 //   bench-tool takes PROJECT ITEMS               one freely positioned track of ITEMS overlapping items of two takes
 //   bench-tool media ZEL FOLDER                  the audio files of an exported session, of their lengths
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "media/tools.hpp"
 #include "media/wav_writer.hpp"
 #include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
@@ -97,6 +99,41 @@ void makeFiles(const std::string& path, int64_t count, int64_t kibibytes) {
     }
     std::string text = projectHead();
     for (size_t t = 0; t < items.size(); ++t) text += track(fmt::format("Files {}", t + 1), items[t]);
+    writeText(path, text + ">\n");
+}
+
+/// 240 files at the project's rate, which a bundle copies, and 40 at another rate and 20 MP3s, which it converts, all
+/// of about KIB each as WAV. The files are named by kind, so that what a bundle would do with each can be done by hand.
+void makeMixed(const std::string& path, int64_t kibibytes) {
+    constexpr int64_t kept = 240;
+    constexpr int64_t otherRate = 40;
+    constexpr int64_t coded = 20;
+    const std::string media = mediaFolder(path);
+    const int64_t frames = kibibytes * 1024 / 3;
+    std::vector<std::string> items(10);
+    for (int64_t f = 0; f < kept + otherRate + coded; ++f) {
+        std::string file;
+        if (f < kept) {
+            file = fmt::format("kept {}.wav", f + 1);
+            writeWav(joinPath(media, file), frames);
+        } else if (f < kept + otherRate) {
+            file = fmt::format("rate {}.wav", f + 1);
+            writeWav(joinPath(media, file), frames * 44100 / sampleRate, 1, 44100);
+        } else {
+            file = fmt::format("coded {}.mp3", f + 1);
+            const std::string wav = joinPath(media, fmt::format("coded {}.wav", f + 1));
+            writeWav(wav, frames);
+            Bytes encoded;
+            runFFmpeg(wav, {"-c:a", "libmp3lame", "-b:a", "192k", "-f", "mp3"},
+                      [&](ByteView data) { encoded.insert(encoded.end(), data.begin(), data.end()); });
+            writeFileAtomically(joinPath(media, file), encoded);
+            removeAll(wav);
+        }
+        items[static_cast<size_t>(f % 10)] +=
+            item("Media/" + file, static_cast<double>(f / 10) * 20, 15, 0, fmt::format("M{}", f + 1));
+    }
+    std::string text = projectHead();
+    for (size_t t = 0; t < items.size(); ++t) text += track(fmt::format("Mixed {}", t + 1), items[t]);
     writeText(path, text + ">\n");
 }
 
@@ -273,13 +310,15 @@ int run(int argc, char** argv) {
         makeFiles(argv[2], count(argv[3]), count(argv[4]));
     } else if (command == "media" && argc == 4) {
         makeSessionMedia(argv[2], argv[3]);
+    } else if (command == "mixed" && argc == 4) {
+        makeMixed(argv[2], count(argv[3]));
     } else if (command == "split-mono" && argc == 4) {
         makeSplitMono(argv[2], count(argv[3]));
     } else if (command == "takes" && argc == 4) {
         makeTakes(argv[2], count(argv[3]));
     } else {
         logToStandardError(
-            "Usage: bench-tool measure|tracks|resolve|files|split-mono|takes|media ...; see bench/tool.cpp");
+            "Usage: bench-tool measure|tracks|resolve|files|mixed|split-mono|takes|media ...; see bench/tool.cpp");
         return 2;
     }
     return 0;

@@ -36,3 +36,20 @@ run_tests() {
     build_with_tests "$1"
     (cd "$root" && ctest -j "$jobs" --preset "$@")
 }
+
+# require_outside_readers fails unless the tests can check written sessions with ptx-inspect and ptx-facts, the readers
+# written apart from ours, found under QUORVEL_TOOLS (by default ../shared/tools beside the checkout). Without them
+# those tests skip, which a run that must judge every change may not do.
+require_outside_readers() {
+    local tools=${QUORVEL_TOOLS:-$root/../shared/tools} tool
+    for tool in ptx-inspect ptx-facts; do
+        if [[ ! -f $tools/$tool ]]; then
+            echo "$tool is not in $tools: set QUORVEL_TOOLS to the folder of ptx-inspect and ptx-facts." >&2
+            return 1
+        fi
+    done
+    if ! command -v python3 >/dev/null; then
+        echo "ptx-inspect and ptx-facts need python3, which is not installed." >&2
+        return 1
+    fi
+}

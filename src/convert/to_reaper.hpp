@@ -36,6 +36,8 @@ struct RPPResult {
     size_t unlistedTracks = 0;  ///< Not in the session's track list.
     size_t playedFileCount = 0;
     std::vector<std::string> offlineFiles;  ///< Files that clips play which were not found.
+    size_t playedVideoCount = 0;
+    std::vector<std::string> offlineVideoFiles;  ///< Video files that clips play which were not found.
 };
 
 /// The options of a conversion that was given none, with the stored folder names.

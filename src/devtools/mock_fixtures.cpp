@@ -9,7 +9,8 @@
 #include "support/json.hpp"
 #include "support/paths.hpp"
 
-// Track layouts of a film session, rebuilt from the files that a script extracts from it, and routed step by step.
+// Track layouts of a film session, rebuilt from two files that describe its tracks and folders, and routed step by
+// step.
 
 namespace quorvel::devtools {
 namespace {
@@ -41,7 +42,10 @@ std::string readInput(const char* path) {
     }
     if (text.empty()) {
         throw FixtureInputError(std::string("ERROR: cannot read ") + structurePath + " or " + childrenPath +
-                                ". Run /tmp/extract_tarn17_structure.py first.");
+                                ". The first is a JSON array with an object for each track, in track order: its "
+                                "\"name\", \"type\" and \"format\", and for the later stages its \"nchan\" and the "
+                                "\"parent\" that holds it. The second is a JSON object that gives the names of the "
+                                "members of each routing folder, by the folder's name.");
     }
     return text;
 }

@@ -28,6 +28,18 @@ void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                                names.size(), abridgedList(names)));
 }
 
+void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> names;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
+    }
+    if (names.empty()) return;
+    report.addInfo("Offline video", {},
+                   fmt::format("{} video file(s) are not on disk — their clips will be offline in Pro Tools until the "
+                               "files are relinked: {}",
+                               names.size(), abridgedList(names)));
+}
+
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
@@ -70,16 +82,28 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
-    const auto folderNamed = [&](const std::string& name) { return MediaFolder(options.outputDirectory, name, spec); };
+    const auto folderNamed = [&](const std::string& name) {
+        MediaFolder folder(options.outputDirectory, name, spec);
+        folder.leaveNamesTakenBesideToTheReport();
+        return folder;
+    };
+    const auto reportNamesTakenBeside = [&](const MediaFolder& folder, const char* category) {
+        for (const MediaFolder::NameTakenBeside& name : folder.namesTakenBeside()) {
+            report.addInfo(category, {}, folder.describe(name) + ".");
+        }
+    };
     if (options.copyVideo) {
         MediaFolder videoFolder = folderNamed(options.videoFolderName);
         copyVideoFiles(spec, videoFolder, report);
+        reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
     mergeSplitMonoGroups(spec, audioFolder, report);
     reportOfflineFiles(spec, report);
+    reportOfflineVideo(spec, report);
     readHeaders(spec, report);
     if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
+    reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

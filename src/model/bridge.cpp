@@ -143,6 +143,7 @@ PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
 
     if (!session.tempoMap.empty()) spec.tempoMap = session.tempoMap;
     if (!session.meterMap.empty()) spec.meterMap = session.meterMap;
+    spec.tickOriginSample = session.tickOriginSample;
     spec.markers = session.markers;
     return spec;
 }

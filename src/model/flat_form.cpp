@@ -233,7 +233,7 @@ void warnOfLosses(const ZelTrack& track) {
 
 ZelFlatSession inFlatForm(ZelSession session) {
     if (isInFlatForm(session)) return {std::move(session)};
-    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     const FilesByPoolName files = namePoolFiles(session);
     for (ZelTrack& track : session.tracks) {
         track.fromOrderedTracks = true;
@@ -243,7 +243,7 @@ ZelFlatSession inFlatForm(ZelSession session) {
         track.isRoutingFolder = track.kind == ZelTrackKind::routingFolder;
         flattenClips(track, session, files, timeline);
         if (track.format == "stereo") spreadStereoPan(track);
-        if (track.kind.holdsMIDI() && track.mute) {
+        if (track.kind == ZelTrackKind::midi && track.mute) {
             for (MutePoint& point : *track.mute) point.pos = timeline.ticksToSamples(point.pos);
         }
         warnOfLosses(track);

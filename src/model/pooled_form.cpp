@@ -185,7 +185,8 @@ void moveIntoMusicalTime(ZelTrack& track, const TempoTimeline& timeline) {
     for (const ZelPlaylist& playlist : std::exchange(track.playlists, {})) {
         track.midiPlaylists.push_back({playlist.name, inMusicalTime(playlist.clips, timeline)});
     }
-    if (!track.mute) return;
+    // An instrument's mute is that of its fader, whose lane counts samples as an audio track's does.
+    if (!track.mute || track.kind != ZelTrackKind::midi) return;
     for (MutePoint& point : *track.mute) point.pos = timeline.samplesToTicks(point.pos);
 }
 
@@ -248,7 +249,7 @@ void replacePhysicalOutputs(ZelSession& session) {
 ZelPooledSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
     if (!isInFlatForm(session)) return {std::move(session)};
     if (session.tempoMap.empty() && session.tempo) session.tempoMap = {{0, *session.tempo}};
-    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     std::unordered_map<std::string_view, std::vector<const ZelVideoClip*>> videoClips;
     for (const ZelVideoClip& clip : session.videoClips) videoClips[clip.trackName].push_back(&clip);
 

@@ -152,6 +152,7 @@ struct PTXSessionSpec {
     std::vector<ZelTempoPoint> tempoMap{ZelTempoPoint{}};
     std::optional<int64_t> mainTimeScale;  ///< The code that Pro Tools stores for the main counter, 0 to 4.
     std::vector<ZelMeterPoint> meterMap{ZelMeterPoint{}};
+    int64_t tickOriginSample = 0;  ///< Where tick 0, the start of bar 1, lies.
     std::vector<ZelMarker> markers;
     bool showComments = true;  ///< The edit window shows the comments of the tracks.
     bool operator==(const PTXSessionSpec&) const = default;

@@ -110,6 +110,7 @@ struct ZelSession {
     std::vector<ZelTrack> tracks;  ///< In the order of the session.
     std::vector<ZelTempoPoint> tempoMap;
     std::vector<ZelMeterPoint> meterMap;
+    int64_t tickOriginSample = 0;  ///< Where tick 0, the start of bar 1, lies; it need not be the session's start.
     std::vector<ZelMarker> markers;
     std::vector<ZelGroup> groups;
     ZelPTWriterHints ptHints;

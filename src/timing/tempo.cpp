@@ -61,7 +61,7 @@ std::optional<int64_t> TimedTempoMap::ticks(double seconds) const {
     if (!std::isfinite(seconds)) return std::nullopt;
     if (segments_.empty()) return checkedRound(Segment{0, tempoWithoutChanges_, 0}.tickAt(seconds));
     const auto next = std::ranges::lower_bound(segments_, seconds, {}, &Segment::time);
-    return checkedRound(next == segments_.begin() ? 0 : std::prev(next)->tickAt(seconds));
+    return checkedRound((next == segments_.begin() ? next : std::prev(next))->tickAt(seconds));
 }
 
 }  // namespace quorvel

@@ -62,8 +62,8 @@ struct TimedTempo {
 };
 
 /// Converts real time to musical time through tempo changes placed in seconds, as a REAPER project places them. Each
-/// tempo holds until the next change, but unlike `TempoTimeline`, time before the first change counts no ticks: the
-/// project's tick 0 is that change. Without changes, one tempo holds from second 0.
+/// tempo holds until the next change, and the first one also before it: the project's tick 0 is that change, and
+/// what lies before it counts negative ticks. Without changes, one tempo holds from second 0.
 class TimedTempoMap {
 public:
     /// The changes may come in any order, and are all finite; `tempoWithoutChanges` counts only when there are none.

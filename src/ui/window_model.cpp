@@ -473,6 +473,9 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 warningsNotice(job.output, {{fmt::format("Offline: {} of the {} files that clips play were not found:",
                                                          result.offlineFiles.size(), result.playedFileCount),
                                              result.offlineFiles},
+                                            {fmt::format("Offline video: {} of the {} video files were not found:",
+                                                         result.offlineVideoFiles.size(), result.playedVideoCount),
+                                             result.offlineVideoFiles},
                                             {"Not copied, so the project plays the original:", result.copyFailures},
                                             {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
             const std::string summary = hubSessionSummary(

@@ -14,6 +14,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 #include "testing/stand_ins.hpp"
@@ -261,6 +262,43 @@ std::map<ClipSource, std::vector<std::pair<int64_t, int64_t>>> clipSpans(const Z
         }
     }
     return spans;
+}
+
+// Bar 1 of this song lies 0.637 s in, and its meter changes at bars 45 and 46.
+TEST(ProToolsRoundTrip, ASongWhoseBarOneIsNotAtTheStartKeepsItsMeterWhereItPlays) {
+    SKIP_WITHOUT_CORPUS();
+    const std::string path = test::corpusPath("ptx/v2020.9-song.ptx");
+    const ZelSession original = ptx::read::importPTXSession(path);
+    ASSERT_EQ(original.tickOriginSample, 30573);
+    const TemporaryDirectory folder;
+    const LogCapture quiet;
+    createDirectories(folder / "rpp");
+    const std::string project = folder / "rpp/Song.rpp";
+    const RPPResult result = convertPTXToRPP({.input = path, .output = project});
+
+    std::vector<double> meterTimes;
+    for (const rpp::RPPTempoPoint& point : readProject(project).tempoPoints) {
+        if (point.numerator > 0) meterTimes.push_back(point.time);
+    }
+    EXPECT_THAT(meterTimes, ElementsAre(DoubleNear(0.637, 5e-4), DoubleNear(75.371, 5e-4), DoubleNear(76.645, 5e-4)));
+    EXPECT_THAT(joined(result.warnings, "\n"), HasSubstr("bar 45 at 75.371 s is REAPER's bar 46"));
+
+    const std::string session = writeSession(project, folder / "ptx/Song.ptx", false);
+    const ZelSession back = ptx::read::importPTXSession(session);
+    EXPECT_EQ(back.tickOriginSample, original.tickOriginSample);
+    EXPECT_EQ(back.meterMap, original.meterMap);
+    const auto midiStarts = [](const ZelSession& each) {
+        std::vector<std::pair<std::string, int64_t>> starts;
+        for (const ZelTrack& track : each.tracks) {
+            if (!track.kind.holdsMIDI()) continue;
+            for (const ZelNestedClip& clip : track.clips) starts.emplace_back(track.name, clip.start);
+        }
+        return starts;
+    };
+    EXPECT_EQ(midiStarts(back), midiStarts(original));
+    if (test::haveOutsideReaders()) {
+        EXPECT_EQ(test::outsideFacts(session).at("timeline").at("tickOriginSamples"), 30573);
+    }
 }
 
 // A clip keeps its source, channel and alignment, and still plays at its middle; the edges of a crossfade may move

@@ -26,17 +26,6 @@ using rpp::RPPItem;
 using rpp::RPPProject;
 using rpp::RPPTrack;
 
-/// A file's name without its folder and without the extension of a media file, which a file that is not there may
-/// come back without.
-std::string fileStem(const std::string& path) {
-    std::string name = lastPathComponent(path);
-    const size_t dot = name.rfind('.');
-    static const std::set<std::string, std::less<>> extensions{"wav", "mp3", "flac", "aif", "aiff", "ogg", "m4a",
-                                                               "w64", "caf", "bwf",  "mov", "mp4",  "mxf", "rf64"};
-    if (dot != std::string::npos && extensions.contains(asciiLowercased(name.substr(dot + 1)))) name.resize(dot);
-    return name;
-}
-
 /// What a MIDI item plays, which no file holds.
 constexpr std::string_view midiSource = "(MIDI)";
 
@@ -76,7 +65,7 @@ std::vector<Placed> placedTakes(const RPPProject& project) {
             for (size_t index = 0; index < item.takes.size(); ++index) {
                 const rpp::RPPTake& take = item.takes[index];
                 if (take.file.empty()) continue;
-                placed.push_back({name, fileStem(take.file), samples(item.position), samples(item.length),
+                placed.push_back({name, lastPathComponent(take.file), samples(item.position), samples(item.length),
                                   samples(take.startOffset),
                                   static_cast<int64_t>(index) == item.activeTakeIndex && lanePlays(track, item)});
             }
@@ -234,6 +223,60 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeAndMIDIItemThroughAProToolsSessio
     std::cout << fmt::format("{} of {} takes and MIDI items kept\n", kept, total);
 }
 
+/// The kind and file name of every file source in a project's text, read line by line apart from the project reader:
+/// a FILE line belongs to the last `<SOURCE` opened before it. What a track's freeze keeps plays nothing.
+std::set<std::pair<std::string, std::string>> fileSources(const std::string& path) {
+    std::set<std::pair<std::string, std::string>> sources;
+    const Bytes text = readFile(path);
+    std::string kind;
+    int depth = 0;
+    std::optional<int> frozenDepth;
+    for (std::string_view line : splitLines(asText(text))) {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.starts_with('<')) ++depth;
+        if (line.starts_with('>') && depth-- == frozenDepth) frozenDepth.reset();
+        if (line.starts_with("<FREEZE") && !frozenDepth) frozenDepth = depth;
+        if (line.starts_with("<SOURCE ")) kind = std::string(line.substr(8, line.find_first_of(" \r", 8) - 8));
+        if (frozenDepth || !line.starts_with("FILE ")) continue;
+        std::string_view file = line.substr(5);
+        file =
+            file.starts_with('"') ? file.substr(1, file.find('"', 1) - 1) : file.substr(0, file.find_first_of(" \r"));
+        std::string name(file.substr(file.find_last_of("/\\") + 1));
+        sources.emplace(kind, name);
+    }
+    return sources;
+}
+
+// With none of its media on disk, a project comes back with every take playing the file that it played: the whole
+// name, extension included, read through the same kind of source.
+TEST(ReaperRoundTrip, RealProjectsWithAllTheirMediaAbsentComeBackPlayingTheSameFiles) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        const TemporaryDirectory folder;
+        const std::string copy = joinPath(folder / "source", lastPathComponent(path));
+        createDirectories(folderOf(copy));
+        writeFileAtomically(copy, readFile(path));
+        const auto [project, session, back] = convertThereAndBack(copy, folder.path());
+        ASSERT_TRUE(fileExists(back)) << path;
+        const auto [count, differences] = compareTakes(placedTakes(readProject(path)), placedTakes(readProject(back)));
+        EXPECT_THAT(differences, testing::IsEmpty()) << path;
+        const auto sources = fileSources(path);
+        EXPECT_EQ(fileSources(back), sources) << path;
+
+        // The session names each file as the project does, by a reader written apart.
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(session);
+        std::set<std::string> names;
+        for (const auto& [kind, name] : sources) names.insert(name);
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) {
+                EXPECT_TRUE(names.contains(clip["sourceFile"].get<std::string>()))
+                    << path << ": " << clip["sourceFile"];
+            }
+        }
+    }
+}
+
 /// An item of the takes (file, start offset), the one at `active` playing; each file lies beside the project.
 std::string itemText(double position, double length, const std::vector<std::pair<std::string, double>>& takes,
                      size_t active = 0, const std::string& lines = {}) {
@@ -312,8 +355,9 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
         if (take.track.starts_with("Wide_")) take.track = "Wide";
     }
     const auto [kept, differences] = compareTakes(before, after);
-    EXPECT_THAT(differences, testing::ElementsAre("Free 'f' at 96000 for 192000 from 0 came back as Free 'f' at 96000 "
-                                                  "for 192000 from 0 (not playing)"));
+    EXPECT_THAT(differences,
+                testing::ElementsAre("Free 'f.wav' at 96000 for 192000 from 0 came back as Free 'f.wav' at 96000 "
+                                     "for 192000 from 0 (not playing)"));
     EXPECT_EQ(kept, std::ssize(before) - 1);
 
     SKIP_WITHOUT_OUTSIDE_READERS();
@@ -389,11 +433,9 @@ TEST(ReaperRoundTrip, ACorpusProjectKeepsOneMasterThroughThreeSessions) {
         const RPPProject back = readProject(trip.back);
         EXPECT_EQ(masterFolders(back), 0) << pass;
         EXPECT_EQ(placesOf(back), placesOf(first)) << pass;
-        if (firstBack) {
-            EXPECT_EQ(folderLayout(back), folderLayout(*firstBack)) << pass;
-        } else {
-            firstBack = back;
-        }
+        // The first pass keeps the project's layout with each main send, and every later pass what the first gave.
+        EXPECT_EQ(folderLayout(back), folderLayout(firstBack ? *firstBack : first)) << pass;
+        if (!firstBack) firstBack = back;
         EXPECT_NEAR(back.masterVolume, first.masterVolume, 1e-3) << pass;
         if (test::haveOutsideReaders()) {
             const Json facts = test::outsideFacts(trip.session);
@@ -468,6 +510,68 @@ TEST(ReaperRoundTrip, TimesBetweenSamplesGoToTheNearestInTheSession) {
     EXPECT_EQ(fadeIns, std::vector<int64_t>{1000});
 }
 
+std::vector<Json> lane(const Json& facts, const std::string& track, const std::string& name) {
+    for (const Json& mixed : facts["mixer"]["tracks"]) {
+        if (mixed["name"] == track) return mixed[name].get<std::vector<Json>>();
+    }
+    return {};
+}
+
+// Pro Tools has no balance: a stereo track off its balance has both channels panned, says so in the report, and comes
+// back to REAPER with both sides where the session has them; a mono track pans as REAPER does, without a word.
+TEST(ReaperRoundTrip, AStereoTrackOffItsBalanceComesBackAsTheSessionPlaysIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/wide.wav", 2, 10, 48000);
+    writeSilence(folder / "source/narrow.wav", 1, 10, 48000);
+    const std::string project = folder / "source/Balance.rpp";
+    const auto track = [](std::string_view name, std::string_view pan, std::string_view file) {
+        return fmt::format(
+            "  <TRACK\n    NAME {}\n{}    NCHAN 2\n    <ITEM\n      POSITION 0\n      LENGTH 8\n"
+            "      <SOURCE WAVE\n        FILE \"{}\"\n      >\n    >\n  >\n",
+            name, pan, file);
+    };
+    writeFileAtomically(project, asBytes("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE 48000 0 0\n"
+                                         "  PANMODE 3\n" +
+                                         track("Left", "    VOLPAN 1 -1 -1 -1 1\n", "wide.wav") +
+                                         track("Right", "    VOLPAN 1 0.5 -1 -1 1\n", "wide.wav") +
+                                         track("Dual", "    PANMODE 6\n    VOLPAN 1 0 -1 -1 -0.5\n", "wide.wav") +
+                                         track("Mono", "    VOLPAN 1 -1 -1 -1 1\n", "narrow.wav") + ">\n"));
+    const std::string session = folder / "session/Balance.ptx";
+    const auto there = test::runQuorvel({"--convert", project, session});
+    ASSERT_TRUE(there.succeeded()) << there.output << there.errors;
+    const auto named = [&](std::string_view name) {
+        return there.output.find(fmt::format("[Stereo balance] track '{}'", name)) != std::string::npos;
+    };
+    EXPECT_TRUE(named("Left") && named("Right")) << there.output;
+    EXPECT_FALSE(named("Dual") || named("Mono")) << there.output;
+
+    const Json facts = test::outsideFacts(session);
+    ASSERT_FALSE(facts.is_null());
+    const std::tuple<std::string, int64_t, int64_t> sides[] = {
+        {"Left", -100, -100}, {"Right", 50, 50}, {"Dual", -100, -50}};
+    for (const auto& [name, left, right] : sides) {
+        EXPECT_EQ(lane(facts, name, "pan"), std::vector<Json>{Json::array({0, left})}) << name;
+        EXPECT_EQ(lane(facts, name, "panR"), std::vector<Json>{Json::array({0, right})}) << name;
+    }
+    EXPECT_EQ(lane(facts, "Mono", "pan"), std::vector<Json>{Json::array({0, -100})});
+
+    const std::string back = folder / "back/Balance.rpp";
+    ASSERT_TRUE(test::runQuorvel({"--convert", session, back}).succeeded());
+    const RPPProject returned = readProject(back);
+    std::map<std::string, const RPPTrack*> byName;
+    for (const RPPTrack& returnedTrack : returned.tracks) byName[returnedTrack.name] = &returnedTrack;
+    ASSERT_TRUE(byName.contains("Left") && byName.contains("Right") && byName.contains("Dual") &&
+                byName.contains("Mono"));
+    for (const auto& [name, left, right] : sides) {
+        const RPPTrack& stereo = *byName.at(name);
+        EXPECT_EQ(stereo.panMode, 6) << name;
+        EXPECT_NEAR(stereo.dualPanLeft, static_cast<double>(left) / 100, 1e-9) << name;
+        EXPECT_NEAR(stereo.dualPanRight, static_cast<double>(right) / 100, 1e-9) << name;
+    }
+    EXPECT_NEAR(byName.at("Mono")->pan, -1, 1e-9);
+}
+
 /// What a pass through a session must give back as the pass before did: the tracks and their mix, and the items,
 /// in samples.
 std::vector<std::string> whatPlays(const RPPProject& project) {
@@ -477,8 +581,9 @@ std::vector<std::string> whatPlays(const RPPProject& project) {
     std::vector<std::string> lines{
         fmt::format("{} tracks, master {:.4f} {:.3f}", project.tracks.size(), project.masterVolume, project.masterPan)};
     for (const RPPTrack& track : project.tracks) {
-        lines.push_back(fmt::format("'{}' send {} at {:.4f} pan {:.3f}", track.name, track.mainSend.enabled,
-                                    track.volume, track.pan));
+        lines.push_back(fmt::format("'{}' send {} at {:.4f} pan {:.3f}, sides {:.3f} {:.3f}", track.name,
+                                    track.mainSend.enabled, track.volume, track.pan, track.dualPanLeft,
+                                    track.dualPanRight));
         for (const RPPItem& item : track.items) {
             lines.push_back(fmt::format("  {} for {}, fades {} {}", samples(item.position), samples(item.length),
                                         samples(item.fadeIn.length), samples(item.fadeOut.length)));

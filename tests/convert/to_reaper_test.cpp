@@ -10,6 +10,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
 #include "testing/stand_ins.hpp"
 
 namespace quorvel {
@@ -102,6 +103,52 @@ TEST(PTXToReaper, EachLaneOfAlternatePlaylistsHasOneName) {
         EXPECT_EQ(std::ssize(track.laneNames), *track.itemLaneCount) << track.name;
     }
     EXPECT_GT(tracksWithLanes, 0);
+}
+
+// A track whose output is a bus that no track takes as input and that no output plays, by a reader written apart,
+// is silent in Pro Tools: it is silent in REAPER too, and named.
+TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    size_t unheardTracks = 0;
+    for (const char* name : {"v2019.6-playlists.ptx", "v2021.3-film.ptx", "v2020.9-song.ptx"}) {
+        const Json mixer = test::outsideFacts(test::corpusPath(std::string("ptx/") + name))["mixer"];
+        std::set<std::string> heard;
+        for (const Json& bus : mixer["buses"]) {
+            if (bus["physical"] == true) heard.insert(bus["name"].get<std::string>());
+        }
+        std::map<std::string, std::string> parents;
+        for (const Json& bus : mixer["buses"]) {
+            if (bus["parent"].is_string()) parents[bus["name"].get<std::string>()] = bus["parent"].get<std::string>();
+        }
+        const auto whole = [&](const std::string& bus) { return parents.contains(bus) ? parents[bus] : bus; };
+        for (const Json& track : mixer["tracks"]) {
+            if (track["input"].is_string()) heard.insert(whole(track["input"].get<std::string>()));
+        }
+        std::set<std::string> unheard;
+        for (const Json& track : mixer["tracks"]) {
+            const bool isAudio = track["kind"] == "Audio" || track["kind"] == "Aux";
+            if (isAudio && track["output"].is_string() && !heard.contains(whole(track["output"].get<std::string>())))
+                unheard.insert(track["name"].get<std::string>());
+        }
+
+        const TemporaryDirectory folder;
+        const auto [project, warnings] = convertCorpusSession(name, folder);
+        std::set<std::string> silent;
+        for (const rpp::RPPTrack& track : project.tracks) {
+            if (track.mainSend.enabled == 0 && track.receives.empty() && track.folderState != rpp::folderStates::opens)
+                silent.insert(track.name);
+        }
+        std::set<std::string> named;
+        for (const std::string& warning : warnings) {
+            if (warning.find("', which no track takes as input and no output plays: it is silent") != std::string::npos)
+                named.insert(warning.substr(1, warning.find("' plays into") - 1));
+        }
+        EXPECT_EQ(named, unheard) << name;
+        for (const std::string& track : unheard) EXPECT_TRUE(silent.contains(track)) << name << ": " << track;
+        unheardTracks += unheard.size();
+    }
+    EXPECT_EQ(unheardTracks, 2);  // "Earthworks" on "Bus 1-2" and the film's "Audio 2" on "mix bus".
 }
 
 TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {

@@ -101,8 +101,10 @@ void missingOrMalformedFilesEndTheCommand(const StructureFiles& files) {
     };
     files.write(structureFile, structure);
     EXPECT_EQ(failure(),
-              "ERROR: cannot read /tmp/tarn17_structure.json or /tmp/tarn17_children.json. Run "
-              "/tmp/extract_tarn17_structure.py first.");
+              "ERROR: cannot read /tmp/tarn17_structure.json or /tmp/tarn17_children.json. The first is a JSON array "
+              "with an object for each track, in track order: its \"name\", \"type\" and \"format\", and for the later "
+              "stages its \"nchan\" and the \"parent\" that holds it. The second is a JSON object that gives the names "
+              "of the members of each routing folder, by the folder's name.");
     for (const auto& [structureText, childrenText] :
          {std::pair{"{}", "{}"}, std::pair{"[1, 2]", "{}"}, std::pair{"[", "{}"}, std::pair{"[]", R"({"a": [1]})"}}) {
         files.write(structureFile, structureText);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
@@ -17,9 +19,19 @@ std::string outsideToolPath(std::string_view name) {
 }
 
 bool haveOutsideReaders() {
-    static const bool present = findExecutable("python3") && isRegularFile(outsideToolPath("ptx-inspect")) &&
-                                isRegularFile(outsideToolPath("ptx-facts"));
+    static const bool present = [] {
+        const bool found = findExecutable("python3") && isRegularFile(outsideToolPath("ptx-inspect")) &&
+                           isRegularFile(outsideToolPath("ptx-facts"));
+        // A check that is left out says so once, also where a test goes on without it.
+        if (!found) std::cerr << missingOutsideReaders() << "\n";
+        return found;
+    }();
     return present;
+}
+
+std::string missingOutsideReaders() {
+    return "no ptx-inspect and ptx-facts under " + outsideToolPath("") +
+           " that python3 can run; set QUORVEL_TOOLS: the checks against them are skipped";
 }
 
 std::vector<std::string> ptxInspectFaults(const std::vector<std::string>& sessions) {

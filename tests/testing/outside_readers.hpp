@@ -9,15 +9,19 @@
 
 /// Ends the test as skipped when the readers written apart from ours are not there.
 #define SKIP_WITHOUT_OUTSIDE_READERS() \
-    if (!::quorvel::test::haveOutsideReaders()) GTEST_SKIP() << "no ptx-inspect or ptx-facts; set QUORVEL_TOOLS"
+    if (!::quorvel::test::haveOutsideReaders()) GTEST_SKIP() << ::quorvel::test::missingOutsideReaders()
 
 namespace quorvel::test {
 
 /// A path below `$QUORVEL_TOOLS`, by default ../shared/tools beside the checkout.
 std::string outsideToolPath(std::string_view name);
 
-/// Whether `ptx-inspect` and `ptx-facts` are there and python3 can run them.
+/// Whether `ptx-inspect` and `ptx-facts` are there and python3 can run them. When they are not, the first call says
+/// so on standard error.
 bool haveOutsideReaders();
+
+/// What a test that skips for want of them says.
+std::string missingOutsideReaders();
 
 /// The faults that `ptx-inspect check` finds in the sessions, one line each; empty when every rule holds.
 std::vector<std::string> ptxInspectFaults(const std::vector<std::string>& sessions);

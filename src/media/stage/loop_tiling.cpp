@@ -141,7 +141,7 @@ public:
         : media_(std::move(media)),
           margin_(std::max<int64_t>(spec.sampleRate / 1000, 4)),
           sampleRate_(std::max<int64_t>(spec.sampleRate, 1)),
-          timeline_(spec.tempoMap, spec.sampleRate),
+          timeline_(spec.tempoMap, spec.sampleRate, spec.tickOriginSample),
           report_(report) {}
 
     /// Appends the clip as it is, cut at the end of its medium, or as tiles.

@@ -352,6 +352,7 @@ template <> inline constexpr auto keys<ZelSession> = std::tuple{
     key("tracks", &ZelSession::tracks),
     key("tempoMap", &ZelSession::tempoMap),
     key("meterMap", &ZelSession::meterMap),
+    key("tickOriginSample", &ZelSession::tickOriginSample),
     key("markers", &ZelSession::markers),
     key("groups", &ZelSession::groups),
     key("ptHints", &ZelSession::ptHints),

@@ -148,6 +148,7 @@ private:
         session_.markers = readMarkers(parser_, clock_);
         session_.tempoMap = readTempoMap(parser_);
         session_.meterMap = readMeterMap(parser_);
+        session_.tickOriginSample = sampleOfTickZero(parser_);
         session_.tempo = session_.tempoMap.empty() ? defaultBPM : session_.tempoMap.front().bpm;
     }
 

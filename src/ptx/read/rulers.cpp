@@ -18,12 +18,6 @@ int64_t readTick(ByteView entry, Field<int64_t> field) {
     return saturatingSubtract(*readField(entry, field), tickOrigin);
 }
 
-/// Bar 1 need not lie at the start of the session.
-int64_t sampleOfTickZero(const PTXParser& parser) {
-    const auto entries = mapEntries(parser, ContentType::tempoMap, tempoEntry::length);
-    return entries.empty() ? 0 : *readField(entries.front(), tempoEntry::sample);
-}
-
 std::optional<RGB> readMarkerColor(const Block& marker, size_t from) {
     const auto color = marker.child(ContentType::markerColor, from);
     if (!color || color->read(markerColor::isSet) != 1) return std::nullopt;
@@ -47,6 +41,11 @@ std::optional<ZelMarker> readMarker(const Block& block, const SessionClock& cloc
 }
 
 }  // namespace
+
+int64_t sampleOfTickZero(const PTXParser& parser) {
+    const auto entries = mapEntries(parser, ContentType::tempoMap, tempoEntry::length);
+    return entries.empty() ? 0 : *readField(entries.front(), tempoEntry::sample);
+}
 
 std::vector<ZelTempoPoint> readTempoMap(const PTXParser& parser) {
     std::vector<ZelTempoPoint> points;

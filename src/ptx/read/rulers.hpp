@@ -9,6 +9,9 @@ namespace quorvel::ptx::read {
 std::vector<ZelTempoPoint> readTempoMap(const PTXParser& parser);
 std::vector<ZelMeterPoint> readMeterMap(const PTXParser& parser);
 
+/// The sample where tick 0 lies: bar 1 need not lie at the start of the session.
+int64_t sampleOfTickZero(const PTXParser& parser);
+
 /// Turns the ticks and video frames of one session into samples.
 class SessionClock {
 public:

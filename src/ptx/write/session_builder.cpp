@@ -72,8 +72,7 @@ public:
         writeAutomation();
         writeTimeline();
         // Every offset in the registry is a u32 already, and the registry ends with its last entry, as in the
-        // sessions that Pro Tools saves.
-        clock_.endPhase("u24→u32 upgrade");
+        // sessions that Pro Tools saves, so that no offset needs widening.
 
         repairOversizedBlocks(image_);
         if (outputPath) rewriteSelfPath(image_, *outputPath);
@@ -156,15 +155,16 @@ private:
 
     void writeTimeline() {
         ImageEdits edits;
-        planTempoMap(edits, image_, spec_.tempoMap);
+        planTempoMap(edits, image_, spec_.tempoMap, spec_.tickOriginSample);
         planMeterMap(edits, image_, spec_.meterMap);
         planMarkers(edits, image_, spec_.markers);
         edits.applyTo(image_);
         clock_.endPhase("tempo / meter / markers");
         writeVideoTracks(image_, spec_, videoClips_);
         clock_.endPhase("video clips + playlists");
-        PTXMIDIWriter::writeMIDIClips(image_, tracks_);
-        PTXMIDIWriter::wireMIDITracks(image_, tracks_, TempoTimeline(spec_.tempoMap, spec_.sampleRate));
+        const TempoTimeline timeline(spec_.tempoMap, spec_.sampleRate, spec_.tickOriginSample);
+        PTXMIDIWriter::writeMIDIClips(image_, tracks_, timeline.samplesToTicks(0));
+        PTXMIDIWriter::wireMIDITracks(image_, tracks_, timeline);
         PTXMIDIWriter::setFirstMIDITrackIndex(image_, tracks_);
         clock_.endPhase("MIDI clips");
     }

@@ -17,9 +17,24 @@ bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
 
 double projectTempo(const RPPProject& project) { return isTempo(project.tempo) ? project.tempo : defaultBPM; }
 
+/// REAPER counts bars from the start of the project, at the project's tempo and time signature up to the first change,
+/// and starts a bar at each time signature. Where the first change lies on a bar line of that grid or holds no time
+/// signature, bar 1 stays at the start, with the project's tempo as a change there; otherwise the grid starts anew at
+/// the change, which is bar 1 then, as when a session's bar 1 lay late.
 std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project) {
     std::vector<RPPTempoPoint> points = project.tempoPoints;
     std::erase_if(points, [](const RPPTempoPoint& point) { return !std::isfinite(point.time) || !isTempo(point.bpm); });
+    if (points.empty()) return points;
+    const RPPTempoPoint first = *std::ranges::min_element(points, {}, &RPPTempoPoint::time);
+    const bool startsABar = first.numerator >= 1 || first.denominator >= 1;
+    const auto [numerator, denominator] = project.timeSignature;
+    const double beatsPerBar =
+        numerator >= 1 && denominator >= 1 ? 4 * static_cast<double>(numerator) / static_cast<double>(denominator) : 4;
+    const double bars = first.time * projectTempo(project) / 60 / beatsPerBar;
+    if (first.time > 0 && (!startsABar || std::abs(bars - std::round(bars)) < 1e-6)) {
+        points.insert(points.begin(),
+                      {.bpm = projectTempo(project), .numerator = numerator, .denominator = denominator});
+    }
     return points;
 }
 
@@ -30,21 +45,31 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
     return meter;
 }
 
+/// The bar that starts at `tick`: a time signature off the grid of the one before it cuts that bar short and starts
+/// the next, in REAPER as in Pro Tools.
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
     const int64_t barLength =
         std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
-    return saturatingAdd(meter.bar, (tick - meter.tick) / barLength);
+    constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
+    const int64_t elapsed = saturatingSubtract(tick, meter.tick);
+    return saturatingAdd(meter.bar, elapsed / barLength + (elapsed % barLength > slack ? 1 : 0));
 }
 
+/// Each point with a time signature is a meter event, even one that repeats the signature before it.
 std::vector<ZelMeterPoint> meterMap(const Mapping& mapping, std::vector<RPPTempoPoint> points) {
     std::ranges::stable_sort(points, {}, &RPPTempoPoint::time);
     const auto [numerator, denominator] = mapping.project.timeSignature;
     std::vector<ZelMeterPoint> meters;
     for (const RPPTempoPoint& point : points) {
         const auto tick = mapping.time.ticks(point.time);
+        const bool hasSignature = point.numerator >= 1 || point.denominator >= 1;
+        if (!tick || (!meters.empty() && !hasSignature)) continue;
         const ZelMeterPoint last = meters.empty() ? withSignature({}, numerator, denominator) : meters.back();
         ZelMeterPoint meter = withSignature(last, point.numerator, point.denominator);
-        if (!tick || (!meters.empty() && meter == last)) continue;
+        if (!meters.empty() && *tick == last.tick) {
+            meters.back() = meter;  // a later one at the same place holds
+            continue;
+        }
         meter.tick = *tick;
         if (!meters.empty()) meter.bar = barAt(*tick, last);
         meters.push_back(meter);
@@ -91,6 +116,9 @@ void mapTempoAndMeter(const Mapping& mapping, ZelSession& session) {
         if (const auto tick = mapping.time.ticks(point.time))
             session.tempoMap.push_back({*tick, point.bpm, point.linear});
     }
+    // Tick 0 lies at the first change, where the project's bar 1 may not.
+    const auto first = std::ranges::min_element(points, {}, &RPPTempoPoint::time);
+    session.tickOriginSample = mapping.time.samples(first->time).value_or(0);
     session.meterMap = meterMap(mapping, std::move(points));
 }
 

@@ -137,6 +137,7 @@ ZelPooledSession makeSession(const RPPProject& project, const std::optional<std:
                              std::optional<int64_t> forcedSampleRate) {
     reportCutShort(project, report);
     SourceFiles sources(projectFolder, report);
+    sources.examineAhead(project.tracks);
     const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
     ZelSession session = makeEmptySession(project, sampleRate, report);
     Mapping mapping{.project = project,

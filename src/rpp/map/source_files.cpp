@@ -1,6 +1,7 @@
 #include "rpp/map/source_files.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
@@ -8,6 +9,7 @@
 #include "model/channel_format.hpp"
 #include "platform/files.hpp"
 #include "rpp/read/media_path.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::map {
@@ -23,14 +25,41 @@ int64_t channelsAfterMode(int64_t channels, int64_t mode) {
 SourceFiles::SourceFiles(std::optional<std::string> projectFolder, RPPPreflightReport& report)
     : projectFolder_(std::move(projectFolder)), report_(report) {}
 
+void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
+    std::vector<SourceFile*> fresh;
+    const auto note = [&](const RPPTake& take) {
+        if (take.file.empty()) return;
+        const SourceFile*& known = bySpelling_[take.file];
+        if (known) return;
+        bool isNew = false;
+        SourceFile* const file = enter(pathOf(take), isNew);
+        if (isNew) fresh.push_back(file);
+        known = file;
+    };
+    for (const RPPTrack& track : tracks) {
+        for (const RPPItem& item : track.items) {
+            note(item);
+            std::ranges::for_each(item.takes, note);
+        }
+    }
+    std::vector<char> unreadable(fresh.size());
+    parallelFor(
+        fresh.size(), [&](size_t index) { unreadable[index] = examine(*fresh[index]); },
+        std::max(1U, std::thread::hardware_concurrency()));
+    for (size_t index = 0; index < fresh.size(); ++index) {
+        if (unreadable[index]) unreadable_.insert(fresh[index]);
+    }
+}
+
 const SourceFile& SourceFiles::of(const RPPTake& take) {
     const SourceFile*& known = bySpelling_[take.file];
     if (!known) {
-        std::string path = pathOf(take);
-        const auto [entry, isNew] = byPath_.try_emplace(standardizedPath(path));
-        if (isNew) entry->second = examine(std::move(path));
-        known = &entry->second;
+        bool isNew = false;
+        SourceFile* const file = enter(pathOf(take), isNew);
+        if (isNew && examine(*file)) unreadable_.insert(file);
+        known = file;
     }
+    if (!hasLookedForProbe_ && unreadable_.contains(known)) reportUnreadable();
     return *known;
 }
 
@@ -42,21 +71,32 @@ std::optional<int64_t> SourceFiles::effectiveChannelCount(const RPPTake& take) {
     return channelsAfterMode(*channels, take.channelMode);
 }
 
-SourceFile SourceFiles::examine(std::string path) {
-    SourceFile file{std::move(path)};
-    if (!isRegularFile(file.path)) return file;
+SourceFile* SourceFiles::enter(std::string path, bool& isNew) {
+    const auto [entry, inserted] = byPath_.try_emplace(standardizedPath(path));
+    if (inserted) entry->second.path = std::move(path);
+    isNew = inserted;
+    return &entry->second;
+}
+
+bool SourceFiles::examine(SourceFile& file) {
+    if (!isRegularFile(file.path)) return false;
     if (const auto header = tryReadAudioInfo(file.path)) {
         file.headerSampleRate = header->sampleRate;
         file.channels = header->channels;
     } else if (const auto probed = probeAudioFormat(file.path)) {
         file.channels = probed->channels;
-    } else if (!reportedMissingTool_ && !isFFprobeInstalled()) {
-        reportedMissingTool_ = true;
-        report_.addWarning("Audio probe", {},
-                           "ffprobe was not found, so only WAV and AIFF files tell their channel count — other "
-                           "tracks take their format from the project. Install ffmpeg.");
+    } else {
+        return true;
     }
-    return file;
+    return false;
+}
+
+void SourceFiles::reportUnreadable() {
+    hasLookedForProbe_ = true;
+    if (isFFprobeInstalled()) return;
+    report_.addWarning("Audio probe", {},
+                       "ffprobe was not found, so only WAV and AIFF files tell their channel count — other "
+                       "tracks take their format from the project. Install ffmpeg.");
 }
 
 }  // namespace quorvel::rpp::map

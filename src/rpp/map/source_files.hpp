@@ -1,9 +1,10 @@
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/report.hpp"
-#include "rpp/read/item.hpp"
+#include "rpp/read/track.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -19,6 +20,10 @@ class SourceFiles {
 public:
     SourceFiles(std::optional<std::string> projectFolder, RPPPreflightReport& report);
 
+    /// Examines the files of every take of the tracks side by side, as many at a time as there are cores, so that
+    /// the files that only ffprobe reads are not probed one after another as the tracks ask for them.
+    void examineAhead(const std::vector<RPPTrack>& tracks);
+
     /// The file of a take that has one. The same file is the same object for as long as this one lives.
     const SourceFile& of(const RPPTake& take);
 
@@ -29,13 +34,19 @@ public:
     std::optional<int64_t> effectiveChannelCount(const RPPTake& take);
 
 private:
-    SourceFile examine(std::string path);
+    /// The file of a path that was not examined before, under that path as standardized.
+    SourceFile* enter(std::string path, bool& isNew);
+    /// Reads what the file tells; true when it exists but neither its header nor ffprobe can be read.
+    static bool examine(SourceFile& file);
+    /// Says, once a file that could not be read is asked for, whether that is for want of ffprobe.
+    void reportUnreadable();
 
     std::optional<std::string> projectFolder_;
     RPPPreflightReport& report_;
-    bool reportedMissingTool_ = false;
+    bool hasLookedForProbe_ = false;
     std::unordered_map<std::string, SourceFile> byPath_;
     std::unordered_map<std::string, const SourceFile*> bySpelling_;
+    std::unordered_set<const SourceFile*> unreadable_;
 };
 
 }  // namespace quorvel::rpp::map

@@ -23,7 +23,7 @@ public:
     /// The sample of an automation point: 0 before the start; empty beyond a day or what 32 bits can hold.
     std::optional<int64_t> lanePosition(double seconds) const;
 
-    /// The nearest tick. Each tempo holds until the next point, and time before the first point does not count.
+    /// The nearest tick. Each tempo holds until the next point, and the first also before it.
     std::optional<int64_t> ticks(double seconds) const { return tempo_.ticks(seconds); }
 
 private:

@@ -41,6 +41,36 @@ const std::vector<RPPEnvPoint>& envelopeAfterEffects(Mapping& mapping, const RPP
     return afterEffects;
 }
 
+/// REAPER's balance turns one channel of a stereo track down and leaves the other where it is; Pro Tools has no
+/// balance, so the track's pan places both channels together and neither is turned down.
+void warnOfBalance(Mapping& mapping, const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope,
+                   const ZelTrack& track) {
+    const bool pans = track.kind == ZelTrackKind::audio || track.kind == ZelTrackKind::aux ||
+                      track.kind == ZelTrackKind::routingFolder || track.kind == ZelTrackKind::instrument;
+    if (!pans || track.format != "stereo" || source.panMode == panModes::stereoPan ||
+        source.panMode == panModes::dualPan) {
+        return;
+    }
+    if (!envelope.empty()) {
+        const auto isOffCentre = [](const RPPEnvPoint& point) { return std::abs(point.value) > 0.001; };
+        if (std::ranges::none_of(envelope, isOffCentre)) return;
+        return mapping.report.addWarning(
+            "Stereo balance", {track.name},
+            "Balance automation of a stereo track: REAPER turns one channel down where it moves; Pro Tools has no "
+            "balance, so both channels follow the automation as one pan and neither is turned down. Set the track to "
+            "dual pan in Reaper if both must sound alike.");
+    }
+    if (std::abs(source.pan) <= 0.001) return;
+    const bool left = source.pan < 0;
+    mapping.report.addWarning(
+        "Stereo balance", {track.name},
+        fmt::format("Balance {:+.0f}% of a stereo track: REAPER turns the {} channel down; Pro Tools has no balance, "
+                    "so both channels are panned to {:+d} and the {} one plays at full level there. Set the track to "
+                    "dual pan in Reaper if both must sound alike.",
+                    source.pan * 100, left ? "right" : "left", panPercent(std::clamp(source.pan, -1.0, 1.0)),
+                    left ? "right" : "left"));
+}
+
 void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
     if (source.hasWidthEnvelope) {
         mapping.report.addWarning(
@@ -52,6 +82,7 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
         mapping, source, track.name, source.panEnvelope, source.preFXPanEnvelope,
         std::abs(source.pan) <= 0.001 && std::abs(source.width - 1) <= 0.01 && source.dualPanRightEnvelope.empty(),
         "pan");
+    warnOfBalance(mapping, source, panEnvelope, track);
     if (source.panMode == panModes::stereoPan && track.format == "stereo" && std::abs(source.width - 1) > 0.01) {
         mapWidenedPan(source, panEnvelope, mapping.time, track);
     } else if (!panEnvelope.empty()) {

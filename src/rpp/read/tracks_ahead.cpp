@@ -1,19 +1,12 @@
 #include "rpp/read/tracks_ahead.hpp"
 
+#include <memory>
 #include <thread>
 
 #include "support/parallel.hpp"
 
 namespace quorvel::rpp {
 namespace {
-
-constexpr std::string_view closingLine = ">";
-
-/// A line that opens or closes a chunk, with where the text goes on behind it.
-struct ChunkLine {
-    std::string_view line;
-    const char* behind = nullptr;
-};
 
 /// The text in about `count` pieces of whole lines. A line feed always ends a line, so each piece starts a line.
 std::vector<std::string_view> piecesOf(std::string_view text, size_t count) {
@@ -28,64 +21,75 @@ std::vector<std::string_view> piecesOf(std::string_view text, size_t count) {
     return pieces;
 }
 
-/// The lines of a text that open or close a chunk, read on several threads.
-std::vector<ChunkLine> chunkLinesOf(std::string_view text) {
-    const std::vector<std::string_view> pieces = piecesOf(text, std::max(1U, std::thread::hardware_concurrency()));
-    std::vector<std::vector<ChunkLine>> found(pieces.size());
-    parallelFor(pieces.size(), [&](size_t index) {
-        LineCursor lines(pieces[index]);
-        while (const auto line = lines.next()) {
-            if (line->starts_with('<') || *line == closingLine) found[index].push_back({*line, lines.position()});
-        }
-    });
-    std::vector<ChunkLine> all;
-    for (const std::vector<ChunkLine>& each : found) all.insert(all.end(), each.begin(), each.end());
-    return all;
+/// Whether only blanks and tabs stand between `at` and the start of the text or a line break in front of it: whether
+/// a line that `LineCursor` hands out starts there. It says no to some lines that do, which are then not read ahead.
+bool beginsLine(std::string_view text, size_t at) {
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+    const std::string_view before = text.substr(0, at);
+    if (before.empty()) return true;
+    switch (before.back()) {
+        case '\n':
+        case '\r':
+        case '\v':
+        case '\f': return true;
+        case '\x85': return before.ends_with("\u0085");
+        case '\xA8':
+        case '\xA9': return before.ends_with("\u2028") || before.ends_with("\u2029");
+        default: return false;
+    }
 }
 
-/// A TRACK chunk: its opening line, and the text behind it through its closing line.
-struct TrackChunk {
-    std::string_view opening;
-    std::string_view body;
+/// A line "<TRACK ...", wherever it stands: a chunk that may be a track of the project.
+struct TrackOpening {
+    std::string_view line;
+    const char* behind = nullptr;  ///< Where the text goes on behind the line.
 };
 
-/// The chunks that open with a TRACK line one level inside the outermost, nesting as `skipChunk` counts.
-std::vector<TrackChunk> trackChunksOf(std::string_view text) {
-    std::vector<TrackChunk> chunks;
-    size_t depth = 0;
-    std::optional<ChunkLine> opening;
-    for (const ChunkLine& each : chunkLinesOf(text)) {
-        if (each.line != closingLine) {
-            if (depth == 1 && chunkName(each.line) == "TRACK") opening = each;
-            ++depth;
-            continue;
-        }
-        if (depth > 0) --depth;
-        if (depth == 1 && opening) {
-            chunks.push_back({opening->line, std::string_view(opening->behind, each.behind)});
-            opening.reset();
-        }
+/// The lines of a piece of text, which starts a line, that open a TRACK chunk. Only the text "<TRACK" is looked for,
+/// so that the other lines are read but once, by the readers of the tracks and of the project.
+void findTrackOpenings(std::string_view piece, std::vector<TrackOpening>& found) {
+    constexpr std::string_view mark = "<TRACK";
+    for (size_t at = piece.find(mark); at != std::string_view::npos; at = piece.find(mark, at + 1)) {
+        if (!beginsLine(piece, at)) continue;
+        LineCursor lines(piece.substr(at));
+        const auto line = lines.next();
+        if (line && chunkName(*line) == "TRACK") found.push_back({*line, lines.position()});
     }
-    return chunks;
+}
+
+/// The TRACK chunks of a text, in order, found on several threads.
+std::vector<TrackOpening> trackOpeningsOf(std::string_view text) {
+    const std::vector<std::string_view> pieces = piecesOf(text, std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::vector<TrackOpening>> found(pieces.size());
+    parallelFor(pieces.size(), [&](size_t index) { findTrackOpenings(pieces[index], found[index]); });
+    size_t count = 0;
+    for (const std::vector<TrackOpening>& each : found) count += each.size();
+    std::vector<TrackOpening> all;
+    all.reserve(count);
+    for (const std::vector<TrackOpening>& each : found) all.insert(all.end(), each.begin(), each.end());
+    return all;
 }
 
 }  // namespace
 
 TracksReadAhead::TracksReadAhead(std::string_view text) {
-    const std::vector<TrackChunk> chunks = trackChunksOf(text);
-    std::vector<std::optional<Read>> reads(chunks.size());
-    parallelFor(chunks.size(), [&](size_t index) {
-        const TrackChunk& chunk = chunks[index];
-        LineCursor lines(chunk.body);
-        RPPTrack track = parseTrack(lines, chunk.opening);
-        // A reader that took the chunk's closing line for one of its own would, in the whole text, read on behind it.
-        const char* const end = chunk.body.data() + chunk.body.size();
-        if (lines.hasClosedChunk() && lines.position() == end)
-            reads[index] = Read{std::move(track), chunk.body.data(), end};
+    const std::vector<TrackOpening> openings = trackOpeningsOf(text);
+    const char* const textEnd = text.data() + text.size();
+    // A text of nested openings has many that are read in line, and those take no room for a track here.
+    std::vector<std::unique_ptr<Read>> reads(openings.size());
+    parallelFor(openings.size(), [&](size_t index) {
+        // A track closes before the next one opens; one that does not holds the next or is cut short, and is read in
+        // line. So no line is read twice, however the chunks nest.
+        const char* const begin = openings[index].behind;
+        const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
+        LineCursor lines(std::string_view(begin, end));
+        RPPTrack track = parseTrack(lines, openings[index].line);
+        if (lines.hasClosedChunk())
+            reads[index] = std::make_unique<Read>(Read{std::move(track), begin, lines.position()});
     });
-    tracks_.reserve(chunks.size());
-    for (size_t index = 0; index < chunks.size(); ++index) {
-        if (reads[index]) tracks_.emplace(chunks[index].opening.data(), std::move(*reads[index]));
+    tracks_.reserve(openings.size());
+    for (size_t index = 0; index < openings.size(); ++index) {
+        if (reads[index]) tracks_.emplace(openings[index].line.data(), std::move(*reads[index]));
     }
 }
 

@@ -13,7 +13,7 @@ constexpr size_t leastTextForThreads = size_t{1} << 20;
 /// TRACK chunk reads alike wherever it stands, so they are found first and read on as many threads as there are cores.
 class TracksReadAhead {
 public:
-    /// Reads each chunk that a line "<TRACK ..." opens one level inside the outermost chunk of `text`.
+    /// Reads each chunk that a line "<TRACK ..." of `text` opens and that closes before the next such line.
     explicit TracksReadAhead(std::string_view text);
 
     /// The track that `openingLine` opens, where it was read ahead and its reading ended with the chunk's closing

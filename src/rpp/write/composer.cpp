@@ -59,6 +59,15 @@ void prepareItems(Conversion& conversion, AudioFiles& audio) {
     for (const std::string& line : fadeSummary) logText(line);
 }
 
+/// The files that the video items play, each counted once.
+size_t playedVideoFileCount(const VideoItemsByTrack& itemsByTrack) {
+    std::set<std::string_view> names;
+    for (const auto& [track, items] : itemsByTrack) {
+        for (const VideoItem& item : items) names.insert(item.clip->sourceFile);
+    }
+    return names.size();
+}
+
 }  // namespace
 
 RppComposer::RppComposer(const ZelFlatSession& session, ConversionOptions conversionOptions)
@@ -77,8 +86,9 @@ RppComposer::Written RppComposer::compose() const {
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     std::vector<std::string> unwrittenVideo;
+    std::vector<std::string> offlineVideo;
     ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio),
-                       linkVideoFiles(conversion, layout, unwrittenVideo)};
+                       linkVideoFiles(conversion, layout, unwrittenVideo, offlineVideo)};
 
     Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}),
                     .trackCount = layout.tracks.size(),
@@ -90,6 +100,9 @@ RppComposer::Written RppComposer::compose() const {
     appendAll(written.unwrittenMedia, unwrittenVideo);
     for (const std::string_view name : media.audioLinks.copyMissingSource) written.offlineFiles.emplace_back(name);
     logAudioSummary(media.audioLinks);
+    written.playedVideoCount = playedVideoFileCount(media.videoItems);
+    logVideoSummary(offlineVideo, written.playedVideoCount);
+    written.offlineVideoFiles = std::move(offlineVideo);
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {
         written.copyFailures.push_back(fmt::format("{}: {}", name, reason));
     }

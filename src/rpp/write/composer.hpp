@@ -38,7 +38,9 @@ struct RppComposer {
         size_t unlistedTracks = 0;              ///< Of the session's, those with clips that are not in its track list.
         size_t playedFileCount = 0;             ///< The audio files that the project's clips play.
         std::vector<std::string> offlineFiles;  ///< Those of them that were not found: they play nothing.
-        std::vector<std::string> unwrittenMedia;  ///< Why files of the project's media folders could not be written.
+        size_t playedVideoCount = 0;            ///< The video files that the project's clips play.
+        std::vector<std::string> offlineVideoFiles;  ///< Those of them that were not found.
+        std::vector<std::string> unwrittenMedia;     ///< Why files of the project's media folders could not be written.
     };
     /// As `convert`, and says which copies failed.
     Written compose() const;

@@ -202,8 +202,16 @@ void logAudioSummary(const AudioLinks& links) {
     }
 }
 
+void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount) {
+    if (missing.empty()) return;
+    logLine("Video: missing {} (of the {} files that video clips play)", missing.size(), playedCount);
+    const std::span listed(missing);
+    for (const auto& name : listed.first(std::min(listed.size(), maxListedFiles))) logLine("  missing: {}", name);
+    if (missing.size() > maxListedFiles) logLine("  ... +{} more missing files", missing.size() - maxListedFiles);
+}
+
 VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
-                                 std::vector<std::string>& unwritten) {
+                                 std::vector<std::string>& unwritten, std::vector<std::string>& missing) {
     const RppComposer& composer = conversion.composer;
     VideoItemsByTrack itemsByTrack;
     for (const PlacedTrack& placed : layout.tracks) {
@@ -221,8 +229,11 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
             const auto source = locateVideoFile(*item.clip, composer);
             item.filePath = source.value_or(composer.outputDir ? folder.diskPath(name) : folder.relativePath(name));
             if (source) located.push_back(&item);
+            const bool isFound = isRegularFile(item.filePath) || isRegularFile(folder.diskPath(name));
+            if (!isFound && std::ranges::find(missing, name) == missing.end()) missing.push_back(name);
         }
     }
+    std::ranges::sort(missing);
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
     if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten);

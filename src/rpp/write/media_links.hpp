@@ -28,8 +28,11 @@ struct VideoItem {
 using VideoItemsByTrack = std::unordered_map<std::string_view, std::vector<VideoItem>>;
 
 /// The clips of the layout's video tracks, their files linked or copied. Adds to `unwritten` why copies could not be
-/// written.
+/// written, and to `missing` the name of each file that is not found, once and in order of names.
 VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
-                                 std::vector<std::string>& unwritten);
+                                 std::vector<std::string>& unwritten, std::vector<std::string>& missing);
+
+/// Logs how many of the files that video clips play are missing, and the first of their names, if any are.
+void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount);
 
 }  // namespace quorvel::rpp::write

@@ -1,10 +1,15 @@
 #include "rpp/write/project_header.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "rpp/write/channel_codes.hpp"
+#include "support/log.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -97,7 +102,7 @@ void writeMarkers(RPPElement project, const Conversion& conversion) {
     project.add("RULERLANE", 1, 4, "", 0, anyTickBased ? 2 : 0);
     if (twoLanes) project.add("RULERLANE", 2, 8, "", 0, 0);
 
-    const TempoTimeline timeline(session.tempoMap, session.sampleRate);
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     for (const ZelMarker& marker : session.markers) {
         const double time = isTickBased(marker) && session.tempoMap.size() >= 2
                                 ? timeline.ticksToSeconds(*marker.tickPosition) + conversion.timeAt(0)
@@ -107,18 +112,120 @@ void writeMarkers(RPPElement project, const Conversion& conversion) {
     }
 }
 
+/// A tempo or a meter change, or both, at one tick.
+struct TempoChange {
+    const ZelTempoPoint* tempo = nullptr;
+    std::optional<ZelMeterPoint> meter;
+};
+using TempoChanges = std::map<int64_t, TempoChange>;
+
+int64_t barTicks(const ZelMeterPoint& meter) {
+    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / std::max<int64_t>(meter.denom, 1),
+                             1);
+}
+
+/// The meter that holds at a tick: the last change at or before it, 4/4 before the first.
+ZelMeterPoint meterAt(const TempoChanges& changes, int64_t tick) {
+    ZelMeterPoint meter;
+    for (const auto& [at, change] : changes) {
+        if (at > tick) break;
+        if (change.meter) meter = *change.meter;
+    }
+    return meter;
+}
+
+/// REAPER's grid starts a bar at each time signature and counts bars from the start of the project. Where bar 1 does
+/// not lie there, the first change carries its meter, so that the grid starts with it; one that lies before the start
+/// moves on to the first bar line after it. Returns the first tick that REAPER can hold.
+int64_t startTheGrid(TempoChanges& changes, const TempoTimeline& timeline, bool barOneIsLate) {
+    const int64_t start = std::max(changes.begin()->first, timeline.secondsToTicks(0));
+    ZelMeterPoint meter = meterAt(changes, start);
+    const bool early = start > meter.tick;
+    if (early) {
+        const int64_t bars = (saturatingSubtract(start, meter.tick) + barTicks(meter) - 1) / barTicks(meter);
+        const int64_t barLine = saturatingAdd(meter.tick, saturatingMultiply(bars, barTicks(meter)));
+        const auto next = changes.lower_bound(start);
+        meter.tick = next == changes.end() ? barLine : std::min(barLine, next->first);
+        meter.bar = saturatingAdd(meter.bar, meter.tick == barLine ? bars : bars - 1);
+    }
+    for (auto& [tick, change] : changes) {
+        if (tick < start) change.meter.reset();
+    }
+    std::erase_if(changes, [](const auto& change) { return !change.second.tempo && !change.second.meter; });
+    if (early || barOneIsLate) {
+        TempoChange& first = changes[meter.tick];
+        if (!first.meter) first.meter = meter;
+    }
+    return start;
+}
+
+/// The number of the bar that a meter change starts, in the session and in REAPER, which counts from the start of the
+/// project.
+struct MeterBar {
+    int64_t bar = 0;
+    int64_t barInREAPER = 0;
+    double seconds = 0;
+};
+
+std::vector<MeterBar> barsInREAPER(const TempoChanges& changes, const TempoTimeline& timeline,
+                                   const ZelSession& session) {
+    const ZelMeterPoint projectMeter = session.meterMap.empty() ? ZelMeterPoint() : session.meterMap.front();
+    const double barSeconds = 60.0 / projectTempo(session) * 4 * static_cast<double>(projectMeter.num) /
+                              static_cast<double>(std::max<int64_t>(projectMeter.denom, 1));
+    constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
+    std::vector<MeterBar> bars;
+    const ZelMeterPoint* last = nullptr;
+    int64_t barInREAPER = 1;
+    for (const auto& [tick, change] : changes) {
+        if (!change.meter) continue;
+        const double seconds = std::max(timeline.ticksToSeconds(tick), 0.0);
+        if (last) {
+            const int64_t elapsed = saturatingSubtract(tick, last->tick);
+            barInREAPER += elapsed / barTicks(*last) + (elapsed % barTicks(*last) > slack ? 1 : 0);
+        } else {
+            barInREAPER += static_cast<int64_t>(std::ceil(seconds / barSeconds - 1e-6));
+        }
+        bars.push_back({change.meter->bar, barInREAPER, seconds});
+        last = &*change.meter;
+    }
+    return bars;
+}
+
+void nameBarsREAPERCountsOtherwise(const std::vector<MeterBar>& bars, const TempoTimeline& timeline) {
+    const auto shiftOf = [](const MeterBar& each) { return each.barInREAPER - each.bar; };
+    std::vector<std::string> named;
+    size_t count = 0;
+    for (const MeterBar& each : bars) {
+        if (shiftOf(each) == 0 || ++count > 3) continue;
+        named.push_back(fmt::format("bar {} at {:.3f} s is REAPER's bar {}", each.bar, each.seconds, each.barInREAPER));
+    }
+    if (count == 0) return;
+    if (count > named.size()) named.push_back(fmt::format("{} more", count - named.size()));
+    const int64_t shift = shiftOf(bars.front());
+    const bool evenly = std::ranges::all_of(bars, [&](const MeterBar& each) { return shiftOf(each) == shift; });
+    const double barOne = timeline.ticksToSeconds(0);
+    const std::string why =
+        barOne != 0 ? fmt::format(
+                          "bar 1 of the session lies at {:.3f} s, and REAPER counts its bars from the start of "
+                          "the project",
+                          barOne)
+                    : std::string("REAPER counts its bars from the start of the project and from each time signature");
+    logWarning("Bar numbers: {}, so they {}: {}. Every tempo and meter change is at its time", why,
+               evenly ? fmt::format("run {} {} in REAPER", std::abs(shift), shift > 0 ? "higher" : "lower")
+                      : std::string("differ in REAPER"),
+               joined(named, "; "));
+}
+
 void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
-    if (session.tempoMap.size() < 2 && session.meterMap.size() < 2) return;
+    if (session.tempoMap.size() < 2 && session.meterMap.size() < 2 && session.tickOriginSample == 0) return;
     double bpm = projectTempo(session);
     const auto tempoMap = session.tempoMap.empty() ? std::vector{ZelTempoPoint{0, bpm}} : session.tempoMap;
+    const TempoTimeline timeline(tempoMap, session.sampleRate, session.tickOriginSample);
 
-    struct Change {
-        const ZelTempoPoint* tempo = nullptr;
-        const ZelMeterPoint* meter = nullptr;
-    };
-    std::map<int64_t, Change> changes;
+    TempoChanges changes;
     for (const ZelTempoPoint& point : tempoMap) changes[point.tick].tempo = &point;
-    for (const ZelMeterPoint& point : session.meterMap) changes[point.tick].meter = &point;
+    for (const ZelMeterPoint& point : session.meterMap) changes[point.tick].meter = point;
+    const int64_t start = startTheGrid(changes, timeline, session.tickOriginSample != 0);
 
     const RPPElement envelope = project.addChild("TEMPOENVEX");
     envelope.add("ACT", 1, -1);
@@ -126,16 +233,18 @@ void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
     envelope.add("LANEHEIGHT", 0, 0);
     envelope.add("ARM", 1);
     envelope.add("DEFSHAPE", 1, -1, -1);
-    const TempoTimeline timeline(tempoMap, session.sampleRate);
     for (const auto& [tick, change] : changes) {
         if (change.tempo) bpm = change.tempo->bpm;
-        if (const ZelMeterPoint* meter = change.meter) {
+        if (tick < start) continue;
+        const double seconds = std::max(timeline.ticksToSeconds(tick), 0.0);
+        if (const auto& meter = change.meter) {
             const int64_t signature = saturatingAdd(meter->num, saturatingMultiply(meter->denom, 0x10000));
-            envelope.add("PT", timeline.ticksToSeconds(tick), bpm, 1, signature);
+            envelope.add("PT", seconds, bpm, 1, signature);
         } else {
-            envelope.add("PT", timeline.ticksToSeconds(tick), bpm, 1);
+            envelope.add("PT", seconds, bpm, 1);
         }
     }
+    nameBarsREAPERCountsOtherwise(barsInREAPER(changes, timeline, session), timeline);
 }
 
 }  // namespace

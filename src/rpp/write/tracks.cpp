@@ -16,6 +16,50 @@ constexpr RGB routingFolderColor{0x50, 0x78, 0x8C};
 
 enum PanMode { balancePan = 3, dualPan = 6 };
 
+/// Where what a track plays goes unheard, if it does: the bus of the session that it plays into, and the bus where
+/// every way from there ends, which no track takes as input and no output of the device plays. What the session does
+/// not say, such as where a track without an output or one on a bus that it does not list plays, counts as heard, and
+/// so does a loop of buses.
+class UnheardOutputs {
+public:
+    struct Unheard {
+        std::string_view output;
+        std::string_view end;
+    };
+
+    UnheardOutputs(const Routing& routing, const HardwareOutputs& hardware) : routing_(routing), hardware_(hardware) {}
+
+    std::optional<Unheard> of(const ZelTrack& track) {
+        if (const auto found = found_.find(&track); found != found_.end()) return found->second;
+        found_.emplace(&track, std::nullopt);  // Heard while it is being looked at, which ends a loop.
+        const std::optional<Unheard> unheard = lookAt(track);
+        found_[&track] = unheard;
+        return unheard;
+    }
+
+private:
+    std::optional<Unheard> lookAt(const ZelTrack& track) {
+        const auto bus = routing_.outputBus(track);
+        if (!bus || !routing_.findBus(*bus) || routing_.isPhysicalOutput(*bus)) return std::nullopt;
+        if (hardware_.outputs.contains(&track) || hardware_.sends.contains(&track)) return std::nullopt;
+        const auto feedsHost = [&](const auto& host) { return std::ranges::count(host.second, &track) > 0; };
+        if (std::ranges::any_of(hardware_.hostFeeds, feedsHost)) return std::nullopt;
+        std::optional<Unheard> unheard = Unheard{*bus, *bus};
+        for (const std::string_view name : {*bus, std::string_view(*track.output)}) {
+            for (const ZelTrack* receiver : routing_.receivers(name)) {
+                const auto further = of(*receiver);
+                if (!further) return std::nullopt;
+                if (unheard->end == *bus) unheard->end = further->end;
+            }
+        }
+        return unheard;
+    }
+
+    const Routing& routing_;
+    const HardwareOutputs& hardware_;
+    std::unordered_map<const ZelTrack*, std::optional<Unheard>> found_;
+};
+
 class TrackWriter {
 public:
     TrackWriter(RPPElement chunk, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan)
@@ -50,6 +94,7 @@ public:
             for (const Receive& receive : *receives) writeReceive(chunk_, receive, conversion_);
         }
         writeNotes(receives != nullptr);
+        warnOfRecordedBus(receives != nullptr);
         warnOfPluginsLeftBehind(fmt::format("'{}'", track_.name), track_.inserts);
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();
@@ -87,24 +132,46 @@ private:
         if (track_.hidden) chunk_.add("SHOWINMIX", 0, 0.6667, 0.5, 0, 0.5, 0, 0, 0);
     }
 
+    bool opensFolder() const { return plan_.layout.isDirect && placed_.depthChange > 0; }
+
+    /// Whether the receives or the folder of an audio track stand for the bus that it records from.
+    bool recordsABus(bool hasReceives) const {
+        return hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder());
+    }
+
     /// What REAPER cannot hold of the track, in the one chunk of notes that a track has.
     void writeNotes(bool hasReceives) const {
         std::vector<std::pair<std::string_view, int64_t>> notes;
         // An instrument may hold no instrument that says what it is on the way back.
         if (hasType(track_, ptTrackType::instrument)) notes.emplace_back(instrumentNoteKey, 1);
-        // The receives or the folder stand for the bus that an audio track records from; without the note it would
-        // come back an aux or a routing folder, with its clips on another track.
-        const bool opensFolder = plan_.layout.isDirect && placed_.depthChange > 0;
-        if (hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder)) {
-            notes.emplace_back(busInputKey, 1);
-        }
+        // Without the note the track would come back an aux or a routing folder, with its clips on another track.
+        if (recordsABus(hasReceives)) notes.emplace_back(busInputKey, 1);
         // An aux that nothing feeds would come back an audio track.
-        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder) notes.emplace_back(auxNoteKey, 1);
+        if (hasType(track_, ptTrackType::aux) && !hasReceives && !opensFolder()) notes.emplace_back(auxNoteKey, 1);
         // REAPER has no inactive tracks, so the track is muted; the note keeps whether it was muted of its own.
         if (!track_.active) notes.emplace_back(inactiveNoteKey, isMutedOfItsOwn());
         if (notes.empty()) return;
         RPPElement extension = chunk_.addChild("EXT");
         for (const auto& [key, value] : notes) extension.add(key, value);
+    }
+
+    /// Pro Tools plays an audio track's clips, not the bus that it records from, unless its input is monitored;
+    /// REAPER plays what the receives or the folder that stand for that bus bring in as well.
+    void warnOfRecordedBus(bool hasReceives) const {
+        if (!recordsABus(hasReceives)) return;
+        const std::string_view bus = track_.input ? std::string_view(*track_.input) : "its input";
+        if (hasReceives) {
+            logWarning(
+                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+                "its receives from that bus as well. Mute them in REAPER to hear what Pro Tools plays",
+                track_.name, bus);
+        } else {
+            logWarning(
+                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+                "the tracks in its folder, which feed that bus, through it as well. Turn off their main sends in "
+                "REAPER to hear what Pro Tools plays",
+                track_.name, bus);
+        }
     }
 
     bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute); }
@@ -234,6 +301,22 @@ private:
     }
 
     void writeOutputs() const {
+        if (const auto unheard = UnheardOutputs(routing_, plan_.hardware).of(track_)) {
+            if (unheard->output == unheard->end) {
+                // REAPER would play it to the master through its main send.
+                logWarning(
+                    "'{}' plays into '{}', which no track takes as input and no output plays: it is silent in "
+                    "Pro Tools, so its main send is off",
+                    track_.name, unheard->output);
+                chunk_.add("MAINSEND", 0, 0);
+                return;
+            }
+            // The tracks that take its bus are silent of their own, and it with them.
+            logWarning(
+                "'{}' plays into '{}', which reaches nothing that plays: every way from it ends on '{}', which "
+                "no track takes as input and no output plays. It is silent in Pro Tools, and in REAPER",
+                track_.name, unheard->output, unheard->end);
+        }
         if (feedsReceives() || hasNoOutput()) chunk_.add("MAINSEND", 0, 0);
         if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
             chunk_.add("MAINSEND", 0, 0);

@@ -28,16 +28,23 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     std::mt19937 random(1);
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
         const Bytes whole = toBytes(PTXParser::open(path).data());
+        int64_t sessions = 0;
         for (int round = 0; round < 30; ++round) {
             Bytes image = whole;
             for (int i = 0; i < 100; ++i)
                 image[random() % image.size()] = static_cast<uint8_t>(i % 2 ? random() : 0xFF);
             try {
                 computePTXStats(importPTXSession(PTXParser(std::move(image))));
-            } catch (const PTXImportError&) {
-                // As good an outcome as a session.
+                ++sessions;
+            } catch (const PTXImportError& error) {
+                EXPECT_STRNE(error.what(), "") << path << " round " << round;
+            } catch (const std::exception& other) {
+                ADD_FAILURE() << path << " round " << round
+                              << ": neither a session nor an import error: " << other.what();
             }
         }
+        // A few changed bytes cost what they lie in, not the whole session.
+        EXPECT_GT(sessions, 0) << path;
     }
 }
 

@@ -18,6 +18,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using Texts = std::vector<std::string>;
 
 ZelPoolFile missingFile(const std::string& name, int64_t channels = 1) {
@@ -179,6 +180,16 @@ TEST(WrittenClips, TickPositionsCarryOverToFades) {
                 ElementsAre("fade @1000001920000, x 0:0 1+48000 @1000001920000, fade @1000003840000"));
 }
 
+// Bar 1 half a second in: a clip at the session's start stands a beat before it.
+TEST(WrittenClips, AClipBeforeBarOneKeepsItsNegativeTicks) {
+    PTXSessionSpec spec =
+        sessionWith("mono", {{"a", 0, 48000, 1, "x", -960'000, {{PTXFadeType::out, 9}}}}, {missingFile("a")});
+    spec.tickOriginSample = 24000;
+    const auto built = buildChecked(spec);
+    EXPECT_THAT(describePlaylists(built.image), ElementsAre("x 0:0 1+48000 @999999040000, fade @1000000960000"));
+    EXPECT_THAT(built.log, Not(HasSubstr("negative")));
+}
+
 // A crossfade lies across the cut between its clips, which never overlap.
 TEST(WrittenClips, ACrossfadeListedOnBothClipsThatItJoinsIsWrittenOnce) {
     const auto crossfade = [](int64_t length) { return PTXFadeSpec{PTXFadeType::crossfade, length}; };
@@ -315,9 +326,11 @@ TEST(WrittenClips, ReadBackWithTheirGainFadesAndMute) {
         for (const ZelFade& fade : clip.fades) text += fmt::format(" {} {}", fade.direction, fade.duration);
         return text;
     };
-    const std::string rampedText = "b 200000-200500 from 0 0 dB 0:-3 400:2";
-    ASSERT_THAT(mapped(track.clips, describe),
-                ElementsAre("a 1000-101000 from 50 muted -6 dB fade_in 70000 fade_out 300", rampedText, rampedText));
+    // An absent file keeps its whole name.
+    const std::string rampedText = "b.wav 200000-200500 from 0 0 dB 0:-3 400:2";
+    ASSERT_THAT(
+        mapped(track.clips, describe),
+        ElementsAre("a.wav 1000-101000 from 50 muted -6 dB fade_in 70000 fade_out 300", rampedText, rampedText));
     EXPECT_EQ(track.clips.back().playlistName, "Other");
 }
 

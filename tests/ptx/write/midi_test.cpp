@@ -10,6 +10,7 @@ using test::buildChecked;
 using test::trackSpec;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int64_t beat = ticksPerQuarterNote;
 constexpr int64_t samplesPerBeat = 24000;
@@ -89,6 +90,16 @@ TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
     EXPECT_THAT(tracks.at(1).mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
     EXPECT_THAT(tracks.at(2).mute.value_or(std::vector<MutePoint>{}),
                 ::testing::Each(::testing::Field(&MutePoint::muted, false)));
+}
+
+TEST(MIDIWriter, AMuteLaneThatStartsBeforeBarOneIsWrittenInSamples) {
+    PTXSessionSpec spec = band();
+    spec.tickOriginSample = samplesPerBeat;  // the session's start is tick -beat
+    spec.tracks[1].mute = {{{-beat, 1}, {beat, 0}}};
+    const auto built = buildChecked(spec);
+    EXPECT_THAT(built.readBack().tracks.at(1).mute.value(),
+                ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
+    EXPECT_THAT(built.log, Not(HasSubstr("before the start")));
 }
 
 TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {

@@ -100,6 +100,14 @@ PTXSessionSpec routedSession() {
     return spec;
 }
 
+// Some tests leave out only their checks against the outside readers; this one shows in every summary that they did.
+TEST(OutsideFacts, TheReadersAreThereAndReadAWrittenSession) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const WrittenSession written = writeAndRead(sessionOf({trackSpec("Vox")}), "present");
+    EXPECT_THAT(written.faults, IsEmpty());
+    EXPECT_EQ(written.facts["mixer"]["tracks"].size(), 1U);
+}
+
 TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const PTXSessionSpec spec = routedSession();
@@ -187,6 +195,44 @@ TEST(OutsideFacts, AnInstrumentKeepsItsStateAndItsMIDI) {
             EXPECT_EQ(each.at("playlists").size(), 2U);
         }
     }
+}
+
+TEST(OutsideFacts, AClipAtTheFarEndOfTheTimelineKeepsItsPlace) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    // Where a real session holds MIDI, a day along at a fast tempo: past what five bytes of a position hold.
+    constexpr int64_t farTick = 691'868'160'000;
+    PTXTrackSpec keys = trackSpec("Keys", Kind::midi);
+    keys.midiClips = {{"Far", farTick, ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
+    PTXSessionSpec spec = sessionOf({keys});
+    spec.tempoMap = {{0, 500}};
+
+    const WrittenSession written = writeAndRead(spec, "far");
+    EXPECT_THAT(written.faults, IsEmpty());
+    ASSERT_FALSE(written.facts.is_null());
+    const Json& clips = written.facts.at("timeline").at("midiClips");
+    ASSERT_EQ(clips.size(), 1U);
+    EXPECT_EQ(clips[0].at("tick"), farTick);
+    EXPECT_EQ(clips[0].at("start"), farTick * 60 * 48000 / 500 / ticksPerQuarterNote);
+}
+
+TEST(OutsideFacts, BarOneLiesWhereTheSessionPutsIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    // At 120 beats a minute, bar 1 half a second in: the session's first sample is tick -960000.
+    PTXTrackSpec keys = trackSpec("Keys", Kind::midi);
+    keys.midiClips = {{"Early", -ticksPerQuarterNote, 2 * ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
+    PTXSessionSpec spec = sessionOf({keys});
+    spec.tickOriginSample = 24000;
+    spec.meterMap = {{0, 1, 4, 4}, {4 * ticksPerQuarterNote, 2, 3, 4}};
+
+    const WrittenSession written = writeAndRead(spec, "origin");
+    EXPECT_THAT(written.faults, IsEmpty());
+    ASSERT_FALSE(written.facts.is_null());
+    const Json& timeline = written.facts.at("timeline");
+    EXPECT_EQ(timeline.at("tickOriginSamples"), 24000);
+    EXPECT_EQ(timeline.at("meter").at(1).at("tick"), 4 * ticksPerQuarterNote);
+    ASSERT_EQ(timeline.at("midiClips").size(), 1U);
+    EXPECT_EQ(timeline.at("midiClips")[0].at("tick"), -ticksPerQuarterNote);
+    EXPECT_EQ(timeline.at("midiClips")[0].at("start"), 0);
 }
 
 TEST(OutsideFacts, LanesOfMorePointsThanALaneCountsAreWrittenWithinIt) {

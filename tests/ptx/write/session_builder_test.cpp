@@ -28,9 +28,12 @@ TEST(SessionBuilder, TheScrambledFileReadsBackAndEveryPhaseIsLogged) {
     EXPECT_EQ(file, image);
 
     const std::string text = log.text();
-    EXPECT_EQ(std::ranges::count_if(splitLines(text), [](auto line) { return line.starts_with("  ⏱  "); }), 23);
+    EXPECT_EQ(std::ranges::count_if(splitLines(text), [](auto line) { return line.starts_with("  ⏱  "); }), 22);
     EXPECT_THAT(text, HasSubstr("    expand 0x1055: 13 bytes\n    expand 0x2107: 15 bytes\n"));
-    EXPECT_THAT(text, ContainsRegex("u24→u32 upgrade {18} *[0-9]+\\.[0-9]{2}s  \\(cum [0-9]+\\.[0-9]s\\)\n$"));
+    EXPECT_THAT(text, ContainsRegex("MIDI clips {23} *[0-9]+\\.[0-9]{2}s  \\(cum [0-9]+\\.[0-9]s\\)\n$"));
+    // The registry and the header follow each reassembly; no later step shifts or widens them.
+    EXPECT_THAT(text, ContainsRegex("Phase 3b done: [0-9]+ bytes\n    addTracks complete: "));
+    EXPECT_THAT(text, Not(HasSubstr("u24")));
 }
 
 TEST(SessionSettings, ReadBack) {

@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "mapped_project.hpp"
+#include "platform/process.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel::rpp::map {
@@ -223,6 +224,45 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
     EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>CR", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
     EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
+}
+
+/// FLAC copies of WAV files of those channel counts, which only ffprobe reads; false when ffmpeg cannot make them.
+bool writeFlacFiles(const TemporaryDirectory& folder, std::initializer_list<int> channelCounts) {
+    for (const int channels : channelCounts) {
+        const std::string wav = test::writeWav(folder / fmt::format("{}.wav", channels),
+                                               {.channelValues = std::vector<int32_t>(channels, 1)});
+        const auto made = runProcess({"ffmpeg", "-v", "error", "-i", wav, folder / fmt::format("{}.flac", channels)});
+        if (!made.succeeded()) return false;
+    }
+    return true;
+}
+
+TEST(Formats, FilesThatOnlyFFprobeReadsAreProbedTogetherYetEachGivesItsOwnTracks) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const TemporaryDirectory folder;
+    ASSERT_TRUE(writeFlacFiles(folder, {1, 2, 6}));
+    // Spelled twice, and as a take that does not play, whose file still decides the track's formats.
+    const MappedProject project(trackText("Six", itemText("6.flac")) + trackText("One", itemText("1.flac")) +
+                                    trackText("Two", itemText("./2.flac")) + trackText("Again", itemText("2.flac")) +
+                                    trackText("Takes", itemText("1.flac", "TAKE;" + sourceText("6.flac"))),
+                                {}, folder.path());
+    EXPECT_THAT(mapped(project.session.tracks, [](const ZelTrack& track) { return track.name + ":" + track.format; }),
+                ElementsAre("MASTER:5.1", "Six:5.1", "One:mono", "Two:stereo", "Again:stereo", "Takes_5.1:5.1",
+                            "Takes_mono:mono"));
+    EXPECT_THAT(project.entries("Audio probe"), IsEmpty());
+}
+
+TEST(Formats, WithoutFFprobeTheReportSaysSoOnceAndTheTrackKeepsItsOwnFormat) {
+    const TemporaryDirectory folder;
+    if (!findExecutable("ffmpeg") || !writeFlacFiles(folder, {6})) GTEST_SKIP() << "ffmpeg is not installed";
+    const TemporaryDirectory noTools;
+    const test::ScopedVariable path("PATH", noTools.path());
+    const MappedProject project(
+        trackText("A", itemText("6.flac")) + trackText("B", itemText("6.wav")) + trackText("C", itemText("6.flac")), {},
+        folder.path());
+    EXPECT_THAT(project.entries("Audio probe"), ElementsAre(HasSubstr("ffprobe was not found")));
+    EXPECT_EQ(project.track("A").format, "stereo");
+    EXPECT_EQ(project.track("B").format, "5.1");
 }
 
 TEST(SampleRate, FilesOverrideOnlyAnUnforced44100) {

@@ -51,6 +51,34 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
                 FieldsAre(ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, 50})));
 }
 
+// REAPER's balance turns one channel of a stereo track down, which Pro Tools cannot: the report names each such track.
+// A mono track pans as REAPER does, and stereo or dual pan place both channels as Pro Tools does.
+TEST(Mix, AStereoTrackOffItsBalanceIsNamed) {
+    const std::tuple<std::string, std::vector<std::string>> cases[] = {
+        {"NCHAN 2;VOLPAN 1 -1", {"Balance -100%", "right channel down", "panned to -100"}},
+        {"VOLPAN 1 0.5", {"Balance +50%", "left channel down", "panned to +50"}},
+        {"VOLPAN 1 -1;PANMODE 3", {}},  // With no file to measure, the mode of a mono pan makes the track mono.
+        {"NCHAN 2;VOLPAN 1 -1;" + itemText("v.mxf"), {}},  // A video track has no pan.
+        {"VOLPAN 1 0", {}},
+        {"VOLPAN 1 -0.0005", {}},
+        {"PANMODE 5;VOLPAN 1 -1", {}},
+        {"PANMODE 6;VOLPAN 1 0 -1 -1 -1", {}},
+        {"VOLPAN 1 -1;<PANENV2;PT 0 0;PT 1 0.5;>", {"Balance automation", "follow the automation as one pan"}},
+        {"VOLPAN 1 -1;<PANENV2;PT 0 0;PT 1 0;>", {}},
+    };
+    for (const auto& [lines, words] : cases) {
+        const MappedProject project(trackText("A", lines));
+        const auto entries = project.entries("Stereo balance");
+        if (words.empty()) {
+            EXPECT_THAT(entries, IsEmpty()) << lines;
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1U) << lines;
+        EXPECT_THAT(entries.front(), HasSubstr("'A'")) << lines;
+        for (const std::string& word : words) EXPECT_THAT(entries.front(), HasSubstr(word)) << lines;
+    }
+}
+
 // REAPER flags a colour that the user chose; the number of its own colour has no flag.
 TEST(Mix, OnlyAChosenColourBecomesAPaletteColour) {
     const std::tuple<std::string, bool> cases[] = {{"16576", false}, {"16777216", false}, {"21004543", true}};

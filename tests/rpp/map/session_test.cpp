@@ -41,6 +41,30 @@ TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
     EXPECT_THAT(project.entries("Marker skipped"), SizeIs(1));
 }
 
+// Bar 1 lies at the first change; a signature repeated off the grid of the one before it starts a bar of its own.
+TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
+    const MappedProject project(
+        "TEMPO 120 3 4;<TEMPOENVEX;PT 0.5 120 1 262147;PT 2 120 1 262147;PT 4 120 1 262147;PT 5 90;>;");
+    EXPECT_EQ(project.session.tickOriginSample, 24000);
+    EXPECT_THAT(project.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120, true}, ZelTempoPoint{2880000, 120, true},
+                                                      ZelTempoPoint{6720000, 120, true}, ZelTempoPoint{8640000, 90}));
+    EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}, ZelMeterPoint{2880000, 2, 3, 4},
+                                                      ZelMeterPoint{6720000, 4, 3, 4}));
+
+    // On a bar line of the project's own grid, or without a time signature, the first change leaves bar 1 at the start.
+    const struct {
+        std::string first;
+        int64_t tick;
+        size_t meters;
+    } cases[] = {{"PT 10 90 0 262147", 19200000, 2}, {"PT 10.25 90 0", 19680000, 1}};
+    for (const auto& [first, tick, meters] : cases) {
+        const MappedProject later("TEMPO 120 4 4;<TEMPOENVEX;" + first + ";>;");
+        EXPECT_EQ(later.session.tickOriginSample, 0) << first;
+        EXPECT_THAT(later.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{tick, 90})) << first;
+        EXPECT_EQ(later.session.meterMap.size(), meters) << first;
+    }
+}
+
 TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
     const std::string lines =
         "VOLPAN # # #;PANMODE 5;WIDTH #;ITEMLANES #;FREEMODE 2;LANENAME a b;BEAT 1;MAINSEND 1 #;"

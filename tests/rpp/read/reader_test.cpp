@@ -218,6 +218,22 @@ TEST(PluginRegistry, ReadsTheCacheFilesOfTheConfigurationFolder) {
                                                 InstalledPlugin{"y.vst", "Tool", "", "vst2", "5"}));
 }
 
+TEST(TracksReadAhead, HandsOutTheTracksThatCloseBeforeTheNextOpens) {
+    const std::string_view text =
+        "<REAPER_PROJECT\n  <TRACK {A}\n    NAME a\n  >\n  <TRACK\n    NAME out\n    <TRACK\n      NAME in\n    >\n"
+        "  >\n  NAME \"<TRACK\"\n\r\n  <TRACK\n    NAME b\n  >\n  <TRACK\n    NAME cut\n";
+    TracksReadAhead ahead(text);
+    LineCursor lines(text);
+    std::vector<std::string> taken;
+    while (const auto line = lines.next()) {
+        if (chunkName(*line) != "TRACK") continue;
+        const auto track = ahead.take(*line, lines);
+        taken.push_back(track ? track->name + track->guid : "in line");
+    }
+    // The one that holds another and the one that is cut short are left to the reader of the project.
+    EXPECT_THAT(taken, ElementsAre("a{A}", "in line", "in", "b", "in line"));
+}
+
 TEST(TracksReadAhead, ReadEveryProjectAsOneThreadDoes) {
     // Small texts are cut into pieces of a line or two, so that pieces begin at every kind of line.
     const std::string_view texts[] = {
@@ -229,6 +245,9 @@ TEST(TracksReadAhead, ReadEveryProjectAsOneThreadDoes) {
         ">\n<NOTES\n>\n<REAPER_PROJECT\n<EXTENSIONS\n<TRACK\nNAME no\n>\n>\n<TRACK\nNAME yes\n>\n>\n>\n<TRACK\n>\n",
         // A chunk left open in front of the project puts its tracks a level deeper than they are.
         "<NOTES\n<REAPER_PROJECT\n<TRACK\nNAME a\n>\n>\n",
+        // A track in a track, "<TRACK" that opens no line or another chunk, and blanks and breaks of all kinds.
+        "<REAPER_PROJECT\n <TRACK\n  <TRACK\n  NAME in\n  >\n NAME out\n >\n NAME x <TRACK\n \t<TRACKS\n>\n"
+        "\u2029\t<TRACK\u0085NAME y\n>\u00A0\r\n\u00A0<TRACK\n>\f<TRACK {B}\v>\n>\n",
     };
     for (const std::string_view text : texts) {
         const RPPProject project = parse(text, false);

@@ -47,6 +47,48 @@ TEST(Project, Header) {
               "PT 0 120 1 262147\nPT 2 60 1\n>\n>\n");
 }
 
+// Bar 1 may lie anywhere; REAPER counts bars from the start of the project and starts one at each time signature.
+TEST(Project, TempoAndMeterChangesLandAtTheirTimeWhereverBarOneLies) {
+    struct Case {
+        int64_t tickOriginSample;
+        std::vector<std::string> points;
+        const char* barNumbers;  ///< What the report says of them; empty when REAPER numbers them as the session does.
+    };
+    const Case cases[] = {
+        {0, {"PT 0 120 1 262148", "PT 8 120 1 262147"}, ""},
+        // At 0.25 s: REAPER counts a bar before it, so its bar numbers run one higher.
+        {12000,
+         {"PT 0.25 120 1 262148", "PT 8.25 120 1 262147"},
+         "so they run 1 higher in REAPER: bar 1 at 0.250 s is REAPER's bar 2; bar 5 at 8.250 s is REAPER's bar 6"},
+        // Half a bar before the start: the grid starts with the next bar line, bar 2.
+        {-48000, {"PT 1 120 1 262148", "PT 7 120 1 262147"}, ""},
+    };
+    for (const auto& [origin, points, barNumbers] : cases) {
+        const ZelSession session{.tempoMap = {{0, 120}},
+                                 .meterMap = {{0, 1, 4, 4}, {16 * ticksPerQuarterNote, 5, 3, 4}},
+                                 .tickOriginSample = origin};
+        const Written written(session);
+        EXPECT_EQ(written.lines({"PT"}), points) << origin;
+        if (*barNumbers == 0) {
+            EXPECT_THAT(written.log, Not(HasSubstr("Bar numbers"))) << origin;
+        } else {
+            EXPECT_THAT(written.log, HasSubstr(barNumbers)) << origin;
+        }
+    }
+}
+
+// A meter change off the grid of the one before it starts a bar in both; one whose stored number does not follow is
+// named.
+TEST(Project, ABarThatREAPERNumbersOtherwiseIsNamed) {
+    const ZelSession session{
+        .tempoMap = {{0, 120}, {ticksPerQuarterNote, 60}},
+        .meterMap = {{0, 1, 3, 4}, {4 * ticksPerQuarterNote, 3, 3, 4}, {7 * ticksPerQuarterNote, 9, 3, 4}}};
+    const Written written(session);
+    EXPECT_THAT(written.lines({"PT"}),
+                ElementsAre("PT 0 120 1 262147", "PT 0.5 60 1", "PT 3.5 60 1 262147", "PT 6.5 60 1 262147"));
+    EXPECT_THAT(written.log, HasSubstr("differ in REAPER: bar 9 at 6.500 s is REAPER's bar 4"));
+}
+
 TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
     ZelTrack track = makeTrack("Vox");
     track.playlistOrder = {"Vox", "Alt"};

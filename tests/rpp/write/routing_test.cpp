@@ -89,6 +89,74 @@ TEST(Receives, AnAuxWithoutAnOutputInsideAFolderPlaysNothing) {
     }
 }
 
+// A track that plays into a bus that no track takes as input and no output plays is heard by no one in Pro Tools,
+// where REAPER would play it to the master through its main send. Its main send is off and the report names it; a
+// track that reaches that bus only through another track is silent with that track, and named too.
+TEST(Receives, ATrackOnABusThatNothingHearsHasItsMainSendOffAndIsNamed) {
+    ZelSession session = sessionOf({routed("Dead", "Y"), routed("Half", "Y.L"), routed("Heard", "X"),
+                                    routed("Aux", "Out", "X"), routed("Stem", "Y", "Z"), routed("Feeder", "Z")});
+    session.buses = {{.name = "X"},
+                     {.name = "Y", .id = 1, .deviceSlots = {1, 2}},
+                     {.name = "Y.L", .format = "mono", .parentBusId = 1, .deviceSlots = {1}},
+                     {.name = "Z"},
+                     {.name = "Out", .isPhysicalOutput = true}};
+    const auto named = [](const std::string& track, const std::string& bus) {
+        return HasSubstr(
+            fmt::format("'{}' plays into '{}', which no track takes as input and no output plays: it is "
+                        "silent in Pro Tools, so its main send is off",
+                        track, bus));
+    };
+    const struct {
+        RoutingMode mode;
+        const char* lines;
+    } cases[] = {{RoutingMode::direct,
+                  "NAME Dead,MAINSEND 0 0,NAME Half,MAINSEND 0 0,NAME Aux,ISBUS 1 1,NAME Heard,ISBUS 2 -1,NAME Stem,"
+                  "MAINSEND 0 0,ISBUS 1 1,NAME Feeder,ISBUS 2 -1"},
+                 {RoutingMode::sendReceive,
+                  "NAME Dead,MAINSEND 0 0,NAME Half,MAINSEND 0 0,NAME Heard,MAINSEND 0 0,NAME Aux,NAME Stem,MAINSEND 0 "
+                  "0,NAME Feeder,MAINSEND 0 0"}};
+    for (const auto& [mode, lines] : cases) {
+        const Written written(session, {.routingMode = mode});
+        EXPECT_EQ(joined(written.lines({"NAME", "ISBUS", "MAINSEND"}), ","), lines);
+        EXPECT_THAT(written.log,
+                    testing::AllOf(named("Dead", "Y"), named("Half", "Y"), named("Stem", "Y"),
+                                   HasSubstr("'Feeder' plays into 'Z', which reaches nothing that plays: every way "
+                                             "from it ends on 'Y', which no track takes as input and no output plays. "
+                                             "It is silent in Pro Tools, and in REAPER"),
+                                   Not(HasSubstr("'Heard' plays into")), Not(HasSubstr("'Aux' plays into"))));
+    }
+}
+
+// Pro Tools plays an audio track that records a bus without that bus, while its input is not monitored; REAPER plays
+// the bus through the receives or the folder that stand for it, and the report says so.
+TEST(Receives, AnAudioTrackThatRecordsABusIsNamed) {
+    const auto print = [] { return routed("Print", "Y", "X", ptTrackType::audio); };
+    const struct {
+        std::vector<ZelTrack> tracks;
+        const char* layout;
+        const char* words;
+    } cases[] = {
+        {{print(), routed("a", "X")}, "NAME Print,ISBUS 1 1,NAME a,ISBUS 2 -1", "the tracks in its folder"},
+        {{print(), routed("Aux", "Y", "X"), routed("a", "X")},
+         "NAME Print,AUXRECV,NAME Aux,AUXRECV,NAME a",
+         "its receives from that bus"},
+        {{routed("Aux", "Y", "X"), routed("a", "X")}, "NAME Aux,ISBUS 1 1,NAME a,ISBUS 2 -1", nullptr},
+    };
+    for (const auto& [tracks, layout, words] : cases) {
+        const Written written(sessionOf(tracks));
+        std::vector<std::string> lines = written.lines({"NAME", "ISBUS", "AUXRECV"});
+        for (std::string& line : lines) line = line.substr(0, line.starts_with("AUXRECV") ? 7 : line.size());
+        EXPECT_EQ(joined(lines, ","), layout);
+        if (words) {
+            EXPECT_THAT(written.log, HasSubstr(fmt::format("'Print' records 'X': Pro Tools plays only its clips while "
+                                                           "its input is not monitored, REAPER plays {}",
+                                                           words)));
+        } else {
+            EXPECT_THAT(written.log, Not(HasSubstr(" records ")));
+        }
+    }
+}
+
 TEST(Receives, OutputsAndSends) {
     ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
     session.buses[0].format = "5.1";

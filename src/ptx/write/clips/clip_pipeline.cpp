@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "ptx/format/session_layout.hpp"
-#include "ptx/write/clips/audio_regions.hpp"
 #include "ptx/write/clips/clip_gain.hpp"
 #include "ptx/write/clips/crossfades.hpp"
 #include "ptx/write/clips/fade_settings.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
+#include "ptx/write/pool/audio_regions.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
@@ -75,7 +75,7 @@ Block fadeBlock(ByteView image) {
 class ClipPipeline {
 public:
     ClipPipeline(Bytes& image, const PTXSessionSpec& spec)
-        : image_(image), tempo_(spec.tempoMap, spec.sampleRate), regions_(image) {
+        : image_(image), tempo_(spec.tempoMap, spec.sampleRate, spec.tickOriginSample), regions_(image) {
         for (const Block& channel :
              requireBlock(image, ContentType::channelPlaylists).items(ContentType::channelPlaylist)) {
             channelsByName_[channel.text(0).value().text].push_back(channel);

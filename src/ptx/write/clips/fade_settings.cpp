@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ptx/format/clip_layout.hpp"
-#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 
 namespace quorvel::ptx {
 namespace {

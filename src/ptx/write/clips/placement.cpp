@@ -18,7 +18,10 @@ ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner) {
     ClipExtent extent{.start = notNegative(clip.start, "position"),
                       .length = notNegative(saturatingSubtract(clip.end, clip.start), "length"),
                       .sourceIn = notNegative(clip.sourceIn, "source offset")};
-    if (clip.tickPosition) extent.tickPosition = notNegative(*clip.tickPosition, "tick position");
+    // Ticks count from bar 1, which may lie after the session's start: a clip between the two has negative ticks.
+    if (clip.tickPosition) {
+        extent.tickPosition = clip.start >= 0 ? *clip.tickPosition : notNegative(*clip.tickPosition, "tick position");
+    }
     return extent;
 }
 

@@ -25,14 +25,14 @@ constexpr auto placementEnd = raw(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 }  // namespace detail
 
 /// Calls `use` with the `ContentType::clipPlacement` block as a part, and returns what it returns. Throws an `Error`
-/// for a position that five bytes cannot hold.
+/// for a position that the seven bytes of a stored position cannot hold.
 template <typename Use>
 decltype(auto) withPlacement(const Placement& placement, Use use) {
     const int64_t position = saturatingAdd(placement.position, placement.unit == PositionUnit::ticks ? tickOrigin : 0);
     const PalettePair color = placement.color.value_or(noPaletteColor);
     const uint8_t kind = placement.isFade ? detail::fadeKind : detail::clipKind;
     return use(blockPart(ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
-                         u8(0), u40(position, "clip position"), u16(0),
+                         u8(0), stored<Uint56>(narrow<Uint56>(position, "clip position")),
                          raw(placement.unit, kind, color.first, color.second), u16(0), u16(placement.isMIDI),
                          detail::placementEnd));
 }

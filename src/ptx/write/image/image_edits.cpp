@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "platform/memory.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/image/registry.hpp"
 #include "ptx/write/image/registry_index.hpp"
 #include "support/collections.hpp"

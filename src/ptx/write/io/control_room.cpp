@@ -4,7 +4,7 @@
 
 #include "platform/random.hpp"
 #include "ptx/format/codes.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/io/io_settings.hpp"
 #include "ptx/write/io/io_setup.hpp"
 #include "ptx/write/io/path_blocks.hpp"

@@ -2,7 +2,7 @@
 
 #include "platform/random.hpp"
 #include "ptx/format/codes.hpp"
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/io/path_blocks.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"

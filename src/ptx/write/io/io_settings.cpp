@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ptx/format/codes.hpp"
+#include "ptx/write/image/block_parts.hpp"
 #include "ptx/write/image/image_edits.hpp"
-#include "ptx/write/templates/template_parts.hpp"
 
 namespace quorvel::ptx {
 namespace {

@@ -6,7 +6,7 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/write/clips/placement.hpp"
-#include "ptx/write/clips/region_entry.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/log.hpp"
 
@@ -20,13 +20,14 @@ int64_t notNegative(int64_t ticks) { return std::max<int64_t>(ticks, 0); }
 auto tickLength(int64_t ticks) { return amountIn(PositionUnit::ticks, notNegative(ticks)); }
 auto dataByte(int64_t value) { return u8(value & 0x7F); }
 
-bool hasNegativeTicks(const ZelMIDIClip& clip) {
+bool hasNegativeTicks(const ZelMIDIClip& clip, int64_t sessionStart) {
     const auto isEarlyNote = [](const ZelMIDINote& note) { return note.startTick < 0 || note.lengthTick < 0; };
     const auto isEarlyLane = [](const ZelMIDIController& lane) {
         return std::ranges::any_of(lane.breakpoints, [](const MIDIBreakpoint& point) { return point.tick < 0; });
     };
-    return clip.positionTick < 0 || clip.lengthTick < 0 || std::ranges::any_of(clip.notes, isEarlyNote) ||
-           std::ranges::any_of(clip.controllers, isEarlyLane);
+    // A clip at the session's start may land a tick before it, as seconds and samples round apart.
+    return clip.positionTick < saturatingSubtract(sessionStart, 1) || clip.lengthTick < 0 ||
+           std::ranges::any_of(clip.notes, isEarlyNote) || std::ranges::any_of(clip.controllers, isEarlyLane);
 }
 
 /// The notes as they play, then as they were recorded, then how the score shows them.
@@ -79,20 +80,15 @@ void appendRegion(Bytes& out, std::string_view name, int64_t length, int64_t pay
 
 }  // namespace
 
-Bytes makeClipChunk(const Bytes& events, const Identifier& identifier) {
-    const Bytes noTextEvents = chunk("MdES", 1, chunk("MdTEL", 1, u32(0)));
-    return chunk("MdChun", 1, events, noTextEvents, u32(0), marked(identifier), u8(1));
-}
-
 Bytes MIDIClipEncoder::makeTimelineBlock(std::string_view name, const Identifier& identifier,
                                          std::span<const ZelMIDIClip> clips) {
     Bytes placements;
     for (const ZelMIDIClip& clip : clips) {
-        if (hasNegativeTicks(clip))
+        if (hasNegativeTicks(clip, sessionStart_))
             logWarning("MIDI clip '{}' on '{}' has negative ticks; written as 0", clip.name, name);
         const size_t start = openBlock(placements, ContentType::midiPlacement, 1);
         appendPlacement(placements, {.index = payloadIndex(clip),
-                                     .position = notNegative(clip.positionTick),
+                                     .position = std::max(clip.positionTick, sessionStart_),
                                      .unit = PositionUnit::ticks,
                                      .color = {},
                                      .muted = clip.muted,

@@ -9,14 +9,15 @@
 
 namespace quorvel::ptx {
 
-/// The chunk of one region's data, around its list of notes and its counted controller lanes.
-Bytes makeClipChunk(const Bytes& events, const Identifier& identifier);
-
 /// Turns the MIDI clips of a session into timelines, regions and data. Clips of equal name, length and content share
 /// one region and one chunk of data, on whichever timelines they lie.
 class MIDIClipEncoder {
 public:
-    /// The block of one playlist. What lies before tick 0 is moved there, with a warning.
+    /// `sessionStart` is the tick at the session's first sample, below 0 where bar 1 lies after it.
+    explicit MIDIClipEncoder(int64_t sessionStart = 0) : sessionStart_(std::min<int64_t>(sessionStart, 0)) {}
+
+    /// The block of one playlist. A clip that starts before the session, or holds events before its own start, is
+    /// moved to the start, with a warning.
     Bytes makeTimelineBlock(std::string_view name, const Identifier& identifier, std::span<const ZelMIDIClip> clips);
 
     /// The blocks that the timelines made so far refer to.
@@ -28,6 +29,7 @@ private:
 
     /// By name, length and encoded events.
     std::map<std::tuple<std::string, int64_t, Bytes>, int64_t> indexes_;
+    int64_t sessionStart_;
     UniqueNames regionNames_{"-", 2};
     Bytes payloads_;
     Bytes regions_;

@@ -73,8 +73,8 @@ std::vector<Block> stripsOf(ByteView image) { return requireBlock(image, Content
 
 }  // namespace
 
-void writeMIDIClips(Bytes& image, TrackPlan tracks) {
-    MIDIClipEncoder encoder;
+void writeMIDIClips(Bytes& image, TrackPlan tracks, int64_t sessionStart) {
+    MIDIClipEncoder encoder(sessionStart);
     const Timelines timelines = encodeTimelines(encoder, tracks);
     if (timelines.blocks.count == 0) return;
 

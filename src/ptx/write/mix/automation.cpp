@@ -1,6 +1,6 @@
 #include "ptx/write/mix/automation.hpp"
 
-#include "ptx/write/feature_writer_error.hpp"
+#include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/mix/lane_edits.hpp"
 #include "ptx/write/mix/surround_pan.hpp"
 #include "ptx/write/strips/fader_lookup.hpp"

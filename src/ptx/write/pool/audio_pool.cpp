@@ -8,7 +8,7 @@
 #include "model/channel_format.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "ptx/write/clips/audio_regions.hpp"
+#include "ptx/write/pool/audio_regions.hpp"
 #include "ptx/write/pool/file_entry.hpp"
 #include "ptx/write/pool/path_list.hpp"
 #include "support/collections.hpp"
@@ -18,7 +18,9 @@
 namespace quorvel::ptx {
 namespace {
 
-constexpr std::string_view knownExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "mov", "mp4", "avi", "mkv", "m4v"};
+constexpr std::string_view knownExtensions[] = {"wav",  "wave", "bwf", "w64",  "rf64", "aif",  "aiff",
+                                                "aifc", "caf",  "mp3", "flac", "ogg",  "opus", "m4a",
+                                                "wv",   "mov",  "mp4", "avi",  "mkv",  "m4v",  "mxf"};
 constexpr std::string_view waveTypeCode = "EVAW";
 
 /// The length that the log gives a file's entry, which is that of its size field.
@@ -31,11 +33,6 @@ struct PoolEntry {
 
 /// How far into each file its clips reach.
 using SourceExtents = std::unordered_map<const ZelPoolFile*, int64_t>;
-
-const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile) {
-    const ZelPoolFile* file = names.find(sourceFile);
-    return file ? file : names.displayedAs(withoutMediaExtension(sourceFile));
-}
 
 SourceExtents sourceExtents(const PTXSessionSpec& spec, const PoolNames& names) {
     SourceExtents extents;
@@ -52,8 +49,9 @@ SourceExtents sourceExtents(const PTXSessionSpec& spec, const PoolNames& names) 
     return extents;
 }
 
+/// An absent file is entered under its whole name, extension included, which is the name Pro Tools looks for.
 PTXAudioFileInfo missingFileInfo(const ZelPoolFile& file, int64_t frameCount, const PTXSessionSpec& spec) {
-    return {.name = file.displayName(),
+    return {.name = lastPathComponent(file.path),
             .frameCount = frameCount,
             .sampleRate = spec.sampleRate,
             .channels = file.channelsHint.value_or(1),
@@ -128,6 +126,11 @@ void logAddedFiles(size_t count) {
 }
 
 }  // namespace
+
+const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile) {
+    const ZelPoolFile* file = names.find(sourceFile);
+    return file ? file : names.displayedAs(withoutMediaExtension(sourceFile));
+}
 
 const PooledAudio* AudioPool::find(const std::string& sourceFile) const {
     return findValue(files, findSource(names, sourceFile));

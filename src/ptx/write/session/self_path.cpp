@@ -1,27 +1,11 @@
 #include "ptx/write/session/self_path.hpp"
 
 #include "media/volumes.hpp"
-#include "platform/random.hpp"
 #include "ptx/write/image/image_edits.hpp"
+#include "ptx/write/templates/self_path_block.hpp"
 
 namespace quorvel::ptx {
 namespace {
-
-constexpr uint8_t selfPathBlockType = 13;
-constexpr Identifier sessionInfoIdentifier{0x4E, 0x1B, 0xA9, 0xE5, 0x73, 0xC2, 0x9D, 0x1C};
-constexpr auto selfPathClosingFlags = raw(1, 1, 3, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1);
-
-Bytes textList(std::span<const std::string> texts) {
-    Bytes list = concat(u32(std::ssize(texts)));
-    for (const std::string& each : texts) appendPart(list, text(each));
-    return list;
-}
-
-/// The five labelled fields of the Session Info window, all of them empty.
-Bytes sessionInfoFields() {
-    const std::string labelsThenValues[10]{"Info #1", "Info #2", "Info #3", "Info #4", "Info #5"};
-    return textList(labelsThenValues);
-}
 
 /// Where in the payload of an audio strip's view a counted list of folder names lies.
 struct PathList {
@@ -52,14 +36,6 @@ std::vector<std::string> selfPathComponents(const std::string& path) {
     auto [volume, components] = splitVolumePath(path);
     components.insert(components.begin(), volume);
     return components;
-}
-
-Bytes selfPathBlock(std::span<const std::string> components) {
-    const auto freshIdentifier = [] { return concat(u32(0), marked(randomBytes<sizeof(Identifier)>())); };
-    return block(ContentType::sessionPath, selfPathBlockType, u32(0), marked(sessionInfoIdentifier), u16(0),
-                 sessionInfoFields(), u32(0), textList(components.first(components.size() - 1)),
-                 text(components.back()), freshIdentifier(), textList(components), freshIdentifier(), u32(0),
-                 selfPathClosingFlags);
 }
 
 void writeSelfPathBlock(Bytes& image, const std::string& outputPath) {

@@ -8,10 +8,7 @@ namespace quorvel::ptx {
 /// current folder.
 std::vector<std::string> selfPathComponents(const std::string& path);
 
-/// The block in which a session records its own path, of at least two components.
-Bytes selfPathBlock(std::span<const std::string> components);
-
-/// Makes that block name `outputPath`.
+/// Makes the block in which the session records its own path name `outputPath`.
 void writeSelfPathBlock(Bytes& image, const std::string& outputPath);
 
 /// Puts the folder of `outputPath` into the record path of each audio strip that has room for it.

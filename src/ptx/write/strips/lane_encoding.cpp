@@ -87,14 +87,17 @@ Bytes laneBlock(std::vector<SpecPoint> points, const LaneUse& use) {
 }
 
 Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline, const LaneUse& use) {
-    sortByPosition(points, use);
-    if (std::ranges::all_of(points, isHeld)) {
+    // Ticks before bar 1 are below 0, which a lane in ticks cannot hold, though the session may: such a lane is
+    // written in samples, and only what lies before the session's start is moved.
+    if (!std::ranges::is_sorted(points, {}, &SpecPoint::pos)) std::ranges::stable_sort(points, {}, &SpecPoint::pos);
+    if (std::ranges::all_of(points, [](const SpecPoint& point) { return point.pos >= 0 && isHeld(point); })) {
         limitLanePointCount(points, use);
         return encodeLane(points, true);
     }
-    // The first point holds from the start, as in ticks.
-    points.front().pos = 0;
     for (SpecPoint& point : points) point.pos = timeline.ticksToSamples(point.pos);
+    // The first point holds from the start, as in ticks.
+    sortByPosition(points, use);
+    points.front().pos = 0;
     return laneBlock(std::move(points), use);
 }
 

@@ -1,7 +1,6 @@
 #include "ptx/write/strips/strip_generator.hpp"
+#include "ptx/write/templates/map_blocks.hpp"
 #include "ptx/write/templates/template_parts.hpp"
-#include "ptx/write/timeline/markers.hpp"
-#include "ptx/write/timeline/tempo_maps.hpp"
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {

@@ -2,7 +2,7 @@
 
 #include "media/volumes.hpp"
 #include "ptx/format/session_layout.hpp"
-#include "ptx/write/session/self_path.hpp"
+#include "ptx/write/templates/self_path_block.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/collections.hpp"
 

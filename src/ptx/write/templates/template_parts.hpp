@@ -1,40 +1,10 @@
 #pragma once
 
-#include "ptx/format/block_builder.hpp"
+#include "ptx/write/image/block_parts.hpp"
 
 // What the blocks of the empty session are made of. Their values are those of sessions that Pro Tools saved.
 
 namespace quorvel::ptx {
-
-/// A block of a content type that has no name, because no reader or writer looks for it.
-template <typename... Parts>
-Bytes unnamedBlock(uint16_t code, uint8_t blockType, const Parts&... parts) {
-    return block(ContentType{code}, blockType, parts...);
-}
-
-/// The parts, `count` times over.
-template <typename... Parts>
-Bytes repeated(size_t count, const Parts&... parts) {
-    Bytes out;
-    for (size_t i = 0; i < count; ++i) appendParts(out, parts...);
-    return out;
-}
-
-/// An offset that `here` noted in a block, counted from the block's payload instead.
-constexpr size_t inPayload(size_t fromBlockStart) { return fromBlockStart - blockHeader::length; }
-
-/// A block of the empty session with where it holds the fields that a build changes.
-template <typename Fields>
-struct GeneratedBlock {
-    Bytes bytes;
-    Fields fields;
-};
-
-/// A run of switches that are all on.
-constexpr Filler switchesOn(size_t count) { return filled(count, 1); }
-
-/// A run of fields that select nothing.
-constexpr Filler unset(size_t count) { return filled(count, 0xFF); }
 
 /// A list block without members.
 Bytes emptyList(ContentType type, uint8_t blockType = 1);

@@ -5,9 +5,6 @@
 
 namespace quorvel::ptx {
 
-/// The block with these markers, each of which has a place for the view of every track.
-Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount);
-
 /// Plans the markers in the order given. One before the start is moved there, and one whose number does not fit is
 /// numbered by its place, each with a warning.
 void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> markers);

@@ -75,9 +75,6 @@ void addTracks(Bytes& image, TrackPlan tracks) {
         logLine("    Phase 5: reorder 2587");
         reorderWindowRows(image, tracks);
     }
-    logLine("Phase 6: registry — shift positions");
-    logLine("Phase 6b: registry — add per-track entries");
-    logLine("    Phase 7: header pointer");
     logLine("    addTracks complete: {} bytes", image.size());
 }
 

@@ -60,4 +60,7 @@ decltype(auto) withRegionEntry(const RegionEntry& region, Use use) {
 /// Appends the `ContentType::regionEntry` block.
 void appendRegionEntry(Bytes& out, const RegionEntry& region);
 
+/// The chunk of one region's data, around its list of notes and its counted controller lanes.
+Bytes makeClipChunk(const Bytes& events, const Identifier& identifier);
+
 }  // namespace quorvel::ptx

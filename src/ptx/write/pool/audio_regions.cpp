@@ -1,5 +1,4 @@
-#include "ptx/write/clips/audio_regions.hpp"
-#include "ptx/write/midi/clip_encoder.hpp"
+#include "ptx/write/pool/audio_regions.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ptx/write/clips/region_entry.hpp"
 #include "ptx/write/image/list_members.hpp"
+#include "ptx/write/pool/region_entry.hpp"
 
 namespace quorvel::ptx {
 
