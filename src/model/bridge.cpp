@@ -130,11 +130,7 @@ PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
 
     spec.buses = mapped(session.buses, makePTXBusSpec);
     spec.hardwareBuses = session.hardwareBuses;
-    spec.removeControlRoom = session.ptHints.removeControlRoom;
-    spec.removeCRSubPaths = session.ptHints.removeCRSubPaths;
-    spec.crFormat = session.ptHints.crFormat;
-    spec.crSubPaths = session.ptHints.crSubPaths;
-    spec.emitBusSubPaths = session.ptHints.emitBusSubPaths;
+    static_cast<ZelPTWriterHints&>(spec) = session.ptHints;
 
     spec.poolFiles = session.poolFiles;
     spec.tracks = mapped(session.tracks, makePTXTrackSpec);

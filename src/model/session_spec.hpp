@@ -130,8 +130,9 @@ struct PTXSlotBody {
     bool operator==(const PTXSlotBody&) const = default;
 };
 
-/// What the Pro Tools writer is given: the whole session to write.
-struct PTXSessionSpec {
+/// What the Pro Tools writer is given: the whole session to write, with what the hub tells it of the control-room path
+/// and of the sub-paths of buses as the hub holds it.
+struct PTXSessionSpec : ZelPTWriterHints {
     int64_t sampleRate = 48000;
     int64_t bitDepth = 24;
     std::string frameRate = "24";  ///< A rate name.
@@ -141,11 +142,6 @@ struct PTXSessionSpec {
     std::string sessionLength = "24:00:00:00";  ///< As timecode text.
     std::vector<PTXBusSpec> buses;
     std::vector<ZelHardwareBus> hardwareBuses;
-    bool removeControlRoom = false;          ///< The session is written without a control-room path.
-    bool removeCRSubPaths = false;           ///< The control-room path is written without its sub-paths.
-    std::optional<std::string> crFormat;     ///< The channel format of the control-room path.
-    std::vector<PTXSubPathSpec> crSubPaths;  ///< The sub-paths of the control-room path.
-    bool emitBusSubPaths = false;            ///< A bus without sub-paths gets those that its format usually has.
     std::vector<ZelPoolFile> poolFiles;
     std::vector<PTXTrackSpec> tracks;                            ///< In the order of the session.
     std::map<std::string, std::vector<PTXSlotBody>> slotBodies;  ///< By track name; "MASTER" is the main output.
