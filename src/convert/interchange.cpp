@@ -25,7 +25,7 @@ std::string exportedText(const ZelExportJob& job, const ZelExportProgress& progr
                                         job.audioDir.value_or(audioFilesFolder(job.input)));
     }
     RPPPreflightReport report;
-    const ZelSession session = rpp::map::makeSession(readProject(job.input), folderOf(job.input), {}, report);
+    const ZelPooledSession session = rpp::map::makeSession(readProject(job.input), folderOf(job.input), {}, report);
     if (progress.mapped) progress.mapped(report);
     return ZelSerialization::encode(session);
 }
@@ -59,7 +59,7 @@ ZelSerialization::Document readZelDocument(const std::string& path) {
 
 size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, RPPPreflightReport& report,
                        const PTXProgress& progress) {
-    const ZelSession pooled =
+    const ZelPooledSession pooled =
         reportingWarnings(report, [&] { return inPooledForm(std::move(document.session), document.audioDir); });
     countSession(pooled, report);
     reportPluginsLeftBehind(pooled, report);

@@ -15,6 +15,25 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
+void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo()) continue;
+        try {
+            file.audioInfo = readAudioInfo(file.path);
+        } catch (const PTXPoolError& error) {
+            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
+                AudioTranscode::isAudioForFFmpegOnly(file.path)) {
+                continue;
+            }
+            report.addWarning("Audio probe", {},
+                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
+                                          lastPathComponent(file.path), error.what()));
+        }
+    }
+}
+
+}  // namespace
+
 void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
     std::vector<std::string> names;
     for (const ZelPoolFile& file : spec.poolFiles) {
@@ -39,25 +58,6 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                                "files are relinked: {}",
                                names.size(), abridgedList(names)));
 }
-
-void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
-    for (ZelPoolFile& file : spec.poolFiles) {
-        if (file.isVideo()) continue;
-        try {
-            file.audioInfo = readAudioInfo(file.path);
-        } catch (const PTXPoolError& error) {
-            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
-                AudioTranscode::isAudioForFFmpegOnly(file.path)) {
-                continue;
-            }
-            report.addWarning("Audio probe", {},
-                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
-                                          lastPathComponent(file.path), error.what()));
-        }
-    }
-}
-
-}  // namespace
 
 void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {
     for (ZelPoolFile& file : spec.poolFiles) {

@@ -1,7 +1,7 @@
 #include "platform/run_files.hpp"
 
+#include <fcntl.h>
 #include <fmt/core.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,13 +123,12 @@ std::string_view signalName(int signal) {
     ::_exit(128 + signal);
 }
 
-sigset_t stopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
+/// The write end of the pipe through which a stop signal reaches the thread that handles it.
+std::atomic<int> stopPipe{-1};
+
+void passOnStop(int signal) {
+    const auto byte = static_cast<unsigned char>(signal);
+    (void)!::write(stopPipe.load(), &byte, 1);
 }
 
 }  // namespace
@@ -216,15 +215,23 @@ void RunOutput::keep() {
     record_->isKept = true;
 }
 
+// A handler that writes to a pipe, rather than signals blocked for a thread that waits on them: a blocked mask would be
+// inherited by every program that this one starts, such as the file manager that the window opens.
 void removeRunFilesOnStop() {
-    const sigset_t signals = stopSignals();
-    if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
-    std::thread([signals] {
-        int signal = 0;
-        while (::sigwait(&signals, &signal) != 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    stopPipe = ends[1];
+    std::thread([reading = ends[0]] {
+        unsigned char signal = 0;
+        while (::read(reading, &signal, 1) != 1) {
         }
         stop(signal);
     }).detach();
+    struct sigaction action {};
+    action.sa_handler = passOnStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace quorvel

@@ -70,8 +70,8 @@ private:
 };
 
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
-/// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. Call it before any thread
-/// starts: the signals are then taken by a thread of their own.
+/// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. The signals are taken by a
+/// thread of their own.
 void removeRunFilesOnStop();
 
 }  // namespace quorvel
