@@ -58,7 +58,7 @@ void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
 
 namespace {
 
-PTXSessionSpec specOf(const ZelSession& session, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec specOf(const ZelPooledSession& session, const PTXJob& job, RPPPreflightReport& report) {
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;
@@ -74,7 +74,7 @@ PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPP
 }
 
 PTXSessionSpec mapProject(rpp::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
     project = rpp::RPPProject();
     return specOf(session, job, report);
 }

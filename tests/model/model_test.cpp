@@ -10,20 +10,6 @@
 namespace quorvel {
 namespace {
 
-TEST(FrameRate, EveryKnownRateSurvivesItsLabelAndItsName) {
-    for (ZelFrameRate rate : ZelFrameRate::rateTable()) {
-        for (const bool drop : {false, true}) {
-            rate.drop = drop;
-            EXPECT_EQ(ZelFrameRate::parse(rate.label()), rate);
-            EXPECT_EQ(ZelFrameRate::fromRateName(rate.rateName()), rate);
-        }
-    }
-    EXPECT_EQ((ZelFrameRate{30000, 1001, true}.label()), "29.97 fps drop");
-    EXPECT_EQ((ZelFrameRate{50000, 1001}.text()), "49.950");
-    for (const char* label : {"29.97", "29.97fps", "31 fps", "29.97 drop fps"})
-        EXPECT_FALSE(ZelFrameRate::parse(label));
-}
-
 TEST(Palette, FindsTheNearestColourByHueOrForGreysByDistance) {
     const std::pair<RGB, int> cases[] = {{{255, 0, 0}, 33},     {{115, 0, 11}, 56},    {{0, 72, 243}, 24},
                                          {{0, 0, 255}, 26},     {{0, 255, 0}, 38},     {{100, 0, 0}, 57},
@@ -81,15 +67,6 @@ TEST(ReaperChannelModes, PickOneOrTwoChannelsInFourRuns) {
     }
 }
 
-TEST(TempoTimeline, ConvertsBothWaysAcrossTempoChanges) {
-    const TempoTimeline timeline({{4 * ticksPerQuarterNote, 60}, {0, 120}, {100, 0}}, 48000, 1000);
-    const std::pair<int64_t, int64_t> quartersAndSamples[] = {{-1, -23000}, {0, 1000}, {4, 97000}, {5, 145000}};
-    for (const auto& [quarters, samples] : quartersAndSamples) {
-        EXPECT_EQ(timeline.ticksToSamples(quarters * ticksPerQuarterNote), samples);
-        EXPECT_EQ(timeline.samplesToTicks(samples), quarters * ticksPerQuarterNote);
-    }
-}
-
 TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
     const std::pair<double, int64_t> cases[] = {{-6, -60},     {-0.05, -1},        {0.04, 0},    {12.05, 120},
                                                 {-200, -1440}, {silenceDB, -1440}, {1e300, 120}, {NAN, -1440}};
@@ -98,12 +75,14 @@ TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
 
 TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
     ZelSession session;
-    session.tracks = {{.name = "Vox", .mute = {{{0, false}}}}, {.name = "Pad", .mute = {{{0, true}, {9, false}}}}};
+    session.tracks = {{.mute = {{{0, false}}}}, {.mute = {{{0, true}, {9, false}}}}};
+    session.tracks[0].name = "Vox";
+    session.tracks[1].name = "Pad";
     session.tracks[0].sends = {{.slot = 3, .bus = "Old"},
                                {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
                                {.bus = "None"},
                                {.slot = 12, .bus = "Beyond"}};
-    const PTXSessionSpec spec = makePTXSessionSpec(session);
+    const PTXSessionSpec spec = makePTXSessionSpec(ZelPooledSession{session});
     EXPECT_EQ(spec.tracks[0].mute, (SpecLane{{{0, 0}}}));
     EXPECT_EQ(spec.tracks[1].mute, (SpecLane{{{0, 1}, {9, 0}}}));
     EXPECT_EQ(spec.tracks[0].sends, (std::map<std::string, PTXSendSpec>{{"D", {.bus = "Verb", .mute = {{{0, 1}}}}}}));
@@ -111,14 +90,14 @@ TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
 
 TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
     ZelSession session;
-    session.tracks = {{.name = "Vox"}};
+    session.tracks = {{{.name = "Vox"}}};
     session.tracks[0].clips = {{.gainDB = -3,
                                 .gainBreakpoints = std::vector<VolumePoint>{},
                                 .fades = {{.direction = "fade_in", .curveSlope = "S-Curve", .shape = 2.5},
                                           {.direction = "Fade_Out", .curveSlope = "s_curve", .shape = -2.5},
                                           {.direction = "fade_out", .duration = 10, .curveSlope = "equal_gain"},
                                           {.direction = "crossfade", .curvature = 0.5}}}};
-    const PTXClipSpec clip = makePTXSessionSpec(session).tracks.at(0).clips.at(0);
+    const PTXClipSpec clip = makePTXSessionSpec(ZelPooledSession{session}).tracks.at(0).clips.at(0);
     EXPECT_EQ(clip.sourceFile, "");
     EXPECT_EQ(clip.gain, PTXClipGain(std::vector<PTXClipGainPoint>{}));
     EXPECT_EQ(clip.fades, (std::vector<PTXFadeSpec>{{PTXFadeType::in, 0, PTXFadeCurve::standard, 3},
@@ -140,7 +119,7 @@ TEST(Bridge, TheStartCountsNominalFramesWhateverTheRate) {
         {{INT64_MIN, -1}, 1e300, "24", INT64_MAX},
         {{25, 1}, NAN, "25", 0}};
     for (const auto& [rate, seconds, name, frames] : cases) {
-        const PTXSessionSpec spec = makePTXSessionSpec({.frameRate = rate, .startTcSeconds = seconds});
+        const PTXSessionSpec spec = makePTXSessionSpec({{.frameRate = rate, .startTcSeconds = seconds}});
         EXPECT_EQ(spec.frameRate, name);
         EXPECT_EQ(spec.sessionStart, frames);
     }

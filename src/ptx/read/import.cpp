@@ -10,6 +10,7 @@
 #include "ptx/read/track_state.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 namespace {
@@ -37,8 +38,8 @@ ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header)
     session.lengthSeconds = info.lengthSeconds;
     session.mainTimeScale = info.mainTimeScale;
     if (info.startFrames) {
-        session.startTcSeconds =
-            static_cast<double>(*info.startFrames) / info.frameRate.value_or(ZelFrameRate{}).nominalFramesPerSecond();
+        session.startTcSeconds = secondsOfFrames(static_cast<double>(*info.startFrames),
+                                                 info.frameRate.value_or(ZelFrameRate{}).nominalFramesPerSecond());
     }
     session.ptProduct = std::move(header.ptProduct);
     session.ptVersion = std::move(header.ptVersion);
@@ -191,7 +192,7 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
 
 ImportedSession built(ReadSession read) {
     read.session.tracks = buildZelTracks(std::move(read.records));
-    return {std::move(read.session), std::move(read.leftBehind)};
+    return {{std::move(read.session)}, std::move(read.leftBehind)};
 }
 
 }  // namespace
@@ -207,13 +208,13 @@ ImportedSession importPTXSessionTelling(const std::string& path, const std::opti
     return built(std::move(read));
 }
 
-ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
-                            const ProgressCallback& progress) {
+ZelFlatSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
+                                const ProgressCallback& progress) {
     return importPTXSessionTelling(path, audioFolder, progress).session;
 }
 
-ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
-                            const ProgressCallback& progress) {
+ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
+                                const ProgressCallback& progress) {
     return built(readSession(parser, {audioFolder}, progress)).session;
 }
 

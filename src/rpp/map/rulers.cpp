@@ -48,8 +48,7 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
 /// The bar that starts at `tick`: a time signature off the grid of the one before it cuts that bar short and starts
 /// the next, in REAPER as in Pro Tools.
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
-    const int64_t barLength =
-        std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
+    const int64_t barLength = ticksPerBar(meter);
     constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
     const int64_t elapsed = saturatingSubtract(tick, meter.tick);
     return saturatingAdd(meter.bar, elapsed / barLength + (elapsed % barLength > slack ? 1 : 0));
