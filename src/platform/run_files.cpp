@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "support/log.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -116,10 +117,8 @@ std::string_view signalName(int signal) {
     for (RunOutput::Record* record : files.outputs) {
         if (!record->isKept) undo(*record, kept);
     }
-    const std::string line = isComplete
-                                 ? fmt::format("Stopped by {} after its files were written.\n", signalName(signal))
-                                 : fmt::format("Stopped by {}: nothing was changed.\n", signalName(signal));
-    (void)!::write(STDOUT_FILENO, line.data(), line.size());
+    logLastLine(isComplete ? fmt::format("Stopped by {} after its files were written.", signalName(signal))
+                           : fmt::format("Stopped by {}: nothing was changed.", signalName(signal)));
     ::_exit(128 + signal);
 }
 

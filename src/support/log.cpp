@@ -28,6 +28,13 @@ void logText(std::string_view line) { writeLine(stdout, line); }
 
 void logToStandardError(std::string_view line) { writeLine(stderr, line); }
 
+void logLastLine(std::string_view line) {
+    logMutex.lock();  // Never unlocked: the process is about to end, and nothing is to follow this line.
+    if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void logWarningText(std::string text) {
     {
         const std::lock_guard lock(logMutex);

@@ -18,6 +18,9 @@ void logText(std::string_view line);
 /// The same on standard error.
 void logToStandardError(std::string_view line);
 
+/// `logText` of the process's last line: every later line waits for ever, so call it only just before the end.
+void logLastLine(std::string_view line);
+
 /// `logText` of a formatted line.
 template <typename... Args>
 void logLine(fmt::format_string<Args...> format, Args&&... args) {
