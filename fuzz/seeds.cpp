@@ -34,7 +34,7 @@ void makeSeeds(const std::string& folder, const std::string& corpus) {
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "ptx"))) {
         if (!path.ends_with(".ptx")) continue;
         Bytes image = readFile(path);
-        ptx::toggleScrambling(image);
+        ptx::format::toggleScrambling(image);
         writeSessionSeeds(folder, lastPathComponent(path), image);
     }
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "rpp"))) {

@@ -73,7 +73,7 @@ std::string_view asText(const Bytes& bytes) { return {reinterpret_cast<const cha
 bool holdsKind(const InputFile& file, std::string_view extension) {
     constexpr size_t looked = 4096;
     const Bytes start = file.read(0, looked);
-    if (extension == "ptx") return ptx::hasSessionSignature(start);
+    if (extension == "ptx") return ptx::format::hasSessionSignature(start);
     std::string_view text = asText(start);
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     text = trimmed(text);

@@ -124,7 +124,7 @@ std::set<std::string_view> keptPannerLanes(const std::string& trackFormat, const
     if (contains(busFormat, ".1")) lanes.insert("lfe");
     if (!isSend) {
         if (channelCount(busFormat) >= 5) lanes.insert("sidePercent");
-        if (ptx::findHeightFormat(busFormat)) lanes.insert("heightL");
+        if (ptx::format::findHeightFormat(busFormat)) lanes.insert("heightL");
         if (busFormat == "7.1.2") lanes.insert("size");
         if (trackFormat == "stereo" && wide) {
             for (const auto* lane : {"frontPanR", "frontRearR", "divergenceFrontR"}) lanes.insert(lane);

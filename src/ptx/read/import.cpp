@@ -12,6 +12,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// Where the media of a session are looked for when they are not at their recorded paths.

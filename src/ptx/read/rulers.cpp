@@ -6,6 +6,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 std::vector<ByteView> mapEntries(const PTXParser& parser, ContentType type, size_t entryLength) {

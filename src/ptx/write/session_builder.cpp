@@ -29,6 +29,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// Logs how long each phase of a build took.

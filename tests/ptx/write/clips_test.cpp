@@ -13,6 +13,9 @@
 #include "testing/wav_files.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using namespace test;

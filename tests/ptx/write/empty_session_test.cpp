@@ -12,6 +12,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 TEST(EmptySession, IsSoundAndHasTheLengthOfItsGeneration) {

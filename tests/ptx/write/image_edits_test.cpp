@@ -5,6 +5,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using enum ContentType;

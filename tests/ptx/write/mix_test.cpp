@@ -10,6 +10,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using test::buildChecked;

@@ -14,6 +14,9 @@
 // What the readers written apart from ours make of the mix that the writer writes.
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using test::firstValue;

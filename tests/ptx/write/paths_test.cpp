@@ -9,6 +9,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using ::testing::AllOf;

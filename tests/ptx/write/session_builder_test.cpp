@@ -11,6 +11,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using namespace test;

@@ -13,6 +13,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {

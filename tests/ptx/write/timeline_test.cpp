@@ -6,6 +6,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using test::buildChecked;

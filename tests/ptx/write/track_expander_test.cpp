@@ -5,6 +5,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using namespace test;

@@ -8,6 +8,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr auto entryTag = raw(0x01, 0x46, 0x01, 0x00);

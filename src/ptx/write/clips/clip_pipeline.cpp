@@ -11,6 +11,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint32_t highestFadeCounter = 3;

@@ -6,6 +6,9 @@
 #include "ptx/write/pool/region_entry.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t steepestPreset = 2;

@@ -3,6 +3,7 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+using namespace format;
 
 void appendPlacement(Bytes& out, const Placement& placement) {
     withPlacement(placement, [&](const auto& block) { appendPart(out, block); });

@@ -15,7 +15,7 @@ public:
     static PTXFeatureWriterError emptyInput(std::string_view list) {
         return invalidInput("{} must not be empty", list);
     }
-    static PTXFeatureWriterError blockNotFound(ContentType type) {
+    static PTXFeatureWriterError blockNotFound(format::ContentType type) {
         return invalidInput("Block 0x{:04X} not found", static_cast<uint16_t>(type));
     }
     static PTXFeatureWriterError templateNotFound(std::string_view name) {

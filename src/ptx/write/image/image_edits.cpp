@@ -13,6 +13,9 @@
 #include "support/error.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 Block required(const std::optional<Block>& block, ContentType type) {

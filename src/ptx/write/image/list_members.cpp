@@ -1,6 +1,7 @@
 #include "ptx/write/image/list_members.hpp"
 
 namespace quorvel::ptx {
+using namespace format;
 
 void appendMembers(ImageEdits& edits, const Block& list, Members members, std::optional<ContentType> closing) {
     if (members.count == 0) return;

@@ -7,6 +7,9 @@
 #include "support/error.hpp"
 
 namespace quorvel::ptx::PTXRegistry {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t registryBlockType = 2;

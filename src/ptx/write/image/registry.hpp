@@ -10,7 +10,7 @@ constexpr uint32_t noParent = UINT32_MAX;
 
 /// One block on the way from the top level down to what an entry records.
 struct PathElement {
-    ContentType type{};
+    format::ContentType type{};
     uint32_t parentOffset = noParent;
     bool isList = false;
     uint32_t index = 0;  ///< In a list, which of its members the path goes on through, from 1.
@@ -30,7 +30,7 @@ struct Insertion {
 };
 
 /// The entries of a registry block; throws an `Error` when they break its grammar.
-std::vector<Entry> parseEntries(const Block& registry);
+std::vector<Entry> parseEntries(const format::Block& registry);
 
 /// Moves each recorded offset by the lengths of the insertions at or before it.
 void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> insertions);

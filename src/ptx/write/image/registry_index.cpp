@@ -10,6 +10,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 using PTXRegistry::Entry;

@@ -13,6 +13,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// The blocks of new paths, in order.

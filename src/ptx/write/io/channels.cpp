@@ -6,6 +6,7 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+using namespace format;
 
 Channels PathChannels::extra() const { return joinedChannels(first.channels, second.channels); }
 

@@ -11,6 +11,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr auto monoSubPathNames = std::span(controlRoomPathNames).subspan(1);

@@ -8,7 +8,7 @@
 namespace quorvel::ptx {
 
 constexpr std::string_view controlRoomName = "CR";
-constexpr Identifier controlRoomIdentifier{0x4F, 0x1B, 0xA9, 0xE5, 0x21, 0xC3, 0x9D, 0x1C};
+constexpr format::Identifier controlRoomIdentifier{0x4F, 0x1B, 0xA9, 0xE5, 0x21, 0xC3, 0x9D, 0x1C};
 
 /// The stereo control room and its two mono sub-paths.
 constexpr std::string_view controlRoomPathNames[] = {controlRoomName, "CR.L", "CR.R"};

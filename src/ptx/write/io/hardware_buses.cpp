@@ -8,6 +8,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 struct HardwareFormatCodes {

@@ -7,6 +7,9 @@
 #include "ptx/write/image/image_edits.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint16_t noInputPathCounter = 0xFFFF;

@@ -6,6 +6,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// Reads the blocks that the list's first count covers, and returns where they end.

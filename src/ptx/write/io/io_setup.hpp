@@ -9,7 +9,7 @@ namespace quorvel::ptx {
 struct PathBlock {
     Bytes bytes;
 
-    bool is(IOEntryKind kind) const;
+    bool is(format::IOEntryKind kind) const;
     std::string_view name() const;
 };
 
@@ -22,7 +22,8 @@ struct IOSetup {
     static IOSetup of(ByteView image);
 
     /// Puts `more` behind the last entry of this kind that has one of the names; does nothing when there is none.
-    void insertEntries(IOEntryKind kind, std::span<const std::string_view> names, const std::vector<PathBlock>& more);
+    void insertEntries(format::IOEntryKind kind, std::span<const std::string_view> names,
+                       const std::vector<PathBlock>& more);
 
     Bytes definitionsBlock() const;
     Bytes entriesBlock() const;

@@ -4,6 +4,9 @@
 #include "ptx/format/codes.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t stereoCode = 1;

@@ -5,6 +5,9 @@
 #include "ptx/write/io/path_blocks.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t code71 = 14;

@@ -8,13 +8,13 @@ namespace quorvel::ptx {
 
 /// What a strip has to know of a bus, a sub-path or a hardware output in order to be bound to it.
 struct BusInfo {
-    Block definition;
+    format::Block definition;
     int64_t ordinal = 0;  ///< The place of the definition, from 1.
     uint8_t formatCode = 0;
     std::optional<uint8_t> layoutCode{};  ///< Only a path with height channels has these two.
     std::optional<uint8_t> subLayoutCode{};
-    Identifier pathID{};
-    std::optional<Identifier> secondaryID{};  ///< For a sub-path, that of its parent.
+    format::Identifier pathID{};
+    std::optional<format::Identifier> secondaryID{};  ///< For a sub-path, that of its parent.
 };
 
 /// By name. Like the definitions, the names are views that are good until the image changes.

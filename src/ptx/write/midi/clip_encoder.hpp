@@ -18,7 +18,8 @@ public:
 
     /// The block of one playlist. A clip that starts before the session, or holds events before its own start, is
     /// moved to the start, with a warning.
-    Bytes makeTimelineBlock(std::string_view name, const Identifier& identifier, std::span<const ZelMIDIClip> clips);
+    Bytes makeTimelineBlock(std::string_view name, const format::Identifier& identifier,
+                            std::span<const ZelMIDIClip> clips);
 
     /// The blocks that the timelines made so far refer to.
     Bytes makeMIDIData() const;

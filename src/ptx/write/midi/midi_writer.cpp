@@ -11,6 +11,9 @@
 #include "ptx/write/tracks/playlists.hpp"
 
 namespace quorvel::ptx::PTXMIDIWriter {
+
+using namespace format;
+
 namespace {
 
 /// The second half of an identifier, which counts.

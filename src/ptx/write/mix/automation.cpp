@@ -7,6 +7,9 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx::PTXAutomationWriter {
+
+using namespace format;
+
 namespace {
 
 /// The strips whose lanes the writers fill, all of which lie in the one container of strips.

@@ -5,6 +5,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// For each track, the places of its members; only a routing folder has any.

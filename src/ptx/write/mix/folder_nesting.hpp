@@ -7,6 +7,6 @@ namespace quorvel::ptx {
 
 /// Plans the list of the routing folders that have members, inner folders first. A member that names no track is left
 /// out.
-void planFolderNesting(ImageEdits& edits, const Block& membership, std::span<const TrackStrip> tracks);
+void planFolderNesting(ImageEdits& edits, const format::Block& membership, std::span<const TrackStrip> tracks);
 
 }  // namespace quorvel::ptx

@@ -8,6 +8,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view slotNames[] = {"pan",

@@ -12,6 +12,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// The path that a track names as its `role`; null when it names none or one that does not exist.

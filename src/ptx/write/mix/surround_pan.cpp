@@ -12,6 +12,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A control of a surround panner, and its lanes for the left or only channel and for the right one.

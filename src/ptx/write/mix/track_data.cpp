@@ -11,6 +11,9 @@
 #include "ptx/write/tracks/window_rows.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 void setFlagBefore(Bytes& image, const Block& parent, const Block& child, bool flag) {

@@ -16,6 +16,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view knownExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "mov", "mp4", "avi", "mkv", "m4v"};

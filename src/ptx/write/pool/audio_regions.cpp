@@ -7,6 +7,9 @@
 #include "support/parallel.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr size_t wholeFileLengthWidth = 3;

@@ -58,7 +58,7 @@ private:
     template <typename Use>
     static decltype(auto) withRegion(const Planned& region, Use use);
 
-    Block list_;
+    format::Block list_;
     std::vector<Planned> regions_;
     std::string names_;
     size_t size_ = 0;  ///< Of the blocks of `regions_`.

@@ -7,6 +7,9 @@
 #include "ptx/format/block_builder.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr ContentType audioFormat{0x1001};

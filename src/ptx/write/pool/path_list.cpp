@@ -9,6 +9,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr ContentType volumeEntry{0x0F3C};

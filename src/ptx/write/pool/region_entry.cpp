@@ -1,6 +1,7 @@
 #include "ptx/write/pool/region_entry.hpp"
 
 namespace quorvel::ptx {
+using namespace format;
 
 void writePart(Bytes& out, size_t& at, const SizedValue& part) {
     writePart(out, at, ByteView(i64(part.value)).first(part.width()));

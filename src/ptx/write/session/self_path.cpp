@@ -5,6 +5,9 @@
 #include "ptx/write/templates/self_path_block.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// Where in the payload of an audio strip's view a counted list of folder names lies.

@@ -3,6 +3,9 @@
 #include "ptx/format/container.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint32_t excess = blockHeader::size.end();

@@ -15,6 +15,9 @@
 #include "timing/frame_rate.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr size_t maxTrackNameBytes = 199;

@@ -3,6 +3,9 @@
 #include "ptx/format/block_builder.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 Bytes displayMode(ContentType type, uint8_t blockType, ByteView value) {

@@ -11,8 +11,8 @@ namespace quorvel::ptx {
 struct Assignment {
     std::string_view name;
     int64_t ordinal = 0;
-    Identifier identifier{};
-    std::optional<Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
+    format::Identifier identifier{};
+    std::optional<format::Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
     uint8_t formatCode = 0;
     std::optional<uint8_t> layoutCode{};
     std::optional<uint8_t> subLayoutCode{};
@@ -27,7 +27,7 @@ Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan = 0);
 Bytes outputListBlock(const std::vector<Bytes>& assignments);
 
 /// The bytes of a strip's body that name its input. No input has an empty name and no identifier.
-Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& identifier, uint8_t formatCode);
+Bytes inputAssignment(std::string_view name, const std::optional<format::Identifier>& identifier, uint8_t formatCode);
 
 /// One of the two panners of a fader: lanes in its first slots, no lane in the others.
 struct PannerShape {

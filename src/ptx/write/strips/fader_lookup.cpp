@@ -3,6 +3,9 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// Reads a payload from front to back. Lane points can look like blocks, so nothing is searched for.

@@ -10,6 +10,9 @@
 #include "ptx/write/strips/view_blocks.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t insertSlotCount = 11;

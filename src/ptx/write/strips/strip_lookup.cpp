@@ -6,6 +6,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// The child of an audio, aux, MIDI or video strip that says how its track looks.

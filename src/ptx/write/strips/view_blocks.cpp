@@ -7,6 +7,9 @@
 #include "ptx/write/strips/display_mode.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t commentColumnWidth = 92;

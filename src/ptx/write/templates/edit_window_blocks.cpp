@@ -5,6 +5,9 @@
 #include "ptx/write/templates/window_fields.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t timecodeScale = 2;

@@ -8,6 +8,9 @@
 #include "ptx/write/templates/template_parts.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// The content types of the top-level blocks in the order in which Pro Tools saves them. The registry follows.

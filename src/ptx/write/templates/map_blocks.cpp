@@ -10,6 +10,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A marker of a session with one track, without its last seven bytes.

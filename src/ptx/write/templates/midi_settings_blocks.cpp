@@ -2,6 +2,9 @@
 #include "timing/tempo.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A length of time in ticks.

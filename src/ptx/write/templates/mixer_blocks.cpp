@@ -3,6 +3,9 @@
 #include "ptx/write/templates/template_parts.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr int presetCount = 48;

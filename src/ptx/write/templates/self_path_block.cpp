@@ -4,6 +4,9 @@
 #include "ptx/format/block_builder.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t selfPathBlockType = 13;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace quorvel::ptx {
+using namespace format;
 
 Bytes emptyList(ContentType type, uint8_t blockType) { return block(type, blockType, u32(0)); }
 

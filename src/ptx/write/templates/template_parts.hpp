@@ -7,7 +7,7 @@
 namespace quorvel::ptx {
 
 /// A list block without members.
-Bytes emptyList(ContentType type, uint8_t blockType = 1);
+Bytes emptyList(format::ContentType type, uint8_t blockType = 1);
 
 /// The block, grown to `span` with zeros. The generation of sessions that is written has fields at the end of some
 /// blocks that no saved session at hand shows.

@@ -2,6 +2,9 @@
 #include "ptx/write/templates/window_fields.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A window of which nothing is kept but its place.

@@ -4,6 +4,7 @@
 #include "ptx/write/templates/map_blocks.hpp"
 
 namespace quorvel::ptx {
+using namespace format;
 
 void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> markers) {
     if (markers.empty()) return;

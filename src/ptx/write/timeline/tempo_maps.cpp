@@ -6,6 +6,9 @@
 #include "ptx/write/templates/map_blocks.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A map lies in its ruler and again at the top level.

@@ -10,6 +10,9 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// Where a channel playlist's timebase stands: behind its entries, however many there are.

@@ -9,6 +9,9 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A playlist's channels and its three format codes, which differ only when there are height channels.

@@ -7,6 +7,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx::PTXTrackExpander {
+
+using namespace format;
+
 namespace {
 
 Bytes channelStrip(const PlannedTrack& track) {

@@ -7,6 +7,9 @@
 #include "support/error.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 TrackKindCode kindCode(const ZelTrackKind& kind) {

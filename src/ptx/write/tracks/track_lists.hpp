@@ -8,13 +8,13 @@
 namespace quorvel::ptx {
 
 /// The track list: a short record for each track, then two equal runs of entries.
-void growTrackListBlock(ImageEdits& edits, const Block& list, TrackPlan tracks);
+void growTrackListBlock(ImageEdits& edits, const format::Block& list, TrackPlan tracks);
 
 /// The list of kinds, names and identifiers.
-void growTrackIdentityList(ImageEdits& edits, const Block& list, TrackPlan tracks);
+void growTrackIdentityList(ImageEdits& edits, const format::Block& list, TrackPlan tracks);
 
 /// The edit group and the mix group "<ALL>".
-void growTrackGroups(ImageEdits& edits, const Block& groups, TrackPlan tracks);
+void growTrackGroups(ImageEdits& edits, const format::Block& groups, TrackPlan tracks);
 
 /// Sets the flag among the track list's filters that every written session carries.
 void setTrackSettingsFlag(Bytes& image);

@@ -8,6 +8,9 @@
 #include "support/error.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t maxVideoTracks = 63;

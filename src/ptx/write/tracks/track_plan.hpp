@@ -8,8 +8,8 @@ namespace quorvel::ptx {
 /// A track with the identifiers and numbers by which the blocks of a session refer to it. Ordinals count from 0.
 struct PlannedTrack {
     const PTXTrackSpec& spec;
-    Identifier identifier{};
-    Identifier playlistIdentifier{};
+    format::Identifier identifier{};
+    format::Identifier playlistIdentifier{};
     int64_t index = 0;
     int64_t nonVideoOrdinal = 0;
     int64_t videoOrdinal = 0;

@@ -8,6 +8,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 Bytes rowBody(const Bytes& mode, const Bytes& laneMode) {

@@ -6,7 +6,7 @@
 namespace quorvel::ptx {
 
 /// Plans a row in the window layout for each track. Video tracks are numbered first but listed last.
-void growWindowRows(ImageEdits& edits, const Block& layout, TrackPlan tracks);
+void growWindowRows(ImageEdits& edits, const format::Block& layout, TrackPlan tracks);
 
 /// Sets the window fields in which a session of three or more tracks differs from a smaller one.
 void patchThreePlusTracks(Bytes& image);

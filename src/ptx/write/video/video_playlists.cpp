@@ -10,6 +10,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 /// A new video strip ends with a count of 1, the index of its playlist, and its selection flag in a u16.

@@ -15,6 +15,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::ptx {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view movieTypeCode = "VooM";
