@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RPPPreflightReport report;
     PTXSessionSpec spec = makePTXSessionSpec(rpp::map::makeSession(project, folder.path(), {}, report));
     try {
-        ptx::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
+        ptx::write::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
     } catch (const Error&) {
         // A value that the format cannot hold.
     }

@@ -28,7 +28,9 @@ void writeSessionSeeds(const std::string& folder, const std::string& name, const
     writeSeed(joinPath(folder, "zel-writers"), name + ".zel", ZelSerialization::encode(session));
 }
 
-void makeSeeds(const std::string& folder) { writeSessionSeeds(folder, "empty.ptx", ptx::embeddedEmptySession().image); }
+void makeSeeds(const std::string& folder) {
+    writeSessionSeeds(folder, "empty.ptx", ptx::write::embeddedEmptySession().image);
+}
 
 void makeSeeds(const std::string& folder, const std::string& corpus) {
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "ptx"))) {

@@ -87,7 +87,8 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
                                .willBuild =
                                    [&](const PTXSessionSpec& prepared) {
                                        if (dumpsSpec)
-                                           dump = ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input));
+                                           dump = ptx::write::specDump(prepared,
+                                                                       "RPP→PTX " + lastPathComponent(job.input));
                                        buildLines.emplace();
                                    },
                                .willWrite =

@@ -63,11 +63,12 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
 
     if (progress.willBuild) progress.willBuild(spec);
-    ptx::BuiltSession session = reportingWarnings(
-        report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output)); });
+    ptx::write::BuiltSession session = reportingWarnings(report, [&] {
+        return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
+    });
 
     if (progress.willWrite) progress.willWrite(session.image.size());
-    const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
     writeOutputFile(job.output, file);
     return file.size();
 }

@@ -61,10 +61,10 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         printSummary(spec);
 
         const std::string output = absolutePath(outputPath);
-        const ptx::BuiltSession built = reportingWarnings(
-            report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), parentPath(output), output); });
+        const ptx::write::BuiltSession built = reportingWarnings(
+            report, [&] { return ptx::write::PTXSessionBuilder::build(std::move(spec), parentPath(output), output); });
         logText(report.renderText());
-        const Bytes data = ptx::xorScramble(built.image, built.seed);
+        const Bytes data = ptx::write::xorScramble(built.image, built.seed);
         writeOutputFile(output, data);
         logLine("OK: {} ({} bytes)", lastPathComponent(output), data.size());
     } catch (const std::exception& error) {

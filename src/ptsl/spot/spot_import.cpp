@@ -205,9 +205,9 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
     std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
-    const ptx::BuiltSession built = collectingWarnings(
-        run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
-    writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
+    const ptx::write::BuiltSession built = collectingWarnings(
+        run.result.warnings, [&] { return ptx::write::PTXSessionBuilder::build(std::move(spec), run.folder); });
+    writeFileAtomically(thinSession, ptx::write::xorScramble(built.image, built.seed));
     return thinSession;
 }
 

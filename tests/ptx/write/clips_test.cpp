@@ -12,7 +12,7 @@
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -388,4 +388,4 @@ TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "support/collections.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -117,4 +117,4 @@ TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -9,7 +9,7 @@
 #include "support/collections.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -356,4 +356,4 @@ TEST(SurroundPan, WideningASendKeepsItsPan) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -13,7 +13,7 @@
 
 // What the readers written apart from ours make of the mix that the writer writes.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -274,4 +274,4 @@ TEST(OutsideFacts, LanesOfMorePointsThanALaneCountsAreWrittenWithinIt) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,7 @@
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -214,4 +214,4 @@ TEST(SpecDump, ShowsBusesTracksAndTheFirstPoolFiles) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,7 @@
 #include "ptx/write/pool/audio_regions.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -186,4 +186,4 @@ void writeUnifiedClips(Bytes& image, const PTXSessionSpec& spec, const std::vect
     if (!playlists.empty()) ClipPipeline(image, spec).run(playlists);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

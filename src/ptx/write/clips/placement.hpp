@@ -4,7 +4,7 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/clip_layout.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A clip or a fade on a playlist.
 struct Placement {
@@ -53,4 +53,4 @@ struct ClipExtent {
 /// The clip's extent with 0 for each negative value, of which it warns. `owner` is its track or playlist.
 ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 // Parts that the blocks written in code are made of, beyond those of the format.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A block of a content type that has no name, because no reader or writer looks for it.
 template <typename... Parts>
@@ -36,4 +36,4 @@ constexpr format::Filler switchesOn(size_t count) { return format::filled(count,
 /// A run of fields that select nothing.
 constexpr format::Filler unset(size_t count) { return format::filled(count, 0xFF); }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 #include "ptx/format/content_type.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Why a phase of the build cannot write what the spec asks for.
 class PTXFeatureWriterError : public Error {
@@ -27,4 +27,4 @@ public:
     }
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -12,7 +12,7 @@
 #include "support/collections.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -204,4 +204,4 @@ void ImageEdits::applyTo(Bytes& image) {
     appendRegistry(image, std::move(entries));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The first top-level block of a type that every session has; throws an `Error` when there is none.
 format::Block requireBlock(ByteView image, format::ContentType type);
@@ -74,4 +74,4 @@ private:
     std::vector<Edit> edits_;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -1,6 +1,6 @@
 #include "ptx/write/image/list_members.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 using namespace format;
 
 void appendMembers(ImageEdits& edits, const Block& list, Members members, std::optional<ContentType> closing) {
@@ -10,4 +10,4 @@ void appendMembers(ImageEdits& edits, const Block& list, Members members, std::o
     edits.insert(list, last ? list.startOf(*last) : list.payload.size(), std::move(members.bytes));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "ptx/write/image/image_edits.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// New members for a list.
 struct Members {
@@ -20,4 +20,4 @@ struct Members {
 void appendMembers(ImageEdits& edits, const format::Block& list, Members members,
                    std::optional<format::ContentType> closing = {});
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 #include "ptx/format/container.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx::PTXRegistry {
+namespace quorvel::ptx::write::PTXRegistry {
 
 using namespace format;
 
@@ -108,4 +108,4 @@ void appendEntries(Bytes& image, const std::vector<Entry>& entries) {
     writeField(image, fileHeader::registryOffset, narrow<uint32_t>(start, "size of the session"));
 }
 
-}  // namespace quorvel::ptx::PTXRegistry
+}  // namespace quorvel::ptx::write::PTXRegistry

@@ -3,7 +3,7 @@
 #include "ptx/format/block.hpp"
 
 /// The block that ends a session and records where the other blocks lie.
-namespace quorvel::ptx::PTXRegistry {
+namespace quorvel::ptx::write::PTXRegistry {
 
 /// The parent of a top-level block.
 constexpr uint32_t noParent = UINT32_MAX;
@@ -38,4 +38,4 @@ void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> inserti
 /// Appends a registry block with these entries to an image that has none, and points the header at it.
 void appendEntries(Bytes& image, const std::vector<Entry>& entries);
 
-}  // namespace quorvel::ptx::PTXRegistry
+}  // namespace quorvel::ptx::write::PTXRegistry

@@ -9,7 +9,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -168,4 +168,4 @@ void appendRegistry(Bytes& image, std::vector<Entry> kept) {
     PTXRegistry::appendEntries(image, kept);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -12,7 +12,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -97,4 +97,4 @@ void createBuses(Bytes& image, const PTXSessionSpec& spec) {
     setup.storeIn(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -74,4 +74,4 @@ void writeHardwareIO(Bytes& image, const IOConfigSpec& config) {
     writeInputPaths(image, config.inputPaths);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

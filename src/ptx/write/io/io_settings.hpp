@@ -4,7 +4,7 @@
 
 // The block of I/O settings: which paths are monitored and auditioned through, and the names of the input paths.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The settings of a session whose one stereo path, named `name`, feeds the device output `output`.
 Bytes ioSettingsBlock(std::string_view name, const format::Identifier& path, const format::Identifier& output);
@@ -24,4 +24,4 @@ struct InputPathRequest {
 /// Adds input paths and numbers all of them anew.
 void writeInputPaths(Bytes& image, std::span<const InputPathRequest> requests);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

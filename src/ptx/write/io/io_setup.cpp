@@ -5,7 +5,7 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -71,4 +71,4 @@ void IOSetup::storeIn(Bytes& image) const {
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "ptx/format/block.hpp"
 #include "ptx/format/mixer_layout.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A path definition or an entry of the I/O list, as a whole block. Both open with a kind, a code and a name.
 struct PathBlock {
@@ -30,4 +30,4 @@ struct IOSetup {
     void storeIn(Bytes& image) const;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 
 // A path is described twice: by a definition, and by an entry of the I/O list with the same identifier.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What makes a path a sub-path.
 struct ParentPath {
@@ -55,4 +55,4 @@ IOEntry busEntry(const PathDefinition& path, std::string_view format);
 
 Bytes makeIOEntryBlock(const IOEntry& entry);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What a strip has to know of a bus, a sub-path or a hardware output in order to be bound to it.
 struct BusInfo {
@@ -26,4 +26,4 @@ BusInfos busInfos(ByteView image);
 /// The highest channel number that any path has; 0 when there is none.
 uint16_t highestPathChannel(ByteView image);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,7 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -121,4 +121,4 @@ int64_t MIDIClipEncoder::payloadIndex(const ZelMIDIClip& clip) {
     return entry->second;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,7 @@
 #include "ptx/format/block.hpp"
 #include "support/unique_names.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Turns the MIDI clips of a session into timelines, regions and data. Clips of equal name, length and content share
 /// one region and one chunk of data, on whichever timelines they lie.
@@ -36,4 +36,4 @@ private:
     Bytes regions_;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

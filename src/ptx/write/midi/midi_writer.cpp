@@ -10,7 +10,7 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 #include "ptx/write/tracks/playlists.hpp"
 
-namespace quorvel::ptx::PTXMIDIWriter {
+namespace quorvel::ptx::write::PTXMIDIWriter {
 
 using namespace format;
 
@@ -123,4 +123,4 @@ void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks) {
     patch(image, window, filter - sizeof(uint32_t), u32(first->index));
 }
 
-}  // namespace quorvel::ptx::PTXMIDIWriter
+}  // namespace quorvel::ptx::write::PTXMIDIWriter

@@ -6,7 +6,7 @@
 #include "ptx/write/strips/fader_lookup.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx::PTXAutomationWriter {
+namespace quorvel::ptx::write::PTXAutomationWriter {
 
 using namespace format;
 
@@ -103,4 +103,4 @@ void planSendAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec&
     }
 }
 
-}  // namespace quorvel::ptx::PTXAutomationWriter
+}  // namespace quorvel::ptx::write::PTXAutomationWriter

@@ -5,7 +5,7 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/strips/lane_encoding.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 inline bool hasPoints(const SpecLane& lane) { return lane && !lane->empty(); }
 
@@ -25,4 +25,4 @@ void replacePannerLanes(ImageEdits& edits, const format::Block& panner, const Pa
 /// The same for the pan alone.
 void replacePanLane(ImageEdits& edits, const format::Block& panner, const SpecLane& lane, std::string_view owner);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -11,7 +11,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -129,4 +129,4 @@ void PTXSendWriter::writeSendAssignments(Bytes& image, const PTXSessionSpec& spe
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

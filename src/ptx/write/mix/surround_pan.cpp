@@ -11,7 +11,7 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -110,4 +110,4 @@ void PTXSurroundPanWriter::writeSurroundPanAutomation(Bytes& image, const PTXSes
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,7 @@
 #include "ptx/write/tracks/track_lists.hpp"
 #include "ptx/write/tracks/window_rows.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -96,4 +96,4 @@ void PTXRoutingWriter::writeStaticPan(Bytes& image, const PTXSessionSpec& spec) 
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -15,7 +15,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -169,4 +169,4 @@ AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec) {
     return pool;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

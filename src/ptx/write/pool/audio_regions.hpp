@@ -3,7 +3,7 @@
 #include "ptx/write/image/list_members.hpp"
 #include "ptx/write/pool/region_entry.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// One channel of one file of the audio pool.
 struct RegionSource {
@@ -64,4 +64,4 @@ private:
     size_t size_ = 0;  ///< Of the blocks of `regions_`.
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 PoolFiles selectPoolFiles(const PTXSessionSpec& spec, bool isVideo) {
@@ -57,4 +57,4 @@ const ZelPoolFile* PoolNames::find(const std::string& name) const {
     return file ? file : valueOr(byOtherName_, name);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 #include "model/color.hpp"
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What the offset and the length of a region count.
 enum class RegionUnit : uint8_t { samples = 0, ticks = 1, frames = 2 };
@@ -65,4 +65,4 @@ void appendRegionEntry(Bytes& out, const RegionEntry& region);
 /// The chunk of one region's data, around its list of notes and its counted controller lanes.
 Bytes makeClipChunk(const Bytes& events, const format::Identifier& identifier);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -122,4 +122,4 @@ void patchSessionSettings(Bytes& image, const PTXSessionSpec& spec) {
     if (spec.interleaved) setInterleaved(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

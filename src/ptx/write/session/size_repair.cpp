@@ -2,7 +2,7 @@
 
 #include "ptx/format/container.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -28,4 +28,4 @@ void repairOversizedBlocks(Bytes& image) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -14,7 +14,7 @@
 #include "support/utf8.hpp"
 #include "timing/frame_rate.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -145,4 +145,4 @@ void prepareWorkingCopy(PTXSessionSpec& spec) {
     replaceUnknownFormats(spec.tracks);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -25,4 +25,4 @@ Bytes automationRow(ByteView mode, uint8_t blockType) {
                  zeros(addedInVersion4));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 
 // The blocks of a track's input, its fader and its sends.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The path that a fader feeds.
 struct Assignment {
@@ -63,4 +63,4 @@ Bytes pannerBlock(const PannerShape& panner);
 /// A fader entry at 0 dB, with no automation.
 Bytes faderBlock(const FaderSpec& fader);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

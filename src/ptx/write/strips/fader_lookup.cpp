@@ -2,7 +2,7 @@
 
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -60,4 +60,4 @@ std::vector<LaneSlot> laneSlots(const Block& panner) {
     return slots;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A flag byte in a fader entry or a panner, and the lane behind it when it is set.
 struct LaneSlot {
@@ -31,4 +31,4 @@ FaderParts faderParts(const format::Block& entry);
 /// The slots of a panner, in the order of `PannerSlot`.
 std::vector<LaneSlot> laneSlots(const format::Block& panner);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

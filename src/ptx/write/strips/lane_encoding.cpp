@@ -7,7 +7,7 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -104,4 +104,4 @@ Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline
     return laneBlock(std::move(points), use);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "model/track_kind.hpp"
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What tells one new channel strip from another.
 struct StripSpec {
@@ -25,4 +25,4 @@ enum class NameOwner : uint8_t { ruler = 0, strip = 1 };
 /// The block that gives a strip or a ruler its name and identifier.
 Bytes nameRecordBlock(std::string_view name, const format::Identifier& identifier, NameOwner owner = NameOwner::strip);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -147,4 +147,4 @@ std::optional<Block> outputList(const Block& strip) {
     return stripPart(input.body.child(ContentType::outputList, input.at + input.length));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

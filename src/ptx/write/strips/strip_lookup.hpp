@@ -6,7 +6,7 @@
 
 // The way around the channel strips of a session being written. A strip that lacks what is asked for throws an `Error`.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Something that every strip has.
 template <typename T>
@@ -100,4 +100,4 @@ BodyPlace inputPlace(const format::Block& strip);
 /// The block that repeats the assignments of the track's own fader; an instrument strip has none.
 std::optional<format::Block> outputList(const format::Block& strip);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

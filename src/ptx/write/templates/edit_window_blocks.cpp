@@ -4,7 +4,7 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "ptx/write/templates/window_fields.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -256,4 +256,4 @@ EditWindowFields editWindowFields() { return editWindow().fields; }
 
 WindowLayoutFields windowLayoutFields() { return windowLayout().fields; }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,7 @@
 #include "ptx/write/io/control_room.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -52,4 +52,4 @@ Bytes emptySession() {
     return image;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

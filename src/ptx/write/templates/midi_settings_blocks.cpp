@@ -1,7 +1,7 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "timing/tempo.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -114,4 +114,4 @@ std::vector<Bytes> midiSettingsBlocks() {
             timeOperations()};
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "platform/random.hpp"
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -35,4 +35,4 @@ Bytes selfPathBlock(std::span<const std::string> components) {
                  selfPathClosingFlags);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

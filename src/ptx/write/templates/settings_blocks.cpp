@@ -6,7 +6,7 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -151,4 +151,4 @@ std::vector<Bytes> settingsBlocks() {
     return blocks;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 // What the blocks of the empty session are made of. Their values are those of sessions that Pro Tools saved.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A list block without members.
 Bytes emptyList(format::ContentType type, uint8_t blockType = 1);
@@ -45,4 +45,4 @@ std::vector<Bytes> editWindowBlocks();
 /// The other windows.
 std::vector<Bytes> windowBlocks();
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

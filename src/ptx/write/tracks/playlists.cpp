@@ -8,7 +8,7 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -141,4 +141,4 @@ void writeAudioPlaylists(Bytes& image, TrackPlan tracks) {
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

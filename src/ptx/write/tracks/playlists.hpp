@@ -3,7 +3,7 @@
 #include "ptx/write/image/list_members.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Adds the record by which a session refers to one playlist of a track that has several.
 void appendPlaylistRef(Members& refs, int64_t playlist, const format::Identifier& identifier);
@@ -21,4 +21,4 @@ void growVideoPlaylistBlock(ImageEdits& edits, const format::Block& list, TrackP
 /// in track order, each with as many channels as its track.
 void writeAudioPlaylists(Bytes& image, TrackPlan tracks);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 #include "ptx/write/tracks/window_rows.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx::PTXTrackExpander {
+namespace quorvel::ptx::write::PTXTrackExpander {
 
 using namespace format;
 
@@ -81,4 +81,4 @@ void addTracks(Bytes& image, TrackPlan tracks) {
     logLine("    addTracks complete: {} bytes", image.size());
 }
 
-}  // namespace quorvel::ptx::PTXTrackExpander
+}  // namespace quorvel::ptx::write::PTXTrackExpander

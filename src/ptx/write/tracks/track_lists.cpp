@@ -6,7 +6,7 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -109,4 +109,4 @@ void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

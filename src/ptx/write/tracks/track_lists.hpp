@@ -5,7 +5,7 @@
 
 // The lists that name every track. Each function plans the growth of a block of the empty session.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The track list: a short record for each track, then two equal runs of entries.
 void growTrackListBlock(ImageEdits& edits, const format::Block& list, TrackPlan tracks);
@@ -22,4 +22,4 @@ void setTrackSettingsFlag(Bytes& image);
 /// Takes the number and the shown flag from the record and the entries of each hidden track.
 void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

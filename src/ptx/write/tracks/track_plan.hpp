@@ -3,7 +3,7 @@
 #include "model/session_spec.hpp"
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A track with the identifiers and numbers by which the blocks of a session refer to it. Ordinals count from 0.
 struct PlannedTrack {
@@ -29,4 +29,4 @@ bool isPlainAudio(const ZelTrackKind& kind);
 /// Numbers the tracks, which must outlive the result; throws an `Error` when a session cannot hold that many.
 std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

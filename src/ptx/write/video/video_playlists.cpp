@@ -9,7 +9,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -87,4 +87,4 @@ void writeVideoTracks(Bytes& image, const PTXSessionSpec& spec, const VideoClips
     logLine("  Video: {} tracks, {} clips written", playlists.size(), clips.size());
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

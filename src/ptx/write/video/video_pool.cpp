@@ -14,7 +14,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 using namespace format;
 
@@ -144,4 +144,4 @@ VideoClips writeVideoPool(Bytes& image, const PTXSessionSpec& spec, const std::s
     return std::move(regions).clips();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write
