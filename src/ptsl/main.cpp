@@ -23,11 +23,11 @@ int run(const std::vector<std::string>& words) {
     };
 
     if (const auto paths = rest("--spot-build", 2)) {
-        SpotMode::spotBuild((*paths)[0], (*paths)[1]);
+        ptsl::spot::SpotMode::spotBuild((*paths)[0], (*paths)[1]);
     } else if (rest("--spot-query", 0)) {
-        SpotMode::spotQuery();
+        ptsl::spot::SpotMode::spotQuery();
     } else if (rest("--reverse-spot", 0)) {
-        SpotMode::reverseSpot(words);
+        ptsl::spot::SpotMode::reverseSpot(words);
     } else if (rest("--ptsl-probe", 0)) {
         ptsl::runPTSLProbe();
     } else if (rest("--ptsl-query", 0)) {
@@ -35,11 +35,11 @@ int run(const std::vector<std::string>& words) {
     } else if (const auto arguments = rest("--ptsl-import", 3)) {
         ptsl::runPTSLImportCommand(*arguments);
     } else if (rest("--sync-daemon", 0)) {
-        ptsl::syncDaemon(std::cin);
+        ptsl::spot::syncDaemon(std::cin);
     } else if (const auto path = rest("--spot-preflight", 1)) {
-        SpotMode::spotPreflight(path->front());
+        ptsl::spot::SpotMode::spotPreflight(path->front());
     } else if (const auto request = rest("--spot", 1)) {
-        SpotMode::spot(request->front());
+        ptsl::spot::SpotMode::spot(request->front());
     } else {
         logText("ERROR: No command of the remote-control module was given");
         return 1;

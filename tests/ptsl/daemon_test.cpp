@@ -5,7 +5,7 @@
 #include "ptsl/spot/sync_daemon.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::spot {
 namespace {
 
 using test::FakeProTools;
@@ -198,4 +198,4 @@ TEST(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::spot

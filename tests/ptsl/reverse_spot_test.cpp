@@ -11,7 +11,7 @@
 #include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 using ptsl::Command;
@@ -235,4 +235,4 @@ TEST(SamplesFromStart, CountsTheSessionsTimecodeAtTheTrueRate) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -12,7 +12,7 @@
 #include "support/text.hpp"
 #include "testing/texts.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 using ptsl::Command;
@@ -212,4 +212,4 @@ TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

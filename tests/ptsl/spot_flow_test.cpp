@@ -14,7 +14,7 @@
 #include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 using ptsl::Command;
@@ -633,4 +633,4 @@ TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

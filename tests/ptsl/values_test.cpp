@@ -67,7 +67,7 @@ TEST(Values, TimecodeTexts) {
 }  // namespace
 }  // namespace quorvel::ptsl
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 TEST(SpotTime, RatesAndTimecodes) {
@@ -164,4 +164,4 @@ TEST(SpotTime, ShiftTrackMovesClipsPlaylistsAndLanes) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -18,7 +18,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 /// What the query said about the selection, each value at its default when it did not say.
@@ -198,4 +198,4 @@ void reverseSpot(const std::vector<std::string>& words) {
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

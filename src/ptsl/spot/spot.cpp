@@ -17,7 +17,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 constexpr std::string_view fullDayLength = "24:00:00:00";
@@ -264,4 +264,4 @@ void spot(const std::string& requestPath) {
     printSpotResult(result);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

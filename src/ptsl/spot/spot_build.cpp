@@ -10,7 +10,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 size_t pointCount(const SpecLane& lane) { return lane ? lane->size() : 0; }
@@ -72,4 +72,4 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

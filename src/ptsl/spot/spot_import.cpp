@@ -18,7 +18,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 /// Every clip of every track and playlist.
@@ -303,4 +303,4 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

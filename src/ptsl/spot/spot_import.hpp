@@ -8,7 +8,7 @@
 #include "ptsl/spot/spot_records.hpp"
 #include "timing/frame_rate.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// The import reply said no; `what` is its error, or "PTSL import failed".
 class PTSpotError : public Error {
@@ -50,4 +50,4 @@ void printStage(std::string_view stage);
 /// when its move fails, or what is left switched.
 void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -7,7 +7,7 @@
 #include "platform/files.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 std::string freeDestination(const std::string& folder, const std::string& stem) {
@@ -64,4 +64,4 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
     return result;
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

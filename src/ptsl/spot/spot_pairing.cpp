@@ -11,7 +11,7 @@
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 ItemGroups groupItems(const SpotSpec& request) {
     ItemGroups result;
@@ -146,4 +146,4 @@ std::optional<std::string> sampleRateDifference(const SpotSpec& request, const P
     return fmt::format("Reaper {} Hz ≠ Pro Tools {} Hz", *reaper, *session);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -11,7 +11,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 /// What a spot of a group would put where, by the same pairing and mapping as the spot.
@@ -108,4 +108,4 @@ void spotPreflight(const std::string& requestPath) {
     printPreflightResult(result);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

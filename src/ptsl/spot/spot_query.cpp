@@ -3,7 +3,7 @@
 #include "ptsl/spot/spot.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 void spotQuery() { logText(ptsl::sessionQuery()); }
 
@@ -11,4 +11,4 @@ PTQuery queryProTools() { return decodePTQuery(ptsl::sessionQuery()); }
 
 void printErrorLine(std::string_view error) { logText(ptsl::failureLine(error)); }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -11,7 +11,7 @@
 // Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
 // moves of a thin session's tracks.
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// "25 fps", "29.97 fps".
 std::string fpsText(double fps);
@@ -40,4 +40,4 @@ bool isBeforeDayEnd(const std::string& timecode, const ZelFrameRate& rate);
 void shiftLane(SpecLane& lane, int64_t offset);
 void shiftTrack(PTXTrackSpec& track, int64_t offset);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

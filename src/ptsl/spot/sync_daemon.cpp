@@ -12,7 +12,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::spot {
 namespace {
 
 /// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
@@ -207,4 +207,4 @@ void syncDaemon(std::istream& input) {
     }
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::spot
