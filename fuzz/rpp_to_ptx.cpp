@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LogCapture quiet;
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const rpp::RPPProject project = rpp::parse(text);
+    const rpp::read::RPPProject project = rpp::read::parse(text);
     // The command refuses a file that is not UTF-8 before it maps anything.
     if (!isValidUTF8(text)) return 0;
 

@@ -42,7 +42,8 @@ void makeSeeds(const std::string& folder, const std::string& corpus) {
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "rpp"))) {
         const LogCapture quiet;
         RPPPreflightReport report;
-        const ZelSession session = rpp::map::makeSession(rpp::parse(readTextFile(path)), parentPath(path), {}, report);
+        const ZelSession session =
+            rpp::map::makeSession(rpp::read::parse(readTextFile(path)), parentPath(path), {}, report);
         writeSeed(joinPath(folder, "zel-writers"), lastPathComponent(path) + ".zel", ZelSerialization::encode(session));
     }
 }

@@ -109,7 +109,7 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
 
 PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) {
     announce("Parsing RPP", job.input);
-    const rpp::RPPProject project = readProject(job.input);
+    const rpp::read::RPPProject project = readProject(job.input);
     logLine("  {} tracks, SR={}", project.tracks.size(), project.sampleRate);
     logText("Building PTX session spec...");
     return mapProject(project, job, report);

@@ -15,11 +15,11 @@
 
 namespace quorvel {
 
-rpp::RPPProject readProject(const std::string& path) {
+rpp::read::RPPProject readProject(const std::string& path) {
     const std::string text = readTextFile(path);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
-    return rpp::parse(text);
+    return rpp::read::parse(text);
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)

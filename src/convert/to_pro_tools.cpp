@@ -34,7 +34,7 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
     report_(std::nullopt, session.masterInserts);
 }
 
-PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
     const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);

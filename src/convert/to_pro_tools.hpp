@@ -46,7 +46,7 @@ public:
 };
 
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
-PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
+PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
 /// Written sessions hold no plug-ins: adds a warning for each track, and for the main output, whose plug-ins stay
 /// behind, naming them.

@@ -86,9 +86,9 @@ struct MediaCount {
 MediaCount scanMedia(const std::string& project, const std::string& folder) {
     MediaCount count;
     for (const std::string_view line : splitSkippingEmpty(project, '\n')) {
-        const auto tokens = rpp::tokenize(trimmed(line, " \t\r"));
+        const auto tokens = rpp::read::tokenize(trimmed(line, " \t\r"));
         if (tokens.size() < 2 || tokens[0] != "FILE") continue;
-        std::string path(rpp::unquote(tokens[1]));
+        std::string path(rpp::read::unquote(tokens[1]));
         if (path.empty()) continue;
         if (!isAbsolutePath(path)) path = joinPath(folder, path);
         count.files.insert(path);

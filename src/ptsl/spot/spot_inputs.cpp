@@ -123,7 +123,7 @@ std::string projectText(const std::vector<SpotTrackInput>& inputs, int64_t sampl
 
 PTXSessionSpec makeThinSpec(const std::vector<SpotTrackInput>& inputs, int64_t sampleRate, RPPPreflightReport& report,
                             const std::optional<std::string>& projectDir) {
-    const rpp::RPPProject project = rpp::parse(projectText(inputs, sampleRate));
+    const rpp::read::RPPProject project = rpp::read::parse(projectText(inputs, sampleRate));
     PTXSessionSpec spec =
         makePTXSessionSpec(rpp::map::makeSession(project, projectDir, TrackDataOptions(), report, sampleRate));
     prepareForSpot(spec);

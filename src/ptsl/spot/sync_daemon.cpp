@@ -62,7 +62,7 @@ private:
     /// A number in the whole argument, small enough to count in frames.
     static std::optional<double> secondsIn(std::string_view argument) {
         if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
-        const auto seconds = rpp::parseDouble(argument);
+        const auto seconds = rpp::read::parseDouble(argument);
         if (!seconds || !std::isfinite(*seconds) || !checkedRound(*seconds * highestRate)) return std::nullopt;
         return seconds;
     }

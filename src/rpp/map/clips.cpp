@@ -16,6 +16,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 using Subject = RPPPreflightReport::Subject;

@@ -12,6 +12,9 @@
 #include "timing/clock.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr int64_t unchosenSampleRate = 44100;
