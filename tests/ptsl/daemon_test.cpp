@@ -6,6 +6,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::ptsl::spot {
+
+using namespace client;
+
 namespace {
 
 using test::FakeProTools;

@@ -12,9 +12,12 @@
 #include "testing/wav_files.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
-using ptsl::Command;
+using ptsl::client::Command;
 using test::FakeProTools;
 using test::itemChunk;
 using ::testing::ElementsAre;

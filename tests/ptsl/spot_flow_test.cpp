@@ -15,9 +15,12 @@
 #include "testing/wav_files.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
-using ptsl::Command;
+using ptsl::client::Command;
 using test::FakeProTools;
 using test::itemChunk;
 using test::ScriptedReply;
@@ -530,7 +533,7 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
         failing.reply(command, reply);
         const auto started = std::chrono::steady_clock::now();
         const Json result = spotResult(request);
-        const std::string where = std::string(ptsl::commandName(command)) + " " + error;
+        const std::string where = std::string(ptsl::client::commandName(command)) + " " + error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << where;
         EXPECT_EQ(result["ok"], false) << where;
         EXPECT_THAT(result.value("error", ""), HasSubstr(error)) << where;

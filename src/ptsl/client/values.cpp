@@ -9,7 +9,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 const std::map<std::string_view, std::string_view>& trackFormats() {
@@ -186,4 +186,4 @@ std::optional<int64_t> digitsValue(std::string_view text) {
     return parseInteger(digits);
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

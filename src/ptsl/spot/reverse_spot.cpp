@@ -19,6 +19,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 /// What the query said about the selection, each value at its default when it did not say.
@@ -35,7 +38,7 @@ struct Selection {
 
     explicit Selection(const Json& query) {
         const auto text = [&](std::string_view key) {
-            const std::string* value = ptsl::textMember(query, key);
+            const std::string* value = ptsl::client::textMember(query, key);
             return value ? *value : std::string();
         };
         sessionPath = text("sessionPath");
@@ -172,7 +175,7 @@ std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_v
 }
 
 void reverseSpot(const std::vector<std::string>& words) {
-    const std::string text = ptsl::querySessionWithEditSelection();
+    const std::string text = ptsl::client::querySessionWithEditSelection();
     Json query;
     try {
         query = parseJson(text);

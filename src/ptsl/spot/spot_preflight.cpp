@@ -12,6 +12,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 /// What a spot of a group would put where, by the same pairing and mapping as the spot.

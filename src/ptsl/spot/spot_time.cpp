@@ -10,6 +10,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 void shiftClips(std::vector<PTXClipSpec>& clips, int64_t offset) {

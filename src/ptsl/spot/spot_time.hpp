@@ -17,10 +17,10 @@ namespace quorvel::ptsl::spot::SpotMode {
 std::string fpsText(double fps);
 
 // The session's timecode is counted where the client reads and writes it.
-using ptsl::framesFromTimecode;
-using ptsl::timecodeFromFrames;
-using ptsl::timecodeFromSeconds;
-using ptsl::timecodeRate;
+using ptsl::client::framesFromTimecode;
+using ptsl::client::timecodeFromFrames;
+using ptsl::client::timecodeFromSeconds;
+using ptsl::client::timecodeRate;
 
 /// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
 std::string frameRateName(double fps, bool dropFrame);

@@ -13,6 +13,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::ptsl::spot {
+
+using namespace client;
+
 namespace {
 
 /// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
@@ -137,7 +140,7 @@ private:
     void moveCursor(double seconds) {
         if (seconds < 0) throw Error(fmt::format("{} s lies before 00:00:00:00", seconds));
         sendMaking(Command::selectionRangeUpdate, [&] {
-            const std::string timecode = timecodeText(seconds, ptsl::timecodeRate(timecodeRate()));
+            const std::string timecode = timecodeText(seconds, ptsl::client::timecodeRate(timecodeRate()));
             return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
         });
     }
@@ -148,7 +151,7 @@ private:
         const std::string* inTime = reader.text("in_time");
         if (!inTime) throw reader.fault("it has no in_time");
         const std::string timecode = trimTimecode(*inTime);
-        const ZelFrameRate rate = ptsl::timecodeRate(timecodeRate());
+        const ZelFrameRate rate = ptsl::client::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
         // The same timecode is another time in a session that counts at another rate.
