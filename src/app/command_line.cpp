@@ -8,6 +8,7 @@
 
 #include "app/commands.hpp"
 #include "platform/module.hpp"
+#include "platform/run_files.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "support/log.hpp"
 
@@ -114,6 +115,7 @@ int dispatch(int argc, char** argv) {
 int runCommandLine(int argc, char** argv) {
     // Beyond a limit on file sizes a write is to fail and be reported, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    removeRunFilesOnStop();
     try {
         return dispatch(argc, argv);
     } catch (const std::bad_alloc&) {

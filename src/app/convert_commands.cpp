@@ -206,6 +206,7 @@ int runImportZel(Arguments arguments) {
         countSession(pooled, report);
         reportPluginsLeftBehind(pooled, report);
         PTXSessionSpec spec = makePTXSessionSpec(pooled);
+        refuseClipsWithoutFile(spec);
         return writeSession(std::move(spec), ptxJob, std::move(report), false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");

@@ -57,6 +57,22 @@ void writeOutputFile(const std::string& path, std::string_view content) {
     writeFileAtomically(path, content);
 }
 
+void writeOutputFile(const std::string& path, ByteView content, RunOutput& run) {
+    makeFolderFor(path);
+    AtomicFile file(path);
+    file.append(content);
+    run.commitLast([&] { file.commit(); });
+}
+
+void writeOutputFile(const std::string& path, std::string_view content, RunOutput& run) {
+    writeOutputFile(path, asBytes(content), run);
+}
+
+void removeAbandonedFiles(const std::string& sessionFolder, const std::vector<std::string>& mediaFolderNames) {
+    removeAbandonedTemporaryFiles(sessionFolder);
+    for (const std::string& name : mediaFolderNames) removeAbandonedTemporaryFiles(joinPath(sessionFolder, name));
+}
+
 void refuseToReplaceInput(const std::string& input, const std::string& output) {
     if (!isSameFile(input, output)) return;
     throw Error(fmt::format("The output is the input file itself ({}); choose another name", lastPathComponent(input)));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "media/folder_names.hpp"
+#include "platform/run_files.hpp"
 #include "rpp/read/project.hpp"
 #include "support/bytes.hpp"
 #include "support/error.hpp"
@@ -26,6 +27,14 @@ std::string videoFilesFolder(const std::string& sessionPath);
 /// earlier file at `path` as it was.
 void writeOutputFile(const std::string& path, ByteView content);
 void writeOutputFile(const std::string& path, std::string_view content);
+
+/// The same for the last file of `run`, its session, which gets its name only once it is whole; the run then keeps
+/// the media that it wrote.
+void writeOutputFile(const std::string& path, ByteView content, RunOutput& run);
+void writeOutputFile(const std::string& path, std::string_view content, RunOutput& run);
+
+/// Removes what runs that have ended left unfinished in the session's folder and its media folders.
+void removeAbandonedFiles(const std::string& sessionFolder, const std::vector<std::string>& mediaFolderNames);
 
 /// Media that a session needs could not be written into its folders, by the reasons given. The session is not written.
 class MediaWriteError : public Error {

@@ -7,9 +7,11 @@
 #include "media/audio_pipeline.hpp"
 #include "model/bridge.hpp"
 #include "platform/files.hpp"
+#include "ptx/write/pool/audio_pool.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "rpp/map/session.hpp"
 #include "support/collections.hpp"
+#include "support/log.hpp"
 #include "support/text.hpp"
 
 namespace quorvel {
@@ -34,6 +36,26 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
     report_(std::nullopt, session.masterInserts);
 }
 
+void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
+    const ptx::write::PoolFiles files = ptx::write::audioPoolFiles(spec);
+    const ptx::write::PoolNames names = [&] {
+        const WarningCapture capture;  // The writer warns of shared names itself.
+        return ptx::write::PoolNames(files);
+    }();
+    const auto check = [&](const PTXTrackSpec& track, const std::vector<PTXClipSpec>& clips) {
+        for (const PTXClipSpec& clip : clips) {
+            if (clip.sourceFile.empty() || ptx::write::findSource(names, clip.sourceFile)) continue;
+            throw Error(fmt::format("Clip '{}' on track '{}' plays '{}', which is not in the file's pool",
+                                    clip.name.value_or(clip.sourceFile), track.name, clip.sourceFile));
+        }
+    };
+    for (const PTXTrackSpec& track : spec.tracks) {
+        if (track.type != ZelTrackKind::audio) continue;
+        check(track, track.clips);
+        for (const PTXPlaylistSpec& playlist : track.playlists) check(track, playlist.clips);
+    }
+}
+
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
     const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
     reportPluginsLeftBehind(session, report);
@@ -56,6 +78,9 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
         if (!conflicts.empty()) throw StandaloneConflictError(conflicts);
     }
 
+    // The media that this run writes stay only if its session is written too.
+    RunOutput run(folder);
+    removeAbandonedFiles(folder, {job.audioFolderName, job.videoFolderName});
     if (progress.willPrepareMedia) progress.willPrepareMedia();
     RPPAudioPipeline::materializeAudio(
         spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
@@ -69,7 +94,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
 
     if (progress.willWrite) progress.willWrite(session.image.size());
     const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
-    writeOutputFile(job.output, file);
+    writeOutputFile(job.output, file, run);
     return file.size();
 }
 

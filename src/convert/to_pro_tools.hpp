@@ -52,6 +52,10 @@ PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& jo
 /// behind, naming them.
 void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report);
 
+/// Throws an `Error` that names the first clip whose file the spec's pool does not hold, and that file: an
+/// interchange file's clips are to play the files they name, not be dropped from the session.
+void refuseClipsWithoutFile(const PTXSessionSpec& spec);
+
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be, and adds what the build warned of to `report`, which is complete once this returns. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is

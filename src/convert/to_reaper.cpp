@@ -39,6 +39,9 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
     composer.progress = job.mediaProgress;
 
+    // The media that this run writes stay only if its project is written too.
+    RunOutput run(*composer.outputDir);
+    removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
     RPPResult result;
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
     if (!written.unwrittenMedia.empty()) {
@@ -47,7 +50,7 @@ RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
         throw MediaWriteError(written.unwrittenMedia);
     }
     if (job.willWrite) job.willWrite();
-    writeOutputFile(job.output, written.text);
+    writeOutputFile(job.output, written.text, run);
     result.copyFailures = std::move(written.copyFailures);
     result.trackCount = written.trackCount;
     result.skippedTracks = written.skippedTracks;

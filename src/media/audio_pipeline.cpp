@@ -15,6 +15,25 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
+void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    for (ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo()) continue;
+        try {
+            file.audioInfo = readAudioInfo(file.path);
+        } catch (const PTXPoolError& error) {
+            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
+                AudioTranscode::isAudioForFFmpegOnly(file.path)) {
+                continue;
+            }
+            report.addWarning("Audio probe", {},
+                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
+                                          lastPathComponent(file.path), error.what()));
+        }
+    }
+}
+
+}  // namespace
+
 void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
     std::vector<std::string> names;
     for (const ZelPoolFile& file : spec.poolFiles) {
@@ -40,25 +59,6 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                                names.size(), abridgedList(names)));
 }
 
-void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
-    for (ZelPoolFile& file : spec.poolFiles) {
-        if (file.isVideo()) continue;
-        try {
-            file.audioInfo = readAudioInfo(file.path);
-        } catch (const PTXPoolError& error) {
-            if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
-                AudioTranscode::isAudioForFFmpegOnly(file.path)) {
-                continue;
-            }
-            report.addWarning("Audio probe", {},
-                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
-                                          lastPathComponent(file.path), error.what()));
-        }
-    }
-}
-
-}  // namespace
-
 void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {
     for (ZelPoolFile& file : spec.poolFiles) {
         if (const std::string* path = findValue(pathsByFileName, lastPathComponent(file.path))) file.path = *path;
@@ -82,10 +82,20 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
-    const auto folderNamed = [&](const std::string& name) { return MediaFolder(options.outputDirectory, name, spec); };
+    const auto folderNamed = [&](const std::string& name) {
+        MediaFolder folder(options.outputDirectory, name, spec);
+        folder.leaveNamesTakenBesideToTheReport();
+        return folder;
+    };
+    const auto reportNamesTakenBeside = [&](const MediaFolder& folder, const char* category) {
+        for (const MediaFolder::NameTakenBeside& name : folder.namesTakenBeside()) {
+            report.addInfo(category, {}, folder.describe(name) + ".");
+        }
+    };
     if (options.copyVideo) {
         MediaFolder videoFolder = folderNamed(options.videoFolderName);
         copyVideoFiles(spec, videoFolder, report);
+        reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
     mergeSplitMonoGroups(spec, audioFolder, report);
@@ -93,6 +103,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
     if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
+    reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

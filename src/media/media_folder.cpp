@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include "media/stage/pool_edits.hpp"
+#include "platform/atomic_file.hpp"
+#include "support/log.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -48,17 +50,35 @@ std::optional<std::string> MediaFolder::tryCreate() {
     return std::nullopt;
 }
 
-std::string MediaFolder::claimPath(std::string_view fileName) { return joinPath(path(), names.claim(fileName)); }
+std::string MediaFolder::noteClaim(std::string_view fileName, std::string given) {
+    if (!names.lastClaimAvoidedAFile()) return given;
+    namesTakenBeside_.push_back({safeFileName(fileName), given});
+    if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
+    return given;
+}
 
-std::string MediaFolder::claimPathAndPoolName(std::string_view fileName) {
+std::string MediaFolder::claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput) {
+    return joinPath(path(), noteClaim(fileName, names.claim(fileName, {}, isOwnOutput)));
+}
+
+std::string MediaFolder::claimPathAndPoolName(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput) {
     const auto isNewPoolName = [&](const std::string& name) {
         return !poolNames_.contains(name) && !poolNames_.contains(withoutExtension(name));
     };
-    return joinPath(path(), names.claim(fileName, isNewPoolName));
+    return joinPath(path(), noteClaim(fileName, names.claim(fileName, isNewPoolName, isOwnOutput)));
 }
 
 std::string MediaFolder::claimForCopy(std::string_view fileName, const std::string& source) {
-    return isSameFile(source, diskPath(fileName)) ? safeFileName(fileName) : names.claim(fileName);
+    if (isSameFile(source, diskPath(fileName))) return safeFileName(fileName);
+    const auto isCopy = [&](const std::string& path) {
+        return isCurrentCopy(source, path) || isOutputOf(path, {source});
+    };
+    return noteClaim(fileName, names.claim(fileName, {}, isCopy));
+}
+
+std::string MediaFolder::describe(const NameTakenBeside& name) const {
+    return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_,
+                       name.wanted, name_, name.given);
 }
 
 bool liesInFolder(const std::string& filePath, const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "media/output_names.hpp"
 #include "model/session_spec.hpp"
@@ -39,19 +40,38 @@ public:
     /// Creates the folder. When that fails, returns the sentence that says so, without its full stop.
     std::optional<std::string> tryCreate();
 
-    /// The path for a file whose pool entry keeps its name.
-    std::string claimPath(std::string_view fileName);
+    /// The path for a file whose pool entry keeps its name. A file already there is used or replaced only where
+    /// `isOwnOutput` says that this conversion wrote it; any other keeps its name, and the new one takes one beside it.
+    std::string claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {});
 
     /// The path for a file whose pool entry will be named after it, so that no other entry may have that name.
-    std::string claimPathAndPoolName(std::string_view fileName);
+    std::string claimPathAndPoolName(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {});
 
-    /// The name for a copy of a source, which is its own if it already lies here.
+    /// The name for a copy of a source, which is its own if it already lies here, or the copy's if it still is one.
     std::string claimForCopy(std::string_view fileName, const std::string& source);
+
+    /// A name that was taken, and the one that a file took beside it instead.
+    struct NameTakenBeside {
+        std::string wanted;
+        std::string given;
+    };
+
+    /// The names that were passed over, in the order of the claims, because another session's file lies there. Each
+    /// is logged as it is passed over, unless its report is to tell them.
+    const std::vector<NameTakenBeside>& namesTakenBeside() const { return namesTakenBeside_; }
+    void leaveNamesTakenBesideToTheReport() { logsNamesTakenBeside_ = false; }
+
+    /// The sentence that a report gives to a name taken beside another file.
+    std::string describe(const NameTakenBeside& name) const;
 
     OutputNames names;
 
 private:
+    std::string noteClaim(std::string_view fileName, std::string given);
+
     std::string name_;
+    std::vector<NameTakenBeside> namesTakenBeside_;
+    bool logsNamesTakenBeside_ = true;
     std::unordered_set<std::string> poolNames_;
     std::unordered_map<std::string, bool> isThisFolder_;  ///< By path; most files of a pool share a few folders.
     bool isReady_ = false;

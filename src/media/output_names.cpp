@@ -18,9 +18,18 @@ void OutputNames::protect(const std::string& sourcePath) {
 
 void OutputNames::reserve(std::string_view fileName) { taken_.insert(comparable(fileName)); }
 
-std::string OutputNames::claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable) {
+std::string OutputNames::claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable,
+                               const IsOwnOutput& isOwnOutput) {
+    lastClaimAvoidedAFile_ = false;
     const auto take = [&](const std::string& name) {
-        return !leadsToSource(name) && (!isAcceptable || isAcceptable(name)) && taken_.insert(comparable(name)).second;
+        if (leadsToSource(name) || (isAcceptable && !isAcceptable(name)) || taken_.contains(comparable(name))) {
+            return false;
+        }
+        if (isOccupied(name, isOwnOutput)) {
+            lastClaimAvoidedAFile_ = true;
+            return false;
+        }
+        return taken_.insert(comparable(name)).second;
     };
     std::string name = safeFileName(fileName);
     if (take(name)) return name;
@@ -32,6 +41,17 @@ std::string OutputNames::claim(std::string_view fileName, const std::function<bo
         name = fmt::format("{}_{}{}", stem, ++number, ending);
     } while (!take(name));
     return name;
+}
+
+bool OutputNames::isOccupied(const std::string& fileName, const IsOwnOutput& isOwnOutput) {
+    if (!present_) {
+        // One listing for all the names of a run; what this run writes there later is in `taken_`.
+        present_.emplace();
+        for (const std::string& name : listDirectory(folder_)) present_->emplace(comparable(name), name);
+    }
+    const auto found = present_->find(comparable(fileName));
+    if (found == present_->end()) return false;
+    return found->second != fileName || !isOwnOutput || !isOwnOutput(joinPath(folder_, fileName));
 }
 
 bool OutputNames::leadsToSource(const std::string& fileName) const {

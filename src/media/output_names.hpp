@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,10 +11,13 @@
 namespace quorvel {
 
 /// Hands out the names of the files that one conversion writes into one folder, so that none lands on another or on
-/// a source. Names that differ only in case count as equal, as they do where the session will be opened. The same
-/// calls in the same order give the same names, whatever an earlier conversion left in the folder.
+/// a source, nor on a file that is already there and is not this conversion's own earlier output: another session
+/// may play it. Names that differ only in case count as equal, as they do where the session will be opened.
 class OutputNames {
 public:
+    /// Whether the file at a path is what this conversion wrote there before, which it may use again or replace.
+    using IsOwnOutput = std::function<bool(const std::string& path)>;
+
     explicit OutputNames(std::string folder) : folder_(std::move(folder)) {}
 
     const std::string& folder() const { return folder_; }
@@ -25,16 +29,26 @@ public:
     void reserve(std::string_view fileName);
 
     /// Takes the last component of `fileName`, else the first free name with "_2", "_3" ... before the extension.
-    /// `isAcceptable` may turn down further names.
-    std::string claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable = {});
+    /// `isAcceptable` may turn down further names. A name under which a file lies is taken only when `isOwnOutput`
+    /// says that the file is this conversion's own, under exactly that name.
+    std::string claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable = {},
+                      const IsOwnOutput& isOwnOutput = {});
+
+    /// Whether the last `claim` passed over a name because a file that is not this conversion's lies under it.
+    bool lastClaimAvoidedAFile() const { return lastClaimAvoidedAFile_; }
 
 private:
     bool leadsToSource(const std::string& fileName) const;
+
+    /// Whether a file that this conversion may not use lies under the name, in any case.
+    bool isOccupied(const std::string& fileName, const IsOwnOutput& isOwnOutput);
 
     std::string folder_;
     std::set<FileIdentity> sources_;
     std::unordered_set<std::string> taken_;
     std::unordered_map<std::string, int64_t> lastNumber_;
+    std::optional<std::unordered_map<std::string, std::string>> present_;  ///< The folder's names, by `comparable`.
+    bool lastClaimAvoidedAFile_ = false;
 };
 
 }  // namespace quorvel

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <span>
 #include <utility>
 
+#include "platform/run_files.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -92,6 +94,8 @@ std::vector<std::string> abandonedTemporaryFiles(const std::string& folder) {
     return paths;
 }
 
+void removeAbandonedTemporaryFiles(const std::string& folder) { removeAbandonedFilesOnce(absolutePath(folder)); }
+
 std::string newTemporaryPath(const std::string& folder) {
     removeAbandonedFilesOnce(absolutePath(folder));
     std::string path;
@@ -99,6 +103,7 @@ std::string newTemporaryPath(const std::string& folder) {
     do {
         path = joinPath(folder, nextTemporaryName());
     } while (::lstat(path.c_str(), &status) == 0);
+    noteTemporary(path);
     return path;
 }
 
@@ -117,6 +122,39 @@ bool isMadeFrom(const std::string& path, const std::optional<std::string>& origi
     return origin && stamp && storedOrigin(path) == originWithStamp(*origin, *stamp);
 }
 
+bool isOutputOf(const std::string& path, const std::vector<std::string>& sources) {
+    const auto stored = storedOrigin(path);
+    const auto stamp = fileStamp(path);
+    if (!stored || !stamp || sources.empty()) return false;
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start <= stored->size();) {
+        const size_t end = std::min(stored->find('\n', start), stored->size());
+        lines.push_back(std::string_view(*stored).substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() != sources.size() + 2 || lines.back() != fmt::format("= {} {}", stamp->size, stamp->modified)) {
+        return false;
+    }
+    // Each source's line is its size, its time and its path, which has no line break but may have blanks. The same
+    // sources in another order are still this conversion's, such as the members of a set that it now reads otherwise.
+    std::multiset<std::string_view> recorded;
+    for (const std::string_view line : std::span(lines).subspan(1, sources.size())) {
+        const size_t second = line.find(' ', line.find(' ') + 1);
+        if (second == std::string_view::npos) return false;
+        recorded.insert(line.substr(second + 1));
+    }
+    std::vector<std::string> wanted = sources;
+    for (std::string& source : wanted) source = absolutePath(source);
+    return std::ranges::is_permutation(recorded, wanted);
+}
+
+bool recordOriginOf(const std::string& path, const std::string& origin) {
+    const auto stamp = fileStamp(path);
+    if (!stamp) return false;
+    const std::string value = originWithStamp(origin, *stamp);
+    return ::setxattr(path.c_str(), originAttribute, value.data(), value.size(), 0) == 0;
+}
+
 AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path)) {
     if (path_.find('\0') != std::string::npos) throw WriteError("write", path_, EINVAL);
     struct stat earlier {};
@@ -127,6 +165,7 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
     removeAbandonedFilesOnce(absolutePath(parentPath(path_)));
     do {
         temporaryPath_ = joinPath(parentPath(path_), nextTemporaryName());
+        noteTemporary(temporaryPath_);
         descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                              access == Access::usual ? 0666 : 0600);
     } while (descriptor_ < 0 && errno == EEXIST);
@@ -137,6 +176,7 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
 AtomicFile::~AtomicFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
     if (!committed_) ::unlink(temporaryPath_.c_str());
+    forgetTemporary(temporaryPath_);
 }
 
 void AtomicFile::append(ByteView data) {
@@ -186,11 +226,12 @@ void AtomicFile::commit() {
             ::fsetxattr(descriptor_, originAttribute, value.data(), value.size(), 0);
         }
     }
-    if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0 ||
-        std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+    if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0) {
         throw WriteError("write", path_, errno);
     }
+    if (const int error = renameForRun(temporaryPath_, path_)) throw WriteError("write", path_, error);
     committed_ = true;
+    forgetTemporary(temporaryPath_);
 }
 
 void writeFileAtomically(const std::string& path, ByteView content) {
@@ -206,6 +247,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
 void copyFileAtomically(const std::string& source, const std::string& destination) {
     const InputFile input(source);
     AtomicFile output(destination);
+    if (auto origin = originOf({source}, "copy")) output.recordOrigin(std::move(*origin));
     output.appendFrom(input, 0, input.size());
     if (const auto stamp = fileStamp(source)) output.keepModificationTime(stamp->modified);
     output.commit();

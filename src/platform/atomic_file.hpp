@@ -61,6 +61,9 @@ private:
 /// `AtomicFile` in a folder removes them.
 std::vector<std::string> abandonedTemporaryFiles(const std::string& folder);
 
+/// Removes what `abandonedTemporaryFiles` finds, once per folder and run.
+void removeAbandonedTemporaryFiles(const std::string& folder);
+
 /// A path in `folder` where no file lies yet, named as the temporary files of `AtomicFile` are, for a file that gets
 /// its final name later by `moveFile`. What a killed run leaves there is removed as theirs is.
 std::string newTemporaryPath(const std::string& folder);
@@ -71,6 +74,13 @@ std::optional<std::string> originOf(const std::vector<std::string>& sources, std
 
 /// Whether the file at `path` was written with this origin and is unchanged since, so that it may be used again.
 bool isMadeFrom(const std::string& path, const std::optional<std::string>& origin);
+
+/// Whether the file at `path` was written with an origin of these sources, whatever the recipe and whatever they
+/// have become since, and is unchanged since it was written: a file that the same conversion wrote before.
+bool isOutputOf(const std::string& path, const std::vector<std::string>& sources);
+
+/// Stores an origin with a file that is already written, as `AtomicFile::recordOrigin` does; false where it cannot.
+bool recordOriginOf(const std::string& path, const std::string& origin);
 
 /// Writes a whole file through an `AtomicFile`.
 void writeFileAtomically(const std::string& path, ByteView content);

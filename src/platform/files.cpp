@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/environment.hpp"
+#include "platform/run_files.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -93,13 +94,24 @@ std::string readTextFile(const std::string& path) { return readWhole<std::string
 
 void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;
+    std::vector<std::string> missing;  // From the top down, for a run that leaves nothing behind to remove again.
+    for (std::string folder = absolutePath(path); !folder.empty() && !fileExists(folder);) {
+        missing.insert(missing.begin(), folder);
+        const std::string parent = parentPath(folder);
+        if (parent == folder) break;
+        folder = parent;
+    }
     std::error_code error = std::make_error_code(std::errc::invalid_argument);
     if (!holdsNul(path)) fs::create_directories(path, error);
+    for (const std::string& folder : missing) {
+        if (isDirectory(folder)) noteCreated(folder);
+    }
     if (!isDirectory(path)) throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
 }
 
 void moveFile(const std::string& source, const std::string& destination) {
-    if (std::rename(source.c_str(), destination.c_str()) != 0) throw WriteError("write", destination, errno);
+    if (const int error = renameForRun(source, destination)) throw WriteError("write", destination, error);
+    forgetTemporary(source);
 }
 
 bool removeAll(const std::string& path) {
@@ -170,7 +182,14 @@ void InputFile::readExactly(uint64_t offset, MutableByteView buffer) const {
 }
 
 TemporaryDirectory::TemporaryDirectory() : path_(joinPath(temporaryDirectory(), "quorvel-XXXXXX")) {
+    const StopHold hold;  // A stop that came between would leave the folder behind.
     if (!::mkdtemp(path_.data())) throw FileError("create a folder in", temporaryDirectory(), errno);
+    noteTemporary(path_);
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    removeAll(path_);
+    forgetTemporary(path_);
 }
 
 std::string TemporaryDirectory::operator/(std::string_view name) const { return joinPath(path_, name); }

@@ -111,7 +111,7 @@ public:
     TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() { removeAll(path_); }
+    ~TemporaryDirectory();
 
     const std::string& path() const { return path_; }
 

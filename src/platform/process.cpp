@@ -13,6 +13,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -63,8 +64,21 @@ pid_t spawn(const std::vector<std::string>& arguments, const Pipe& output, const
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output.writeEnd(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors.writeEnd(), STDERR_FILENO);
+    // The signals that stop a run may be held for a thread of its own; the child takes them as usual.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = 0;
+    {
+        const StopHold hold;  // A stop ends the children that it knows before it removes what they write.
+        error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (error == 0) noteChild(child);
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw FileError("run", arguments.front(), error);
     return child;
@@ -72,9 +86,11 @@ pid_t spawn(const std::vector<std::string>& arguments, const Pipe& output, const
 
 int waitFor(pid_t child) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    int reaped = 0;
+    while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    forgetChild(child);
+    if (reaped < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -24,6 +24,9 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -101,6 +104,20 @@ protected:
         pen.setDashPattern({4, 4});
         painter.setPen(pen);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
+};
+
+/// The Convert button. As the default button it is drawn highlighted with or without the keyboard, so it draws a ring
+/// of its own when it has it.
+class ConvertButton : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
     }
 };
 
@@ -240,7 +257,6 @@ void MainWindow::build() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* corner = new QHBoxLayout;
     corner->setSpacing(4);
@@ -273,6 +289,7 @@ void MainWindow::build() {
     column->addWidget(buildInputGroup());
 
     preflightGroup_ = new QGroupBox("Preflight");
+    preflightGroup_->setObjectName("preflightGroup");
     auto* preflightBody = new QVBoxLayout(preflightGroup_);
     preflightBody->setContentsMargins(8, 8, 8, 8);
     preflightColumn_ = new QVBoxLayout;
@@ -283,9 +300,32 @@ void MainWindow::build() {
     column->addWidget(buildOutputGroup());
     column->addWidget(buildActionRow());
     column->addWidget(buildStatusArea());
-    setCentralWidget(central);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    column->addStretch();
+    // A screen too small for all of it scrolls, so that every control can be reached.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("mainScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls; the scroll follows them.
+    scroll_->setWidget(central);
+    setCentralWidget(scroll_);
     buildOverlay();
+}
+
+void MainWindow::fitToContent() {
+    // The window takes the size of what it shows as that changes, as far as the screen has room; in between, the
+    // user may size it at will.
+    const QSize content = scroll_->widget()->sizeHint();
+    if (content == fittedContent_) return;
+    fittedContent_ = content;
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    QSize wanted(content.width() + bar, content.height() + menuBar()->sizeHint().height());
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        wanted = wanted.boundedTo(room.size() - frame);
+    }
+    resize(wanted);
 }
 
 QWidget* MainWindow::buildBugReportLink() {
@@ -298,7 +338,10 @@ QWidget* MainWindow::buildBugReportLink() {
     QFont underlined = report->font();
     underlined.setUnderline(true);
     report->setFont(underlined);
-    report->setStyleSheet("QPushButton { border: none; padding: 0; }");
+    // A link draws no frame, only one to show that it has the keyboard.
+    report->setStyleSheet(
+        "QPushButton { border: 1px solid transparent; border-radius: 2px; padding: 0; }"
+        "QPushButton:focus { border-color: palette(highlight); }");
     connect(report, &QPushButton::clicked, this, [this] {
         model_.shareBugReportContext();
         openBugReportMail();
@@ -431,7 +474,7 @@ QWidget* MainWindow::buildActionRow() {
     connect(trackDataButton_, &QToolButton::clicked, this, &MainWindow::showTrackData);
     layout->addWidget(trackDataButton_);
 
-    convertButton_ = new QPushButton;
+    convertButton_ = new ConvertButton;
     convertButton_->setObjectName("convertButton");
     convertButton_->setDefault(true);
     convertButton_->setMinimumHeight(36);
@@ -642,15 +685,6 @@ void MainWindow::showPreferences() {
         TextStyle::caption, Tone::secondary);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
-    auto* problemNote = plainLabel("", TextStyle::caption);
-    problemNote->setObjectName("folderNameProblem");
-    problemNote->setWordWrap(true);
-    applyColour(problemNote, red());
-    problemNote->hide();
-    const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
-        problemNote->setText(qt(problem.value_or("")));
-        problemNote->setVisible(problem.has_value());
-    };
     const auto group = [&](const char* groupTitle,
                            std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
         auto* box = new QGroupBox(groupTitle);
@@ -663,7 +697,19 @@ void MainWindow::showPreferences() {
             field->setPlaceholderText(placeholder);
             field->setAccessibleName(QString(groupTitle) + " " + label);
             field->setObjectName(key);
-            field->setValidator(new FolderNameValidator(field, showProblem));
+            // Why a name is refused is said right under its field, as it is typed.
+            auto* problemNote = plainLabel("", TextStyle::caption);
+            problemNote->setObjectName("folderNameProblem");
+            problemNote->setWordWrap(true);
+            applyColour(problemNote, red());
+            problemNote->hide();
+            const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
+                problemNote->setText(qt(problem.value_or("")));
+                problemNote->setVisible(problem.has_value());
+            };
+            field->setValidator(new FolderNameValidator(field, [showProblem](const std::string& problem) {
+                showProblem(problem + " The change was not taken.");
+            }));
             if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
             connect(field, &QLineEdit::textEdited, this,
                     [this, key = std::string(key), showProblem](const QString& text) {
@@ -673,6 +719,7 @@ void MainWindow::showPreferences() {
                         if (!problem) model_.setSetting(key, name);
                     });
             form->addRow(label, field);
+            form->addRow(problemNote);
         }
         column->addWidget(box);
     };
@@ -680,7 +727,6 @@ void MainWindow::showPreferences() {
                                               {"Video folder:", ptVideoFolderSetting.key, "Video Files"}});
     group("Reaper direction (PTX → RPP)", {{"Audio folder:", reaperAudioFolderSetting.key, "Media"},
                                            {"Video folder:", reaperVideoFolderSetting.key, "Video Files"}});
-    column->addWidget(problemNote);
     auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
                                 TextStyle::caption2, Tone::secondary);
     footnote->setWordWrap(true);
@@ -739,6 +785,9 @@ void MainWindow::refresh() {
         shownPreflight_ = model_.preflightVersion;
         clearLayout(preflightColumn_);
         buildPreflightPanel(preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); });
+        // The panel's rows are made after the rest, so Tab is told to take them where they stand.
+        const std::vector<QWidget*> stops = tabStopsOf(scroll_->widget()->layout());
+        for (size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);
     }
     preflightGroup_->setVisible(model_.hasPreflightContent());
     refreshOutput();
@@ -768,6 +817,7 @@ void MainWindow::refresh() {
         overlay_->raise();
     }
     showCard(card);
+    fitToContent();
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }
@@ -803,7 +853,7 @@ void MainWindow::refreshOutput() {
         showPath(standaloneFolder_, output.standaloneParentDirectory());
         copyVideo_->setChecked(model_.settings.flag("copyVideoStandalone"));
         const std::string bundle = output.effectiveBundleName();
-        videoTarget_->setVisible(copyVideo_->isChecked());
+        videoTarget_->setVisible(output.copiesVideo());
         videoTarget_->setText(qt("Video files will be copied to: " + (bundle.empty() ? "<bundle>" : bundle) + "/" +
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));

@@ -16,6 +16,7 @@ class QLineEdit;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -59,6 +60,7 @@ private:
     void refreshOutput();
     void refreshActions();
     void refreshAlerts();
+    void fitToContent();
     void showPreferences();
     void showTrackData();
     void browseFolder(std::string_view stem);
@@ -70,6 +72,8 @@ private:
     bool quitWhenIdle_ = false;
     uint64_t shownPreflight_ = ~uint64_t{0};
 
+    QScrollArea* scroll_ = nullptr;
+    QSize fittedContent_;
     QWidget* dropZone_ = nullptr;
     QLabel* inputName_ = nullptr;
     QVBoxLayout* summary_ = nullptr;

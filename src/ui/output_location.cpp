@@ -115,14 +115,21 @@ std::string OutputContext::outputModeExplanation() const {
     return text + audio + "/";
 }
 
+bool OutputContext::copiesVideo() const {
+    if (!settings.flag("copyVideoStandalone")) return false;
+    // A video that was not found is not copied, and its folder is not made.
+    if (preflight && preflight->fileCount(PTXMissingFileKind::video) > 0)
+        return preflight->fileCount(PTXMissingFileKind::video) > preflight->missingCount(PTXMissingFileKind::video);
+    return videoFileCount.value_or(1) > 0;
+}
+
 std::string OutputContext::bundleContentsText() const {
     const std::string bundle = orPlaceholder(effectiveBundleName(), "<bundle>");
     std::vector<std::string> items{bundle + "." + outputExtension()};
     const std::string audio = audioFolderName() + "/";
     const std::string video = videoFolderName() + "/";
     if (audioFileCount.value_or(1) > 0) items.push_back(audio);
-    const bool copiesVideo = settings.flag("copyVideoStandalone") && videoFileCount.value_or(1) > 0;
-    if (copiesVideo && std::ranges::find(items, video) == items.end()) items.push_back(video);
+    if (copiesVideo() && std::ranges::find(items, video) == items.end()) items.push_back(video);
     std::string list = items.front();
     for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
     return "Will create " + bundle + "/ containing " + list + ".";

@@ -49,13 +49,13 @@ QWidget* sectionHeader(const std::string& title, const std::string& subtitle) {
     return box;
 }
 
-QWidget* checkRow(const std::string& text) {
+QWidget* checkRow(const std::string& text, bool allWell = true) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* mark = plainLabel("✓", TextStyle::caption);
-    applyColour(mark, green());
+    auto* mark = plainLabel(allWell ? "✓" : "⚠", TextStyle::caption);
+    applyColour(mark, allWell ? green() : orange());
     row->addWidget(mark);
     auto* label = plainLabel(text, TextStyle::caption, Tone::secondary);
     label->setWordWrap(true);
@@ -223,11 +223,19 @@ QWidget* trackListRow(const std::string& rowText, const std::string& heading, st
 QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::Entries& entries) {
     return new InfoRow("⚠", qt(conversionWarningRowText(title, entries.size())), orange(), [=](QVBoxLayout* content) {
         popoverHeading(content, "⚠", orange(), title);
-        if (!entries.empty())
+        // An entry about nothing in particular is its own line, so its message is not said twice.
+        if (!entries.empty() && (entries.front().clip || entries.front().track))
             content->addWidget(wrapped(entries.front().message, TextStyle::caption2, Tone::secondary));
         content->addWidget(divider());
+        // A long list scrolls, rather than squeeze its lines together or run off the screen.
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 2, 0, 2);
+        lines->setSpacing(1);
         for (const auto& entry : entries)
-            content->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+            lines->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+        lines->addStretch();
+        content->addWidget(scrollingList(list));
     });
 }
 
@@ -271,7 +279,9 @@ void buildPreflightPanel(QVBoxLayout* column, const std::optional<PTXPreflightRe
         }
         column->addWidget(sectionHeader("Automatic conversions", "The converter will create these files for you."));
         if (content.conversionCategories.empty()) {
-            column->addWidget(checkRow("Nothing to process — all source files are ready for direct use."));
+            auto* nothing = checkRow(nothingToProcessText(preflight->missing.size()), preflight->missing.empty());
+            nothing->setObjectName("nothingToProcess");
+            column->addWidget(nothing);
         }
         for (const auto category : content.conversionCategories)
             column->addWidget(categoryRow(category, preflight->fileReport.entriesIn(category)));

@@ -6,6 +6,7 @@
 
 #include "support/text.hpp"
 #include "timing/clock.hpp"
+#include "ui/summary_texts.hpp"
 
 namespace quorvel::ui {
 
@@ -65,11 +66,21 @@ std::string clockText(double seconds) {
 }
 
 std::string warningEntryLine(const RPPPreflightReport::Entry& entry) {
-    std::string line = "• " + entry.clip.value_or(entry.track.value_or("clip"));
+    // An entry about nothing in particular is told by its message, which may name the files.
+    if (!entry.clip && !entry.track) return "• " + withPlainNames(entry.message);
+    std::string line = "• " + entry.clip.value_or(*entry.track);
+    // A clip's line also says which track it is on, so that it can be found.
+    if (entry.clip && entry.track) line += " — track '" + *entry.track + "'";
     if (entry.time) {
         if (const std::string clock = clockText(*entry.time); !clock.empty()) line += " @ " + clock;
     }
     return line;
+}
+
+std::string nothingToProcessText(size_t missingCount) {
+    if (missingCount == 0) return "Nothing to process — all source files are ready for direct use.";
+    return fmt::format("Nothing to process among the files found — {} file{} {} missing.", missingCount,
+                       pluralS(missingCount), missingCount == 1 ? "is" : "are");
 }
 
 size_t pageCount(size_t entryCount) { return std::max<size_t>(1, (entryCount + entriesPerPage - 1) / entriesPerPage); }

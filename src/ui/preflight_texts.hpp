@@ -31,8 +31,12 @@ std::string entryDetailLine(const PreflightFileEntry& entry);
 /// "01:02:05"; fractions of a second are dropped. Empty for a time that is not finite.
 std::string clockText(double seconds);
 
-/// "• Take 2 @ 00:01:05"
+/// "• Take 2 @ 00:01:05", and "• Take 2 — track 'Vox' @ 00:01:05" when the entry names its track too.
 std::string warningEntryLine(const RPPPreflightReport::Entry& entry);
+
+/// The row under "Automatic conversions" when there is no work: it says that all files are ready only when none is
+/// missing.
+std::string nothingToProcessText(size_t missingCount);
 
 /// The paged list of a popover, 20 files to a page.
 constexpr size_t entriesPerPage = 20;
@@ -45,5 +49,10 @@ std::string conversionWarningRowText(const std::string& title, size_t count);
 
 /// "s" unless the count is exactly 1.
 inline std::string pluralS(size_t count) { return count == 1 ? "" : "s"; }
+
+/// "1 track", "2 tracks": a count and its noun, singular only for exactly 1.
+inline std::string counted(int64_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
 
 }  // namespace quorvel::ui

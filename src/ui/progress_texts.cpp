@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "model/clip_fades.hpp"
+#include "platform/files.hpp"
+#include "ui/preflight_texts.hpp"
+
 namespace quorvel::ui {
 
 std::optional<double> progressFraction(const std::string& text) {
@@ -24,29 +28,37 @@ std::optional<double> progressFraction(const std::string& text) {
 }
 
 std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
-    size_t clips = 0;
-    size_t automatedTracks = 0;
-    std::set<int64_t> fadeSources;
+    int64_t clips = 0;
+    int64_t fades = 0;
+    int64_t automatedTracks = 0;
     for (const ZelTrack& track : session.tracks) {
-        clips += track.clips.size();
-        for (const ZelNestedClip& clip : track.clips) {
-            for (const ZelFade& fade : clip.fades) fadeSources.insert(fade.sourceIndex);
-        }
+        clips += std::ssize(track.clips);
+        // As the writer counts them: a fade that clips of one playlist share is one fade.
+        fades += std::ssize(collectClipFades(track));
         if (track.volume && !track.volume->empty()) ++automatedTracks;
     }
-    std::string text = fmt::format("{} tracks written, {} clips, {} fades, {} auto tracks", tracks.written, clips,
-                                   fadeSources.size(), automatedTracks);
+    std::string text =
+        fmt::format("{} written, {}, {}, {}", counted(static_cast<int64_t>(tracks.written), "track"),
+                    counted(clips, "clip"), counted(fades, "fade"), counted(automatedTracks, "auto track"));
     if (tracks.skipped > 0) text += fmt::format("; {} skipped by the track options", tracks.skipped);
     if (tracks.unlisted > 0) text += fmt::format("; {} not in the session's track list", tracks.unlisted);
     return text;
 }
 
-std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, size_t files,
+std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, const PoolFileCount& files,
                                 int64_t sampleRate) {
-    std::string text = fmt::format("{} tracks written", tracks);
+    std::string text = counted(static_cast<int64_t>(tracks), "track") + " written";
     if (hasMasterTrack || std::cmp_not_equal(tracks, projectTracks))
         text += fmt::format(" from the project's {}{}", projectTracks, hasMasterTrack ? " and its master" : "");
-    return text + fmt::format(", {} files, {} Hz", files, sampleRate);
+    text += ", " + counted(files.onDisk, "file");
+    if (files.offline > 0) text += fmt::format(", {} offline", files.offline);
+    return text + fmt::format(", {} Hz", sampleRate);
+}
+
+PoolFileCount countPoolFiles(const PTXSessionSpec& spec) {
+    PoolFileCount count;
+    for (const ZelPoolFile& file : spec.poolFiles) ++(fileExists(file.path) ? count.onDisk : count.offline);
+    return count;
 }
 
 }  // namespace quorvel::ui

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "model/session_spec.hpp"
 #include "model/zel_session.hpp"
 
 namespace quorvel::ui {
@@ -22,9 +23,16 @@ struct WrittenTracks {
 /// session held and what of it the project has.
 std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks);
 
-/// "5 tracks written from the project's 4 and its master, 40 files, 48000 Hz": what a written Pro Tools session
-/// holds, beside what the project held.
-std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, size_t files,
+/// The files of a written Pro Tools session: those it links, and those that are not on disk and play nothing.
+struct PoolFileCount {
+    int64_t onDisk = 0;
+    int64_t offline = 0;
+};
+PoolFileCount countPoolFiles(const PTXSessionSpec& spec);
+
+/// "5 tracks written from the project's 4 and its master, 40 files, 2 offline, 48000 Hz": what a written Pro Tools
+/// session holds, beside what the project held.
+std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, const PoolFileCount& files,
                                 int64_t sampleRate);
 
 }  // namespace quorvel::ui

@@ -9,9 +9,16 @@ namespace quorvel::ui {
 namespace {
 
 std::string videoLine(int64_t tracks, int64_t clips, int64_t files) {
-    const auto s = [](int64_t count) { return count == 1 ? "" : "s"; };
-    return fmt::format("Video: {} track{}, {} clip{}, {} file{}", tracks, s(tracks), clips, s(clips), files, s(files));
+    return fmt::format("Video: {}, {}, {}", counted(tracks, "track"), counted(clips, "clip"), counted(files, "file"));
 }
+
+/// "12 tracks, 340 clips, 25 fades"
+std::string trackClipFadeCounts(int64_t tracks, int64_t clips, int64_t fades) {
+    return fmt::format("{}, {}, {}", counted(tracks, "track"), counted(clips, "clip"), counted(fades, "fade"));
+}
+
+/// ", 88 files played"
+std::string filesPlayedText(int64_t files) { return ", " + counted(files, "file") + " played"; }
 
 std::string filesText(size_t count, std::string_view kind) {
     return fmt::format("{} {} file{}", count, kind, count == 1 ? "" : "s");
@@ -48,10 +55,9 @@ std::vector<std::string> ptxSummaryLines(const ptx::read::PTXStats& stats) {
     if (stats.sessionStartTC) format += ", start " + *stats.sessionStartTC;
     lines.push_back(format);
 
-    std::string counts =
-        fmt::format("{} tracks, {} clips, {} fades", stats.trackCount, stats.clipCount, stats.fadeCount);
-    if (stats.audioFileCount >= 1) counts += fmt::format(", {} files played", stats.audioFileCount);
-    if (stats.automationPointCount >= 1) counts += fmt::format(", {} vol points", stats.automationPointCount);
+    std::string counts = trackClipFadeCounts(stats.trackCount, stats.clipCount, stats.fadeCount);
+    if (stats.audioFileCount >= 1) counts += filesPlayedText(stats.audioFileCount);
+    if (stats.automationPointCount >= 1) counts += ", " + counted(stats.automationPointCount, "vol point");
     if (stats.clipGainCount >= 1) counts += fmt::format(", {} clip gain", stats.clipGainCount);
     lines.push_back(counts);
     if (stats.videoTrackCount > 0 || stats.videoClipCount > 0)
@@ -84,10 +90,9 @@ std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
         lines.push_back(line);
     }
 
-    std::string counts =
-        fmt::format("{} tracks, {} clips, {} fades", report.trackCount, report.clipCount, report.fadeCount);
-    if (report.audioFileCount >= 1) counts += fmt::format(", {} files played", report.audioFileCount);
-    if (report.markerCount >= 1) counts += fmt::format(", {} markers", report.markerCount);
+    std::string counts = trackClipFadeCounts(report.trackCount, report.clipCount, report.fadeCount);
+    if (report.audioFileCount >= 1) counts += filesPlayedText(report.audioFileCount);
+    if (report.markerCount >= 1) counts += ", " + counted(report.markerCount, "marker");
     lines.push_back(counts);
     if (report.videoTrackCount > 0 || report.videoClipCount > 0)
         lines.push_back(videoLine(report.videoTrackCount, report.videoClipCount, report.videoFileCount));
@@ -95,8 +100,8 @@ std::vector<std::string> rppSummaryLines(const RPPPreflightReport& report) {
 }
 
 std::string ptxReadySummary(const ptx::read::PTXStats& stats, const std::optional<PTXPreflightResult>& preflight) {
-    std::string text = fmt::format("{} tracks, {} clips\n{} fades, {} files played", stats.trackCount, stats.clipCount,
-                                   stats.fadeCount, stats.audioFileCount);
+    std::string text = fmt::format("{}, {}\n{}{}", counted(stats.trackCount, "track"), counted(stats.clipCount, "clip"),
+                                   counted(stats.fadeCount, "fade"), filesPlayedText(stats.audioFileCount));
     text += missingLine(preflight);
     if (preflight && !preflight->anomalies.empty()) {
         const size_t count = preflight->anomalies.size();
@@ -106,7 +111,7 @@ std::string ptxReadySummary(const ptx::read::PTXStats& stats, const std::optiona
 }
 
 std::string rppReadySummary(const RPPPreflightReport& report, const std::optional<PTXPreflightResult>& preflight) {
-    return fmt::format("{} tracks, {} clips\nSR: {} Hz", report.trackCount, report.clipCount,
+    return fmt::format("{}, {}\nSR: {} Hz", counted(report.trackCount, "track"), counted(report.clipCount, "clip"),
                        report.sessionSampleRate) +
            missingLine(preflight);
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -138,6 +139,16 @@ void InfoRow::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
+void InfoRow::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus()) return;
+    // The row is a plain line of text, so it shows where the keyboard is itself.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+}
+
 void InfoRow::open() {
     auto* popover = new Popover(this);
     popover->setObjectName("infoPopover");
@@ -147,6 +158,22 @@ void InfoRow::open() {
     popover->setFixedWidth(340);
     buildPopover_(content);
     popover->showBelowAnchor();
+}
+
+std::vector<QWidget*> tabStopsOf(QLayout* layout) {
+    std::vector<QWidget*> stops;
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            const auto more = tabStopsOf(inner);
+            stops.insert(stops.end(), more.begin(), more.end());
+        } else if (QWidget* widget = item->widget()) {
+            if (widget->focusPolicy() & Qt::TabFocus) stops.push_back(widget);
+            const auto more = tabStopsOf(widget->layout());
+            stops.insert(stops.end(), more.begin(), more.end());
+        }
+    }
+    return stops;
 }
 
 }  // namespace quorvel::ui

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QString>
+#include <vector>
 
 #include <functional>
 #include <string>
@@ -40,6 +41,10 @@ QString plainToolTip(const std::string& text);
 /// Removes and deletes every item of a layout.
 void clearLayout(QLayout* layout);
 
+/// The widgets under `layout` that Tab stops at, in the order in which the layouts place them: top to bottom, and
+/// left to right within a row.
+std::vector<QWidget*> tabStopsOf(QLayout* layout);
+
 /// A horizontal line.
 QFrame* divider();
 
@@ -65,6 +70,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void open();

@@ -13,6 +13,9 @@
 #include "convert/to_pro_tools.hpp"
 #include "convert/to_reaper.hpp"
 #include "media/audio_info.hpp"
+#include "media/audio_pipeline.hpp"
+#include "media/transcode.hpp"
+#include "model/bridge.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/map/mapping.hpp"
@@ -143,43 +146,6 @@ void WindowModel::loadInputFile(const std::string& path) {
     notify();
 }
 
-void WindowModel::startRPPAnalysis(uint64_t load) {
-    const std::string input = *inputPath;
-    const TrackDataOptions trackData = settings.reaperToPTTrackData();
-    runInBackground([post = poster(), input, trackData, load] {
-        struct Analysis {
-            std::shared_ptr<const rpp::read::RPPProject> project;
-            RPPPreflightReport report;
-            PTXPreflightResult preflight;
-        };
-        try {
-            auto analysis = std::make_shared<Analysis>();
-            analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
-            const ZelSession session =
-                rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
-            // The run reports them too; the preflight is to say so first.
-            reportPluginsLeftBehind(session, analysis->report);
-            analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
-            analysis->preflight.fileReport = PreflightFileScanner::scan(analysis->preflight.resolvedPaths(), true,
-                                                                        analysis->report.sessionSampleRate);
-            post([analysis, load](WindowModel& model) {
-                if (!model.isCurrent(load)) return;
-                model.rppProject = analysis->project;
-                model.rppReport = analysis->report;
-                model.preflightResult = analysis->preflight;
-                ++model.preflightVersion;
-                model.pathOverrides.clear();
-                model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
-                model.isAnalyzing = false;
-                model.shareBugReportContext();
-            });
-        } catch (const std::exception& error) {
-            post(
-                [message = std::string(error.what()), load](WindowModel& model) { model.failAnalysis(load, message); });
-        }
-    });
-}
-
 namespace {
 
 /// The source names that the mapping check looks at: those of audio clips; MIDI clips have no file.
@@ -194,27 +160,86 @@ std::vector<std::string> clipSources(const ZelSession& session) {
     return sources;
 }
 
+/// Where the earliest audio clip that plays each file stands: its track and its start in seconds.
+std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSession& session) {
+    std::map<std::string_view, std::pair<int64_t, const ZelTrack*>> earliest;
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            if (clip.midiNotes || !clip.sourceFile) continue;
+            const auto [found, isNew] = earliest.try_emplace(*clip.sourceFile, clip.start, &track);
+            if (!isNew && clip.start < found->second.first) found->second = {clip.start, &track};
+        }
+    }
+    std::map<std::string_view, RPPPreflightReport::Subject> players;
+    const double rate = session.sampleRate > 0 ? static_cast<double>(session.sampleRate) : 48000.0;
+    for (const auto& [name, where] : earliest) {
+        players[name] = {
+            .track = where.second->name, .clip = std::string(name), .time = static_cast<double>(where.first) / rate};
+    }
+    return players;
+}
+
 /// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
-/// found, which will be offline, then what the writer leaves behind. In the order that the run reports them.
+/// found, which will be offline, each with where its first clip stands, then what the writer leaves behind. In the
+/// order that the run reports them.
 std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession& session,
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData) {
     std::vector<RPPPreflightReport::Entry> entries;
-    const auto add = [&](std::string_view category, std::string message) {
+    const auto add = [&](std::string_view category, std::string message, RPPPreflightReport::Subject subject) {
         entries.push_back({.severity = RPPPreflightReport::Entry::Severity::warning,
                            .category = std::string(category),
+                           .track = std::move(subject.track),
+                           .clip = std::move(subject.clip),
+                           .time = subject.time,
                            .message = std::move(message)});
     };
     // As the writer counts them: the audio files that clips play. A missing video is told by the file count.
-    const std::vector<std::string> sources = clipSources(session);
-    const std::set<std::string_view> played(sources.begin(), sources.end());
+    const auto players = firstPlayers(session);
     for (const PTXMissingFile& file : preflight.missing) {
-        if (file.kind != PTXMissingFileKind::audio || !played.contains(file.name)) continue;
+        const auto player = players.find(file.name);
+        if (file.kind != PTXMissingFileKind::audio || player == players.end()) continue;
         add(offlineFilesCategory,
-            fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name));
+            fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name),
+            player->second);
     }
     for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData))
-        add(warning.category, std::move(warning.text));
+        add(warning.category, std::move(warning.text), {});
+    return entries;
+}
+
+/// What a REAPER to PTX run's media stage will report of the project's audio, told by the run's own functions on a
+/// copy of what it maps: the files that are not on disk, and the looped items that cannot be tiled. A file that the
+/// run converts first is measured only after that, so its loops are left to the run.
+std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelSession& session,
+                                                               const std::map<std::string, std::string>& overrides) {
+    PTXSessionSpec spec = makePTXSessionSpec(session);
+    std::map<std::string, std::string> relinks = overrides;
+    for (auto& [name, path] : relinks) path = absolutePath(path);
+    RPPAudioPipeline::applyRelinkMap(spec, relinks);
+    std::set<std::string> convertedFirst;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (!file.isVideo() && fileExists(file.path) &&
+            (AudioTranscode::hasTranscodedExtension(file.path) || !tryReadAudioInfo(file.path)))
+            convertedFirst.insert(file.displayName());
+    }
+    const auto leaveLoops = [&](std::vector<PTXClipSpec>& clips) {
+        for (PTXClipSpec& clip : clips) clip.loop = clip.loop && !convertedFirst.contains(clip.sourceFile);
+    };
+    for (PTXTrackSpec& track : spec.tracks) {
+        leaveLoops(track.clips);
+        for (PTXPlaylistSpec& playlist : track.playlists) leaveLoops(playlist.clips);
+    }
+    RPPPreflightReport media;
+    RPPAudioPipeline::reportOfflineFiles(spec, media);
+    RPPAudioPipeline::reportOfflineVideo(spec, media);
+    RPPAudioPipeline::probeMediaAndExpandLoops(spec, media);
+    std::vector<RPPPreflightReport::Entry> entries;
+    for (RPPPreflightReport::Entry& entry : media.entries) {
+        // The run's alert lists the files that are not on disk among its warnings: they play nothing.
+        if (entry.category.starts_with("Offline")) entry.severity = RPPPreflightReport::Entry::Severity::warning;
+        if (entry.severity != RPPPreflightReport::Entry::Severity::info) entries.push_back(std::move(entry));
+    }
     return entries;
 }
 
@@ -244,6 +269,44 @@ std::optional<WindowModel::Notice> warningsNotice(
 }
 
 }  // namespace
+
+void WindowModel::startRPPAnalysis(uint64_t load) {
+    const std::string input = *inputPath;
+    const TrackDataOptions trackData = settings.reaperToPTTrackData();
+    runInBackground([post = poster(), input, trackData, load] {
+        struct Analysis {
+            std::shared_ptr<const rpp::read::RPPProject> project;
+            RPPPreflightReport report;
+            PTXPreflightResult preflight;
+        };
+        try {
+            auto analysis = std::make_shared<Analysis>();
+            analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
+            const ZelSession session =
+                rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
+            // The run reports them too; the preflight is to say so first.
+            reportPluginsLeftBehind(session, analysis->report);
+            analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
+            analysis->preflight.fileReport = PreflightFileScanner::scan(analysis->preflight.resolvedPaths(), true,
+                                                                        analysis->report.sessionSampleRate);
+            analysis->preflight.sessionWarnings = foreseenProjectWarnings(session, analysis->preflight.foundElsewhere);
+            post([analysis, load](WindowModel& model) {
+                if (!model.isCurrent(load)) return;
+                model.rppProject = analysis->project;
+                model.rppReport = analysis->report;
+                model.preflightResult = analysis->preflight;
+                ++model.preflightVersion;
+                model.pathOverrides.clear();
+                model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
+                model.isAnalyzing = false;
+                model.shareBugReportContext();
+            });
+        } catch (const std::exception& error) {
+            post(
+                [message = std::string(error.what()), load](WindowModel& model) { model.failAnalysis(load, message); });
+        }
+    });
+}
 
 void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
     if (!isCurrent(load)) return;
@@ -547,7 +610,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
                             return track.name == rpp::map::masterTrackName;
                         });
                         summary = builtSessionSummary(built.tracks.size(), hasMaster, report.trackCount,
-                                                      built.poolFiles.size(), built.sampleRate);
+                                                      countPoolFiles(built), built.sampleRate);
                         status("Generating PTX binary...");
                     },
                 .willWrite = [&](size_t) { status("Writing PTX file..."); }};
@@ -602,9 +665,24 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
         updated.resolved[index] = path;
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
-    // A relinked file is no longer offline.
+    // A relinked file is no longer offline, and may be one that the run has to convert or merge.
+    const bool forProTools = isRPPInput();
+    updated.fileReport = PreflightFileScanner::scan(updated.resolvedPaths(), forProTools,
+                                                    forProTools && rppReport ? rppReport->sessionSampleRate : 0);
     if (cachedSession)
         updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
+    if (forProTools && rppProject && inputPath) {
+        try {
+            RPPPreflightReport mapping;
+            const ZelSession session =
+                rpp::map::makeSession(*rppProject, folderOf(*inputPath), settings.reaperToPTTrackData(), mapping);
+            std::map<std::string, std::string> overrides = updated.foundElsewhere;
+            for (const auto& [name, path] : pathOverrides) overrides[name] = path;
+            updated.sessionWarnings = foreseenProjectWarnings(session, overrides);
+        } catch (const std::exception&) {
+            // The project mapped when it was loaded; the run tells of what fails now.
+        }
+    }
     preflightResult = std::move(updated);
     ++preflightVersion;
     notify();

@@ -15,10 +15,12 @@
 #include <map>
 #include <thread>
 
+#include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
 
 namespace quorvel {
@@ -51,7 +53,8 @@ void writeMovie(const std::string& path) {
 
 /// A REAPER project in "src/" with one track per file, each of which is a mono WAV of `frames` unless the test
 /// writes it otherwise; a pair named X.L.wav and X.R.wav plays on one stereo track. A ".mov" is a movie of
-/// `movieSize`, and a ".flac" holds nothing that a decoder could read: `FakeFFmpeg` makes its samples.
+/// `movieSize`, and a ".flac" or ".wv" holds nothing that a decoder could read: `FakeFFmpeg` makes its samples, or a
+/// stand-in for wvunpack.
 struct Project {
     explicit Project(const std::vector<std::string>& fileNames, int64_t frames = 4800) {
         std::string text = "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n";
@@ -64,6 +67,9 @@ struct Project {
             } else if (name.ends_with(".flac")) {
                 writeFileAtomically(media(name), "fLaC");
                 kind = "FLAC";
+            } else if (name.ends_with(".wv")) {
+                writeFileAtomically(media(name), "wvpk");
+                kind = "WAVPACK";
             } else {
                 test::writeWav(media(name), {.frames = frames});
             }
@@ -292,10 +298,12 @@ TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
         }
     }
 
-    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx"}).succeeded());
+    // A run that copies nothing into the media folder still clears it.
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--no-standalone"}).succeeded());
     EXPECT_EQ(temporaryFilesBelow(output.path()),
               (std::vector<std::string>{"" + live, ".quorvel-notes.part", "Audio Files/" + live,
                                         "Audio Files/.quorvel-notes.part"}));
+    EXPECT_FALSE(fileExists(output / "Audio Files/a.wav"));
 }
 
 TEST_F(MediaFaults, ATranscodeThatIsKilledLeavesOnlyWhatTheNextRunRemoves) {
@@ -380,6 +388,213 @@ TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
     EXPECT_EQ(test::readChannelValues(output / "Audio Files/a.wav"), std::vector<int32_t>{5});
     EXPECT_EQ(test::readChannelValues(output / "Audio Files/G.wav"), (std::vector<int32_t>{1, 6}));
     EXPECT_EQ(test::readChannelValues(output / "back/Media/a.wav"), std::vector<int32_t>{5});
+}
+
+/// Every file below a folder with its content.
+std::map<std::string, Bytes> contentBelow(const std::string& folder) {
+    std::map<std::string, Bytes> content;
+    for (const std::string& path : filesBelow(folder)) content[path] = readFile(joinPath(folder, path));
+    return content;
+}
+
+/// The names take0.wav, take1.wav ... of a project's files.
+std::vector<std::string> takeNames(size_t count) {
+    std::vector<std::string> names;
+    for (size_t index = 0; index < count; ++index) names.push_back(fmt::format("take{}.wav", index));
+    return names;
+}
+
+/// Gives the takes of a project other samples than another's of the same names: `first` + 0, 1 ...
+void writeTakes(const Project& project, int32_t first, size_t count, int64_t frames) {
+    for (size_t index = 0; index < count; ++index) {
+        test::writeWav(project.media(fmt::format("take{}.wav", index)),
+                       {.channelValues = {first + static_cast<int32_t>(index)}, .frames = frames});
+    }
+}
+
+/// The first sample of each file that a session's clips play, by the clips' names, as ptx-facts reads the session.
+std::map<std::string, int32_t> heardBy(const std::string& session) {
+    std::map<std::string, int32_t> heard;
+    const Json facts = test::outsideFacts(session);
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        for (const Json& clip : track["clips"]) {
+            const std::string file = joinPath(audioFilesFolder(session), clip["sourceFile"].get<std::string>());
+            heard[clip["name"].get<std::string>()] = test::readChannelValues(file).at(0);
+        }
+    }
+    return heard;
+}
+
+TEST_F(MediaFaults, ASecondSessionInTheFolderNeverReplacesTheFilesOfTheFirst) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const Project first(takeNames(12));
+    const Project second(takeNames(12));
+    writeTakes(first, 10, 12, 4800);
+    writeTakes(second, 30, 12, 4800);
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", first.rpp(), output / "first.ptx"}).succeeded());
+    const auto before = contentBelow(output.path());
+
+    const ProcessResult result = runQuorvel({"--convert", second.rpp(), output / "second.ptx"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    for (const auto& [path, content] : before) EXPECT_EQ(readFile(output / path), content) << path;
+    std::map<std::string, int32_t> firstHears;
+    std::map<std::string, int32_t> secondHears;
+    for (int32_t index = 0; index < 12; ++index) {
+        const std::string clip = fmt::format("take{}", index);
+        firstHears[clip] = 10 + index;
+        secondHears[clip] = 30 + index;
+        EXPECT_THAT(result.output, HasSubstr(fmt::format("'Audio Files/take{0}.wav' is another session's file and "
+                                                         "stays as it is — this one's is 'Audio Files/take{0}_2.wav'",
+                                                         index)));
+    }
+    EXPECT_EQ(heardBy(output / "first.ptx"), firstHears);
+    EXPECT_EQ(heardBy(output / "second.ptx"), secondHears);
+
+    // The second conversion, run again, takes its own files for what they are; the first is as it was.
+    const auto written = contentBelow(output / "Audio Files");
+    const ProcessResult again = runQuorvel({"--convert", second.rpp(), output / "second.ptx"});
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_THAT(again.output, HasSubstr("this one's is 'Audio Files/take0_2.wav'"));
+    EXPECT_EQ(contentBelow(output / "Audio Files"), written);
+    EXPECT_EQ(heardBy(output / "second.ptx"), secondHears);
+
+    // The other way, into one folder: the copies of the second session's files keep those of the first, and the
+    // second session's name of its own file is not taken for another.
+    const TemporaryDirectory elsewhere;
+    ASSERT_TRUE(runQuorvel({"--convert", second.rpp(), elsewhere / "second.ptx"}).succeeded());
+    ASSERT_TRUE(
+        runQuorvel({"--convert", output / "first.ptx", output / "back/first.rpp", "--copyAllAudio"}).succeeded());
+    const ProcessResult back =
+        runQuorvel({"--convert", elsewhere / "second.ptx", output / "back/second.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(back.succeeded()) << back.output;
+    EXPECT_EQ(test::readChannelValues(output / "back/Media/take0.wav"), std::vector<int32_t>{10});
+    EXPECT_EQ(test::readChannelValues(output / "back/Media/take0_2.wav"), std::vector<int32_t>{30});
+    EXPECT_THAT(readTextFile(output / "back/second.rpp"), HasSubstr("Media/take0_2.wav"));
+    EXPECT_THAT(back.output, HasSubstr("Copy: 'Media/take0.wav' is another session's file and stays as it is — this "
+                                       "one's is 'Media/take0_2.wav'"));
+}
+
+/// A run of the program that is stopped by `signal` after `delay`, with its output and its system's temporary folder
+/// in `scratch`; its status.
+int runStopped(const std::vector<std::string>& arguments, int signal, std::chrono::microseconds delay,
+               const std::string& scratch) {
+    const std::string log = scratch + "/run.log";
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>("quorvel")};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(test::executablePath().c_str(), argv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(delay);
+    // A stop reaches the run alone, which is to end what it started; a kill takes its decoder with it.
+    if (signal == SIGKILL) kill(-child, SIGKILL);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// The runs into `output`, stopped at many moments, each from the state of the folder that `keep` holds.
+void stopAtManyMoments(const std::vector<std::string>& arguments, const std::string& output,
+                       const std::map<std::string, Bytes>& keep, const std::string& scratch) {
+    using std::chrono::microseconds;
+    const std::string log = scratch + "/run.log";
+    int stopped = 0;
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        for (const int64_t delay : {0, 1000, 3000, 8000, 15000, 30000, 60000, 120000, 250000, 500000}) {
+            const std::string moment = fmt::format("signal {} after {} µs", signal, delay);
+            const int status = runStopped(arguments, signal, microseconds(delay), scratch);
+            for (const auto& [path, content] : keep) {
+                // A run that was complete before the signal has written its session, which may be the older one.
+                if (status == 0 && joinPath(output, path) == arguments.back()) continue;
+                ASSERT_TRUE(isRegularFile(joinPath(output, path))) << path << ", " << moment;
+                EXPECT_EQ(readFile(joinPath(output, path)), content) << path << ", " << moment;
+            }
+            if (status != 0 && signal == SIGTERM) {
+                // A run that had not begun yet has printed nothing.
+                const std::string printed = readTextFile(log);
+                stopped += printed.empty() ? 0 : 1;
+                EXPECT_EQ(status, 143) << moment;
+                if (!printed.empty()) {
+                    const size_t lastLine = printed.rfind('\n', printed.size() - 2) + 1;  // 0 for the only one
+                    EXPECT_EQ(printed.substr(lastLine), "Stopped by SIGTERM: nothing was changed.\n") << printed;
+                }
+                std::vector<std::string> kept;
+                for (const auto& [path, content] : keep) kept.push_back(path);
+                EXPECT_EQ(filesBelow(output), kept) << moment;
+                EXPECT_THAT(listDirectory(scratch + "/tmp"), IsEmpty()) << moment;
+            }
+            // The next run starts from the same folder.
+            for (const std::string& path : filesBelow(output)) {
+                if (!keep.contains(path)) removeAll(joinPath(output, path));
+            }
+            for (const auto& [path, content] : keep) {
+                if (readFile(joinPath(output, path)) != content) writeFileAtomically(joinPath(output, path), content);
+            }
+            // What a killed run leaves in the system's temporary folder is no concern of the next.
+            for (const std::string& name : listDirectory(scratch + "/tmp")) removeAll(scratch + "/tmp/" + name);
+            removeAll(log);
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+TEST_F(MediaFaults, AStoppedOrKilledRunLeavesTheOlderSessionAndItsFilesAsTheyWere) {
+    const TemporaryDirectory scratch;
+    createDirectories(scratch / "tmp");
+    // A decoder that takes its time, so that a stop finds its folder in the system's temporary one.
+    const std::string decoder = scratch / "wvunpack";
+    writeFileAtomically(decoder, fmt::format("#!/bin/sh\ncat '{}' > \"$4\"\nexec sleep 0.2\n",
+                                             test::writeWav(scratch / "decoded.wav", {.channelValues = {99}})));
+    chmod(decoder.c_str(), 0755);
+    const test::ScopedVariable wvunpack("PT_WVUNPACK", decoder);
+
+    const Project older(takeNames(8));
+    writeTakes(older, 10, 8, 96'000);
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", older.rpp(), output / "older.ptx"}).succeeded());
+    const auto keep = contentBelow(output.path());
+
+    std::vector<std::string> names = takeNames(7);
+    names.push_back("take7.wv");
+    const Project newer(names, 480'000);
+    writeTakes(newer, 40, 7, 480'000);
+    stopAtManyMoments({"--convert", newer.rpp(), output / "newer.ptx"}, output.path(), keep, scratch.path());
+    stopAtManyMoments({"--convert", newer.rpp(), output / "older.ptx"}, output.path(), keep, scratch.path());
+}
+
+TEST_F(MediaFaults, AFullDiskLeavesTheOlderSessionAndItsFilesAsTheyWere) {
+    const SmallDisk disk("3m");
+    if (!disk.isMounted()) GTEST_SKIP() << "no tmpfs can be mounted here, so the full disk is not tried";
+    const Project older(takeNames(4));
+    const Project newer(takeNames(4));
+    writeTakes(older, 10, 4, 48'000);
+    writeTakes(newer, 20, 4, 240'000);  // 720 kB each, of which the disk holds three.
+    ASSERT_TRUE(runQuorvel({"--convert", older.rpp(), disk / "older.ptx"}).succeeded());
+    const auto before = contentBelow(disk / "");
+
+    for (const char* session : {"newer.ptx", "older.ptx"}) {
+        const ProcessResult result = runQuorvel({"--convert", newer.rpp(), disk / session});
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("No space left on device"));
+        EXPECT_EQ(contentBelow(disk / ""), before) << session;
+    }
+
+    // The same conversion again after its sources grew replaces its own files, and puts them back when it fails.
+    writeTakes(older, 50, 4, 240'000);
+    const ProcessResult again = runQuorvel({"--convert", older.rpp(), disk / "older.ptx"});
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_THAT(again.output, AllOf(HasSubstr("No space left on device"), Not(HasSubstr("another session's"))));
+    EXPECT_EQ(contentBelow(disk / ""), before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "support/json.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -243,6 +244,52 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(itemsOf(project, "section"),
                 ElementsAre("0-48000 from 24000 fades 4800 0", "48000-96000 from 24000 fades 0 0",
                             "96000-144000 from 24000 fades 0 0", "144000-192000 from 24000 fades 0 4800"));
+}
+
+TEST(PlayingClips, AnInterchangeClipPlaysTheFileItNamesOrTheImportEndsOnIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string numbered = test::writeWav(folder / "outside_src.1.wav");
+    const std::string left = test::writeWav(folder / "take.L.wav");
+    const struct Case {
+        std::string poolName;  ///< Empty for an entry named by its file.
+        std::string path;
+        std::string clipPlays;
+        std::string plays;  ///< As ptx-facts reads the session; empty where the import is to fail.
+    } cases[] = {
+        {"outside_src.1", numbered, "outside_src", ""},
+        {"", left, "take", ""},
+        {"", left, "take.L", "take.L.wav"},
+        {"other", left, "take.L.wav", "take.L.wav"},
+        {"outside_src.1", numbered, "outside_src.1", "outside_src.1.wav"},
+    };
+    for (const Case& test : cases) {
+        Json pool = {{"path", test.path}};
+        if (!test.poolName.empty()) pool["name"] = test.poolName;
+        const Json clip = {{"name", "c"}, {"sourceFile", test.clipPlays}, {"start", 0}, {"end", 4800}};
+        const Json track = {{"name", "T"}, {"kind", "audio"}, {"format", "mono"}, {"clips", {clip}}};
+        const Json document = {{"zel", 1},
+                               {"session", {{"sampleRate", rate}, {"poolFiles", {pool}}, {"tracks", {track}}}}};
+        writeFileAtomically(folder / "in.zel", document.dump());
+        const std::string session = folder / "out/session.ptx";
+        removeAll(folder / "out");
+
+        const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in.zel", session});
+        if (test.plays.empty()) {
+            EXPECT_THAT(result.output, HasSubstr(fmt::format(
+                                           "ERROR: Clip 'c' on track 'T' plays '{}', which is not in the file's pool",
+                                           test.clipPlays)));
+            EXPECT_FALSE(fileExists(session)) << test.clipPlays;
+            continue;
+        }
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        const Json facts = test::outsideFacts(session);
+        std::vector<std::string> played;
+        for (const Json& written : facts["timeline"]["tracks"]) {
+            for (const Json& each : written["clips"]) played.push_back(each["sourceFile"].get<std::string>());
+        }
+        EXPECT_THAT(played, ElementsAre(test.plays)) << test.clipPlays;
+    }
 }
 
 }  // namespace

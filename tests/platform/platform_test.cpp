@@ -4,6 +4,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/random.hpp"
+#include "platform/run_files.hpp"
 #include "platform/settings.hpp"
 #include "platform/sha256.hpp"
 #include "testing/environment.hpp"
@@ -24,6 +25,37 @@ TEST(AtomicFile, LeavesTheEarlierFileAndNoTraceUntilItIsCommitted) {
     EXPECT_THROW(tooLong.appendFrom(InputFile(folder / "a"), 1, 3), FileError);
     EXPECT_THROW(writeFileAtomically(folder / "missing/a", "x"), FileError);
     EXPECT_THROW(writeFileAtomically(folder.path(), "x"), FileError);
+}
+
+TEST(RunOutput, UndoesWhatARunWithoutItsLastFileDidAndNothingThatAnotherMayKeep) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "there", "old");
+    {
+        RunOutput failed(folder.path());
+        createDirectories(folder / "media/deep");
+        writeFileAtomically(folder / "media/deep/new", "new");
+        writeFileAtomically(folder / "there", "replaced");
+        writeFileAtomically(folder / "there", "replaced again");
+    }
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("there"));
+    EXPECT_EQ(readTextFile(folder / "there"), "old");
+    {
+        RunOutput kept(folder.path());
+        writeFileAtomically(folder / "media", "new");
+        writeFileAtomically(folder / "there", "replaced");
+        kept.commitLast([&] { writeFileAtomically(folder / "session", "new"); });
+    }
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("media", "session", "there"));
+    EXPECT_EQ(readTextFile(folder / "there"), "replaced");
+    {
+        // Runs side by side cannot tell their files apart, so what both may have made stays.
+        RunOutput other(folder.path());
+        auto failed = std::make_unique<RunOutput>(folder.path());
+        writeFileAtomically(folder / "shared", "new");
+        failed.reset();
+        EXPECT_TRUE(fileExists(folder / "shared"));
+    }
+    EXPECT_FALSE(fileExists(folder / "shared"));
 }
 
 TEST(Files, APipeIsRefusedRatherThanWaitedFor) {

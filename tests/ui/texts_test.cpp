@@ -79,6 +79,13 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
         counted.videoFileCount = video;
         EXPECT_EQ(counted.bundleContentsText(), text);
     }
+    // Nor for a video that the preflight did not find.
+    preflight->missing = {{.index = 1'000'001, .name = "reel1.mov", .kind = PTXMissingFileKind::video}};
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Audio Files/.");
+    preflight->resolved[1'000'002] = "/S/Film/reel2.mov";
+    preflight->videoIndexes = {1'000'001, 1'000'002};
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx, Audio Files/ and Video Files/.");
+    preflight = PTXPreflightResult{};
     store.set("pref_ptVideoFolderName", std::string("Audio Files"));
     EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Audio Files/.");
     store.set("copyVideoStandalone", false);
@@ -146,20 +153,21 @@ TEST(ProgressTexts, SummariseAConvertedSession) {
     audio.typeRaw = "Audio";
     audio.fromOrderedTracks = true;
     ZelNestedClip clip;
-    clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1}};
+    // Two of them are one fade, as the writer counts it.
+    clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1, .start = 10}};
     audio.clips = {clip, ZelNestedClip{}};
     ZelTrack aux{.name = "B"};
     aux.typeRaw = "Aux";
     aux.fromOrderedTracks = true;
     aux.volume = std::vector<VolumePoint>{{}};
     session.tracks = {audio, aux};
-    EXPECT_EQ(hubSessionSummary(session, {.written = 2}), "2 tracks written, 2 clips, 2 fades, 1 auto tracks");
+    EXPECT_EQ(hubSessionSummary(session, {.written = 2}), "2 tracks written, 2 clips, 2 fades, 1 auto track");
     EXPECT_EQ(hubSessionSummary(session, {.written = 1, .skipped = 2, .unlisted = 1}),
-              "1 tracks written, 2 clips, 2 fades, 1 auto tracks; 2 skipped by the track options; 1 not in the "
+              "1 track written, 2 clips, 2 fades, 1 auto track; 2 skipped by the track options; 1 not in the "
               "session's track list");
-    EXPECT_EQ(builtSessionSummary(4, false, 4, 1, 48000), "4 tracks written, 1 files, 48000 Hz");
-    EXPECT_EQ(builtSessionSummary(5, true, 3, 3, 44100),
-              "5 tracks written from the project's 3 and its master, 3 files, 44100 Hz");
+    EXPECT_EQ(builtSessionSummary(4, false, 4, {.onDisk = 1}, 48000), "4 tracks written, 1 file, 48000 Hz");
+    EXPECT_EQ(builtSessionSummary(5, true, 3, {.onDisk = 113, .offline = 26}, 44100),
+              "5 tracks written from the project's 3 and its master, 113 files, 26 offline, 44100 Hz");
 }
 
 TEST(PreflightTexts, ClocksLabelsAndLines) {
@@ -169,9 +177,15 @@ TEST(PreflightTexts, ClocksLabelsAndLines) {
     EXPECT_EQ(clockText(std::numeric_limits<double>::infinity()), "");
 
     using Entry = RPPPreflightReport::Entry;
-    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox", .clip = "Take 2", .time = 65.5}), "• Take 2 @ 00:01:05");
+    EXPECT_EQ(warningEntryLine(Entry{.track = "Vox", .clip = "Take 2", .time = 65.5}),
+              "• Take 2 — track 'Vox' @ 00:01:05");
+    EXPECT_EQ(warningEntryLine(Entry{.clip = "Take 2", .time = 65.5}), "• Take 2 @ 00:01:05");
     EXPECT_EQ(warningEntryLine(Entry{.track = "Vox"}), "• Vox");
-    EXPECT_EQ(warningEntryLine(Entry{}), "• clip");
+    // An entry about nothing in particular is its message, which names what it is about.
+    EXPECT_EQ(warningEntryLine(Entry{.message = "2 file(s) of `Bus` are not on disk"}),
+              "• 2 file(s) of Bus are not on disk");
+    EXPECT_EQ(nothingToProcessText(0), "Nothing to process — all source files are ready for direct use.");
+    EXPECT_EQ(nothingToProcessText(1), "Nothing to process among the files found — 1 file is missing.");
 
     const PreflightFileEntry unsized{.category = PreflightFileCategoryID::srResample, .name = "a.wav"};
     EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {unsized, unsized}),

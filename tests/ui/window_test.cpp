@@ -1,14 +1,19 @@
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+#include <regex>
+#include <set>
 
 #include "platform/atomic_file.hpp"
 #include "ptx/read/import.hpp"
@@ -68,7 +73,12 @@ struct Window {
                 .openAddress = [this](const std::string& address) { opened.push_back(address); }};
     }
     WindowModel& model() { return window.model(); }
-    QPushButton* convertButton() { return window.findChild<QPushButton*>("convertButton"); }
+    /// The button, scrolled into view as a user would.
+    QPushButton* convertButton() {
+        auto* button = window.findChild<QPushButton*>("convertButton");
+        window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(button);
+        return button;
+    }
 
     void drop(const std::vector<std::string>& paths) {
         auto* mime = new QMimeData;
@@ -102,6 +112,53 @@ std::string copyOf(const std::string& source, const std::string& folder) {
     const std::string path = joinPath(folder, lastPathComponent(source));
     writeFileAtomically(path, readFile(source));
     return path;
+}
+
+/// The texts that the window shows in its preflight group.
+std::vector<std::string> preflightTexts(MainWindow& window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // The rows of an earlier analysis.
+    QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (QLabel* label : window.findChild<QGroupBox*>("preflightGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts.push_back(label->text().toStdString());
+    }
+    return texts;
+}
+
+/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
+/// row.
+std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();  // Lays the new rows out, so that they can be scrolled to.
+    // The rows declare no type of their own to Qt, so they are told apart from other frames by the language.
+    for (QFrame* frame : window.findChildren<QFrame*>()) {
+        auto* row = dynamic_cast<InfoRow*>(frame);
+        if (row == nullptr) continue;
+        const auto labels = row->findChildren<QLabel*>();
+        const bool named =
+            std::ranges::any_of(labels, [&](QLabel* label) { return label->text().toStdString().starts_with(start); });
+        if (!named) continue;
+        window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        Popover* popover = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) popover = shown;
+        }
+        if (popover == nullptr) return {};
+        std::vector<std::string> texts;
+        for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        popover->close();
+        return texts;
+    }
+    return {};
+}
+
+/// The lines of a list: the texts that start with a bullet.
+std::vector<std::string> bulletLines(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    std::ranges::copy_if(texts, std::back_inserter(lines),
+                         [](const std::string& text) { return text.starts_with("• "); });
+    return lines;
 }
 
 TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
@@ -205,6 +262,213 @@ TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
     EXPECT_EQ(carried, plugins->second.size());
 }
 
+TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const size_t offline = window.model().offlineCount().value_or(0);
+    ASSERT_GT(offline, 20u);
+
+    const std::string title = fmt::format("Offline files — {} warnings", offline);
+    const std::vector<std::string> lines = bulletLines(openPreflightRow(window.window, title));
+    ASSERT_EQ(lines.size(), offline);
+    EXPECT_EQ(std::set(lines.begin(), lines.end()).size(), offline) << "each line is another file";
+    // Each line is one of the missing files, with the track and the time of the first clip that plays it.
+    for (const std::string& line : lines) {
+        const bool named = std::ranges::any_of(
+            window.model().preflightResult->missing,
+            [&](const PTXMissingFile& file) { return line.starts_with("• " + file.name + " — track '"); });
+        EXPECT_TRUE(named) << line;
+        EXPECT_THAT(line, testing::MatchesRegex(".*' @ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")) << line;
+    }
+}
+
+TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath("rpp/v6-podcast.rpp"), folder.path() + "/Podcast");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    // None of its nine files is here.
+    std::vector<std::string> texts = preflightTexts(window.window);
+    EXPECT_THAT(texts, testing::Contains("9 missing of 9 audio files"));
+    EXPECT_THAT(texts, testing::Contains("Nothing to process among the files found — 9 files are missing."));
+    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("all source files are ready"))));
+    EXPECT_THAT(texts, testing::Not(testing::Contains("No compatibility issues detected.")));
+    EXPECT_THAT(texts, testing::Contains("Loop not expanded — 3 warnings"));
+    const std::vector<std::string> offline = openPreflightRow(window.window, "Offline audio — 1 warning");
+    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 file(s) are not on disk")));
+    const std::vector<std::string> loops = bulletLines(openPreflightRow(window.window, "Loop not expanded"));
+    EXPECT_THAT(loops, testing::ElementsAre(testing::StartsWith("• Track 1"), testing::StartsWith("• intro"),
+                                            testing::StartsWith("• Speedy (Live)")));
+
+    // The recordings are found at another rate than the project's; the songs stay missing.
+    std::map<int64_t, std::string> links;
+    for (const PTXMissingFile& file : window.model().preflightResult->missing) {
+        if (file.fileExtension == ".wav")
+            links[file.index] = test::writeWav(folder.path() + "/Found/" + file.name, {.frames = 48000 * 30});
+    }
+    ASSERT_EQ(links.size(), 5u);
+    window.model().applyRelinkResult(links, *window.model().preflightResult);
+    texts = preflightTexts(window.window);
+    EXPECT_THAT(texts, testing::Contains("4 missing of 9 audio files"));
+    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Nothing to process"))));
+    EXPECT_THAT(texts, testing::Contains("Loop not expanded — 2 warnings"));
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample: 5 files"),
+                testing::Contains("Sample rate resample — 5 files (21.6 MB)"));
+    EXPECT_THAT(openPreflightRow(window.window, "Offline audio — 1 warning"),
+                testing::Contains(testing::StartsWith("• 4 file(s) are not on disk")));
+
+    // The run reports the same.
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::string details = window.model().notice->details;
+    size_t loopWarnings = 0;
+    for (size_t at = details.find("[Loop not expanded]"); at != std::string::npos;
+         at = details.find("[Loop not expanded]", at + 1))
+        ++loopWarnings;
+    EXPECT_EQ(loopWarnings, 2u);
+    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
+    // The files that the session links are told apart from those that play nothing.
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 44100 Hz"));
+}
+
+TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    // Its only video is missing, so the bundle will hold no video folder.
+    ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::video), 1u);
+    EXPECT_EQ(window.model().output().bundleContentsText(),
+              "Will create v2021.3-film/ containing v2021.3-film.rpp and Media/.");
+    EXPECT_FALSE(std::ranges::any_of(window.window.findChildren<QLabel*>(), [](QLabel* label) {
+        return label->isVisible() && label->text().startsWith("Video files will be copied");
+    }));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().lastOutputPath);
+    EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Video Files"));
+    const std::string cli = test::runQuorvel({"--convert", input, folder.path() + "/cli.rpp"}).output;
+    const std::smatch fades = [&] {
+        std::smatch match;
+        std::regex_search(cli, match, std::regex(R"(fades: (\d+)\))"));
+        return match;
+    }();
+    ASSERT_FALSE(fades.empty());
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + fades[1].str() + " fades, "));
+
+    // One of a thing is one, not ones.
+    window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> summary;
+    for (QLabel* label : window.window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) summary.push_back(label->text().toStdString());
+    }
+    EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
+    EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
+}
+
+TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    window.window.resize(1024, 700);
+    window.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.window.size(), QSize(1024, 700));
+    auto* scroll = window.window.findChild<QScrollArea*>("mainScroll");
+    QWidget* content = scroll->widget();
+    auto* convert = window.window.findChild<QPushButton*>("convertButton");
+    // The scroll area lays its content out in a later turn of the event loop.
+    const auto scrolls = [&] { return content->height() > scroll->viewport()->height(); };
+    ASSERT_TRUE(QTest::qWaitFor(scrolls, 5000)) << "the film session does not fit, so it scrolls: " << content->height()
+                                                << " against " << scroll->viewport()->height();
+
+    // From the top, the input's Browse comes before the preflight's Relink.
+    window.window.findChild<QToolButton*>()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> fromTop;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        fromTop.push_back(QApplication::focusWidget()->accessibleName().toStdString() + "|" +
+                          QApplication::focusWidget()->objectName().toStdString());
+    }
+    const auto at = [&](std::string_view name) {
+        return std::ranges::find_if(fromTop,
+                                    [&](const std::string& stop) { return stop.find(name) != std::string::npos; });
+    };
+    ASSERT_NE(at("Session file Browse"), fromTop.end()) << testing::PrintToString(fromTop);
+    ASSERT_NE(at("relinkButton"), fromTop.end()) << testing::PrintToString(fromTop);
+    EXPECT_LT(at("Session file Browse"), at("relinkButton"));
+
+    // From the first field of the output to Convert, each stop is seen when it has the keyboard, below the last.
+    auto* bundle = window.window.findChild<QLineEdit*>();
+    for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Bundle name:") bundle = field;
+    }
+    bundle->setFocus(Qt::TabFocusReason);
+    int lastTop = bundle->mapTo(content, QPoint()).y();
+    std::vector<std::string> stops;
+    for (int step = 0; step < 10 && QApplication::focusWidget() != convert; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        stops.push_back(focused->accessibleName().toStdString());
+        EXPECT_FALSE(focused->visibleRegion().isEmpty()) << stops.back();
+        EXPECT_GE(focused->mapTo(content, QPoint()).y() + focused->height(), lastTop) << stops.back();
+        lastTop = focused->mapTo(content, QPoint()).y();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), convert) << testing::PrintToString(stops);
+    EXPECT_THAT(stops, testing::ElementsAre("Select what to convert", "Convert to RPP"));
+    QTest::keyClick(convert, Qt::Key_Space);
+    EXPECT_TRUE(window.model().isConverting);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
+}
+
+TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
+    const TemporaryDirectory folder;
+    Window window(folder.path() + "/settings.json");
+    window.drop({writeProject(folder.path() + "/Song")});
+    ASSERT_TRUE(window.analysed());
+    window.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    const std::vector<QWidget*> stops =
+        tabStopsOf(window.window.findChild<QScrollArea*>("mainScroll")->widget()->layout());
+    std::map<QWidget*, QImage> unfocused;
+    for (QWidget* stop : stops) {
+        if (stop->isVisible()) unfocused[stop] = stop->grab().toImage();
+    }
+    ASSERT_GT(unfocused.size(), 6u);
+    stops.front()->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> seen;
+    while (seen.insert(QApplication::focusWidget()).second) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(unfocused.contains(focused)) << focused->metaObject()->className() << " is no control";
+        EXPECT_NE(focused->grab().toImage(), unfocused[focused]) << focused->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(seen.contains(window.window.findChild<QPushButton*>("convertButton")));
+}
+
 TEST(MainWindow, RefusesToWriteOverItsInput) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
@@ -298,7 +562,7 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_EQ(window.model().statusMessage,
-              "Done! 2 tracks written from the project's 1 and its master, 1 files, 48000 Hz");
+              "Done! 2 tracks written from the project's 1 and its master, 1 file, 48000 Hz");
     EXPECT_FALSE(window.model().errorAlert);
     EXPECT_FALSE(window.model().notice);
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
@@ -331,9 +595,19 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
         return note ? note->text().toStdString() : std::string();
     };
 
-    // A "/" is refused as it is typed or pasted.
+    // A "/" is refused as it is typed or pasted, and the field says why right under it.
     field->selectAll();
-    QTest::keyClicks(field, "Stems/Mix");
+    QTest::keyClicks(field, "Stems/");
+    EXPECT_EQ(field->text().toStdString(), "Stems");
+    EXPECT_THAT(problem(), testing::AllOf(testing::StartsWith("\"Stems/\" is not a folder name"),
+                                          testing::EndsWith("The change was not taken.")));
+    auto* note = findVisible<QLabel>("folderNameProblem");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->parentWidget(), field->parentWidget());
+    const int below = note->mapTo(field->window(), QPoint()).y() - field->mapTo(field->window(), QPoint()).y();
+    EXPECT_GT(below, 0);
+    EXPECT_LT(below, 3 * field->height());
+    QTest::keyClicks(field, "Mix");
     EXPECT_EQ(field->text().toStdString(), "StemsMix");
     EXPECT_EQ(stored(), "StemsMix");
     QApplication::clipboard()->setText("../../X");

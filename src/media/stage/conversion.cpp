@@ -55,7 +55,10 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
                         lastPathComponent(source));
         return std::nullopt;
     }
-    std::string destination = folder.claimPathAndPoolName(fileName);
+    const auto isOwn = [&](const std::string& path) { return isOutputOf(path, {source}); };
+    std::string destination = folder.claimPathAndPoolName(fileName, isOwn);
+    // The note tells a later run of this conversion that the file is its own, and another run that it is not.
+    if (const auto origin = originOf({source}, "transcode")) recordOriginOf(conversion.temporaryPath, *origin);
     try {
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {

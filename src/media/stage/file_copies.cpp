@@ -84,7 +84,9 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
             report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
             break;
         }
-        const std::string destination = videoFolder.claimPath(video.path);
+        const std::string destination = videoFolder.claimPath(video.path, [&](const std::string& path) {
+            return isCurrentCopy(video.path, path) || isOutputOf(path, {video.path});
+        });
         if (copyVideo(video, destination, report)) pointAtCopy(video, destination, redirections);
     }
     redirections.applyTo(spec);
@@ -101,7 +103,8 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
             return report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
                                    *failure + ". Skipping standalone copy.");
         }
-        copies.push_back({&file, audioFolder.claimPath(file.path), std::nullopt});
+        const auto isOwn = [&](const std::string& path) { return isOutputOf(path, {file.path}); };
+        copies.push_back({&file, audioFolder.claimPath(file.path, isOwn), std::nullopt});
     }
 
     parallelFor(copies.size(), [&](size_t i) { run(copies[i]); });

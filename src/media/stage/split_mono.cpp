@@ -5,6 +5,7 @@
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/wav_merger.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -116,7 +117,9 @@ void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPre
             report.unwrittenMedia.push_back(*failure);
             return report.addEntry(errorSeverity, category, {}, *failure + ".");
         }
-        const std::string output = audioFolder.claimPathAndPoolName(group.stem + ".wav");
+        const auto memberPaths = mapped(group.members, [](const Member& member) { return member.file->path; });
+        const std::string output = audioFolder.claimPathAndPoolName(
+            group.stem + ".wav", [&](const std::string& path) { return isOutputOf(path, memberPaths); });
         if (!merge(group, output, report)) continue;
         pointAtMerged(group, output, redirections);
         for (const Member& member : std::span(group.members).subspan(1)) absorbed.insert(member.file);

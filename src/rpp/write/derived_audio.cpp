@@ -7,6 +7,7 @@
 
 #include "media/wav_merger.hpp"
 #include "model/channel_format.hpp"
+#include "platform/atomic_file.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
@@ -182,8 +183,11 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
     std::vector<Task> tasks = findExtractions(conversion, audio);
     if (tasks.empty()) return;
     createMediaFolder(audio.folder);
-    for (Task& task : tasks)
-        task.fileName = audio.folder.names.claim(fileStem(task.sourceNames.front()) + "_stereo.wav");
+    for (Task& task : tasks) {
+        const std::vector<std::string> sources{audio.locateSourceFile(task.sourceNames.front()).path};
+        task.fileName = audio.folder.names.claim(fileStem(task.sourceNames.front()) + "_stereo.wav", {},
+                                                 [&](const std::string& path) { return isOutputOf(path, sources); });
+    }
     logLine("Extract poly: {} files to convert to stereo", tasks.size());
 
     const ProgressCallback& progress = conversion.composer.progress;
@@ -223,7 +227,12 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
 
     std::erase_if(tasks, [&](const Task& task) { return reportMissingSources(task, audio); });
     if (!tasks.empty()) createMediaFolder(audio.folder);
-    for (Task& task : tasks) task.fileName = audio.folder.names.claim(mergedName(task));
+    for (Task& task : tasks) {
+        const auto sources =
+            mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
+        task.fileName = audio.folder.names.claim(mergedName(task), {},
+                                                 [&](const std::string& path) { return isOutputOf(path, sources); });
+    }
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 
     runMerges(tasks, audio, composer.progress);

@@ -39,7 +39,8 @@ TEST(Floors, EachFolderOfTheWriterIncludesOnlyThoseBelowIt) {
         ++folders;
         ASSERT_TRUE(floors.contains(folder)) << folder << "/ has no floor in ARCHITECTURE.md";
         for (const std::string& path : listFilesRecursively(joinPath(root, folder))) {
-            for (const auto& line : splitLines(readTextFile(path))) {
+            const std::string source = readTextFile(path);
+            for (const auto& line : splitLines(source)) {
                 std::smatch match;
                 const std::string text(line);
                 if (!std::regex_search(text, match, include) || match[2] == folder) continue;

@@ -21,7 +21,9 @@ using namespace format;
 
 namespace {
 
-constexpr std::string_view knownExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "mov", "mp4", "avi", "mkv", "m4v"};
+constexpr std::string_view knownExtensions[] = {"wav",  "wave", "bwf", "w64",  "rf64", "aif",  "aiff",
+                                                "aifc", "caf",  "mp3", "flac", "ogg",  "opus", "m4a",
+                                                "wv",   "mov",  "mp4", "avi",  "mkv",  "m4v",  "mxf"};
 constexpr std::string_view waveTypeCode = "EVAW";
 
 /// The length that the log gives a file's entry, which is that of its size field.
@@ -34,11 +36,6 @@ struct PoolEntry {
 
 /// How far into each file its clips reach.
 using SourceExtents = std::unordered_map<const ZelPoolFile*, int64_t>;
-
-const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile) {
-    const ZelPoolFile* file = names.find(sourceFile);
-    return file ? file : names.displayedAs(withoutMediaExtension(sourceFile));
-}
 
 SourceExtents sourceExtents(const PTXSessionSpec& spec, const PoolNames& names) {
     SourceExtents extents;
@@ -132,6 +129,11 @@ void logAddedFiles(size_t count) {
 }
 
 }  // namespace
+
+const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile) {
+    const ZelPoolFile* file = names.find(sourceFile);
+    return file ? file : names.displayedAs(withoutMediaExtension(sourceFile));
+}
 
 const PooledAudio* AudioPool::find(const std::string& sourceFile) const {
     return findValue(files, findSource(names, sourceFile));

@@ -20,6 +20,9 @@ struct AudioPool {
     const PooledAudio* find(const std::string& sourceFile) const;
 };
 
+/// The pool file that a clip with this `sourceFile` plays; null when none is.
+const ZelPoolFile* findSource(const PoolNames& names, const std::string& sourceFile);
+
 /// A source's name without an extension such as "wav" or "mov"; any other ending is part of the name.
 std::string withoutMediaExtension(const std::string& sourceFile);
 

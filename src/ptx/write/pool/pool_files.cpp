@@ -1,5 +1,6 @@
 #include "ptx/write/pool/pool_files.hpp"
 
+#include "ptx/write/pool/audio_pool.hpp"
 #include "ptx/write/pool/path_list.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
@@ -43,7 +44,9 @@ PoolNames::PoolNames(const PoolFiles& files) {
             logWarning("'{}' and '{}' are both named '{}' in the pool; clips of that name play the first", first->path,
                        file->path, name);
         }
-        for (auto& other : {file->path, lastPathComponent(file->path), fileStem(file->path), withoutExtension(name)}) {
+        // Only a media extension is left out: "take.1" or "take.L" is another file than "take".
+        const std::string fileName = lastPathComponent(file->path);
+        for (auto& other : {file->path, fileName, withoutMediaExtension(fileName), withoutMediaExtension(name)}) {
             const ZelPoolFile*& owner = byOtherName_.emplace(other, file).first->second;
             if (owner && owner->path != file->path) owner = nullptr;
         }

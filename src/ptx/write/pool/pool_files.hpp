@@ -26,7 +26,7 @@ public:
     /// The first file with this display name, or null.
     const ZelPoolFile* displayedAs(const std::string& name) const;
 
-    /// That file, else the only one whose path, file name, or either name without its extension is `name`.
+    /// That file, else the only one whose path, file name, or either name without a media extension is `name`.
     const ZelPoolFile* find(const std::string& name) const;
 
 private:

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a run has put on the disk so far, so that a run which fails or is stopped leaves every folder as it found it.
+
+namespace quorvel {
+
+/// Notes a temporary file or folder of this run, which a stop removes; `forgetTemporary` once it is renamed or gone.
+/// Waits for ever once the run is being stopped, so that nothing new appears while it is cleaned up.
+void noteTemporary(const std::string& path);
+void forgetTemporary(const std::string& path);
+
+/// Notes a child process, which a stop ends before its files are removed.
+void noteChild(pid_t child);
+void forgetChild(pid_t child);
+
+/// Notes a file or folder that this run gave a name under which nothing stood, for each `RunOutput` that is open.
+void noteCreated(const std::string& path);
+
+/// Gives a file another name, as `rename` does, and returns its error number or 0. For an open `RunOutput`, a file that
+/// stood under the name is kept aside first, for the run to put back if it ends without its session.
+int renameForRun(const std::string& from, const std::string& to);
+
+/// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
+class StopHold {
+public:
+    StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+    ~StopHold();
+};
+
+/// The files that one run gives their final names in a folder, and below it through no hidden folder. Those that it
+/// gave a name where nothing stood are removed again when it ends without `commitLast`, or when it is stopped before
+/// that, and those that it replaced are put back, so that a run's files appear together or not at all. Of runs side
+/// by side in one process, whose files cannot be told apart, each removes only what no other open one may keep.
+class RunOutput {
+public:
+    explicit RunOutput(const std::string& folder);
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
+    ~RunOutput();
+
+    /// Calls `giveName`, which names the run's last file, the session, such that a stop comes before it or after
+    /// the run is complete, never between; the run then keeps its files.
+    template <typename GiveName>
+    void commitLast(GiveName giveName) {
+        const StopHold hold;
+        giveName();
+        keep();
+    }
+
+    /// What this run has given a name, and whether it keeps it; for the stop that removes it.
+    struct Record {
+        std::string folder;
+        std::vector<std::string> created;
+        std::vector<std::pair<std::string, std::string>> keptAside;  ///< A replaced file, and where it lies meanwhile.
+        bool isKept = false;
+    };
+
+private:
+    void keep();
+
+    std::unique_ptr<Record> record_;
+};
+
+/// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
+/// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. The signals are taken by a
+/// thread of their own.
+void removeRunFilesOnStop();
+
+}  // namespace quorvel
