@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LogCapture quiet;
     try {
         const drp::ArchiveEntries entries = drp::readZipEntries(ByteView(data, size));
-        const ZelSession session =
+        const ZelFlatSession session =
             drp::DrpToTimeline::bridge(drp::DrpParser::parse(entries, "fuzz.drp"), folder.path(), false);
         rpp::write::RppComposer composer(session, {});
         composer.outputDir = folder.path();

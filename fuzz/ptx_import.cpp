@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quorvel;
     static const TemporaryDirectory folder;
     const LogCapture quiet;
-    ZelSession session;
+    ZelFlatSession session;
     try {
         session = ptx::read::importPTXSession(ptx::read::PTXParser(Bytes(data, data + size)));
     } catch (const ptx::read::PTXImportError&) {

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ZelSerialization::ZelError&) {
     }
 
-    const ZelSession flat = inFlatForm(document.session);
+    const ZelFlatSession flat = inFlatForm(document.session);
     rpp::write::RppComposer composer(flat, {});
     composer.audioDir = document.audioDir;
     composer.outputDir = folder.path();

@@ -149,7 +149,7 @@ std::string exportedText(Arguments arguments) {
     }
     announce("RPP→Zel", input);
     RPPPreflightReport report;
-    const ZelSession session = rpp::map::makeSession(readProject(input), folderOf(input), {}, report);
+    const ZelPooledSession session = rpp::map::makeSession(readProject(input), folderOf(input), {}, report);
     printReport(report);
     return ZelSerialization::encode(session);
 }
@@ -202,7 +202,7 @@ int runImportZel(Arguments arguments) {
     if (extension == "ptx") {
         announce("Zel→PTX", arguments[0]);
         RPPPreflightReport report;
-        ZelSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
+        ZelPooledSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
         countSession(pooled, report);
         reportPluginsLeftBehind(pooled, report);
         PTXSessionSpec spec = makePTXSessionSpec(pooled);

@@ -46,7 +46,7 @@ void addClipExtent(const ZelSession& session, Json& info) {
 }
 
 Json sessionInfo(const std::string& path) {
-    const ZelSession session = ptx::read::importPTXSession(path);
+    const ZelFlatSession session = ptx::read::importPTXSession(path);
     const ptx::read::PTXStats stats = ptx::read::computePTXStats(session);
     Json info{{"sampleRate", stats.sampleRate},
               {"bitDepth", stats.bitDepth.value_or(0)},

@@ -57,7 +57,7 @@ void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
 }
 
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;

@@ -26,7 +26,7 @@ void checkFolderNames(const rpp::write::ConversionOptions& options) {
 
 }  // namespace
 
-RPPResult writeRPP(const ZelSession& session, const RPPJob& job) {
+RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
     refuseToReplaceInput(job.input, job.output);
     refuseOutputOfAnotherKind(job.output, "rpp");

@@ -44,7 +44,7 @@ struct RPPResult {
 rpp::write::ConversionOptions commandLineOptions(const Settings& settings);
 
 /// Writes a session that has been read, with the media that the options ask for.
-RPPResult writeRPP(const ZelSession& session, const RPPJob& job);
+RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job);
 
 /// Converts a Pro Tools session. By default its audio lies in "Audio Files" beside it.
 RPPResult convertPTXToRPP(RPPJob job);

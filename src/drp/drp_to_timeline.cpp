@@ -82,15 +82,15 @@ std::string summary(const MappedTimeline& timeline, size_t markerCount) {
 
 }  // namespace
 
-ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,
-                  const ProgressCallback& progress) {
+ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,
+                      const ProgressCallback& progress) {
     if (progress) progress("Loading DRP file...");
     return bridge(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")),
                   expandAllChannels, progress);
 }
 
-ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
-                  const ProgressCallback& progress) {
+ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                      const ProgressCallback& progress) {
     const ProgressCallback report = progress ? progress : [](const std::string&) {};
     checkTimeBase(project.session);
     const TimeBase time(project.session);
@@ -103,13 +103,14 @@ ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expan
     timeline.records.automation = mapAutomation(project, time);
     report(summary(timeline, project.markers.size()));
 
-    return {.sampleRate = project.session.sampleRate,
-            .frameRate = knownFrameRate(project.session.frameRate),
-            .tracks = buildZelTracks(std::move(timeline.records)),
-            .markers = mapMarkers(project, time),
-            .startTcSeconds = project.session.timelineStartSeconds,
-            .videoClips = std::move(timeline.videoClips),
-            .pathOverrides = media.pathOverrides()};
+    ZelSession session{.sampleRate = project.session.sampleRate,
+                       .frameRate = knownFrameRate(project.session.frameRate),
+                       .tracks = buildZelTracks(std::move(timeline.records)),
+                       .markers = mapMarkers(project, time),
+                       .startTcSeconds = project.session.timelineStartSeconds,
+                       .videoClips = std::move(timeline.videoClips),
+                       .pathOverrides = media.pathOverrides()};
+    return {std::move(session)};
 }
 
 }  // namespace quorvel::drp::DrpToTimeline

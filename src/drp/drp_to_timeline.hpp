@@ -9,11 +9,11 @@ namespace quorvel::drp::DrpToTimeline {
 /// Reads a Resolve archive and makes a hub session of its main timeline. Camera sound is extracted into `audioFolder`,
 /// by default "Audio Files" beside the archive. With `expandAllChannels`, the channels of that sound which no clip
 /// plays get muted tracks. Throws `Error`; what is lost on the way is a warning on standard error.
-ZelSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder = {},
-                  bool expandAllChannels = false, const ProgressCallback& progress = {});
+ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder = {},
+                      bool expandAllChannels = false, const ProgressCallback& progress = {});
 
 /// The same for a project that has been read.
-ZelSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
-                  const ProgressCallback& progress = {});
+ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                      const ProgressCallback& progress = {});
 
 }  // namespace quorvel::drp::DrpToTimeline

@@ -84,30 +84,15 @@ PTXSendSpec makePTXSendSpec(const ZelSend& send) {
 }
 
 PTXTrackSpec makePTXTrackSpec(const ZelTrack& track) {
-    PTXTrackSpec spec{.name = track.name,
-                      .type = track.kind,
-                      .format = track.format,
-                      .output = track.output,
-                      .extraOutputs = track.extraOutputs,
-                      .input = track.input,
-                      .color = makeSpecColor(track.color),
-                      .active = track.active,
-                      .hidden = track.hidden,
-                      .solo = track.solo,
-                      .soloSafe = track.soloSafe,
-                      .isTickBased = track.isTickBased,
-                      .volume = makeSpecLane(track.volume),
-                      .mute = makeSpecLane(track.mute),
-                      .pan = makeSpecLane(track.pan),
-                      .panR = makeSpecLane(track.panR),
-                      .panStaticL = track.panStaticL,
-                      .panStaticR = track.panStaticR,
-                      .playlists = mapped(track.playlists, makePTXPlaylistSpec),
-                      .notes = track.notes,
-                      .children = track.children,
-                      .clips = mapped(track.clips, makePTXClipSpec),
-                      .midiClips = track.midiClips,
-                      .midiPlaylists = track.midiPlaylists};
+    PTXTrackSpec spec{static_cast<const ZelTrackCommon&>(track)};
+    spec.type = track.kind;
+    spec.color = makeSpecColor(track.color);
+    spec.volume = makeSpecLane(track.volume);
+    spec.mute = makeSpecLane(track.mute);
+    spec.pan = makeSpecLane(track.pan);
+    spec.panR = makeSpecLane(track.panR);
+    spec.playlists = mapped(track.playlists, makePTXPlaylistSpec);
+    spec.clips = mapped(track.clips, makePTXClipSpec);
     if (!track.surroundPan.empty()) spec.surroundPan = makePTXSurroundPanSpec(track.surroundPan.front());
     for (const ZelSend& send : track.sends) {
         if (const auto letter = sendSlotLetter(send.slot.value_or(-1))) spec.sends[*letter] = makePTXSendSpec(send);
@@ -129,7 +114,7 @@ void storeSlotBodies(PTXSessionSpec& spec, const std::string& owner, const std::
 
 }  // namespace
 
-PTXSessionSpec makePTXSessionSpec(const ZelSession& session) {
+PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
     const ZelFrameRate rate = session.frameRate && session.frameRate->isValid() ? *session.frameRate : ZelFrameRate{};
 
     PTXSessionSpec spec;
@@ -145,11 +130,7 @@ PTXSessionSpec makePTXSessionSpec(const ZelSession& session) {
 
     spec.buses = mapped(session.buses, makePTXBusSpec);
     spec.hardwareBuses = session.hardwareBuses;
-    spec.removeControlRoom = session.ptHints.removeControlRoom;
-    spec.removeCRSubPaths = session.ptHints.removeCRSubPaths;
-    spec.crFormat = session.ptHints.crFormat;
-    spec.crSubPaths = session.ptHints.crSubPaths;
-    spec.emitBusSubPaths = session.ptHints.emitBusSubPaths;
+    static_cast<ZelPTWriterHints&>(spec) = session.ptHints;
 
     spec.poolFiles = session.poolFiles;
     spec.tracks = mapped(session.tracks, makePTXTrackSpec);

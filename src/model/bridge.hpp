@@ -5,6 +5,6 @@
 namespace quorvel {
 
 /// The one road from the hub session to what the Pro Tools writer takes. It never fails.
-PTXSessionSpec makePTXSessionSpec(const ZelSession& session);
+PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session);
 
 }  // namespace quorvel

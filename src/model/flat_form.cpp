@@ -163,7 +163,7 @@ void listSubPaths(ZelSession& session) {
         bus.id = nextID++;
         bus.deviceSlots.clear();
         for (int64_t slot = 0; slot < channelCount(bus.format); ++slot) bus.deviceSlots.push_back(slot);
-        for (const PTXSubPathSpec& path : bus.subPaths) {
+        for (const ZelSubPath& path : bus.subPaths) {
             if (!outputs.contains(path.name)) continue;
             subPaths.push_back(
                 {.name = path.name, .format = path.format, .parentBusId = bus.id, .deviceSlots = path.channels});
@@ -231,8 +231,8 @@ void warnOfLosses(const ZelTrack& track) {
 
 }  // namespace
 
-ZelSession inFlatForm(ZelSession session) {
-    if (isInFlatForm(session)) return session;
+ZelFlatSession inFlatForm(ZelSession session) {
+    if (isInFlatForm(session)) return {std::move(session)};
     const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     const FilesByPoolName files = namePoolFiles(session);
     for (ZelTrack& track : session.tracks) {
@@ -253,7 +253,7 @@ ZelSession inFlatForm(ZelSession session) {
     listSubPaths(session);
     session.hasRoutingData = true;
     if (!session.masterInserts.empty()) logWarning("The master's plug-ins are not carried into the REAPER project");
-    return session;
+    return {std::move(session)};
 }
 
 bool isInFlatForm(const ZelSession& session) {

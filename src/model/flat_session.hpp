@@ -2,8 +2,8 @@
 
 #include "model/zel_session.hpp"
 
-// The flat form in which the Pro Tools and Resolve readers gather a session before it becomes hub tracks. Its records
-// refer to each other by name only. Positions and lengths are samples.
+// The records in which the Pro Tools and Resolve readers gather a session before it becomes the tracks of a
+// `ZelFlatSession`. They refer to each other by name only. Positions and lengths are samples.
 
 namespace quorvel {
 

@@ -227,7 +227,7 @@ void replacePhysicalOutputs(ZelSession& session) {
     std::erase_if(session.buses, [&](const ZelBus& bus) {
         if (!bus.isPhysicalOutput && bus.name != controlRoom) return false;
         physical.insert(bus.name);
-        for (const PTXSubPathSpec& path : bus.subPaths) physical.insert(path.name);
+        for (const ZelSubPath& path : bus.subPaths) physical.insert(path.name);
         return true;
     });
     std::unordered_set<std::string> fed;
@@ -246,8 +246,8 @@ void replacePhysicalOutputs(ZelSession& session) {
 
 }  // namespace
 
-ZelSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
-    if (!isInFlatForm(session)) return session;
+ZelPooledSession inPooledForm(ZelSession session, const std::optional<std::string>& audioDir) {
+    if (!isInFlatForm(session)) return {std::move(session)};
     if (session.tempoMap.empty() && session.tempo) session.tempoMap = {{0, *session.tempo}};
     const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     std::unordered_map<std::string_view, std::vector<const ZelVideoClip*>> videoClips;
@@ -271,7 +271,7 @@ ZelSession inPooledForm(ZelSession session, const std::optional<std::string>& au
     session.videoClips.clear();
     nestSubPaths(session.buses);
     replacePhysicalOutputs(session);
-    return session;
+    return {std::move(session)};
 }
 
 }  // namespace quorvel

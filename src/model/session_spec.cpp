@@ -6,7 +6,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::array<std::string_view, 3> fadeTypeTexts{"in", "out", "crossfade"};
-constexpr std::array<std::string_view, 4> fadeCurveTexts{"standard", "equal_power", "equal_gain", "s_curve"};
 
 template <typename Case, size_t count>
 std::optional<Case> caseWithText(const std::array<std::string_view, count>& texts, std::string_view text) {
@@ -20,14 +19,8 @@ std::optional<Case> caseWithText(const std::array<std::string_view, count>& text
 
 std::string_view rawText(PTXFadeType type) { return fadeTypeTexts.at(static_cast<size_t>(type)); }
 
-std::string_view rawText(PTXFadeCurve curve) { return fadeCurveTexts.at(static_cast<size_t>(curve)); }
-
 std::optional<PTXFadeType> fadeTypeFromRawText(std::string_view text) {
     return caseWithText<PTXFadeType>(fadeTypeTexts, text);
-}
-
-std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text) {
-    return caseWithText<PTXFadeCurve>(fadeCurveTexts, text);
 }
 
 std::optional<std::string> sendSlotLetter(int64_t slot) {

@@ -19,18 +19,17 @@ struct SpecPoint {
 /// An automation lane in the file's units.
 using SpecLane = Lane<SpecPoint>;
 
+/// The hub's records under the names that the writer's spec gives them.
+using PTXSubPathSpec = ZelSubPath;
+using PTXFadeCurve = ZelFadeCurve;
+
 /// Which edge of a clip a fade is on, or that it joins two clips.
 enum class PTXFadeType { in, out, crossfade };
-/// The family of a fade's curve.
-enum class PTXFadeCurve { standard, equalPower, equalGain, sCurve };
 
 /// The text that stands for the case in a spec dump and in a .zel file.
 std::string_view rawText(PTXFadeType type);
-std::string_view rawText(PTXFadeCurve curve);
 /// The case whose raw text is exactly `text`.
 std::optional<PTXFadeType> fadeTypeFromRawText(std::string_view text);
-/// The curve whose raw text is exactly `text`.
-std::optional<PTXFadeCurve> fadeCurveFromRawText(std::string_view text);
 
 /// A fade of a clip, or a crossfade between two, as the writer stores it.
 struct PTXFadeSpec {
@@ -100,34 +99,18 @@ struct PTXSendSpec {
 std::optional<std::string> sendSlotLetter(int64_t slot);
 std::optional<int64_t> sendSlotIndex(std::string_view letter);
 
-/// A track of the session, in the writer's terms.
-struct PTXTrackSpec {
-    std::string name;
+/// A track of the session: what the hub's track holds alike, and the rest in the writer's terms.
+struct PTXTrackSpec : ZelTrackCommon {
     ZelTrackKind type;
-    std::string format = "mono";            ///< A channel-format name.
-    std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
-    std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
-    std::optional<std::string> input;       ///< The bus that feeds it.
     std::optional<PalettePair> color;
-    bool active = true;
-    bool hidden = false;
-    bool solo = false;
-    bool soloSafe = false;
-    bool isTickBased = false;  ///< Its clips and automation are placed in ticks rather than samples.
     SpecLane volume;
     SpecLane mute;
     SpecLane pan;
-    SpecLane panR;                      ///< The right channel's pan of a stereo track.
-    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
-    std::optional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
+    SpecLane panR;  ///< The right channel's pan of a stereo track.
     std::optional<PTXSurroundPanSpec> surroundPan;
     std::map<std::string, PTXSendSpec> sends;  ///< By slot letter.
     std::vector<PTXPlaylistSpec> playlists;    ///< Its playlists, each with its clips.
-    std::string notes;                         ///< The comments of the track.
-    std::vector<std::string> children;         ///< The names of the tracks in a folder track, in order.
     std::vector<PTXClipSpec> clips;
-    std::vector<ZelMIDIClip> midiClips;
-    std::vector<ZelMIDIPlaylist> midiPlaylists;
     bool operator==(const PTXTrackSpec&) const = default;
 };
 
@@ -147,8 +130,9 @@ struct PTXSlotBody {
     bool operator==(const PTXSlotBody&) const = default;
 };
 
-/// What the Pro Tools writer is given: the whole session to write.
-struct PTXSessionSpec {
+/// What the Pro Tools writer is given: the whole session to write, with what the hub tells it of the control-room path
+/// and of the sub-paths of buses as the hub holds it.
+struct PTXSessionSpec : ZelPTWriterHints {
     int64_t sampleRate = 48000;
     int64_t bitDepth = 24;
     std::string frameRate = "24";  ///< A rate name.
@@ -158,11 +142,6 @@ struct PTXSessionSpec {
     std::string sessionLength = "24:00:00:00";  ///< As timecode text.
     std::vector<PTXBusSpec> buses;
     std::vector<ZelHardwareBus> hardwareBuses;
-    bool removeControlRoom = false;          ///< The session is written without a control-room path.
-    bool removeCRSubPaths = false;           ///< The control-room path is written without its sub-paths.
-    std::optional<std::string> crFormat;     ///< The channel format of the control-room path.
-    std::vector<PTXSubPathSpec> crSubPaths;  ///< The sub-paths of the control-room path.
-    bool emitBusSubPaths = false;            ///< A bus without sub-paths gets those that its format usually has.
     std::vector<ZelPoolFile> poolFiles;
     std::vector<PTXTrackSpec> tracks;                            ///< In the order of the session.
     std::map<std::string, std::vector<PTXSlotBody>> slotBodies;  ///< By track name; "MASTER" is the main output.

@@ -5,7 +5,7 @@
 namespace quorvel {
 namespace {
 
-using SubPaths = std::vector<PTXSubPathSpec>;
+using SubPaths = std::vector<ZelSubPath>;
 
 /// The format without its height channels, "7.1" for "7.1.4"; nothing for an unknown one.
 std::string_view bedOf(std::string_view format) { return isKnownFormat(format) ? format.substr(0, 3) : ""; }
@@ -51,7 +51,7 @@ SubPaths defaultSubPaths(std::string_view format) {
     const std::string_view bed = bedOf(format);
     const bool offersOwnBed = format == "7.1.4" || format == "7.1.6";
     SubPaths subPaths = bedsWithin(bed);
-    std::erase_if(subPaths, [&](const PTXSubPathSpec& subPath) {
+    std::erase_if(subPaths, [&](const ZelSubPath& subPath) {
         return (subPath.format == bed && !offersOwnBed) || (subPath.format == "7.0" && bed.ends_with('1'));
     });
     if (bed == "9.1") subPaths.push_back({"7.1.2", "7.1.2", subPaths.back().channels, {12, 13}});

@@ -173,7 +173,7 @@ void applyRouting(ZelTrack& track, PTXTrackRouting routing) {
 
 /// A track with all that the records hold under its name, but for its clips and its entry in the track list.
 ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
-    ZelTrack track{.name = name, .format = "stereo"};
+    ZelTrack track{{.name = name, .format = "stereo"}};
     if (auto* routing = findValue(records.routing, name)) applyRouting(track, std::move(*routing));
     if (const auto volume = takeList(records.automation.volume, name)) {
         track.volume = mapped(*volume, [](const PTAutomationPoint& point) {

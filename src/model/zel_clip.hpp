@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/automation.hpp"
@@ -18,13 +19,21 @@ constexpr const char* out = "fade_out";
 constexpr const char* crossfade = "crossfade";
 }  // namespace fadeDirection
 
+/// The family of a fade's curve.
+enum class ZelFadeCurve { standard, equalPower, equalGain, sCurve };
+
+/// The text that stands for the curve in `ZelFade::curveSlope`, in a spec dump and in a .zel file.
+std::string_view rawText(ZelFadeCurve curve);
+/// The curve whose raw text is exactly `text`.
+std::optional<ZelFadeCurve> fadeCurveFromRawText(std::string_view text);
+
 /// A fade-in, fade-out or crossfade of a clip.
 struct ZelFade {
     int64_t sourceIndex = -1;
     std::string direction = fadeDirection::in;
     int64_t start = 0;
     int64_t duration = 0;
-    std::optional<std::string> curveSlope;  ///< The raw text of a `PTXFadeCurve`; absent means standard.
+    std::optional<std::string> curveSlope;  ///< The raw text of a `ZelFadeCurve`; absent means standard.
     double shape = 0;
     double curvature = 0;
     std::optional<std::string> region;  ///< The name of the clip that the fade belongs to.

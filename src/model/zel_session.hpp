@@ -33,7 +33,7 @@ struct ZelBus {
     std::string name;
     std::string format = "stereo";  ///< A channel-format name.
     std::optional<RGB> color;
-    std::vector<PTXSubPathSpec> subPaths;
+    std::vector<ZelSubPath> subPaths;
     std::optional<int64_t> id;           ///< The source's number for it, where it numbers buses.
     std::optional<int64_t> parentBusId;  ///< The bus of which it is a sub-path.
     int64_t channels = 0;
@@ -84,15 +84,16 @@ struct ZelMarker {
 
 /// What the Pro Tools writer is to do with the control-room path and with the sub-paths of buses.
 struct ZelPTWriterHints {
-    bool removeCRSubPaths = false;           ///< Write the control-room path without its sub-paths.
-    std::optional<std::string> crFormat;     ///< The channel format of the control-room path.
-    std::vector<PTXSubPathSpec> crSubPaths;  ///< The sub-paths of the control-room path.
-    bool emitBusSubPaths = false;            ///< Give a bus without sub-paths those that its format usually has.
-    bool removeControlRoom = false;          ///< Write no control-room path.
+    bool removeCRSubPaths = false;        ///< Write the control-room path without its sub-paths.
+    std::optional<std::string> crFormat;  ///< The channel format of the control-room path.
+    std::vector<ZelSubPath> crSubPaths;   ///< The sub-paths of the control-room path.
+    bool emitBusSubPaths = false;         ///< Give a bus without sub-paths those that its format usually has.
+    bool removeControlRoom = false;       ///< Write no control-room path.
     bool operator==(const ZelPTWriterHints&) const = default;
 };
 
-/// The hub of every conversion: each reader makes one and each writer starts from one.
+/// The hub of every conversion: each reader makes one and each writer starts from one, in one of two forms that the
+/// types below name. A .zel file may hold either; `isInFlatForm` tells which.
 struct ZelSession {
     int64_t sampleRate = 48000;
     std::optional<int64_t> bitDepth;
@@ -126,5 +127,15 @@ struct ZelSession {
 
     bool operator==(const ZelSession&) const = default;
 };
+
+/// The form that the Pro Tools and Resolve readers give and the REAPER writer takes. Its tracks carry the kind texts
+/// that the readers found (`typeRaw`, `formatRaw`), one clip for each channel, their other playlists and MIDI clips
+/// among their clips, and its video clips lie in `videoClips`.
+struct ZelFlatSession : ZelSession {};
+
+/// The form that the REAPER mapping gives and the bridge to the Pro Tools writer takes. Its tracks carry their
+/// `kind`, one clip for all their channels, their other playlists in `playlists` and MIDI in `midiClips`, and every
+/// file that a clip plays is in `poolFiles`.
+struct ZelPooledSession : ZelSession {};
 
 }  // namespace quorvel

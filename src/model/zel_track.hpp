@@ -6,36 +6,43 @@
 
 namespace quorvel {
 
-/// One track of the hub session. It refers to buses and to other tracks by name.
-struct ZelTrack {
+/// What a track of the hub and a track of the Pro Tools writer's spec hold alike, and the bridge copies as it is. It
+/// refers to buses and to other tracks by name.
+struct ZelTrackCommon {
     std::string name;
-    ZelTrackKind kind;
     std::string format = "mono";            ///< A channel-format name.
     std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
     std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
     std::optional<std::string> input;       ///< The bus that feeds it.
-    std::optional<RGB> color;
     bool active = true;
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
-    bool isTickBased = false;  ///< Its clips and automation are placed in musical time.
+    bool isTickBased = false;           ///< Its clips and automation are placed in musical time.
+    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
+    std::optional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
+    std::string notes;                  ///< The comments of the track.
+    std::vector<std::string> children;  ///< The tracks inside a folder, in order.
+    std::vector<ZelMIDIClip> midiClips;
+    std::vector<ZelMIDIPlaylist> midiPlaylists;
+
+    bool operator==(const ZelTrackCommon&) const = default;
+};
+
+/// One track of the hub session.
+struct ZelTrack : ZelTrackCommon {
+    ZelTrackKind kind;
+    std::optional<RGB> color;
     Lane<VolumePoint> volume;
     Lane<MutePoint> mute;
-    Lane<PanPoint> pan;                 ///< The only or the left channel.
-    Lane<PanPoint> panR;                ///< The right channel of a stereo track.
-    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
-    std::optional<int64_t> panStaticR;  ///< The same for the right channel.
+    Lane<PanPoint> pan;   ///< The only or the left channel.
+    Lane<PanPoint> panR;  ///< The right channel of a stereo track.
     std::vector<ZelSurroundPan> surroundPan;
     std::vector<ZelInsert> inserts;
     std::vector<ZelSend> sends;
     std::vector<ZelPlaylist> playlists;
     std::optional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
-    std::string notes;                           ///< The comments of the track.
-    std::vector<std::string> children;           ///< The tracks inside a folder.
     std::vector<ZelNestedClip> clips;
-    std::vector<ZelMIDIClip> midiClips;
-    std::vector<ZelMIDIPlaylist> midiPlaylists;
 
     // As the Pro Tools and Resolve readers found them. Only the REAPER writer reads these.
     std::optional<std::string> typeRaw;

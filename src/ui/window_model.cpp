@@ -182,7 +182,7 @@ std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSe
 /// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
 /// found, which will be offline, each with where its first clip stands, then what the writer leaves behind. In the
 /// order that the run reports them.
-std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession& session,
+std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData) {
     std::vector<RPPPreflightReport::Entry> entries;
@@ -211,7 +211,7 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelSession&
 /// What a REAPER to PTX run's media stage will report of the project's audio, told by the run's own functions on a
 /// copy of what it maps: the files that are not on disk, and the looped items that cannot be tiled. A file that the
 /// run converts first is measured only after that, so its loops are left to the run.
-std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelSession& session,
+std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session,
                                                                const std::map<std::string, std::string>& overrides) {
     PTXSessionSpec spec = makePTXSessionSpec(session);
     std::map<std::string, std::string> relinks = overrides;
@@ -282,7 +282,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
         try {
             auto analysis = std::make_shared<Analysis>();
             analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
-            const ZelSession session =
+            const ZelPooledSession session =
                 rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
             // The run reports them too; the preflight is to say so first.
             reportPluginsLeftBehind(session, analysis->report);
@@ -327,7 +327,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 });
             };
             ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(input, {}, progress);
-            auto session = std::make_shared<const ZelSession>(std::move(imported.session));
+            auto session = std::make_shared<const ZelFlatSession>(std::move(imported.session));
             post([load](WindowModel& model) {
                 if (model.isCurrent(load)) model.analysisDetail = "Indexing audio files...";
             });
@@ -519,7 +519,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 job.readingProgress = status;
                 ptx::read::ImportedSession imported =
                     ptx::read::importPTXSessionTelling(job.input, job.audioDir, job.readingProgress);
-                session = std::make_shared<const ZelSession>(std::move(imported.session));
+                session = std::make_shared<const ZelFlatSession>(std::move(imported.session));
                 leftBehind = std::move(imported.leftBehind);
             }
             status("Generating RPP...");
@@ -674,7 +674,7 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     if (forProTools && rppProject && inputPath) {
         try {
             RPPPreflightReport mapping;
-            const ZelSession session =
+            const ZelPooledSession session =
                 rpp::map::makeSession(*rppProject, folderOf(*inputPath), settings.reaperToPTTrackData(), mapping);
             std::map<std::string, std::string> overrides = updated.foundElsewhere;
             for (const auto& [name, path] : pathOverrides) overrides[name] = path;

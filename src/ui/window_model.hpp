@@ -61,7 +61,7 @@ public:
     bool showAnalysisStatus = false;
     bool isAnalyzing = false;
     std::optional<ptx::read::PTXStats> ptxStats;
-    std::shared_ptr<const ZelSession> cachedSession;
+    std::shared_ptr<const ZelFlatSession> cachedSession;
     std::vector<std::string> cachedLeftBehind;  ///< What the reader of that session could not carry.
     std::shared_ptr<const rpp::read::RPPProject> rppProject;
     std::optional<RPPPreflightReport> rppReport;

@@ -220,7 +220,9 @@ TEST(ProToolsSession, GoesIntoAFolderThatDoesNotExistYet) {
 
 TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
     ZelSession session;
-    session.tracks = {{.name = "Drums", .inserts = {{.name = "EQ"}, {.name = "Comp"}}}, {.name = "Bass"}};
+    session.tracks = {{.inserts = {{.name = "EQ"}, {.name = "Comp"}}}, {}};
+    session.tracks[0].name = "Drums";
+    session.tracks[1].name = "Bass";
     session.masterInserts = {{.name = "Limiter"}};
     RPPPreflightReport report;
     reportPluginsLeftBehind(session, report);

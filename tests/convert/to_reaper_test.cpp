@@ -154,11 +154,11 @@ TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
 
 TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
     const TemporaryDirectory folder;
-    const ZelTrack keys{
-        .name = "Keys", .typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    ZelTrack keys{.typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    keys.name = "Keys";
     const LogCapture log;
     const RPPResult result =
-        writeRPP(ZelSession{.tracks = {keys}}, {.input = folder / "keys.ptx", .output = folder / "keys.rpp"});
+        writeRPP(ZelFlatSession{{.tracks = {keys}}}, {.input = folder / "keys.ptx", .output = folder / "keys.rpp"});
     EXPECT_THAT(result.warnings,
                 testing::ElementsAre(testing::StartsWith("'Keys': instrument track without a plug-in")));
     EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("WARNING")));

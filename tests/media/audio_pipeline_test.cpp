@@ -192,7 +192,7 @@ TEST_F(MediaStage, NamesTheLoopsOfUnmeasuredFilesOnceForEachTrack) {
                    {.sourceFile = "gone", .end = 10},
                    {.sourceFile = "a", .end = 2500, .loop = true}};
     track.playlists = {{"alternate", {looped("Kick", 72)}}};
-    PTXTrackSpec& bass = spec.tracks.emplace_back(PTXTrackSpec{.name = "Bass"});
+    PTXTrackSpec& bass = spec.tracks.emplace_back(PTXTrackSpec{{.name = "Bass"}});
     bass.clips = {{.sourceFile = "gone.wav", .start = 24000, .end = 96000, .loop = true}};
     probeMediaAndExpandLoops(spec, report);
 

@@ -98,12 +98,14 @@ TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
 
 TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
     ZelSession session;
-    session.tracks = {{.name = "Vox", .mute = {{{0, false}}}}, {.name = "Pad", .mute = {{{0, true}, {9, false}}}}};
+    session.tracks = {{.mute = {{{0, false}}}}, {.mute = {{{0, true}, {9, false}}}}};
+    session.tracks[0].name = "Vox";
+    session.tracks[1].name = "Pad";
     session.tracks[0].sends = {{.slot = 3, .bus = "Old"},
                                {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
                                {.bus = "None"},
                                {.slot = 12, .bus = "Beyond"}};
-    const PTXSessionSpec spec = makePTXSessionSpec(session);
+    const PTXSessionSpec spec = makePTXSessionSpec(ZelPooledSession{session});
     EXPECT_EQ(spec.tracks[0].mute, (SpecLane{{{0, 0}}}));
     EXPECT_EQ(spec.tracks[1].mute, (SpecLane{{{0, 1}, {9, 0}}}));
     EXPECT_EQ(spec.tracks[0].sends, (std::map<std::string, PTXSendSpec>{{"D", {.bus = "Verb", .mute = {{{0, 1}}}}}}));
@@ -111,14 +113,14 @@ TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
 
 TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
     ZelSession session;
-    session.tracks = {{.name = "Vox"}};
+    session.tracks = {{{.name = "Vox"}}};
     session.tracks[0].clips = {{.gainDB = -3,
                                 .gainBreakpoints = std::vector<VolumePoint>{},
                                 .fades = {{.direction = "fade_in", .curveSlope = "S-Curve", .shape = 2.5},
                                           {.direction = "Fade_Out", .curveSlope = "s_curve", .shape = -2.5},
                                           {.direction = "fade_out", .duration = 10, .curveSlope = "equal_gain"},
                                           {.direction = "crossfade", .curvature = 0.5}}}};
-    const PTXClipSpec clip = makePTXSessionSpec(session).tracks.at(0).clips.at(0);
+    const PTXClipSpec clip = makePTXSessionSpec(ZelPooledSession{session}).tracks.at(0).clips.at(0);
     EXPECT_EQ(clip.sourceFile, "");
     EXPECT_EQ(clip.gain, PTXClipGain(std::vector<PTXClipGainPoint>{}));
     EXPECT_EQ(clip.fades, (std::vector<PTXFadeSpec>{{PTXFadeType::in, 0, PTXFadeCurve::standard, 3},
@@ -140,7 +142,7 @@ TEST(Bridge, TheStartCountsNominalFramesWhateverTheRate) {
         {{INT64_MIN, -1}, 1e300, "24", INT64_MAX},
         {{25, 1}, NAN, "25", 0}};
     for (const auto& [rate, seconds, name, frames] : cases) {
-        const PTXSessionSpec spec = makePTXSessionSpec({.frameRate = rate, .startTcSeconds = seconds});
+        const PTXSessionSpec spec = makePTXSessionSpec({{.frameRate = rate, .startTcSeconds = seconds}});
         EXPECT_EQ(spec.frameRate, name);
         EXPECT_EQ(spec.sessionStart, frames);
     }

@@ -17,7 +17,9 @@ using testing::Not;
 const ZelFade crossfade{.direction = fadeDirection::crossfade, .start = 900, .duration = 200};
 
 ZelTrack flatTrack(const char* name, ZelTrackKind kind, std::vector<ZelNestedClip> clips) {
-    return {.name = name, .kind = kind, .clips = std::move(clips), .fromOrderedTracks = true};
+    ZelTrack track{.kind = kind, .clips = std::move(clips), .fromOrderedTracks = true};
+    track.name = name;
+    return track;
 }
 
 /// The start, end, source offset and fade lengths of each clip once its fades are matched.
@@ -52,13 +54,14 @@ TEST(ClipFades, TrimmingCutsOverlapsButNotOneChannelAgainstAnother) {
 TEST(SessionForms, PooledToFlat) {
     ZelSession session{.poolFiles = {{"/a/Take.wav", "Take"}, {"/b/Take.wav", "Take.1"}}};
     const ZelFade overlap{.direction = fadeDirection::crossfade, .duration = 200};
-    session.tracks = {
-        {.name = "A",
-         .format = "stereo",
-         .playlists = {{"A.2", {{.sourceFile = "Take", .end = 1100, .chanSourceCount = 2}}}},
-         .clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
-                   {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}}},
-        {.name = "M", .kind = ZelTrackKind::midi, .mute = {{{960000, true}}}, .midiClips = {{"m", 960000, 960000}}}};
+    session.tracks = {{.playlists = {{"A.2", {{.sourceFile = "Take", .end = 1100, .chanSourceCount = 2}}}},
+                       .clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
+                                 {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}}},
+                      {.kind = ZelTrackKind::midi, .mute = {{{960000, true}}}}};
+    session.tracks[0].name = "A";
+    session.tracks[0].format = "stereo";
+    session.tracks[1].name = "M";
+    session.tracks[1].midiClips = {{"m", 960000, 960000}};
     const LogCapture log;
     const ZelSession flat = inFlatForm(session);
 
@@ -77,8 +80,9 @@ TEST(SessionForms, PooledToFlat) {
 TEST(SessionForms, HardwareOutputsBecomeOutputBusesAndTheMasterFolderPlaysOnTheMain) {
     ZelSession session{
         .hardwareBuses = {{"Side Out", "mono", {3}, "Side Out"}, {"Main Out", "5.1", {1, 2, 3, 4, 5, 6}, "Main Out"}}};
-    session.tracks = {{.name = "MASTER", .kind = ZelTrackKind::routingFolder, .output = "Main Out", .children = {"F"}},
-                      {.name = "F", .kind = ZelTrackKind::routingFolder, .output = "Side Out"}};
+    session.tracks = {{{.name = "MASTER", .output = "Main Out", .children = {"F"}}},
+                      {{.name = "F", .output = "Side Out"}}};
+    for (ZelTrack& track : session.tracks) track.kind = ZelTrackKind::routingFolder;
     const LogCapture log;
     const ZelSession flat = inFlatForm(session);
     EXPECT_TRUE(flat.hardwareBuses.empty());

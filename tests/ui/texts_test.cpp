@@ -149,14 +149,14 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 TEST(ProgressTexts, SummariseAConvertedSession) {
     EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 clips, 0 fades, 0 auto tracks");
     ZelSession session;
-    ZelTrack audio{.name = "A"};
+    ZelTrack audio{{.name = "A"}};
     audio.typeRaw = "Audio";
     audio.fromOrderedTracks = true;
     ZelNestedClip clip;
     // Two of them are one fade, as the writer counts it.
     clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1, .start = 10}};
     audio.clips = {clip, ZelNestedClip{}};
-    ZelTrack aux{.name = "B"};
+    ZelTrack aux{{.name = "B"}};
     aux.typeRaw = "Aux";
     aux.fromOrderedTracks = true;
     aux.volume = std::vector<VolumePoint>{{}};

@@ -91,12 +91,12 @@ template <> inline constexpr auto keys<ZelFrameRate> = std::tuple{
     key("drop", &ZelFrameRate::drop),
 };
 
-template <> inline constexpr auto keys<PTXSubPathSpec> = std::tuple{
-    key<always>("name", &PTXSubPathSpec::name),
-    key<always>("format", &PTXSubPathSpec::format),
-    key<always>("channels", &PTXSubPathSpec::channels),
-    key("heightChannels", &PTXSubPathSpec::heightChannels),
-    key("isRouted", &PTXSubPathSpec::isRouted),
+template <> inline constexpr auto keys<ZelSubPath> = std::tuple{
+    key<always>("name", &ZelSubPath::name),
+    key<always>("format", &ZelSubPath::format),
+    key<always>("channels", &ZelSubPath::channels),
+    key("heightChannels", &ZelSubPath::heightChannels),
+    key("isRouted", &ZelSubPath::isRouted),
 };
 
 template <> inline constexpr auto keys<ZelBus> = std::tuple{

@@ -17,11 +17,12 @@ public:
 
 /// What a .zel file holds.
 struct Document {
-    ZelSession session;
+    ZelSession session;  ///< In the form in which it was written, flat or pooled; `isInFlatForm` tells which.
     std::optional<std::string> audioDir;
 };
 
-/// The text of a file. Throws `ZelError` for a number that is not finite, unless it is a gain.
+/// The text of a file, for a session of either form. Throws `ZelError` for a number that is not finite, unless it is a
+/// gain.
 std::string encode(const ZelSession& session, const std::optional<std::string>& audioDir = {});
 
 /// Throws `JsonError`, or `ZelError` for a wrong envelope. Inside the session, what is malformed gets its default.

@@ -194,7 +194,7 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
 
 ImportedSession built(ReadSession read) {
     read.session.tracks = buildZelTracks(std::move(read.records));
-    return {std::move(read.session), std::move(read.leftBehind)};
+    return {{std::move(read.session)}, std::move(read.leftBehind)};
 }
 
 }  // namespace
@@ -210,13 +210,13 @@ ImportedSession importPTXSessionTelling(const std::string& path, const std::opti
     return built(std::move(read));
 }
 
-ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
-                            const ProgressCallback& progress) {
+ZelFlatSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder,
+                                const ProgressCallback& progress) {
     return importPTXSessionTelling(path, audioFolder, progress).session;
 }
 
-ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
-                            const ProgressCallback& progress) {
+ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
+                                const ProgressCallback& progress) {
     return built(readSession(parser, {audioFolder}, progress)).session;
 }
 

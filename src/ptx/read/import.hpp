@@ -15,7 +15,7 @@ public:
 
 /// A session as read, and a line for each thing in it that the session read cannot hold.
 struct ImportedSession {
-    ZelSession session;
+    ZelFlatSession session;
     std::vector<std::string> leftBehind;
 };
 
@@ -25,11 +25,11 @@ ImportedSession importPTXSessionTelling(const std::string& path, const std::opti
 
 /// Reads a session file. Its audio is looked for in `audioFolder`, by default "Audio Files" beside it. Prints nothing;
 /// throws `FileError` or `PTXImportError`.
-ZelSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder = {},
-                            const ProgressCallback& progress = {});
+ZelFlatSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder = {},
+                                const ProgressCallback& progress = {});
 
 /// The same for a session in memory: `importPTXSession(PTXParser(image))`.
-ZelSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder = {},
-                            const ProgressCallback& progress = {});
+ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder = {},
+                                const ProgressCallback& progress = {});
 
 }  // namespace quorvel::ptx::read

@@ -8,7 +8,7 @@
 #include <queue>
 #include <span>
 
-#include "model/session_spec.hpp"
+#include "model/zel_clip.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 
@@ -19,7 +19,7 @@ using namespace read;
 namespace {
 
 struct FadeCurve {
-    PTXFadeCurve curve;
+    ZelFadeCurve curve;
     int64_t shape;
 };
 
@@ -27,14 +27,14 @@ struct FadeCurve {
 FadeCurve fadeCurve(const RPPFade& fade, int64_t slope) {
     constexpr double steepest = 32767;
     switch (saturatingTruncate(std::floor(fade.shape))) {
-        case 1: return {PTXFadeCurve::equalGain, -slope};
-        case 2: return {PTXFadeCurve::equalGain, slope};
-        case 3: return {PTXFadeCurve::equalGain, -2 * slope};
-        case 4: return {PTXFadeCurve::equalGain, 2 * slope};
+        case 1: return {ZelFadeCurve::equalGain, -slope};
+        case 2: return {ZelFadeCurve::equalGain, slope};
+        case 3: return {ZelFadeCurve::equalGain, -2 * slope};
+        case 4: return {ZelFadeCurve::equalGain, 2 * slope};
         case 5:
-            return {PTXFadeCurve::sCurve, saturatingRound(std::min((fade.shape - 5) / 0.1 * 16384 + 16383, steepest))};
-        case 6: return {PTXFadeCurve::sCurve, saturatingRound(steepest)};
-        default: return {PTXFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
+            return {ZelFadeCurve::sCurve, saturatingRound(std::min((fade.shape - 5) / 0.1 * 16384 + 16383, steepest))};
+        case 6: return {ZelFadeCurve::sCurve, saturatingRound(steepest)};
+        default: return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
     }
 }
 
@@ -59,7 +59,7 @@ struct ReplacedFade {
 std::optional<ReplacedFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
     const auto found = std::ranges::find(clip.fades, direction, &ZelFade::direction);
     if (found == clip.fades.end()) return std::nullopt;
-    const ReplacedFade fade{found->start, found->curveSlope == rawText(PTXFadeCurve::sCurve), found->curvature};
+    const ReplacedFade fade{found->start, found->curveSlope == rawText(ZelFadeCurve::sCurve), found->curvature};
     clip.fades.erase(found);
     return fade;
 }
@@ -81,7 +81,7 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
         {.direction = fadeDirection::crossfade,
          .start = start,
          .duration = overlapEnd - start,
-         .curveSlope = std::string(rawText(keepsPower ? PTXFadeCurve::equalPower : PTXFadeCurve::equalGain)),
+         .curveSlope = std::string(rawText(keepsPower ? ZelFadeCurve::equalPower : ZelFadeCurve::equalGain)),
          .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
 }
 

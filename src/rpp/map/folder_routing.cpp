@@ -33,11 +33,11 @@ std::vector<Speaker> speakersInReaperOrder(std::string_view format) {
 }
 
 /// The channels of `bus` that a signal of `format` covers from REAPER's channel `offset`; empty when it overhangs.
-std::optional<PTXSubPathSpec> subPathAt(const ZelBus& bus, int64_t offset, const std::string& format) {
+std::optional<ZelSubPath> subPathAt(const ZelBus& bus, int64_t offset, const std::string& format) {
     const std::vector<Speaker> speakers = speakersInReaperOrder(bus.format);
     const int64_t count = channelCount(format);
     if (offset > std::ssize(speakers) - count) return std::nullopt;
-    PTXSubPathSpec subPath{.name = bus.name, .format = format, .isRouted = true};
+    ZelSubPath subPath{.name = bus.name, .format = format, .isRouted = true};
     for (const Speaker& speaker : std::span(speakers).subspan(offset, count)) {
         subPath.name.append(subPath.channels.empty() ? "." : "+").append(speaker.name);
         subPath.channels.push_back(speaker.channel);
@@ -69,7 +69,7 @@ void routeToChannelOffset(Mapping& mapping, MappedTrack& child, ZelBus& bus) {
                         track.name, *child.folder, saturatingAdd(offset, 1), bus.format));
     }
     track.output = subPath->name;
-    if (std::ranges::count(bus.subPaths, subPath->name, &PTXSubPathSpec::name) == 0) {
+    if (std::ranges::count(bus.subPaths, subPath->name, &ZelSubPath::name) == 0) {
         bus.subPaths.push_back(std::move(*subPath));
     }
     if (track.format == "stereo" && track.surroundPan.empty()) panWithinPair(*child.source, track);

@@ -49,7 +49,7 @@ public:
         for (const char* name : {"CR", "CR.L", "CR.R"}) names_.reserve(name);
         for (const ZelBus& bus : session.buses) {
             names_.reserve(bus.name);
-            for (const PTXSubPathSpec& subPath : bus.subPaths) names_.reserve(subPath.name);
+            for (const ZelSubPath& subPath : bus.subPaths) names_.reserve(subPath.name);
         }
     }
 

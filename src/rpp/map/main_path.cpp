@@ -33,16 +33,16 @@ std::string chooseMasterFormat(const RPPProject& project, std::vector<std::strin
 }
 
 /// The part of the master that a narrower format plays on; empty when it takes the whole bus.
-std::optional<PTXSubPathSpec> masterSubPath(const ZelBus& master, const std::string& format) {
+std::optional<ZelSubPath> masterSubPath(const ZelBus& master, const std::string& format) {
     if (format == master.format || master.format == "stereo") return std::nullopt;
-    for (const PTXSubPathSpec& subPath : defaultSubPaths(master.format)) {
+    for (const ZelSubPath& subPath : defaultSubPaths(master.format)) {
         if (subPath.format == format && format != "mono") {
-            return PTXSubPathSpec{master.name + "." + format, format, subPath.channels};
+            return ZelSubPath{master.name + "." + format, format, subPath.channels};
         }
     }
     if (format != "mono" && format != "stereo") return std::nullopt;
     const int64_t right = master.format == "4.0" ? 1 : 2;
-    return PTXSubPathSpec{master.name + ".Stereo", "stereo", {0, right}};
+    return ZelSubPath{master.name + ".Stereo", "stereo", {0, right}};
 }
 
 /// The master's balance on the folder's pan faders, as a stereo track's; a wider master has no pan to hold it.
@@ -93,11 +93,11 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     // The control room is at most 5.1 wide; a wider master is left for the user to bind.
     constexpr int64_t widestOnControlRoom = 6;
     const bool fitsControlRoom = channelCount(master.format) <= widestOnControlRoom;
-    ZelTrack folder{.name = mainFolderName(mapping.project),
-                    .kind = ZelTrackKind::routingFolder,
-                    .format = master.format,
-                    .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
-                    .input = master.name};
+    ZelTrack folder{{.name = mainFolderName(mapping.project),
+                     .format = master.format,
+                     .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
+                     .input = master.name}};
+    folder.kind = ZelTrackKind::routingFolder;
     // The folder plays at the master's level, which every track is heard through. The session writer makes no master
     // faders, so it also takes the name of the one that the master stood for.
     const RPPProject& project = mapping.project;
@@ -109,7 +109,7 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
 }
 
 void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPreflightReport& report) {
-    const auto labels = mapped(masterBus.subPaths, [](const PTXSubPathSpec& subPath) {
+    const auto labels = mapped(masterBus.subPaths, [](const ZelSubPath& subPath) {
         return fmt::format("{} ({})", subPath.name, subPath.format);
     });
     const std::string output =

@@ -135,9 +135,9 @@ void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
 
 }  // namespace
 
-ZelSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
-                       const TrackDataOptions& options, RPPPreflightReport& report,
-                       std::optional<int64_t> forcedSampleRate) {
+ZelPooledSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
+                             const TrackDataOptions& options, RPPPreflightReport& report,
+                             std::optional<int64_t> forcedSampleRate) {
     reportCutShort(project, report);
     SourceFiles sources(projectFolder, report);
     sources.examineAhead(project.tracks);
@@ -165,7 +165,7 @@ ZelSession makeSession(const RPPProject& project, const std::optional<std::strin
     mapHardwareOutputs(mapping, origins, session);
     reconcilePanners(mapping.buses, session.tracks);
     session.masterInserts = masterInserts(project.masterFX);
-    return session;
+    return {std::move(session)};
 }
 
 }  // namespace quorvel::rpp::map

@@ -107,10 +107,10 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
 }  // namespace
 
 ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::string& name, ZelTrackKind kind) {
-    return {.name = name,
-            .kind = std::move(kind),
-            .color = trackColor(source.peakColor),
-            .notes = valueOr(mapping.project.trackNotes, source.guid)};
+    ZelTrack track{.kind = std::move(kind), .color = trackColor(source.peakColor)};
+    track.name = name;
+    track.notes = valueOr(mapping.project.trackNotes, source.guid);
+    return track;
 }
 
 void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track) {

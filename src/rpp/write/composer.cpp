@@ -70,7 +70,7 @@ size_t playedVideoFileCount(const VideoItemsByTrack& itemsByTrack) {
 
 }  // namespace
 
-RppComposer::RppComposer(const ZelSession& session, ConversionOptions conversionOptions)
+RppComposer::RppComposer(const ZelFlatSession& session, ConversionOptions conversionOptions)
     : bundle(session), options(std::move(conversionOptions)), pathOverrides(session.pathOverrides) {}
 
 std::string RppComposer::convert() const { return compose().text; }
@@ -109,7 +109,7 @@ RppComposer::Written RppComposer::compose() const {
     return written;
 }
 
-std::vector<ForeseenWarning> foreseenWarnings(const ZelSession& session, const TrackDataOptions& toggles) {
+std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles) {
     std::vector<ForeseenWarning> warnings;
     const auto add = [&](std::string_view category, std::optional<std::string> text) {
         if (text) warnings.push_back({category, std::move(*text)});

@@ -21,8 +21,8 @@ struct SampleRange {
 /// Turns a session into a REAPER project. Set what you have of the members, then call `convert`.
 struct RppComposer {
     /// The session is not copied and must outlive the composer.
-    RppComposer(const ZelSession& session, ConversionOptions conversionOptions);
-    RppComposer(ZelSession&&, ConversionOptions) = delete;
+    RppComposer(const ZelFlatSession& session, ConversionOptions conversionOptions);
+    RppComposer(ZelFlatSession&&, ConversionOptions) = delete;
 
     /// The text of the project. On the way it merges, extracts and copies media into `outputDir`, and logs what it
     /// does; a file that is missing or cannot be written is logged and stops nothing. Throws `Error` only for a
@@ -45,7 +45,7 @@ struct RppComposer {
     /// As `convert`, and says which copies failed.
     Written compose() const;
 
-    const ZelSession& bundle;
+    const ZelFlatSession& bundle;
     ConversionOptions options;
     std::optional<std::string> audioDir;               ///< Where the session's audio lies.
     std::optional<std::string> outputDir;              ///< The folder of the project.
@@ -62,6 +62,6 @@ struct ForeseenWarning {
     std::string_view category;  ///< "Plug-ins" or "Tracks".
     std::string text;           ///< As the writer words it.
 };
-std::vector<ForeseenWarning> foreseenWarnings(const ZelSession& session, const TrackDataOptions& toggles);
+std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles);
 
 }  // namespace quorvel::rpp::write

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/channel_format.hpp"
-#include "model/session_spec.hpp"
+#include "model/zel_clip.hpp"
 #include "rpp/read/note_keys.hpp"
 #include "rpp/read/source_kinds.hpp"
 #include "rpp/write/channel_codes.hpp"
@@ -103,7 +103,7 @@ void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
 void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, const Conversion& conversion) {
     if (!fade || !conversion.toggles.fadeSettings) return;
     // The shape of an S-curve is its depth, and no bend to either side.
-    const bool isSCurve = fade->curve_slope == rawText(PTXFadeCurve::sCurve);
+    const bool isSCurve = fade->curve_slope == rawText(ZelFadeCurve::sCurve);
     const double bend = isSCurve ? 0 : std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
     item.add(key, 0, conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend, direction);
 }

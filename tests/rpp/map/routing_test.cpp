@@ -90,7 +90,7 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
 TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
     const MappedProject project(trackText("F", opens + "NCHAN 6") + trackText("A", "MAINSEND 1 2;WIDTH 0.5"));
     EXPECT_THAT(project.session.buses.at(1).subPaths,
-                ElementsAre(PTXSubPathSpec{"F Bus.C+LFE", "stereo", {1, 5}, {}, true}));
+                ElementsAre(ZelSubPath{"F Bus.C+LFE", "stereo", {1, 5}, {}, true}));
     EXPECT_EQ(project.track("A").panStaticL, -50);
 }
 

@@ -33,7 +33,7 @@ protected:
 
     TemporaryDirectory root;
     std::string audioDir = root / "audio";
-    ZelSession session;
+    ZelFlatSession session;
     ConversionOptions options;
 };
 

@@ -173,9 +173,9 @@ TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
 }
 
 TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
-    ZelSession session{.tracks = {makeTrack("A"), makeTrack("Other"), makeTrack("M", ptTrackType::midi),
-                                  makeTrack("V", ptTrackType::video)},
-                       .videoClips = {{.trackName = "V", .sourceFile = "p.mov", .timelineStartSamples = 48000}}};
+    ZelFlatSession session{{.tracks = {makeTrack("A"), makeTrack("Other"), makeTrack("M", ptTrackType::midi),
+                                       makeTrack("V", ptTrackType::video)},
+                            .videoClips = {{.trackName = "V", .sourceFile = "p.mov", .timelineStartSamples = 48000}}}};
     session.tracks[0].clips = {makeClip("a.wav", 1), makeClip("late.wav", 2)};
     session.tracks[0].volume = {{0, silenceDB}, {72000, 0}};
     session.tracks[0].mute = {{0, false}, {48000, true}};

@@ -41,7 +41,7 @@ std::vector<int64_t> destinations(const std::vector<RPPHWOut>& outputs) {
 RPPProject throughInterchangeFile(const RPPProject& original, const ConversionOptions& options = {}) {
     RPPPreflightReport report;
     const std::string stored = ZelSerialization::encode(map::makeSession(original, std::nullopt, {}, report));
-    const ZelSession session = inFlatForm(ZelSerialization::decode(stored).session);
+    const ZelFlatSession session = inFlatForm(ZelSerialization::decode(stored).session);
     return parse(RppComposer(session, options).convert());
 }
 
@@ -97,7 +97,7 @@ std::vector<std::string> clipsAndCrossfades(const ZelSession& session) {
 TEST(RoundTrip, APanLawAndAPanDepthComeBackAsTheyWere) {
     for (const double depth : {-3.0, -4.5, -6.0}) {
         RPPPreflightReport report;
-        const ZelSession session{.panDepthDB = depth};
+        const ZelFlatSession session{{.panDepthDB = depth}};
         const RPPProject project = parse(RppComposer(session, {}).convert());
         EXPECT_EQ(map::makeSession(project, std::nullopt, {}, report).panDepthDB, depth);
     }
@@ -264,7 +264,7 @@ TEST(Corpus, EveryProjectComesBackThroughItsInterchangeFileWithEveryItemInPlace)
         const RPPProject original = parse(readTextFile(path));
         RPPPreflightReport report;
         const std::string stored = ZelSerialization::encode(map::makeSession(original, parentPath(path), {}, report));
-        const ZelSession session = inFlatForm(ZelSerialization::decode(stored).session);
+        const ZelFlatSession session = inFlatForm(ZelSerialization::decode(stored).session);
         const RPPProject written = parse(RppComposer(session, {}).convert());
 
         EXPECT_EQ(written.sampleRate, session.sampleRate) << path;

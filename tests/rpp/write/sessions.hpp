@@ -15,7 +15,9 @@ using testing::IsEmpty;
 using testing::Not;
 
 inline ZelTrack makeTrack(std::string name, const char* type = ptTrackType::audio, const char* format = "mono") {
-    return {.name = std::move(name), .typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+    ZelTrack track{.typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+    track.name = std::move(name);
+    return track;
 }
 
 /// A clip of one second, which starts at a whole second.
@@ -42,8 +44,11 @@ struct Written {
             text.append(trimmed(line.substr(0, guid))).append("\n");
         }
     }
-    explicit Written(const ZelSession& session, const ConversionOptions& options = {})
+    explicit Written(const ZelFlatSession& session, const ConversionOptions& options = {})
         : Written(RppComposer(session, options)) {}
+    /// A session made here, whose tracks are in the flat form as `makeTrack` makes them.
+    explicit Written(const ZelSession& session, const ConversionOptions& options = {})
+        : Written(ZelFlatSession{session}, options) {}
 
     /// The lines with one of these keys.
     std::vector<std::string> lines(std::initializer_list<std::string_view> keys) const {
