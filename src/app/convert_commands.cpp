@@ -1,14 +1,9 @@
 #include "app/commands.hpp"
 #include "app/convert_flags.hpp"
+#include "convert/interchange.hpp"
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
-#include "model/bridge.hpp"
-#include "model/session_forms.hpp"
-#include "model/zel/zel_serialization.hpp"
-#include "platform/files.hpp"
-#include "ptx/read/import.hpp"
 #include "ptx/write/spec_dump.hpp"
-#include "rpp/map/session.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -63,10 +58,13 @@ int reportWritten(const std::string& output, std::optional<size_t> byteCount = {
 
 void printReport(const RPPPreflightReport& report) { logText("\n" + report.renderText()); }
 
+/// A road that ends in a Pro Tools session, given the report to fill and what to tell on the way.
+using SessionRoad = std::function<size_t(RPPPreflightReport& report, const PTXProgress& progress)>;
+
 /// Writes the session, printing the report once, before the lines of the build and after the media stage: the build's
 /// lines are held until the report, with what the build warned of, and the dump of the spec are out. A failure from
 /// the media stage on comes after the report, so that what was found before it is never lost.
-int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport report, bool dumpsSpec) {
+int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport report, bool dumpsSpec) {
     bool preparesMedia = false;
     bool printed = false;
     std::optional<std::string> dump;
@@ -97,7 +95,7 @@ int writeSession(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport repo
                                        logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
                                    }};
     try {
-        return reportWritten(job.output, writePTXFromSpec(std::move(spec), job, report, progress));
+        return reportWritten(job.output, road(report, progress));
     } catch (const StandaloneConflictError& conflict) {
         logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
@@ -115,43 +113,16 @@ PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) 
     return mapProject(project, job, report);
 }
 
-/// What an interchange file holds, counted as the report counts a mapped project.
-void countSession(const ZelSession& session, RPPPreflightReport& report) {
-    report.trackCount = std::ssize(session.tracks);
-    report.markerCount = std::ssize(session.markers);
-    report.busCount = std::ssize(session.buses);
-    for (const ZelTrack& track : session.tracks) {
-        report.clipCount += std::ssize(track.clips);
-        report.sendCount += std::ssize(track.sends);
-        for (const ZelNestedClip& clip : track.clips) report.fadeCount += std::ssize(clip.fades);
-    }
-}
-
 int runRPPToPTX(Arguments arguments) {
     logText("RPP→PTX: start");
     const PTXJob job = parsePTXJob(arguments);
     RPPPreflightReport report;
     PTXSessionSpec spec = readAndMapProject(job, report);
     logLine("  {} tracks, {} pool files", spec.tracks.size(), spec.poolFiles.size());
-    return writeSession(std::move(spec), job, std::move(report), arguments.has("--debug-dump-spec"));
-}
-
-std::string exportedText(Arguments arguments) {
-    const std::string& input = arguments[0];
-    const std::string extension = lowercaseExtension(input);
-    if (extension != "ptx" && extension != "rpp") throw Error("--export-zel input must be a .ptx or .rpp file");
-    refuseToReplaceInput(input, arguments[1]);
-    refuseOutputOfAnotherKind(arguments[1], "zel");
-    if (extension == "ptx") {
-        announce("PTX→Zel", input);
-        return ZelSerialization::encode(ptx::read::importPTXSession(input, {}, printIndented),
-                                        flagValue(arguments, "--audioDir").value_or(audioFilesFolder(input)));
-    }
-    announce("RPP→Zel", input);
-    RPPPreflightReport report;
-    const ZelPooledSession session = rpp::map::makeSession(readProject(input), folderOf(input), {}, report);
-    printReport(report);
-    return ZelSerialization::encode(session);
+    const SessionRoad road = [&](RPPPreflightReport& filled, const PTXProgress& progress) {
+        return writePTXFromSpec(std::move(spec), job, filled, progress);
+    };
+    return writeSession(road, job, std::move(report), arguments.has("--debug-dump-spec"));
 }
 
 }  // namespace
@@ -183,37 +154,35 @@ int runConvertCommand(Arguments arguments) {
 
 int runExportZel(Arguments arguments) {
     warnOfArgumentsNotTaken(arguments, "--export-zel", 2, exportZelFlags);
-    const std::string text = exportedText(arguments);
-    writeOutputFile(arguments[1], text);
-    return reportWritten(arguments[1], text.size());
+    ZelExportJob job{.input = arguments[0], .output = arguments[1]};
+    const bool fromPTX = lowercaseExtension(job.input) == "ptx";
+    const auto willRead = [&] {
+        announce(fromPTX ? "PTX→Zel" : "RPP→Zel", job.input);
+        // Only a session takes an audio folder, so the flag is read once the input is known to be one.
+        if (fromPTX) job.audioDir = flagValue(arguments, "--audioDir");
+    };
+    const ZelExportProgress progress{.willRead = willRead, .readingProgress = printIndented, .mapped = printReport};
+    return reportWritten(job.output, exportZel(job, progress));
 }
 
 int runImportZel(Arguments arguments) {
     warnOfArgumentsNotTaken(arguments, "--import-zel", 2, importZelFlags);
     const PTXJob ptxJob = parsePTXJob(arguments);
-    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(arguments[0]));
-    ZelSession& session = document.session;
-    std::optional<std::string>& audioDir = document.audioDir;
-    if (session.sampleRate < 1)
-        throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
-    if (const auto given = flagValue(arguments, "--audioDir")) audioDir = given;
+    ZelSerialization::Document document = readZelDocument(arguments[0]);
+    if (const auto given = flagValue(arguments, "--audioDir")) document.audioDir = given;
 
     const std::string extension = lowercaseExtension(arguments[1]);
     if (extension == "ptx") {
         announce("Zel→PTX", arguments[0]);
-        RPPPreflightReport report;
-        ZelPooledSession pooled = reportingWarnings(report, [&] { return inPooledForm(std::move(session), audioDir); });
-        countSession(pooled, report);
-        reportPluginsLeftBehind(pooled, report);
-        PTXSessionSpec spec = makePTXSessionSpec(pooled);
-        refuseClipsWithoutFile(spec);
-        return writeSession(std::move(spec), ptxJob, std::move(report), false);
+        const SessionRoad road = [&](RPPPreflightReport& report, const PTXProgress& progress) {
+            return writePTXFromZel(std::move(document), ptxJob, report, progress);
+        };
+        return writeSession(road, ptxJob, {}, false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
     announce("Zel→RPP", arguments[0]);
-    RPPJob job = plainRPPJob(arguments);
-    job.audioDir = audioDir;
-    logWarningSection(writeRPP(inFlatForm(std::move(session)), job).warnings);
+    const RPPJob job = plainRPPJob(arguments);
+    logWarningSection(writeRPPFromZel(std::move(document), job).warnings);
     return reportWritten(job.output);
 }
 

@@ -7,6 +7,7 @@
 
 #include "model/color.hpp"
 #include "support/bytes.hpp"
+#include "timing/samples.hpp"
 
 // A Resolve project as its archive describes it. Positions and lengths are frames unless they say otherwise.
 
@@ -40,7 +41,7 @@ RGB displayColor(DrpColor color);
 
 /// The settings of the main timeline, and what saved the project.
 struct DrpSession {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     double frameRate = 24;
     double frameRateSecondary = 0;
     double timelineStartSeconds = 3600;

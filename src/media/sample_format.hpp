@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/bytes.hpp"
+#include "timing/samples.hpp"
 
 // The chunks that say how samples are stored: "fmt " in the WAV family and "COMM" in AIFF.
 
@@ -20,7 +21,7 @@ constexpr int64_t bytesPerSample(int64_t bits) { return (bits + 7) / 8; }
 
 /// How the samples of a WAV file are stored.
 struct WavFormat {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     int64_t channels = 1;
     int64_t bitsPerSample = 24;
     bool isFloat = false;

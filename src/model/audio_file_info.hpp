@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/bytes.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel {
 
@@ -18,7 +19,7 @@ constexpr bool isAudioSampleRate(int64_t rate) { return rate >= lowestSampleRate
 struct PTXAudioFileInfo {
     std::string name;
     int64_t frameCount = 0;
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     int64_t channels = 1;
     int64_t bitDepth = 24;
     std::optional<Bytes> materialID1;  ///< Bytes 0 to 7 of the UMID's material number.

@@ -2,6 +2,7 @@
 
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel {
 namespace {
@@ -123,7 +124,8 @@ PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
     spec.frameRate = rate.rateName();
     spec.panDepth = session.panDepthDB.value_or(spec.panDepth);
     spec.interleaved = session.interleaved;
-    spec.sessionStart = saturatingRound(rate.nominalFramesPerSecond() * session.startTcSeconds.value_or(0));
+    spec.sessionStart =
+        saturatingRound(framesOfSeconds(session.startTcSeconds.value_or(0), rate.nominalFramesPerSecond()));
     spec.sessionLength = sessionLengthTimecode(session.lengthSeconds);
     spec.mainTimeScale = session.mainTimeScale;
     spec.showComments = session.showComments;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "model/zel_session.hpp"
+#include "timing/samples.hpp"
 
 // What the Pro Tools writer is given: a session in the terms of the .ptx file rather than of the hub.
 
@@ -133,7 +134,7 @@ struct PTXSlotBody {
 /// What the Pro Tools writer is given: the whole session to write, with what the hub tells it of the control-room path
 /// and of the sub-paths of buses as the hub holds it.
 struct PTXSessionSpec : ZelPTWriterHints {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     int64_t bitDepth = 24;
     std::string frameRate = "24";  ///< A rate name.
     double panDepth = -3.0;        ///< The pan law, in dB.

@@ -6,6 +6,7 @@
 #include "model/sub_paths.hpp"
 #include "model/zel_track.hpp"
 #include "timing/frame_rate.hpp"
+#include "timing/samples.hpp"
 #include "timing/tempo.hpp"
 
 namespace quorvel {
@@ -95,7 +96,7 @@ struct ZelPTWriterHints {
 /// The hub of every conversion: each reader makes one and each writer starts from one, in one of two forms that the
 /// types below name. A .zel file may hold either; `isInFlatForm` tells which.
 struct ZelSession {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     std::optional<int64_t> bitDepth;
     std::optional<ZelFrameRate> frameRate;
     std::optional<double> panDepthDB;      ///< The pan law.

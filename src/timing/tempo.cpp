@@ -7,6 +7,11 @@
 
 namespace quorvel {
 
+int64_t ticksPerBar(const ZelMeterPoint& meter) {
+    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / std::max<int64_t>(meter.denom, 1),
+                             1);
+}
+
 double TempoTimeline::Segment::secondsAt(int64_t laterTick) const {
     return static_cast<double>(saturatingSubtract(laterTick, tick)) / ticksPerQuarterNote * 60 / bpm + seconds;
 }

@@ -29,6 +29,9 @@ struct ZelMeterPoint {
     bool operator==(const ZelMeterPoint&) const = default;
 };
 
+/// The ticks in one bar of `meter`, at least 1. A meter whose note value is not positive counts whole notes.
+int64_t ticksPerBar(const ZelMeterPoint& meter);
+
 /// Converts between musical and real time through a tempo map, in logarithmic time. Each tempo holds until the next
 /// point, and the first one also before its own.
 class TempoTimeline {

@@ -115,6 +115,13 @@ std::string OutputContext::outputModeExplanation() const {
     return text + audio + "/";
 }
 
+bool OutputContext::copiesAudio() const {
+    // Where every audio file is missing, nothing is copied and no audio folder is made.
+    if (preflight && preflight->fileCount(PTXMissingFileKind::audio) > 0)
+        return preflight->fileCount(PTXMissingFileKind::audio) > preflight->missingCount(PTXMissingFileKind::audio);
+    return audioFileCount.value_or(1) > 0;
+}
+
 bool OutputContext::copiesVideo() const {
     if (!settings.flag("copyVideoStandalone")) return false;
     // A video that was not found is not copied, and its folder is not made.
@@ -128,7 +135,7 @@ std::string OutputContext::bundleContentsText() const {
     std::vector<std::string> items{bundle + "." + outputExtension()};
     const std::string audio = audioFolderName() + "/";
     const std::string video = videoFolderName() + "/";
-    if (audioFileCount.value_or(1) > 0) items.push_back(audio);
+    if (copiesAudio()) items.push_back(audio);
     if (copiesVideo() && std::ranges::find(items, video) == items.end()) items.push_back(video);
     std::string list = items.front();
     for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];

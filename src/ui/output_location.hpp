@@ -46,6 +46,8 @@ struct OutputContext {
     /// Whether the converter will make files of its own beside a linked project.
     bool needsDerivativeFiles() const;
     std::string outputModeExplanation() const;
+    /// Whether a bundle will hold copies of audio files: there is an audio file that was found.
+    bool copiesAudio() const;
     /// Whether a bundle will hold copies of video files: it is asked for, and there is a video file to copy.
     bool copiesVideo() const;
     /// "Will create Reel1/ containing Reel1.rpp and Media/.": what a bundle will hold, and no folder that stays empty.

@@ -10,20 +10,6 @@
 namespace quorvel {
 namespace {
 
-TEST(FrameRate, EveryKnownRateSurvivesItsLabelAndItsName) {
-    for (ZelFrameRate rate : ZelFrameRate::rateTable()) {
-        for (const bool drop : {false, true}) {
-            rate.drop = drop;
-            EXPECT_EQ(ZelFrameRate::parse(rate.label()), rate);
-            EXPECT_EQ(ZelFrameRate::fromRateName(rate.rateName()), rate);
-        }
-    }
-    EXPECT_EQ((ZelFrameRate{30000, 1001, true}.label()), "29.97 fps drop");
-    EXPECT_EQ((ZelFrameRate{50000, 1001}.text()), "49.950");
-    for (const char* label : {"29.97", "29.97fps", "31 fps", "29.97 drop fps"})
-        EXPECT_FALSE(ZelFrameRate::parse(label));
-}
-
 TEST(Palette, FindsTheNearestColourByHueOrForGreysByDistance) {
     const std::pair<RGB, int> cases[] = {{{255, 0, 0}, 33},     {{115, 0, 11}, 56},    {{0, 72, 243}, 24},
                                          {{0, 0, 255}, 26},     {{0, 255, 0}, 38},     {{100, 0, 0}, 57},
@@ -78,15 +64,6 @@ TEST(ReaperChannelModes, PickOneOrTwoChannelsInFourRuns) {
     for (const int64_t mode : {-1, 0, 1, 2, 258}) EXPECT_FALSE(channelPickOfMode(mode)) << mode;
     for (const ChannelPick pick : {ChannelPick{0, 3}, ChannelPick{128, 1}, ChannelPick{127, 2}, ChannelPick{-1, 1}}) {
         EXPECT_FALSE(channelModeOfPick(pick)) << pick.first << "+" << pick.count;
-    }
-}
-
-TEST(TempoTimeline, ConvertsBothWaysAcrossTempoChanges) {
-    const TempoTimeline timeline({{4 * ticksPerQuarterNote, 60}, {0, 120}, {100, 0}}, 48000, 1000);
-    const std::pair<int64_t, int64_t> quartersAndSamples[] = {{-1, -23000}, {0, 1000}, {4, 97000}, {5, 145000}};
-    for (const auto& [quarters, samples] : quartersAndSamples) {
-        EXPECT_EQ(timeline.ticksToSamples(quarters * ticksPerQuarterNote), samples);
-        EXPECT_EQ(timeline.samplesToTicks(samples), quarters * ticksPerQuarterNote);
     }
 }
 

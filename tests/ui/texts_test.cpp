@@ -85,6 +85,9 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     preflight->resolved[1'000'002] = "/S/Film/reel2.mov";
     preflight->videoIndexes = {1'000'001, 1'000'002};
     EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx, Audio Files/ and Video Files/.");
+    // Nor for audio of which the preflight found none.
+    preflight->missing.push_back({.index = 1, .name = "a.wav", .kind = PTXMissingFileKind::audio});
+    EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Video Files/.");
     preflight = PTXPreflightResult{};
     store.set("pref_ptVideoFolderName", std::string("Audio Files"));
     EXPECT_EQ(context.bundleContentsText(), "Will create Reel1/ containing Reel1.ptx and Audio Files/.");

@@ -348,10 +348,11 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
     window.drop({input});
     ASSERT_TRUE(window.analysed());
-    // Its only video is missing, so the bundle will hold no video folder.
+    // Its only video and every audio file are missing, so the bundle will hold no media folder.
     ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::video), 1u);
-    EXPECT_EQ(window.model().output().bundleContentsText(),
-              "Will create v2021.3-film/ containing v2021.3-film.rpp and Media/.");
+    ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::audio),
+              window.model().preflightResult->fileCount(PTXMissingFileKind::audio));
+    EXPECT_EQ(window.model().output().bundleContentsText(), "Will create v2021.3-film/ containing v2021.3-film.rpp.");
     EXPECT_FALSE(std::ranges::any_of(window.window.findChildren<QLabel*>(), [](QLabel* label) {
         return label->isVisible() && label->text().startsWith("Video files will be copied");
     }));
@@ -360,6 +361,7 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     ASSERT_TRUE(window.converted());
     ASSERT_TRUE(window.model().lastOutputPath);
     EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Video Files"));
+    EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Media"));
     const std::string cli = test::runQuorvel({"--convert", input, folder.path() + "/cli.rpp"}).output;
     const std::smatch fades = [&] {
         std::smatch match;

@@ -8,6 +8,7 @@
 #include "drp/project/sequence.hpp"
 #include "support/collections.hpp"
 #include "support/utf8.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::drp {
 namespace {
@@ -101,7 +102,7 @@ public:
             DrpSession settings{.frameRate = project_.session.frameRate, .timelineStartSeconds = 0};
             readSequenceSettings(texts->settings, settings);
             found->second = {parseTimelineTracks(texts->document, pool_),
-                             std::round(settings.timelineStartSeconds * settings.frameRate)};
+                             std::round(framesOfSeconds(settings.timelineStartSeconds, settings.frameRate))};
             std::erase_if(found->second.tracks,
                           [](const DrpTrack& track) { return track.trackType != DrpTrack::TrackType::audio; });
         }

@@ -2,6 +2,7 @@
 
 #include "drp/drp_project.hpp"
 #include "support/numbers.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::drp {
 
@@ -14,9 +15,11 @@ public:
           timelineStartOffset_(saturatingRound(session.timelineStartSeconds * sampleRate_)) {}
 
     /// Whether that many frames are a number of samples at all.
-    bool canConvert(double frames) const { return checkedRound(frames * sampleRate_ / frameRate_).has_value(); }
+    bool canConvert(double frames) const {
+        return checkedRound(samplesOfFrames(frames, sampleRate_, frameRate_)).has_value();
+    }
 
-    int64_t toSamples(double frames) const { return saturatingRound(frames * sampleRate_ / frameRate_); }
+    int64_t toSamples(double frames) const { return saturatingRound(samplesOfFrames(frames, sampleRate_, frameRate_)); }
 
     /// A position that counts from timecode zero, as one that counts from the start of the timeline.
     int64_t fromTimelineStart(int64_t samples) const { return saturatingSubtract(samples, timelineStartOffset_); }

@@ -8,6 +8,7 @@
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::client {
 namespace {
@@ -130,11 +131,11 @@ ZelFrameRate timecodeRate(double fps, bool dropFrame) {
 }
 
 std::optional<int64_t> framesFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return checkedRound(seconds * rate.framesPerSecond());
+    return checkedRound(framesOfSeconds(seconds, rate.framesPerSecond()));
 }
 
 std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return quorvel::timecodeText(saturatingRound(seconds * rate.framesPerSecond()), rate);
+    return quorvel::timecodeText(saturatingRound(framesOfSeconds(seconds, rate.framesPerSecond())), rate);
 }
 
 std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {

@@ -17,6 +17,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -32,7 +33,7 @@ struct Selection {
     std::string editOutTC;
     double fps = 24;
     bool dropFrame = false;
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     std::string sessionStartTC;
     std::string sessionName;
 
@@ -171,7 +172,8 @@ std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_v
     if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
     const int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
     // Each frame lasts as long at the true rate, dropped labels or not.
-    return checkedRound(static_cast<double>(distance) * static_cast<double>(sampleRate) / rate.framesPerSecond());
+    return checkedRound(
+        samplesOfFrames(static_cast<double>(distance), static_cast<double>(sampleRate), rate.framesPerSecond()));
 }
 
 void reverseSpot(const std::vector<std::string>& words) {

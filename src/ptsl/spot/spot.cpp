@@ -16,6 +16,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -144,8 +145,9 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
                 for (const PTXClipSpec& clip : playlist.clips) end = std::max(end, clip.end);
             }
             const double afterAnchor = static_cast<double>(saturatingSubtract(end, run.offsetSamples));
-            const int64_t endFrames =
-                saturatingAdd(*spotFrames, saturatingRound(std::ceil(afterAnchor * fps / run.sampleRate)));
+            const int64_t endFrames = saturatingAdd(
+                *spotFrames,
+                saturatingRound(std::ceil(framesOfSamples(afterAnchor, static_cast<double>(run.sampleRate), fps))));
             if (endFrames <= dayEnd) continue;
             latest = std::max(latest, endFrames);
             const std::string& name = group.targetNames.at(session.owners.at(i));
@@ -231,7 +233,7 @@ void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
 void runSpot(const std::string& requestPath, SpotResult& result) {
     const auto [request, query] = readRequestAndSession(requestPath);
     SpotRun run{.request = request, .result = result};
-    run.sampleRate = query.sampleRate.value_or(48000);
+    run.sampleRate = query.sampleRate.value_or(defaultSampleRate);
     run.rate = timecodeRate(query.fps.value_or(request.reaper.fps), query.dropFrame.value_or(request.reaper.dropFrame));
     warnOfRateDifferences(request, query, result);
 

@@ -9,6 +9,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 namespace {
@@ -47,7 +48,7 @@ void printSummary(const PTXSessionSpec& spec) {
 void spotBuild(const std::string& inputPath, const std::string& outputPath) {
     try {
         const auto input = readRecord<BuildInputDTO>(readTextFile(inputPath));
-        const int64_t sampleRate = input.sampleRate.value_or(48000);
+        const int64_t sampleRate = input.sampleRate.value_or(defaultSampleRate);
         std::vector<RPPToSpotSpec::SpotTrackInput> tracks;
         for (const TrackInputDTO& track : input.tracks) {
             tracks.push_back({track.targetName, track.trackChunk, track.itemChunks, track.nchanHint.value_or(2)});

@@ -17,6 +17,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -59,7 +60,7 @@ double samplesPerFrame(const SpotRun& run) {
         throw Error(
             fmt::format("The session's rates ({} fps, {} Hz) leave no place to import into", fps, run.sampleRate));
     }
-    return static_cast<double>(run.sampleRate) / fps;
+    return samplesOfFrames(1, static_cast<double>(run.sampleRate), fps);
 }
 
 /// Moves the group so that its earliest clip starts within one frame of 0, and gives where that clip goes: the spot

@@ -7,6 +7,7 @@
 #include "ptsl/spot/spot_pairing.hpp"
 #include "ptsl/spot/spot_records.hpp"
 #include "timing/frame_rate.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -27,7 +28,7 @@ struct SpotRun {
     const SpotSpec& request;
     SpotResult& result;
     ZelFrameRate rate;  ///< The session's timecode.
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     int64_t offsetSamples = 0;  ///< Where the earliest item of the request lies.
     int64_t sessionStart = 0;
     std::string spotTimecode;

@@ -6,6 +6,7 @@
 #include "media/transcode.hpp"
 #include "platform/files.hpp"
 #include "support/paths.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 namespace {
@@ -25,7 +26,7 @@ bool isSpotReadyExtension(std::string_view extension) {
 }
 
 MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string& folder) {
-    const int64_t rate = spec.sampleRate > 0 ? spec.sampleRate : 48000;
+    const int64_t rate = spec.sampleRate > 0 ? spec.sampleRate : defaultSampleRate;
     removeAll(folder);
 
     MediaConversion result;

@@ -10,6 +10,7 @@
 #include "ptsl/spot/spot_pairing.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -82,7 +83,7 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
 
     // The pairs keep the order of the request's tracks within each list.
     std::vector<ZelPoolFile> poolFiles;
-    const int64_t sampleRate = query.sampleRate.value_or(48000);
+    const int64_t sampleRate = query.sampleRate.value_or(defaultSampleRate);
     predictGroup(pairing, false, sampleRate, request, result, poolFiles);
     predictGroup(pairing, true, sampleRate, request, result, poolFiles);
 

@@ -11,6 +11,7 @@
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot {
 
@@ -66,7 +67,8 @@ private:
     static std::optional<double> secondsIn(std::string_view argument) {
         if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
         const auto seconds = rpp::read::parseDouble(argument);
-        if (!seconds || !std::isfinite(*seconds) || !checkedRound(*seconds * highestRate)) return std::nullopt;
+        if (!seconds || !std::isfinite(*seconds) || !checkedRound(framesOfSeconds(*seconds, highestRate)))
+            return std::nullopt;
         return seconds;
     }
 
@@ -155,7 +157,8 @@ private:
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
         // The same timecode is another time in a session that counts at another rate.
-        const std::string answer = "PT_CURSOR_SEC " + realText(static_cast<double>(*frames) / rate.framesPerSecond());
+        const std::string answer =
+            "PT_CURSOR_SEC " + realText(secondsOfFrames(static_cast<double>(*frames), rate.framesPerSecond()));
         if (answer == lastCursor_) return;
         logText(answer);
         lastCursor_ = answer;

@@ -10,6 +10,7 @@
 #include "ptx/read/track_state.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -40,8 +41,8 @@ ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header)
     session.lengthSeconds = info.lengthSeconds;
     session.mainTimeScale = info.mainTimeScale;
     if (info.startFrames) {
-        session.startTcSeconds =
-            static_cast<double>(*info.startFrames) / info.frameRate.value_or(ZelFrameRate{}).nominalFramesPerSecond();
+        session.startTcSeconds = secondsOfFrames(static_cast<double>(*info.startFrames),
+                                                 info.frameRate.value_or(ZelFrameRate{}).nominalFramesPerSecond());
     }
     session.ptProduct = std::move(header.ptProduct);
     session.ptVersion = std::move(header.ptVersion);

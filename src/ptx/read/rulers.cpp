@@ -4,6 +4,7 @@
 
 #include "ptx/format/session_layout.hpp"
 #include "support/numbers.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -77,7 +78,8 @@ SessionClock::SessionClock(const PTXParser& parser, const PTXSessionInfo& info)
       timeline_(readTempoMap(parser), sampleRate_, sampleOfTickZero(parser)) {}
 
 int64_t SessionClock::framesToSamples(int64_t frames) const {
-    return saturatingRound(static_cast<double>(frames) * static_cast<double>(sampleRate_) / framesPerSecond_);
+    return saturatingRound(
+        samplesOfFrames(static_cast<double>(frames), static_cast<double>(sampleRate_), framesPerSecond_));
 }
 
 int64_t SessionClock::toSamples(Position position) const {

@@ -2,12 +2,13 @@
 
 #include "ptx/read/parser.hpp"
 #include "timing/frame_rate.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 
 /// The settings of a session.
 struct PTXSessionInfo {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     std::optional<int64_t> bitDepth;
     std::optional<double> panDepthDB;
     bool interleaved = false;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "support/numbers.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 namespace {
@@ -42,8 +43,8 @@ PTXStats computePTXStats(const ZelSession& session) {
     if (session.frameRate) stats.frameRate = session.frameRate->label();
     if (session.startTcSeconds) {
         const ZelFrameRate rate = session.frameRate.value_or(ZelFrameRate{});
-        stats.sessionStartTC =
-            timecodeText(saturatingRound(*session.startTcSeconds * rate.nominalFramesPerSecond()), rate);
+        stats.sessionStartTC = timecodeText(
+            saturatingRound(framesOfSeconds(*session.startTcSeconds, rate.nominalFramesPerSecond())), rate);
     }
     countTracks(session.tracks, stats);
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "model/zel_session.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
 
 /// What the summary of an imported session shows.
 struct PTXStats {
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     std::optional<int64_t> bitDepth;
     std::optional<std::string> frameRate;  ///< A label: "29.97 fps drop".
     std::optional<std::string> sessionStartTC;

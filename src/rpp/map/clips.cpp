@@ -14,6 +14,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -122,7 +123,8 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
 
 /// The frames that an offline video file must at least have for the item to play.
 std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
-    const auto frames = checkedRound((std::max(item.length, 0.0) + std::max(item.startOffset, 0.0)) * framesPerSecond);
+    const auto frames =
+        checkedRound(framesOfSeconds(std::max(item.length, 0.0) + std::max(item.startOffset, 0.0), framesPerSecond));
     return frames >= 1 ? frames : std::nullopt;
 }
 

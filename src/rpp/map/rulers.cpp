@@ -51,8 +51,7 @@ ZelMeterPoint withSignature(ZelMeterPoint meter, int64_t numerator, int64_t deno
 /// The bar that starts at `tick`: a time signature off the grid of the one before it cuts that bar short and starts
 /// the next, in REAPER as in Pro Tools.
 int64_t barAt(int64_t tick, const ZelMeterPoint& meter) {
-    const int64_t barLength =
-        std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / meter.denom, 1);
+    const int64_t barLength = ticksPerBar(meter);
     constexpr int64_t slack = ticksPerQuarterNote / 1000;  // what a time in seconds may round away
     const int64_t elapsed = saturatingSubtract(tick, meter.tick);
     return saturatingAdd(meter.bar, elapsed / barLength + (elapsed % barLength > slack ? 1 : 0));
@@ -86,6 +85,23 @@ bool isMusicalMarker(const RPPMarker& marker, const RPPProject& project) {
     return laneTimebase >= 0 ? laneTimebase > 0 : project.timeLockMode > 0;
 }
 
+/// The session's bar 1 lies at the first change, which REAPER counts after the bars of the project's own grid.
+void reportBarsCountedFromTheFirstChange(Mapping& mapping, double firstChange) {
+    const auto [numerator, denominator] = mapping.project.timeSignature;
+    const double beatsPerBar =
+        numerator >= 1 && denominator >= 1 ? 4 * static_cast<double>(numerator) / static_cast<double>(denominator) : 4;
+    const double barsBefore = std::ceil(firstChange * projectTempo(mapping.project) / 60 / beatsPerBar);
+    if (!(barsBefore >= 1 && barsBefore < 1e9)) return;
+    const auto reaperBar = static_cast<int64_t>(barsBefore) + 1;
+    mapping.report.addWarning(
+        "Bar numbers", {},
+        fmt::format(
+            "the project's first tempo change, at {:.3f} s, starts REAPER's bar {}, and the session numbers its "
+            "bars from there: REAPER's bar {} is the session's bar 1, and every later bar is numbered {} lower "
+            "in Pro Tools. Every tempo and meter change is at its REAPER time.",
+            firstChange, reaperBar, reaperBar, reaperBar - 1));
+}
+
 void addMarker(Mapping& mapping, const RPPMarker& source, std::vector<ZelMarker>& markers) {
     const std::string name = source.name.empty() ? fmt::format("Marker {}", source.id) : source.name;
     const auto position = mapping.time.samples(source.position);
@@ -112,7 +128,7 @@ TimeBase makeTimeBase(const RPPProject& project, int64_t sampleRate, RPPPrefligh
     return {sampleRate, usableTempoPoints(project), projectTempo(project)};
 }
 
-void mapTempoAndMeter(const Mapping& mapping, ZelSession& session) {
+void mapTempoAndMeter(Mapping& mapping, ZelSession& session) {
     std::vector<RPPTempoPoint> points = usableTempoPoints(mapping.project);
     if (points.empty()) points.push_back({.bpm = projectTempo(mapping.project)});
     for (const RPPTempoPoint& point : points) {
@@ -120,8 +136,9 @@ void mapTempoAndMeter(const Mapping& mapping, ZelSession& session) {
             session.tempoMap.push_back({*tick, point.bpm, point.linear});
     }
     // Tick 0 lies at the first change, where the project's bar 1 may not.
-    const auto first = std::ranges::min_element(points, {}, &RPPTempoPoint::time);
-    session.tickOriginSample = mapping.time.samples(first->time).value_or(0);
+    const RPPTempoPoint first = *std::ranges::min_element(points, {}, &RPPTempoPoint::time);
+    session.tickOriginSample = mapping.time.samples(first.time).value_or(0);
+    if (session.tickOriginSample > 0) reportBarsCountedFromTheFirstChange(mapping, first.time);
     session.meterMap = meterMap(mapping, std::move(points));
 }
 

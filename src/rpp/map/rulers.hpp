@@ -8,7 +8,8 @@ namespace quorvel::rpp::map {
 TimeBase makeTimeBase(const read::RPPProject& project, int64_t sampleRate, RPPPreflightReport& report);
 
 /// Fills the session's tempo and meter maps. A project without tempo points has its one tempo and meter at the start.
-void mapTempoAndMeter(const Mapping& mapping, ZelSession& session);
+/// Where bar 1 lies at the first change rather than at the start, the report says how REAPER numbers the bars.
+void mapTempoAndMeter(Mapping& mapping, ZelSession& session);
 
 /// The project's markers. Regions are reported and left out.
 std::vector<ZelMarker> mapMarkers(Mapping& mapping);

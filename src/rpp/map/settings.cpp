@@ -10,6 +10,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "timing/clock.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -18,7 +19,6 @@ using namespace read;
 namespace {
 
 constexpr int64_t unchosenSampleRate = 44100;
-constexpr int64_t fallbackSampleRate = 48000;
 
 /// The files of the active takes whose headers state a rate, each once, in project order.
 std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFiles& sources) {
@@ -71,8 +71,8 @@ void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& re
     double start = std::fmod(offset, secondsPerDay);
     if (start < 0) start += secondsPerDay;
     const double framesPerSecond = session.frameRate->nominalFramesPerSecond();
-    if (const double frames = std::round(start * framesPerSecond); frames >= 1) {
-        session.startTcSeconds = frames / framesPerSecond;
+    if (const double frames = std::round(framesOfSeconds(start, framesPerSecond)); frames >= 1) {
+        session.startTcSeconds = secondsOfFrames(frames, framesPerSecond);
     }
     if (start > 0) report.startTimecode = timeOfDay(saturatingRound(start));
     if (offset != 0) report.projectOffsetSeconds = offset;
@@ -93,8 +93,8 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
     if (rate < 1) {
         report.addWarning(
             "Sample rate", {},
-            fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, fallbackSampleRate));
-        rate = fallbackSampleRate;
+            fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, defaultSampleRate));
+        rate = defaultSampleRate;
     } else if (!forcedRate && rate == unchosenSampleRate && commonRate(files).value_or(rate) != rate) {
         rate = *commonRate(files);
         report.sampleRateOrigin = RPPPreflightReport::SROrigin::files;

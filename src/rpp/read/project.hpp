@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rpp/read/track.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::rpp::read {
 
@@ -33,7 +34,7 @@ struct RPPProject {
         bool operator==(const TimeSignature&) const = default;
     };
 
-    int64_t sampleRate = 48000;
+    int64_t sampleRate = defaultSampleRate;
     double tempo = 120;
     TimeSignature timeSignature;
     double panLaw = 1;

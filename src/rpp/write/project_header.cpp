@@ -119,11 +119,6 @@ struct TempoChange {
 };
 using TempoChanges = std::map<int64_t, TempoChange>;
 
-int64_t barTicks(const ZelMeterPoint& meter) {
-    return std::max<int64_t>(saturatingMultiply(meter.num, 4 * ticksPerQuarterNote) / std::max<int64_t>(meter.denom, 1),
-                             1);
-}
-
 /// The meter that holds at a tick: the last change at or before it, 4/4 before the first.
 ZelMeterPoint meterAt(const TempoChanges& changes, int64_t tick) {
     ZelMeterPoint meter;
@@ -142,8 +137,8 @@ int64_t startTheGrid(TempoChanges& changes, const TempoTimeline& timeline, bool 
     ZelMeterPoint meter = meterAt(changes, start);
     const bool early = start > meter.tick;
     if (early) {
-        const int64_t bars = (saturatingSubtract(start, meter.tick) + barTicks(meter) - 1) / barTicks(meter);
-        const int64_t barLine = saturatingAdd(meter.tick, saturatingMultiply(bars, barTicks(meter)));
+        const int64_t bars = (saturatingSubtract(start, meter.tick) + ticksPerBar(meter) - 1) / ticksPerBar(meter);
+        const int64_t barLine = saturatingAdd(meter.tick, saturatingMultiply(bars, ticksPerBar(meter)));
         const auto next = changes.lower_bound(start);
         meter.tick = next == changes.end() ? barLine : std::min(barLine, next->first);
         meter.bar = saturatingAdd(meter.bar, meter.tick == barLine ? bars : bars - 1);
@@ -181,7 +176,7 @@ std::vector<MeterBar> barsInREAPER(const TempoChanges& changes, const TempoTimel
         const double seconds = std::max(timeline.ticksToSeconds(tick), 0.0);
         if (last) {
             const int64_t elapsed = saturatingSubtract(tick, last->tick);
-            barInREAPER += elapsed / barTicks(*last) + (elapsed % barTicks(*last) > slack ? 1 : 0);
+            barInREAPER += elapsed / ticksPerBar(*last) + (elapsed % ticksPerBar(*last) > slack ? 1 : 0);
         } else {
             barInREAPER += static_cast<int64_t>(std::ceil(seconds / barSeconds - 1e-6));
         }

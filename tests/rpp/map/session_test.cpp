@@ -49,6 +49,10 @@ TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
     const MappedProject project(
         "TEMPO 120 3 4;<TEMPOENVEX;PT 0.5 120 1 262147;PT 2 120 1 262147;PT 4 120 1 262147;PT 5 90;>;");
     EXPECT_EQ(project.session.tickOriginSample, 24000);
+    EXPECT_THAT(
+        project.entries("Bar numbers"),
+        ElementsAre(HasSubstr("at 0.500 s, starts REAPER's bar 2, and the session numbers its bars from there: "
+                              "REAPER's bar 2 is the session's bar 1, and every later bar is numbered 1 lower")));
     EXPECT_THAT(project.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120, true}, ZelTempoPoint{2880000, 120, true},
                                                       ZelTempoPoint{6720000, 120, true}, ZelTempoPoint{8640000, 90}));
     EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 3, 4}, ZelMeterPoint{2880000, 2, 3, 4},
@@ -63,6 +67,7 @@ TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
     for (const auto& [first, tick, meters] : cases) {
         const MappedProject later("TEMPO 120 4 4;<TEMPOENVEX;" + first + ";>;");
         EXPECT_EQ(later.session.tickOriginSample, 0) << first;
+        EXPECT_THAT(later.entries("Bar numbers"), IsEmpty()) << first;
         EXPECT_THAT(later.session.tempoMap, ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{tick, 90})) << first;
         EXPECT_EQ(later.session.meterMap.size(), meters) << first;
     }

@@ -9,6 +9,7 @@
 #include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -34,7 +35,7 @@ void patchFormatTail(Bytes& image, Field<uint8_t> field, uint8_t value) {
 
 void patchSampleRate(Bytes& image, int64_t rate) {
     if (rate < lowestSampleRate || rate > highestSampleRate) {
-        return logWarning("sample rate {} is not supported — the session is written at 48000 Hz", rate);
+        return logWarning("sample rate {} is not supported — the session is written at {} Hz", rate, defaultSampleRate);
     }
     patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate,
           static_cast<uint32_t>(rate));

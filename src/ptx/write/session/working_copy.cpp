@@ -13,6 +13,7 @@
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
 #include "timing/frame_rate.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -123,7 +124,7 @@ void fitFrameRate(PTXSessionSpec& spec) {
     spec.frameRate = fallbackFrameRate;
     if (!given.isValid()) return;
     const auto recounted = [](int64_t frames, double from, double to) {
-        return saturatingRound(static_cast<double>(frames) * to / from);
+        return saturatingRound(framesAtRate(static_cast<double>(frames), from, to));
     };
     spec.sessionStart = recounted(spec.sessionStart, given.nominalFramesPerSecond(), written.nominalFramesPerSecond());
     for (ZelPoolFile& file : spec.poolFiles) {

@@ -5,6 +5,7 @@
 #include "ptx/write/templates/self_path_block.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/collections.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -12,7 +13,6 @@ using namespace format;
 
 namespace {
 
-constexpr int64_t sampleRate = 48000;
 constexpr uint8_t bitDepth = 24;
 constexpr uint8_t waveFileType = 3;
 
@@ -35,7 +35,7 @@ Bytes sessionFormatBlock() {
     constexpr uint8_t isFloat = 0;
     constexpr uint8_t isInterleaved = 0;
     const auto ioPresetPathLength = u32(0);
-    return block(ContentType::sessionFormat, 10, raw(waveFileType, bitDepth), u32(sampleRate), zeros(6),
+    return block(ContentType::sessionFormat, 10, raw(waveFileType, bitDepth), u32(defaultSampleRate), zeros(6),
                  ioPresetPathLength, zeros(5), raw(2, panDepthMinus3, isFloat, isInterleaved, bitDepth), u32(0), u8(1));
 }
 

@@ -13,6 +13,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -113,7 +114,8 @@ private:
     }
 
     int64_t inFrames(int64_t samples) const {
-        return saturatingRound(static_cast<double>(samples) * framesPerSecond_ / static_cast<double>(sampleRate_));
+        return saturatingRound(
+            framesOfSamples(static_cast<double>(samples), static_cast<double>(sampleRate_), framesPerSecond_));
     }
 
     PoolNames names_;

@@ -1,0 +1,76 @@
+#include "convert/interchange.hpp"
+
+#include <fmt/core.h>
+
+#include "convert/session_files.hpp"
+#include "convert/writer_warnings.hpp"
+#include "model/bridge.hpp"
+#include "model/session_forms.hpp"
+#include "platform/files.hpp"
+#include "ptx/read/import.hpp"
+#include "rpp/map/session.hpp"
+#include "support/paths.hpp"
+
+namespace quorvel {
+namespace {
+
+std::string exportedText(const ZelExportJob& job, const ZelExportProgress& progress) {
+    const std::string extension = lowercaseExtension(job.input);
+    if (extension != "ptx" && extension != "rpp") throw Error("--export-zel input must be a .ptx or .rpp file");
+    refuseToReplaceInput(job.input, job.output);
+    refuseOutputOfAnotherKind(job.output, "zel");
+    if (progress.willRead) progress.willRead();
+    if (extension == "ptx") {
+        return ZelSerialization::encode(ptx::read::importPTXSession(job.input, {}, progress.readingProgress),
+                                        job.audioDir.value_or(audioFilesFolder(job.input)));
+    }
+    RPPPreflightReport report;
+    const ZelPooledSession session = rpp::map::makeSession(readProject(job.input), folderOf(job.input), {}, report);
+    if (progress.mapped) progress.mapped(report);
+    return ZelSerialization::encode(session);
+}
+
+/// What an interchange file holds, counted as the report counts a mapped project.
+void countSession(const ZelSession& session, RPPPreflightReport& report) {
+    report.trackCount = std::ssize(session.tracks);
+    report.markerCount = std::ssize(session.markers);
+    report.busCount = std::ssize(session.buses);
+    for (const ZelTrack& track : session.tracks) {
+        report.clipCount += std::ssize(track.clips);
+        report.sendCount += std::ssize(track.sends);
+        for (const ZelNestedClip& clip : track.clips) report.fadeCount += std::ssize(clip.fades);
+    }
+}
+
+}  // namespace
+
+size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
+    const std::string text = exportedText(job, progress);
+    writeOutputFile(job.output, text);
+    return text.size();
+}
+
+ZelSerialization::Document readZelDocument(const std::string& path) {
+    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(path));
+    if (document.session.sampleRate < 1)
+        throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
+    return document;
+}
+
+size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, RPPPreflightReport& report,
+                       const PTXProgress& progress) {
+    const ZelPooledSession pooled =
+        reportingWarnings(report, [&] { return inPooledForm(std::move(document.session), document.audioDir); });
+    countSession(pooled, report);
+    reportPluginsLeftBehind(pooled, report);
+    PTXSessionSpec spec = makePTXSessionSpec(pooled);
+    refuseClipsWithoutFile(spec);
+    return writePTXFromSpec(std::move(spec), job, report, progress);
+}
+
+RPPResult writeRPPFromZel(ZelSerialization::Document document, RPPJob job) {
+    job.audioDir = std::move(document.audioDir);
+    return writeRPP(inFlatForm(std::move(document.session)), job);
+}
+
+}  // namespace quorvel
