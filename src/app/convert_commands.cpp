@@ -107,10 +107,10 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
 
 PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) {
     announce("Parsing RPP", job.input);
-    const rpp::read::RPPProject project = readProject(job.input);
+    rpp::read::RPPProject project = readProject(job.input);
     logLine("  {} tracks, SR={}", project.tracks.size(), project.sampleRate);
     logText("Building PTX session spec...");
-    return mapProject(project, job, report);
+    return mapProject(std::move(project), job, report);
 }
 
 int runRPPToPTX(Arguments arguments) {

@@ -56,14 +56,27 @@ void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
     }
 }
 
-PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+namespace {
+
+PTXSessionSpec specOf(const ZelPooledSession& session, const PTXJob& job, RPPPreflightReport& report) {
     reportPluginsLeftBehind(session, report);
     PTXSessionSpec spec = makePTXSessionSpec(session);
     auto relinkMap = job.relinkMap;
     for (auto& [name, path] : relinkMap) path = absolutePath(path);
     RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
     return spec;
+}
+
+}  // namespace
+
+PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+    return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), job, report);
+}
+
+PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
+    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    project = rpp::read::RPPProject();
+    return specOf(session, job, report);
 }
 
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,

@@ -48,6 +48,10 @@ public:
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
+/// The same for a project that is not needed afterwards: it is freed as soon as the hub session is made from it, so
+/// that the project, the hub session and the spec are never all held at once.
+PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report);
+
 /// Written sessions hold no plug-ins: adds a warning for each track, and for the main output, whose plug-ins stay
 /// behind, naming them.
 void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report);

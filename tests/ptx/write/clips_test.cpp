@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/atomic_file.hpp"
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/session_layout.hpp"
 #include "ptx/read/lanes.hpp"
@@ -359,6 +360,39 @@ TEST(WrittenPool, FilesAreListedWhereTheyLieAndOnlyOurOwnAreStamped) {
     EXPECT_TRUE(
         findBytes(readFile(paths[1]), entries.at(1).payload.subspan(poolFileEntry::identity, sizeof(Identifier))));
     EXPECT_EQ(readFile(paths[0]), linkedBytes);
+}
+
+TEST(WrittenPool, OurOwnFilesKeepTheirOrderAndEachItsOwnStampAndFailuresAreReportedInTurn) {
+    constexpr size_t fileCount = 24;
+    constexpr size_t unreadable[] = {5, 14};
+    const TemporaryDirectory folder;
+    std::vector<ZelPoolFile> files;
+    for (size_t index = 0; index < fileCount; ++index) {
+        const std::string path = folder / fmt::format("{}.wav", index);
+        if (isOneOf(index, unreadable)) {
+            writeFileAtomically(path, "not audio");
+        } else {
+            writeWav(path,
+                     {.channelValues = {static_cast<int32_t>(index)}, .frames = 100 + static_cast<int64_t>(index)});
+        }
+        files.push_back({.path = path, .isOurOwnFile = true});
+    }
+    const auto built = buildChecked(sessionWith("mono", {}, files));
+
+    const auto entries = requireBlock(built.image, ContentType::audioPool).items(ContentType::audioFileIdentity).all();
+    ASSERT_EQ(entries.size(), fileCount - std::size(unreadable));
+    for (size_t index = 0, entry = 0; index < fileCount; ++index) {
+        if (isOneOf(index, unreadable)) continue;
+        const Block& stamped = entries.at(entry++);
+        EXPECT_EQ(stamped.read(poolFileEntry::frames), 100 + index);
+        EXPECT_TRUE(findBytes(readFile(files[index].path),
+                              stamped.payload.subspan(poolFileEntry::identity, sizeof(Identifier))))
+            << index;
+    }
+    const size_t first = built.log.find(fmt::format("'{}' is left out", files[unreadable[0]].path));
+    const size_t second = built.log.find(fmt::format("'{}' is left out", files[unreadable[1]].path));
+    EXPECT_LT(first, second);
+    EXPECT_NE(second, std::string::npos);
 }
 
 TEST(WrittenPool, TheClipsOfAnUnreadableFileDoNotPlayItsNamesake) {

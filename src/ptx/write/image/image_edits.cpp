@@ -146,10 +146,11 @@ void ImageEdits::spliceInto(Bytes& image) const {
     const auto shiftsBehind = mapped(edits_, [&](const Edit& edit) { return shift += edit.growth(); });
     const size_t newSize = oldSize + shift;
     if (newSize > image.capacity()) {
-        // Fresh memory costs far more than moving bytes, so the edits of later phases get room now; the new image is
-        // written into it from front to back, each byte once.
+        // Fresh memory costs far more than moving bytes, so the later phases, which add far less than the clips, get
+        // an eighth more room now rather than a second image's worth; the new image is written into it from front to
+        // back, each byte once.
         Bytes grown;
-        grown.reserve(2 * newSize);
+        grown.reserve(newSize + newSize / 8);
         fillPagesAhead(grown.data(), newSize);
         size_t kept = 0;
         for (const Edit& edit : edits_) {

@@ -1,6 +1,7 @@
 #include "ptx/write/pool/audio_pool.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <numeric>
 
 #include "media/audio_info.hpp"
@@ -13,6 +14,7 @@
 #include "ptx/write/pool/path_list.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::ptx::write {
@@ -62,9 +64,6 @@ PTXAudioFileInfo missingFileInfo(const ZelPoolFile& file, int64_t frameCount, co
 }
 
 PTXAudioFileInfo presentFileInfo(const ZelPoolFile& file) {
-    if (environmentVariable("QUORVEL_DEBUG_LINK") == "1") {
-        logLine("[DBG-LINK] {}: path={} mayModify={}", file.displayName(), file.path, file.isOurOwnFile);
-    }
     if (file.isOurOwnFile) {
         stampPoolFile(file);
         return readAudioInfo(file.path);
@@ -75,13 +74,42 @@ PTXAudioFileInfo presentFileInfo(const ZelPoolFile& file) {
     return info;
 }
 
+/// What a file on disk gave, or how reading it failed.
+struct ReadFile {
+    bool isPresent = false;
+    PTXAudioFileInfo info;
+    std::exception_ptr failure;
+};
+
+/// Stamping rewrites each of our own files and waits for it to reach the disk, so the files are read side by side.
+/// Each failure is kept with its file, to be met in the order of the files as if they had been read in turn.
+std::vector<ReadFile> readPresentFiles(const PoolFiles& files) {
+    std::vector<ReadFile> read(files.size());
+    parallelFor(files.size(), [&](size_t index) {
+        try {
+            read[index].isPresent = fileExists(files[index]->path);
+            if (read[index].isPresent) read[index].info = presentFileInfo(*files[index]);
+        } catch (...) {
+            read[index].failure = std::current_exception();
+        }
+    });
+    return read;
+}
+
 std::vector<PoolEntry> poolEntries(const PoolFiles& files, const PTXSessionSpec& spec, const PoolNames& names) {
     const SourceExtents extents = sourceExtents(spec, names);
+    const bool logsLinks = environmentVariable("QUORVEL_DEBUG_LINK") == "1";
+    std::vector<ReadFile> read = readPresentFiles(files);
     std::vector<PoolEntry> entries;
-    for (const ZelPoolFile* file : files) {
+    for (size_t index = 0; index < files.size(); ++index) {
+        const ZelPoolFile* file = files[index];
+        if (logsLinks && read[index].isPresent) {
+            logLine("[DBG-LINK] {}: path={} mayModify={}", file->displayName(), file->path, file->isOurOwnFile);
+        }
         try {
-            entries.push_back({file, fileExists(file->path) ? presentFileInfo(*file)
-                                                            : missingFileInfo(*file, valueOr(extents, file), spec)});
+            if (read[index].failure) std::rethrow_exception(read[index].failure);
+            entries.push_back({file, read[index].isPresent ? std::move(read[index].info)
+                                                           : missingFileInfo(*file, valueOr(extents, file), spec)});
             entries.back().info.channels = std::max<int64_t>(entries.back().info.channels, 1);
         } catch (const Error& error) {
             logWarning("'{}' is left out of the pool: {}", file->path, error.what());
