@@ -164,6 +164,8 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
     }
     removeAbandonedFilesOnce(absolutePath(parentPath(path_)));
     do {
+        // Noted and made under one hold, so that a stop in between cannot miss the file.
+        const StopHold hold;
         temporaryPath_ = joinPath(parentPath(path_), nextTemporaryName());
         noteTemporary(temporaryPath_);
         descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
