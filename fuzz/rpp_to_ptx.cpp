@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LogCapture quiet;
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const rpp::RPPProject project = rpp::parse(text);
+    const rpp::read::RPPProject project = rpp::read::parse(text);
     // The command refuses a file that is not UTF-8 before it maps anything.
     if (!isValidUTF8(text)) return 0;
 
     RPPPreflightReport report;
     PTXSessionSpec spec = makePTXSessionSpec(rpp::map::makeSession(project, folder.path(), {}, report));
     try {
-        ptx::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
+        ptx::write::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
     } catch (const Error&) {
         // A value that the format cannot hold.
     }

@@ -28,19 +28,22 @@ void writeSessionSeeds(const std::string& folder, const std::string& name, const
     writeSeed(joinPath(folder, "zel-writers"), name + ".zel", ZelSerialization::encode(session));
 }
 
-void makeSeeds(const std::string& folder) { writeSessionSeeds(folder, "empty.ptx", ptx::embeddedEmptySession().image); }
+void makeSeeds(const std::string& folder) {
+    writeSessionSeeds(folder, "empty.ptx", ptx::write::embeddedEmptySession().image);
+}
 
 void makeSeeds(const std::string& folder, const std::string& corpus) {
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "ptx"))) {
         if (!path.ends_with(".ptx")) continue;
         Bytes image = readFile(path);
-        ptx::toggleScrambling(image);
+        ptx::format::toggleScrambling(image);
         writeSessionSeeds(folder, lastPathComponent(path), image);
     }
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "rpp"))) {
         const LogCapture quiet;
         RPPPreflightReport report;
-        const ZelSession session = rpp::map::makeSession(rpp::parse(readTextFile(path)), parentPath(path), {}, report);
+        const ZelSession session =
+            rpp::map::makeSession(rpp::read::parse(readTextFile(path)), parentPath(path), {}, report);
         writeSeed(joinPath(folder, "zel-writers"), lastPathComponent(path) + ".zel", ZelSerialization::encode(session));
     }
 }

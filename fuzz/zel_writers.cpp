@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PTXSessionSpec spec = makePTXSessionSpec(inPooledForm(std::move(document.session), document.audioDir));
     try {
-        ptx::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
+        ptx::write::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
     } catch (const Error&) {
         // A value that the format cannot hold.
     }

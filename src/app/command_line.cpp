@@ -35,7 +35,7 @@ struct Command {
 };
 
 int listPlugins(Arguments) {
-    logText(rpp::pluginListJson(rpp::installedPlugins()));
+    logText(rpp::read::pluginListJson(rpp::read::installedPlugins()));
     return 0;
 }
 

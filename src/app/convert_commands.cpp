@@ -85,7 +85,8 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
                                .willBuild =
                                    [&](const PTXSessionSpec& prepared) {
                                        if (dumpsSpec)
-                                           dump = ptx::specDump(prepared, "RPP→PTX " + lastPathComponent(job.input));
+                                           dump = ptx::write::specDump(prepared,
+                                                                       "RPP→PTX " + lastPathComponent(job.input));
                                        buildLines.emplace();
                                    },
                                .willWrite =
@@ -106,7 +107,7 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
 
 PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) {
     announce("Parsing RPP", job.input);
-    rpp::RPPProject project = readProject(job.input);
+    rpp::read::RPPProject project = readProject(job.input);
     logLine("  {} tracks, SR={}", project.tracks.size(), project.sampleRate);
     logText("Building PTX session spec...");
     return mapProject(std::move(project), job, report);

@@ -9,10 +9,10 @@ namespace quorvel {
 
 int regenerateCleanTemplate(Arguments) {
     constexpr size_t lineLength = 78;
-    const auto before = std::ssize(ptx::embeddedEmptySession().image);
-    ptx::BuiltSession clean;
+    const auto before = std::ssize(ptx::write::embeddedEmptySession().image);
+    ptx::write::BuiltSession clean;
     try {
-        clean = ptx::cleanEmptySession();
+        clean = ptx::write::cleanEmptySession();
     } catch (const Error& error) {
         logToStandardError("ERROR: removeCRSubPaths threw: " + error.errorDescription());
         return 1;

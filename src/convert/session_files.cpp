@@ -15,11 +15,11 @@
 
 namespace quorvel {
 
-rpp::RPPProject readProject(const std::string& path) {
+rpp::read::RPPProject readProject(const std::string& path) {
     const std::string text = readTextFile(path);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
-    return rpp::parse(text);
+    return rpp::read::parse(text);
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
@@ -89,7 +89,7 @@ std::string_view asText(const Bytes& bytes) { return {reinterpret_cast<const cha
 bool holdsKind(const InputFile& file, std::string_view extension) {
     constexpr size_t looked = 4096;
     const Bytes start = file.read(0, looked);
-    if (extension == "ptx") return ptx::hasSessionSignature(start);
+    if (extension == "ptx") return ptx::format::hasSessionSignature(start);
     std::string_view text = asText(start);
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     text = trimmed(text);

@@ -14,7 +14,7 @@
 namespace quorvel {
 
 /// Reads a .rpp file; throws `Error` when it is not UTF-8 text or no REAPER project.
-rpp::RPPProject readProject(const std::string& path);
+rpp::read::RPPProject readProject(const std::string& path);
 
 /// The folder that holds a file, from the root.
 std::string folderOf(const std::string& path);

@@ -37,14 +37,14 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 }
 
 void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
-    const ptx::PoolFiles files = ptx::audioPoolFiles(spec);
-    const ptx::PoolNames names = [&] {
+    const ptx::write::PoolFiles files = ptx::write::audioPoolFiles(spec);
+    const ptx::write::PoolNames names = [&] {
         const WarningCapture capture;  // The writer warns of shared names itself.
-        return ptx::PoolNames(files);
+        return ptx::write::PoolNames(files);
     }();
     const auto check = [&](const PTXTrackSpec& track, const std::vector<PTXClipSpec>& clips) {
         for (const PTXClipSpec& clip : clips) {
-            if (clip.sourceFile.empty() || ptx::findSource(names, clip.sourceFile)) continue;
+            if (clip.sourceFile.empty() || ptx::write::findSource(names, clip.sourceFile)) continue;
             throw Error(fmt::format("Clip '{}' on track '{}' plays '{}', which is not in the file's pool",
                                     clip.name.value_or(clip.sourceFile), track.name, clip.sourceFile));
         }
@@ -69,13 +69,13 @@ PTXSessionSpec specOf(const ZelPooledSession& session, const PTXJob& job, RPPPre
 
 }  // namespace
 
-PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
     return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), job, report);
 }
 
-PTXSessionSpec mapProject(rpp::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
     const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
-    project = rpp::RPPProject();
+    project = rpp::read::RPPProject();
     return specOf(session, job, report);
 }
 
@@ -101,11 +101,12 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
 
     if (progress.willBuild) progress.willBuild(spec);
-    ptx::BuiltSession session = reportingWarnings(
-        report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output)); });
+    ptx::write::BuiltSession session = reportingWarnings(report, [&] {
+        return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
+    });
 
     if (progress.willWrite) progress.willWrite(session.image.size());
-    const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
     writeOutputFile(job.output, file, run);
     return file.size();
 }

@@ -46,11 +46,11 @@ public:
 };
 
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
-PTXSessionSpec mapProject(const rpp::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
+PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
 /// The same for a project that is not needed afterwards: it is freed as soon as the hub session is made from it, so
 /// that the project, the hub session and the spec are never all held at once.
-PTXSessionSpec mapProject(rpp::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report);
+PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report);
 
 /// Written sessions hold no plug-ins: adds a warning for each track, and for the main output, whose plug-ins stay
 /// behind, naming them.

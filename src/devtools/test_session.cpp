@@ -45,13 +45,13 @@ int generateTestSession(const std::string& name, const std::string& outputPath, 
 
     logLine("Generating test session: {}", name);
     logLine("  {} tracks, {} buses", spec.tracks.size(), spec.buses.size());
-    if (dump) logText(ptx::specDump(spec, "gen-test " + name));
+    if (dump) logText(ptx::write::specDump(spec, "gen-test " + name));
 
     const auto started = Clock::now();
     const std::string absoluteOutput = absolutePath(outputPath);
-    ptx::BuiltSession session;
+    ptx::write::BuiltSession session;
     try {
-        session = ptx::PTXSessionBuilder::build(std::move(spec), parentPath(absoluteOutput), absoluteOutput);
+        session = ptx::write::PTXSessionBuilder::build(std::move(spec), parentPath(absoluteOutput), absoluteOutput);
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
         return 1;
@@ -59,7 +59,7 @@ int generateTestSession(const std::string& name, const std::string& outputPath, 
     logLine("  PTX data: {} bytes (build: {:.2f}s)", session.image.size(), secondsSince(started));
 
     const auto writing = Clock::now();
-    const Bytes file = ptx::xorScramble(std::move(session.image), session.seed);
+    const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
     try {
         createDirectories(parentPath(absoluteOutput));
         writeFileAtomically(outputPath, file);

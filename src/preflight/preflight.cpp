@@ -97,7 +97,7 @@ PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& a
     return result;
 }
 
-PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::string& projectFolder) {
+PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const std::string& projectFolder) {
     PTXPreflightResult result;
     std::unordered_set<std::string> seen;
     for (const auto& track : project.tracks) {
@@ -107,8 +107,8 @@ PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::st
 
             PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
             if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
-            if (item.length > 0) wanted.durationSamples = rpp::nearestSample(item.length, project.sampleRate);
-            const std::string stated = rpp::resolveMediaPath(item.file, projectFolder);
+            if (item.length > 0) wanted.durationSamples = rpp::read::nearestSample(item.length, project.sampleRate);
+            const std::string stated = rpp::read::resolveMediaPath(item.file, projectFolder);
             locate(wanted, {stated, inFolder(projectFolder, name)}, result);
             if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated)
                 result.foundElsewhere[name] = path;

@@ -54,6 +54,6 @@ PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std
                                    const std::optional<std::string>& videoFolder);
 
 /// Each file name is looked for where its first item says, then directly in the project's folder.
-PTXPreflightResult runRPPPreflight(const rpp::RPPProject& project, const std::string& projectFolder);
+PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const std::string& projectFolder);
 
 }  // namespace quorvel

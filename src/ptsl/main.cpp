@@ -8,7 +8,7 @@
 #include "support/arguments.hpp"
 #include "support/log.hpp"
 
-namespace quorvel {
+namespace quorvel::ptsl {
 namespace {
 
 /// The commands of this module in the order of the command table, with what follows each flag.
@@ -23,23 +23,23 @@ int run(const std::vector<std::string>& words) {
     };
 
     if (const auto paths = rest("--spot-build", 2)) {
-        SpotMode::spotBuild((*paths)[0], (*paths)[1]);
+        spot::SpotMode::spotBuild((*paths)[0], (*paths)[1]);
     } else if (rest("--spot-query", 0)) {
-        SpotMode::spotQuery();
+        spot::SpotMode::spotQuery();
     } else if (rest("--reverse-spot", 0)) {
-        SpotMode::reverseSpot(words);
+        spot::SpotMode::reverseSpot(words);
     } else if (rest("--ptsl-probe", 0)) {
-        ptsl::runPTSLProbe();
+        client::runPTSLProbe();
     } else if (rest("--ptsl-query", 0)) {
-        ptsl::runPTSLQueryCommand();
+        client::runPTSLQueryCommand();
     } else if (const auto arguments = rest("--ptsl-import", 3)) {
-        ptsl::runPTSLImportCommand(*arguments);
+        client::runPTSLImportCommand(*arguments);
     } else if (rest("--sync-daemon", 0)) {
-        ptsl::syncDaemon(std::cin);
+        spot::syncDaemon(std::cin);
     } else if (const auto path = rest("--spot-preflight", 1)) {
-        SpotMode::spotPreflight(path->front());
+        spot::SpotMode::spotPreflight(path->front());
     } else if (const auto request = rest("--spot", 1)) {
-        SpotMode::spot(request->front());
+        spot::SpotMode::spot(request->front());
     } else {
         logText("ERROR: No command of the remote-control module was given");
         return 1;
@@ -48,11 +48,11 @@ int run(const std::vector<std::string>& words) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::ptsl
 
 int quorvelModuleMain(int argc, char** argv) {
     try {
-        return quorvel::run(std::vector<std::string>(argv, argv + argc));
+        return quorvel::ptsl::run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& error) {
         quorvel::logLine("ERROR: {}", error.what());
     }

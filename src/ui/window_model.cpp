@@ -275,13 +275,13 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
     const TrackDataOptions trackData = settings.reaperToPTTrackData();
     runInBackground([post = poster(), input, trackData, load] {
         struct Analysis {
-            std::shared_ptr<const rpp::RPPProject> project;
+            std::shared_ptr<const rpp::read::RPPProject> project;
             RPPPreflightReport report;
             PTXPreflightResult preflight;
         };
         try {
             auto analysis = std::make_shared<Analysis>();
-            analysis->project = std::make_shared<const rpp::RPPProject>(readProject(input));
+            analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
             const ZelPooledSession session =
                 rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
             // The run reports them too; the preflight is to say so first.
@@ -597,7 +597,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
             post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
         };
         try {
-            if (!project) project = std::make_shared<const rpp::RPPProject>(readProject(job.input));
+            if (!project) project = std::make_shared<const rpp::read::RPPProject>(readProject(job.input));
             status("Mapping spec...");
             RPPPreflightReport report;
             PTXSessionSpec spec = mapProject(*project, job, report);

@@ -63,7 +63,7 @@ public:
     std::optional<ptx::read::PTXStats> ptxStats;
     std::shared_ptr<const ZelFlatSession> cachedSession;
     std::vector<std::string> cachedLeftBehind;  ///< What the reader of that session could not carry.
-    std::shared_ptr<const rpp::RPPProject> rppProject;
+    std::shared_ptr<const rpp::read::RPPProject> rppProject;
     std::optional<RPPPreflightReport> rppReport;
     std::optional<PTXPreflightResult> preflightResult;
     std::map<std::string, std::string> pathOverrides;  ///< Relinked files by the name that the session uses.

@@ -103,8 +103,8 @@ private:
         writeFileAtomically(folder / "notes.txt", "Reel 2, take 4\n");
         writeFileAtomically(folder / "empty.rpp", "");
         writeFileAtomically(folder / "session.zel", R"({"zel": 1, "session": {"sampleRate": 48000}})");
-        const ptx::BuiltSession empty = ptx::embeddedEmptySession();
-        writeFileAtomically(folder / "whole.ptx", ptx::xorScramble(empty.image, empty.seed));
+        const ptx::write::BuiltSession empty = ptx::write::embeddedEmptySession();
+        writeFileAtomically(folder / "whole.ptx", ptx::write::xorScramble(empty.image, empty.seed));
         createDirectories(folder / "folder.ptx");
     }
 

@@ -38,8 +38,8 @@ protected:
         writeFileAtomically(folder / "project.rpp", emptyProject);
         writeFileAtomically(folder / "damaged.zel", R"({"zel": 1, "session": )");
         writeFileAtomically(folder / "no rate.zel", R"({"zel": 1, "session": {"sampleRate": 0}})");
-        const ptx::BuiltSession empty = ptx::embeddedEmptySession();
-        const Bytes session = ptx::xorScramble(empty.image, empty.seed);
+        const ptx::write::BuiltSession empty = ptx::write::embeddedEmptySession();
+        const Bytes session = ptx::write::xorScramble(empty.image, empty.seed);
         writeFileAtomically(folder / "whole.ptx", session);
         writeFileAtomically(folder / "cut.ptx", ByteView(session).first(session.size() / 2));
         writeFileAtomically(folder / "empty.ptx", "");
@@ -316,7 +316,7 @@ TEST_F(CommandLine, TheCleanTemplateComesOutAsLinesToPaste) {
     ASSERT_TRUE(compressed);
     const Inflated session = inflateBytes(*compressed, DeflateFraming::zlib, 1 << 24);
     EXPECT_EQ(session.end, Inflated::End::complete);
-    EXPECT_EQ(session.bytes.size(), ptx::cleanEmptySession().image.size());
+    EXPECT_EQ(session.bytes.size(), ptx::write::cleanEmptySession().image.size());
     EXPECT_THAT(result.errors, HasSubstr(fmt::format("→ {} B (Δ -", session.bytes.size())));
 }
 

@@ -166,12 +166,12 @@ std::vector<std::string> clipsOf(const Json& facts, const std::string& name) {
 }
 
 /// Each item of the track as "position-end from offset" in samples, and its fades' lengths.
-std::vector<std::string> itemsOf(const rpp::RPPProject& project, const std::string& name) {
+std::vector<std::string> itemsOf(const rpp::read::RPPProject& project, const std::string& name) {
     std::vector<std::string> lines;
     const auto samples = [](double seconds) { return std::llround(seconds * rate); };
-    for (const rpp::RPPTrack& track : project.tracks) {
+    for (const rpp::read::RPPTrack& track : project.tracks) {
         if (track.name != name) continue;
-        for (const rpp::RPPItem& item : track.items) {
+        for (const rpp::read::RPPItem& item : track.items) {
             lines.push_back(fmt::format("{}-{} from {} fades {} {}", samples(item.position),
                                         samples(item.position + item.length), samples(item.startOffset),
                                         samples(item.fadeIn.length), samples(item.fadeOut.length)));
@@ -226,7 +226,7 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     for (const auto& [name, items] : shapes) EXPECT_EQ(clipsOf(zelFacts, name), clipsOf(facts, name)) << name;
 
     const std::string back = convert(session, folder / "back/shapes.rpp");
-    const rpp::RPPProject project = readProject(back);
+    const rpp::read::RPPProject project = readProject(back);
     EXPECT_THAT(itemsOf(project, "together"),
                 ElementsAre("2304000-2306400 from 0 fades 0 0", "2306400-2697600 from 2400 fades 0 0"));
     EXPECT_THAT(itemsOf(project, "dot"), ElementsAre("480000-1680000 from 0 fades 0 0"));

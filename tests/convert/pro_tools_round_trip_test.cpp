@@ -44,8 +44,8 @@ struct Heard {
     auto operator<=>(const Heard&) const = default;
 };
 
-std::vector<int32_t> playedChannels(const rpp::RPPItem& item, const std::string& projectFolder) {
-    const auto values = test::readChannelValues(rpp::resolveMediaPath(item.file, projectFolder));
+std::vector<int32_t> playedChannels(const rpp::read::RPPItem& item, const std::string& projectFolder) {
+    const auto values = test::readChannelValues(rpp::read::resolveMediaPath(item.file, projectFolder));
     constexpr int64_t leftOnly = 3;
     constexpr int64_t rightOnly = 4;
     if (item.channelMode == leftOnly) return {values.at(0)};
@@ -55,8 +55,8 @@ std::vector<int32_t> playedChannels(const rpp::RPPItem& item, const std::string&
 
 std::set<Heard> heardItems(const std::string& path) {
     std::set<Heard> heard;
-    for (const rpp::RPPTrack& track : readProject(path).tracks) {
-        for (const rpp::RPPItem& item : track.items) {
+    for (const rpp::read::RPPTrack& track : readProject(path).tracks) {
+        for (const rpp::read::RPPItem& item : track.items) {
             heard.insert({track.name, samples(item.position), samples(item.length),
                           playedChannels(item, folderOf(path)), samples(item.fadeIn.length),
                           samples(item.fadeOut.length), std::round(item.volume * 1000) / 1000, item.muted});
@@ -277,7 +277,7 @@ TEST(ProToolsRoundTrip, ASongWhoseBarOneIsNotAtTheStartKeepsItsMeterWhereItPlays
     const RPPResult result = convertPTXToRPP({.input = path, .output = project});
 
     std::vector<double> meterTimes;
-    for (const rpp::RPPTempoPoint& point : readProject(project).tempoPoints) {
+    for (const rpp::read::RPPTempoPoint& point : readProject(project).tempoPoints) {
         if (point.numerator > 0) meterTimes.push_back(point.time);
     }
     EXPECT_THAT(meterTimes, ElementsAre(DoubleNear(0.637, 5e-4), DoubleNear(75.371, 5e-4), DoubleNear(76.645, 5e-4)));

@@ -22,9 +22,9 @@
 namespace quorvel {
 namespace {
 
-using rpp::RPPItem;
-using rpp::RPPProject;
-using rpp::RPPTrack;
+using rpp::read::RPPItem;
+using rpp::read::RPPProject;
+using rpp::read::RPPTrack;
 
 /// What a MIDI item plays, which no file holds.
 constexpr std::string_view midiSource = "(MIDI)";
@@ -43,7 +43,7 @@ struct Placed {
 };
 
 bool lanePlays(const RPPTrack& track, const RPPItem& item) {
-    if (track.freeMode != rpp::freeModes::fixedLanes || track.laneNames.size() < 2) return true;
+    if (track.freeMode != rpp::read::freeModes::fixedLanes || track.laneNames.size() < 2) return true;
     return item.lane >= 0 && item.lane < 32 && (track.laneSolo >> item.lane & 1) != 0;
 }
 
@@ -63,7 +63,7 @@ std::vector<Placed> placedTakes(const RPPProject& project) {
                 continue;
             }
             for (size_t index = 0; index < item.takes.size(); ++index) {
-                const rpp::RPPTake& take = item.takes[index];
+                const rpp::read::RPPTake& take = item.takes[index];
                 if (take.file.empty()) continue;
                 placed.push_back({name, lastPathComponent(take.file), samples(item.position), samples(item.length),
                                   samples(take.startOffset),
@@ -112,7 +112,7 @@ std::pair<int64_t, std::vector<std::string>> compareTakes(const std::vector<Plac
 
 std::vector<int64_t> markerSamples(const RPPProject& project) {
     std::vector<int64_t> positions;
-    for (const rpp::RPPMarker& marker : project.markers) {
+    for (const rpp::read::RPPMarker& marker : project.markers) {
         if (!marker.isRegion) {
             positions.push_back(std::llround(marker.position * static_cast<double>(project.sampleRate)));
         }
@@ -143,12 +143,12 @@ std::string withStandIns(const std::string& path, const std::string& folder) {
     std::map<std::string, double> lengths;
     for (const RPPTrack& track : project.tracks) {
         for (const RPPItem& item : track.items) {
-            for (const rpp::RPPTake& take : item.takes) {
+            for (const rpp::read::RPPTake& take : item.takes) {
                 if (!take.file.ends_with(".wav") && !take.file.ends_with(".WAV")) continue;
                 // A file of another machine is looked for beside the project.
                 const std::string file =
                     take.file.find(':') == std::string::npos ? take.file : lastPathComponent(take.file);
-                double& length = lengths[rpp::resolveMediaPath(file, folder)];
+                double& length = lengths[rpp::read::resolveMediaPath(file, folder)];
                 length = std::max(length, take.startOffset + item.length);
             }
         }

@@ -29,7 +29,7 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
         const LogCapture quiet;
         convertPTXToRPP(job);
     }
-    const rpp::RPPProject project = readProject(job.output);
+    const rpp::read::RPPProject project = readProject(job.output);
 
     EXPECT_EQ(project.tracks.size(), 54);
     EXPECT_EQ(project.markers.size(), 5);
@@ -37,13 +37,13 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     size_t receives = 0;
     size_t fades = 0;
     size_t items = 0;
-    for (const rpp::RPPTrack& track : project.tracks) {
-        folders += track.folderState == rpp::folderStates::opens;
+    for (const rpp::read::RPPTrack& track : project.tracks) {
+        folders += track.folderState == rpp::read::folderStates::opens;
         receives += track.receives.size();
-        for (const rpp::RPPItem& item : track.items) {
+        for (const rpp::read::RPPItem& item : track.items) {
             ++items;
             fades += (item.fadeIn.length > 0) + (item.fadeOut.length > 0);
-            EXPECT_TRUE(fileExists(rpp::resolveMediaPath(item.file, folderOf(job.output)))) << item.file;
+            EXPECT_TRUE(fileExists(rpp::read::resolveMediaPath(item.file, folderOf(job.output)))) << item.file;
         }
     }
     EXPECT_GT(folders, 0);
@@ -53,8 +53,8 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
 }
 
 /// Converts a corpus session with stand-ins for its media; returns the project and what the conversion warned of.
-std::pair<rpp::RPPProject, std::vector<std::string>> convertCorpusSession(const std::string& name,
-                                                                          const TemporaryDirectory& folder) {
+std::pair<rpp::read::RPPProject, std::vector<std::string>> convertCorpusSession(const std::string& name,
+                                                                                const TemporaryDirectory& folder) {
     const std::string original = test::corpusPath("ptx/" + name);
     writeFileAtomically(folder / name, readFile(original));
     test::writeShortStandIns(ptx::read::importPTXSession(original), folder.path());
@@ -97,7 +97,7 @@ TEST(PTXToReaper, EachLaneOfAlternatePlaylistsHasOneName) {
     const TemporaryDirectory folder;
     const auto [project, warnings] = convertCorpusSession("v2019.6-playlists.ptx", folder);
     size_t tracksWithLanes = 0;
-    for (const rpp::RPPTrack& track : project.tracks) {
+    for (const rpp::read::RPPTrack& track : project.tracks) {
         if (!track.itemLaneCount) continue;
         ++tracksWithLanes;
         EXPECT_EQ(std::ssize(track.laneNames), *track.itemLaneCount) << track.name;
@@ -135,8 +135,9 @@ TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
         const TemporaryDirectory folder;
         const auto [project, warnings] = convertCorpusSession(name, folder);
         std::set<std::string> silent;
-        for (const rpp::RPPTrack& track : project.tracks) {
-            if (track.mainSend.enabled == 0 && track.receives.empty() && track.folderState != rpp::folderStates::opens)
+        for (const rpp::read::RPPTrack& track : project.tracks) {
+            if (track.mainSend.enabled == 0 && track.receives.empty() &&
+                track.folderState != rpp::read::folderStates::opens)
                 silent.insert(track.name);
         }
         std::set<std::string> named;

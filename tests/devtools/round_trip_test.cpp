@@ -124,7 +124,7 @@ std::set<std::string_view> keptPannerLanes(const std::string& trackFormat, const
     if (contains(busFormat, ".1")) lanes.insert("lfe");
     if (!isSend) {
         if (channelCount(busFormat) >= 5) lanes.insert("sidePercent");
-        if (ptx::findHeightFormat(busFormat)) lanes.insert("heightL");
+        if (ptx::format::findHeightFormat(busFormat)) lanes.insert("heightL");
         if (busFormat == "7.1.2") lanes.insert("size");
         if (trackFormat == "stereo" && wide) {
             for (const auto* lane : {"frontPanR", "frontRearR", "divergenceFrontR"}) lanes.insert(lane);
@@ -390,13 +390,13 @@ void forEachFixtureSession(Check check) {
                 if (track.type == ZelTrackKind::video) track.clips.clear();
             }
         }
-        auto built = ptx::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath());
+        auto built = ptx::write::PTXSessionBuilder::build(spec, parentPath(media.sessionPath()), media.sessionPath());
         check(fixture, spec, built);
     }
 }
 
 TEST(FixtureSessions, ReadBackAsTheyWereAskedFor) {
-    forEachFixtureSession([](const Fixture&, const PTXSessionSpec& spec, const ptx::BuiltSession& built) {
+    forEachFixtureSession([](const Fixture&, const PTXSessionSpec& spec, const ptx::write::BuiltSession& built) {
         const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(built.image));
         EXPECT_THAT(compare(spec, session), testing::IsEmpty());
     });
@@ -409,9 +409,9 @@ TEST(FixtureSessions, AreSoundToAReaderWrittenApart) {
     const TemporaryDirectory folder;
     std::vector<std::string> sessions;
     size_t points = 0;
-    forEachFixtureSession([&](const Fixture& fixture, const PTXSessionSpec&, const ptx::BuiltSession& built) {
+    forEachFixtureSession([&](const Fixture& fixture, const PTXSessionSpec&, const ptx::write::BuiltSession& built) {
         const std::string path = folder / (std::string(fixture.name) + ".ptx");
-        writeFileAtomically(path, ptx::xorScramble(built.image, built.seed));
+        writeFileAtomically(path, ptx::write::xorScramble(built.image, built.seed));
         sessions.push_back(path);
         if (built.image.size() > largestToRead) return;
         const Json facts = test::outsideFacts(path);

@@ -36,7 +36,8 @@ TEST(Preflight, AReaperProjectListsEachNameOnce) {
     }
     const std::string a = writeWav(folder / "Audio/a.wav");
     const std::string b = writeWav(folder / "b.wav");
-    const auto result = runRPPPreflight(rpp::parse("<REAPER_PROJECT\n<TRACK\n" + items + ">\n>\n"), folder.path());
+    const auto result =
+        runRPPPreflight(rpp::read::parse("<REAPER_PROJECT\n<TRACK\n" + items + ">\n>\n"), folder.path());
     EXPECT_THAT(result.resolved, ElementsAre(Pair(1, a), Pair(2, b)));
     EXPECT_THAT(result.foundElsewhere, ElementsAre(Pair("b.wav", b)));
     EXPECT_THAT(result.missing, ElementsAre(PTXMissingFile{3, "c.OPUS", {}, ".opus", PTXMissingFileKind::audio, 120000},

@@ -5,7 +5,7 @@
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/session_queries.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 using test::FakeProTools;
@@ -400,4 +400,4 @@ TEST(MoveTrackRange, AFailedStepStopsTheMoveButPutsTheOptionBack) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

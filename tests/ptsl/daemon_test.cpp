@@ -5,7 +5,10 @@
 #include "ptsl/spot/sync_daemon.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::spot {
+
+using namespace client;
+
 namespace {
 
 using test::FakeProTools;
@@ -198,4 +201,4 @@ TEST(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::spot

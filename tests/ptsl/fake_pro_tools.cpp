@@ -44,10 +44,12 @@ private:
 };
 
 FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
-    standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {.body = R"({"session_id":"session-1"})"};
-    standing_[static_cast<int32_t>(ptsl::Command::timecodeRateQuery)] = {.body = R"({"current_setting":"STCR_Fps24"})"};
-    standing_[static_cast<int32_t>(ptsl::Command::sampleRateQuery)] = {.body = R"({"sample_rate":"SR_48000"})"};
-    standing_[static_cast<int32_t>(ptsl::Command::editModeQuery)] = {
+    standing_[static_cast<int32_t>(ptsl::client::Command::clientRegistration)] = {.body =
+                                                                                      R"({"session_id":"session-1"})"};
+    standing_[static_cast<int32_t>(ptsl::client::Command::timecodeRateQuery)] = {
+        .body = R"({"current_setting":"STCR_Fps24"})"};
+    standing_[static_cast<int32_t>(ptsl::client::Command::sampleRateQuery)] = {.body = R"({"sample_rate":"SR_48000"})"};
+    standing_[static_cast<int32_t>(ptsl::client::Command::editModeQuery)] = {
         .body = R"({"edit_mode_options":{"automation_follows_edit":false}})"};
     listen("127.0.0.1:0");
     aim_.emplace("QUORVEL_PTSL_ADDRESS", address_);
@@ -75,18 +77,18 @@ void FakeProTools::restart(std::string sessionID) {
         std::scoped_lock lock(mutex_);
         stopping_ = false;
         onlySession_ = sessionID;
-        standing_[static_cast<int32_t>(ptsl::Command::clientRegistration)] = {
+        standing_[static_cast<int32_t>(ptsl::client::Command::clientRegistration)] = {
             .body = jsonLine(Json{{"session_id", sessionID}})};
     }
     listen(address_);
 }
 
-void FakeProTools::reply(ptsl::Command command, ScriptedReply reply) {
+void FakeProTools::reply(ptsl::client::Command command, ScriptedReply reply) {
     std::scoped_lock lock(mutex_);
     standing_[static_cast<int32_t>(command)] = std::move(reply);
 }
 
-void FakeProTools::replyOnce(ptsl::Command command, ScriptedReply reply) {
+void FakeProTools::replyOnce(ptsl::client::Command command, ScriptedReply reply) {
     std::scoped_lock lock(mutex_);
     once_[static_cast<int32_t>(command)].push_back(std::move(reply));
 }
@@ -97,7 +99,7 @@ ScriptedReply FakeProTools::next(const RecordedRequest& request) {
         answersLeft_ = 0;
         return {.unreachable = true};
     }
-    if (onlySession_ && command != static_cast<int32_t>(ptsl::Command::clientRegistration) &&
+    if (onlySession_ && command != static_cast<int32_t>(ptsl::client::Command::clientRegistration) &&
         request.sessionID != *onlySession_) {
         return ScriptedReply::refused(R"({"command_error_message":"unknown session"})");
     }
@@ -125,7 +127,7 @@ std::vector<RecordedRequest> FakeProTools::requests() const {
     return requests_;
 }
 
-std::vector<RecordedRequest> FakeProTools::requests(ptsl::Command command) const {
+std::vector<RecordedRequest> FakeProTools::requests(ptsl::client::Command command) const {
     std::vector<RecordedRequest> found;
     for (RecordedRequest& request : requests()) {
         if (request.command == static_cast<int32_t>(command)) found.push_back(std::move(request));
@@ -136,7 +138,7 @@ std::vector<RecordedRequest> FakeProTools::requests(ptsl::Command command) const
 std::vector<int32_t> FakeProTools::commands() const {
     std::vector<int32_t> numbers;
     for (const RecordedRequest& request : requests()) {
-        if (request.command != static_cast<int32_t>(ptsl::Command::clientRegistration)) {
+        if (request.command != static_cast<int32_t>(ptsl::client::Command::clientRegistration)) {
             numbers.push_back(request.command);
         }
     }

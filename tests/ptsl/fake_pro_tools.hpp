@@ -51,11 +51,13 @@ public:
     /// The reply to every request of a command from now on. By default registration gives a session id, the session
     /// runs at 24 fps and 48 kHz with "automation follows edit" off, and every other command succeeds with an empty
     /// body.
-    void reply(ptsl::Command command, ScriptedReply reply);
-    void replyWith(ptsl::Command command, const Json& body) { reply(command, ScriptedReply{.body = jsonLine(body)}); }
+    void reply(ptsl::client::Command command, ScriptedReply reply);
+    void replyWith(ptsl::client::Command command, const Json& body) {
+        reply(command, ScriptedReply{.body = jsonLine(body)});
+    }
 
     /// A reply for the next request of a command only, before the standing one.
-    void replyOnce(ptsl::Command command, ScriptedReply reply);
+    void replyOnce(ptsl::client::Command command, ScriptedReply reply);
 
     /// Stops listening, as when Pro Tools quits.
     void goAway();
@@ -68,7 +70,7 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     /// The requests of one command, in order.
-    std::vector<RecordedRequest> requests(ptsl::Command command) const;
+    std::vector<RecordedRequest> requests(ptsl::client::Command command) const;
     /// The command numbers in order, registrations left out.
     std::vector<int32_t> commands() const;
 

@@ -7,7 +7,7 @@
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 TEST(PrivateTemporaryFolder, IsTheUsersAloneOrRefused) {
@@ -49,4 +49,4 @@ TEST(PrivateTemporaryFolder, IsTheUsersAloneOrRefused) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -11,10 +11,13 @@
 #include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
-using ptsl::Command;
+using ptsl::client::Command;
 using test::FakeProTools;
 using test::itemChunk;
 using ::testing::ElementsAre;
@@ -235,4 +238,4 @@ TEST(SamplesFromStart, CountsTheSessionsTimecodeAtTheTrueRate) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

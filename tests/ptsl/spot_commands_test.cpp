@@ -12,10 +12,13 @@
 #include "support/text.hpp"
 #include "testing/texts.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
-using ptsl::Command;
+using ptsl::client::Command;
 using test::FakeProTools;
 using test::ScriptedReply;
 using ::testing::ElementsAre;
@@ -157,8 +160,8 @@ TEST_F(SpotPreflight, PairsByTrimmedNameAndWithoutProToolsCreatesEverything) {
 TEST(PTSLTools, ImportTakesItsArgumentsInOrder) {
     FakeProTools proTools;
     const auto lines = printedLines([] {
-        ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"});
-        ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00", "copy", "0", "1"});
+        ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"});
+        ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00", "copy", "0", "1"});
     });
     EXPECT_THAT(lines, ElementsAre(R"({"ok":true,"mediaMode":"link"})", R"({"ok":true,"mediaMode":"copy"})"));
     const auto imports = proTools.requests(Command::sessionDataImport);
@@ -176,7 +179,7 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
     FakeProTools proTools;
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
     for (const std::string start : {"99:99:99:99", "00::00:10:00", "01:00:00:25", "01:00:00", ""}) {
-        const auto lines = printedLines([&] { ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", start}); });
+        const auto lines = printedLines([&] { ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", start}); });
         ASSERT_EQ(lines.size(), 1u);
         const Json line = parseJson(lines[0]);
         EXPECT_EQ(line["ok"], false) << start;
@@ -184,7 +187,9 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
                   "sessionDataImport not sent: the start time '" + start + "' is no timecode of a 25 fps session");
     }
     proTools.reply(Command::timecodeRateQuery, ScriptedReply::refused("busy"));
-    const auto refused = printedLines([] { ptsl::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"}); });
+    const auto refused = printedLines([] {
+        ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"});
+    });
     EXPECT_THAT(refused.at(0), HasSubstr("sessionDataImport not sent: timecodeRateQuery failed"));
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
@@ -194,7 +199,7 @@ TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {
     proTools.replyWith(Command::versionQuery, {{"version", 3}});
     proTools.reply(Command::sampleRateQuery, ScriptedReply::refused("{}"));
     proTools.reply(Command::startTimeQuery, ScriptedReply{.transportFailure = true});
-    const auto lines = printedLines(ptsl::runPTSLProbe);
+    const auto lines = printedLines(ptsl::client::runPTSLProbe);
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6),
                 ElementsAre("=== PTSLVersion ===", R"({"version":3})", "=== SessionName ===", "",
@@ -206,10 +211,10 @@ TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {
               "SelectedTracksOnly");
 
     proTools.goAway();
-    const auto failed = printedLines(ptsl::runPTSLProbe);
+    const auto failed = printedLines(ptsl::client::runPTSLProbe);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_THAT(failed[0], ::testing::StartsWith("PROBE FAILED: "));
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

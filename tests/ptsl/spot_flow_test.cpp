@@ -14,10 +14,13 @@
 #include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
-using ptsl::Command;
+using ptsl::client::Command;
 using test::FakeProTools;
 using test::itemChunk;
 using test::ScriptedReply;
@@ -530,7 +533,7 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
         failing.reply(command, reply);
         const auto started = std::chrono::steady_clock::now();
         const Json result = spotResult(request);
-        const std::string where = std::string(ptsl::commandName(command)) + " " + error;
+        const std::string where = std::string(ptsl::client::commandName(command)) + " " + error;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << where;
         EXPECT_EQ(result["ok"], false) << where;
         EXPECT_THAT(result.value("error", ""), HasSubstr(error)) << where;
@@ -633,4 +636,4 @@ TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -4,7 +4,7 @@
 #include "ptsl/spot/spot_inputs.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::RPPToSpotSpec {
+namespace quorvel::ptsl::spot::RPPToSpotSpec {
 namespace {
 
 using ::testing::ElementsAre;
@@ -133,9 +133,9 @@ TEST(MakeThinSpec, MapsAtTheGivenRateWithTheProjectsFolder) {
 }
 
 }  // namespace
-}  // namespace quorvel::RPPToSpotSpec
+}  // namespace quorvel::ptsl::spot::RPPToSpotSpec
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 TEST(IsVideoItem, LooksAtTheFileExtension) {
@@ -145,4 +145,4 @@ TEST(IsVideoItem, LooksAtTheFileExtension) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

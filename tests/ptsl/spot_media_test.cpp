@@ -7,7 +7,7 @@
 #include "support/paths.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 using ::testing::ElementsAre;
@@ -46,4 +46,4 @@ TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -3,7 +3,7 @@
 #include "ptsl/spot/spot_records.hpp"
 #include "spot_requests.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 const Json minimalRequest = {
@@ -90,4 +90,4 @@ TEST(SpotPreset, SwitchesSetTheirFlagsAndClearTheRest) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -3,7 +3,7 @@
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_time.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 TEST(Values, FormatsAndTimebasesInOurWords) {
@@ -65,9 +65,12 @@ TEST(Values, TimecodeTexts) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 TEST(SpotTime, RatesAndTimecodes) {
@@ -164,4 +167,4 @@ TEST(SpotTime, ShiftTrackMovesClipsPlaylistsAndLanes) {
 }
 
 }  // namespace
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -13,7 +13,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 constexpr int32_t failedStatus = 4;
@@ -245,4 +245,4 @@ std::string failureLine(std::string_view description) {
     return R"({"ok":false,"error":)" + jsonLine(Json(std::string(description))) + "}";
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -12,7 +12,7 @@
 // The client side of the Pro Tools scripting service: one connection, registered once, over which numbered commands
 // with JSON bodies go out one after another.
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 /// The commands this program sends, by the numbers the service knows them by.
 enum class Command : int32_t {
@@ -161,4 +161,4 @@ private:
 /// {"ok":false,"error":<description>} on one line, with `ok` first.
 std::string failureLine(std::string_view description);
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -4,7 +4,7 @@
 
 #include "ptsl/client/connection.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 Json importBody(const ImportRequest& request) {
@@ -133,4 +133,4 @@ std::string moveTrackRange(const std::vector<std::string>& trackNames, const std
     return R"({"ok":true})";
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

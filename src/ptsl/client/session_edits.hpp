@@ -7,7 +7,7 @@
 // The commands that change the open session. Each opens its own connection, stops at the first command that fails
 // and gives one JSON line: its success text, or the failure line.
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 /// What an import takes along and where it puts it.
 struct ImportRequest {
@@ -49,4 +49,4 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
 std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                            const std::string& outTimecode, const std::string& atTimecode);
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

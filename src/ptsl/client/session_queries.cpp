@@ -4,7 +4,7 @@
 
 #include "ptsl/client/connection.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 const Json selectionBody = {{"location_type", "TLType_TimeCode"}};
@@ -160,4 +160,4 @@ std::optional<std::string> querySessionLength() {
     return length;
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

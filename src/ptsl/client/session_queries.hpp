@@ -12,7 +12,7 @@
 // did not say. Only the values that are merely shown (the session's name and path, the service's version) keep their
 // defaults when their command is refused.
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 /// The session's selected and other tracks, cursor, rates, start, name and service version, as one JSON line; or the
 /// failure line.
@@ -30,4 +30,4 @@ std::vector<PTSLTrack> readTrackList(const Json& reply);
 TimecodeRate readTimecodeRate(const Json& reply);
 int64_t readSampleRate(const Json& reply);
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -8,7 +8,7 @@
 #include "ptsl/client/values.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 void runPTSLQueryCommand() { logText(sessionQuery()); }
 
@@ -67,4 +67,4 @@ void runPTSLProbe() {
     }
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

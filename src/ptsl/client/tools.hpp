@@ -5,7 +5,7 @@
 
 // The command-line tools that give a script the scripting service directly. Each prints to standard output.
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 /// `--ptsl-query`: one line, the session query or the failure line.
 void runPTSLQueryCommand();
@@ -17,4 +17,4 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments);
 /// `--ptsl-probe`: the raw replies of a fixed set of queries, each under a heading.
 void runPTSLProbe();
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -10,7 +10,7 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 namespace {
 
 const std::map<std::string_view, std::string_view>& trackFormats() {
@@ -187,4 +187,4 @@ std::optional<int64_t> digitsValue(std::string_view text) {
     return parseInteger(digits);
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -10,7 +10,7 @@
 // The scripting service's words for formats, timebases, rates and times, in the program's own, and the session's
 // timecode: every count of frames and every timecode text that goes to Pro Tools or comes from it is made here.
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::client {
 
 /// A track as the service lists it, in our words.
 struct PTSLTrack {
@@ -86,4 +86,4 @@ std::optional<int64_t> digitsValue(std::string_view text);
 const std::string* textMember(const Json& object, std::string_view key);
 const Json* objectMember(const Json& object, std::string_view key);
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::client

@@ -4,7 +4,7 @@
 
 #include "support/numbers.hpp"
 
-namespace quorvel {
+namespace quorvel::ptsl::spot {
 
 RecordReader::RecordReader(const Json& value, std::string where) : object_(value), where_(std::move(where)) {
     if (!value.is_object()) {
@@ -52,4 +52,4 @@ bool RecordReader::read(const Json& value, const std::string& where, Tag<bool>) 
     return value.get<bool>();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::ptsl::spot

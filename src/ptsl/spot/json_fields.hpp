@@ -9,7 +9,7 @@
 // Strict reading of the JSON records that scripts hand us: a required key must be there with its type, an optional
 // one may be missing or null, and a key of the wrong type fails the whole record. Unknown keys are ignored.
 
-namespace quorvel {
+namespace quorvel::ptsl::spot {
 
 /// A record that does not read, with the path of the key at fault.
 class RecordError : public Error {
@@ -77,4 +77,4 @@ T readRecord(std::string_view text) {
     return T(RecordReader(parseJson(text), ""));
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::ptsl::spot

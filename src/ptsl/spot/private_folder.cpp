@@ -10,7 +10,7 @@
 #include "platform/files.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 std::string privateTemporaryFolder() {
     const uid_t user = ::getuid();
@@ -33,4 +33,4 @@ std::string privateTemporaryFolder() {
     return folder;
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

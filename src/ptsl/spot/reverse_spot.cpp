@@ -19,7 +19,10 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 /// What the query said about the selection, each value at its default when it did not say.
@@ -36,7 +39,7 @@ struct Selection {
 
     explicit Selection(const Json& query) {
         const auto text = [&](std::string_view key) {
-            const std::string* value = ptsl::textMember(query, key);
+            const std::string* value = ptsl::client::textMember(query, key);
             return value ? *value : std::string();
         };
         sessionPath = text("sessionPath");
@@ -87,9 +90,9 @@ struct MediaCount {
 MediaCount scanMedia(const std::string& project, const std::string& folder) {
     MediaCount count;
     for (const std::string_view line : splitSkippingEmpty(project, '\n')) {
-        const auto tokens = rpp::tokenize(trimmed(line, " \t\r"));
+        const auto tokens = rpp::read::tokenize(trimmed(line, " \t\r"));
         if (tokens.size() < 2 || tokens[0] != "FILE") continue;
-        std::string path(rpp::unquote(tokens[1]));
+        std::string path(rpp::read::unquote(tokens[1]));
         if (path.empty()) continue;
         if (!isAbsolutePath(path)) path = joinPath(folder, path);
         count.files.insert(path);
@@ -174,7 +177,7 @@ std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_v
 }
 
 void reverseSpot(const std::vector<std::string>& words) {
-    const std::string text = ptsl::querySessionWithEditSelection();
+    const std::string text = ptsl::client::querySessionWithEditSelection();
     Json query;
     try {
         query = parseJson(text);
@@ -200,4 +203,4 @@ void reverseSpot(const std::vector<std::string>& words) {
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

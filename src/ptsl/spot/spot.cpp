@@ -18,7 +18,10 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 constexpr std::string_view fullDayLength = "24:00:00:00";
@@ -184,7 +187,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     // A session that gives no length counts as a whole day, the longest there is; one that gives a length that does
     // not read is not guessed at, since the material would wait where real clips may lie.
     const std::string length =
-        orFailure(true, [] { return ptsl::querySessionLength(); }).value_or(std::string(fullDayLength));
+        orFailure(true, [] { return ptsl::client::querySessionLength(); }).value_or(std::string(fullDayLength));
     const auto frames = framesFromTimecode(length, run.rate);
     if (!frames) {
         throw SpotFailure(fmt::format("sessionLengthQuery failed: Pro Tools gave the session length '{}', which is no "
@@ -266,4 +269,4 @@ void spot(const std::string& requestPath) {
     printSpotResult(result);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -8,7 +8,7 @@
 
 // The spot commands. Each prints its outcome, success or failure, as its last line and never throws.
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// `--spot-build <input.json> <output.ptx>`: writes the thin session of a build input without asking Pro Tools,
 /// after a summary of its spec and the mapping's report; a failure is an "ERROR: " line.
@@ -40,4 +40,4 @@ std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_v
 /// One line {"ok":false,"error":…}.
 void printErrorLine(std::string_view error);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -11,7 +11,7 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 size_t pointCount(const SpecLane& lane) { return lane ? lane->size() : 0; }
@@ -62,10 +62,10 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         printSummary(spec);
 
         const std::string output = absolutePath(outputPath);
-        const ptx::BuiltSession built = reportingWarnings(
-            report, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), parentPath(output), output); });
+        const ptx::write::BuiltSession built = reportingWarnings(
+            report, [&] { return ptx::write::PTXSessionBuilder::build(std::move(spec), parentPath(output), output); });
         logText(report.renderText());
-        const Bytes data = ptx::xorScramble(built.image, built.seed);
+        const Bytes data = ptx::write::xorScramble(built.image, built.seed);
         writeOutputFile(output, data);
         logLine("OK: {} ({} bytes)", lastPathComponent(output), data.size());
     } catch (const std::exception& error) {
@@ -73,4 +73,4 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -19,7 +19,10 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 /// Every clip of every track and playlist.
@@ -206,31 +209,32 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
     std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
-    const ptx::BuiltSession built = collectingWarnings(
-        run.result.warnings, [&] { return ptx::PTXSessionBuilder::build(std::move(spec), run.folder); });
-    writeFileAtomically(thinSession, ptx::xorScramble(built.image, built.seed));
+    const ptx::write::BuiltSession built = collectingWarnings(
+        run.result.warnings, [&] { return ptx::write::PTXSessionBuilder::build(std::move(spec), run.folder); });
+    writeFileAtomically(thinSession, ptx::write::xorScramble(built.image, built.seed));
     return thinSession;
 }
 
 /// What a failed move leaves where, for the user to finish by hand.
-std::string placementFailure(const ptsl::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
+std::string placementFailure(const ptsl::client::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
                              const std::string& destination) {
     const std::string tracks = joined(group.targetNames, ", ");
     std::string text;
     switch (moved.material) {
-        case ptsl::MoveOutcome::Place::range:
+        case ptsl::client::MoveOutcome::Place::range:
             text = fmt::format(
                 "Imported onto {} at {}, in the free stretch at the session's end, but not moved to {} "
                 "({}) — move it there in Pro Tools.",
                 tracks, zone.start, destination, moved.error.value_or(""));
             break;
-        case ptsl::MoveOutcome::Place::clipboard:
+        case ptsl::client::MoveOutcome::Place::clipboard:
             text = fmt::format(
                 "Imported onto {} and cut from {}, but not put down at {} ({}) — paste it there in Pro "
                 "Tools from the clipboard.",
                 tracks, zone.start, destination, moved.error.value_or(""));
             break;
-        case ptsl::MoveOutcome::Place::destination: text = fmt::format("Spotted onto {} at {}.", tracks, destination);
+        case ptsl::client::MoveOutcome::Place::destination:
+            text = fmt::format("Spotted onto {} at {}.", tracks, destination);
     }
     if (moved.restoreError) {
         text += fmt::format(" “Automation follows edit” is still on ({}) — switch it off in Pro Tools.",
@@ -275,14 +279,14 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     } else {
         printStage("Importing into Pro Tools…");
         const auto reply = readRecord<ImportResult>(
-            ptsl::importSessionData({.sessionPath = thinSession,
-                                     .presetPath = run.presetFile,
-                                     .startTimecode = zone ? zone->start : run.spotTimecode,
-                                     .mediaMode = prepared->mediaMode,
-                                     .clipGain = run.request.spotOptions.clipGain,
-                                     .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
-                                     .playlistMode = run.request.playlistMode.value_or("overlay"),
-                                     .matchOptions = matchMode}));
+            ptsl::client::importSessionData({.sessionPath = thinSession,
+                                             .presetPath = run.presetFile,
+                                             .startTimecode = zone ? zone->start : run.spotTimecode,
+                                             .mediaMode = prepared->mediaMode,
+                                             .clipGain = run.request.spotOptions.clipGain,
+                                             .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
+                                             .playlistMode = run.request.playlistMode.value_or("overlay"),
+                                             .matchOptions = matchMode}));
         if (!reply.ok) throw PTSpotError(importFailure(reply, *prepared, group, zone ? zone->start : run.spotTimecode));
     }
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
@@ -295,13 +299,13 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     }
 
     printStage("Placing automation…");
-    const ptsl::MoveOutcome moved =
-        ptsl::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
-    if (moved.material == ptsl::MoveOutcome::Place::range) result.atTC = zone->start;
-    if (moved.material == ptsl::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
+    const ptsl::client::MoveOutcome moved =
+        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+    if (moved.material == ptsl::client::MoveOutcome::Place::range) result.atTC = zone->start;
+    if (moved.material == ptsl::client::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
     if (moved.error || moved.restoreError) {
         throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

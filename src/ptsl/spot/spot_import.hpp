@@ -9,7 +9,7 @@
 #include "timing/frame_rate.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// The import reply said no; `what` is its error, or "PTSL import failed".
 class PTSpotError : public Error {
@@ -51,4 +51,4 @@ void printStage(std::string_view stage);
 /// when its move fails, or what is left switched.
 void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -10,7 +10,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::RPPToSpotSpec {
+namespace quorvel::ptsl::spot::RPPToSpotSpec {
 namespace {
 
 constexpr std::string_view blanks = " \t";
@@ -123,7 +123,7 @@ std::string projectText(const std::vector<SpotTrackInput>& inputs, int64_t sampl
 
 PTXSessionSpec makeThinSpec(const std::vector<SpotTrackInput>& inputs, int64_t sampleRate, RPPPreflightReport& report,
                             const std::optional<std::string>& projectDir) {
-    const rpp::RPPProject project = rpp::parse(projectText(inputs, sampleRate));
+    const rpp::read::RPPProject project = rpp::read::parse(projectText(inputs, sampleRate));
     PTXSessionSpec spec =
         makePTXSessionSpec(rpp::map::makeSession(project, projectDir, TrackDataOptions(), report, sampleRate));
     prepareForSpot(spec);
@@ -174,9 +174,9 @@ int64_t laneValue(const std::vector<SpecPoint>& lane, int64_t x, bool stepped) {
                                            stepped ? LaneReading::stepOn : LaneReading::linear);
 }
 
-}  // namespace quorvel::RPPToSpotSpec
+}  // namespace quorvel::ptsl::spot::RPPToSpotSpec
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 bool isVideoItem(std::string_view itemChunk) {
     static constexpr std::string_view videoExtensions[] = {"mov", "mp4", "avi", "mkv", "m4v", "mxf", "webm"};
@@ -189,4 +189,4 @@ bool isVideoItem(std::string_view itemChunk) {
     return false;
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -11,7 +11,7 @@
 // and send that down the ordinary road from REAPER to Pro Tools, then trim the result for importing into an open
 // session.
 
-namespace quorvel::RPPToSpotSpec {
+namespace quorvel::ptsl::spot::RPPToSpotSpec {
 
 /// One REAPER track to spot.
 struct SpotTrackInput {
@@ -43,11 +43,11 @@ int64_t laneValue(const std::vector<SpecPoint>& lane, int64_t x, bool stepped);
 /// The name as a REAPER token: always quoted, on one line, with a quote character that the name does not hold.
 std::string quoted(std::string_view name);
 
-}  // namespace quorvel::RPPToSpotSpec
+}  // namespace quorvel::ptsl::spot::RPPToSpotSpec
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// Whether an item chunk plays a video file; spot mode carries audio only.
 bool isVideoItem(std::string_view itemChunk);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

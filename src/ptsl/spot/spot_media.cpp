@@ -8,7 +8,7 @@
 #include "support/paths.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 std::string freeDestination(const std::string& folder, const std::string& stem) {
@@ -65,4 +65,4 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
     return result;
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -5,7 +5,7 @@
 
 #include "model/session_spec.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// The extensions of the files that Pro Tools imports as they are.
 bool isSpotReadyExtension(std::string_view lowercaseExtension);
@@ -24,4 +24,4 @@ struct MediaConversion {
 /// fails keeps its path.
 MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string& folder);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

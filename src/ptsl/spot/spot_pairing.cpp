@@ -11,7 +11,8 @@
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+using namespace client;
 
 ItemGroups groupItems(const SpotSpec& request) {
     ItemGroups result;
@@ -127,7 +128,7 @@ std::optional<size_t> landingTarget(const PTXTrackSpec& track, const PairGroup& 
 
 bool differsFromTarget(const PTXTrackSpec& track, const PairGroup& group, size_t target) {
     const std::string& format = group.targetFormats.at(target);
-    return !format.empty() && !ptsl::isSameChannelFormat(format, track.format);
+    return !format.empty() && !ptsl::client::isSameChannelFormat(format, track.format);
 }
 
 std::string trimmedName(std::string_view name) { return std::string(trimmed(name)); }
@@ -146,4 +147,4 @@ std::optional<std::string> sampleRateDifference(const SpotSpec& request, const P
     return fmt::format("Reaper {} Hz ≠ Pro Tools {} Hz", *reaper, *session);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -10,7 +10,7 @@
 
 // What the spot commands share between reading a request and importing it.
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// The items of one REAPER track, in the order of the request.
 struct ItemGroup {
@@ -83,4 +83,4 @@ std::optional<std::string> frameRateDifference(const SpotSpec& request, const PT
 /// "Reaper 44100 Hz ≠ Pro Tools 48000 Hz", when both rates are known and differ by 2 or more.
 std::optional<std::string> sampleRateDifference(const SpotSpec& request, const PTQuery& query);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -12,7 +12,10 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 /// What a spot of a group would put where, by the same pairing and mapping as the spot.
@@ -109,4 +112,4 @@ void spotPreflight(const std::string& requestPath) {
     printPreflightResult(result);
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

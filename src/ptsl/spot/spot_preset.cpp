@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-namespace quorvel {
+namespace quorvel::ptsl::spot {
 namespace {
 
 using Switch = bool SpotPresetOptions::*;
@@ -84,4 +84,4 @@ Bytes SpotPresetOptions::presetData(const std::set<int>& selected) {
     return data;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::ptsl::spot

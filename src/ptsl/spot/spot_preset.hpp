@@ -6,7 +6,7 @@
 #include "ptsl/spot/json_fields.hpp"
 #include "support/bytes.hpp"
 
-namespace quorvel {
+namespace quorvel::ptsl::spot {
 
 /// Which kinds of track data Pro Tools takes over when it imports a spot, and the preset file that tells it so.
 struct SpotPresetOptions {
@@ -37,4 +37,4 @@ struct SpotPresetOptions {
     static Bytes presetData(const std::set<int>& selected);
 };
 
-}  // namespace quorvel
+}  // namespace quorvel::ptsl::spot

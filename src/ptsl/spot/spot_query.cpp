@@ -3,12 +3,12 @@
 #include "ptsl/spot/spot.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
-void spotQuery() { logText(ptsl::sessionQuery()); }
+void spotQuery() { logText(ptsl::client::sessionQuery()); }
 
-PTQuery queryProTools() { return decodePTQuery(ptsl::sessionQuery()); }
+PTQuery queryProTools() { return decodePTQuery(ptsl::client::sessionQuery()); }
 
-void printErrorLine(std::string_view error) { logText(ptsl::failureLine(error)); }
+void printErrorLine(std::string_view error) { logText(ptsl::client::failureLine(error)); }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

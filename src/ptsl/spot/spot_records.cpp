@@ -2,7 +2,7 @@
 
 #include "support/log.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 namespace {
 
 void setIf(Json& json, std::string_view key, const std::optional<std::string>& value) {
@@ -121,4 +121,4 @@ void printSpotResult(const SpotResult& result) { logText(jsonLine(result.toJson(
 
 void printPreflightResult(const PreflightResult& result) { logText(jsonLine(result.toJson())); }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -10,7 +10,7 @@
 // The JSON records of spot mode: what a script on the REAPER side asks for, what Pro Tools told us, and what we
 // answer. Each reads strictly (see json_fields.hpp) and writes without the optional values it lacks.
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// A spot request.
 struct SpotSpec {
@@ -145,4 +145,4 @@ struct PreflightResult {
 void printSpotResult(const SpotResult& result);
 void printPreflightResult(const PreflightResult& result);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

@@ -9,7 +9,10 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
+
+using namespace client;
+
 namespace {
 
 void shiftClips(std::vector<PTXClipSpec>& clips, int64_t offset) {
@@ -72,4 +75,4 @@ void shiftTrack(PTXTrackSpec& track, int64_t offset) {
     }
 }
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

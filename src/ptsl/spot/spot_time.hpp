@@ -11,16 +11,16 @@
 // Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
 // moves of a thin session's tracks.
 
-namespace quorvel::SpotMode {
+namespace quorvel::ptsl::spot::SpotMode {
 
 /// "25 fps", "29.97 fps".
 std::string fpsText(double fps);
 
 // The session's timecode is counted where the client reads and writes it.
-using ptsl::framesFromTimecode;
-using ptsl::timecodeFromFrames;
-using ptsl::timecodeFromSeconds;
-using ptsl::timecodeRate;
+using ptsl::client::framesFromTimecode;
+using ptsl::client::timecodeFromFrames;
+using ptsl::client::timecodeFromSeconds;
+using ptsl::client::timecodeRate;
 
 /// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
 std::string frameRateName(double fps, bool dropFrame);
@@ -40,4 +40,4 @@ bool isBeforeDayEnd(const std::string& timecode, const ZelFrameRate& rate);
 void shiftLane(SpecLane& lane, int64_t offset);
 void shiftTrack(PTXTrackSpec& track, int64_t offset);
 
-}  // namespace quorvel::SpotMode
+}  // namespace quorvel::ptsl::spot::SpotMode

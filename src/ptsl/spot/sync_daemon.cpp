@@ -13,7 +13,10 @@
 #include "support/text.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::spot {
+
+using namespace client;
+
 namespace {
 
 /// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
@@ -63,7 +66,7 @@ private:
     /// A number in the whole argument, small enough to count in frames.
     static std::optional<double> secondsIn(std::string_view argument) {
         if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
-        const auto seconds = rpp::parseDouble(argument);
+        const auto seconds = rpp::read::parseDouble(argument);
         if (!seconds || !std::isfinite(*seconds) || !checkedRound(framesOfSeconds(*seconds, highestRate)))
             return std::nullopt;
         return seconds;
@@ -139,7 +142,7 @@ private:
     void moveCursor(double seconds) {
         if (seconds < 0) throw Error(fmt::format("{} s lies before 00:00:00:00", seconds));
         sendMaking(Command::selectionRangeUpdate, [&] {
-            const std::string timecode = timecodeText(seconds, ptsl::timecodeRate(timecodeRate()));
+            const std::string timecode = timecodeText(seconds, ptsl::client::timecodeRate(timecodeRate()));
             return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
         });
     }
@@ -150,7 +153,7 @@ private:
         const std::string* inTime = reader.text("in_time");
         if (!inTime) throw reader.fault("it has no in_time");
         const std::string timecode = trimTimecode(*inTime);
-        const ZelFrameRate rate = ptsl::timecodeRate(timecodeRate());
+        const ZelFrameRate rate = ptsl::client::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
         // The same timecode is another time in a session that counts at another rate.
@@ -210,4 +213,4 @@ void syncDaemon(std::istream& input) {
     }
 }
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::spot

@@ -2,7 +2,7 @@
 
 #include <istream>
 
-namespace quorvel::ptsl {
+namespace quorvel::ptsl::spot {
 
 /// `--sync-daemon`: keeps one connection to the service and serves the commands of a script on the REAPER side,
 /// one line of `input` at a time, until "quit" or the end of input. Replies go to standard output, every failure to
@@ -18,4 +18,4 @@ namespace quorvel::ptsl {
 /// quit
 void syncDaemon(std::istream& input);
 
-}  // namespace quorvel::ptsl
+}  // namespace quorvel::ptsl::spot

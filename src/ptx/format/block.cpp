@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 namespace {
 
 /// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
@@ -79,4 +79,4 @@ void ChildBlocks::seek(size_t from) {
     current_.reset();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

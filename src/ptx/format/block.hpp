@@ -5,7 +5,7 @@
 #include "ptx/format/content_type.hpp"
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// The nine bytes that open a block. Offsets count from its marker.
 namespace blockHeader {
@@ -112,4 +112,4 @@ private:
     std::optional<Block> current_;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

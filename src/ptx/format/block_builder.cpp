@@ -1,6 +1,6 @@
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 size_t partSize(TextPart part) {
     return Stored<uint32_t>::width + narrow<uint32_t>(std::ssize(part.text), "length of a text");
@@ -49,4 +49,4 @@ void closeBlock(Bytes& out, size_t start) {
     writeField(out, size, narrow<uint32_t>(out.size() - size.end(), "size of a block"));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

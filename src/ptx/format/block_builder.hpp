@@ -13,7 +13,7 @@
 //
 // A part is a value from the functions below, any run of bytes, or a list of such runs.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// A value's little-endian bytes.
 template <typename T>
@@ -185,4 +185,4 @@ Bytes block(ContentType type, uint8_t blockType, const Parts&... parts) {
     return out;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

@@ -5,7 +5,7 @@
 // Where the fields of playlists, regions and fades lie. Offsets count from a block's payload unless a comment says
 // otherwise.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// What a position counts. Samples and frames count from the session start; ticks are stored with `tickOrigin`.
 enum class PositionUnit : uint8_t { samples = 0x00, frames = 0x10, ticks = 0x40 };
@@ -99,4 +99,4 @@ constexpr Field<int32_t> value{8};
 constexpr size_t length = value.end();
 }  // namespace midiEvent
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 namespace {
 
 template <typename Value>
@@ -110,4 +110,4 @@ const HeightFormat* findHeightFormat(std::string_view format) {
     return row == std::end(heightFormatTable) ? nullptr : row;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

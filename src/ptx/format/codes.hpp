@@ -9,7 +9,7 @@
 
 // The small numbers that a session stores in place of names.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// The code of a rate name such as "29.97drop", and the rate of a code; empty for one that Pro Tools does not have.
 std::optional<uint8_t> frameRateCode(std::string_view rateName);
@@ -68,4 +68,4 @@ std::span<const HeightFormat> heightFormats();
 /// The row of a format, or null when it has no height channels.
 const HeightFormat* findHeightFormat(std::string_view format);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 namespace {
 
 constexpr size_t pageSize = 4096;
@@ -29,4 +29,4 @@ void toggleScrambling(MutableByteView file) {
     applyKey(file, static_cast<uint8_t>(key));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

@@ -2,7 +2,7 @@
 
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// The 31 bytes that open a session file.
 namespace fileHeader {
@@ -28,4 +28,4 @@ inline std::optional<Block> findBlock(ByteView image, ContentType type) {
     return ChildBlocks(image, 0, fileHeader::length, type).first();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

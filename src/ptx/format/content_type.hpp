@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// The byte that opens every block.
 constexpr uint8_t blockMarkerByte = 0x5A;
@@ -144,4 +144,4 @@ enum class ContentType : uint16_t {
     outputWidths = 0x485E,     ///< The channel counts of one output; the last block before an audio strip's playlists.
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

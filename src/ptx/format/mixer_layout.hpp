@@ -5,7 +5,7 @@
 // Where the fields of tracks, strips and paths lie. Offsets count from a block's payload unless a comment says
 // otherwise.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// `ContentType::trackEntry`.
 namespace trackEntry {
@@ -161,4 +161,4 @@ constexpr size_t name = 2;         ///< The channels follow the name.
 constexpr size_t identifier = 11;  ///< From behind the channels.
 }  // namespace ioEntry
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

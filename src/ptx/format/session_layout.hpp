@@ -4,7 +4,7 @@
 
 // Where the facts of a session as a whole lie. Offsets count from a block's payload unless a comment says otherwise.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::format {
 
 /// `ContentType::sessionFormat`.
 namespace sessionFormat {
@@ -120,4 +120,4 @@ constexpr Field<uint8_t> identityMark{35};
 constexpr size_t identity = 36;
 }  // namespace poolFileEntry
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::format

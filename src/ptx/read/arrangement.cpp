@@ -6,6 +6,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr size_t deepestGroup = 16;

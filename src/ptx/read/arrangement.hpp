@@ -44,7 +44,7 @@ public:
              const std::vector<ClipGainEntry>& gains, Allowance& allowance);
 
     /// The result refers to this object.
-    Arrangement arrange(const Block& channel) const;
+    Arrangement arrange(const format::Block& channel) const;
 
 private:
     struct Range {
@@ -52,7 +52,7 @@ private:
         int64_t end;
     };
 
-    Arrangement arrange(const Block& channel, size_t depth) const;
+    Arrangement arrange(const format::Block& channel, size_t depth) const;
     void expandGroup(const Placement& placement, Range range, size_t depth, Arrangement& out) const;
 
     const SessionClock& clock_;
@@ -62,7 +62,7 @@ private:
     bool isOlderLayout_;
     std::vector<FadeSettingsEntry> fadeSettings_;
     std::vector<PTXRegion> groups_;
-    std::vector<Block> groupChannels_;
+    std::vector<format::Block> groupChannels_;
 };
 
 }  // namespace quorvel::ptx::read

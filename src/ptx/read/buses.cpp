@@ -7,6 +7,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 using IndexByIdentifier = std::map<Identifier, int64_t>;

@@ -9,6 +9,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// One channel of one playlist, as the flat records name it.

@@ -4,6 +4,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// How a short S-curve crossfade can be spelled at `fadeEntry::outForm`.

@@ -13,17 +13,17 @@ struct Assignment {
 
 /// The blocks of a track's own fader or of one of its sends.
 struct Fader {
-    Block block;
+    format::Block block;
     bool preFader = false;
     bool muteButton = false;
     std::vector<Assignment> assignments;
-    std::optional<Block> volume;
-    std::optional<Block> mute;
-    std::optional<Block> lfe;
-    std::vector<Block> panners;  ///< That of the only or left channel, then that of the right.
+    std::optional<format::Block> volume;
+    std::optional<format::Block> mute;
+    std::optional<format::Block> lfe;
+    std::vector<format::Block> panners;  ///< That of the only or left channel, then that of the right.
 };
 
-Fader readFader(const Block& block);
+Fader readFader(const format::Block& block);
 
 /// The lanes of a fader. Only a mono or a stereo track has a pan, and only a stereo track a second one.
 struct FaderLanes {

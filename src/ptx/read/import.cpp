@@ -13,6 +13,9 @@
 #include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// Where the media of a session are looked for when they are not at their recorded paths.

@@ -5,6 +5,9 @@
 #include "support/utf8.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// `ContentType::pluginEntry`.

@@ -9,7 +9,7 @@ namespace quorvel::ptx::read {
 std::vector<ZelInsert> readPluginTable(const PTXParser& parser);
 
 /// The plug-ins in the slots of a strip's body.
-std::vector<ZelInsert> readInserts(const Block& body, const std::vector<ZelInsert>& plugins, const SessionClock& clock,
-                                   Allowance& allowance);
+std::vector<ZelInsert> readInserts(const format::Block& body, const std::vector<ZelInsert>& plugins,
+                                   const SessionClock& clock, Allowance& allowance);
 
 }  // namespace quorvel::ptx::read

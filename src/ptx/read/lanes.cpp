@@ -5,6 +5,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// Where a lane of the older layout that has no points keeps its value.

@@ -7,6 +7,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// What follows the name of a chunk.

@@ -5,6 +5,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr uint16_t olderTrackEntryType = 2;

@@ -24,10 +24,10 @@ public:
     ByteView data() const { return data_; }
 
     /// The first top-level block of a type.
-    std::optional<Block> find(ContentType type) const;
+    std::optional<format::Block> find(format::ContentType type) const;
 
     /// The children of a top-level list, in order.
-    std::vector<Block> items(ContentType list, ContentType item) const;
+    std::vector<format::Block> items(format::ContentType list, format::ContentType item) const;
 
     /// Whether the data reaches the end of the block that closes every session.
     bool isComplete() const;
@@ -37,7 +37,7 @@ public:
 
 private:
     Bytes data_;
-    std::unordered_map<ContentType, Block> blocks_;
+    std::unordered_map<format::ContentType, format::Block> blocks_;
     bool isOlderLayout_ = false;
 };
 

@@ -3,6 +3,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// The older layout has a second form of placement, known by a position beyond 100 hours at 48 kHz. It opens with

@@ -18,7 +18,7 @@ struct Placement {
 };
 
 /// The placements on one channel of an audio playlist or of a clip group.
-std::vector<Placement> readAudioPlacements(const Block& channel, bool isOlderLayout);
+std::vector<Placement> readAudioPlacements(const format::Block& channel, bool isOlderLayout);
 
 /// A clip of a MIDI or a video track.
 struct PlacedRegion {
@@ -29,7 +29,7 @@ struct PlacedRegion {
 };
 
 /// The clips in all blocks of type `wrapper` on the tracks' playlists, but for those whose region is not there.
-std::vector<PlacedRegion> readPlacedRegions(const std::vector<TrackPlaylists>& owners, ContentType wrapper,
+std::vector<PlacedRegion> readPlacedRegions(const std::vector<TrackPlaylists>& owners, format::ContentType wrapper,
                                             const std::vector<PTXRegion>& regions, Allowance& allowance);
 
 }  // namespace quorvel::ptx::read

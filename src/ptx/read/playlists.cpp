@@ -11,6 +11,9 @@
 #include "support/unique_names.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// The indexes of the playlists that a strip lists as its own.

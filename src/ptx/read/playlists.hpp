@@ -7,8 +7,8 @@ namespace quorvel::ptx::read {
 
 /// One arrangement of clips on a track.
 struct PTXPlaylist {
-    std::string name;             ///< The track's name for the active playlist; no two of a track share it.
-    std::vector<Block> channels;  ///< The blocks that hold the placements; MIDI and video have one.
+    std::string name;                     ///< The track's name for the active playlist; no two of a track share it.
+    std::vector<format::Block> channels;  ///< The blocks that hold the placements; MIDI and video have one.
     size_t heightChannels = 0;
 };
 
@@ -31,7 +31,7 @@ std::vector<TrackPlaylists> readPlaylists(const PTXParser& parser, const std::ve
 std::string detectChannelFormat(const TrackPlaylists& owner);
 
 /// The blocks of a type behind the name and the count of a channel, MIDI or video playlist.
-std::vector<Block> playlistItems(const Block& playlist, ContentType type);
+std::vector<format::Block> playlistItems(const format::Block& playlist, format::ContentType type);
 
 /// "Gtr" for "Gtr-02.L".
 std::string_view trackNameFromRegionName(std::string_view name);

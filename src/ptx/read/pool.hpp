@@ -25,6 +25,6 @@ std::vector<std::string> readPoolFileNames(const PTXParser& parser);
 std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser);
 
 /// The block that lists the audio files.
-std::optional<Block> audioPathList(const PTXParser& parser);
+std::optional<format::Block> audioPathList(const PTXParser& parser);
 
 }  // namespace quorvel::ptx::read

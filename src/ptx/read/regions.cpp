@@ -8,6 +8,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr uint32_t channelLimit = 64;

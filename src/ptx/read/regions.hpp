@@ -14,11 +14,11 @@ struct PTXRegion {
     int64_t fileIndex = -1;
     std::optional<int64_t> channel;  ///< Of the audio file, from 0.
     int64_t gainIndex = -1;
-    std::vector<Block> spans;  ///< The channels of a clip group.
+    std::vector<format::Block> spans;  ///< The channels of a clip group.
 };
 
 /// The regions of one of the four lists. One that cannot be read keeps its place, and is empty.
-std::vector<PTXRegion> readRegions(const PTXParser& parser, ContentType list, ContentType item);
+std::vector<PTXRegion> readRegions(const PTXParser& parser, format::ContentType list, format::ContentType item);
 
 /// The gain of the regions that refer to it: a constant, or an envelope.
 struct ClipGainEntry {

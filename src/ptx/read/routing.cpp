@@ -10,6 +10,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 /// Reads the faders of the tracks of one session.

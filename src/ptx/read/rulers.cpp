@@ -7,6 +7,9 @@
 #include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 std::vector<ByteView> mapEntries(const PTXParser& parser, ContentType type, size_t entryLength) {

@@ -8,6 +8,9 @@
 #include "timing/frame_rate.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t lastTimeScale = 4;

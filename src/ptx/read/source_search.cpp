@@ -13,6 +13,9 @@
 #include "support/utf8.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view storedExtensions[] = {".wav", ".WAV", ".aif", ".AIF", ".AIFF", ".aiff"};

@@ -10,6 +10,9 @@
 #include "support/unique_names.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 void renameNamesakes(std::vector<PTXPoolFile>& files) {

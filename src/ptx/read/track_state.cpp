@@ -5,6 +5,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 constexpr ContentType viewTypes[] = {ContentType::audioView, ContentType::masterView, ContentType::auxView,

@@ -9,23 +9,23 @@ namespace quorvel::ptx::read {
 struct PTXTrack {
     std::string name;        ///< No two tracks share it.
     std::string storedName;  ///< The same, unless the session lists a name twice.
-    TrackKindCode kind = TrackKindCode::audio;
+    format::TrackKindCode kind = format::TrackKindCode::audio;
     std::string format;
-    Identifier identifier{};
+    format::Identifier identifier{};
     bool isRoutingFolder = false;
     bool isHiddenInList = false;
-    std::optional<Block> strip;
+    std::optional<format::Block> strip;
 
-    bool holdsMIDI() const { return kind == TrackKindCode::midi || kind == TrackKindCode::instrument; }
+    bool holdsMIDI() const { return kind == format::TrackKindCode::midi || kind == format::TrackKindCode::instrument; }
 };
 
 /// The tracks in session order, each with its channel strip.
 std::vector<PTXTrack> readTracks(const PTXParser& parser);
 
 /// One of the `ptTrackType` texts.
-const char* kindText(TrackKindCode kind);
+const char* kindText(format::TrackKindCode kind);
 
 /// The block that holds a strip's name, inserts, fader and sends: a child in some strips, the strip itself in others.
-Block stripBody(const Block& strip);
+format::Block stripBody(const format::Block& strip);
 
 }  // namespace quorvel::ptx::read

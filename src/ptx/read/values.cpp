@@ -6,6 +6,7 @@
 #include "support/utf8.hpp"
 
 namespace quorvel::ptx::read {
+using namespace format;
 
 bool readFlag(const Block& block, size_t at) { return readOrZero(block, Field<uint8_t>{at}) != 0; }
 

@@ -28,7 +28,10 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// Logs how long each phase of a build took.
@@ -203,4 +206,4 @@ BuiltSession PTXSessionBuilder::build(PTXSessionSpec spec, const std::optional<s
     return {std::move(session).run(outputPath), sessionSeed};
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "model/session_spec.hpp"
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A session before it is scrambled.
 struct BuiltSession {
@@ -31,4 +31,4 @@ BuiltSession build(PTXSessionSpec spec, const std::optional<std::string>& sessio
                    const std::optional<std::string>& outputPath = {});
 
 }  // namespace PTXSessionBuilder
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,7 @@
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 constexpr size_t shownPoolFiles = 5;
@@ -113,4 +113,4 @@ std::string specDump(const PTXSessionSpec& spec, std::string_view label) {
     return lines.text();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

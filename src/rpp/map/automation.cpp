@@ -5,6 +5,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr double muteThreshold = 0.5;

@@ -10,13 +10,13 @@
 
 namespace quorvel::rpp::map {
 
-using Envelope = std::span<const RPPEnvPoint>;
+using Envelope = std::span<const read::RPPEnvPoint>;
 
 /// The linear gain up to which a signal counts as silent.
 constexpr double silentGain = 1e-6;
 
 /// Whether a point's numbers are ones that can be calculated with.
-bool isUsable(const RPPEnvPoint& point);
+bool isUsable(const read::RPPEnvPoint& point);
 
 /// One lane point for each usable envelope point within the time limit, with the value that `convert` gives. Of
 /// neighbours on one sample, the last stays.
@@ -24,7 +24,7 @@ template <typename Point, typename Convert>
 std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Convert convert) {
     std::vector<Point> lane;
     lane.reserve(envelope.size());
-    for (const RPPEnvPoint& point : envelope) {
+    for (const read::RPPEnvPoint& point : envelope) {
         const auto position = time.lanePosition(point.time);
         if (!position || !isUsable(point)) continue;
         if (!lane.empty() && lane.back().pos == *position) lane.pop_back();

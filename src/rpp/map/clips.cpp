@@ -17,6 +17,9 @@
 #include "timing/samples.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 using Subject = RPPPreflightReport::Subject;

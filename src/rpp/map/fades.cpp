@@ -13,6 +13,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 struct FadeCurve {

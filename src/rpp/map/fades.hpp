@@ -6,7 +6,7 @@ namespace quorvel::rpp::map {
 
 /// Gives a placed clip the fades of its item, shortened where they would meet. A clip that starts `lead` seconds after
 /// its item keeps what of the fade-in plays after that.
-void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
+void addFades(Mapping& mapping, const read::RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
               ZelNestedClip& clip);
 
 /// The clips of one playlist in order of start, as they play: no two at once, but for one crossfade in place of the

@@ -10,6 +10,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// A speaker, with its channel on a Pro Tools bus.

@@ -10,6 +10,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// Added to a destination that is not a stereo pair, and to a source that is one channel.

@@ -6,6 +6,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 std::string pluginIdentifierToken(std::string_view header) {

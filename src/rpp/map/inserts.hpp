@@ -10,12 +10,12 @@ namespace quorvel::rpp::map {
 std::vector<Bytes> decodeStateBlocks(std::string_view state);
 
 /// Whether the plug-in is REAPER's surround panner, which becomes a panner and not an insert.
-bool isSurroundPanner(const RPPPlugin& plugin);
+bool isSurroundPanner(const read::RPPPlugin& plugin);
 
 /// The other plug-ins of a track, each in the slot of its place in the chain.
-std::vector<ZelInsert> trackInserts(const std::vector<RPPPlugin>& chain, const TimeBase& time);
+std::vector<ZelInsert> trackInserts(const std::vector<read::RPPPlugin>& chain, const TimeBase& time);
 
 /// The same for the master, without automation and wet levels.
-std::vector<ZelInsert> masterInserts(const std::vector<RPPPlugin>& chain);
+std::vector<ZelInsert> masterInserts(const std::vector<read::RPPPlugin>& chain);
 
 }  // namespace quorvel::rpp::map

@@ -12,6 +12,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr int64_t mostLanes = 32;

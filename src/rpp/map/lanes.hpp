@@ -7,15 +7,15 @@
 namespace quorvel::rpp::map {
 
 /// Whether the overlapping items of a freely positioned track go to playlists of their own, as its takes do.
-bool keepsLayersApart(const RPPTrack& track, const TrackDataOptions& options);
+bool keepsLayersApart(const read::RPPTrack& track, const TrackDataOptions& options);
 
 /// The lanes that a track states it has, else `fallback`; from 0 to 32.
-int64_t laneCount(const RPPTrack& track, size_t fallback);
+int64_t laneCount(const read::RPPTrack& track, size_t fallback);
 
 /// The first of the track's lanes that is soloed.
-std::optional<int64_t> firstSoloedLane(const RPPTrack& track);
+std::optional<int64_t> firstSoloedLane(const read::RPPTrack& track);
 
 /// Turns the items of the track called `name` into the clips and playlists of `splits`, one track for each format.
-void placeItems(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits);
+void placeItems(Mapping& mapping, const read::RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits);
 
 }  // namespace quorvel::rpp::map

@@ -11,6 +11,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// Wider formats rank higher, except that 9.1.4 only equals 7.1.4.

@@ -8,8 +8,8 @@
 
 namespace quorvel::rpp::map {
 
-using rpp::masterBusName;
-using rpp::masterTrackName;
+using rpp::read::masterBusName;
+using rpp::read::masterTrackName;
 
 /// The output of a track that plays on the main monitor path.
 constexpr const char* controlRoomName = "CR";
@@ -17,7 +17,7 @@ constexpr const char* controlRoomName = "CR";
 /// A session track, with what the routing needs to know of its origin.
 struct MappedTrack {
     ZelTrack track;
-    const RPPTrack* source = nullptr;
+    const read::RPPTrack* source = nullptr;
     std::optional<std::string> folder;        ///< The routing folder around it.
     std::optional<std::string> pannerFormat;  ///< What its surround panner puts out.
 };
@@ -40,7 +40,7 @@ private:
 
 /// What the passes of one mapping share.
 struct Mapping {
-    const RPPProject& project;
+    const read::RPPProject& project;
     const TrackDataOptions& options;
     RPPPreflightReport& report;
     SourceFiles& sources;
@@ -56,7 +56,7 @@ struct Mapping {
 
 /// The name of the folder that holds all top-level tracks: that of the Pro Tools master fader which the project's
 /// master stands for, else `masterTrackName`.
-inline std::string mainFolderName(const RPPProject& project) {
+inline std::string mainFolderName(const read::RPPProject& project) {
     return project.masterFaderName.empty() ? masterTrackName : project.masterFaderName;
 }
 

@@ -15,6 +15,9 @@
 #include "support/utf8.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// The stretch of a source that an item plays.

@@ -11,6 +11,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }

@@ -10,6 +10,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr int64_t preFXMode = 1;

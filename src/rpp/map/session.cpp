@@ -19,6 +19,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 void dropHiddenTracks(Mapping& mapping) {

@@ -13,7 +13,7 @@ namespace quorvel::rpp::map {
 /// Maps a REAPER project onto a hub session and notes in `report` what it changed or dropped. It never fails.
 /// Relative media paths count from `projectFolder`. With `forcedSampleRate`, the session has that rate whatever the
 /// project and its files say.
-ZelPooledSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
+ZelPooledSession makeSession(const read::RPPProject& project, const std::optional<std::string>& projectFolder,
                              const TrackDataOptions& options, RPPPreflightReport& report,
                              std::optional<int64_t> forcedSampleRate = std::nullopt);
 

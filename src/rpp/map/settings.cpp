@@ -13,6 +13,9 @@
 #include "timing/samples.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr int64_t unchosenSampleRate = 44100;

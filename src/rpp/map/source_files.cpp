@@ -13,6 +13,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 int64_t channelsAfterMode(int64_t channels, int64_t mode) {

@@ -22,16 +22,16 @@ public:
 
     /// Examines the files of every take of the tracks side by side, as many at a time as there are cores, so that
     /// the files that only ffprobe reads are not probed one after another as the tracks ask for them.
-    void examineAhead(const std::vector<RPPTrack>& tracks);
+    void examineAhead(const std::vector<read::RPPTrack>& tracks);
 
     /// The file of a take that has one. The same file is the same object for as long as this one lives.
-    const SourceFile& of(const RPPTake& take);
+    const SourceFile& of(const read::RPPTake& take);
 
     /// Where the take's file lies, without opening it.
-    std::string pathOf(const RPPTake& take) const;
+    std::string pathOf(const read::RPPTake& take) const;
 
     /// The channels that the take's channel mode leaves of its file; empty without a readable file.
-    std::optional<int64_t> effectiveChannelCount(const RPPTake& take);
+    std::optional<int64_t> effectiveChannelCount(const read::RPPTake& take);
 
 private:
     /// The file of a path that was not examined before, under that path as standardized.

@@ -7,6 +7,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr std::string_view inputNamePrefix = "channel ";

@@ -23,17 +23,17 @@ struct ReaSurroundPanStaticState {
 };
 
 /// Whether a panner has saved its settings. One without tells nothing of its inputs or speakers.
-bool hasSavedState(const RPPPlugin& panner);
+bool hasSavedState(const read::RPPPlugin& panner);
 
 /// The track's panners; those without a saved state only when no panner has one.
-std::vector<const RPPPlugin*> surroundPanners(const RPPTrack& track);
+std::vector<const read::RPPPlugin*> surroundPanners(const read::RPPTrack& track);
 
 /// The inputs of the track's first panner with a saved state, from 1 to 16.
-std::optional<int64_t> surroundPanInputCount(const RPPTrack& track);
+std::optional<int64_t> surroundPanInputCount(const read::RPPTrack& track);
 
 /// The format of the speakers of the first panner that names any; empty for a layout that Pro Tools lacks.
-std::optional<std::string> surroundPanOutputFormat(const RPPTrack& track);
+std::optional<std::string> surroundPanOutputFormat(const read::RPPTrack& track);
 
-std::optional<ReaSurroundPanStaticState> readSurroundPanStaticState(const RPPPlugin& panner);
+std::optional<ReaSurroundPanStaticState> readSurroundPanStaticState(const read::RPPPlugin& panner);
 
 }  // namespace quorvel::rpp::map

@@ -8,6 +8,7 @@
 #include "timing/clock.hpp"
 
 namespace quorvel::rpp::map {
+using namespace read;
 
 namespace {
 

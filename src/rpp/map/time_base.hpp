@@ -13,7 +13,7 @@ namespace quorvel::rpp::map {
 class TimeBase {
 public:
     /// `sampleRate` is positive and all tempo points are finite. `defaultBPM` counts only when there are none.
-    TimeBase(int64_t sampleRate, const std::vector<RPPTempoPoint>& tempoPoints, double defaultBPM);
+    TimeBase(int64_t sampleRate, const std::vector<read::RPPTempoPoint>& tempoPoints, double defaultBPM);
 
     int64_t sampleRate() const { return sampleRate_; }
 

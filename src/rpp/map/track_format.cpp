@@ -9,6 +9,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 constexpr int64_t mostChannels = 16;

@@ -11,7 +11,7 @@ std::string channelFormatName(int64_t channels);
 
 /// How many channels of the receiving track a receive feeds. Values below 1024 name the first channel of a pair;
 /// above that, bits 10 to 19 hold the width.
-int64_t receiveChannelCount(const RPPAuxRecv& receive);
+int64_t receiveChannelCount(const read::RPPAuxRecv& receive);
 
 /// The format of a track, and the session tracks that its clips need.
 struct TrackLayout {
@@ -27,6 +27,6 @@ struct TrackLayout {
 };
 
 /// Decides the layout of the track called `name`, and claims the names of its splits.
-TrackLayout planLayout(Mapping& mapping, const RPPTrack& track, const std::string& name);
+TrackLayout planLayout(Mapping& mapping, const read::RPPTrack& track, const std::string& name);
 
 }  // namespace quorvel::rpp::map

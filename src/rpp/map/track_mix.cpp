@@ -10,6 +10,9 @@
 #include "support/collections.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// The timebases 1 and 2 keep an item on its beat.

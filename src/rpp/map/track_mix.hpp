@@ -5,13 +5,13 @@
 namespace quorvel::rpp::map {
 
 /// A track with what tracks of every kind carry over: colour and notes.
-ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::string& name, ZelTrackKind kind);
+ZelTrack makeTrack(const Mapping& mapping, const read::RPPTrack& source, const std::string& name, ZelTrackKind kind);
 
 /// Adds the format, the solo and visibility states, volume, pan, mute and the inserts.
-void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& layout, ZelTrack& track);
+void mapTrackMix(Mapping& mapping, const read::RPPTrack& source, const TrackLayout& layout, ZelTrack& track);
 
 /// The track's mute as REAPER plays it: `envelope`, the points of its mute envelope, or else its mute button. A track
 /// written from an inactive one is inactive again, and muted only when it was of its own.
-void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track);
+void mapMute(const read::RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track);
 
 }  // namespace quorvel::rpp::map

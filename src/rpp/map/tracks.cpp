@@ -16,6 +16,9 @@
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 /// The folders that are open at a place in the track list.

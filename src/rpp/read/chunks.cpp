@@ -6,7 +6,7 @@
 
 #include "support/text.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 constexpr std::string_view closingLine = ">";
@@ -116,4 +116,4 @@ std::string readChunkText(LineCursor& lines) {
     return text;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

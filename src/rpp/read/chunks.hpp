@@ -10,7 +10,7 @@
 // A project is a tree of chunks. A line that begins with "<" opens one, a line ">" closes it, and any other line is a
 // statement. Readers never fail: they pass over what they do not know, and the end of the text closes every chunk.
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// Hands out the lines of a text one by one, trimmed and without the empty ones.
 class LineCursor {
@@ -72,4 +72,4 @@ void readChunk(LineCursor& lines, OnStatement onStatement) {
     readChunk(lines, onStatement, [&](std::string_view) { skipChunk(lines); });
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -1,6 +1,6 @@
 #include "rpp/read/envelope.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 std::optional<RPPEnvPoint> parsePoint(const Statement& line) {
@@ -50,4 +50,4 @@ std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines) {
     return points;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -5,7 +5,7 @@
 
 #include "rpp/read/chunks.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A point of an envelope, with its value and shape as REAPER stores them.
 struct RPPEnvPoint {
@@ -34,4 +34,4 @@ std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines);
 /// Reads the body of the tempo envelope.
 std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

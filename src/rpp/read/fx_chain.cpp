@@ -4,7 +4,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 constexpr std::string_view pluginChunkNames[] = {"VST", "JS", "DX", "AU", "CLAP"};
@@ -81,4 +81,4 @@ private:
 
 std::vector<RPPPlugin> parseFXChain(LineCursor& lines) { return FXChainReader(lines).read(); }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -4,7 +4,7 @@
 
 #include "rpp/read/envelope.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A plug-in's envelopes by parameter index.
 using ParameterEnvelopes = std::map<int64_t, std::vector<RPPEnvPoint>>;
@@ -28,4 +28,4 @@ struct RPPPlugin {
 /// Reads the body of the FX chain of a track, a take or the master.
 std::vector<RPPPlugin> parseFXChain(LineCursor& lines);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -9,7 +9,7 @@
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 /// REAPER wraps a source in a section and little else; anything deeper is skipped to keep the stack small.
@@ -204,4 +204,4 @@ private:
 
 RPPItem parseItem(LineCursor& lines) { return ItemReader(lines).read(); }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

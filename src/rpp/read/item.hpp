@@ -9,7 +9,7 @@
 #include "rpp/read/fx_chain.hpp"
 #include "rpp/read/midi_source.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A fade-in or fade-out, with REAPER's own shape and curve numbers.
 struct RPPFade {
@@ -87,4 +87,4 @@ struct RPPItem : RPPActiveTake {
 /// Reads the body of an ITEM chunk. The result has at least one take.
 RPPItem parseItem(LineCursor& lines);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

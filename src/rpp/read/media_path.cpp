@@ -4,7 +4,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 bool isDriveOrNetworkPath(std::string_view path) {
@@ -24,4 +24,4 @@ std::string resolveMediaPath(std::string_view file, const std::optional<std::str
     return isRegularFile(besideProject) ? besideProject : path;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -7,7 +7,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 /// The upper half of a status byte.
@@ -100,4 +100,4 @@ private:
 
 RPPMIDISource parseMIDISource(LineCursor& lines) { return MIDISourceReader().read(lines); }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -6,7 +6,7 @@
 
 #include "rpp/read/chunks.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A note, in the ticks of its source.
 struct RPPMIDINote {
@@ -43,4 +43,4 @@ struct RPPMIDISource {
 /// Reads the body of a MIDI source chunk. Muted events and notes that never end are left out.
 RPPMIDISource parseMIDISource(LineCursor& lines);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

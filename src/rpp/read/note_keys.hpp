@@ -5,7 +5,7 @@
 // The lines that this program adds to the EXT chunks of a project it writes, to carry what REAPER cannot hold; the
 // reader gives them back to the mapping. A project that REAPER made has none of them.
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// Of an item: where, in seconds from its start, the cut of the crossfade at its start lies (`RPPItem::crossfadeCut`).
 constexpr std::string_view crossfadeCutKey = "QUORVEL_CROSSFADE_CUT";
@@ -21,4 +21,4 @@ constexpr std::string_view busInputKey = "QUORVEL_BUS_INPUT";
 constexpr std::string_view inactiveNoteKey = "QUORVEL_INACTIVE";
 constexpr std::string_view auxNoteKey = "QUORVEL_AUX";
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

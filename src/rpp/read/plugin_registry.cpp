@@ -8,7 +8,7 @@
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -86,4 +86,4 @@ std::string pluginListJson(const std::vector<InstalledPlugin>& plugins) {
     return prettyJson(list);
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

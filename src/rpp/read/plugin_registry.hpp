@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A VST plug-in that REAPER has scanned on this machine.
 struct InstalledPlugin {
@@ -24,4 +24,4 @@ std::vector<InstalledPlugin> installedPlugins(const std::optional<std::string>& 
 /// The list as an indented JSON array, without a final line feed.
 std::string pluginListJson(const std::vector<InstalledPlugin>& plugins);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

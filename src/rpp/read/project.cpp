@@ -5,7 +5,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\uFEFF";
@@ -144,4 +144,4 @@ std::optional<int64_t> nearestSample(double seconds, int64_t sampleRate) {
     return checkedRound(seconds * static_cast<double>(sampleRate));
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

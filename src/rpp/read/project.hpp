@@ -3,7 +3,7 @@
 #include "rpp/read/track.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A MARKER line. A region is two of them with one `id`, the second without a name.
 struct RPPMarker {
@@ -71,4 +71,4 @@ RPPProject parse(std::string_view text, bool readsTracksAhead);
 /// back to that sample.
 std::optional<int64_t> nearestSample(double seconds, int64_t sampleRate);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

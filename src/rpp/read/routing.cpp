@@ -1,6 +1,6 @@
 #include "rpp/read/routing.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 std::optional<RPPAuxRecv> parseAuxReceive(const Statement& line) {
     const auto sourceTrack = line.integer(1);
@@ -30,4 +30,4 @@ std::optional<RPPHWOut> parseHardwareOutput(const Statement& line) {
     return output;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -2,7 +2,7 @@
 
 #include "rpp/read/envelope.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// A send, which REAPER stores with the track that receives it.
 struct RPPAuxRecv {
@@ -39,4 +39,4 @@ std::optional<RPPAuxRecv> parseAuxReceive(const Statement& line);
 /// An HWOUT or MASTERHWOUT line; empty when it is short or names no output.
 std::optional<RPPHWOut> parseHardwareOutput(const Statement& line);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -5,7 +5,7 @@
 
 // The kinds of source chunk through which REAPER reads audio (`<SOURCE WAVE`, `<SOURCE MP3`, ...).
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// The kind of the sources of every audio file that `audioSourceKinds` does not name.
 constexpr std::string_view waveSourceKind = "WAVE";
@@ -23,4 +23,4 @@ constexpr bool isAudioSourceKind(std::string_view kind) {
     return false;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

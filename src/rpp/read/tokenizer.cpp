@@ -6,7 +6,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 constexpr bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
@@ -152,4 +152,4 @@ void Statement::read(size_t index, std::string& field) const {
     if (has(index)) field = unquote(token(index));
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

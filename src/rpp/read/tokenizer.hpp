@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// The words of a line, with their quotes. A quote (", ' or `) opens only at the start of a word or straight after a
 /// closing quote, and there is no escape character.
@@ -61,4 +61,4 @@ private:
     size_t count_ = 0;
 };
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -6,7 +6,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 void addReceive(const Statement& line, RPPTrack& track) {
@@ -122,4 +122,4 @@ RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine) {
     return track;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -3,7 +3,7 @@
 #include "rpp/read/item.hpp"
 #include "rpp/read/routing.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// The values of `RPPTrack::folderState` other than 0.
 namespace folderStates {
@@ -91,4 +91,4 @@ struct RPPTrack {
 /// Reads the TRACK chunk that `openingLine` has opened.
 RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine);
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

@@ -5,7 +5,7 @@
 
 #include "support/parallel.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 /// The text in about `count` pieces of whole lines. A line feed always ends a line, so each piece starts a line.
@@ -102,4 +102,4 @@ std::optional<RPPTrack> TracksReadAhead::take(std::string_view openingLine, Line
     return track;
 }
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

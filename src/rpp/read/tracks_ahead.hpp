@@ -4,7 +4,7 @@
 
 #include "rpp/read/track.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 
 /// Below this size a project is read on one thread: starting more costs more than they save.
 constexpr size_t leastTextForThreads = size_t{1} << 20;
@@ -31,4 +31,4 @@ private:
     std::unordered_map<const char*, Read> tracks_;  ///< By where their opening line starts.
 };
 
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

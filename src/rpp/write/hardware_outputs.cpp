@@ -12,6 +12,9 @@
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
+
+using namespace read;
+
 namespace {
 
 /// Real sub-paths lie one level down; the limit ends a chain of parents that runs in a circle.

@@ -15,6 +15,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::write {
+
+using namespace read;
+
 namespace {
 
 /// The kind of source that REAPER reads a file of this name through.

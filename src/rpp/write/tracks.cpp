@@ -10,6 +10,9 @@
 #include "support/log.hpp"
 
 namespace quorvel::rpp::write {
+
+using namespace read;
+
 namespace {
 
 constexpr RGB routingFolderColor{0x50, 0x78, 0x8C};

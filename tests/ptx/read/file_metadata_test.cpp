@@ -6,6 +6,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 Bytes wave(std::string_view signature, const std::vector<Bytes>& chunks) {

@@ -12,6 +12,9 @@
 #include "testing/wav_files.hpp"
 
 namespace quorvel::ptx::read {
+
+using namespace format;
+
 namespace {
 
 using testing::ElementsAre;

@@ -35,7 +35,7 @@ struct Built {
 /// Builds a session quietly; the test fails when its structure is not sound.
 inline Built buildChecked(PTXSessionSpec spec, const std::optional<std::string>& outputPath = {}) {
     const LogCapture log;
-    Built built{ptx::PTXSessionBuilder::build(std::move(spec), {}, outputPath).image, log.text()};
+    Built built{ptx::write::PTXSessionBuilder::build(std::move(spec), {}, outputPath).image, log.text()};
     EXPECT_THAT(ownCheckerFaults(built.image), ::testing::IsEmpty());
     return built;
 }

@@ -13,7 +13,10 @@
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using namespace test;
@@ -419,4 +422,4 @@ TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

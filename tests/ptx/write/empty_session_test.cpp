@@ -11,7 +11,10 @@
 #include "support/collections.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 TEST(EmptySession, IsSoundAndHasTheLengthOfItsGeneration) {
@@ -62,4 +65,4 @@ TEST(EmbeddedTemplate, DecodesWithOrWithoutZlibFraming) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

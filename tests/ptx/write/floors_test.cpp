@@ -9,7 +9,7 @@
 // The folders of the session writer stand on the floors that the architecture guide gives them: each includes the
 // headers of lower floors only.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 /// The floor of each folder, from the guide's table of the session writer.
@@ -55,4 +55,4 @@ TEST(Floors, EachFolderOfTheWriterIncludesOnlyThoseBelowIt) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

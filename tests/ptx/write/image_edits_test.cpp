@@ -4,7 +4,10 @@
 #include "ptx/write/structure_check.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using enum ContentType;
@@ -95,4 +98,4 @@ TEST(Registry, NamesTheBlocksThatProToolsNames) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

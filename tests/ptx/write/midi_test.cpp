@@ -3,7 +3,10 @@
 #include "support/collections.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using test::buildChecked;
@@ -114,4 +117,4 @@ TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -9,7 +9,10 @@
 #include "support/collections.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using test::buildChecked;
@@ -353,4 +356,4 @@ TEST(SurroundPan, WideningASendKeepsItsPan) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -13,7 +13,10 @@
 
 // What the readers written apart from ours make of the mix that the writer writes.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using test::firstValue;
@@ -271,4 +274,4 @@ TEST(OutsideFacts, LanesOfMorePointsThanALaneCountsAreWrittenWithinIt) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

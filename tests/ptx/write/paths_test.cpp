@@ -8,7 +8,10 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using ::testing::AllOf;
@@ -151,4 +154,4 @@ TEST(Paths, InputPathsAreInsertedAndNumberedInOrder) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,10 @@
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using namespace test;
@@ -211,4 +214,4 @@ TEST(SpecDump, ShowsBusesTracksAndTheFirstPoolFiles) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -12,7 +12,10 @@
 #include "support/log.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 TEST(StripGenerator, StripsHaveTheLengthsThatProToolsGivesThem) {
@@ -189,4 +192,4 @@ TEST(LaneEncoding, ALaneOfMorePointsThanItCanCountKeepsItsShape) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -14,7 +14,8 @@
 namespace quorvel::test {
 namespace {
 
-using namespace ptx;
+using namespace ptx::write;
+using namespace ptx::format;
 using enum ContentType;
 using Faults = std::vector<std::string>;
 

@@ -5,7 +5,10 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using test::buildChecked;
@@ -95,4 +98,4 @@ TEST(Timeline, TimebasesReadBack) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,10 @@
 #include "ptx/write/image/registry.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using namespace test;
@@ -137,4 +140,4 @@ TEST(TrackExpander, RefusesMoreThanASessionHolds) {
 }
 
 }  // namespace
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -12,7 +12,7 @@ struct MappedProject {
     explicit MappedProject(const std::string& body, const TrackDataOptions& options = {},
                            const std::optional<std::string>& folder = std::nullopt,
                            std::optional<int64_t> forcedRate = std::nullopt)
-        : session(makeSession(parse(replacingAll("<REAPER_PROJECT;" + body, ";", "\n")), folder, options, report,
+        : session(makeSession(read::parse(replacingAll("<REAPER_PROJECT;" + body, ";", "\n")), folder, options, report,
                               forcedRate)) {}
 
     const ZelTrack& track(const std::string& name) const {

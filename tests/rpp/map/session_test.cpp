@@ -7,6 +7,9 @@
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::map {
+
+using namespace read;
+
 namespace {
 
 using namespace testing;

@@ -11,7 +11,7 @@
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 
-namespace quorvel::rpp {
+namespace quorvel::rpp::read {
 namespace {
 
 using testing::ElementsAre;
@@ -272,4 +272,4 @@ TEST(TracksReadAhead, ReadEveryProjectAsOneThreadDoes) {
 }
 
 }  // namespace
-}  // namespace quorvel::rpp
+}  // namespace quorvel::rpp::read

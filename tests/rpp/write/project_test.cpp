@@ -6,6 +6,9 @@
 #include "sessions.hpp"
 
 namespace quorvel::rpp::write {
+
+using namespace read;
+
 namespace {
 
 TEST(ProjectText, QuotesOnlyWhatNeedsItAndKeepsATokenOnOneLine) {

@@ -11,6 +11,9 @@
 #include "testing/environment.hpp"
 
 namespace quorvel::rpp::write {
+
+using namespace read;
+
 namespace {
 
 /// The sample and the file name, without its extension, of every item that plays a file.

@@ -7,7 +7,10 @@
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr auto entryTag = raw(0x01, 0x46, 0x01, 0x00);
@@ -58,4 +61,4 @@ Bytes makeClipGainEntry(const PTXClipGain& gain, std::string_view clip) {
     return concat(entryTag, u32(std::ssize(record)), record);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "model/session_spec.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// One entry of `ContentType::clipGain`. An envelope may come in any order, and is 0 dB at the start of the source
 /// unless it says otherwise. A position before that becomes 0 and one beyond 32 bits is dropped, with a warning; of
@@ -10,4 +10,4 @@ namespace quorvel::ptx {
 /// name the `clip`.
 Bytes makeClipGainEntry(const PTXClipGain& gain, std::string_view clip);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

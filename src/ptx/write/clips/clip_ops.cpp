@@ -11,7 +11,7 @@
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 /// Only the files up to this index have their whole-file regions placed.
@@ -188,4 +188,4 @@ std::vector<ClipOp> collectClipOps(const PlannedPlaylist& playlist, int64_t trac
     return ops;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,7 @@
 #include "ptx/write/clips/placement.hpp"
 #include "ptx/write/pool/audio_pool.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A clip of an audio playlist, with its source found.
 struct PlannedClip {
@@ -44,4 +44,4 @@ bool reachesChannel(const PTXClipSpec& clip, int64_t trackChannel);
 /// What one channel of a playlist plays, in the order in which the sources first appear.
 std::vector<ClipOp> collectClipOps(const PlannedPlaylist& playlist, int64_t trackChannel);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,10 @@
 #include "ptx/write/pool/audio_regions.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint32_t highestFadeCounter = 3;
@@ -183,4 +186,4 @@ void writeUnifiedClips(Bytes& image, const PTXSessionSpec& spec, const std::vect
     if (!playlists.empty()) ClipPipeline(image, spec).run(playlists);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 
 #include "support/numbers.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 int64_t endOf(const ClipExtent& extent) { return saturatingAdd(extent.start, extent.length); }
@@ -193,4 +193,4 @@ std::vector<PlacedFade> layOutFades(PlannedPlaylist& playlist, const TempoTimeli
     return FadeLayout(playlist, tempo).layOut();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

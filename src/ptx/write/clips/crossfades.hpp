@@ -3,7 +3,7 @@
 #include "ptx/write/clips/clip_ops.hpp"
 #include "timing/tempo.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A fade as a playlist holds it: it covers `length` samples from `position - offset`.
 struct PlacedFade {
@@ -24,4 +24,4 @@ struct PlacedFade {
 /// as they are, and so are their fades.
 std::vector<PlacedFade> layOutFades(PlannedPlaylist& playlist, const TempoTimeline& tempo);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,10 @@
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/write/pool/region_entry.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t steepestPreset = 2;
@@ -107,4 +110,4 @@ Bytes makeFadeSettingsEntry(const PTXFadeSpec& fade, int64_t offset) {
     return entry;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

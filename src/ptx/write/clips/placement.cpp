@@ -2,7 +2,8 @@
 
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 void appendPlacement(Bytes& out, const Placement& placement) {
     withPlacement(placement, [&](const auto& block) { appendPart(out, block); });
@@ -25,4 +26,4 @@ ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner) {
     return extent;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

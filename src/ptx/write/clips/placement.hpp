@@ -4,13 +4,13 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/clip_layout.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A clip or a fade on a playlist.
 struct Placement {
     int64_t index = 0;  ///< Of its region or its fade entry.
     int64_t position = 0;
-    PositionUnit unit = PositionUnit::samples;
+    format::PositionUnit unit = format::PositionUnit::samples;
     std::optional<PalettePair> color;
     bool muted = false;
     bool isFade = false;
@@ -21,20 +21,22 @@ namespace detail {
 constexpr uint8_t fadeKind = 1;
 constexpr uint8_t clipKind = 3;
 /// What ends every placement: eight bytes of 0xFF and five of 0.
-constexpr auto placementEnd = raw(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0);
+constexpr auto placementEnd = format::raw(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0);
 }  // namespace detail
 
 /// Calls `use` with the `ContentType::clipPlacement` block as a part, and returns what it returns. Throws an `Error`
 /// for a position that the seven bytes of a stored position cannot hold.
 template <typename Use>
 decltype(auto) withPlacement(const Placement& placement, Use use) {
-    const int64_t position = saturatingAdd(placement.position, placement.unit == PositionUnit::ticks ? tickOrigin : 0);
+    const int64_t position =
+        saturatingAdd(placement.position, placement.unit == format::PositionUnit::ticks ? format::tickOrigin : 0);
     const PalettePair color = placement.color.value_or(noPaletteColor);
     const uint8_t kind = placement.isFade ? detail::fadeKind : detail::clipKind;
-    return use(blockPart(ContentType::clipPlacement, 10, raw(placement.muted, 0), u32(placement.index, "region index"),
-                         u8(0), stored<Uint56>(narrow<Uint56>(position, "clip position")),
-                         raw(placement.unit, kind, color.first, color.second), u16(0), u16(placement.isMIDI),
-                         detail::placementEnd));
+    return use(format::blockPart(format::ContentType::clipPlacement, 10, format::raw(placement.muted, 0),
+                                 format::u32(placement.index, "region index"), format::u8(0),
+                                 format::stored<Uint56>(narrow<Uint56>(position, "clip position")),
+                                 format::raw(placement.unit, kind, color.first, color.second), format::u16(0),
+                                 format::u16(placement.isMIDI), detail::placementEnd));
 }
 
 /// Appends the `ContentType::clipPlacement` block.
@@ -51,4 +53,4 @@ struct ClipExtent {
 /// The clip's extent with 0 for each negative value, of which it warns. `owner` is its track or playlist.
 ClipExtent clipExtent(const PTXClipSpec& clip, std::string_view owner);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 #include "ptx/format/content_type.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Why a phase of the build cannot write what the spec asks for.
 class PTXFeatureWriterError : public Error {
@@ -15,7 +15,7 @@ public:
     static PTXFeatureWriterError emptyInput(std::string_view list) {
         return invalidInput("{} must not be empty", list);
     }
-    static PTXFeatureWriterError blockNotFound(ContentType type) {
+    static PTXFeatureWriterError blockNotFound(format::ContentType type) {
         return invalidInput("Block 0x{:04X} not found", static_cast<uint16_t>(type));
     }
     static PTXFeatureWriterError templateNotFound(std::string_view name) {
@@ -27,4 +27,4 @@ public:
     }
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

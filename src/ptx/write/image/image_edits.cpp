@@ -12,7 +12,10 @@
 #include "support/collections.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 Block required(const std::optional<Block>& block, ContentType type) {
@@ -202,4 +205,4 @@ void ImageEdits::applyTo(Bytes& image) {
     appendRegistry(image, std::move(entries));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

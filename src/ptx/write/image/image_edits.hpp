@@ -5,21 +5,21 @@
 
 #include <functional>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The first top-level block of a type that every session has; throws an `Error` when there is none.
-Block requireBlock(ByteView image, ContentType type);
+format::Block requireBlock(ByteView image, format::ContentType type);
 
 /// The block that `path` leads to from `parent`, taking the first child of each type; throws like `requireBlock`.
-Block requireChild(const Block& parent, std::initializer_list<ContentType> path);
+format::Block requireChild(const format::Block& parent, std::initializer_list<format::ContentType> path);
 
 /// Overwrites bytes of a block's payload in place. Nothing moves, so blocks and planned edits stay good.
-void patch(Bytes& image, const Block& block, size_t at, ByteView bytes);
+void patch(Bytes& image, const format::Block& block, size_t at, ByteView bytes);
 
 /// The same for a field. The caller has made sure that the value fits (see `narrow`).
 template <typename T>
-void patch(Bytes& image, const Block& block, Field<T> field, StoredValue<T> value) {
-    patch(image, block, field.offset, stored<T>(value));
+void patch(Bytes& image, const format::Block& block, Field<T> field, StoredValue<T> value) {
+    patch(image, block, field.offset, format::stored<T>(value));
 }
 
 /// Bytes that are written straight into the image as the edits are applied, rather than made and held until then.
@@ -34,16 +34,16 @@ struct WrittenLater {
 class ImageEdits {
 public:
     // Whole blocks, at any depth. The new bytes may be any number of blocks and plain bytes.
-    void replace(const Block& block, Bytes bytes);
-    void remove(const Block& block) { replace(block, {}); }
-    void insertBefore(const Block& block, Bytes bytes);
-    void insertAfter(const Block& block, Bytes bytes);
+    void replace(const format::Block& block, Bytes bytes);
+    void remove(const format::Block& block) { replace(block, {}); }
+    void insertBefore(const format::Block& block, Bytes bytes);
+    void insertAfter(const format::Block& block, Bytes bytes);
 
     // Bytes of a block's own payload, not of one of its children. `at` counts from the payload.
-    void splice(const Block& parent, size_t at, size_t length, Bytes bytes);
-    void insert(const Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
-    void append(const Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
-    void insert(const Block& parent, size_t at, WrittenLater bytes);
+    void splice(const format::Block& parent, size_t at, size_t length, Bytes bytes);
+    void insert(const format::Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
+    void append(const format::Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
+    void insert(const format::Block& parent, size_t at, WrittenLater bytes);
 
     /// How many of the planned edits change a length.
     size_t insertionCount() const;
@@ -74,4 +74,4 @@ private:
     std::vector<Edit> edits_;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

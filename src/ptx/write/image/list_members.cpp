@@ -1,6 +1,7 @@
 #include "ptx/write/image/list_members.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 void appendMembers(ImageEdits& edits, const Block& list, Members members, std::optional<ContentType> closing) {
     if (members.count == 0) return;
@@ -9,4 +10,4 @@ void appendMembers(ImageEdits& edits, const Block& list, Members members, std::o
     edits.insert(list, last ? list.startOf(*last) : list.payload.size(), std::move(members.bytes));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

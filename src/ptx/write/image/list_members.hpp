@@ -2,7 +2,7 @@
 
 #include "ptx/write/image/image_edits.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// New members for a list.
 struct Members {
@@ -17,6 +17,7 @@ struct Members {
 };
 
 /// Plans to put the members at the end of a list, in front of the block that closes it if there is one.
-void appendMembers(ImageEdits& edits, const Block& list, Members members, std::optional<ContentType> closing = {});
+void appendMembers(ImageEdits& edits, const format::Block& list, Members members,
+                   std::optional<format::ContentType> closing = {});
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,10 @@
 #include "ptx/format/container.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx::PTXRegistry {
+namespace quorvel::ptx::write::PTXRegistry {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t registryBlockType = 2;
@@ -105,4 +108,4 @@ void appendEntries(Bytes& image, const std::vector<Entry>& entries) {
     writeField(image, fileHeader::registryOffset, narrow<uint32_t>(start, "size of the session"));
 }
 
-}  // namespace quorvel::ptx::PTXRegistry
+}  // namespace quorvel::ptx::write::PTXRegistry

@@ -3,14 +3,14 @@
 #include "ptx/format/block.hpp"
 
 /// The block that ends a session and records where the other blocks lie.
-namespace quorvel::ptx::PTXRegistry {
+namespace quorvel::ptx::write::PTXRegistry {
 
 /// The parent of a top-level block.
 constexpr uint32_t noParent = UINT32_MAX;
 
 /// One block on the way from the top level down to what an entry records.
 struct PathElement {
-    ContentType type{};
+    format::ContentType type{};
     uint32_t parentOffset = noParent;
     bool isList = false;
     uint32_t index = 0;  ///< In a list, which of its members the path goes on through, from 1.
@@ -30,7 +30,7 @@ struct Insertion {
 };
 
 /// The entries of a registry block; throws an `Error` when they break its grammar.
-std::vector<Entry> parseEntries(const Block& registry);
+std::vector<Entry> parseEntries(const format::Block& registry);
 
 /// Moves each recorded offset by the lengths of the insertions at or before it.
 void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> insertions);
@@ -38,4 +38,4 @@ void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> inserti
 /// Appends a registry block with these entries to an image that has none, and points the header at it.
 void appendEntries(Bytes& image, const std::vector<Entry>& entries);
 
-}  // namespace quorvel::ptx::PTXRegistry
+}  // namespace quorvel::ptx::write::PTXRegistry

@@ -9,7 +9,10 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using PTXRegistry::Entry;
@@ -165,4 +168,4 @@ void appendRegistry(Bytes& image, std::vector<Entry> kept) {
     PTXRegistry::appendEntries(image, kept);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

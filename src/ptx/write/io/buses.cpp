@@ -12,7 +12,10 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// The blocks of new paths, in order.
@@ -94,4 +97,4 @@ void createBuses(Bytes& image, const PTXSessionSpec& spec) {
     setup.storeIn(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,8 @@
 #include "ptx/format/codes.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 Channels PathChannels::extra() const { return joinedChannels(first.channels, second.channels); }
 
@@ -51,4 +52,4 @@ Bytes channelList(const Channels& channels) {
     return list;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Channel numbers, from 1.
 using Channels = std::vector<uint16_t>;
@@ -42,4 +42,4 @@ Channels joinedChannels(Channels front, const Channels& back);
 /// The u32 count and the numbers.
 Bytes channelList(const Channels& channels);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -10,7 +10,10 @@
 #include "ptx/write/io/path_blocks.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr auto monoSubPathNames = std::span(controlRoomPathNames).subspan(1);
@@ -136,4 +139,4 @@ void removeControlRoom(Bytes& image) {
     clearMonitorReferences(image, controlRoomIdentifier);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,10 +5,10 @@
 
 // The control room is the session's main output path.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 constexpr std::string_view controlRoomName = "CR";
-constexpr Identifier controlRoomIdentifier{0x4F, 0x1B, 0xA9, 0xE5, 0x21, 0xC3, 0x9D, 0x1C};
+constexpr format::Identifier controlRoomIdentifier{0x4F, 0x1B, 0xA9, 0xE5, 0x21, 0xC3, 0x9D, 0x1C};
 
 /// The stereo control room and its two mono sub-paths.
 constexpr std::string_view controlRoomPathNames[] = {controlRoomName, "CR.L", "CR.R"};
@@ -25,4 +25,4 @@ void upgradeCR(Bytes& image, const PTXSessionSpec& spec);
 /// Removes the control room and its two mono sub-paths. The device output that it fed stays.
 void removeControlRoom(Bytes& image);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,10 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 struct HardwareFormatCodes {
@@ -71,4 +74,4 @@ void writeHardwareIO(Bytes& image, const IOConfigSpec& config) {
     writeInputPaths(image, config.inputPaths);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

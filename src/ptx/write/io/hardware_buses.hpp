@@ -5,7 +5,7 @@
 #include "ptx/write/io/io_settings.hpp"
 #include "ptx/write/io/io_setup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What is added to a session for its hardware. Entries go behind the entry of their kind that the anchor names.
 struct IOConfigSpec {
@@ -22,4 +22,4 @@ IOConfigSpec hardwareIOConfig(std::span<const ZelHardwareBus> buses);
 
 void writeHardwareIO(Bytes& image, const IOConfigSpec& config);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

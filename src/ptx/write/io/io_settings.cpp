@@ -6,7 +6,10 @@
 #include "ptx/write/image/block_parts.hpp"
 #include "ptx/write/image/image_edits.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint16_t noInputPathCounter = 0xFFFF;
@@ -171,4 +174,4 @@ void writeInputPaths(Bytes& image, std::span<const InputPathRequest> requests) {
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,10 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// Reads the blocks that the list's first count covers, and returns where they end.
@@ -68,4 +71,4 @@ void IOSetup::storeIn(Bytes& image) const {
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

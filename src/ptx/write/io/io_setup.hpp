@@ -3,13 +3,13 @@
 #include "ptx/format/block.hpp"
 #include "ptx/format/mixer_layout.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A path definition or an entry of the I/O list, as a whole block. Both open with a kind, a code and a name.
 struct PathBlock {
     Bytes bytes;
 
-    bool is(IOEntryKind kind) const;
+    bool is(format::IOEntryKind kind) const;
     std::string_view name() const;
 };
 
@@ -22,11 +22,12 @@ struct IOSetup {
     static IOSetup of(ByteView image);
 
     /// Puts `more` behind the last entry of this kind that has one of the names; does nothing when there is none.
-    void insertEntries(IOEntryKind kind, std::span<const std::string_view> names, const std::vector<PathBlock>& more);
+    void insertEntries(format::IOEntryKind kind, std::span<const std::string_view> names,
+                       const std::vector<PathBlock>& more);
 
     Bytes definitionsBlock() const;
     Bytes entriesBlock() const;
     void storeIn(Bytes& image) const;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

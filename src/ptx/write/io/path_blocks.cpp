@@ -3,7 +3,10 @@
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/codes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t stereoCode = 1;
@@ -77,4 +80,4 @@ Bytes makeIOEntryBlock(const IOEntry& entry) {
                  i64(-1));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

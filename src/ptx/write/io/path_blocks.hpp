@@ -6,18 +6,18 @@
 
 // A path is described twice: by a definition, and by an entry of the I/O list with the same identifier.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What makes a path a sub-path.
 struct ParentPath {
-    Identifier identifier{};
+    format::Identifier identifier{};
     std::optional<uint16_t> anchor;  ///< The path's own first channel when there is none.
 };
 
 /// The device output that a physical path feeds.
 struct DeviceOutput {
     std::string name;
-    Identifier identifier{};
+    format::Identifier identifier{};
     uint8_t code = 0;            ///< Of the output's format.
     uint8_t pathCode = 0;        ///< Of the path's base format when the two were bound.
     uint8_t pathHeightCode = 0;  ///< Of its whole format.
@@ -25,7 +25,7 @@ struct DeviceOutput {
 
 struct PathDefinition {
     std::string name;
-    Identifier identifier{};
+    format::Identifier identifier{};
     PathChannels channels;
     std::optional<ParentPath> parent = {};
     std::optional<DeviceOutput> output = {};
@@ -35,9 +35,9 @@ Bytes makePathDefinitionBlock(const PathDefinition& path);
 
 /// An entry of the I/O list. It names its format in four codes, of which the later ones know wider formats.
 struct IOEntry {
-    IOEntryKind kind = IOEntryKind::bus;
+    format::IOEntryKind kind = format::IOEntryKind::bus;
     std::string name;
-    Identifier identifier{};
+    format::Identifier identifier{};
     bool isSubPath = false;
     uint8_t ioKind = 0;
     ChannelGroup base;
@@ -55,4 +55,4 @@ IOEntry busEntry(const PathDefinition& path, std::string_view format);
 
 Bytes makeIOEntryBlock(const IOEntry& entry);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,10 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/io/path_blocks.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t code71 = 14;
@@ -88,4 +91,4 @@ uint16_t highestPathChannel(ByteView image) {
     return highest;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

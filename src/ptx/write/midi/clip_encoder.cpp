@@ -10,7 +10,10 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t releaseVelocity = 64;
@@ -118,4 +121,4 @@ int64_t MIDIClipEncoder::payloadIndex(const ZelMIDIClip& clip) {
     return entry->second;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,7 @@
 #include "ptx/format/block.hpp"
 #include "support/unique_names.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Turns the MIDI clips of a session into timelines, regions and data. Clips of equal name, length and content share
 /// one region and one chunk of data, on whichever timelines they lie.
@@ -18,7 +18,8 @@ public:
 
     /// The block of one playlist. A clip that starts before the session, or holds events before its own start, is
     /// moved to the start, with a warning.
-    Bytes makeTimelineBlock(std::string_view name, const Identifier& identifier, std::span<const ZelMIDIClip> clips);
+    Bytes makeTimelineBlock(std::string_view name, const format::Identifier& identifier,
+                            std::span<const ZelMIDIClip> clips);
 
     /// The blocks that the timelines made so far refer to.
     Bytes makeMIDIData() const;
@@ -35,4 +36,4 @@ private:
     Bytes regions_;
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

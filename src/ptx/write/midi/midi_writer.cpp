@@ -10,7 +10,10 @@
 #include "ptx/write/strips/strip_lookup.hpp"
 #include "ptx/write/tracks/playlists.hpp"
 
-namespace quorvel::ptx::PTXMIDIWriter {
+namespace quorvel::ptx::write::PTXMIDIWriter {
+
+using namespace format;
+
 namespace {
 
 /// The second half of an identifier, which counts.
@@ -120,4 +123,4 @@ void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks) {
     patch(image, window, filter - sizeof(uint32_t), u32(first->index));
 }
 
-}  // namespace quorvel::ptx::PTXMIDIWriter
+}  // namespace quorvel::ptx::write::PTXMIDIWriter

@@ -3,7 +3,7 @@
 #include "ptx/write/tracks/track_plan.hpp"
 #include "timing/tempo.hpp"
 
-namespace quorvel::ptx::PTXMIDIWriter {
+namespace quorvel::ptx::write::PTXMIDIWriter {
 
 /// Writes a timeline for each MIDI or instrument track, with or without clips, and behind it one for each of its
 /// playlists. The strips list those playlists unless `SKIP_ATTACH` is set in the environment. `sessionStart` is the
@@ -17,4 +17,4 @@ void wireMIDITracks(Bytes& image, TrackPlan tracks, const TempoTimeline& timelin
 /// Makes the MIDI Event List show the first of those tracks.
 void setFirstMIDITrackIndex(Bytes& image, TrackPlan tracks);
 
-}  // namespace quorvel::ptx::PTXMIDIWriter
+}  // namespace quorvel::ptx::write::PTXMIDIWriter

@@ -6,7 +6,10 @@
 #include "ptx/write/strips/fader_lookup.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx::PTXAutomationWriter {
+namespace quorvel::ptx::write::PTXAutomationWriter {
+
+using namespace format;
+
 namespace {
 
 /// The strips whose lanes the writers fill, all of which lie in the one container of strips.
@@ -100,4 +103,4 @@ void planSendAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec&
     }
 }
 
-}  // namespace quorvel::ptx::PTXAutomationWriter
+}  // namespace quorvel::ptx::write::PTXAutomationWriter

@@ -6,7 +6,7 @@
 // The lanes of the tracks' own faders and of their sends, planned against the image as it stands, so that all of
 // them are written in one pass. A lane that the format cannot hold throws an `Error`.
 
-namespace quorvel::ptx::PTXAutomationWriter {
+namespace quorvel::ptx::write::PTXAutomationWriter {
 
 void planVolumeAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec& spec);
 
@@ -22,4 +22,4 @@ void planSendAutomation(ImageEdits& edits, ByteView image, const PTXSessionSpec&
 /// Sets the level and mute controls of every fader and send to the start of their lanes, once the lanes are written.
 void alignControlsWithLanes(Bytes& image, const PTXSessionSpec& spec);
 
-}  // namespace quorvel::ptx::PTXAutomationWriter
+}  // namespace quorvel::ptx::write::PTXAutomationWriter

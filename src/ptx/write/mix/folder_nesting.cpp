@@ -4,7 +4,10 @@
 
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// For each track, the places of its members; only a routing folder has any.
@@ -66,4 +69,4 @@ void planFolderNesting(ImageEdits& edits, const Block& membership, std::span<con
     edits.splice(membership, 0, membership.payload.size(), std::move(list));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

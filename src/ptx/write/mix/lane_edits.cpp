@@ -7,7 +7,10 @@
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view slotNames[] = {"pan",
@@ -51,4 +54,4 @@ void replacePanLane(ImageEdits& edits, const Block& panner, const SpecLane& lane
     if (hasPoints(lane)) replacePannerLanes(edits, panner, {{PannerSlot::frontPan, &lane}}, owner);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

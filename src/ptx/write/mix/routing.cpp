@@ -11,7 +11,10 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// The path that a track names as its `role`; null when it names none or one that does not exist.
@@ -126,4 +129,4 @@ void PTXSendWriter::writeSendAssignments(Bytes& image, const PTXSessionSpec& spe
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 // Tracks are bound to paths by name. A name that no path of the session has is left out, with a warning.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace PTXRoutingWriter {
 
 /// Binds each track to its output and to the first of its extra outputs.
@@ -23,4 +23,4 @@ namespace PTXSendWriter {
 void writeSendAssignments(Bytes& image, const PTXSessionSpec& spec);
 
 }  // namespace PTXSendWriter
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -11,7 +11,10 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A control of a surround panner, and its lanes for the left or only channel and for the right one.
@@ -107,4 +110,4 @@ void PTXSurroundPanWriter::writeSurroundPanAutomation(Bytes& image, const PTXSes
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "ptx/write/mix/lane_edits.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The lanes of a surround panner that a send has, its LFE level aside.
 PannerLanes sendPannerLanes(const PTXSurroundPanSpec& panner);
@@ -16,4 +16,4 @@ void insertLFE(Bytes& image, const PTXSessionSpec& spec);
 void writeSurroundPanAutomation(Bytes& image, const PTXSessionSpec& spec);
 
 }  // namespace PTXSurroundPanWriter
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

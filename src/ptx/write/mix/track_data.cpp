@@ -10,7 +10,10 @@
 #include "ptx/write/tracks/track_lists.hpp"
 #include "ptx/write/tracks/window_rows.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 void setFlagBefore(Bytes& image, const Block& parent, const Block& child, bool flag) {
@@ -93,4 +96,4 @@ void PTXRoutingWriter::writeStaticPan(Bytes& image, const PTXSessionSpec& spec) 
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

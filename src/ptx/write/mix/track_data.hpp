@@ -2,7 +2,7 @@
 
 #include "model/session_spec.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Writes each track's colour, comment and active, solo, solo-safe and mute states, and the members of the routing
 /// folders.
@@ -18,4 +18,4 @@ void writeHiddenFlags(Bytes& image, const PTXSessionSpec& spec);
 void writeStaticPan(Bytes& image, const PTXSessionSpec& spec);
 
 }  // namespace PTXRoutingWriter
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -17,7 +17,10 @@
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view knownExtensions[] = {"wav",  "wave", "bwf", "w64",  "rf64", "aif",  "aiff",
@@ -196,4 +199,4 @@ AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec) {
     return pool;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

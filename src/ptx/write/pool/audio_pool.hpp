@@ -2,7 +2,7 @@
 
 #include "ptx/write/pool/pool_files.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// An audio file as the written session knows it.
 struct PooledAudio {
@@ -31,4 +31,4 @@ std::string withoutMediaExtension(const std::string& sourceFile);
 /// one is left out, with a warning.
 AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,10 @@
 #include "support/error.hpp"
 #include "support/parallel.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr size_t wholeFileLengthWidth = 3;
@@ -111,4 +114,4 @@ int64_t AudioRegions::add(RegionEntry entry, RegionSource source) {
     return region.index;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

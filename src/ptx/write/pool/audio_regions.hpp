@@ -3,7 +3,7 @@
 #include "ptx/write/image/list_members.hpp"
 #include "ptx/write/pool/region_entry.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// One channel of one file of the audio pool.
 struct RegionSource {
@@ -58,10 +58,10 @@ private:
     template <typename Use>
     static decltype(auto) withRegion(const Planned& region, Use use);
 
-    Block list_;
+    format::Block list_;
     std::vector<Planned> regions_;
     std::string names_;
     size_t size_ = 0;  ///< Of the blocks of `regions_`.
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

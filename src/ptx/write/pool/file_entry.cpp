@@ -6,7 +6,10 @@
 #include "platform/sha256.hpp"
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr ContentType audioFormat{0x1001};
@@ -89,4 +92,4 @@ Bytes buildVideoFileRecord(int64_t frameCount, int64_t number) {
                  randomBytes<17>(), raw(0x1D, 0xB6), zeros(7));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,7 @@
 
 #include "model/audio_file_info.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The block that gives the pool a file's format, length and identity. `number` is the index of the file's path record.
 Bytes makeFileEntry(const PTXAudioFileInfo& info, int64_t number);
@@ -10,4 +10,4 @@ Bytes makeFileEntry(const PTXAudioFileInfo& info, int64_t number);
 /// The same for a video file.
 Bytes buildVideoFileRecord(int64_t frameCount, int64_t number);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

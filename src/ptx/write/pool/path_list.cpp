@@ -8,7 +8,10 @@
 #include "ptx/format/session_layout.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr ContentType volumeEntry{0x0F3C};
@@ -76,4 +79,4 @@ Bytes volumeListBlock(const std::vector<ListedFile>& files) {
     return block(ContentType::volumeList, 1, u32(std::ssize(listed)), entries);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,7 @@
 
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A file as a pool lists it.
 struct ListedFile {
@@ -30,4 +30,4 @@ PoolPaths listPoolPaths(const std::vector<ListedFile>& files, std::string_view t
 /// The block that names the volumes on which the files lie.
 Bytes volumeListBlock(const std::vector<ListedFile>& files);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 PoolFiles selectPoolFiles(const PTXSessionSpec& spec, bool isVideo) {
@@ -60,4 +60,4 @@ const ZelPoolFile* PoolNames::find(const std::string& name) const {
     return file ? file : valueOr(byOtherName_, name);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 #include "model/session_spec.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A choice of a session's pool files, which must outlive it.
 using PoolFiles = std::vector<const ZelPoolFile*>;
@@ -34,4 +34,4 @@ private:
     std::unordered_map<std::string, const ZelPoolFile*> byOtherName_;  ///< Null where files share the name.
 };
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

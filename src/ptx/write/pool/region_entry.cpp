@@ -1,9 +1,10 @@
 #include "ptx/write/pool/region_entry.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 void writePart(Bytes& out, size_t& at, const SizedValue& part) {
-    writePart(out, at, ByteView(i64(part.value)).first(part.width()));
+    format::writePart(out, at, ByteView(i64(part.value)).first(part.width()));
 }
 
 void appendRegionEntry(Bytes& out, const RegionEntry& region) {
@@ -15,4 +16,4 @@ Bytes makeClipChunk(const Bytes& events, const Identifier& identifier) {
     return chunk("MdChun", 1, events, noTextEvents, u32(0), marked(identifier), u8(1));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 #include "model/color.hpp"
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What the offset and the length of a region count.
 enum class RegionUnit : uint8_t { samples = 0, ticks = 1, frames = 2 };
@@ -40,7 +40,8 @@ struct RegionEntry {
 namespace detail {
 /// The region of an audio or video clip has this many bytes behind its time stamps that others lack.
 constexpr size_t clipExtraBytes = 8;
-constexpr auto regionDefaults = raw(noPaletteColor.first, noPaletteColor.second, 0, 0, 0, 0, 0xFF, 0xFF, 4, 0, 4, 0);
+constexpr auto regionDefaults =
+    format::raw(noPaletteColor.first, noPaletteColor.second, 0, 0, 0, 0, 0xFF, 0xFF, 4, 0, 4, 0);
 constexpr int64_t noGain = -1;
 }  // namespace detail
 
@@ -49,18 +50,19 @@ template <typename Use>
 decltype(auto) withRegionEntry(const RegionEntry& region, Use use) {
     const size_t extraBytes = region.isWholeFile || region.unit == RegionUnit::ticks ? 0 : detail::clipExtraBytes;
     const size_t stampWidth = region.timeStamp.width();
-    const auto widths = raw(region.offset.width() << 4 | static_cast<size_t>(region.unit), region.length.width() << 4,
-                            stampWidth << 4 | stampWidth, extraBytes);
-    return use(blockPart(ContentType::regionEntry, 5, text(region.name), raw(!region.isWholeFile), widths,
-                         region.offset, region.length, region.timeStamp, region.timeStamp, filled(extraBytes, 0xFF),
-                         detail::regionDefaults, zeros(21), i32(region.gainIndex.value_or(detail::noGain)), u16(0),
-                         region.identifier));
+    const auto widths = format::raw(region.offset.width() << 4 | static_cast<size_t>(region.unit),
+                                    region.length.width() << 4, stampWidth << 4 | stampWidth, extraBytes);
+    return use(
+        format::blockPart(format::ContentType::regionEntry, 5, format::text(region.name),
+                          format::raw(!region.isWholeFile), widths, region.offset, region.length, region.timeStamp,
+                          region.timeStamp, format::filled(extraBytes, 0xFF), detail::regionDefaults, format::zeros(21),
+                          format::i32(region.gainIndex.value_or(detail::noGain)), format::u16(0), region.identifier));
 }
 
 /// Appends the `ContentType::regionEntry` block.
 void appendRegionEntry(Bytes& out, const RegionEntry& region);
 
 /// The chunk of one region's data, around its list of notes and its counted controller lanes.
-Bytes makeClipChunk(const Bytes& events, const Identifier& identifier);
+Bytes makeClipChunk(const Bytes& events, const format::Identifier& identifier);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

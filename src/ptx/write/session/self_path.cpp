@@ -4,7 +4,10 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/templates/self_path_block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// Where in the payload of an audio strip's view a counted list of folder names lies.
@@ -59,4 +62,4 @@ void rewriteSelfPath(Bytes& image, const std::string& outputPath) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

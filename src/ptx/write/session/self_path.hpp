@@ -2,7 +2,7 @@
 
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A path as a session stores it: the name of its volume, then its components. A relative path counts from the
 /// current folder.
@@ -14,4 +14,4 @@ void writeSelfPathBlock(Bytes& image, const std::string& outputPath);
 /// Puts the folder of `outputPath` into the record path of each audio strip that has room for it.
 void rewriteSelfPath(Bytes& image, const std::string& outputPath);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -11,7 +11,10 @@
 #include "support/log.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t lowestSampleRate = 8000;
@@ -120,4 +123,4 @@ void patchSessionSettings(Bytes& image, const PTXSessionSpec& spec) {
     if (spec.interleaved) setInterleaved(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

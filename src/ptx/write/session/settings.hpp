@@ -3,7 +3,7 @@
 #include "model/session_spec.hpp"
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// Writes the sample rate, the bit depth and the frame rate. One that Pro Tools does not have is left as in the empty
 /// session, with a warning.
@@ -13,4 +13,4 @@ void patchSessionFormat(Bytes& image, const PTXSessionSpec& spec);
 /// `Error` for a start that the file cannot hold.
 void patchSessionSettings(Bytes& image, const PTXSessionSpec& spec);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,10 @@
 
 #include "ptx/format/container.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint32_t excess = blockHeader::size.end();
@@ -25,4 +28,4 @@ void repairOversizedBlocks(Bytes& image) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

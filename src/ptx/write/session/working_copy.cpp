@@ -15,7 +15,10 @@
 #include "timing/frame_rate.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr size_t maxTrackNameBytes = 199;
@@ -143,4 +146,4 @@ void prepareWorkingCopy(PTXSessionSpec& spec) {
     replaceUnknownFormats(spec.tracks);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,10 @@
 
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 Bytes displayMode(ContentType type, uint8_t blockType, ByteView value) {
@@ -22,4 +25,4 @@ Bytes automationRow(ByteView mode, uint8_t blockType) {
                  zeros(addedInVersion4));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 // The small blocks that say what a track or one of its automation rows shows.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The sizes at which a new track is drawn.
 constexpr int64_t mediumTrackHeight = 97;
@@ -26,4 +26,4 @@ Bytes volumeDisplayMode();
 /// An automation row below a track, folded away, that shows `mode`.
 Bytes automationRow(ByteView mode, uint8_t blockType);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,10 @@
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t fullLeft = -100;
@@ -102,4 +105,4 @@ Bytes faderBlock(const FaderSpec& fader) {
     return out;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

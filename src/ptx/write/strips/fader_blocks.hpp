@@ -5,14 +5,14 @@
 
 // The blocks of a track's input, its fader and its sends.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The path that a fader feeds.
 struct Assignment {
     std::string_view name;
     int64_t ordinal = 0;
-    Identifier identifier{};
-    std::optional<Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
+    format::Identifier identifier{};
+    std::optional<format::Identifier> parentIdentifier{};  ///< That of the bus, for a sub-path.
     uint8_t formatCode = 0;
     std::optional<uint8_t> layoutCode{};
     std::optional<uint8_t> subLayoutCode{};
@@ -27,7 +27,7 @@ Bytes assignmentBlock(const Assignment& assignment, size_t minimumSpan = 0);
 Bytes outputListBlock(const std::vector<Bytes>& assignments);
 
 /// The bytes of a strip's body that name its input. No input has an empty name and no identifier.
-Bytes inputAssignment(std::string_view name, const std::optional<Identifier>& identifier, uint8_t formatCode);
+Bytes inputAssignment(std::string_view name, const std::optional<format::Identifier>& identifier, uint8_t formatCode);
 
 /// One of the two panners of a fader: lanes in its first slots, no lane in the others.
 struct PannerShape {
@@ -63,4 +63,4 @@ Bytes pannerBlock(const PannerShape& panner);
 /// A fader entry at 0 dB, with no automation.
 Bytes faderBlock(const FaderSpec& fader);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

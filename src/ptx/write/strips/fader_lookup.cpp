@@ -2,7 +2,10 @@
 
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// Reads a payload from front to back. Lane points can look like blocks, so nothing is searched for.
@@ -57,4 +60,4 @@ std::vector<LaneSlot> laneSlots(const Block& panner) {
     return slots;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,10 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t valueWidth = 2;
@@ -101,4 +104,4 @@ Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline
     return laneBlock(std::move(points), use);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -11,7 +11,7 @@
 // counts the points after the first in 16 bits: a longer one first loses the points that change nothing, then points
 // evenly along it, with a warning that says how many.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// What a lane is for: warnings name it, and how it is read decides which of its points change nothing.
 struct LaneUse {
@@ -56,4 +56,4 @@ Bytes tickLaneBlock(std::vector<SpecPoint> points, const TempoTimeline& timeline
 /// A lane in ticks of one point at tick 0.
 Bytes restingTickLaneBlock(int64_t value);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

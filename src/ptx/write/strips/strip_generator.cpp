@@ -9,7 +9,10 @@
 #include "ptx/write/strips/lane_encoding.hpp"
 #include "ptx/write/strips/view_blocks.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t insertSlotCount = 11;
@@ -143,4 +146,4 @@ Bytes nameRecordBlock(std::string_view name, const Identifier& identifier, NameO
                  zeros(36), block(ContentType{0x4301}, 1, zeros(32)), u32(0), id, u16(0));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,10 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// The child of an audio, aux, MIDI or video strip that says how its track looks.
@@ -144,4 +147,4 @@ std::optional<Block> outputList(const Block& strip) {
     return stripPart(input.body.child(ContentType::outputList, input.at + input.length));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

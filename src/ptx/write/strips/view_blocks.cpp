@@ -6,7 +6,10 @@
 #include "ptx/format/codes.hpp"
 #include "ptx/write/strips/display_mode.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t commentColumnWidth = 92;
@@ -90,4 +93,4 @@ Bytes videoViewBlock(int64_t trackNumber) {
     return block(ContentType::videoView, 2, trackViewBlock(style, trackNumber), zeros(8));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

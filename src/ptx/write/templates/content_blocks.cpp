@@ -3,7 +3,10 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 using enum ContentType;
@@ -106,4 +109,4 @@ std::vector<Bytes> contentBlocks() {
     return blocks;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

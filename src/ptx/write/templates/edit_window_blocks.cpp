@@ -4,7 +4,10 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "ptx/write/templates/window_fields.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t timecodeScale = 2;
@@ -253,4 +256,4 @@ EditWindowFields editWindowFields() { return editWindow().fields; }
 
 WindowLayoutFields windowLayoutFields() { return windowLayout().fields; }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

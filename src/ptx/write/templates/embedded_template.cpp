@@ -3,7 +3,7 @@
 #include "support/base64.hpp"
 #include "support/inflate.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 namespace {
 
 constexpr uint8_t zlibFirstByte = 0x78;
@@ -22,4 +22,4 @@ std::optional<Bytes> decodeEmbeddedTemplate(std::string_view text) {
     return std::move(inflated.bytes);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

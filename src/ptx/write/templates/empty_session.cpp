@@ -7,7 +7,10 @@
 #include "ptx/write/io/control_room.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// The content types of the top-level blocks in the order in which Pro Tools saves them. The registry follows.
@@ -49,4 +52,4 @@ Bytes emptySession() {
     return image;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

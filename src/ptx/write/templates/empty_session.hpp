@@ -2,7 +2,7 @@
 
 #include "support/bytes.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The seed with which every written session is scrambled.
 constexpr uint8_t sessionSeed = 0x35;
@@ -11,4 +11,4 @@ constexpr uint8_t sessionSeed = 0x35;
 /// and no tracks or media.
 Bytes emptySession();
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -9,7 +9,10 @@
 #include "ptx/write/templates/embedded_template.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A marker of a session with one track, without its last seven bytes.
@@ -127,4 +130,4 @@ Bytes meterMapBlock(std::span<const ZelMeterPoint> points) {
     return block(ContentType::meterMap, 1, chunk("Meter", 2, u32(std::ssize(points)), entries, bars, storedTick(0)));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -6,7 +6,7 @@
 
 // The blocks of the markers and of the tempo and meter maps, which the empty session starts with and a build replaces.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The block with these markers, each of which has a place for the view of every track. One before the start is moved
 /// there, and one whose number does not fit is numbered by its place, each with a warning.
@@ -17,4 +17,4 @@ Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount);
 Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample = 0);
 Bytes meterMapBlock(std::span<const ZelMeterPoint> points);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -1,7 +1,10 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "timing/tempo.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A length of time in ticks.
@@ -111,4 +114,4 @@ std::vector<Bytes> midiSettingsBlocks() {
             timeOperations()};
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,10 @@
 
 #include "ptx/write/templates/template_parts.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int presetCount = 48;
@@ -119,4 +122,4 @@ std::vector<Bytes> mixerBlocks() {
             clipEffectsState()};
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

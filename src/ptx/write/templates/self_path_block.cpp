@@ -3,7 +3,10 @@
 #include "platform/random.hpp"
 #include "ptx/format/block_builder.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t selfPathBlockType = 13;
@@ -32,4 +35,4 @@ Bytes selfPathBlock(std::span<const std::string> components) {
                  selfPathClosingFlags);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

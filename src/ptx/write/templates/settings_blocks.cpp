@@ -7,7 +7,10 @@
 #include "support/collections.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr uint8_t bitDepth = 24;
@@ -148,4 +151,4 @@ std::vector<Bytes> settingsBlocks() {
     return blocks;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 Bytes emptyList(ContentType type, uint8_t blockType) { return block(type, blockType, u32(0)); }
 
@@ -19,4 +20,4 @@ Bytes windowFrame(const WindowFrame& frame) {
                         raw(frame.isOpen, frame.wasPlaced, 0));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

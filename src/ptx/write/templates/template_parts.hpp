@@ -4,10 +4,10 @@
 
 // What the blocks of the empty session are made of. Their values are those of sessions that Pro Tools saved.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A list block without members.
-Bytes emptyList(ContentType type, uint8_t blockType = 1);
+Bytes emptyList(format::ContentType type, uint8_t blockType = 1);
 
 /// The block, grown to `span` with zeros. The generation of sessions that is written has fields at the end of some
 /// blocks that no saved session at hand shows.
@@ -45,4 +45,4 @@ std::vector<Bytes> editWindowBlocks();
 /// The other windows.
 std::vector<Bytes> windowBlocks();
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

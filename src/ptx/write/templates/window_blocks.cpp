@@ -1,7 +1,10 @@
 #include "ptx/write/templates/template_parts.hpp"
 #include "ptx/write/templates/window_fields.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A window of which nothing is kept but its place.
@@ -103,4 +106,4 @@ std::vector<Bytes> windowBlocks() {
 
 Field<uint32_t> memoryLocationsSortColumn() { return memoryLocationsWindow().fields; }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

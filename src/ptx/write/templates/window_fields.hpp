@@ -7,7 +7,7 @@
 // Where the window blocks of the empty session hold what a build changes in them, as the generators of those blocks
 // put it. Offsets count from a block's payload.
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// The codes of the two built-in editors that can be docked below the tracks: maker, product and type.
 constexpr std::string_view firstBuiltInEditor = "ngrtngrtngrt";
@@ -37,4 +37,4 @@ WindowLayoutFields windowLayoutFields();
 /// The column by which the Memory Locations window sorts.
 Field<uint32_t> memoryLocationsSortColumn();
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -3,7 +3,8 @@
 #include "ptx/format/session_layout.hpp"
 #include "ptx/write/templates/map_blocks.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+using namespace format;
 
 void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> markers) {
     if (markers.empty()) return;
@@ -11,4 +12,4 @@ void planMarkers(ImageEdits& edits, ByteView image, std::span<const ZelMarker> m
     edits.replace(requireBlock(image, ContentType::markerList), markerListBlock(markers, trackCount));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -5,7 +5,10 @@
 #include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/templates/map_blocks.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A map lies in its ruler and again at the top level.
@@ -30,4 +33,4 @@ void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> 
     replaceMap(edits, image, ContentType::meterRuler, ContentType::meterMap, meterMapBlock(points));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -9,7 +9,10 @@
 #include "ptx/write/image/image_edits.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// Where a channel playlist's timebase stands: behind its entries, however many there are.
@@ -49,4 +52,4 @@ void writeMainTimeScale(Bytes& image, int64_t scale) {
     patch(image, requireBlock(image, ContentType::rulerView), timeRulersShown, raw(scale == 0, scale == 1, scale == 2));
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -8,7 +8,10 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/write/strips/strip_lookup.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A playlist's channels and its three format codes, which differ only when there are height channels.
@@ -138,4 +141,4 @@ void writeAudioPlaylists(Bytes& image, TrackPlan tracks) {
     edits.applyTo(image);
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

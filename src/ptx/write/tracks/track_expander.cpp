@@ -6,7 +6,10 @@
 #include "ptx/write/tracks/window_rows.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx::PTXTrackExpander {
+namespace quorvel::ptx::write::PTXTrackExpander {
+
+using namespace format;
+
 namespace {
 
 Bytes channelStrip(const PlannedTrack& track) {
@@ -78,4 +81,4 @@ void addTracks(Bytes& image, TrackPlan tracks) {
     logLine("    addTracks complete: {} bytes", image.size());
 }
 
-}  // namespace quorvel::ptx::PTXTrackExpander
+}  // namespace quorvel::ptx::write::PTXTrackExpander

@@ -6,7 +6,10 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 TrackKindCode kindCode(const ZelTrackKind& kind) {
@@ -106,4 +109,4 @@ void hideInTrackList(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,10 @@
 #include "ptx/format/block_builder.hpp"
 #include "support/error.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr int64_t maxVideoTracks = 63;
@@ -73,4 +76,4 @@ std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
     return plan;
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

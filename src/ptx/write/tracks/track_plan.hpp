@@ -3,13 +3,13 @@
 #include "model/session_spec.hpp"
 #include "ptx/format/block.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A track with the identifiers and numbers by which the blocks of a session refer to it. Ordinals count from 0.
 struct PlannedTrack {
     const PTXTrackSpec& spec;
-    Identifier identifier{};
-    Identifier playlistIdentifier{};
+    format::Identifier identifier{};
+    format::Identifier playlistIdentifier{};
     int64_t index = 0;
     int64_t nonVideoOrdinal = 0;
     int64_t videoOrdinal = 0;
@@ -29,4 +29,4 @@ bool isPlainAudio(const ZelTrackKind& kind);
 /// Numbers the tracks, which must outlive the result; throws an `Error` when a session cannot hold that many.
 std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -7,7 +7,10 @@
 #include "ptx/write/templates/window_fields.hpp"
 #include "support/collections.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 Bytes rowBody(const Bytes& mode, const Bytes& laneMode) {
@@ -92,4 +95,4 @@ void hideWindowRows(Bytes& image, std::span<const PTXTrackSpec> tracks) {
     }
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

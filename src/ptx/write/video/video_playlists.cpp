@@ -9,7 +9,10 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 /// A new video strip ends with a count of 1, the index of its playlist, and its selection flag in a u16.
@@ -84,4 +87,4 @@ void writeVideoTracks(Bytes& image, const PTXSessionSpec& spec, const VideoClips
     logLine("  Video: {} tracks, {} clips written", playlists.size(), clips.size());
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -15,7 +15,10 @@
 #include "support/paths.hpp"
 #include "timing/samples.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
+
+using namespace format;
+
 namespace {
 
 constexpr std::string_view movieTypeCode = "VooM";
@@ -143,4 +146,4 @@ VideoClips writeVideoPool(Bytes& image, const PTXSessionSpec& spec, const std::s
     return std::move(regions).clips();
 }
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write

@@ -4,7 +4,7 @@
 
 #include "model/session_spec.hpp"
 
-namespace quorvel::ptx {
+namespace quorvel::ptx::write {
 
 /// A clip on a video playlist.
 struct VideoClipRef {
@@ -20,4 +20,4 @@ using VideoClips = std::unordered_map<const PTXClipSpec*, VideoClipRef>;
 /// one. A file whose length cannot be told and a clip without a file are left out, with a warning.
 VideoClips writeVideoPool(Bytes& image, const PTXSessionSpec& spec, const std::string& sessionDirectory);
 
-}  // namespace quorvel::ptx
+}  // namespace quorvel::ptx::write
