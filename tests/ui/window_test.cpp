@@ -114,6 +114,14 @@ std::string copyOf(const std::string& source, const std::string& folder) {
     return path;
 }
 
+/// Drops `input` on a window set to write a bundle, with its video, into `output`.
+void analyseAsABundleWithVideo(Window& window, const std::string& input, const std::string& output) {
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.model().setSetting("standaloneParentDir_ptx", output);
+    window.drop({input});
+}
+
 /// The texts that the window shows in its preflight group.
 std::vector<std::string> preflightTexts(MainWindow& window) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // The rows of an earlier analysis.
@@ -343,10 +351,7 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     const TemporaryDirectory folder;
     const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
     Window window(folder.path() + "/settings.json");
-    window.model().setSetting("outputMode", int64_t{1});
-    window.model().setSetting("copyVideoStandalone", true);
-    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
-    window.drop({input});
+    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
     ASSERT_TRUE(window.analysed());
     // Its only video and every audio file are missing, so the bundle will hold no media folder.
     ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::video), 1u);
@@ -387,10 +392,7 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     const TemporaryDirectory folder;
     const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
     Window window(folder.path() + "/settings.json");
-    window.model().setSetting("outputMode", int64_t{1});
-    window.model().setSetting("copyVideoStandalone", true);
-    window.model().setSetting("standaloneParentDir_ptx", folder.path() + "/Out");
-    window.drop({input});
+    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
     ASSERT_TRUE(window.analysed());
     window.window.resize(1024, 700);
     window.window.activateWindow();
