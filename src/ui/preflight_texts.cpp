@@ -68,7 +68,7 @@ std::string clockText(double seconds) {
 std::string warningEntryLine(const RPPPreflightReport::Entry& entry) {
     // An entry about nothing in particular is told by its message, which may name the files.
     if (!entry.clip && !entry.track) return "• " + withPlainNames(entry.message);
-    std::string line = "• " + entry.clip.value_or(*entry.track);
+    std::string line = "• " + (entry.clip ? *entry.clip : *entry.track);
     // A clip's line also says which track it is on, so that it can be found.
     if (entry.clip && entry.track) line += " — track '" + *entry.track + "'";
     if (entry.time) {

@@ -513,9 +513,14 @@ void stopAtManyMoments(const std::vector<std::string>& arguments, const std::str
         for (const int64_t delay : {0, 1000, 3000, 8000, 15000, 30000, 60000, 120000, 250000, 500000}) {
             const std::string moment = fmt::format("signal {} after {} µs", signal, delay);
             const int status = runStopped(arguments, signal, microseconds(delay), scratch);
+            // A run that was complete before the signal has named its session, last, which may be the older one.
+            const std::string& session = arguments.back();
+            const auto earlier =
+                std::ranges::find_if(keep, [&](const auto& kept) { return joinPath(output, kept.first) == session; });
+            const bool complete =
+                isRegularFile(session) && (earlier == keep.end() || readFile(session) != earlier->second);
             for (const auto& [path, content] : keep) {
-                // A run that was complete before the signal has written its session, which may be the older one.
-                if (status == 0 && joinPath(output, path) == arguments.back()) continue;
+                if (complete && joinPath(output, path) == session) continue;
                 ASSERT_TRUE(isRegularFile(joinPath(output, path))) << path << ", " << moment;
                 EXPECT_EQ(readFile(joinPath(output, path)), content) << path << ", " << moment;
             }
@@ -526,11 +531,15 @@ void stopAtManyMoments(const std::vector<std::string>& arguments, const std::str
                 EXPECT_EQ(status, 143) << moment;
                 if (!printed.empty()) {
                     const size_t lastLine = printed.rfind('\n', printed.size() - 2) + 1;  // 0 for the only one
-                    EXPECT_EQ(printed.substr(lastLine), "Stopped by SIGTERM: nothing was changed.\n") << printed;
+                    EXPECT_EQ(printed.substr(lastLine), complete ? "Stopped by SIGTERM after its files were written.\n"
+                                                                 : "Stopped by SIGTERM: nothing was changed.\n")
+                        << printed;
                 }
                 std::vector<std::string> kept;
                 for (const auto& [path, content] : keep) kept.push_back(path);
-                EXPECT_EQ(filesBelow(output), kept) << moment;
+                if (!complete) {
+                    EXPECT_EQ(filesBelow(output), kept) << moment;
+                }
                 EXPECT_THAT(listDirectory(scratch + "/tmp"), IsEmpty()) << moment;
             }
             // The next run starts from the same folder.
