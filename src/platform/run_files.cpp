@@ -31,6 +31,7 @@ struct RunFiles {
     std::set<std::string> temporaries;
     std::set<pid_t> children;
     std::set<RunOutput::Record*> outputs;  ///< Those of the runs that are open.
+    bool hasKeptAny = false;               ///< A run has named its last file, such as one that has ended since.
 };
 
 RunFiles& runFiles() {
@@ -108,7 +109,8 @@ std::string_view signalName(int signal) {
     RunFiles& files = runFiles();
     endChildren(files.children);
     for (const std::string& path : files.temporaries) removeAll(path);
-    bool isComplete = !files.outputs.empty();
+    // Past the end of a run that kept its files, nothing more is written.
+    bool isComplete = !files.outputs.empty() || files.hasKeptAny;
     std::set<RunOutput::Record*> kept;
     for (RunOutput::Record* record : files.outputs) {
         if (record->isKept) kept.insert(record);
@@ -212,6 +214,7 @@ RunOutput::~RunOutput() {
 void RunOutput::keep() {
     const std::lock_guard lock(runMutex());
     record_->isKept = true;
+    runFiles().hasKeptAny = true;
 }
 
 // A handler that writes to a pipe, rather than signals blocked for a thread that waits on them: a blocked mask would be
