@@ -133,6 +133,15 @@ std::vector<std::string> preflightTexts(MainWindow& window) {
     return texts;
 }
 
+/// The texts that the window shows in its input group, the summary of what was dropped.
+std::vector<std::string> inputSummaryTexts(MainWindow& window) {
+    std::vector<std::string> texts;
+    for (QLabel* label : window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
+        if (label->isVisible()) texts.push_back(label->text().toStdString());
+    }
+    return texts;
+}
+
 /// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
 /// row.
 std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
@@ -379,10 +388,7 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
     ASSERT_TRUE(window.analysed());
-    std::vector<std::string> summary;
-    for (QLabel* label : window.window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
-        if (label->isVisible()) summary.push_back(label->text().toStdString());
-    }
+    const std::vector<std::string> summary = inputSummaryTexts(window.window);
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
 }
@@ -818,10 +824,7 @@ TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
     EXPECT_FALSE(window.model().lastOutputPath);
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
     EXPECT_EQ(window.model().rppReport->trackCount, 2);
-    std::vector<std::string> summary;
-    for (QLabel* label : window.window.findChild<QWidget*>("inputGroup")->findChildren<QLabel*>()) {
-        if (label->isVisible()) summary.push_back(label->text().toStdString());
-    }
+    const std::vector<std::string> summary = inputSummaryTexts(window.window);
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("Session SR: 44100 Hz")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr("48000"))));
 }
