@@ -77,4 +77,7 @@ private:
     std::function<void(QVBoxLayout*)> buildPopover_;
 };
 
+/// Draws a ring of the highlight colour inside `widget`, for a widget whose own look does not show the keyboard.
+void paintFocusRing(QWidget& widget, double penWidth, double inset, double radius);
+
 }  // namespace quorvel::ui
