@@ -44,15 +44,12 @@ void adviseHeapGrowth() {
     if (advised != nullptr) ::madvise(advised, end - advised, MADV_HUGEPAGE);
 }
 
-/// The heap grows by this much at least, so that most of what it grows by is advised before it is touched.
-constexpr int heapGrowth = 32 << 20;
-[[maybe_unused]] const int growsInLargeSteps = ::mallopt(M_TOP_PAD, heapGrowth);
-
-/// A conversion frees the file it read and the records it made from it before it builds what it writes, which needs
-/// as much again. Every block comes from the heap, and the heap keeps what is freed up to this much, so that the next
-/// phase finds memory that is already filled in rather than fresh pages.
-constexpr int keptFreeMemory = 1 << 30;
-[[maybe_unused]] const int keepsFreedMemory = ::mallopt(M_MMAP_MAX, 0) + ::mallopt(M_TRIM_THRESHOLD, keptFreeMemory);
+/// The heap grows by this much at least, so that most of what it grows by is advised before it is touched. It gives
+/// back what is freed at its top beyond as much: a large conversion frees the file it read and the records made from
+/// it before it builds what it writes, and holding both would double its memory. Every block comes from the heap.
+constexpr int heapStep = 1 << 20;
+[[maybe_unused]] const int growsAndShrinksInSteps =
+    ::mallopt(M_TOP_PAD, heapStep) + ::mallopt(M_TRIM_THRESHOLD, heapStep) + ::mallopt(M_MMAP_MAX, 0);
 constexpr unsigned heapLookInterval = 64;
 constexpr std::size_t heapLookSize = 64 << 10;
 
@@ -61,7 +58,7 @@ void* allocate(std::size_t size) {
     for (;;) {
         if (void* block = std::malloc(size)) {
             if (size >= leastAdvised) adviseHugePages(block, size);
-            // The heap grows by `heapGrowth` at a time, so a look now and then sees a growth before much of it is used.
+            // The heap grows by `heapStep` at a time, so a look now and then sees a growth before much of it is used.
             thread_local unsigned allocations = 0;
             if (++allocations % heapLookInterval == 0 || size >= heapLookSize) adviseHeapGrowth();
             return block;

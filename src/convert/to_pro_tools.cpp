@@ -7,6 +7,7 @@
 #include "media/audio_pipeline.hpp"
 #include "model/bridge.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "ptx/write/pool/audio_pool.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "rpp/map/session.hpp"
@@ -101,6 +102,8 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
 
     if (progress.willBuild) progress.willBuild(spec);
+    // What was read and the records made from it are freed by now; the session is built in memory of its own.
+    releaseFreedMemory();
     ptx::write::BuiltSession session = reportingWarnings(report, [&] {
         return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
     });

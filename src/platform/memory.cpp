@@ -1,5 +1,6 @@
 #include "platform/memory.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,5 +38,7 @@ void fillPagesAhead(void* start, size_t size) {
     (void)size;
 #endif
 }
+
+void releaseFreedMemory() { ::malloc_trim(0); }
 
 }  // namespace quorvel

@@ -10,4 +10,8 @@ namespace quorvel {
 /// that cannot, is left as it is.
 void fillPagesAhead(void* start, size_t size);
 
+/// Gives the pages of freed blocks back to the system, which the heap otherwise keeps for blocks to come. For the
+/// moment before a block that none of them can hold, so that the two are not held at once.
+void releaseFreedMemory();
+
 }  // namespace quorvel

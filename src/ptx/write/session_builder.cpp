@@ -25,6 +25,7 @@
 #include "ptx/write/tracks/track_expander.hpp"
 #include "ptx/write/tracks/track_lists.hpp"
 #include "ptx/write/video/video_playlists.hpp"
+#include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
@@ -54,6 +55,15 @@ private:
     Clock::time_point buildStart_ = Clock::now();
     Clock::time_point phaseStart_ = buildStart_;
 };
+
+/// Frees the clips of every track but the video tracks, whose clips are written later.
+void releaseAudioClips(PTXSessionSpec& spec) {
+    for (PTXTrackSpec& track : spec.tracks) {
+        if (track.type == ZelTrackKind::video) continue;
+        release(track.clips);
+        for (PTXPlaylistSpec& playlist : track.playlists) release(playlist.clips);
+    }
+}
 
 /// One run of the builder. Each phase leaves the image whole: sizes, registry and header agree.
 class SessionBuild {
@@ -138,7 +148,11 @@ private:
     }
 
     void writeClips() {
-        writeUnifiedClips(image_, spec_, playlists_);
+        // The bulk of a large session: what the clips are planned from goes before the image grows by them.
+        ImageEdits clips = planUnifiedClips(image_, spec_, std::move(playlists_));
+        audioPool_ = AudioPool();
+        releaseAudioClips(spec_);
+        clips.applyTo(image_);
         applyTickTimebase(image_, tracks_);
         if (spec_.mainTimeScale) writeMainTimeScale(image_, *spec_.mainTimeScale);
         clock_.endPhase("unified clip pipeline");

@@ -8,6 +8,7 @@
 #include "ptx/write/clips/fade_settings.hpp"
 #include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/pool/audio_regions.hpp"
+#include "support/collections.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptx::write {
@@ -32,9 +33,11 @@ Placement placedAt(int64_t position, std::optional<int64_t> tickPosition) {
             .unit = tickPosition ? PositionUnit::ticks : PositionUnit::samples};
 }
 
-void appendListedPlacement(Bytes& list, const Placement& placement) {
-    withPlacement(placement, [&](const auto& block) {
-        appendBlock(list, ContentType::clipPlacementList, 3, block, raw(placement.isFade, 1, 1));
+/// Calls `use` with a placement as the member of a playlist's list, as a part.
+template <typename Use>
+decltype(auto) withListedPlacement(const Placement& placement, Use use) {
+    return withPlacement(placement, [&](const auto& block) {
+        return use(blockPart(ContentType::clipPlacementList, 3, block, raw(placement.isFade, 1, 1)));
     });
 }
 
@@ -48,18 +51,21 @@ void sortEntries(ChannelEntries& entries, size_t clipCount) {
     std::inplace_merge(entries.begin(), fades, entries.end(), byOrder);
 }
 
-/// The count and the placements of a channel's playlist, from its clips and then its fades.
-Bytes placementList(ChannelEntries& entries, size_t clipCount) {
+/// The count and the placements of a channel's playlist, from its clips and then its fades. A large session has
+/// hundreds of thousands, which are kept as records until the image has grown by them.
+WrittenLater placementList(ChannelEntries& entries, size_t clipCount) {
     sortEntries(entries, clipCount);
-    Bytes list;
-    appendPart(list, u32(std::ssize(entries)));
-    if (entries.empty()) return list;
-    appendListedPlacement(list, entries.front().placement);
-    // Every placement takes as many bytes as the first.
-    const size_t each = list.size() - Stored<uint32_t>::width;
-    list.reserve(list.size() + (entries.size() - 1) * each);
-    for (const UnifiedEntry& entry : std::span(entries).subspan(1)) appendListedPlacement(list, entry.placement);
-    return list;
+    auto placements = mapped(entries, [](const UnifiedEntry& entry) { return entry.placement; });
+    size_t size = Stored<uint32_t>::width;
+    for (const Placement& placement : placements)
+        size += withListedPlacement(placement, [](const auto& part) { return partSize(part); });
+    return {size, [placements = std::move(placements)](Bytes& image, size_t at) {
+                const auto count = u32(std::ssize(placements));
+                format::writePart(image, at, ByteView(count));
+                for (const Placement& placement : placements) {
+                    withListedPlacement(placement, [&](const auto& part) { writePart(image, at, part); });
+                }
+            }};
 }
 
 void bumpFadeCounter(Bytes& image) {
@@ -85,11 +91,11 @@ public:
         }
     }
 
-    void run(const std::vector<PlannedPlaylist>& playlists) && {
+    ImageEdits plan(std::vector<PlannedPlaylist>& playlists) && {
         size_t clipChannels = 0;
         for (const PlannedPlaylist& each : playlists) clipChannels += each.clips.size() * each.channelSuffixes.size();
         regions_.reserve(clipChannels);
-        for (const PlannedPlaylist& playlist : playlists) addPlaylist(playlist);
+        for (PlannedPlaylist& playlist : playlists) addPlaylist(playlist);
 
         const std::string counts =
             fmt::format("clips={} fades={} gains={}", regions_.addedCount(), fades_.count, gains_.count);
@@ -99,12 +105,12 @@ public:
             bumpFadeCounter(image_);
         }
         appendMembers(edits_, requireBlock(image_, ContentType::clipGain), std::move(gains_));
-        edits_.applyTo(image_);
         logLine("  Unified: {}", counts);
+        return std::move(edits_);
     }
 
 private:
-    void addPlaylist(PlannedPlaylist playlist) {
+    void addPlaylist(PlannedPlaylist& playlist) {
         const std::vector<PlacedFade> fades = layOutFades(playlist, tempo_);
         std::vector<ChannelEntries> channels(playlist.channelSuffixes.size());
         std::vector<size_t> clipCounts(channels.size());
@@ -119,8 +125,8 @@ private:
         const std::vector<Block>& blocks = channelsByName_[playlist.name];
         for (size_t channel = 0; channel < channels.size(); ++channel) {
             const Block& target = blocks.at(channel);
-            edits_.splice(target, target.text(0).value().end, listCount.end(),
-                          placementList(channels[channel], clipCounts[channel]));
+            edits_.spliceLater(target, target.text(0).value().end, listCount.end(),
+                               placementList(channels[channel], clipCounts[channel]));
         }
     }
 
@@ -182,8 +188,9 @@ private:
 
 }  // namespace
 
-void writeUnifiedClips(Bytes& image, const PTXSessionSpec& spec, const std::vector<PlannedPlaylist>& playlists) {
-    if (!playlists.empty()) ClipPipeline(image, spec).run(playlists);
+ImageEdits planUnifiedClips(Bytes& image, const PTXSessionSpec& spec, std::vector<PlannedPlaylist> playlists) {
+    if (playlists.empty()) return {};
+    return ClipPipeline(image, spec).plan(playlists);
 }
 
 }  // namespace quorvel::ptx::write

@@ -36,6 +36,10 @@ ChildBlocks childrenOf(const Block& block) {
     return isOneOf(block.type, lists) ? block.items() : block.children();
 }
 
+/// An image of this size or more gives the memory of what is freed back to the system as it grows, rather than hold
+/// that beside a block of its own size.
+constexpr size_t largeImage = size_t{16} << 20;
+
 /// What one edit adds to the blocks around it.
 struct Growth {
     size_t anchor;
@@ -109,10 +113,10 @@ void ImageEdits::splice(const Block& parent, size_t at, size_t length, Bytes byt
     edits_.push_back({begin, begin + length, parent.offset, true, std::move(bytes)});
 }
 
-void ImageEdits::insert(const Block& parent, size_t at, WrittenLater bytes) {
-    checkRange(parent, at, 0);
+void ImageEdits::spliceLater(const Block& parent, size_t at, size_t length, WrittenLater bytes) {
+    checkRange(parent, at, length);
     const size_t begin = parent.payloadOffset() + at;
-    edits_.push_back({begin, begin, parent.offset, true, {}, std::move(bytes)});
+    edits_.push_back({begin, begin + length, parent.offset, true, {}, std::move(bytes)});
 }
 
 void ImageEdits::Edit::writeInto(Bytes& image, size_t at) const {
@@ -140,7 +144,7 @@ void ImageEdits::sortByPosition() {
     if (clash != edits_.end()) throw Error(fmt::format("Two edits overlap at offset {}", clash->begin));
 }
 
-void ImageEdits::spliceInto(Bytes& image) const {
+bool ImageEdits::spliceInto(Bytes& image) const {
     const size_t oldSize = image.size();
     int64_t shift = 0;
     const auto shiftsBehind = mapped(edits_, [&](const Edit& edit) { return shift += edit.growth(); });
@@ -149,6 +153,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
         // Fresh memory costs far more than moving bytes, so the later phases, which add far less than the clips, get
         // an eighth more room now rather than a second image's worth; the new image is written into it from front to
         // back, each byte once.
+        if (newSize >= largeImage) releaseFreedMemory();
         Bytes grown;
         grown.reserve(newSize + newSize / 8);
         fillPagesAhead(grown.data(), newSize);
@@ -160,7 +165,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
         }
         grown.insert(grown.end(), image.begin() + kept, image.end());
         image = std::move(grown);
-        return;
+        return true;
     }
     image.resize(std::max(oldSize, newSize));
 
@@ -181,6 +186,7 @@ void ImageEdits::spliceInto(Bytes& image) const {
         edit.writeInto(image, edit.begin + shiftsBehind[index] - edit.growth());
     }
     image.resize(newSize);
+    return false;
 }
 
 void ImageEdits::applyTo(Bytes& image) {
@@ -200,8 +206,10 @@ void ImageEdits::applyTo(Bytes& image) {
 
     resizeEnclosingBlocks(image, topLevelBlocks(image), growths);
     image.resize(registry.offset);
-    spliceInto(image);
+    const bool moved = spliceInto(image);
     edits_.clear();
+    // What the edits held is most of a large session, and more of it is never asked for again.
+    if (moved && image.size() >= largeImage) releaseFreedMemory();
     appendRegistry(image, std::move(entries));
 }
 

@@ -43,7 +43,10 @@ public:
     void splice(const format::Block& parent, size_t at, size_t length, Bytes bytes);
     void insert(const format::Block& parent, size_t at, Bytes bytes) { splice(parent, at, 0, std::move(bytes)); }
     void append(const format::Block& parent, Bytes bytes) { insert(parent, parent.payload.size(), std::move(bytes)); }
-    void insert(const format::Block& parent, size_t at, WrittenLater bytes);
+    void spliceLater(const format::Block& parent, size_t at, size_t length, WrittenLater bytes);
+    void insert(const format::Block& parent, size_t at, WrittenLater bytes) {
+        spliceLater(parent, at, 0, std::move(bytes));
+    }
 
     /// How many of the planned edits change a length.
     size_t insertionCount() const;
@@ -69,7 +72,8 @@ private:
     };
 
     void sortByPosition();
-    void spliceInto(Bytes& image) const;
+    /// Returns whether the image moved to a larger block.
+    bool spliceInto(Bytes& image) const;
 
     std::vector<Edit> edits_;
 };

@@ -31,24 +31,25 @@ constexpr size_t serialFromEnd = 5;
 
 }  // namespace
 
-AudioRegions::AudioRegions(ByteView image) : list_(requireBlock(image, ContentType::audioRegions)) {}
+AudioRegions::AudioRegions(ByteView image)
+    : list_(requireBlock(image, ContentType::audioRegions)), firstIndex_(list_.read(listCount).value()) {}
 
 int64_t AudioRegions::addWholeFile(std::string_view name, int64_t frameCount, RegionSource source) {
-    return add({.name = name,
-                .isWholeFile = true,
-                .length = {frameCount, wholeFileLengthWidth},
-                .timeStamp = {wholeFileTimeStamp(source.fileIndex), leastStampWidth}},
-               source);
+    return add({.length = frameCount,
+                .timeStamp = wholeFileTimeStamp(source.fileIndex),
+                .stampWidth = leastStampWidth,
+                .isWholeFile = true},
+               name, source);
 }
 
 int64_t AudioRegions::addDerivative(const RegionDerivative& clip, RegionSource source) {
     const size_t stampWidth = SizedValue{std::max(clip.sourceOffset, clip.length), leastStampWidth}.width();
-    return add({.name = clip.name,
-                .offset = {clip.sourceOffset},
-                .length = {clip.length},
-                .timeStamp = {clip.position, stampWidth},
-                .gainIndex = clip.clipGainIndex},
-               source);
+    return add({.offset = clip.sourceOffset,
+                .length = clip.length,
+                .timeStamp = clip.position,
+                .gainIndex = narrow<int32_t>(clip.clipGainIndex.value_or(detail::noGain), "index of a clip gain"),
+                .stampWidth = static_cast<uint8_t>(stampWidth)},
+               clip.name, source);
 }
 
 void AudioRegions::reserve(size_t count) {
@@ -58,60 +59,80 @@ void AudioRegions::reserve(size_t count) {
 }
 
 template <typename Use>
-decltype(auto) AudioRegions::withRegion(const Planned& region, Use use) {
+decltype(auto) AudioRegions::withRegion(const Planned& region, std::string_view name, int64_t index, Use use) {
     static const Bytes regionEnd = makeRegionEnd();
     const ByteView end(regionEnd);
-    const RegionSource source = region.source;
-    return withRegionEntry(region.entry, [&](const auto& entry) {
-        return use(blockPart(ContentType::audioRegion, 11, entry, u32(source.fileIndex), u16(source.channel), f32(1),
-                             f32(1), zeros(8), raw(0xFF), region.entry.identifier,
-                             end.first(end.size() - serialFromEnd), raw(static_cast<uint8_t>(region.index)),
-                             end.last(serialFromEnd - 1), u32(source.fileIndex), u32(0)));
+    const RegionEntry entry{
+        .name = name,
+        .isWholeFile = region.isWholeFile,
+        .offset = {region.offset},
+        .length = {region.length, region.isWholeFile ? wholeFileLengthWidth : 0},
+        .timeStamp = {region.timeStamp, region.stampWidth},
+        .gainIndex = region.gainIndex == detail::noGain ? std::nullopt : std::optional<int64_t>(region.gainIndex),
+        .identifier = region.identifier};
+    return withRegionEntry(entry, [&](const auto& entryBlock) {
+        return use(blockPart(ContentType::audioRegion, 11, entryBlock, u32(region.fileIndex), u16(region.channel),
+                             f32(1), f32(1), zeros(8), raw(0xFF), region.identifier,
+                             end.first(end.size() - serialFromEnd), raw(static_cast<uint8_t>(index)),
+                             end.last(serialFromEnd - 1), u32(region.fileIndex), u32(0)));
     });
 }
 
 void AudioRegions::addTo(ImageEdits& edits) && {
     if (regions_.empty()) return;
-    edits.splice(list_, 0, listCount.end(), concat(u32(list_.read(listCount).value() + addedCount())));
+    edits.splice(list_, 0, listCount.end(), concat(u32(firstIndex_ + addedCount())));
     const size_t size = size_;
-    edits.insert(list_, list_.payload.size(),
-                 WrittenLater{size, [regions = std::move(*this)](Bytes& image, size_t at) mutable {
-                                  regions.writeInto(image, at);
-                              }});
+    edits.insert(list_, list_.payload.size(), WrittenLater{size, [regions = std::move(*this)](Bytes& image, size_t at) {
+                                                               regions.writeInto(image, at);
+                                                           }});
 }
 
-void AudioRegions::writeInto(Bytes& image, size_t at) {
-    // In runs, each on a thread of its own from the place that the sizes of the regions in front of it give.
+void AudioRegions::writeInto(Bytes& image, size_t at) const {
+    // In runs, each on a thread of its own from the places in the image and among the names that the regions in
+    // front of it give.
     constexpr size_t runLength = 4096;
-    std::vector<size_t> runStarts;
-    for (size_t index = 0; index < regions_.size(); at += regions_[index++].size) {
-        if (index % runLength == 0) runStarts.push_back(at);
+    struct RunStart {
+        size_t at;
+        size_t name;
+    };
+    std::vector<RunStart> runStarts;
+    for (size_t index = 0, name = 0; index < regions_.size(); ++index) {
+        if (index % runLength == 0) runStarts.push_back({at, name});
+        at += regions_[index].size;
+        name += regions_[index].nameLength;
     }
     parallelFor(runStarts.size(), [&](size_t run) {
         const size_t end = std::min(regions_.size(), (run + 1) * runLength);
-        for (size_t index = run * runLength, place = runStarts[run]; index < end; place += regions_[index++].size) {
-            write(image, place, regions_[index]);
+        size_t place = runStarts[run].at;
+        size_t name = runStarts[run].name;
+        for (size_t index = run * runLength; index < end; ++index) {
+            const Planned& region = regions_[index];
+            withRegion(region, std::string_view(names_).substr(name, region.nameLength),
+                       firstIndex_ + static_cast<int64_t>(index), [&](const auto& block) {
+                           if (partSize(block) != region.size) {
+                               throw Error("A region does not fit the room planned for it");
+                           }
+                           size_t into = place;
+                           writePart(image, into, block);
+                       });
+            place += region.size;
+            name += region.nameLength;
         }
     });
 }
 
-void AudioRegions::write(Bytes& image, size_t at, Planned& region) const {
-    region.entry.name = std::string_view(names_).substr(region.nameStart, region.nameLength);
-    withRegion(region, [&](const auto& block) {
-        if (partSize(block) != region.size) throw Error("A region does not fit the room planned for it");
-        writePart(image, at, block);
-    });
-}
-
-int64_t AudioRegions::add(RegionEntry entry, RegionSource source) {
-    entry.identifier = makeUUID();
-    Planned region{entry, names_.size(), entry.name.size(), source, list_.read(listCount).value() + addedCount()};
-    region.size = withRegion(region, [](const auto& block) { return partSize(block); });
+int64_t AudioRegions::add(Planned region, std::string_view name, RegionSource source) {
+    region.identifier = makeUUID();
+    region.fileIndex = narrow<uint32_t>(source.fileIndex, "index of a file");
+    region.channel = narrow<uint16_t>(source.channel, "channel of a file");
+    region.nameLength = narrow<uint32_t>(name.size(), "length of a region's name");
+    const int64_t index = firstIndex_ + addedCount();
+    region.size = narrow<uint32_t>(withRegion(region, name, index, [](const auto& block) { return partSize(block); }),
+                                   "size of a region");
     size_ += region.size;
-    names_.append(entry.name);
-    region.entry.name = {};
+    names_.append(name);
     regions_.push_back(region);
-    return region.index;
+    return index;
 }
 
 }  // namespace quorvel::ptx::write

@@ -39,26 +39,32 @@ public:
     void addTo(ImageEdits& edits) &&;
 
 private:
+    /// A region as the block is made from it: a large session has hundreds of thousands, so it is kept small.
     struct Planned {
-        RegionEntry entry;  ///< Without its name, which is in `names_`.
-        size_t nameStart = 0;
-        size_t nameLength = 0;
-        RegionSource source;
-        int64_t index = 0;
-        size_t size = 0;  ///< Of its block.
+        int64_t offset = 0;  ///< Where it starts in its file.
+        int64_t length = 0;
+        int64_t timeStamp = 0;
+        std::array<uint8_t, 16> identifier{};
+        uint32_t size = 0;        ///< Of its block.
+        uint32_t nameLength = 0;  ///< Its name follows those of the regions in front of it in `names_`.
+        uint32_t fileIndex = 0;
+        int32_t gainIndex = detail::noGain;
+        uint16_t channel = 0;
+        uint8_t stampWidth = 0;  ///< The least width of its time stamp.
+        bool isWholeFile = false;
     };
 
-    int64_t add(RegionEntry entry, RegionSource source);
+    int64_t add(Planned region, std::string_view name, RegionSource source);
 
     /// Writes the blocks of the regions at `at`, where there is room for them.
-    void writeInto(Bytes& image, size_t at);
-    void write(Bytes& image, size_t at, Planned& region) const;
+    void writeInto(Bytes& image, size_t at) const;
 
     /// Calls `use` with the block of a region as a part.
     template <typename Use>
-    static decltype(auto) withRegion(const Planned& region, Use use);
+    static decltype(auto) withRegion(const Planned& region, std::string_view name, int64_t index, Use use);
 
     format::Block list_;
+    int64_t firstIndex_ = 0;  ///< That of the first region added.
     std::vector<Planned> regions_;
     std::string names_;
     size_t size_ = 0;  ///< Of the blocks of `regions_`.
