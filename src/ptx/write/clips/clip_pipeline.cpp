@@ -41,6 +41,30 @@ decltype(auto) withListedPlacement(const Placement& placement, Use use) {
     });
 }
 
+/// A placement as a playlist keeps it until the image has grown by its list: a large session has hundreds of
+/// thousands.
+struct ListedPlacement {
+    int64_t position;
+    uint32_t index;
+    PositionUnit unit;
+    PalettePair color;
+    bool muted : 1;
+    bool isFade : 1;
+
+    explicit ListedPlacement(const Placement& placement)
+        : position(placement.position),
+          index(narrow<uint32_t>(placement.index, "region index")),
+          unit(placement.unit),
+          color(placement.color.value_or(noPaletteColor)),
+          muted(placement.muted),
+          isFade(placement.isFade) {}
+
+    Placement placement() const {
+        return {.index = index, .position = position, .unit = unit, .color = color, .muted = muted, .isFade = isFade};
+    }
+};
+static_assert(sizeof(ListedPlacement) == 16);
+
 /// Sorts the entries as a stable sort would, given the channel's clips and then its fades. These mostly come in order
 /// already, so each run is sorted only when it is not, and then the two are merged.
 void sortEntries(ChannelEntries& entries, size_t clipCount) {
@@ -55,15 +79,18 @@ void sortEntries(ChannelEntries& entries, size_t clipCount) {
 /// hundreds of thousands, which are kept as records until the image has grown by them.
 WrittenLater placementList(ChannelEntries& entries, size_t clipCount) {
     sortEntries(entries, clipCount);
-    auto placements = mapped(entries, [](const UnifiedEntry& entry) { return entry.placement; });
     size_t size = Stored<uint32_t>::width;
-    for (const Placement& placement : placements)
-        size += withListedPlacement(placement, [](const auto& part) { return partSize(part); });
+    std::vector<ListedPlacement> placements;
+    placements.reserve(entries.size());
+    for (const UnifiedEntry& entry : entries) {
+        size += withListedPlacement(entry.placement, [](const auto& part) { return partSize(part); });
+        placements.emplace_back(entry.placement);
+    }
     return {size, [placements = std::move(placements)](Bytes& image, size_t at) {
                 const auto count = u32(std::ssize(placements));
                 format::writePart(image, at, ByteView(count));
-                for (const Placement& placement : placements) {
-                    withListedPlacement(placement, [&](const auto& part) { writePart(image, at, part); });
+                for (const ListedPlacement& placement : placements) {
+                    withListedPlacement(placement.placement(), [&](const auto& part) { writePart(image, at, part); });
                 }
             }};
 }
