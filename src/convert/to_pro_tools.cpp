@@ -59,9 +59,9 @@ void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
 
 namespace {
 
-PTXSessionSpec specOf(const ZelPooledSession& session, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec specOf(ZelPooledSession&& session, const PTXJob& job, RPPPreflightReport& report) {
     reportPluginsLeftBehind(session, report);
-    PTXSessionSpec spec = makePTXSessionSpec(session);
+    PTXSessionSpec spec = makePTXSessionSpec(std::move(session));
     auto relinkMap = job.relinkMap;
     for (auto& [name, path] : relinkMap) path = absolutePath(path);
     RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
@@ -75,9 +75,9 @@ PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& jo
 }
 
 PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
-    const ZelPooledSession session = rpp::map::makeSession(project, folderOf(job.input), job.trackData, report);
+    ZelPooledSession session = rpp::map::makeSession(std::move(project), folderOf(job.input), job.trackData, report);
     project = rpp::read::RPPProject();
-    return specOf(session, job, report);
+    return specOf(std::move(session), job, report);
 }
 
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,

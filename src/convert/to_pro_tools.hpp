@@ -48,8 +48,9 @@ public:
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 
-/// The same for a project that is not needed afterwards: it is freed as soon as the hub session is made from it, so
-/// that the project, the hub session and the spec are never all held at once.
+/// The same for a project that is not needed afterwards: each track's items are freed once the track is mapped, the
+/// rest once the hub session is made, and each hub track once its spec is made, so that no two of the project, the
+/// hub session and the spec ever hold every clip at once.
 PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report);
 
 /// Written sessions hold no plug-ins: adds a warning for each track, and for the main output, whose plug-ins stay

@@ -1,5 +1,7 @@
 #include "model/bridge.hpp"
 
+#include <utility>
+
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "timing/samples.hpp"
@@ -113,9 +115,8 @@ void storeSlotBodies(PTXSessionSpec& spec, const std::string& owner, const std::
     if (!bodies.empty()) spec.slotBodies[owner] = std::move(bodies);
 }
 
-}  // namespace
-
-PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
+/// All but the tracks and the plug-in slots.
+PTXSessionSpec makeSessionSpecWithoutTracks(const ZelPooledSession& session) {
     const ZelFrameRate rate = session.frameRate && session.frameRate->isValid() ? *session.frameRate : ZelFrameRate{};
 
     PTXSessionSpec spec;
@@ -135,14 +136,33 @@ PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
     static_cast<ZelPTWriterHints&>(spec) = session.ptHints;
 
     spec.poolFiles = session.poolFiles;
-    spec.tracks = mapped(session.tracks, makePTXTrackSpec);
-    for (const ZelTrack& track : session.tracks) storeSlotBodies(spec, track.name, track.inserts);
-    storeSlotBodies(spec, "MASTER", session.masterInserts);
-
     if (!session.tempoMap.empty()) spec.tempoMap = session.tempoMap;
     if (!session.meterMap.empty()) spec.meterMap = session.meterMap;
     spec.tickOriginSample = session.tickOriginSample;
     spec.markers = session.markers;
+    return spec;
+}
+
+}  // namespace
+
+PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
+    PTXSessionSpec spec = makeSessionSpecWithoutTracks(session);
+    spec.tracks = mapped(session.tracks, makePTXTrackSpec);
+    for (const ZelTrack& track : session.tracks) storeSlotBodies(spec, track.name, track.inserts);
+    storeSlotBodies(spec, "MASTER", session.masterInserts);
+    return spec;
+}
+
+PTXSessionSpec makePTXSessionSpec(ZelPooledSession&& session) {
+    PTXSessionSpec spec = makeSessionSpecWithoutTracks(session);
+    spec.tracks.reserve(session.tracks.size());
+    for (ZelTrack& track : session.tracks) {
+        const ZelTrack made = std::exchange(track, {});
+        spec.tracks.push_back(makePTXTrackSpec(made));
+        storeSlotBodies(spec, made.name, made.inserts);
+    }
+    std::vector<ZelTrack>().swap(session.tracks);
+    storeSlotBodies(spec, "MASTER", session.masterInserts);
     return spec;
 }
 

@@ -41,6 +41,8 @@ private:
 /// What the passes of one mapping share.
 struct Mapping {
     const read::RPPProject& project;
+    /// The same project where the mapping owns it, so that each track's items are given up once they are mapped.
+    read::RPPProject* ownedProject = nullptr;
     const TrackDataOptions& options;
     RPPPreflightReport& report;
     SourceFiles& sources;

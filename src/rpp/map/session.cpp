@@ -133,17 +133,17 @@ void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
                                   cut.trackCount == 1 ? "" : "s", inTrack ? ", the last of them incomplete" : ""));
 }
 
-}  // namespace
-
-ZelPooledSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
-                             const TrackDataOptions& options, RPPPreflightReport& report,
-                             std::optional<int64_t> forcedSampleRate) {
+/// Maps `project`; with `owned`, which is the same project, gives up each track's items once it has mapped them.
+ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
+                            const std::optional<std::string>& projectFolder, const TrackDataOptions& options,
+                            RPPPreflightReport& report, std::optional<int64_t> forcedSampleRate) {
     reportCutShort(project, report);
     SourceFiles sources(projectFolder, report);
     sources.examineAhead(project.tracks);
     const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
     ZelSession session = makeEmptySession(project, sampleRate, report);
     Mapping mapping{.project = project,
+                    .ownedProject = owned,
                     .options = options,
                     .report = report,
                     .sources = sources,
@@ -166,6 +166,20 @@ ZelPooledSession makeSession(const RPPProject& project, const std::optional<std:
     reconcilePanners(mapping.buses, session.tracks);
     session.masterInserts = masterInserts(project.masterFX);
     return {std::move(session)};
+}
+
+}  // namespace
+
+ZelPooledSession makeSession(const RPPProject& project, const std::optional<std::string>& projectFolder,
+                             const TrackDataOptions& options, RPPPreflightReport& report,
+                             std::optional<int64_t> forcedSampleRate) {
+    return mapSession(project, nullptr, projectFolder, options, report, forcedSampleRate);
+}
+
+ZelPooledSession makeSession(RPPProject&& project, const std::optional<std::string>& projectFolder,
+                             const TrackDataOptions& options, RPPPreflightReport& report,
+                             std::optional<int64_t> forcedSampleRate) {
+    return mapSession(project, &project, projectFolder, options, report, forcedSampleRate);
 }
 
 }  // namespace quorvel::rpp::map

@@ -17,4 +17,11 @@ ZelPooledSession makeSession(const read::RPPProject& project, const std::optiona
                              const TrackDataOptions& options, RPPPreflightReport& report,
                              std::optional<int64_t> forcedSampleRate = std::nullopt);
 
+/// The same for a project that nothing reads afterwards: each track's items, the bulk of a project, are released as
+/// soon as that track is mapped, so that the project and the session never both hold every clip. What is left of
+/// `project` is only fit to be destroyed or assigned.
+ZelPooledSession makeSession(read::RPPProject&& project, const std::optional<std::string>& projectFolder,
+                             const TrackDataOptions& options, RPPPreflightReport& report,
+                             std::optional<int64_t> forcedSampleRate = std::nullopt);
+
 }  // namespace quorvel::rpp::map

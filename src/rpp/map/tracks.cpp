@@ -171,15 +171,26 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder, base.pannerFormat});
 }
 
+/// Whether the pool plays a MIDI source that lies among the track's items, which a later track may share.
+bool lendsToPool(const MIDIPool& pool, const RPPTrack& track) {
+    return std::ranges::any_of(track.items, [&](const RPPItem& item) {
+        const auto* pooled = item.midi.poolID.empty() ? nullptr : findValue(pool, std::string_view(item.midi.poolID));
+        return pooled && *pooled == &item.midi;
+    });
+}
+
+void releaseItems(RPPTrack& track) { std::vector<RPPItem>().swap(track.items); }
+
 }  // namespace
 
 void mapTracks(Mapping& mapping) {
     mapping.trackNames.reserve(mainFolderName(mapping.project));
+    std::vector<RPPTrack>* owned = mapping.ownedProject ? &mapping.ownedProject->tracks : nullptr;
     const MIDIPool midiPool = collectMIDIPool(mapping.project);
     FolderStack folders;
-    size_t number = 0;
-    for (const RPPTrack& source : mapping.project.tracks) {
-        const std::string name = claimTrackName(mapping, source, ++number);
+    for (size_t index = 0; index < mapping.project.tracks.size(); ++index) {
+        const RPPTrack& source = mapping.project.tracks[index];
+        const std::string name = claimTrackName(mapping, source, index + 1);
         warnOfFreePositioning(mapping, source, name);
         if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
@@ -187,7 +198,10 @@ void mapTracks(Mapping& mapping) {
             addAudioTracks(mapping, source, name, folders.innermost());
         }
         folders.pass(mapping, source, mapping.tracks.back().track);
+        // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
+        if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
     }
+    if (owned) std::ranges::for_each(*owned, releaseItems);
 }
 
 }  // namespace quorvel::rpp::map

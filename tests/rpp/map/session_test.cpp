@@ -2,6 +2,7 @@
 #include <set>
 
 #include "mapped_project.hpp"
+#include "model/bridge.hpp"
 #include "model/zel/zel_serialization.hpp"
 #include "rpp/map/clips.hpp"
 #include "support/paths.hpp"
@@ -89,6 +90,64 @@ TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
         for (const std::string rate : {"", "SAMPLERATE #;"}) {
             EXPECT_NO_THROW(storedAndRead(MappedProject(replacingAll(rate + text, "#", number)).session)) << number;
         }
+    }
+}
+
+/// Projects in which later passes of the mapping look back at tracks already mapped: MIDI pooled on a track between
+/// two that play it, a folder and an aux that hold clips, takes, fixed lanes, split-mono halves, a hidden track,
+/// sends, hardware outputs and markers; and every project of the corpus.
+std::vector<std::string> projectsMappedInPasses() {
+    const std::string pooled = "HASDATA 1 480 QN;POOLEDEVTS {P};E 0 90 3c 60;E 960 80 3c 00";
+    const std::string mix = "SHOWINMIX 0 0 0 0;" + itemText("h.wav");
+    std::vector<std::string> projects = {
+        trackText("Before", midiItemText("POOLEDEVTS {P}", "POSITION 1;LENGTH 0.5;SOFFS 0.5 1")) +
+            trackText("Keys", midiItemText(pooled)) + trackText("After", midiItemText("POOLEDEVTS {P}", "POSITION 3")),
+        "MARKER 1 2 Verse 0;MASTERHWOUT 0 0 1 0 0 0 0;" + trackText("F", "ISBUS 1 1;" + itemText("f.wav")) +
+            trackText("A", "HWOUT 2 0 1 0 0 0 0;" + itemText("a.wav", "TAKE;" + sourceText("b.wav"))) +
+            trackText("L", "FREEMODE 2;LANENAME 1 2;" + itemText("l.wav", "YPOS 0.5 0.5") + itemText("m.wav")) +
+            trackText("S", itemText("s.L.wav", "VOLPAN 1 -1") + itemText("s.R.wav", "VOLPAN 1 1")) +
+            trackText("H", mix) +
+            trackText("X", "ISBUS 2 -1;AUXRECV 1 0 1 0 0 0 0 0 0 -1:U 0 -1 '';" + itemText("x.wav")),
+    };
+    for (const std::string& path : test::corpusFiles("rpp", "rpp")) {
+        projects.push_back(readTextFile(path));
+    }
+    return projects;
+}
+
+RPPProject parseBody(const std::string& body) {
+    return parse(contains(body, "<REAPER_PROJECT") ? body : replacingAll("<REAPER_PROJECT;" + body, ";", "\n"));
+}
+
+std::vector<std::string> descriptions(const RPPPreflightReport& report) {
+    return mapped(report.entries, [](const RPPPreflightReport::Entry& entry) { return entry.description(); });
+}
+
+// The road that owns a project gives up each track's items once it has mapped them; nothing may map otherwise for it.
+TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
+    for (const std::string& body : projectsMappedInPasses()) {
+        for (const TrackDataOptions& options : {TrackDataOptions{}, TrackDataOptions{.skipHiddenTracks = true}}) {
+            const RPPProject kept = parseBody(body);
+            RPPPreflightReport keptReport;
+            const ZelPooledSession fromKept = makeSession(kept, std::nullopt, options, keptReport);
+            RPPProject given = parseBody(body);
+            RPPPreflightReport givenReport;
+            const ZelPooledSession fromGiven = makeSession(std::move(given), std::nullopt, options, givenReport);
+            EXPECT_EQ(fromGiven, fromKept) << body.substr(0, 80);
+            EXPECT_EQ(descriptions(givenReport), descriptions(keptReport)) << body.substr(0, 80);
+            EXPECT_EQ(givenReport.clipCount, keptReport.clipCount);
+            EXPECT_TRUE(std::ranges::all_of(given.tracks, [](const RPPTrack& track) { return track.items.empty(); }));
+        }
+    }
+}
+
+TEST(Bridge, AHubGivenUpTrackByTrackGivesTheSpecOfOneThatIsKept) {
+    for (const std::string& body : projectsMappedInPasses()) {
+        RPPPreflightReport report;
+        const ZelPooledSession kept = makeSession(parseBody(body), std::nullopt, {}, report);
+        ZelPooledSession given = kept;
+        EXPECT_EQ(makePTXSessionSpec(std::move(given)), makePTXSessionSpec(kept)) << body.substr(0, 80);
+        EXPECT_THAT(given.tracks, IsEmpty());
     }
 }
 
