@@ -161,7 +161,7 @@ PTXSessionSpec makePTXSessionSpec(ZelPooledSession&& session) {
         spec.tracks.push_back(makePTXTrackSpec(made));
         storeSlotBodies(spec, made.name, made.inserts);
     }
-    std::vector<ZelTrack>().swap(session.tracks);
+    release(session.tracks);
     storeSlotBodies(spec, "MASTER", session.masterInserts);
     return spec;
 }

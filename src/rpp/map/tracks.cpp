@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/media_types.hpp"
+#include "platform/memory.hpp"
 #include "rpp/map/lanes.hpp"
 #include "rpp/map/midi_tracks.hpp"
 #include "rpp/map/surround_panner.hpp"
@@ -179,7 +180,7 @@ bool lendsToPool(const MIDIPool& pool, const RPPTrack& track) {
     });
 }
 
-void releaseItems(RPPTrack& track) { std::vector<RPPItem>().swap(track.items); }
+void releaseItems(RPPTrack& track) { release(track.items); }
 
 }  // namespace
 
@@ -200,6 +201,9 @@ void mapTracks(Mapping& mapping) {
         folders.pass(mapping, source, mapping.tracks.back().track);
         // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
         if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
+        // The items were read on threads of their own, whose memory the session's records do not take up: half way,
+        // the pages of those given up so far go back to the system.
+        if (owned && index + 1 == mapping.project.tracks.size() / 2) releaseFreedMemory();
     }
     if (owned) std::ranges::for_each(*owned, releaseItems);
 }
