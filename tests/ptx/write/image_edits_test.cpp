@@ -48,6 +48,24 @@ TEST(ImageEdits, EditsAtOnePlaceLandInTheirOwnBlocks) {
     EXPECT_EQ(image, imageOf(concat(block(editWindow, 1, grown, u8(5)), block(clipGain, 1, u8(6)), last)));
 }
 
+TEST(ImageEdits, BytesWrittenLaterTakeThePlaceOfWhatTheyReplace) {
+    // Once where the image has room to grow in place and once where it moves to a larger block.
+    for (const size_t room : {size_t{0}, size_t{64}}) {
+        Bytes image = imageOf(concat(block(fades, 1, u32(2), raw(7, 8)), block(clipGain, 1, u8(6))));
+        image.shrink_to_fit();
+        image.reserve(image.size() + room);
+        ImageEdits edits;
+        const Block list = requireBlock(image, fades);
+        edits.spliceLater(list, 0, listCount.end(),
+                          {5, [](Bytes& into, size_t at) { writeBytes(into, at, concat(u32(3), raw(9))); }});
+        edits.insert(requireBlock(image, clipGain), 1,
+                     WrittenLater{2, [](Bytes& into, size_t at) { writeBytes(into, at, raw(4, 5)); }});
+        edits.applyTo(image);
+        EXPECT_EQ(image, imageOf(concat(block(fades, 1, u32(3), raw(9, 7, 8)), block(clipGain, 1, raw(6, 4, 5)))))
+            << "room " << room;
+    }
+}
+
 TEST(ImageEdits, ACountThatSpellsABlockHeaderIsLeftAlone) {
     const auto session = [](size_t firstLength) {
         std::vector<Bytes> strips(0x015A, block(auxStrip, 1, zeros(400)));
