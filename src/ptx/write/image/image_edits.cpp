@@ -208,7 +208,7 @@ void ImageEdits::applyTo(Bytes& image) {
     image.resize(registry.offset);
     const bool moved = spliceInto(image);
     edits_.clear();
-    // What the edits held is most of a large session, and more of it is never asked for again.
+    // What the edits held, most of a large session, is not asked for again: its pages go back as well.
     if (moved && image.size() >= largeImage) releaseFreedMemory();
     appendRegistry(image, std::move(entries));
 }
