@@ -30,9 +30,12 @@ SourceFiles::SourceFiles(std::optional<std::string> projectFolder, RPPPreflightR
 
 void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
     std::vector<SourceFile*> fresh;
+    const std::string* lastNoted = nullptr;  ///< Neighbouring items mostly play one file.
     const auto note = [&](const RPPTake& take) {
-        if (take.file.empty()) return;
-        const SourceFile*& known = bySpelling_[take.file];
+        if (take.file.empty() || (lastNoted && *lastNoted == take.file)) return;
+        const auto entry = bySpelling_.try_emplace(take.file).first;
+        lastNoted = &entry->first;
+        const SourceFile*& known = entry->second;
         if (known) return;
         bool isNew = false;
         SourceFile* const file = enter(pathOf(take), isNew);
@@ -55,7 +58,9 @@ void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
 }
 
 const SourceFile& SourceFiles::of(const RPPTake& take) {
-    const SourceFile*& known = bySpelling_[take.file];
+    if (lastAskedFor_ && lastAskedFor_->first == take.file) return *lastAskedFor_->second;
+    const auto entry = bySpelling_.try_emplace(take.file).first;
+    const SourceFile*& known = entry->second;
     if (!known) {
         bool isNew = false;
         SourceFile* const file = enter(pathOf(take), isNew);
@@ -63,6 +68,7 @@ const SourceFile& SourceFiles::of(const RPPTake& take) {
         known = file;
     }
     if (!hasLookedForProbe_ && unreadable_.contains(known)) reportUnreadable();
+    lastAskedFor_ = &*entry;
     return *known;
 }
 

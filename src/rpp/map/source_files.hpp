@@ -46,6 +46,9 @@ private:
     bool hasLookedForProbe_ = false;
     std::unordered_map<std::string, SourceFile> byPath_;
     std::unordered_map<std::string, const SourceFile*> bySpelling_;
+    /// The entry of `bySpelling_` last asked for: a take is asked for several times in a row, and neighbouring items
+    /// mostly play one file.
+    const std::pair<const std::string, const SourceFile*>* lastAskedFor_ = nullptr;
     std::unordered_set<const SourceFile*> unreadable_;
 };
 
