@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "fake_pro_tools.hpp"
@@ -333,6 +334,57 @@ TEST(Import, AFailureAfterTheImportWasSentSaysThatItMayHaveBeenDone) {
     proTools.reply(Command::clientRegistration, ScriptedReply::refused("no"));
     EXPECT_EQ(importSessionData({}), R"({"ok":false,"error":"PTSL command failed: no"})");
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
+TEST(TaskStatus, EachStatusOfAnImportACutAndAPasteGivesItsLine) {
+    struct Edit {
+        Command command;
+        std::string_view done;  ///< What Pro Tools may have done when its task was not seen to end.
+    };
+    const Edit edits[] = {{Command::sessionDataImport, "imported the session"},
+                          {Command::rangeAction, "cut the range"},
+                          {Command::pointAction, "pasted at the destination"}};
+    for (const auto& [command, done] : edits) {
+        const std::string name(commandName(command));
+        const bool isImport = command == Command::sessionDataImport;
+        const std::string success = isImport ? R"({"ok":true,"mediaMode":"link")" : R"({"ok":true)";
+        const auto unknown = [&](const std::string& why) {
+            const std::string error =
+                isImport ? fmt::format("{} failed: {} — Pro Tools may have {} all the same", name, why, done)
+                         : fmt::format("{} — Pro Tools may have {} all the same", why, done);
+            return failureLine(error).insert(failureLine(error).size() - 1,
+                                             isImport ? R"(,"mayHaveImported":true)" : "");
+        };
+        const std::pair<int32_t, std::string> cases[] = {
+            {0, unknown(fmt::format("PTSL command not finished: Pro Tools answered {} with status 0 (queued), before "
+                                    "the task had ended",
+                                    name))},
+            {1, unknown(fmt::format("PTSL command not finished: Pro Tools answered {} with status 1 (pending), before "
+                                    "the task had ended",
+                                    name))},
+            {2, unknown(fmt::format("PTSL command not finished: Pro Tools answered {} with status 2 (in progress), "
+                                    "before the task had ended",
+                                    name))},
+            {3, success + "}"},
+            {4, failureLine(R"(PTSL command failed: {"why":"no"})")},
+            {5, failureLine(R"(PTSL command failed: {"why":"no"} (Pro Tools could not read its own error))")},
+            {6, success + R"(,"warning":)" +
+                    jsonLine(Json(fmt::format("Pro Tools did {} but could not read its own reply (status 6)", name))) +
+                    "}"},
+            {99, unknown(fmt::format("PTSL bad response: Pro Tools answered {} with status 99, which is no status of a "
+                                     "task",
+                                     name))},
+        };
+        for (const auto& [status, line] : cases) {
+            FakeProTools proTools;
+            proTools.reply(command, ScriptedReply::withStatus(status, R"({"why":"no"})"));
+            const std::string printed = isImport
+                                            ? importSessionData({.sessionPath = "/t/thin.ptx", .mediaMode = "link"})
+                                            : moveTrackRange({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00");
+            EXPECT_EQ(printed, line) << name << " " << status;
+            EXPECT_EQ(proTools.requests(command).size(), 1u) << name << " " << status;
+        }
+    }
 }
 
 TEST(MoveTrackRange, SwitchesAutomationFollowsEditOnForTheMoveOnly) {

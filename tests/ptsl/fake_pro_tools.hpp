@@ -27,6 +27,10 @@ struct ScriptedReply {
     bool silent = false;            ///< Never answer: the call waits until the client gives up or the stand-in goes.
 
     static ScriptedReply refused(std::string error = "") { return {.status = 4, .error = std::move(error)}; }
+    /// A reply whose header gives `status`, any value, with an empty body and `error` as its error text.
+    static ScriptedReply withStatus(int32_t status, std::string error = "") {
+        return {.status = status, .error = std::move(error)};
+    }
 };
 
 /// One request as it arrived.

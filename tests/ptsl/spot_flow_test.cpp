@@ -517,12 +517,42 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
          "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end, but not moved to "
          "00:00:10:00 (PTSL command failed: refused) — move it there in Pro Tools.",
          1, 2, "23:59:58:23"},
-        {Command::pointAction,
+        // A cut or a paste that is not answered in time may have been done.
+        {Command::rangeAction,
          {.silent = true},
-         "Imported onto Dialog, Dialog 2 and cut from 23:59:58:23, but not put down at 00:00:10:00 (Pro Tools did "
-         "not answer pointAction within 0.3 s) — paste it there in Pro Tools from the clipboard.",
+         "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end; cutting it from "
+         "there to move it to 00:00:10:00 may have happened (Pro Tools did not answer rangeAction within 0.3 s) — look "
+         "at 23:59:58:23: if it is still there, move it to 00:00:10:00 in Pro Tools; if not, paste it at 00:00:10:00 "
+         "from the clipboard.",
          1,
          2,
+         {}},
+        {Command::pointAction,
+         {.silent = true},
+         "Imported onto Dialog, Dialog 2 and cut from 23:59:58:23; putting it down at 00:00:10:00 may have happened "
+         "(Pro Tools did not answer pointAction within 0.3 s) — look at 00:00:10:00: if it is not there, paste it "
+         "there in Pro Tools from the clipboard.",
+         1,
+         2,
+         {}},
+        {Command::rangeAction, ScriptedReply::withStatus(5),
+         "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end, but not moved to "
+         "00:00:10:00 (PTSL command failed: (no error body) (Pro Tools could not read its own error)) — move it there "
+         "in Pro Tools.",
+         1, 2, "23:59:58:23"},
+        {Command::sessionDataImport,
+         ScriptedReply::withStatus(1),
+         "Pro Tools answered sessionDataImport with status 1 (pending), before the task had ended — Pro Tools may "
+         "have imported the session all the same; if so, its 2 clip(s) are on Dialog, Dialog 2",
+         1,
+         0,
+         {}},
+        {Command::sessionDataImport,
+         ScriptedReply::withStatus(99),
+         "Pro Tools answered sessionDataImport with status 99, which is no status of a task — Pro Tools may have "
+         "imported the session all the same",
+         1,
+         0,
          {}},
     };
     request["reaper"]["items"] = {item("Dialog", "dx.wav", 10, 1), item("Dialog 2", "dx.wav", 10, 1),

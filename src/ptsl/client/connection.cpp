@@ -16,8 +16,6 @@
 namespace quorvel::ptsl::client {
 namespace {
 
-constexpr int32_t failedStatus = 4;
-
 std::string bodyText(const Json& body) {
     if (body.is_object() && body.empty()) return {};
     return jsonLine(body);
@@ -81,8 +79,35 @@ PTSLError PTSLError::commandFailed(std::string_view errorJson) {
     return PTSLError(fmt::format("PTSL command failed: {}", errorJson.empty() ? "(no error body)" : errorJson), true);
 }
 
+PTSLError PTSLError::commandFailedUnreadably(std::string_view errorJson) {
+    return PTSLError(fmt::format("PTSL command failed: {} (Pro Tools could not read its own error)",
+                                 errorJson.empty() ? "(no error body)" : errorJson),
+                     true);
+}
+
 PTSLError PTSLError::badResponse(std::string_view body) {
     return PTSLError(fmt::format("PTSL bad response: {}", body), false);
+}
+
+PTSLError PTSLError::unfinished(Command command, int32_t status) {
+    const auto name = [&]() -> std::string_view {
+        switch (static_cast<TaskStatus>(status)) {
+            case TaskStatus::queued: return "queued";
+            case TaskStatus::pending: return "pending";
+            case TaskStatus::inProgress: return "in progress";
+            default: return "";
+        }
+    }();
+    if (name.empty()) {
+        return PTSLError(fmt::format("PTSL bad response: Pro Tools answered {} with status {}, which is no status of a "
+                                     "task",
+                                     commandName(command), status),
+                         false);
+    }
+    return PTSLError(fmt::format("PTSL command not finished: Pro Tools answered {} with status {} ({}), before the "
+                                 "task had ended",
+                                 commandName(command), status, name),
+                     false);
 }
 
 namespace {
@@ -169,8 +194,9 @@ PTSLConn::Reply PTSLConn::call(Command command, const Json& body) {
                                          commandName(command), static_cast<int>(status.error_code()),
                                          status.error_message()));
     }
-    const bool failed = response.has_header() && response.header().status() == failedStatus;
-    return {failed, response.response_body_json(), response.response_error_json()};
+    std::optional<int32_t> taskStatus;
+    if (response.has_header()) taskStatus = response.header().status();
+    return {taskStatus, response.response_body_json(), response.response_error_json()};
 }
 
 void PTSLConn::registerClient(std::string_view company, std::string_view application) {
@@ -180,9 +206,36 @@ void PTSLConn::registerClient(std::string_view company, std::string_view applica
     sessionID_ = id && id->is_string() ? id->get<std::string>() : "";
 }
 
+namespace {
+
+/// Throws for a status that says the task failed or is not known to have ended; a reply without one counts as done.
+void checkStatus(Command command, std::optional<int32_t> status, const std::string& error) {
+    if (!status) return;
+    switch (static_cast<TaskStatus>(*status)) {
+        case TaskStatus::completed:
+        case TaskStatus::completedUnreadably: return;
+        case TaskStatus::failed: throw PTSLError::commandFailed(error);
+        case TaskStatus::failedUnreadably: throw PTSLError::commandFailedUnreadably(error);
+        default: throw PTSLError::unfinished(command, *status);
+    }
+}
+
+}  // namespace
+
 std::optional<Json> PTSLConn::send(Command command, const Json& body) {
     const Reply reply = call(command, body);
-    if (reply.failed) throw PTSLError::commandFailed(reply.error);
+    checkStatus(command, reply.status, reply.error);
+    if (reply.status == static_cast<int32_t>(TaskStatus::completedUnreadably)) {
+        // Done, but what it answered may not say so: a reply that does not read is taken for none.
+        warnings_.push_back(
+            fmt::format("Pro Tools did {} but could not read its own reply (status 6)", commandName(command)));
+        try {
+            Json parsed = reply.body.empty() ? Json() : parseJson(reply.body);
+            if (parsed.is_object()) return parsed;
+        } catch (const JsonError&) {
+        }
+        return std::nullopt;
+    }
     if (reply.body.empty()) return std::nullopt;
     Json parsed = parseJson(reply.body);
     if (!parsed.is_object()) throw PTSLError::badResponse(reply.body);
@@ -191,7 +244,13 @@ std::optional<Json> PTSLConn::send(Command command, const Json& body) {
 
 std::string PTSLConn::sendRaw(Command command, const Json& body) {
     const Reply reply = call(command, body);
-    return reply.failed ? "ERROR: " + reply.error : reply.body;
+    if (reply.status == static_cast<int32_t>(TaskStatus::failed)) return "ERROR: " + reply.error;
+    try {
+        checkStatus(command, reply.status, reply.error);
+    } catch (const PTSLError& error) {
+        return fmt::format("ERROR: {}", error.what());
+    }
+    return reply.body;
 }
 
 Json query(PTSLConn& connection, Command command, const Json& body, Refusal refusal) {

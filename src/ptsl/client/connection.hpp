@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -39,13 +41,29 @@ enum class Command : int32_t {
 /// The name of a command, as messages give it: "trackListQuery".
 std::string_view commandName(Command command);
 
-/// A command that Pro Tools refused, or a reply that is no JSON object.
+/// The statuses of a task that the service gives in a reply's header.
+enum class TaskStatus : int32_t {
+    queued = 0,
+    pending = 1,
+    inProgress = 2,
+    completed = 3,
+    failed = 4,
+    failedUnreadably = 5,     ///< Failed, with an error that the service could not read.
+    completedUnreadably = 6,  ///< Completed, with a reply that the service could not read.
+};
+
+/// A command that Pro Tools refused, a reply that is no JSON object, or a task that was not seen to end.
 class PTSLError : public Error {
 public:
     /// "PTSL command failed: " and the service's error text, or "(no error body)".
     static PTSLError commandFailed(std::string_view errorJson);
+    /// The same for a task that failed with an error that the service could not read.
+    static PTSLError commandFailedUnreadably(std::string_view errorJson);
     /// "PTSL bad response: " and the reply.
     static PTSLError badResponse(std::string_view body);
+    /// A reply whose status says that the task was queued, pending or in progress, or that is no status at all: the
+    /// command was taken, but whether it was done is not known.
+    static PTSLError unfinished(Command command, int32_t status);
 
     /// Whether Pro Tools answered and said no.
     bool isRefusal() const { return refusal_; }
@@ -101,10 +119,14 @@ public:
 
     const std::string& sessionID() const { return sessionID_; }
 
+    /// What the service said of the replies so far that it could not read, though it did the command: one text for
+    /// each, naming the command. Taking them empties the list.
+    std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
+
 private:
     struct Channel;
     struct Reply {
-        bool failed = false;
+        std::optional<int32_t> status;  ///< Nothing for a reply without header.
         std::string body;
         std::string error;
     };
@@ -112,6 +134,7 @@ private:
 
     std::unique_ptr<Channel> channel_;
     std::string sessionID_;
+    std::vector<std::string> warnings_;
 };
 
 /// Opens a connection, registers it and runs `operation` on it; every error reaches the caller.

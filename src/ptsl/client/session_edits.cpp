@@ -2,7 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "ptsl/client/connection.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptsl::client {
 namespace {
@@ -39,6 +43,19 @@ Json selectionRange(const std::string& in, const std::string& out) {
     return {{"in_time", in}, {"out_time", out}, {"location_type", "TLType_TimeCode"}};
 }
 
+/// Sends the cut or the paste of a move. Once it is sent, only a refusal says that it was not done.
+void sendEdit(PTSLConn& connection, Command command, MoveOutcome& outcome) {
+    try {
+        connection.send(command);
+    } catch (const PTSLError& error) {
+        outcome.mayHaveGoneOn = !error.isRefusal();
+        throw;
+    } catch (const Error&) {
+        outcome.mayHaveGoneOn = true;
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string importSessionData(const ImportRequest& request) {
@@ -58,7 +75,10 @@ std::string importSessionData(const ImportRequest& request) {
     } catch (const std::exception& error) {
         return uncertainImportLine(error.what());
     }
-    return R"({"ok":true,"mediaMode":)" + jsonLine(Json(request.mediaMode)) + "}";
+    const std::vector<std::string> warnings = connection->takeWarnings();
+    std::string line = R"({"ok":true,"mediaMode":)" + jsonLine(Json(request.mediaMode));
+    if (!warnings.empty()) line += R"(,"warning":)" + jsonLine(Json(joined(warnings, "; ")));
+    return line + "}";
 }
 
 MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
@@ -96,14 +116,15 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
                                  {"selection_mode", "SM_Replace"},
                                  {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
                 connection.send(Command::selectionRangeUpdate, selectionRange(inTimecode, outTimecode));
-                connection.send(Command::rangeAction);
+                sendEdit(connection, Command::rangeAction, outcome);
                 outcome.material = MoveOutcome::Place::clipboard;
                 connection.send(Command::selectionRangeUpdate, selectionRange(atTimecode, atTimecode));
-                connection.send(Command::pointAction);
+                sendEdit(connection, Command::pointAction, outcome);
                 outcome.material = MoveOutcome::Place::destination;
             } catch (const Error& error) {
                 outcome.error = error.what();
             }
+            std::ranges::move(connection.takeWarnings(), std::back_inserter(outcome.warnings));
             if (!switched) return;
             try {
                 restore(connection);
@@ -128,8 +149,15 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
 std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                            const std::string& outTimecode, const std::string& atTimecode) {
     const MoveOutcome outcome = moveMaterial(trackNames, inTimecode, outTimecode, atTimecode);
-    if (outcome.error) return failureLine(*outcome.error);
+    if (outcome.error) {
+        if (!outcome.mayHaveGoneOn) return failureLine(*outcome.error);
+        const bool cut = outcome.material == MoveOutcome::Place::range;
+        return failureLine(fmt::format("{} — Pro Tools may have {} all the same", *outcome.error,
+                                       cut ? "cut the range" : "pasted at the destination"));
+    }
     if (outcome.restoreError) return failureLine(*outcome.restoreError);
+    if (!outcome.warnings.empty())
+        return R"({"ok":true,"warning":)" + jsonLine(Json(joined(outcome.warnings, "; "))) + "}";
     return R"({"ok":true})";
 }
 

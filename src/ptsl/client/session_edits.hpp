@@ -21,9 +21,10 @@ struct ImportRequest {
     std::string matchOptions;  ///< Passed on as it is, such as "MT_MatchTracks".
 };
 
-/// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success, else the failure line. When the import
-/// was sent but its outcome is not known (no answer in time, the connection lost, a reply that does not read), the
-/// error names the import and says that Pro Tools may have done it, and the line ends with "mayHaveImported":true.
+/// Imports the tracks of a session file: {"ok":true,"mediaMode":…} on success, with "warning" when Pro Tools did it but
+/// could not read its own reply; else the failure line. When the import was sent but its outcome is not known (no
+/// answer in time, the connection lost, a reply that does not read, a task not seen to end), the error names the
+/// import and says that Pro Tools may have done it, and the line ends with "mayHaveImported":true.
 std::string importSessionData(const ImportRequest& request);
 
 /// How far a move came, and whether the option it switched is back.
@@ -35,6 +36,9 @@ struct MoveOutcome {
     };
     Place material = Place::range;
     std::optional<std::string> error;  ///< Why the move stopped short.
+    /// The step after `material`, the cut or the paste, was sent but its outcome is not known: it may have been done.
+    bool mayHaveGoneOn = false;
+    std::vector<std::string> warnings;  ///< The steps that Pro Tools did but could not answer readably.
     /// Why "automation follows edit" could not be switched back off; nothing when it is as it was.
     std::optional<std::string> restoreError;
 };
@@ -45,7 +49,9 @@ struct MoveOutcome {
 MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                          const std::string& outTimecode, const std::string& atTimecode);
 
-/// `moveMaterial` as one line: {"ok":true} when the material moved and the option is back, else the failure line.
+/// `moveMaterial` as one line: {"ok":true} when the material moved and the option is back, with "warning" when a step
+/// was done without a reply that reads; else the failure line, whose error says when the cut or the paste may have
+/// been done all the same.
 std::string moveTrackRange(const std::vector<std::string>& trackNames, const std::string& inTimecode,
                            const std::string& outTimecode, const std::string& atTimecode);
 

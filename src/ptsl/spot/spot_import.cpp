@@ -215,23 +215,40 @@ std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, 
     return thinSession;
 }
 
-/// What a failed move leaves where, for the user to finish by hand.
+/// What a failed move leaves where, for the user to finish by hand. A cut or a paste that was sent but not answered
+/// may have been done: the text says where to look rather than what to do.
 std::string placementFailure(const ptsl::client::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
                              const std::string& destination) {
     const std::string tracks = joined(group.targetNames, ", ");
+    const std::string why = moved.error.value_or("");
     std::string text;
     switch (moved.material) {
         case ptsl::client::MoveOutcome::Place::range:
+            if (moved.mayHaveGoneOn) {
+                text = fmt::format(
+                    "Imported onto {} at {}, in the free stretch at the session's end; cutting it from there to move "
+                    "it to {} may have happened ({}) — look at {}: if it is still there, move it to {} in Pro Tools; "
+                    "if not, paste it at {} from the clipboard.",
+                    tracks, zone.start, destination, why, zone.start, destination, destination);
+                break;
+            }
             text = fmt::format(
                 "Imported onto {} at {}, in the free stretch at the session's end, but not moved to {} "
                 "({}) — move it there in Pro Tools.",
-                tracks, zone.start, destination, moved.error.value_or(""));
+                tracks, zone.start, destination, why);
             break;
         case ptsl::client::MoveOutcome::Place::clipboard:
+            if (moved.mayHaveGoneOn) {
+                text = fmt::format(
+                    "Imported onto {} and cut from {}; putting it down at {} may have happened ({}) — look at {}: "
+                    "if it is not there, paste it there in Pro Tools from the clipboard.",
+                    tracks, zone.start, destination, why, destination);
+                break;
+            }
             text = fmt::format(
                 "Imported onto {} and cut from {}, but not put down at {} ({}) — paste it there in Pro "
                 "Tools from the clipboard.",
-                tracks, zone.start, destination, moved.error.value_or(""));
+                tracks, zone.start, destination, why);
             break;
         case ptsl::client::MoveOutcome::Place::destination:
             text = fmt::format("Spotted onto {} at {}.", tracks, destination);
@@ -288,6 +305,7 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
                                              .playlistMode = run.request.playlistMode.value_or("overlay"),
                                              .matchOptions = matchMode}));
         if (!reply.ok) throw PTSpotError(importFailure(reply, *prepared, group, zone ? zone->start : run.spotTimecode));
+        if (reply.warning) result.warnings.push_back(*reply.warning + " — check the import in Pro Tools.");
     }
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
     result.spotted += prepared->clipCount;
@@ -301,7 +319,11 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     printStage("Placing automation…");
     const ptsl::client::MoveOutcome moved =
         ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
-    if (moved.material == ptsl::client::MoveOutcome::Place::range) result.atTC = zone->start;
+    for (const std::string& warning : moved.warnings) {
+        result.warnings.push_back(warning + " — check the move in Pro Tools.");
+    }
+    // Where a cut or a paste may have happened, where the material is is not known.
+    if (moved.material == ptsl::client::MoveOutcome::Place::range && !moved.mayHaveGoneOn) result.atTC = zone->start;
     if (moved.material == ptsl::client::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
     if (moved.error || moved.restoreError) {
         throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));

@@ -82,7 +82,8 @@ ImportResult::ImportResult(const RecordReader& record)
     : ok(record.required<bool>("ok")),
       mediaMode(record.optional<std::string>("mediaMode")),
       error(record.optional<std::string>("error")),
-      mayHaveImported(record.optional<bool>("mayHaveImported")) {}
+      mayHaveImported(record.optional<bool>("mayHaveImported")),
+      warning(record.optional<std::string>("warning")) {}
 
 Json SpotResult::toJson() const {
     Json json = {{"ok", ok},

@@ -99,6 +99,8 @@ struct ImportResult {
     std::optional<std::string> error;
     /// The import was sent but its outcome is not known.
     std::optional<bool> mayHaveImported;
+    /// Pro Tools did the import but could not read its own reply.
+    std::optional<std::string> warning;
 
     explicit ImportResult(const RecordReader& record);
 };
