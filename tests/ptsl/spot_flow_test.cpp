@@ -6,9 +6,11 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
 #include "support/log.hpp"
+#include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/reaper_items.hpp"
@@ -383,14 +385,56 @@ TEST_F(SpotFlow, AudioAtAnotherRateIsConvertedOrRefused) {
     EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 1u);
 }
 
-TEST_F(SpotFlow, AtTwentyThreeNinetySixTheSpotLandsWhereTheSessionsTimecodeIs) {
-    proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps23976"}});
-    request["reaper"]["fps"] = 23.976;
-    request["reaper"]["items"] = {item("DX", "dx.wav", 3600, 2)};
-    const Json result = spotResult(request);
-    EXPECT_EQ(result["ok"], true) << result;
-    EXPECT_EQ(result["atTC"], "00:59:56:10");
-    EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(1).json()["in_time"], "00:59:56:10");
+/// In sync mode each item lands at its own sample: the material goes to the frame at or before its first item, and
+/// keeps the rest of that frame inside the thin session, on existing tracks (moved there) and new ones alike.
+TEST_F(SpotFlow, InSyncModeEachItemLandsAtItsOwnSample) {
+    struct Case {
+        std::string setting;
+        double fps;
+        double position;
+        std::string timecode;  ///< The frame at or before the item.
+    };
+    const Case cases[] = {
+        {"STCR_Fps23976", 23.976, 1, "00:00:00:23"},
+        {"STCR_Fps23976", 23.976, 3600, "00:59:56:09"},
+        {"STCR_Fps25", 25, 1, "00:00:01:00"},
+        {"STCR_Fps25", 25, 3600, "01:00:00:00"},
+        {"STCR_Fps25", 25, 10.019, "00:00:10:00"},
+        {"STCR_Fps2997Drop", 29.97, 1, "00:00:00;29"},
+        {"STCR_Fps2997Drop", 29.97, 3600, "01:00:00;00"},
+        {"STCR_Fps30", 30, 1, "00:00:01:00"},
+        {"STCR_Fps30", 30, 3600, "01:00:00:00"},
+    };
+    for (const auto& [setting, fps, position, timecode] : cases) {
+        const std::string where = setting + " " + std::to_string(position);
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", setting}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00:00"}});
+        request["reaper"]["fps"] = fps;
+        request["reaper"]["dropFrame"] = setting.ends_with("Drop");
+        request["reaper"]["items"] = {item("DX", "dx.wav", position, 2), item("FX", "fx.wav", position, 2)};
+        const Json result = spotResult(request);
+        ASSERT_EQ(result["ok"], true) << where << result;
+        EXPECT_EQ(result["atTC"], timecode) << where;
+
+        const ZelFrameRate rate = timecodeRate(fps, setting.ends_with("Drop"));
+        const auto landing = [&](const std::string& at, std::string_view matchMode) {
+            const ZelSession thin = ptx::read::importPTXSession(thinSession(matchMode));
+            const int64_t start = thin.tracks.at(0).clips.at(0).start;
+            EXPECT_LT(start, saturatingRound(48000 / rate.framesPerSecond()) + 1) << where << " within a frame";
+            return samplesOfFrame(framesFromTimecode(at, rate).value(), rate, 48000) + start;
+        };
+        const auto imports = session.requests(Command::sessionDataImport);
+        ASSERT_EQ(imports.size(), 2u) << where;
+        EXPECT_EQ(imports[1].json()["session_data"]["timecode_mapping_start_time"], timecode) << where;
+        const std::string moved = session.requests(Command::selectionRangeUpdate).at(1).json()["in_time"];
+        EXPECT_EQ(moved, timecode) << where;
+        const int64_t own = saturatingRound(position * 48000);
+        EXPECT_EQ(landing(moved, "MT_MatchTracks"), own) << where;
+        EXPECT_EQ(landing(timecode, "MT_ImportAsNewTrack"), own) << where;
+    }
 }
 
 TEST_F(SpotFlow, OnlyTracksThatGetMaterialCountAsCreatedOrTargeted) {

@@ -85,9 +85,17 @@ std::optional<std::string> moveToStart(PTXSessionSpec& spec, const PairGroup& gr
                         "the end of the day, where a Pro Tools session cannot hold it.",
                         joined(group.targetNames, ", "), wholeFrames, run.spotTimecode));
     }
-    const int64_t shift = saturatingRound(static_cast<double>(wholeFrames) * perFrame);
+    // The move lands on the start of a frame: the rest stays in the thin session, counted between the frames'
+    // own samples, so that each clip lands at the sample it would at the anchor.
+    const auto shiftTo = [&](int64_t frames) {
+        return saturatingSubtract(samplesOfFrame(saturatingAdd(*spotFrames, frames), run.rate, run.sampleRate),
+                                  samplesOfFrame(*spotFrames, run.rate, run.sampleRate));
+    };
+    int64_t frames = wholeFrames;
+    if (frames > 0 && shiftTo(frames) > *earliest) --frames;
+    const int64_t shift = shiftTo(frames);
     for (PTXTrackSpec& track : spec.tracks) shiftTrack(track, shift);
-    return timecodeFromFrames(destination, run.rate);
+    return timecodeFromFrames(saturatingAdd(*spotFrames, frames), run.rate);
 }
 
 /// Where the material waits, between two timecodes near the session's end.

@@ -8,6 +8,7 @@
 #include "ptsl/client/values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -47,12 +48,28 @@ std::string frameRateName(double fps, bool dropFrame) {
     return name;
 }
 
+int64_t samplesOfFrame(int64_t frame, const ZelFrameRate& rate, int64_t sampleRate) {
+    return saturatingRound(
+        samplesOfFrames(static_cast<double>(frame), static_cast<double>(sampleRate), rate.framesPerSecond()));
+}
+
 SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate) {
     const auto& items = request.reaper.items;
     const double earliest = items.empty() ? 0 : std::ranges::min(items, {}, &SpotSpec::Item::positionSec).positionSec;
-    return {.offsetSamples = saturatingRound(static_cast<double>(sampleRate) * earliest),
-            .timecode =
-                request.mode == "sync" ? timecodeFromSeconds(earliest, rate) : query.cursorTC.value_or("00:00:00:00"),
+    const int64_t earliestSample = saturatingRound(static_cast<double>(sampleRate) * earliest);
+    if (request.mode != "sync") {
+        return {.offsetSamples = earliestSample, .timecode = query.cursorTC.value_or("00:00:00:00"), .sessionStart = 0};
+    }
+    // The material goes to the frame at or before its first item, and keeps that item's place within the frame, so
+    // that every item lands at its own sample. A position a hair before a frame's start counts as on it.
+    const auto frame = checkedRound(std::floor(framesOfSeconds(earliest, rate.framesPerSecond()) + 1e-6));
+    if (!frame || !(rate.framesPerSecond() > 0) || sampleRate < 1) {
+        return {.offsetSamples = earliestSample, .timecode = timecodeFromSeconds(earliest, rate), .sessionStart = 0};
+    }
+    int64_t at = *frame;
+    if (samplesOfFrame(at, rate, sampleRate) > earliestSample) --at;
+    return {.offsetSamples = samplesOfFrame(at, rate, sampleRate),
+            .timecode = quorvel::timecodeText(std::max<int64_t>(at, 0), rate),
             .sessionStart = 0};
 }
 

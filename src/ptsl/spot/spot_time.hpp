@@ -25,11 +25,15 @@ using ptsl::client::timecodeRate;
 /// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
 std::string frameRateName(double fps, bool dropFrame);
 
-/// Where a spot starts.
+/// The sample at which a frame of the session's timecode starts, counted from 00:00:00:00.
+int64_t samplesOfFrame(int64_t frame, const ZelFrameRate& rate, int64_t sampleRate);
+
+/// Where a spot starts: the thin session's 0 lies at `offsetSamples` of the material and goes to `timecode`.
 struct SpotAnchor {
-    int64_t offsetSamples = 0;  ///< The earliest item's position.
-    std::string timecode;       ///< That position for "sync", else the Pro Tools cursor.
-    int64_t sessionStart = 0;   ///< The thin session's start in frames.
+    /// For "sync", where the frame at or before the earliest item starts; else the earliest item's position.
+    int64_t offsetSamples = 0;
+    std::string timecode;      ///< That frame for "sync", else the Pro Tools cursor.
+    int64_t sessionStart = 0;  ///< The thin session's start in frames.
 };
 SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate);
 
