@@ -110,6 +110,7 @@ TEST_F(SpotPreflight, PairsByPositionCountsFilesAndWarns) {
     // a.wav in two folders counts once; the mapping drops the item of a file without extension.
     EXPECT_EQ(result["totalFiles"], 2);
     EXPECT_EQ(result["conversions"], Json({"b.MP3"}));
+    EXPECT_EQ(result["missingFiles"], Json({"/m/a.wav", "/n/a.wav", "/m/b.MP3"}));
     EXPECT_EQ(result["clipCount"], 3);
     EXPECT_EQ(result["formatMismatches"], Json({"A: stereo → mono", "B: stereo → quad"}));
     EXPECT_EQ(result["sessionWarning"], "Reaper 24 fps ≠ Pro Tools 25 fps; Reaper 44100 Hz ≠ Pro Tools 48000 Hz");

@@ -326,6 +326,23 @@ TEST_F(SpotFlow, MaterialBeforeTheSessionsStartIsNotSpotted) {
     EXPECT_EQ(spotResult(request)["atTC"], "00:00:10:00");
 }
 
+TEST_F(SpotFlow, MaterialWhoseFileIsNotThereIsNotSpottedAndThePreflightSaysSo) {
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", "gone.wav", 10, 2)};
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(result.value("error", ""), HasSubstr("Not spotted: the material file " + (folder / "gone.wav") +
+                                                     " was not found — nothing was imported."));
+    EXPECT_EQ(result["spotted"], 0);
+    EXPECT_THAT(proTools.commands(), ::testing::Not(::testing::Contains(2)));
+    EXPECT_THAT(proTools.commands(), ::testing::Not(::testing::Contains(80)));
+
+    const Json preflight = preflightResult(request);
+    EXPECT_EQ(preflight["ok"], true);
+    EXPECT_EQ(preflight["missingFiles"], Json({folder / "gone.wav"}));
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    EXPECT_EQ(preflightResult(request)["missingFiles"], Json::array());
+}
+
 TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {
     // The selection names DX, which the list of all tracks no longer holds.
     proTools.replyOnce(Command::trackListQuery, ScriptedReply{.body = R"({"track_list":[{"name":"DX"}]})"});

@@ -92,6 +92,16 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
                       true);
 }
 
+/// Refuses material whose files are not there: Pro Tools would import its clips offline, without their audio.
+void checkMaterialExists(const std::vector<Pair>& pairs, const SpotRun& run) {
+    const std::vector<std::string> missing = missingMaterial(pairs, run.sampleRate, run.request.reaper.projectDir);
+    if (missing.empty()) return;
+    throw SpotFailure(
+        fmt::format("Not spotted: the material file{} {} {} not found — nothing was imported.",
+                    missing.size() == 1 ? "" : "s", joined(missing, ", "), missing.size() == 1 ? "was" : "were"),
+        true);
+}
+
 /// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
 /// REAPER's zero, or a spot timecode before the start of the Pro Tools session. The mapping of REAPER's items holds an
 /// item before zero at zero, so that such an item would lose its distance to the others also at the cursor.
@@ -245,6 +255,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
                           true);
     }
     checkTargetsExist(pairing.pairs, query);
+    checkMaterialExists(pairing.pairs, run);
     prepareRun(run, query, pairing.pairs);
     importPairs(pairing.pairs, run);
     result.atTC = run.spotTimecode;

@@ -168,11 +168,7 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
 void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
     PTXSessionSpec& spec = prepared.session.spec;
     SpotResult& result = run.result;
-    if (const auto& folder = run.request.reaper.projectDir; folder && !folder->empty()) {
-        for (ZelPoolFile& file : spec.poolFiles) {
-            if (!isAbsolutePath(file.path)) file.path = joinPath(*folder, file.path);
-        }
-    }
+    for (ZelPoolFile& file : spec.poolFiles) file.path = materialPath(file.path, run.request.reaper.projectDir);
     printStage("Preparing media…");
     const MediaConversion conversion =
         convertIncompatibleMedia(spec, joinPath(run.folder, "pt_spot_conv_" + matchMode));

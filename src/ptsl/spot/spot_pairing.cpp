@@ -2,12 +2,15 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "platform/files.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_inputs.hpp"
 #include "ptsl/spot/spot_time.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -118,6 +121,27 @@ GroupSession makeGroupSession(const PairGroup& group, int64_t sampleRate, RPPPre
         }
     }
     return session;
+}
+
+std::string materialPath(const std::string& path, const std::optional<std::string>& projectDir) {
+    if (!projectDir || projectDir->empty() || isAbsolutePath(path)) return path;
+    return joinPath(*projectDir, path);
+}
+
+std::vector<std::string> missingMaterial(const std::vector<Pair>& pairs, int64_t sampleRate,
+                                         const std::optional<std::string>& projectDir) {
+    std::vector<std::string> missing;
+    for (const bool isNew : {false, true}) {
+        const PairGroup group = collect(pairs, isNew);
+        if (group.inputs.empty()) continue;
+        RPPPreflightReport unused;
+        const GroupSession session = makeGroupSession(group, sampleRate, unused, projectDir);
+        for (const ZelPoolFile& file : session.spec.poolFiles) {
+            const std::string path = materialPath(file.path, projectDir);
+            if (!fileExists(path) && !std::ranges::count(missing, path)) missing.push_back(path);
+        }
+    }
+    return missing;
 }
 
 std::optional<size_t> landingTarget(const PTXTrackSpec& track, const PairGroup& group) {

@@ -86,6 +86,7 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     const int64_t sampleRate = query.sampleRate.value_or(defaultSampleRate);
     predictGroup(pairing, false, sampleRate, request, result, poolFiles);
     predictGroup(pairing, true, sampleRate, request, result, poolFiles);
+    result.missingFiles = missingMaterial(pairing.pairs, sampleRate, request.reaper.projectDir);
 
     std::set<std::string> seen;
     for (const ZelPoolFile& file : poolFiles) {

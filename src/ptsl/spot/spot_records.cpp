@@ -110,6 +110,7 @@ Json PreflightResult::toJson() const {
                  {"unmatchedTracks", unmatchedTracks},
                  {"conversions", conversions},
                  {"formatMismatches", formatMismatches},
+                 {"missingFiles", missingFiles},
                  {"videoSkipped", videoSkipped},
                  {"clipCount", clipCount}};
     setIf(json, "sessionWarning", sessionWarning);

@@ -134,6 +134,7 @@ struct PreflightResult {
     std::vector<std::string> unmatchedTracks;
     std::vector<std::string> conversions;
     std::vector<std::string> formatMismatches;
+    std::vector<std::string> missingFiles;  ///< The material files that are not there, which a spot refuses.
     std::optional<std::string> sessionWarning;
     std::optional<std::string> ptError;  ///< Why Pro Tools was not reached, when `ptReachable` is false.
     int64_t videoSkipped = 0;
