@@ -39,12 +39,19 @@ TEST(SyncDaemon, ServesItsCommandsLineByLine) {
                                    "cursor", "tracks \t\t", "  cursor 1.5", "tracks Lead Vox\tBass", "get_pt_cursor"}) {
         daemon.writeLine(line);
     }
+    // Each cursor that is no number is answered.
+    for (const char* refusal :
+         {"cursor refused: '1,5' is no number of seconds", "cursor refused: ' 1.5' is no number of seconds",
+          "cursor refused: '1.5 ' is no number of seconds", "cursor refused: 'inf' is no finite number of seconds",
+          "cursor refused: no number of seconds was given"}) {
+        EXPECT_EQ(daemon.readLine(), refusal);
+    }
     EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC 3603.6") << "108000 frames at 29.97";
     daemon.writeLine("quit now");
     const auto ending = daemon.finish();
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.output, "");
-    EXPECT_EQ(ending.errors, "");
+    EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: 'inf' is no finite number of seconds\n"));
 
     EXPECT_THAT(proTools.commands(), ElementsAre(38, 131, 131, 3, 35, 81, 73, 131));
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json(),
@@ -63,7 +70,7 @@ TEST(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
         {"STCR_Fps23976", "3600", "00:59:56:10", "3600.0130833333333"},
         {"STCR_Fps2997Drop", "3600", "01:00:00;00", "3599.9964"},
         {"STCR_Fps2997Drop", "60", "00:00:59;28", "59.99326666666667"},
-        {"STCR_Fps25", "90000", "01:00:00:00", "3600.0"},
+        {"STCR_Fps25", "3600", "01:00:00:00", "3600.0"},
     };
     for (const auto& [setting, seconds, sent, reported] : cases) {
         FakeProTools proTools;
@@ -79,14 +86,48 @@ TEST(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
     }
 }
 
+TEST(SyncDaemon, AnswersEachCursorThatItDoesNotSend) {
+    struct Case {
+        std::string setting;
+        std::string seconds;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"STCR_Fps25", "86400",
+         "86400 s lies at or past the end of the day (24:00:00:00), where the timecode of a 25 fps session comes back "
+         "round to its start"},
+        {"STCR_Fps2997Drop", "86400", "86400 s lies at or past the end of the day (24:00:00:00)"},
+        {"STCR_Fps24", "90000", "90000 s lies at or past the end of the day"},
+        {"STCR_Fps24", "1e300", "1e300 s lies at or past the end of the day"},
+        {"STCR_Fps24", "nan", "'nan' is no finite number of seconds"},
+        {"STCR_Fps24", "5x", "'5x' is no number of seconds"},
+        {"STCR_Fps24", "-5", "-5 s lies before 00:00:00:00"},
+    };
+    for (const auto& [setting, seconds, reason] : cases) {
+        FakeProTools proTools;
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", setting}});
+        PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+        EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+        daemon.writeLine("cursor " + seconds);
+        EXPECT_THAT(daemon.readLine().value_or(""), ::testing::StartsWith("cursor refused: " + reason)) << setting;
+        // The last second of the day is still a place for the cursor.
+        daemon.writeLine("cursor 86399");
+        const auto ending = daemon.finish();
+        EXPECT_EQ(ending.output, "") << seconds;
+        EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: " + reason)) << seconds;
+        const auto moves = proTools.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), 1u) << seconds;
+        EXPECT_THAT(moves[0].json()["in_time"].get<std::string>(), ::testing::StartsWith("23:59:59")) << seconds;
+    }
+}
+
 TEST(SyncDaemon, ReportsFailuresAndGoesOn) {
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeUpdate, ScriptedReply::refused("no cursor"));
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "99:00:00:00"}});
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
-    daemon.writeLine("cursor 90000");
-    daemon.writeLine("cursor -5");
+    daemon.writeLine("cursor 3600");
     daemon.writeLine("get_pt_cursor");
     EXPECT_THAT(daemon.readLine().value_or(""), HasSubstr("PT_CURSOR_FAILED selectionRangeQuery failed:"));
 
@@ -100,13 +141,12 @@ TEST(SyncDaemon, ReportsFailuresAndGoesOn) {
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.output, "");
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: PTSL command failed: no cursor\n"));
-    EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: -5 s lies before 00:00:00:00\n"));
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon get_pt_cursor failed: selectionRangeQuery failed: Pro Tools' "
                                          "reply does not read: '99:00:00:00' is no timecode of the session\n"));
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon tracks failed: Cannot reach Pro Tools"));
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon get_pt_selection failed: Cannot reach Pro Tools"));
     const auto moves = proTools.requests(Command::selectionRangeUpdate);
-    ASSERT_EQ(moves.size(), 1u) << "a time before the start is not sent";
+    ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].json()["in_time"], "01:00:00:00");
 }
 

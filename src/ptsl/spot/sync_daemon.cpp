@@ -19,8 +19,11 @@ using namespace client;
 
 namespace {
 
-/// The highest rate a session runs at: a number of seconds whose frames at it count in 64 bits is a cursor time.
-constexpr double highestRate = 120;
+/// A cursor time that the daemon does not send: the reason names the value.
+class CursorRefusal : public Error {
+public:
+    using Error::Error;
+};
 
 class Daemon {
 public:
@@ -48,7 +51,7 @@ public:
         if (word == "quit") return false;
         try {
             if (word == "cursor") {
-                if (const auto seconds = secondsIn(argument)) moveCursor(*seconds);
+                moveCursor(argument);
             } else if (word == "get_pt_cursor") {
                 reporting("PT_CURSOR_FAILED", [&] { reportCursor(); });
             } else if (word == "get_pt_selection") {
@@ -56,6 +59,9 @@ public:
             } else if (word == "tracks") {
                 selectTracks(argument);
             }
+        } catch (const CursorRefusal& refusal) {
+            logText(fmt::format("cursor refused: {}", refusal.what()));
+            logToStandardError(fmt::format("sync-daemon cursor failed: {}", refusal.what()));
         } catch (const std::exception& error) {
             logToStandardError(fmt::format("sync-daemon {} failed: {}", word, error.what()));
         }
@@ -63,13 +69,14 @@ public:
     }
 
 private:
-    /// A number in the whole argument, small enough to count in frames.
-    static std::optional<double> secondsIn(std::string_view argument) {
-        if (argument.empty() || argument.front() == ' ' || argument.back() == ' ') return std::nullopt;
-        const auto seconds = rpp::read::parseDouble(argument);
-        if (!seconds || !std::isfinite(*seconds) || !checkedRound(framesOfSeconds(*seconds, highestRate)))
-            return std::nullopt;
-        return seconds;
+    /// The number that is the whole argument; throws `CursorRefusal` for any other text.
+    static double secondsIn(std::string_view argument) {
+        if (argument.empty()) throw CursorRefusal("no number of seconds was given");
+        const auto seconds =
+            argument.front() == ' ' || argument.back() == ' ' ? std::nullopt : rpp::read::parseDouble(argument);
+        if (!seconds) throw CursorRefusal(fmt::format("'{}' is no number of seconds", argument));
+        if (!std::isfinite(*seconds)) throw CursorRefusal(fmt::format("'{}' is no finite number of seconds", argument));
+        return *seconds;
     }
 
     /// Runs a report; when it fails, answers `failure` and the reason on standard output before the error goes on.
@@ -138,11 +145,21 @@ private:
         return *rate_;
     }
 
-    /// Puts the cursor at a time, counted in the session's own timecode as a spot of material at that time lands.
-    void moveCursor(double seconds) {
-        if (seconds < 0) throw Error(fmt::format("{} s lies before 00:00:00:00", seconds));
+    /// Puts the cursor at a time, at the frame nearest to it in the session's own timecode. A time before the start
+    /// of the day, or at or past its end, where the timecode would come back round, is refused.
+    void moveCursor(std::string_view argument) {
+        const double seconds = secondsIn(argument);
+        if (seconds < 0) throw CursorRefusal(fmt::format("{} s lies before 00:00:00:00", argument));
         sendMaking(Command::selectionRangeUpdate, [&] {
-            const std::string timecode = timecodeText(seconds, ptsl::client::timecodeRate(timecodeRate()));
+            const ZelFrameRate rate = ptsl::client::timecodeRate(timecodeRate());
+            const auto frames = framesFromSeconds(seconds, rate);
+            if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
+                throw CursorRefusal(
+                    fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode of a {} "
+                                "session comes back round to its start",
+                                argument, rate.label()));
+            }
+            const std::string timecode = timecodeFromFrames(*frames, rate);
             return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
         });
     }
