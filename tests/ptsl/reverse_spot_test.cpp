@@ -111,6 +111,17 @@ TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
     EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
 }
 
+TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
+    proTools.replyWith(Command::trackListQuery,
+                       {{"track_list", {{{"name", "Dialog, main"}}, {{"name", "Audio 3"}}, {{"name", "Audio 4"}}}}});
+    const Printed printed = reverseSpotLines({"--reverse-spot"});
+    EXPECT_EQ(printed.lines.back(),
+              R"({"ok":false,"error":"--reverse-spot: Audio 3, Audio 4 are not in the saved session — save the Pro )"
+              R"(Tools session first, then reverse spot again"})");
+    EXPECT_FALSE(printed.result.is_object());
+    EXPECT_FALSE(fileExists(joinPath(temporary / fmt::format("quorvel-{}", ::getuid()), "pt_reverse_spot.rpp")));
+}
+
 TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     struct Case {
         Json sessionPath;
@@ -119,11 +130,13 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     };
     const Case cases[] = {
         {Json::object(), Json::array(),
-         R"({"ok":false,"error":"no session path (untitled session?) — save the PT session first"})"},
+         R"({"ok":false,"error":"--reverse-spot: no session path (untitled session?) — save the PT session first"})"},
         {{{"path", "/nowhere/Reel.ptx"}},
          Json::array(),
-         R"({"ok":false,"error":"session file not found: /nowhere/Reel.ptx"})"},
-        {{{"path", session}}, Json::array(), R"({"ok":false,"error":"no tracks selected in Pro Tools"})"},
+         R"({"ok":false,"error":"--reverse-spot: session file not found: /nowhere/Reel.ptx"})"},
+        {{{"path", session}},
+         Json::array(),
+         R"({"ok":false,"error":"--reverse-spot: no tracks selected in Pro Tools"})"},
     };
     for (const auto& [path, tracks, line] : cases) {
         proTools.replyWith(Command::sessionPathQuery, {{"session_path", path}});

@@ -184,8 +184,8 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
         ASSERT_EQ(lines.size(), 1u);
         const Json line = parseJson(lines[0]);
         EXPECT_EQ(line["ok"], false) << start;
-        EXPECT_EQ(line["error"],
-                  "sessionDataImport not sent: the start time '" + start + "' is no timecode of a 25 fps session");
+        EXPECT_EQ(line["error"], "--ptsl-import: sessionDataImport not sent: the start time '" + start +
+                                     "' is no timecode of a 25 fps session");
     }
     proTools.reply(Command::timecodeRateQuery, ScriptedReply::refused("busy"));
     const auto refused = printedLines([] {
@@ -193,6 +193,20 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
     });
     EXPECT_THAT(refused.at(0), HasSubstr("sessionDataImport not sent: timecodeRateQuery failed"));
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
+TEST(PTSLTools, ImportRefusesAMediaModeThatItDoesNotKnowBeforeSendingAnything) {
+    FakeProTools proTools;
+    for (const char* mode : {"bogus", "Copy", ""}) {
+        const auto lines = printedLines([&] {
+            ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00", mode});
+        });
+        EXPECT_THAT(
+            lines,
+            ElementsAre(failureLine(fmt::format(
+                "--ptsl-import: the media mode '{}' is none of copy, link — sessionDataImport not sent", mode))));
+    }
+    EXPECT_TRUE(proTools.requests().empty());
 }
 
 TEST(PTSLTools, ProbePrintsEveryReplyUnderItsHeading) {

@@ -704,7 +704,14 @@ TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
     fractionalRate["reaper"]["sampleRate"] = 48000.5;
     Json noItems = request;
     noItems["reaper"].erase("items");
+    Json bogusMedia = request;
+    bogusMedia["mediaMode"] = "bogus";
+    Json bogusPlaylists = request;
+    bogusPlaylists["playlistMode"] = "Replace";
     const std::pair<Json, std::string> cases[] = {
+        {bogusMedia, "--spot: the media mode 'bogus' is none of copy, link"},
+        {bogusPlaylists, "--spot: the playlist mode 'Replace' is none of overlay, replace"},
+        {noSwitch, "--spot: "},
         {noSwitch, "spotOptions.sendMuteAutomation"},
         {fractionalRate, "reaper.sampleRate"},
         {noItems, "reaper.items"},
@@ -715,6 +722,7 @@ TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
         EXPECT_EQ(result["ok"], false);
         EXPECT_THAT(result["error"].get<std::string>(), HasSubstr(key));
     }
+    EXPECT_EQ(preflightResult(bogusMedia)["error"], "--spot-preflight: the media mode 'bogus' is none of copy, link");
     writeFileAtomically(folder / "request.json", "{\"version\":");
     LogCapture capture;
     spot(folder / "request.json");

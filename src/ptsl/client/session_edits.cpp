@@ -58,6 +58,12 @@ void sendEdit(PTSLConn& connection, Command command, MoveOutcome& outcome) {
 
 }  // namespace
 
+std::optional<std::string> unknownMode(std::string_view what, std::string_view value,
+                                       std::span<const std::string_view> modes) {
+    if (std::ranges::count(modes, value)) return std::nullopt;
+    return fmt::format("the {} '{}' is none of {}", what, value, joined(modes, ", "));
+}
+
 std::string importSessionData(const ImportRequest& request) {
     std::optional<PTSLConn> connection;
     try {

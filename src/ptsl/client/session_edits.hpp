@@ -1,13 +1,25 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The commands that change the open session. Each opens its own connection, stops at the first command that fails
 // and gives one JSON line: its success text, or the failure line.
 
 namespace quorvel::ptsl::client {
+
+/// The media modes of an import: "copy" copies the audio into the session, "link" links it where it lies.
+inline constexpr std::array<std::string_view, 2> mediaModes{"copy", "link"};
+/// The playlist modes: "overlay" lays the material over the playlists there are, "replace" replaces them.
+inline constexpr std::array<std::string_view, 2> playlistModes{"overlay", "replace"};
+
+/// Why `value` is none of `modes`, such as "the media mode 'bogus' is none of copy, link"; nothing when it is one.
+std::optional<std::string> unknownMode(std::string_view what, std::string_view value,
+                                       std::span<const std::string_view> modes);
 
 /// What an import takes along and where it puts it.
 struct ImportRequest {

@@ -22,6 +22,10 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
                                 .volumeAutomation = switchAt(5),
                                 .playlistMode = "overlay",
                                 .matchOptions = "MT_MatchTracks"};
+    if (const auto unknown = unknownMode("media mode", request.mediaMode, mediaModes)) {
+        logText(failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", *unknown)));
+        return;
+    }
     // The start goes to Pro Tools only when it is a timecode of the open session.
     try {
         const TimecodeRate rate = withPTSLConnection(
@@ -31,7 +35,7 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
                                     rate.fps, rate.dropFrame ? " drop-frame" : ""));
         }
     } catch (const std::exception& error) {
-        logText(failureLine(fmt::format("sessionDataImport not sent: {}", error.what())));
+        logText(failureLine(fmt::format("--ptsl-import: sessionDataImport not sent: {}", error.what())));
         return;
     }
     logText(importSessionData(request));

@@ -1,8 +1,11 @@
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
+#include "convert/session_files.hpp"
 #include "convert/to_reaper.hpp"
 #include "convert/writer_warnings.hpp"
 #include "platform/files.hpp"
@@ -11,6 +14,7 @@
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/spot_time.hpp"
+#include "ptx/read/import.hpp"
 #include "rpp/read/tokenizer.hpp"
 #include "support/arguments.hpp"
 #include "support/log.hpp"
@@ -109,6 +113,17 @@ size_t occurrences(std::string_view text, std::string_view marker) {
     return count;
 }
 
+/// The selected tracks that the saved session does not list: added since it was last saved, or renamed.
+std::vector<std::string> unsavedTracks(const ZelFlatSession& session, const std::vector<std::string>& selected) {
+    std::vector<std::string> unsaved;
+    for (const std::string& name : selected) {
+        const bool saved = std::ranges::any_of(
+            session.tracks, [&](const ZelTrack& track) { return track.fromOrderedTracks && track.name == name; });
+        if (!saved && !std::ranges::count(unsaved, name)) unsaved.push_back(name);
+    }
+    return unsaved;
+}
+
 void convertSelection(const Selection& selection, const Arguments& arguments) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
@@ -135,7 +150,21 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 
     logLine("Converting: {}", lastPathComponent(job.input));
     try {
-        logWarningSection(convertPTXToRPP(job).warnings);
+        // Read here rather than by the road as a whole, so that tracks that Pro Tools has and its saved session lacks
+        // are told, rather than left out of the project in silence.
+        job.audioDir = audioFilesFolder(job.input);
+        ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
+        if (const auto unsaved = unsavedTracks(imported.session, selection.selectedTracks); !unsaved.empty()) {
+            printErrorLine(fmt::format(
+                "--reverse-spot: {} {} not in the saved session — save the Pro Tools session first, then reverse "
+                "spot again",
+                joined(unsaved, ", "), unsaved.size() == 1 ? "is" : "are"));
+            return;
+        }
+        RPPResult result = writeRPP(imported.session, job);
+        result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
+                               std::make_move_iterator(imported.leftBehind.end()));
+        logWarningSection(result.warnings);
         logLine("OK: {}", lastPathComponent(output));
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
@@ -189,11 +218,11 @@ void reverseSpot(const std::vector<std::string>& words) {
     }
     const Selection selection(query);
     if (selection.sessionPath.empty()) {
-        printErrorLine("no session path (untitled session?) — save the PT session first");
+        printErrorLine("--reverse-spot: no session path (untitled session?) — save the PT session first");
     } else if (!fileExists(selection.sessionPath)) {
-        printErrorLine("session file not found: " + selection.sessionPath);
+        printErrorLine("--reverse-spot: session file not found: " + selection.sessionPath);
     } else if (selection.selectedTracks.empty()) {
-        printErrorLine("no tracks selected in Pro Tools");
+        printErrorLine("--reverse-spot: no tracks selected in Pro Tools");
     } else {
         try {
             convertSelection(selection, Arguments(words));

@@ -30,6 +30,10 @@ constexpr std::string_view fullDayLength = "24:00:00:00";
 class SpotFailure : public Error {
 public:
     SpotFailure(const std::string& message, bool keepsWarnings) : Error(message), keepsWarnings(keepsWarnings) {}
+    /// A spot that is refused as asked: its message begins with the command.
+    static SpotFailure refusal(std::string_view message, bool keepsWarnings) {
+        return {fmt::format("--spot: {}", message), keepsWarnings};
+    }
     bool keepsWarnings;
 };
 
@@ -46,7 +50,14 @@ auto orFailure(bool keepsWarnings, Make&& make) {
 /// The request and the Pro Tools session it goes into, or the failure of either.
 std::pair<SpotSpec, PTQuery> readRequestAndSession(const std::string& requestPath) {
     printStage("Reading selection…");
-    SpotSpec request = orFailure(false, [&] { return readRecord<SpotSpec>(readTextFile(requestPath)); });
+    SpotSpec request = [&] {
+        try {
+            return readRecord<SpotSpec>(readTextFile(requestPath));
+        } catch (const Error& error) {
+            throw SpotFailure::refusal(error.what(), false);
+        }
+    }();
+    if (const auto refused = refusedModes(request)) throw SpotFailure::refusal(*refused, false);
     const bool matchByName = request.matchByName.value_or(false);
     if (matchByName) request.mode = "sync";
 
@@ -54,11 +65,11 @@ std::pair<SpotSpec, PTQuery> readRequestAndSession(const std::string& requestPat
     PTQuery query = orFailure(false, [] { return queryProTools(); });
     if (!query.ok) throw SpotFailure(query.error.value_or("PT query failed"), false);
     if (!matchByName && query.selectedTracks.empty() && !request.createMissing.value_or(false)) {
-        throw SpotFailure(
+        throw SpotFailure::refusal(
             "No track selected in Pro Tools — select a target track, or turn on “Create missing PT tracks”.", false);
     }
     if (request.mode != "sync" && query.cursorTC.value_or("").empty()) {
-        throw SpotFailure("Pro Tools gave no cursor timecode to spot at.", false);
+        throw SpotFailure::refusal("Pro Tools gave no cursor timecode to spot at.", false);
     }
     return {std::move(request), std::move(query)};
 }
@@ -86,17 +97,18 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
         }
     }
     if (missing.empty()) return;
-    throw SpotFailure(fmt::format("Not spotted: Pro Tools lists {} as selected but not among the session's tracks — "
-                                  "select the target tracks again; nothing was imported.",
-                                  joined(missing, ", ")),
-                      true);
+    throw SpotFailure::refusal(
+        fmt::format("Not spotted: Pro Tools lists {} as selected but not among the session's tracks — "
+                    "select the target tracks again; nothing was imported.",
+                    joined(missing, ", ")),
+        true);
 }
 
 /// Refuses material whose files are not there: Pro Tools would import its clips offline, without their audio.
 void checkMaterialExists(const std::vector<Pair>& pairs, const SpotRun& run) {
     const std::vector<std::string> missing = missingMaterial(pairs, run.sampleRate, run.request.reaper.projectDir);
     if (missing.empty()) return;
-    throw SpotFailure(
+    throw SpotFailure::refusal(
         fmt::format("Not spotted: the material file{} {} {} not found — nothing was imported.",
                     missing.size() == 1 ? "" : "s", joined(missing, ", "), missing.size() == 1 ? "was" : "were"),
         true);
@@ -114,7 +126,7 @@ void checkStart(const SpotRun& run, const PTQuery& query) {
         if (!std::ranges::count(early, item.trackName)) early.push_back(item.trackName);
     }
     if (!early.empty()) {
-        throw SpotFailure(
+        throw SpotFailure::refusal(
             fmt::format("Not spotted: the material on {} would start at {} s, before the {} — nothing was imported.",
                         joined(early, ", "), earliest,
                         run.request.mode == "sync" ? "session's start"
@@ -126,10 +138,11 @@ void checkStart(const SpotRun& run, const PTQuery& query) {
     const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
     // A spot timecode that does not read is refused as one past the end of the day.
     if (startFrames && spotFrames && *spotFrames < *startFrames) {
-        throw SpotFailure(fmt::format("Not spotted: the material would start at {}, before the session's start at {} "
-                                      "— nothing was imported.",
-                                      run.spotTimecode, start.empty() ? "00:00:00:00" : start),
-                          true);
+        throw SpotFailure::refusal(
+            fmt::format("Not spotted: the material would start at {}, before the session's start at {} "
+                        "— nothing was imported.",
+                        run.spotTimecode, start.empty() ? "00:00:00:00" : start),
+            true);
     }
 }
 
@@ -165,10 +178,11 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
         }
     }
     if (late.empty()) return;
-    throw SpotFailure(fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
-                                  "where a Pro Tools session cannot hold it — nothing was imported.",
-                                  joined(late, ", "), timecodeText(latest, run.rate), fullDayLength),
-                      true);
+    throw SpotFailure::refusal(
+        fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
+                    "where a Pro Tools session cannot hold it — nothing was imported.",
+                    joined(late, ", "), timecodeText(latest, run.rate), fullDayLength),
+        true);
 }
 
 /// The anchor, the preset and the free stretch at the session's end: everything the imports share.
@@ -180,7 +194,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     checkStart(run, query);
     // Pro Tools' timeline ends with the day: a spot timecode past it would be taken as a time early in the session.
     if (!isBeforeDayEnd(run.spotTimecode, run.rate)) {
-        throw SpotFailure(
+        throw SpotFailure::refusal(
             fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
                         "session cannot hold material — nothing was imported.",
                         run.spotTimecode, fullDayLength),
@@ -250,9 +264,10 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
     Pairing pairing = pairTracks(request, query);
     std::ranges::move(pairing.warnings, std::back_inserter(result.warnings));
     if (pairing.pairs.empty()) {
-        throw SpotFailure(request.matchByName.value_or(false) ? "No Reaper tracks matched a PT track by name."
-                                                              : "Nothing to spot (no Reaper/PT track pairing).",
-                          true);
+        throw SpotFailure::refusal(request.matchByName.value_or(false)
+                                       ? "No Reaper tracks matched a PT track by name."
+                                       : "Nothing to spot (no Reaper/PT track pairing).",
+                                   true);
     }
     checkTargetsExist(pairing.pairs, query);
     checkMaterialExists(pairing.pairs, run);

@@ -105,10 +105,12 @@ void spotPreflight(const std::string& requestPath) {
     PreflightResult result;
     try {
         const auto request = readRecord<SpotSpec>(readTextFile(requestPath));
+        if (const auto refused = refusedModes(request)) throw Error(*refused);
         fillPreflight(request, result);
     } catch (const std::exception& error) {
+        // The request, or what it asks for, is refused.
         result = PreflightResult();
-        result.error = error.what();
+        result.error = fmt::format("--spot-preflight: {}", error.what());
     }
     printPreflightResult(result);
 }

@@ -1,5 +1,6 @@
 #include "ptsl/spot/spot_records.hpp"
 
+#include "ptsl/client/session_edits.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
@@ -64,6 +65,16 @@ PTQuery::PTQuery(const RecordReader& record)
       error(record.optional<std::string>("error")) {
     // A cursor that Pro Tools did not give comes as the empty text.
     if (cursorTC && cursorTC->empty()) cursorTC.reset();
+}
+
+std::optional<std::string> refusedModes(const SpotSpec& request) {
+    if (request.mediaMode) {
+        if (auto unknown = client::unknownMode("media mode", *request.mediaMode, client::mediaModes)) return unknown;
+    }
+    if (request.playlistMode) {
+        return client::unknownMode("playlist mode", *request.playlistMode, client::playlistModes);
+    }
+    return std::nullopt;
 }
 
 PTQuery decodePTQuery(std::string_view text) {

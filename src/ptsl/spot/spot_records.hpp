@@ -89,6 +89,9 @@ struct PTQuery {
     explicit PTQuery(const RecordReader& record);
 };
 
+/// Why the media or playlist mode of a request is none that an import knows; nothing when both are known or absent.
+std::optional<std::string> refusedModes(const SpotSpec& request);
+
 /// Reads the text of the session query. Its failure line reads too, as a query whose `ok` is false.
 PTQuery decodePTQuery(std::string_view text);
 
