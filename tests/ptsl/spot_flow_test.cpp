@@ -3,6 +3,7 @@
 
 #include "fake_pro_tools.hpp"
 #include "media/audio_info.hpp"
+#include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "ptsl/spot/spot.hpp"
@@ -520,6 +521,20 @@ TEST_F(SpotFlow, ADryRunBuildsButImportsNothing) {
     EXPECT_EQ(result["warnings"][1], "DRY RUN — not imported (MT_MatchTracks). ptx=" + thinSession("MT_MatchTracks"));
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
     EXPECT_TRUE(isRegularFile(thinSession("MT_ImportAsNewTrack")));
+}
+
+TEST_F(SpotFlow, StandardOutputHoldsOnlyTheStagesAndTheResult) {
+    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+    const auto ending = process.finish();
+    EXPECT_EQ(ending.status, 0);
+    const auto lines = splitSkippingEmpty(ending.output, '\n');
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_THAT(std::string(lines[i]), StartsWith("@@STAGE ")) << i;
+    const Json result = parseJson(lines.back());
+    EXPECT_EQ(result["ok"], true) << result;
+    EXPECT_EQ(result["spotted"], 3);
 }
 
 TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {

@@ -281,16 +281,19 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
 
 void spot(const std::string& requestPath) {
     SpotResult result;
-    try {
-        runSpot(requestPath, result);
-    } catch (const SpotFailure& failure) {
-        // What was imported before the failure stays counted, with where it is.
-        result.ok = false;
-        result.error = failure.what();
-        if (!failure.keepsWarnings) result.warnings.clear();
-    } catch (const std::exception& error) {
-        result.ok = false;
-        result.error = error.what();
+    {
+        const StageOutput output;
+        try {
+            runSpot(requestPath, result);
+        } catch (const SpotFailure& failure) {
+            // What was imported before the failure stays counted, with where it is.
+            result.ok = false;
+            result.error = failure.what();
+            if (!failure.keepsWarnings) result.warnings.clear();
+        } catch (const std::exception& error) {
+            result.ok = false;
+            result.error = error.what();
+        }
     }
     printSpotResult(result);
 }

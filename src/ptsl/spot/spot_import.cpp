@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
@@ -280,7 +281,36 @@ std::string importFailure(const ImportResult& reply, const PreparedGroup& prepar
 
 }  // namespace
 
-void printStage(std::string_view stage) { logLine("@@STAGE {}", stage); }
+namespace {
+
+StageOutput* activeOutput = nullptr;
+
+}  // namespace
+
+StageOutput::StageOutput() : outer_(std::exchange(activeOutput, this)) { held_.emplace(); }
+
+StageOutput::~StageOutput() {
+    release();
+    activeOutput = outer_;
+}
+
+void StageOutput::release() {
+    if (!held_) return;
+    const std::string text = held_->text();
+    held_.reset();
+    for (const std::string_view line : split(text, '\n')) {
+        if (!line.empty()) logToStandardError(line);
+    }
+}
+
+void StageOutput::print(std::string_view line) {
+    StageOutput* output = activeOutput;
+    if (output) output->release();
+    logText(line);
+    if (output) output->held_.emplace();
+}
+
+void printStage(std::string_view stage) { StageOutput::print(fmt::format("@@STAGE {}", stage)); }
 
 void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
     RPPPreflightReport report;

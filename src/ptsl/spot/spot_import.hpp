@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ptsl/spot/spot_inputs.hpp"
 #include "ptsl/spot/spot_pairing.hpp"
 #include "ptsl/spot/spot_records.hpp"
+#include "support/log.hpp"
 #include "timing/frame_rate.hpp"
 #include "timing/samples.hpp"
 
@@ -37,6 +39,26 @@ struct SpotRun {
     bool dryRun = false;
     std::string presetFile;
     std::vector<ImportedTrack> imported;  ///< What the imports so far put material on.
+};
+
+/// Keeps standard output for a spot's "@@STAGE " lines and its result while it lives: every other line that is logged
+/// meanwhile, such as the session writer's, goes to standard error. Made and ended on the thread of the spot.
+class StageOutput {
+public:
+    StageOutput();
+    ~StageOutput();
+    StageOutput(const StageOutput&) = delete;
+    StageOutput& operator=(const StageOutput&) = delete;
+
+    /// Writes a line to standard output, also while one lives.
+    static void print(std::string_view line);
+
+private:
+    /// Sends what was held to standard error.
+    void release();
+
+    std::optional<LogCapture> held_;
+    StageOutput* outer_;
 };
 
 /// Writes a "@@STAGE " line.
