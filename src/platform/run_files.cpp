@@ -32,6 +32,7 @@ struct RunFiles {
     std::set<pid_t> children;
     std::set<RunOutput::Record*> outputs;  ///< Those of the runs that are open.
     bool hasKeptAny = false;               ///< A run has named its last file, such as one that has ended since.
+    StopLine stopLine;
 };
 
 RunFiles& runFiles() {
@@ -119,6 +120,10 @@ std::string_view signalName(int signal) {
     for (RunOutput::Record* record : files.outputs) {
         if (!record->isKept) undo(*record, kept);
     }
+    if (files.stopLine) {
+        if (const auto line = files.stopLine(signalName(signal))) logLastLine(*line);
+        ::_exit(128 + signal);
+    }
     logLastLine(isComplete ? fmt::format("Stopped by {} after its files were written.", signalName(signal))
                            : fmt::format("Stopped by {}: nothing was changed.", signalName(signal)));
     ::_exit(128 + signal);
@@ -188,6 +193,11 @@ int renameForRun(const std::string& from, const std::string& to) {
     }
     if (!replaces) noteCreated(to);
     return 0;
+}
+
+void setStopLine(StopLine line) {
+    const std::lock_guard lock(runMutex());
+    runFiles().stopLine = std::move(line);
 }
 
 StopHold::StopHold() { runMutex().lock(); }

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a run has put on the disk so far, so that a run which fails or is stopped leaves every folder as it found it.
@@ -73,5 +76,11 @@ private:
 /// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. The signals are taken by a
 /// thread of their own.
 void removeRunFilesOnStop();
+
+/// What a stop prints in place of its own line, for a command whose output another program reads: called with the
+/// signal's name on the thread that stops the run, after the run's files are removed; nothing returned prints nothing.
+/// An empty function gives the stop its own line again.
+using StopLine = std::function<std::optional<std::string>(std::string_view signal)>;
+void setStopLine(StopLine line);
 
 }  // namespace quorvel

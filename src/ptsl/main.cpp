@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/module.hpp"
+#include "platform/run_files.hpp"
 #include "ptsl/client/tools.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/sync_daemon.hpp"
@@ -13,6 +14,8 @@ namespace {
 
 /// The commands of this module in the order of the command table, with what follows each flag.
 int run(const std::vector<std::string>& words) {
+    // The module keeps its own note of the files and children of its run, so it takes the stop signals itself.
+    removeRunFilesOnStop();
     const Arguments all(words);
     const auto rest = [&](std::string_view flag, size_t count) -> std::optional<std::vector<std::string>> {
         const auto after = all.after(flag);

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <thread>
+
 #include "fake_pro_tools.hpp"
 #include "piped_process.hpp"
 #include "ptsl/spot/sync_daemon.hpp"
@@ -198,6 +201,35 @@ TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
               "PT_CURSOR_FAILED Pro Tools did not answer selectionRangeQuery within 0.3 s");
     daemon.writeLine("quit");
     EXPECT_EQ(daemon.finish().status, 0);
+}
+
+TEST(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
+    FakeProTools proTools;
+    proTools.reply(Command::selectionRangeUpdate, {.silent = true});
+    {
+        PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+        EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+        daemon.writeLine("tracks A");
+        daemon.writeLine("cursor 12.5");
+        for (int wait = 0; wait < 500 && proTools.requests(Command::selectionRangeUpdate).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        daemon.signal(SIGTERM);
+        const auto ending = daemon.finish();
+        EXPECT_EQ(ending.status, 128 + SIGTERM);
+        EXPECT_EQ(parseJson(ending.output),
+                  Json({{"ok", false},
+                        {"error",
+                         "sync-daemon stopped by SIGTERM while 'cursor 12.5' was under way, which may or may "
+                         "not have been done in Pro Tools; the 1 command(s) before it were handled"}}));
+    }
+    PipedProcess idle({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(idle.readLine(), R"({"ok":true,"ready":true})");
+    idle.signal(SIGTERM);
+    const auto ending = idle.finish();
+    EXPECT_EQ(ending.output,
+              "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM between commands; the 0 command(s) before "
+              "it were handled\"}\n");
 }
 
 /// Input that gives its text and then fails, as a pipe can.

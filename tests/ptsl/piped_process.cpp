@@ -117,4 +117,6 @@ PipedProcess::Ending PipedProcess::finish() {
     return ending;
 }
 
+void PipedProcess::signal(int number) const { ::kill(pid_, number); }
+
 }  // namespace quorvel::test

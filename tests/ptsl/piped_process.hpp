@@ -18,6 +18,9 @@ public:
 
     void writeLine(const std::string& line);
 
+    /// Sends the process a signal, such as SIGTERM.
+    void signal(int number) const;
+
     /// The next line of output without its line feed; nothing when the output ends or nothing comes in time.
     std::optional<std::string> readLine(std::chrono::milliseconds patience = std::chrono::seconds(10));
 

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <thread>
+
 #include "fake_pro_tools.hpp"
 #include "media/audio_info.hpp"
 #include "piped_process.hpp"
@@ -535,6 +538,32 @@ TEST_F(SpotFlow, StandardOutputHoldsOnlyTheStagesAndTheResult) {
     const Json result = parseJson(lines.back());
     EXPECT_EQ(result["ok"], true) << result;
     EXPECT_EQ(result["spotted"], 3);
+}
+
+TEST_F(SpotFlow, AStopEndsWithTheResultLineOfWhatWasDoneAndWhatWasUnderWay) {
+    // The existing track's material is imported and moved; the new track's import is never answered.
+    proTools.replyOnce(Command::sessionDataImport, ScriptedReply{});
+    proTools.reply(Command::sessionDataImport, {.silent = true});
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+    for (int wait = 0; wait < 1000 && proTools.requests(Command::sessionDataImport).size() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    process.signal(SIGTERM);
+    const auto ending = process.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    const auto lines = splitSkippingEmpty(ending.output, '\n');
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_THAT(std::string(lines[i]), StartsWith("@@STAGE ")) << i;
+    const Json result = parseJson(lines.back());
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"],
+              "--spot stopped by SIGTERM: 2 clip(s) had been imported onto Dialog; the import of 1 clip(s) onto FX at "
+              "00:00:10:00 was under way, and may or may not have happened — look in Pro Tools before spotting "
+              "again.");
+    EXPECT_EQ(result["spotted"], 2);
+    EXPECT_EQ(result["targetTracks"], Json({"Dialog"}));
+    EXPECT_EQ(result["atTC"], "00:00:10:00");
 }
 
 TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {

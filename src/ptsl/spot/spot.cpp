@@ -12,6 +12,7 @@
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot_import.hpp"
 #include "ptsl/spot/spot_pairing.hpp"
+#include "ptsl/spot/spot_stop.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
@@ -280,6 +281,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
 }  // namespace
 
 void spot(const std::string& requestPath) {
+    SpotStop stop;
     SpotResult result;
     {
         const StageOutput output;
@@ -295,7 +297,7 @@ void spot(const std::string& requestPath) {
             result.error = error.what();
         }
     }
-    printSpotResult(result);
+    stop.finish(result);
 }
 
 }  // namespace quorvel::ptsl::spot::SpotMode

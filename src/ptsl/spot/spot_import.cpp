@@ -12,6 +12,7 @@
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_media.hpp"
+#include "ptsl/spot/spot_stop.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "ptx/write/session_builder.hpp"
 #include "support/log.hpp"
@@ -220,6 +221,13 @@ std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, 
     return thinSession;
 }
 
+/// Notes for a stop what the spot has done so far, and what it has asked of Pro Tools without an answer yet.
+void noteProgress(const SpotRun& run, const std::string& underWay = {}) {
+    std::vector<std::string> onto;
+    for (const ImportedTrack& track : run.imported) onto.push_back(track.name);
+    SpotStop::note(run.result, onto, underWay);
+}
+
 /// What a failed move leaves where, for the user to finish by hand. A cut or a paste that was sent but not answered
 /// may have been done: the text says where to look rather than what to do.
 std::string placementFailure(const ptsl::client::MoveOutcome& moved, const PairGroup& group, const SafeZone& zone,
@@ -329,6 +337,11 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
         result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
     } else {
         printStage("Importing into Pro Tools…");
+        std::vector<std::string> landing;
+        for (const ImportedTrack& track : prepared->landing) landing.push_back(track.name);
+        noteProgress(run, fmt::format("the import of {} clip(s) onto {} at {}", prepared->clipCount,
+                                      joined(landing.empty() ? group.targetNames : landing, ", "),
+                                      zone ? zone->start : run.spotTimecode));
         const auto reply = readRecord<ImportResult>(
             ptsl::client::importSessionData({.sessionPath = thinSession,
                                              .presetPath = run.presetFile,
@@ -344,6 +357,7 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
     result.spotted += prepared->clipCount;
     run.imported.insert(run.imported.end(), prepared->landing.begin(), prepared->landing.end());
+    noteProgress(run);
     if (run.dryRun) return;
     if (!zone) {
         result.atTC = run.spotTimecode;
@@ -351,8 +365,11 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     }
 
     printStage("Placing automation…");
+    noteProgress(run, fmt::format("the move of the material on {} from {} to {}", joined(group.targetNames, ", "),
+                                  zone->start, *prepared->destination));
     const ptsl::client::MoveOutcome moved =
         ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+    noteProgress(run);
     for (const std::string& warning : moved.warnings) {
         result.warnings.push_back(warning + " — check the move in Pro Tools.");
     }

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/run_files.hpp"
 #include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
@@ -208,9 +212,56 @@ private:
     std::optional<std::string> lastCursor_;
 };
 
+/// How far the daemon came, for the line that a stop prints on another thread.
+struct Progress {
+    std::mutex mutex;
+    bool ready = false;
+    int64_t handled = 0;
+    std::optional<std::string> underWay;  ///< The command being handled.
+    bool ended = false;                   ///< Nothing more is to be printed.
+};
+
+Progress& progress() {
+    static Progress shared;
+    return shared;
+}
+
+std::optional<std::string> stopLine(std::string_view signal) {
+    Progress& now = progress();
+    const std::scoped_lock lock(now.mutex);
+    if (std::exchange(now.ended, true)) return std::nullopt;
+    std::string what;
+    if (!now.ready) {
+        what = "before it was ready, with no command read";
+    } else if (now.underWay) {
+        what = fmt::format(
+            "while '{}' was under way, which may or may not have been done in Pro Tools; the {} "
+            "command(s) before it were handled",
+            *now.underWay, now.handled);
+    } else {
+        what = fmt::format("between commands; the {} command(s) before it were handled", now.handled);
+    }
+    return failureLine(fmt::format("sync-daemon stopped by {} {}", signal, what));
+}
+
+/// Notes the command being handled, or that it is done.
+void noteCommand(const std::optional<std::string>& line) {
+    const std::scoped_lock lock(progress().mutex);
+    if (!line && progress().underWay) ++progress().handled;
+    progress().underWay = line;
+}
+
 }  // namespace
 
 void syncDaemon(std::istream& input) {
+    {
+        const std::scoped_lock lock(progress().mutex);
+        progress().ready = false;
+        progress().handled = 0;
+        progress().underWay.reset();
+        progress().ended = false;
+    }
+    setStopLine(stopLine);
     std::optional<Daemon> daemon;
     try {
         daemon.emplace();
@@ -219,15 +270,25 @@ void syncDaemon(std::istream& input) {
         return;
     }
     try {
-        logText(R"({"ok":true,"ready":true})");
+        {
+            const std::scoped_lock lock(progress().mutex);
+            if (progress().ended) return;
+            logText(R"({"ok":true,"ready":true})");
+            progress().ready = true;
+        }
         std::string line;
         while (std::getline(input, line)) {
             if (line.ends_with('\r')) line.pop_back();
-            if (!daemon->handle(line)) break;
+            noteCommand(line);
+            const bool goesOn = daemon->handle(line);
+            noteCommand(std::nullopt);
+            if (!goesOn) break;
         }
     } catch (const std::exception& error) {
         logToStandardError(fmt::format("sync-daemon failed: {}", error.what()));
     }
+    const std::scoped_lock lock(progress().mutex);
+    progress().ended = true;
 }
 
 }  // namespace quorvel::ptsl::spot
