@@ -113,12 +113,15 @@ TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {
     } cases[] = {
         {"<TRACK;NAME a;<ITEM;POSITION 1", {"REAPER_PROJECT", "TRACK", "ITEM"}, 1},
         {"<TRACK;>;>", {}, 1},
+        {"<TRACK;>", {"REAPER_PROJECT"}, 1},
+        {"SAMPLERATE 48000 0 0", {"REAPER_PROJECT"}, 0},
         {">;<NOTES;x", {"REAPER_PROJECT", "NOTES"}, 0},
         {"<TRACK;>;>;>;<A B;PT 1", {"REAPER_PROJECT", "A"}, 1},
     };
     for (const auto& [body, open, tracks] : cases) {
         const RPPProject read = project(body);
         EXPECT_EQ(read.tracks.size(), tracks) << body;
+        EXPECT_EQ(parse(replacingAll("<REAPER_PROJECT;" + body, ";", "\r\n"), true), read) << body;
         if (open.empty()) {
             EXPECT_FALSE(read.cutShort) << body;
             continue;
