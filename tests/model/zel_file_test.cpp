@@ -74,20 +74,18 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
     EXPECT_EQ(session.tracks.at(0).volume, (Lane<VolumePoint>{{{0, silenceDB, 2}, {5, -6.5}}}));
 }
 
-TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
+TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
     const std::pair<std::string, std::string> trackKeys[] = {
         {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
-        {R"("color": [1, 2], "solo": "true", "extraOutputs": ["A", 1], "kind": 3, "hidden": true)",
-         R"("hidden": true)"},
         {R"("volume": [[0, "-inf", 2], [10], ["a", 3], [20, -6.5, "x"]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
-        {R"("mute": [[0, 1], [10, 0.5], [20]], "pan": [[0, 1], [1, "2"]])", R"("mute": [[0, 1], [10, 0]])"},
-        {R"("clips": [{}, 5], "panStaticL": 1e300)", R"("panStaticL": 9223372036854775807)"},
+        {R"("mute": [[0, 1], [10, 0.5], [20]], "unknown": {"x": [1]})", R"("mute": [[0, 1], [10, 0]])"},
+        {R"("clips": [{}], "panStaticL": 1e300)",
+         R"("clips": [{"start": 0, "end": 0}], "panStaticL": 9223372036854775807)"},
         {R"("clips": [{"loop": true, "loopSection": {"start": 5}}, {"loopSection": {"start": -1, "length": 4}},
-            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": [0, 4]}, {"loopSection": {"start": 2.5,
-            "length": true}}])",
+            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.5, "length": true}}])",
          R"("clips": [{"start": 0, "end": 0, "loop": true}, {"start": 0, "end": 0}, {"start": 0, "end": 0},
-            {"start": 0, "end": 0}, {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
-        {R"("inserts": [{"state": "A Q=", "params": [{"lane": []}]}])",
+            {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
+        {R"("inserts": [{"params": [{"lane": []}]}])",
          R"("inserts": [{"slot": 0, "params": [{"index": 0, "id": "", "name": ""}]}])"}};
     for (const auto& [given, kept] : trackKeys) {
         EXPECT_EQ(rewritten(R"({"zel": 1.0, "session": {"tracks": [{)" + given + "}]}}")["session"]["tracks"][0],
@@ -99,11 +97,36 @@ TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
     }
 }
 
+TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
+    const std::pair<std::string, std::string> sessions[] = {
+        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a number, not a string)"},
+        {R"("tracks": {"a": 1})", R"("tracks" at session.tracks must be a list, not an object)"},
+        {R"("tracks": [{}, 5])", R"("tracks" at session.tracks[1] must be an object, not a number)"},
+        {R"("tracks": [{"color": [1, 2]}])", R"(at session.tracks[0].color must be a list of three numbers)"},
+        {R"("tracks": [{"solo": "true"}])", R"("solo" at session.tracks[0].solo must be a number, not a string)"},
+        {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
+        {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
+        {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
+        {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
+        {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
+        {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},
+        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a number)"},
+        {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
+    for (const auto& [given, message] : sessions) {
+        EXPECT_THAT([&] { ZelSerialization::decode(R"({"zel": 1, "session": {)" + given + "}}"); },
+                    ThrowsMessage<ZelSerialization::ZelError>(HasSubstr(message)))
+            << given;
+    }
+}
+
 TEST(ZelFile, RefusesWhatItCannotCarry) {
     const std::pair<std::string, std::string> files[] = {
         {R"({"zel": 2})", "Unsupported .zel version 2 (this build reads 1)"},
         {R"({"zel": 1.5})", "Not an .zel file (missing envelope)"},
         {"[]", "Not an .zel file (missing envelope)"},
+        {R"({"zel": 1})", R"(key "session" at session must be an object, and it is missing)"},
+        {R"({"zel": 1, "session": [1, 2]})", R"(key "session" at session must be an object, not an array)"},
+        {R"({"zel": 1, "session": {}, "audioDir": 5})", R"("audioDir" at audioDir must be a text, not a number)"},
         {"", "Invalid JSON"},
         {std::string(100000, '['), "nested deeper than 512 levels"}};
     for (const auto& file : files) {

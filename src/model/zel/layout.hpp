@@ -4,8 +4,8 @@
 
 #include "model/zel_session.hpp"
 
-// The layout of a .zel file, written down once for its reader and its writer. A key that is missing, or whose value
-// has another type, leaves the member at its default.
+// The layout of a .zel file, written down once for its reader and its writer. A key that is missing leaves the member
+// at its default; one whose value has another type stops the reading.
 
 namespace quorvel::zel {
 
