@@ -15,6 +15,7 @@ namespace quorvel::rpp::read {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::FieldsAre;
 using testing::IsEmpty;
 using testing::Pair;
@@ -83,6 +84,15 @@ TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
     EXPECT_EQ(many.token(18), "\"18 19\"");
     EXPECT_EQ(many.token(19), "");
     EXPECT_EQ(many.integer(17), 17);
+    // Asked for in any order, the words beyond the first few are split off as they are needed.
+    for (const size_t first : {16, 18, 30}) {
+        const Statement line("A 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 \"18 19\"\t ");
+        EXPECT_EQ(line.has(first), first <= 18) << first;
+        EXPECT_EQ(line.token(17), "17") << first;
+        EXPECT_EQ(line.token(18), "\"18 19\"") << first;
+        EXPECT_FALSE(line.has(19)) << first;
+        EXPECT_THAT(line.tokens(), ElementsAreArray(many.tokens())) << first;
+    }
 }
 
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
