@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <set>
 
+#include "model/zel/layout.hpp"
 #include "model/zel/zel_serialization.hpp"
 #include "support/json.hpp"
 
@@ -61,6 +63,53 @@ constexpr std::string_view everyKey = R"({"zel": 1, "audioDir": "", "session": {
     "fades": [{"direction": "crossfade", "start": 1, "duration": 2, "sourceIndex": 0, "curveSlope": "s_curve",
       "shape": 0.5, "curvature": 0.25, "region": "r"}]}]}]}})";
 
+/// Converts to any member of an aggregate, so that the most of them that braces take is the number of its members.
+struct AnyMember {
+    template <typename T>
+    operator T&() const;  // NOLINT(google-explicit-constructor)
+    template <typename T>
+    operator T&&() const;  // NOLINT(google-explicit-constructor)
+};
+
+template <typename T, size_t... Index>
+constexpr bool bracesTake(std::index_sequence<Index...>) {
+    return requires { T{(void(Index), AnyMember{})...}; };
+}
+
+/// The direct members of an aggregate, a base counting as one.
+template <typename T, size_t Count = 0>
+constexpr size_t memberCount() {
+    if constexpr (bracesTake<T>(std::make_index_sequence<Count + 1>{})) {
+        return memberCount<T, Count + 1>();
+    } else {
+        return Count;
+    }
+}
+
+/// Where in a record each member that is written, or left out on purpose, lies: one place for each member.
+template <typename Record>
+std::set<ptrdiff_t> placesOfStoredMembers() {
+    const Record record{};
+    std::set<ptrdiff_t> places;
+    const auto add = [&](const auto& member) {
+        places.insert(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&record));
+    };
+    zel::forEach(zel::keys<Record>, [&](const auto& key) { add(record.*key.member); });
+    zel::forEach(zel::columns<Record>.members, [&](const auto& column) { add(record.*column); });
+    zel::forEach(zel::unstored<Record>, [&](const auto& member) { add(record.*member); });
+    return places;
+}
+
+/// The members of a record that has no base, or of one and of its base.
+template <typename Record, typename Base = void>
+constexpr size_t allMembers() {
+    if constexpr (std::is_void_v<Base>) {
+        return memberCount<Record>();
+    } else {
+        return memberCount<Record>() - 1 + memberCount<Base>();
+    }
+}
+
 Json rewritten(std::string_view text) {
     const auto [session, audioDir] = ZelSerialization::decode(text);
     return parseJson(ZelSerialization::encode(session, audioDir));
@@ -117,6 +166,56 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
                     ThrowsMessage<ZelSerialization::ZelError>(HasSubstr(message)))
             << given;
     }
+}
+
+TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
+    const auto expectAllStored = [&]<typename Record, typename Base = void>(std::string_view name) {
+        EXPECT_EQ(placesOfStoredMembers<Record>().size(), (allMembers<Record, Base>())) << name;
+    };
+    expectAllStored.operator()<ZelSession>("ZelSession");
+    expectAllStored.operator()<ZelTrack, ZelTrackCommon>("ZelTrack");
+    expectAllStored.operator()<ZelNestedClip>("ZelNestedClip");
+    expectAllStored.operator()<ZelFade>("ZelFade");
+    expectAllStored.operator()<ZelLoopSection>("ZelLoopSection");
+    expectAllStored.operator()<ZelPlaylist>("ZelPlaylist");
+    expectAllStored.operator()<ZelVideoClip>("ZelVideoClip");
+    expectAllStored.operator()<ZelPoolFile>("ZelPoolFile");
+    expectAllStored.operator()<ZelBus>("ZelBus");
+    expectAllStored.operator()<ZelSubPath>("ZelSubPath");
+    expectAllStored.operator()<ZelHardwareBus>("ZelHardwareBus");
+    expectAllStored.operator()<ZelHardwarePath>("ZelHardwarePath");
+    expectAllStored.operator()<ZelSend>("ZelSend");
+    expectAllStored.operator()<ZelInsert>("ZelInsert");
+    expectAllStored.operator()<ZelInsertParam>("ZelInsertParam");
+    expectAllStored.operator()<ZelMIDIClip>("ZelMIDIClip");
+    expectAllStored.operator()<ZelMIDIController>("ZelMIDIController");
+    expectAllStored.operator()<ZelMIDIPlaylist>("ZelMIDIPlaylist");
+    expectAllStored.operator()<ZelTempoPoint>("ZelTempoPoint");
+    expectAllStored.operator()<ZelMeterPoint>("ZelMeterPoint");
+    expectAllStored.operator()<ZelMarker>("ZelMarker");
+    expectAllStored.operator()<ZelGroup>("ZelGroup");
+    expectAllStored.operator()<ZelPTWriterHints>("ZelPTWriterHints");
+    expectAllStored.operator()<ZelFrameRate>("ZelFrameRate");
+    expectAllStored.operator()<VolumePoint>("VolumePoint");
+    expectAllStored.operator()<MutePoint>("MutePoint");
+    expectAllStored.operator()<PanPoint>("PanPoint");
+    expectAllStored.operator()<SurroundPoint>("SurroundPoint");
+    expectAllStored.operator()<ParameterPoint>("ParameterPoint");
+    expectAllStored.operator()<ParameterLanePoint>("ParameterLanePoint");
+    expectAllStored.operator()<MIDIBreakpoint>("MIDIBreakpoint");
+    expectAllStored.operator()<ZelMIDINote>("ZelMIDINote");
+
+    // A surround panner is written lane by lane.
+    const ZelSurroundPan panner;
+    std::set<const void*> lanes{&panner.isStereo};
+    forEachSurroundLane([&](const char*, const auto& lane) { lanes.insert(&lane); }, panner);
+    EXPECT_EQ(lanes.size(), (allMembers<ZelSurroundPan, SurroundLanes<SurroundPoint, VolumePoint>>()));
+
+    // The count sees a member that a record gains without a key.
+    struct WithAnother : ZelTrackCommon {
+        int64_t unkeyed = 0;
+    };
+    EXPECT_EQ((allMembers<WithAnother, ZelTrackCommon>()), memberCount<ZelTrackCommon>() + 1);
 }
 
 TEST(ZelFile, RefusesWhatItCannotCarry) {

@@ -48,6 +48,10 @@ struct Columns {
 template <typename Record>
 inline constexpr auto columns = Columns{0};
 
+/// The members of a record that a .zel file leaves out on purpose. Every other member has a key or a column.
+template <typename Record>
+inline constexpr auto unstored = std::tuple{};
+
 /// Whether a record is stored as an object, or as an array of numbers.
 template <typename Record>
 concept StoredAsObject = (std::tuple_size_v<decltype(keys<Record>)> > 0);
@@ -289,6 +293,9 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
     key("isRoutingFolder", &ZelTrack::isRoutingFolder),
     key("playlistOrder", &ZelTrack::playlistOrder),
 };
+
+template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
+    &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped};
 
 template <> inline constexpr auto keys<ZelPoolFile> = std::tuple{
     key<always>("path", &ZelPoolFile::path),
