@@ -95,7 +95,7 @@ struct BlockOverrun {
 };
 
 /// The blocks of an unscrambled image, from `from` on and at every depth, whose sizes run past their parents by
-/// more than `tolerance` bytes, in the order of their offsets.
+/// more than `tolerance` bytes, in the order of their offsets; of a file damaged all over, the first few thousand.
 std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance);
 
 /// The blocks in a stretch of bytes, found one by one as a loop asks for them, each from the end of the one before.

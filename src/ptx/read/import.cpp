@@ -62,16 +62,25 @@ std::string blockName(ContentType type, size_t offset) {
     return fmt::format("block 0x{:04X} at byte {}", static_cast<uint16_t>(type), offset);
 }
 
-/// A line for each block that the session's readers pass over because its size runs past its parent.
+/// A line for each block that the session's readers pass over because its size runs past its parent; of many, the
+/// first few and their number.
 std::vector<std::string> describeOverruns(const PTXParser& parser) {
-    return mapped(parser.overruns(), [](const BlockOverrun& overrun) {
+    constexpr size_t mostLines = 10;
+    const std::vector<BlockOverrun> overruns = parser.overruns();
+    std::vector<std::string> lines;
+    for (const BlockOverrun& overrun : std::span(overruns).first(std::min(overruns.size(), mostLines))) {
         const std::string where =
             overrun.parent ? "inside " + blockName(*overrun.parent, overrun.parentOffset) : "at the top level";
-        return fmt::format(
-            "The session is damaged: {} ({}) states {} bytes where {} are left, so what it holds "
-            "was not read; the clips, files or tracks in it are missing.",
-            blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room);
-    });
+        lines.push_back(
+            fmt::format("The session is damaged: {} ({}) states {} bytes where {} are left, so what it "
+                        "holds was not read; the clips, files or tracks in it are missing.",
+                        blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room));
+    }
+    if (overruns.size() > mostLines) {
+        lines.push_back(fmt::format("The session is damaged in {} more blocks, whose sizes run past their parents.",
+                                    overruns.size() - mostLines));
+    }
+    return lines;
 }
 
 /// One run of the reading stages.
