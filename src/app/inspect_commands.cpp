@@ -46,7 +46,8 @@ void addClipExtent(const ZelSession& session, Json& info) {
 }
 
 Json sessionInfo(const std::string& path) {
-    const ZelFlatSession session = ptx::read::importPTXSession(path);
+    ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(path);
+    const ZelFlatSession& session = imported.session;
     const ptx::read::PTXStats stats = ptx::read::computePTXStats(session);
     Json info{{"sampleRate", stats.sampleRate},
               {"bitDepth", stats.bitDepth.value_or(0)},
@@ -66,6 +67,7 @@ Json sessionInfo(const std::string& path) {
               {"videoFileCount", stats.videoFileCount},
               {"tempoMeterPointCount", session.tempoMap.size() + session.meterMap.size()}};
     addClipExtent(session, info);
+    if (!imported.unreadBlocks.empty()) info["warnings"] = std::move(imported.unreadBlocks);
     if (session.panDepthDB) info["panDepthDB"] = *session.panDepthDB;
     if (!session.tempoMap.empty()) info["initialTempoBPM"] = session.tempoMap.front().bpm;
     if (!session.meterMap.empty())

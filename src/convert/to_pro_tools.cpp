@@ -10,6 +10,7 @@
 #include "platform/memory.hpp"
 #include "ptx/write/pool/audio_pool.hpp"
 #include "ptx/write/session_builder.hpp"
+#include "ptx/write/tracks/track_plan.hpp"
 #include "rpp/map/session.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
@@ -82,6 +83,7 @@ PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RP
 
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress) {
+    ptx::write::checkTrackLimits(spec.tracks);
     checkFolderName(job.audioFolderName, "audio");
     checkFolderName(job.videoFolderName, "video");
     refuseToReplaceInput(job.input, job.output);

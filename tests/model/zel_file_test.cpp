@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <set>
 
+#include "model/zel/layout.hpp"
 #include "model/zel/zel_serialization.hpp"
 #include "support/json.hpp"
 
@@ -61,6 +63,53 @@ constexpr std::string_view everyKey = R"({"zel": 1, "audioDir": "", "session": {
     "fades": [{"direction": "crossfade", "start": 1, "duration": 2, "sourceIndex": 0, "curveSlope": "s_curve",
       "shape": 0.5, "curvature": 0.25, "region": "r"}]}]}]}})";
 
+/// Converts to any member of an aggregate, so that the most of them that braces take is the number of its members.
+struct AnyMember {
+    template <typename T>
+    operator T&() const;  // NOLINT(google-explicit-constructor)
+    template <typename T>
+    operator T&&() const;  // NOLINT(google-explicit-constructor)
+};
+
+template <typename T, size_t... Index>
+constexpr bool bracesTake(std::index_sequence<Index...>) {
+    return requires { T{(void(Index), AnyMember{})...}; };
+}
+
+/// The direct members of an aggregate, a base counting as one.
+template <typename T, size_t Count = 0>
+constexpr size_t memberCount() {
+    if constexpr (bracesTake<T>(std::make_index_sequence<Count + 1>{})) {
+        return memberCount<T, Count + 1>();
+    } else {
+        return Count;
+    }
+}
+
+/// Where in a record each member that is written, or left out on purpose, lies: one place for each member.
+template <typename Record>
+std::set<ptrdiff_t> placesOfStoredMembers() {
+    const Record record{};
+    std::set<ptrdiff_t> places;
+    const auto add = [&](const auto& member) {
+        places.insert(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&record));
+    };
+    zel::forEach(zel::keys<Record>, [&](const auto& key) { add(record.*key.member); });
+    zel::forEach(zel::columns<Record>.members, [&](const auto& column) { add(record.*column); });
+    zel::forEach(zel::unstored<Record>, [&](const auto& member) { add(record.*member); });
+    return places;
+}
+
+/// The members of a record that has no base, or of one and of its base.
+template <typename Record, typename Base = void>
+constexpr size_t allMembers() {
+    if constexpr (std::is_void_v<Base>) {
+        return memberCount<Record>();
+    } else {
+        return memberCount<Record>() - 1 + memberCount<Base>();
+    }
+}
+
 Json rewritten(std::string_view text) {
     const auto [session, audioDir] = ZelSerialization::decode(text);
     return parseJson(ZelSerialization::encode(session, audioDir));
@@ -74,20 +123,18 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
     EXPECT_EQ(session.tracks.at(0).volume, (Lane<VolumePoint>{{{0, silenceDB, 2}, {5, -6.5}}}));
 }
 
-TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
+TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
     const std::pair<std::string, std::string> trackKeys[] = {
         {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
-        {R"("color": [1, 2], "solo": "true", "extraOutputs": ["A", 1], "kind": 3, "hidden": true)",
-         R"("hidden": true)"},
         {R"("volume": [[0, "-inf", 2], [10], ["a", 3], [20, -6.5, "x"]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
-        {R"("mute": [[0, 1], [10, 0.5], [20]], "pan": [[0, 1], [1, "2"]])", R"("mute": [[0, 1], [10, 0]])"},
-        {R"("clips": [{}, 5], "panStaticL": 1e300)", R"("panStaticL": 9223372036854775807)"},
+        {R"("mute": [[0, 1], [10, 0.5], [20]], "unknown": {"x": [1]})", R"("mute": [[0, 1], [10, 0]])"},
+        {R"("clips": [{}], "panStaticL": 1e300)",
+         R"("clips": [{"start": 0, "end": 0}], "panStaticL": 9223372036854775807)"},
         {R"("clips": [{"loop": true, "loopSection": {"start": 5}}, {"loopSection": {"start": -1, "length": 4}},
-            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": [0, 4]}, {"loopSection": {"start": 2.5,
-            "length": true}}])",
+            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.5, "length": true}}])",
          R"("clips": [{"start": 0, "end": 0, "loop": true}, {"start": 0, "end": 0}, {"start": 0, "end": 0},
-            {"start": 0, "end": 0}, {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
-        {R"("inserts": [{"state": "A Q=", "params": [{"lane": []}]}])",
+            {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
+        {R"("inserts": [{"params": [{"lane": []}]}])",
          R"("inserts": [{"slot": 0, "params": [{"index": 0, "id": "", "name": ""}]}])"}};
     for (const auto& [given, kept] : trackKeys) {
         EXPECT_EQ(rewritten(R"({"zel": 1.0, "session": {"tracks": [{)" + given + "}]}}")["session"]["tracks"][0],
@@ -99,11 +146,86 @@ TEST(ZelFile, WhatIsMalformedGetsItsDefault) {
     }
 }
 
+TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
+    const std::pair<std::string, std::string> sessions[] = {
+        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a number, not a string)"},
+        {R"("tracks": {"a": 1})", R"("tracks" at session.tracks must be a list, not an object)"},
+        {R"("tracks": [{}, 5])", R"("tracks" at session.tracks[1] must be an object, not a number)"},
+        {R"("tracks": [{"color": [1, 2]}])", R"(at session.tracks[0].color must be a list of three numbers)"},
+        {R"("tracks": [{"solo": "true"}])", R"("solo" at session.tracks[0].solo must be a number, not a string)"},
+        {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
+        {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
+        {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
+        {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
+        {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
+        {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},
+        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a number)"},
+        {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
+    for (const auto& [given, message] : sessions) {
+        EXPECT_THAT([&] { ZelSerialization::decode(R"({"zel": 1, "session": {)" + given + "}}"); },
+                    ThrowsMessage<ZelSerialization::ZelError>(HasSubstr(message)))
+            << given;
+    }
+}
+
+TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
+    const auto expectAllStored = [&]<typename Record, typename Base = void>(std::string_view name) {
+        EXPECT_EQ(placesOfStoredMembers<Record>().size(), (allMembers<Record, Base>())) << name;
+    };
+    expectAllStored.operator()<ZelSession>("ZelSession");
+    expectAllStored.operator()<ZelTrack, ZelTrackCommon>("ZelTrack");
+    expectAllStored.operator()<ZelNestedClip>("ZelNestedClip");
+    expectAllStored.operator()<ZelFade>("ZelFade");
+    expectAllStored.operator()<ZelLoopSection>("ZelLoopSection");
+    expectAllStored.operator()<ZelPlaylist>("ZelPlaylist");
+    expectAllStored.operator()<ZelVideoClip>("ZelVideoClip");
+    expectAllStored.operator()<ZelPoolFile>("ZelPoolFile");
+    expectAllStored.operator()<ZelBus>("ZelBus");
+    expectAllStored.operator()<ZelSubPath>("ZelSubPath");
+    expectAllStored.operator()<ZelHardwareBus>("ZelHardwareBus");
+    expectAllStored.operator()<ZelHardwarePath>("ZelHardwarePath");
+    expectAllStored.operator()<ZelSend>("ZelSend");
+    expectAllStored.operator()<ZelInsert>("ZelInsert");
+    expectAllStored.operator()<ZelInsertParam>("ZelInsertParam");
+    expectAllStored.operator()<ZelMIDIClip>("ZelMIDIClip");
+    expectAllStored.operator()<ZelMIDIController>("ZelMIDIController");
+    expectAllStored.operator()<ZelMIDIPlaylist>("ZelMIDIPlaylist");
+    expectAllStored.operator()<ZelTempoPoint>("ZelTempoPoint");
+    expectAllStored.operator()<ZelMeterPoint>("ZelMeterPoint");
+    expectAllStored.operator()<ZelMarker>("ZelMarker");
+    expectAllStored.operator()<ZelGroup>("ZelGroup");
+    expectAllStored.operator()<ZelPTWriterHints>("ZelPTWriterHints");
+    expectAllStored.operator()<ZelFrameRate>("ZelFrameRate");
+    expectAllStored.operator()<VolumePoint>("VolumePoint");
+    expectAllStored.operator()<MutePoint>("MutePoint");
+    expectAllStored.operator()<PanPoint>("PanPoint");
+    expectAllStored.operator()<SurroundPoint>("SurroundPoint");
+    expectAllStored.operator()<ParameterPoint>("ParameterPoint");
+    expectAllStored.operator()<ParameterLanePoint>("ParameterLanePoint");
+    expectAllStored.operator()<MIDIBreakpoint>("MIDIBreakpoint");
+    expectAllStored.operator()<ZelMIDINote>("ZelMIDINote");
+
+    // A surround panner is written lane by lane.
+    const ZelSurroundPan panner;
+    std::set<const void*> lanes{&panner.isStereo};
+    forEachSurroundLane([&](const char*, const auto& lane) { lanes.insert(&lane); }, panner);
+    EXPECT_EQ(lanes.size(), (allMembers<ZelSurroundPan, SurroundLanes<SurroundPoint, VolumePoint>>()));
+
+    // The count sees a member that a record gains without a key.
+    struct WithAnother : ZelTrackCommon {
+        int64_t unkeyed = 0;
+    };
+    EXPECT_EQ((allMembers<WithAnother, ZelTrackCommon>()), memberCount<ZelTrackCommon>() + 1);
+}
+
 TEST(ZelFile, RefusesWhatItCannotCarry) {
     const std::pair<std::string, std::string> files[] = {
         {R"({"zel": 2})", "Unsupported .zel version 2 (this build reads 1)"},
         {R"({"zel": 1.5})", "Not an .zel file (missing envelope)"},
         {"[]", "Not an .zel file (missing envelope)"},
+        {R"({"zel": 1})", R"(key "session" at session must be an object, and it is missing)"},
+        {R"({"zel": 1, "session": [1, 2]})", R"(key "session" at session must be an object, not an array)"},
+        {R"({"zel": 1, "session": {}, "audioDir": 5})", R"("audioDir" at audioDir must be a text, not a number)"},
         {"", "Invalid JSON"},
         {std::string(100000, '['), "nested deeper than 512 levels"}};
     for (const auto& file : files) {

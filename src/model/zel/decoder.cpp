@@ -22,8 +22,49 @@ bool isArrayOf(const Json& json, bool (*test)(const Json&)) {
 
 bool isNumberArray(const Json& json) { return isArrayOf(json, isNumeric); }
 
-/// Each `read` stores the value and returns true, or leaves its target alone when the value has another type.
-/// A class, so that the overloads can call each other in any order.
+/// A value of a known key that has another type than the key needs. It gathers the path to the value as it goes up.
+struct WrongType {
+    std::string path;
+    std::string needed;
+    std::string found;
+};
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <typename T>
+struct IsList : std::false_type {};
+template <typename T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+/// What a value for a member of type `T` must be, as a reader of the file would say it.
+template <typename T>
+std::string neededType() {
+    if constexpr (IsOptional<T>::value) {
+        return neededType<typename T::value_type>();
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        return "a text in base64";
+    } else if constexpr (std::is_same_v<T, RGB>) {
+        return "a list of three numbers";
+    } else if constexpr (IsList<T>::value) {
+        if constexpr (StoredAsArray<typename T::value_type>) return "a list of points, each a list of numbers";
+        return "a list";
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ZelTrackKind>) {
+        return "a text";
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return "a number";
+    } else if constexpr (std::is_same_v<T, std::map<std::string, std::string>>) {
+        return "an object of texts";
+    } else {
+        return "an object";
+    }
+}
+
+/// Each `read` stores the value and returns true, or leaves its target alone and returns false when the value has
+/// another type; a value inside it of another type than its key needs throws `WrongType`. A class, so that the
+/// overloads can call each other in any order.
 struct Decoder {
     static bool read(const Json& json, double& number) {
         if (!isNumeric(json)) return false;
@@ -94,16 +135,29 @@ struct Decoder {
         return readAs<T>(json, [&](T value) { optional = std::move(value); });
     }
 
-    /// One element of another type drops the whole list.
+    /// One element of another type is a value of the wrong type, found at its place in the list.
     template <typename T>
     static bool read(const Json& json, std::vector<T>& list) {
         if (!json.is_array()) return false;
         std::vector<T> elements;
         for (const Json& element : json) {
-            if (!read(element, elements.emplace_back())) return false;
+            const std::string step = fmt::format("[{}]", elements.size());
+            within(step, element, elements.emplace_back());
         }
         list = std::move(elements);
         return true;
+    }
+
+    /// Reads a value that must be there at `step`, or throws `WrongType` with the path to it.
+    template <typename T>
+    static void within(const std::string& step, const Json& json, T& target) {
+        try {
+            if (read(json, target)) return;
+        } catch (WrongType& wrong) {
+            wrong.path.insert(0, step);
+            throw;
+        }
+        throw WrongType{step, neededType<T>(), json.type_name()};
     }
 
     /// In a list of points, one that is too short is only skipped.
@@ -136,10 +190,13 @@ struct Decoder {
         return complete ? std::optional(point) : std::nullopt;
     }
 
+    /// Whether the key is there; a value of another type than its member's is a `WrongType`.
     template <typename T>
     static bool readKey(const Json& object, const char* name, T& target) {
         const auto found = object.find(name);
-        return found != object.end() && read(*found, target);
+        if (found == object.end()) return false;
+        within(std::string(".") + name, *found, target);
+        return true;
     }
 
     template <StoredAsObject Record>
@@ -147,7 +204,14 @@ struct Decoder {
         if (!json.is_object()) return false;
         forEach(keys<Record>, [&]<typename K>(const K& key) {
             if constexpr (K::when == asGain) {
-                if (double dB = 0; json.contains(key.name) && readGain(json[key.name], dB)) record.*key.member = dB;
+                const auto found = json.find(key.name);
+                if (found == json.end()) return;
+                if (double dB = 0; readGain(*found, dB)) {
+                    record.*key.member = dB;
+                } else {
+                    throw WrongType{std::string(".") + key.name, fmt::format("a number or \"{}\"", silenceText),
+                                    found->type_name()};
+                }
             } else {
                 readKey(json, key.name, record.*key.member);
             }
@@ -162,28 +226,34 @@ struct Decoder {
         return true;
     }
 
-    /// A rate needs both its numbers, and they must be divisible.
+    /// A rate needs both its numbers, and they must be divisible; one without them is left out.
     static bool read(const Json& json, std::optional<ZelFrameRate>& optional) {
         ZelFrameRate rate;
-        if (!read(json, rate) || !readKey(json, "num", rate.num) || !readKey(json, "den", rate.den)) return false;
-        if (rate.isValid()) optional = rate;
-        return rate.isValid();
+        if (!read(json, rate)) return false;
+        if (json.contains("num") && json.contains("den") && rate.isValid()) optional = rate;
+        return true;
     }
 
     /// A section needs both its numbers, and something to repeat; a clip without one loops its whole file.
     static bool read(const Json& json, std::optional<ZelLoopSection>& optional) {
         ZelLoopSection section;
-        if (!read(json, section) || !readKey(json, "start", section.start) || !readKey(json, "length", section.length))
-            return false;
-        const bool repeats = section.start >= 0 && section.length > 0;
+        if (!read(json, section)) return false;
+        const bool repeats =
+            json.contains("start") && json.contains("length") && section.start >= 0 && section.length > 0;
         if (repeats) optional = section;
-        return repeats;
+        return true;
     }
 };
 
+/// "an object" for "object": what JSON calls a value's type, as a phrase.
+std::string article(const std::string& typeName) {
+    return (std::string_view("aeiou").find(typeName.front()) == std::string_view::npos ? "a " : "an ") + typeName;
+}
+
 void checkEnvelope(const Json& envelope) {
     double version = 0;
-    if (!Decoder::readKey(envelope, "zel", version) || version != std::trunc(version)) {
+    const auto found = envelope.find("zel");
+    if (found == envelope.end() || !Decoder::read(*found, version) || version != std::trunc(version)) {
         throw ZelError("Not an .zel file (missing envelope)");
     }
     if (version != formatVersion) {
@@ -197,8 +267,18 @@ Document decode(std::string_view text) {
     const Json envelope = parseJson(text);
     checkEnvelope(envelope);
     Document document;
-    Decoder::readKey(envelope, "session", document.session);
-    Decoder::readKey(envelope, "audioDir", document.audioDir);
+    try {
+        if (!Decoder::readKey(envelope, "session", document.session)) {
+            throw WrongType{".session", neededType<ZelSession>(), "missing"};
+        }
+        Decoder::readKey(envelope, "audioDir", document.audioDir);
+    } catch (const WrongType& wrong) {
+        const size_t name = wrong.path.rfind('.') + 1;
+        const std::string key = wrong.path.substr(name, wrong.path.find('[', name) - name);
+        const std::string found = wrong.found == "missing" ? "and it is missing" : "not " + article(wrong.found);
+        throw ZelError(fmt::format("The .zel file's key \"{}\" at {} must be {}, {}", key, wrong.path.substr(1),
+                                   wrong.needed, found));
+    }
     return document;
 }
 

@@ -4,8 +4,8 @@
 
 #include "model/zel_session.hpp"
 
-// The layout of a .zel file, written down once for its reader and its writer. A key that is missing, or whose value
-// has another type, leaves the member at its default.
+// The layout of a .zel file, written down once for its reader and its writer. A key that is missing leaves the member
+// at its default; one whose value has another type stops the reading.
 
 namespace quorvel::zel {
 
@@ -47,6 +47,10 @@ struct Columns {
 /// The columns of a record that is stored as an array; none for the others.
 template <typename Record>
 inline constexpr auto columns = Columns{0};
+
+/// The members of a record that a .zel file leaves out on purpose. Every other member has a key or a column.
+template <typename Record>
+inline constexpr auto unstored = std::tuple{};
 
 /// Whether a record is stored as an object, or as an array of numbers.
 template <typename Record>
@@ -289,6 +293,9 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
     key("isRoutingFolder", &ZelTrack::isRoutingFolder),
     key("playlistOrder", &ZelTrack::playlistOrder),
 };
+
+template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
+    &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped};
 
 template <> inline constexpr auto keys<ZelPoolFile> = std::tuple{
     key<always>("path", &ZelPoolFile::path),

@@ -25,7 +25,9 @@ struct Document {
 /// gain.
 std::string encode(const ZelSession& session, const std::optional<std::string>& audioDir = {});
 
-/// Throws `JsonError`, or `ZelError` for a wrong envelope. Inside the session, what is malformed gets its default.
+/// Throws `JsonError`, or `ZelError` for a wrong envelope, a missing session or a known key whose value has another
+/// type than it needs, naming the key and its path. Unknown keys are passed over; a number out of its member's range
+/// is clamped, and a point that is too short is skipped.
 Document decode(std::string_view text);
 
 }  // namespace quorvel::ZelSerialization

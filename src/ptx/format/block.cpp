@@ -1,6 +1,7 @@
 #include "ptx/format/block.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace quorvel::ptx::format {
 namespace {
@@ -39,6 +40,66 @@ std::optional<Block> blockAt(ByteView data, size_t offset) {
     const auto payload = slice(data, offset + blockHeader::length, size - sizeof(ContentType));
     if (!payload) return std::nullopt;
     return Block{offset, blockType, ContentType{*readField(*header, blockHeader::contentType)}, *payload};
+}
+
+std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance) {
+    // The blocks whose children are being walked, innermost last, each with where its walk goes on: a list in place
+    // of recursion, which a file could nest deeper than any stack.
+    struct Stretch {
+        ByteView data;
+        size_t base = 0;
+        size_t from = 0;
+        std::optional<Block> parent;
+    };
+    // A damaged file can spell a header at nearly every byte; those beyond this many are not looked at.
+    constexpr size_t mostCandidates = 4096;
+    std::vector<BlockOverrun> found;
+    std::vector<uint16_t> foundVersions;
+    // Plain bytes spell a header by chance now and then, and one of those mostly states a size beyond its parent. A
+    // block of a kind that stands whole elsewhere in the image is taken for a damaged one.
+    std::set<std::pair<uint16_t, ContentType>> wholeKinds;
+    std::vector<Stretch> walks{{image, 0, from, std::nullopt}};
+    while (!walks.empty()) {
+        Stretch& stretch = walks.back();
+        const std::string_view bytes = asText(stretch.data);
+        const size_t at = bytes.find(char{blockMarkerByte}, stretch.from);
+        const auto header = at == std::string_view::npos ? std::nullopt : slice(stretch.data, at, blockHeader::length);
+        if (!header) {
+            walks.pop_back();
+            continue;
+        }
+        stretch.from = at + 1;
+        const Block stated{.offset = at,
+                           .blockType = *readField(*header, blockHeader::blockType),
+                           .type = ContentType{*readField(*header, blockHeader::contentType)}};
+        const size_t size = *readField(*header, blockHeader::size);
+        const size_t room = stretch.data.size() - at - blockHeader::length + sizeof(ContentType);
+        if (!isPlausible(stated) || size < sizeof(ContentType)) continue;
+        if (size > room) {
+            if (size > room + tolerance && found.size() < mostCandidates) {
+                found.push_back({.offset = stretch.base + at,
+                                 .type = stated.type,
+                                 .parent = stretch.parent ? std::optional(stretch.parent->type) : std::nullopt,
+                                 .parentOffset = stretch.parent ? stretch.parent->offset : 0,
+                                 .claimedSize = size,
+                                 .room = room});
+                foundVersions.push_back(stated.blockType);
+            }
+            continue;
+        }
+        const Block block = *blockAt(stretch.data, at);
+        wholeKinds.emplace(block.blockType, block.type);
+        stretch.from = block.end();
+        const size_t base = stretch.base;
+        walks.push_back({block.payload, base + block.payloadOffset(), 0,
+                         Block{base + at, block.blockType, block.type, block.payload}});
+    }
+    std::vector<BlockOverrun> damaged;
+    for (size_t index = 0; index < found.size(); ++index) {
+        if (wholeKinds.contains({foundVersions[index], found[index].type})) damaged.push_back(found[index]);
+    }
+    std::ranges::sort(damaged, {}, &BlockOverrun::offset);
+    return damaged;
 }
 
 std::optional<Block> Block::childAt(size_t at) const {

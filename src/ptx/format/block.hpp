@@ -82,6 +82,22 @@ struct Block {
 /// The block whose marker stands at `offset` and that ends inside `data`.
 std::optional<Block> blockAt(ByteView data, size_t offset);
 
+/// A block whose size runs past the block that holds it, or past the image, so that none of it is read as a block.
+struct BlockOverrun {
+    size_t offset = 0;  ///< Of its marker, in the image.
+    ContentType type{};
+    std::optional<ContentType> parent;  ///< Empty for a top-level block.
+    size_t parentOffset = 0;            ///< Of the parent's marker; 0 for a top-level block.
+    size_t claimedSize = 0;             ///< The size that its header states, the content type included.
+    size_t room = 0;                    ///< What is left of its parent behind its header.
+
+    bool operator==(const BlockOverrun&) const = default;
+};
+
+/// The blocks of an unscrambled image, from `from` on and at every depth, whose sizes run past their parents by
+/// more than `tolerance` bytes, in the order of their offsets; of a file damaged all over, the first few thousand.
+std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance);
+
 /// The blocks in a stretch of bytes, found one by one as a loop asks for them, each from the end of the one before.
 class ChildBlocks {
 public:

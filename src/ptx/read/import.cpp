@@ -55,7 +55,33 @@ struct ReadSession {
     ZelSession session;
     PTTrackRecords records;
     std::vector<std::string> leftBehind;
+    std::vector<std::string> unreadBlocks;
 };
+
+std::string blockName(ContentType type, size_t offset) {
+    return fmt::format("block 0x{:04X} at byte {}", static_cast<uint16_t>(type), offset);
+}
+
+/// A line for each block that the session's readers pass over because its size runs past its parent; of many, the
+/// first few and their number.
+std::vector<std::string> describeOverruns(const PTXParser& parser) {
+    constexpr size_t mostLines = 10;
+    const std::vector<BlockOverrun> overruns = parser.overruns();
+    std::vector<std::string> lines;
+    for (const BlockOverrun& overrun : std::span(overruns).first(std::min(overruns.size(), mostLines))) {
+        const std::string where =
+            overrun.parent ? "inside " + blockName(*overrun.parent, overrun.parentOffset) : "at the top level";
+        lines.push_back(
+            fmt::format("The session is damaged: {} ({}) states {} bytes where {} are left, so what it "
+                        "holds was not read; the clips, files or tracks in it are missing.",
+                        blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room));
+    }
+    if (overruns.size() > mostLines) {
+        lines.push_back(fmt::format("The session is damaged in {} more blocks, whose sizes run past their parents.",
+                                    overruns.size() - mostLines));
+    }
+    return lines;
+}
 
 /// One run of the reading stages.
 class Import {
@@ -190,12 +216,15 @@ private:
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
     requireWholeSession(parser);
-    return Import(parser, std::move(folders), progress).run();
+    ReadSession read = Import(parser, std::move(folders), progress).run();
+    read.unreadBlocks = describeOverruns(parser);
+    return read;
 }
 
 ImportedSession built(ReadSession read) {
     read.session.tracks = buildZelTracks(std::move(read.records));
-    return {{std::move(read.session)}, std::move(read.leftBehind)};
+    read.leftBehind.insert(read.leftBehind.begin(), read.unreadBlocks.begin(), read.unreadBlocks.end());
+    return {{std::move(read.session)}, std::move(read.leftBehind), std::move(read.unreadBlocks)};
 }
 
 }  // namespace

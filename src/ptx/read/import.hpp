@@ -16,7 +16,8 @@ public:
 /// A session as read, and a line for each thing in it that the session read cannot hold.
 struct ImportedSession {
     ZelFlatSession session;
-    std::vector<std::string> leftBehind;
+    std::vector<std::string> leftBehind;    ///< The lines of `unreadBlocks` first.
+    std::vector<std::string> unreadBlocks;  ///< A line for each block whose size runs past the block that holds it.
 };
 
 /// Reads a session file, as `importPTXSession` does, and says what it leaves behind.

@@ -43,6 +43,10 @@ std::vector<Block> PTXParser::items(ContentType list, ContentType item) const {
     return ChildBlocks(payload, block->payloadOffset(), listCount.end(), item).all();
 }
 
+std::vector<BlockOverrun> PTXParser::overruns() const {
+    return findBlockOverruns(data_, fileHeader::length, listOverrun);
+}
+
 bool PTXParser::isComplete() const {
     const auto registry = find(ContentType::registry);
     return registry &&

@@ -32,6 +32,9 @@ public:
     /// Whether the data reaches the end of the block that closes every session.
     bool isComplete() const;
 
+    /// The blocks, at any depth, whose sizes run past their parents, so that none of what they hold is read.
+    std::vector<format::BlockOverrun> overruns() const;
+
     /// Whether the session has the layout of Pro Tools 10.
     bool isOlderLayout() const { return isOlderLayout_; }
 

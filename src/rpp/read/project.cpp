@@ -128,8 +128,10 @@ RPPProject parse(std::string_view text, bool readsTracksAhead) {
             [&](std::string_view opening) {
                 readNested(lines, opening, project, tracksAhead ? &*tracksAhead : nullptr);
             });
+        // The project's own chunk is open where its lines end without its closing line, though none nested in it is.
+        const bool closes = lines.hasClosedChunk();
         while (lines.next()) continue;
-        if (!open.empty()) {
+        if (!closes || !open.empty()) {
             std::vector<std::string> names{std::string(chunkName(*header))};
             names.insert(names.end(), open.begin(), open.end());
             project.cutShort = RPPCutShort{.lastLine = lineCount(text), .openChunks = std::move(names)};

@@ -101,8 +101,18 @@ std::vector<std::string_view> tokenize(std::string_view line) {
     return tokens;
 }
 
-Statement::Statement(std::string_view line) {
-    forEachToken(line, [&](std::string_view token) {
+Statement::Statement(std::string_view line) : rest_(line) { splitsUpTo(inlineCount - 1); }
+
+bool Statement::splitsUpTo(size_t index) const {
+    while (count_ <= index) {
+        const size_t start = rest_.find_first_not_of(" \t");
+        if (start == std::string_view::npos) {
+            rest_ = {};
+            return false;
+        }
+        const size_t end = tokenEnd(rest_, start);
+        const std::string_view token = rest_.substr(start, end - start);
+        rest_.remove_prefix(end);
         if (count_ < inlineCount) {
             inline_[count_] = token;
         } else {
@@ -110,7 +120,8 @@ Statement::Statement(std::string_view line) {
             spilled_.push_back(token);
         }
         ++count_;
-    });
+    }
+    return true;
 }
 
 std::string_view unquote(std::string_view token) {

@@ -26,20 +26,27 @@ std::optional<double> parseDouble(std::string_view token);
 /// A whole token as hexadecimal digits with an optional sign.
 std::optional<int64_t> parseHexInt(std::string_view token);
 
-/// A keyword and its values, which count from 1. It refers to the text of its line.
+/// A keyword and its values, which count from 1. It refers to the text of its line, and splits the line only as far
+/// as the values that are asked for, so that a line of millions of words costs no more than the few that are read.
 class Statement {
 public:
     explicit Statement(std::string_view line);
 
     /// Whether the line has a value at `index`.
-    bool has(size_t index) const { return index < count_; }
+    bool has(size_t index) const { return index < count_ || splitsUpTo(index); }
+
+    /// Every word of the line, the keyword first.
     std::span<const std::string_view> tokens() const {
+        splitsUpTo(SIZE_MAX);
         return {count_ <= inlineCount ? inline_.data() : spilled_.data(), count_};
     }
     std::string_view keyword() const { return token(0); }
 
     /// A value as written; nothing when it is missing.
-    std::string_view token(size_t index) const { return has(index) ? tokens()[index] : std::string_view(); }
+    std::string_view token(size_t index) const {
+        if (!has(index)) return {};
+        return count_ <= inlineCount ? inline_[index] : spilled_[index];
+    }
 
     /// A value converted; empty when it is missing or no such number.
     std::optional<int64_t> integer(size_t index) const;
@@ -56,9 +63,14 @@ private:
     /// Lines with up to this many words, nearly all, keep them without an allocation of their own.
     static constexpr size_t inlineCount = 16;
 
-    std::array<std::string_view, inlineCount> inline_;
-    std::vector<std::string_view> spilled_;  ///< All the words of a longer line.
-    size_t count_ = 0;
+    /// Splits off further words until the one at `index` is there or the line ends; whether it is there.
+    bool splitsUpTo(size_t index) const;
+
+    // Split on demand, by a reader that holds the statement as const.
+    mutable std::string_view rest_;  ///< What is not split yet.
+    mutable std::array<std::string_view, inlineCount> inline_;
+    mutable std::vector<std::string_view> spilled_;  ///< All the words split so far of a longer line.
+    mutable size_t count_ = 0;
 };
 
 }  // namespace quorvel::rpp::read

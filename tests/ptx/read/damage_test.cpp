@@ -1,5 +1,7 @@
 #include <random>
 
+#include "ptx/format/block_builder.hpp"
+#include "ptx/format/container.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
@@ -45,6 +47,49 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
         }
         // A few changed bytes cost what they lie in, not the whole session.
         EXPECT_GT(sessions, 0) << path;
+    }
+}
+
+TEST(Damage, ABlockWhoseSizeRunsPastItsParentIsNamedWithItsParent) {
+    using format::block;
+    using format::BlockOverrun;
+    using format::ContentType;
+    using format::u32;
+    constexpr ContentType list{0x1004};
+    constexpr ContentType member{0x1003};
+    const Bytes header(format::fileHeader::length, 0);
+    const auto image = [&](uint32_t secondSize, ContentType second) {
+        Bytes bytes =
+            format::concat(header, block(list, 2, u32(2), block(member, 7, u32(1)), block(second, 7, u32(2))));
+        writeLE<uint32_t>(bytes, header.size() + 9 + 4 + 13 + format::blockHeader::size.offset, secondSize);
+        return bytes;
+    };
+    const size_t secondAt = header.size() + 9 + 4 + 13;
+    EXPECT_THAT(format::findBlockOverruns(image(6, member), header.size(), 0), ::testing::IsEmpty());
+    EXPECT_THAT(format::findBlockOverruns(image(0xFFFFFFFF, member), header.size(), 0),
+                ::testing::ElementsAre(BlockOverrun{secondAt, member, list, header.size(), 0xFFFFFFFF, 6}));
+    // A few bytes past a list are what this program's own sessions have; a kind seen nowhere whole is plain bytes.
+    EXPECT_THAT(format::findBlockOverruns(image(9, member), header.size(), 7), ::testing::IsEmpty());
+    EXPECT_THAT(format::findBlockOverruns(image(0xFFFFFFFF, ContentType{0x2000}), header.size(), 0),
+                ::testing::IsEmpty());
+}
+
+TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const PTXParser whole = PTXParser::open(path);
+        EXPECT_THAT(whole.overruns(), ::testing::IsEmpty()) << path;
+        // The first block inside the track list, made to claim four gigabytes.
+        const auto tracks = whole.find(format::ContentType::trackList);
+        ASSERT_TRUE(tracks) << path;
+        const auto first = tracks->items().first();
+        ASSERT_TRUE(first) << path;
+        Bytes image = toBytes(whole.data());
+        writeLE<uint32_t>(image, first->offset + format::blockHeader::size.offset, 0xFFFFFFFF);
+        const std::vector<format::BlockOverrun> found = PTXParser(std::move(image)).overruns();
+        ASSERT_EQ(found.size(), 1) << path;
+        EXPECT_EQ(found[0].offset, first->offset) << path;
+        EXPECT_EQ(found[0].parent, format::ContentType::trackList) << path;
     }
 }
 

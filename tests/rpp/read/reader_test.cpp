@@ -15,6 +15,7 @@ namespace quorvel::rpp::read {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::FieldsAre;
 using testing::IsEmpty;
 using testing::Pair;
@@ -83,6 +84,15 @@ TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
     EXPECT_EQ(many.token(18), "\"18 19\"");
     EXPECT_EQ(many.token(19), "");
     EXPECT_EQ(many.integer(17), 17);
+    // Asked for in any order, the words beyond the first few are split off as they are needed.
+    for (const size_t first : {16, 18, 30}) {
+        const Statement line("A 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 \"18 19\"\t ");
+        EXPECT_EQ(line.has(first), first <= 18) << first;
+        EXPECT_EQ(line.token(17), "17") << first;
+        EXPECT_EQ(line.token(18), "\"18 19\"") << first;
+        EXPECT_FALSE(line.has(19)) << first;
+        EXPECT_THAT(line.tokens(), ElementsAreArray(many.tokens())) << first;
+    }
 }
 
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
@@ -113,12 +123,15 @@ TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {
     } cases[] = {
         {"<TRACK;NAME a;<ITEM;POSITION 1", {"REAPER_PROJECT", "TRACK", "ITEM"}, 1},
         {"<TRACK;>;>", {}, 1},
+        {"<TRACK;>", {"REAPER_PROJECT"}, 1},
+        {"SAMPLERATE 48000 0 0", {"REAPER_PROJECT"}, 0},
         {">;<NOTES;x", {"REAPER_PROJECT", "NOTES"}, 0},
         {"<TRACK;>;>;>;<A B;PT 1", {"REAPER_PROJECT", "A"}, 1},
     };
     for (const auto& [body, open, tracks] : cases) {
         const RPPProject read = project(body);
         EXPECT_EQ(read.tracks.size(), tracks) << body;
+        EXPECT_EQ(parse(replacingAll("<REAPER_PROJECT;" + body, ";", "\r\n"), true), read) << body;
         if (open.empty()) {
             EXPECT_FALSE(read.cutShort) << body;
             continue;

@@ -14,7 +14,9 @@ using namespace format;
 namespace {
 
 constexpr int64_t maxVideoTracks = 63;
-constexpr int64_t maxTracks = UINT16_MAX;
+// The registry names the entries of all the tracks in one item, whose length field counts their offsets' bytes in
+// 16 bits, four to a track.
+constexpr int64_t maxTracks = UINT16_MAX / sizeof(uint32_t);
 constexpr int64_t maxChannels = UINT16_MAX;
 
 /// The identifiers of the first tracks; those of the others count on from the last.
@@ -40,8 +42,20 @@ bool isPlainAudio(const ZelTrackKind& kind) {
     return kind != video && kind != aux && kind != routingFolder && !kind.holdsMIDI();
 }
 
-std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
+void checkTrackLimits(const std::vector<PTXTrackSpec>& tracks) {
     checkLimit(std::ssize(tracks), maxTracks, "tracks");
+    int64_t videoTracks = 0;
+    int64_t channels = 0;
+    for (const PTXTrackSpec& track : tracks) {
+        videoTracks += track.type == ZelTrackKind::video;
+        if (isPlainAudio(track.type)) channels += channelCount(track.format);
+    }
+    checkLimit(videoTracks, maxVideoTracks, "video tracks");
+    checkLimit(channels, maxChannels, "audio channels");
+}
+
+std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
+    checkTrackLimits(tracks);
     std::vector<PlannedTrack> plan;
     int64_t videoTracks = 0;
     int64_t midiTracks = 0;
@@ -71,8 +85,6 @@ std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
             channels += channelCount(track.format);
         }
     }
-    checkLimit(videoTracks, maxVideoTracks, "video tracks");
-    checkLimit(channels, maxChannels, "audio channels");
     return plan;
 }
 

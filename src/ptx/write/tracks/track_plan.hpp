@@ -26,6 +26,10 @@ using TrackPlan = std::span<const PlannedTrack>;
 /// Whether a track of this kind is written as an audio track, with a playlist. Folders, masters and VCAs are.
 bool isPlainAudio(const ZelTrackKind& kind);
 
+/// Throws an `Error` that states the limit when a session cannot hold these tracks, their video tracks or their
+/// audio channels.
+void checkTrackLimits(const std::vector<PTXTrackSpec>& tracks);
+
 /// Numbers the tracks, which must outlive the result; throws an `Error` when a session cannot hold that many.
 std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks);
 

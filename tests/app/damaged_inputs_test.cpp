@@ -1,0 +1,187 @@
+// Inputs made from real files by cutting or damaging them, each of which must be refused with an ERROR that says why,
+// writing nothing, or converted with a warning that names what was lost.
+
+#include <fmt/core.h>
+
+#include <functional>
+
+#include "platform/atomic_file.hpp"
+#include "ptx/format/container.hpp"
+#include "support/json.hpp"
+#include "testing/environment.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::corpusPath;
+using test::runQuorvel;
+using ::testing::HasSubstr;
+
+constexpr std::string_view songProject = "rpp/v6-song.rpp";
+
+/// Where the line that closes the project's `count`-th track ends, line break included.
+size_t behindTrack(std::string_view text, int count) {
+    std::vector<bool> isTrack;  // Of each open chunk.
+    for (size_t start = 0; start < text.size();) {
+        const size_t feed = text.find('\n', start);
+        const size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        std::string_view line = text.substr(start, end - start);
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (line.starts_with('<')) isTrack.push_back(line.starts_with("<TRACK"));
+        if (line.starts_with('>') && !isTrack.empty()) {
+            if (isTrack.back() && --count == 0) return end;
+            isTrack.pop_back();
+        }
+        start = end;
+    }
+    return text.size();
+}
+
+/// A project of `count` empty tracks.
+std::string projectOfTracks(int count) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n";
+    for (int track = 0; track < count; ++track) text += fmt::format("  <TRACK\n    NAME \"T{}\"\n  >\n", track);
+    return text + ">\n";
+}
+
+/// The corpus project as the program exports it, changed by `change`.
+std::string changedExport(const TemporaryDirectory& folder, const std::function<void(Json&)>& change) {
+    const std::string exported = folder / "exported.zel";
+    if (!fileExists(exported)) {
+        const ProcessResult result = runQuorvel({"--export-zel", corpusPath(songProject), exported});
+        EXPECT_TRUE(result.succeeded()) << result.errors;
+    }
+    Json document = parseJson(readTextFile(exported));
+    change(document);
+    return document.dump();
+}
+
+/// A corpus session whose first top-level block of a type states a size far beyond the end of the file.
+Bytes sessionWithOverrun(std::string_view name, ptx::format::ContentType type) {
+    Bytes file = readFile(corpusPath(name));
+    ptx::format::toggleScrambling(file);
+    const auto block = ptx::format::findBlock(file, type);
+    EXPECT_TRUE(block);
+    if (block) writeLE<uint32_t>(file, block->offset + ptx::format::blockHeader::size.offset, 0xFFFFFFFF);
+    ptx::format::toggleScrambling(file);
+    return file;
+}
+
+struct Case {
+    std::string name;
+    std::string inputName;
+    std::function<std::string(const TemporaryDirectory&)> contents;
+    std::vector<std::string> command;  ///< With "IN" and "OUT" for the paths.
+    int status;
+    std::string line;  ///< What the output or the errors must hold.
+};
+
+TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
+    SKIP_WITHOUT_CORPUS();
+    const auto cutAt = [](size_t bytes) {
+        return [bytes](const TemporaryDirectory&) { return readTextFile(corpusPath(songProject)).substr(0, bytes); };
+    };
+    const auto cutBehindThirdTrack = [](const TemporaryDirectory&) {
+        const std::string text = readTextFile(corpusPath(songProject));
+        return text.substr(0, behindTrack(text, 3));
+    };
+    const std::vector<std::string> toPTX = {"--convert", "IN", "OUT.ptx", "--no-standalone"};
+    const std::vector<std::string> zelToPTX = {"--import-zel", "IN", "OUT.ptx", "--no-standalone"};
+    const std::string cutShort = "The project is cut short: its text ends at line ";
+    const auto asText = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+
+    const Case cases[] = {
+        {"cut at 31 bytes", "cut.rpp", cutAt(31), toPTX, 0, cutShort + "1 inside REAPER_PROJECT"},
+        {"cut at 100 bytes", "cut.rpp", cutAt(100), toPTX, 0, cutShort},
+        {"cut at 1000 bytes", "cut.rpp", cutAt(1000), toPTX, 0, cutShort},
+        {"cut behind its third track", "cut.rpp", cutBehindThirdTrack, toPTX, 0,
+         "inside REAPER_PROJECT, before its chunks close. What it holds up to there is converted (3 tracks)"},
+        {"a .zel without a session", "bad.zel", [](const TemporaryDirectory&) { return std::string(R"({"zel": 1})"); },
+         zelToPTX, 1, R"(ERROR: The .zel file's key "session" at session must be an object, and it is missing)"},
+        {"a .zel whose session is a list", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"] = Json::array({1, 2}); });
+         },
+         zelToPTX, 1, R"(ERROR: The .zel file's key "session" at session must be an object, not an array)"},
+        {"a .zel whose tracks are an object", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["tracks"] = {{"a", 1}}; });
+         },
+         zelToPTX, 1, R"(ERROR: The .zel file's key "tracks" at session.tracks must be a list, not an object)"},
+        {"a .zel whose sample rate is a text", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = "x"; });
+         },
+         zelToPTX, 1, R"(key "sampleRate" at session.sampleRate must be a number, not a string)"},
+        {"a .zel with a track's clip of a wrong type", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["tracks"][2]["clips"] = {7}; });
+         },
+         zelToPTX, 1, R"(key "clips" at session.tracks[2].clips[0] must be an object, not a number)"},
+        {"a .zel with a key it does not know", "odd.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["tracks"][0]["later"] = {{"x", 1}}; });
+         },
+         zelToPTX, 0, "OK: "},
+        {"a project of as many tracks as a session holds", "many.rpp",
+         [](const TemporaryDirectory&) { return projectOfTracks(16382); }, toPTX, 0, "OK: "},
+        {"a project of one track more, with its master folder", "many.rpp",
+         [](const TemporaryDirectory&) { return projectOfTracks(16383); }, toPTX, 1,
+         "ERROR: A Pro Tools session holds at most 16383 tracks, not 16384"},
+        {"a .zel of too many tracks", "many.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) {
+                 Json& tracks = json["session"]["tracks"];
+                 const Json track = tracks.at(1);
+                 while (tracks.size() < 20000) {
+                     tracks.push_back(track);
+                     tracks.back()["name"] = fmt::format("copy {}", tracks.size());
+                 }
+             });
+         },
+         zelToPTX, 1, "ERROR: A Pro Tools session holds at most 16383 tracks, not 20000"},
+        {"a session whose block of a clip's file runs past the end",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) {
+             return asText(sessionWithOverrun("ptx/v10.3-one-clip.ptx", ptx::format::ContentType{0x1054}));
+         },
+         {"--convert", "IN", "OUT.rpp"},
+         0,
+         "The session is damaged: block 0x1054 at byte "},
+        {"the same, looked into",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) {
+             return asText(sessionWithOverrun("ptx/v10.3-one-clip.ptx", ptx::format::ContentType{0x1054}));
+         },
+         {"--info", "IN"},
+         0,
+         R"("warnings":["The session is damaged: block 0x1054 at byte )"},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& each : cases) {
+        const std::string input = folder / each.inputName;
+        writeFileAtomically(input, each.contents(folder));
+        std::string output;
+        std::vector<std::string> arguments;
+        for (const std::string& argument : each.command) {
+            if (argument == "IN") {
+                arguments.push_back(input);
+            } else if (argument.starts_with("OUT")) {
+                output = folder / ("out" + argument.substr(3));
+                removeAll(output);
+                arguments.push_back(output);
+            } else {
+                arguments.push_back(argument);
+            }
+        }
+        const ProcessResult result = runQuorvel(arguments);
+        EXPECT_EQ(result.status, each.status) << each.name << "\n" << result.errors;
+        EXPECT_THAT(result.output + result.errors, HasSubstr(each.line)) << each.name;
+        if (!output.empty()) {
+            EXPECT_EQ(fileExists(output), each.status == 0) << each.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
