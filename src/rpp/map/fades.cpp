@@ -10,6 +10,7 @@
 
 #include "model/zel_clip.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
+#include "rpp/read/reaper_codes.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
@@ -25,17 +26,10 @@ struct FadeCurve {
 
 /// `slope` is 1 for a fade-in and -1 for a fade-out.
 FadeCurve fadeCurve(const RPPFade& fade, int64_t slope) {
-    constexpr double steepest = 32767;
-    switch (saturatingTruncate(std::floor(fade.shape))) {
-        case 1: return {ZelFadeCurve::equalGain, -slope};
-        case 2: return {ZelFadeCurve::equalGain, slope};
-        case 3: return {ZelFadeCurve::equalGain, -2 * slope};
-        case 4: return {ZelFadeCurve::equalGain, 2 * slope};
-        case 5:
-            return {ZelFadeCurve::sCurve, saturatingRound(std::min((fade.shape - 5) / 0.1 * 16384 + 16383, steepest))};
-        case 6: return {ZelFadeCurve::sCurve, saturatingRound(steepest)};
-        default: return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
-    }
+    const FadeShapeRow* row = fadeShapeOf(fade.shape);
+    if (row && row->isSCurve) return {ZelFadeCurve::sCurve, sCurveDepthOf(fade.shape)};
+    if (row && row->shape != RPPFadeShape::linear) return {ZelFadeCurve::equalGain, row->presetBend * slope};
+    return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
 }
 
 ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start, int64_t duration) {

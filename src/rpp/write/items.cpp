@@ -5,6 +5,7 @@
 #include "model/channel_format.hpp"
 #include "model/zel_clip.hpp"
 #include "rpp/read/note_keys.hpp"
+#include "rpp/read/reaper_codes.hpp"
 #include "rpp/read/source_kinds.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
@@ -102,10 +103,15 @@ void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
 
 void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, const Conversion& conversion) {
     if (!fade || !conversion.toggles.fadeSettings) return;
-    // The shape of an S-curve is its depth, and no bend to either side.
-    const bool isSCurve = fade->curve_slope == rawText(ZelFadeCurve::sCurve);
-    const double bend = isSCurve ? 0 : std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
-    item.add(key, 0, conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend, direction);
+    // An S-curve is REAPER's own, as deep as the session's; any other fade is a line with a bend.
+    if (fade->curve_slope == rawText(ZelFadeCurve::sCurve)) {
+        const double shape = sCurveShapeOf(saturatingRound(fade->shape));
+        item.add(key, shape, conversion.seconds(fadeLength(*fade)), 0, 1, 0, 0, direction);
+        return;
+    }
+    const double bend = std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
+    item.add(key, static_cast<int64_t>(RPPFadeShape::linear), conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend,
+             direction);
 }
 
 /// An item that starts with a crossfade notes where the cut of its clip lay, which the overlap does not tell. Where a
