@@ -79,10 +79,9 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
     for (const std::string& format : formats) {
         layout.splits.push_back({format, mapping.trackNames.claim(fmt::format("{}_{}", name, format))});
     }
-    mapping.report.addInfo(
-        reportCategories::mixedFormatTrack, {name},
-        fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2} ({3})' …).",
-                    formats.size(), joined(formats, ", "), name, *formats.begin()));
+    mapping.report.addInfo(reportCategories::mixedFormatTrack, {name},
+                           fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2}' …).",
+                                       formats.size(), joined(formats, ", "), layout.splits.front().name));
 }
 
 }  // namespace
