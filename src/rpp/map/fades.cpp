@@ -147,15 +147,15 @@ private:
         }
     }
 
-    /// A clip that goes on under the start of the next one, and ends before anything covers that one, plays to its
-    /// end: the two cross there.
+    /// A clip that goes on under the start of the next one, and ends before anything covers that one and before that
+    /// one ends, plays to its end: the two cross there. One that ends with the clip on it lies under it.
     void overlapForCrossfades() {
         for (size_t i = 1; i < pieces_.size(); ++i) {
             Piece& earlier = pieces_[i - 1];
             const Piece& later = pieces_[i];
             const int64_t earlierEnd = clips_[earlier.clip].end;
             if (later.clip > earlier.clip && earlier.to == later.from && later.from == clips_[later.clip].start &&
-                earlierEnd > later.from && earlierEnd <= later.to) {
+                earlierEnd > later.from && earlierEnd <= later.to && earlierEnd < clips_[later.clip].end) {
                 earlier.to = earlierEnd;
             }
         }

@@ -78,6 +78,10 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
          itemText("a.wav", "POSITION 0;LENGTH 1.00000000000001;" + fades) + itemText("b.wav", "POSITION 1;" + fades),
          {"0-48000 from 0 +fade_in 480 +fade_out 480", "48000-144000 from 0 +fade_in 480 +fade_out 480"},
          0},
+        {"ends with the one under it",
+         itemText("a.wav", "POSITION 0;LENGTH 20;" + fades) + itemText("b.wav", "POSITION 10;LENGTH 10;" + fades),
+         {"0-480000 from 0 +fade_in 480", "480000-960000 from 0 +fade_in 480 +fade_out 480"},
+         1},
         {"three at once",
          itemText("a.wav", "POSITION 0;LENGTH 2") + itemText("b.wav", "POSITION 1;LENGTH 2") +
              itemText("c.wav", "POSITION 1.5;LENGTH 2.5"),
@@ -89,6 +93,16 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
         EXPECT_THAT(layout(project.track("A")), ElementsAreArray(clips)) << name;
         EXPECT_EQ(project.entries("Hidden audio").size(), hidden) << name;
     }
+}
+
+// Any rate but 1 is dropped with a word, and named with digits enough to tell it from 1.
+TEST(Clips, EveryPlayRateButOneIsNamedWithItsOwnValue) {
+    const MappedProject project(trackText(
+        "A", itemText("a.wav", "PLAYRATE 1.0001") + itemText("b.wav", "POSITION 3;PLAYRATE 0.9999 1") +
+                 itemText("c.wav", "POSITION 6;PLAYRATE 1.00011") + itemText("d.wav", "POSITION 9;PLAYRATE 1")));
+    EXPECT_THAT(project.entries("PLAYRATE"), ElementsAre(HasSubstr("PLAYRATE 1.0001 (vary pitch) dropped"),
+                                                         HasSubstr("PLAYRATE 0.9999 (preserve pitch) dropped"),
+                                                         HasSubstr("PLAYRATE 1.00011 (vary pitch) dropped")));
 }
 
 // An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
