@@ -208,13 +208,29 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
-                                                   "<ITEM;LENGTH 2;NAME 'Note';<NOTES;|text;>;>;") +
-                                trackText("M", midiItemText() + itemText("beside.wav")));
+                                                   "<ITEM;LENGTH 2;NAME 'Note';<NOTES;|text;>;>;"));
     EXPECT_EQ(project.report.clipCount, 0);
     EXPECT_THAT(project.session.poolFiles, IsEmpty());
     EXPECT_THAT(project.entries("Item skipped"),
                 ElementsAre(HasSubstr("loop.rex"), HasSubstr("'far'"), HasSubstr("'nan'"),
-                            AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file")), HasSubstr("'beside'")));
+                            AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file"))));
+}
+
+// A Pro Tools track that plays MIDI holds no audio: the audio items of such a track go to a track beside it.
+TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
+    const MappedProject project(trackText("Keys", "VOLPAN 0.5 0;" +
+                                                      midiItemText("E 0 90 3c 60;E 480 80 3c 00", "POSITION 4") +
+                                                      itemText("a.wav") + itemText("b.wav", "POSITION 6;LENGTH 3")) +
+                                trackText("Keys_Audio"));
+    EXPECT_THAT(mapped(project.session.tracks,
+                       [](const ZelTrack& track) { return track.name + " " + std::string(track.kindText()); }),
+                ElementsAre("MASTER routing_folder", "Keys MIDI", "Keys_Audio audio", "Keys_Audio.1 audio"));
+    EXPECT_THAT(project.track("Keys").midiClips, testing::SizeIs(1));
+    EXPECT_THAT(layout(project.track("Keys_Audio")), ElementsAre("0-96000 from 0", "288000-432000 from 0"));
+    EXPECT_EQ(project.track("Keys_Audio").output, "MASTER Bus");
+    EXPECT_THAT(project.entries("Audio beside MIDI"),
+                ElementsAre(HasSubstr("carries 2 audio item(s) — emitted as a sibling audio track 'Keys_Audio'")));
+    EXPECT_THAT(project.entries("Item skipped"), IsEmpty());
 }
 
 TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
@@ -238,6 +254,8 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
     EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>CR", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
     EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
+    // The report names the tracks as they are written.
+    EXPECT_THAT(mixed.entries("Mixed-format track"), ElementsAre(HasSubstr("2 PT tracks ('G_5.1' …)")));
 }
 
 /// FLAC copies of WAV files of those channel counts, which only ffprobe reads; false when ffmpeg cannot make them.
