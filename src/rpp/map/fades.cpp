@@ -277,8 +277,10 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
         out = std::max(sample, length - meet - sample);
     }
     const auto samples = [&](double seconds) { return mapping.time.samples(seconds).value_or(0); };
-    const int64_t inSamples = in > 0 ? std::max<int64_t>(samples(in), 1) : 0;
-    int64_t outSamples = out > 0 ? std::max<int64_t>(samples(out), 1) : 0;
+    // Rounded on its own, a fade as long as its item can come out a sample longer than the clip, which holds it.
+    const int64_t clipLength = std::max<int64_t>(clip.end - clip.start, 1);
+    const int64_t inSamples = in > 0 ? std::clamp<int64_t>(samples(in), 1, clipLength) : 0;
+    int64_t outSamples = out > 0 ? std::clamp<int64_t>(samples(out), 1, clipLength) : 0;
     // Rounded apart, two fades that were kept from meeting could touch again.
     if (inSamples > 0 && outSamples > 0) outSamples = std::min(outSamples, clip.end - clip.start - inSamples - 1);
     clip.fades.reserve(clip.fades.size() + (inSamples > 0 ? 1 : 0) + (outSamples > 0 ? 1 : 0));

@@ -105,6 +105,24 @@ TEST(Clips, EveryPlayRateButOneIsNamedWithItsOwnValue) {
                                                          HasSubstr("PLAYRATE 1.00011 (vary pitch) dropped")));
 }
 
+// Rounded on its own, a fade as long as its item would be a sample longer than the clip: it is as long as the clip.
+TEST(Clips, AFadeIsNoLongerThanItsClip) {
+    const MappedProject project(
+        trackText("A", itemText("a.wav", "POSITION 0.000010416666666666666;LENGTH 0.08553125;FADEIN 5 0.08553125")));
+    const ZelNestedClip& clip = project.track("A").clips.at(0);
+    EXPECT_EQ(clip.end - clip.start, 4105);
+    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, "s_curve", 16383}));
+}
+
+// A track wider than a session's widest says how much of it is kept.
+TEST(Clips, ATrackTooWideForASessionSaysWhatIsKept) {
+    const MappedProject project(trackText("Keys", "NCHAN 32;<FXCHAIN;<VST 'VSTi: Synth';>;>;" + midiItemText()));
+    EXPECT_EQ(project.track("Keys").format, "9.1.6");
+    EXPECT_THAT(project.entries("Channel count > 7.1.2"),
+                ElementsAre(HasSubstr("Track has 32 channels — converter currently supports max 7.1.2. The track is "
+                                      "kept as 9.1.6 (16 channels).")));
+}
+
 // An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
 TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     const std::string cut = "FADEIN 1 0.5;<EXT;QUORVEL_CROSSFADE_CUT 0.25;>";
