@@ -139,19 +139,31 @@ void matchPlaylist(const Playlist& playlist, bool trimOverlappingClips, FadeMatc
 
     FadesByPosition fadeIns;
     FadesByPosition fadeOuts;
+    FadesByPosition crossfadeEnds;
+    FadesByPosition fadeOutsAlone;
     for (const PTFade* fade : playlist.fades) {
         const bool isCrossfade = fade->direction == fadeDirection::crossfade;
         if (isCrossfade || fade->direction == fadeDirection::in) fadeIns.put(fade->start, fade);
-        if (fade->direction == fadeDirection::out) fadeOuts.put(fade->start, fade);
-        if (isCrossfade) fadeOuts.put(endOf(*fade), fade);
+        if (fade->direction == fadeDirection::out) {
+            fadeOuts.put(fade->start, fade);
+            fadeOutsAlone.put(fade->start, fade);
+        }
+        if (isCrossfade) {
+            fadeOuts.put(endOf(*fade), fade);
+            crossfadeEnds.put(endOf(*fade), fade);
+        }
     }
-    fadeIns.finish();
-    fadeOuts.finish();
+    for (FadesByPosition* fades : {&fadeIns, &fadeOuts, &crossfadeEnds, &fadeOutsAlone}) fades->finish();
     if (trimOverlappingClips) result.trimmedClips += trimOverlaps(playlist.clips, fadeOuts);
 
     for (FadedClip* clip : playlist.clips) {
         clip->fadeIn = fadeIns.at(clip->start);
         clip->fadeOut = fadeOuts.at(clip->end);
+        // Where a crossfade ends with the fade-out of the clip that it fades into, the clip that it fades out of
+        // takes the crossfade, and that clip alone the fade-out.
+        const PTFade* crossing = crossfadeEnds.at(clip->end);
+        const PTFade* alone = fadeOutsAlone.at(clip->end);
+        if (crossing && alone) clip->fadeOut = crossing->start > clip->start ? crossing : alone;
     }
 }
 

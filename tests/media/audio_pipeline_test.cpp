@@ -231,5 +231,26 @@ TEST_F(MediaStage, TilesCarryFadesGainAndTicks) {
     EXPECT_EQ(clips[1].tickPosition, 20'000);
 }
 
+// Two loops that cross where the second starts a repeat short of its end: the crossfade lies on the tiles that meet
+// there, and no longer than that first repeat plays.
+TEST_F(MediaStage, ALoopCrossfadesIntoALoopWhereTheItemsMeet) {
+    addWav("a.wav", "a", 1, 1000);
+    spec.sampleRate = 1000;
+    const PTXFadeSpec crossfade{.type = PTXFadeType::crossfade, .length = 400, .start = 2900};
+    track.clips = {{.sourceFile = "a", .end = 3300, .fades = {crossfade}, .loop = true},
+                   {.sourceFile = "a", .start = 2900, .end = 6000, .sourceIn = 900, .loop = true}};
+    probeMediaAndExpandLoops(spec, report);
+    using Span = std::array<int64_t, 3>;
+    EXPECT_THAT(mapped(track.clips,
+                       [](auto& clip) {
+                           return Span{clip.start, clip.end, clip.sourceIn};
+                       }),
+                ElementsAre(Span{0, 1000, 0}, Span{1000, 2000, 0}, Span{2000, 2999, 0}, Span{2900, 3000, 900},
+                            Span{3000, 4000, 0}, Span{4000, 5000, 0}, Span{5000, 6000, 0}));
+    EXPECT_THAT(track.clips[2].fades,
+                ElementsAre(PTXFadeSpec{.type = PTXFadeType::crossfade, .length = 99, .start = 2900}));
+    EXPECT_THAT(messages().back(), HasSubstr("the crossfade into 'a' is shortened from 0.100s to 0.099s"));
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -42,6 +42,16 @@ TEST(ClipFades, ACrossfadeBecomesAnOverlapOnItsOwnPlaylist) {
                                                   FieldsAre(0, 1000, 0, 0, 0)));
 }
 
+// A crossfade that lasts to the end of the clip that it fades into is the earlier clip's fade-out; the later one
+// keeps its own, and the earlier gets none of that.
+TEST(ClipFades, ACrossfadeThatEndsWithTheLaterClipLeavesItItsFadeOut) {
+    const ZelFade across{.direction = fadeDirection::crossfade, .start = 1000, .duration = 1000};
+    const ZelFade out{.direction = fadeDirection::out, .start = 2000, .duration = 10};
+    const ZelTrack track{
+        .clips = {{.end = 1000, .fades = {across}}, {.start = 1000, .end = 2000, .fades = {across, out}}}};
+    EXPECT_THAT(matched(track, true), ElementsAre(FieldsAre(0, 2000, 0, 0, 1000), FieldsAre(1000, 2000, 0, 1000, 10)));
+}
+
 TEST(ClipFades, TrimmingCutsOverlapsButNotOneChannelAgainstAnother) {
     const ZelTrack track{.clips = {{.end = 1000, .chanTargetLane = 0},
                                    {.end = 1000, .chanTargetLane = 1},

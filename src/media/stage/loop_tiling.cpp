@@ -187,6 +187,29 @@ public:
         }
     }
 
+    /// A crossfade into a looped clip whose first repeat ends before the clip that fades out does: the two tiles meet
+    /// where the items do, and the crossfade lies on them, as long as that first repeat plays.
+    void fitCrossfadesIntoShortRepeats(std::vector<PTXClipSpec>& clips, const std::string& trackName) {
+        for (size_t index = 1; index < clips.size(); ++index) {
+            PTXClipSpec& earlier = clips[index - 1];
+            const PTXClipSpec& later = clips[index];
+            const auto crossfade = std::ranges::find_if(earlier.fades, [&](const PTXFadeSpec& fade) {
+                return fade.type == PTXFadeType::crossfade && fade.start == later.start;
+            });
+            const int64_t room = saturatingSubtract(later.end, later.start) - 1;
+            if (crossfade == earlier.fades.end() || !later.loop || later.end > earlier.end || room < 1) continue;
+            earlier.end = later.start + room;
+            if (crossfade->length <= room) continue;
+            report_.addWarning("Loop expanded", subjectOf(earlier, trackName),
+                               fmt::format("Where the loop repeats, the crossfade into '{}' is shortened from {:.3f}s "
+                                           "to {:.3f}s, which is as long as it plays before it repeats — glue the "
+                                           "item in Reaper first.",
+                                           later.name.value_or(later.sourceFile),
+                                           seconds(crossfade->length, sampleRate_), seconds(room, sampleRate_)));
+            crossfade->length = room;
+        }
+    }
+
 private:
     /// Gives a clip the fade-in that the looped clip before it handed on, when it starts where that fade does.
     void takeFadeIn(PTXClipSpec& clip) {
@@ -307,6 +330,7 @@ void probeMediaAndExpandLoops(PTXSessionSpec& spec, RPPPreflightReport& report) 
         std::vector<PTXClipSpec> expanded;
         expanded.reserve(clips.size());
         for (PTXClipSpec& clip : clips) expander.expand(std::move(clip), track.name, expanded);
+        expander.fitCrossfadesIntoShortRepeats(expanded, track.name);
         clips = std::move(expanded);
     });
     expander.reportUnmeasured();

@@ -75,9 +75,15 @@ constexpr Field<uint8_t> kind{0};
 constexpr Field<uint8_t> slope{1};
 constexpr Field<uint8_t> inForm{6};
 constexpr Field<int16_t> inValue{7};
+constexpr Field<uint8_t> inMirrorForm{9};  ///< A fade-in's curve once more; a preset bends the other way here.
+constexpr Field<int16_t> inMirrorValue{10};
 constexpr Field<uint8_t> outForm{12};  ///< Also that of a crossfade.
 constexpr Field<int16_t> outValue{13};
-constexpr Field<int16_t> crossValue{20};
+constexpr Field<uint8_t> outSCurveMark{15};    ///< An S-curve fade-out names its form once more.
+constexpr Field<uint8_t> shortSCurveForm{13};  ///< A short S-curve crossfade has its curve a byte later.
+constexpr Field<int16_t> shortSCurveValue{14};
+constexpr Field<int16_t> crossValue{20};  ///< The bend of a crossfade, and 1 for an S-curve.
+constexpr size_t tailLength = 7;          ///< The zeros behind the last field of every entry.
 
 constexpr double bendScale = 16384;       ///< The value of the standard form for a bend of 1.
 constexpr int64_t outSCurveBias = 16383;  ///< A fade-out stores the depth of its S less this.

@@ -58,15 +58,16 @@ void reportDroppedProcessing(RPPPreflightReport& report, const RPPItem& item, co
 }
 
 void reportDroppedPlayback(RPPPreflightReport& report, const RPPItem& item, const Subject& subject, bool isVideo) {
-    const bool retimed = std::abs(item.playRate - 1) > 1e-4;
+    // Any rate but 1 plays the take at another speed, and is named with its own value, which tells it from 1.
+    const bool retimed = item.playRate != 1;
     if (retimed && isVideo) {
         report.addWarning("Video playrate", subject,
-                          fmt::format("PLAYRATE {:.4g} dropped — Pro Tools video clips can't be retimed; glue the clip "
+                          fmt::format("PLAYRATE {} dropped — Pro Tools video clips can't be retimed; glue the clip "
                                       "in Reaper first to bake the speed change.",
                                       item.playRate));
     } else if (retimed) {
         report.addWarning("PLAYRATE", subject,
-                          fmt::format("PLAYRATE {:.4g} ({}) dropped — bake in Reaper", item.playRate,
+                          fmt::format("PLAYRATE {} ({}) dropped — bake in Reaper", item.playRate,
                                       item.preservePitch == 1 ? "preserve pitch" : "vary pitch"));
     }
     if (isVideo && item.muted) {

@@ -10,6 +10,7 @@
 
 #include "model/zel_clip.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
+#include "rpp/read/reaper_codes.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::map {
@@ -25,17 +26,10 @@ struct FadeCurve {
 
 /// `slope` is 1 for a fade-in and -1 for a fade-out.
 FadeCurve fadeCurve(const RPPFade& fade, int64_t slope) {
-    constexpr double steepest = 32767;
-    switch (saturatingTruncate(std::floor(fade.shape))) {
-        case 1: return {ZelFadeCurve::equalGain, -slope};
-        case 2: return {ZelFadeCurve::equalGain, slope};
-        case 3: return {ZelFadeCurve::equalGain, -2 * slope};
-        case 4: return {ZelFadeCurve::equalGain, 2 * slope};
-        case 5:
-            return {ZelFadeCurve::sCurve, saturatingRound(std::min((fade.shape - 5) / 0.1 * 16384 + 16383, steepest))};
-        case 6: return {ZelFadeCurve::sCurve, saturatingRound(steepest)};
-        default: return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
-    }
+    const FadeShapeRow* row = fadeShapeOf(fade.shape);
+    if (row && row->isSCurve) return {ZelFadeCurve::sCurve, sCurveDepthOf(fade.shape)};
+    if (row && row->shape != RPPFadeShape::linear) return {ZelFadeCurve::equalGain, row->presetBend * slope};
+    return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
 }
 
 ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start, int64_t duration) {
@@ -153,15 +147,15 @@ private:
         }
     }
 
-    /// A clip that goes on under the start of the next one, and ends before anything covers that one, plays to its
-    /// end: the two cross there.
+    /// A clip that goes on under the start of the next one, and ends before anything covers that one and before that
+    /// one ends, plays to its end: the two cross there. One that ends with the clip on it lies under it.
     void overlapForCrossfades() {
         for (size_t i = 1; i < pieces_.size(); ++i) {
             Piece& earlier = pieces_[i - 1];
             const Piece& later = pieces_[i];
             const int64_t earlierEnd = clips_[earlier.clip].end;
             if (later.clip > earlier.clip && earlier.to == later.from && later.from == clips_[later.clip].start &&
-                earlierEnd > later.from && earlierEnd <= later.to) {
+                earlierEnd > later.from && earlierEnd <= later.to && earlierEnd < clips_[later.clip].end) {
                 earlier.to = earlierEnd;
             }
         }
@@ -283,8 +277,10 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
         out = std::max(sample, length - meet - sample);
     }
     const auto samples = [&](double seconds) { return mapping.time.samples(seconds).value_or(0); };
-    const int64_t inSamples = in > 0 ? std::max<int64_t>(samples(in), 1) : 0;
-    int64_t outSamples = out > 0 ? std::max<int64_t>(samples(out), 1) : 0;
+    // Rounded on its own, a fade as long as its item can come out a sample longer than the clip, which holds it.
+    const int64_t clipLength = std::max<int64_t>(clip.end - clip.start, 1);
+    const int64_t inSamples = in > 0 ? std::clamp<int64_t>(samples(in), 1, clipLength) : 0;
+    int64_t outSamples = out > 0 ? std::clamp<int64_t>(samples(out), 1, clipLength) : 0;
     // Rounded apart, two fades that were kept from meeting could touch again.
     if (inSamples > 0 && outSamples > 0) outSamples = std::min(outSamples, clip.end - clip.start - inSamples - 1);
     clip.fades.reserve(clip.fades.size() + (inSamples > 0 ? 1 : 0) + (outSamples > 0 ? 1 : 0));

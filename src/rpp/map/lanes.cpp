@@ -167,7 +167,7 @@ private:
     }
 
     void place(const RPPItem& item, int64_t lane) {
-        if (item.file.empty()) return;
+        if (item.file.empty() || item.isMIDI) return;
         const size_t split = splitFor(item);
         if (keepsLayersApart_) lane = layerFor(split, item, lane);
         const bool plays = lane == plan_.activeLane || plan_.mode == LanePlan::plain;

@@ -167,14 +167,9 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
     std::map<int64_t, std::vector<ZelMIDIClip>> otherLanes;
     std::vector<double> starts;  // Of the clips that play.
     for (const RPPItem& item : source.items) {
-        if (!item.isMIDI) {
-            if (item.file.empty()) continue;
-            reportSkippedItem(mapping, name, item,
-                              isInstrument ? "Audio item dropped — a Pro Tools instrument track holds no audio clips; "
-                                             "move it to a track of its own in Reaper"
-                                           : "Audio item dropped — a Pro Tools MIDI track holds no audio; move it to a "
-                                             "track of its own in Reaper");
-        } else if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
+        // The audio items go to a track of their own beside this one.
+        if (!item.isMIDI) continue;
+        if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
             if (plays) starts.push_back(item.position);
             (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "rpp/read/reaper_codes.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
@@ -40,10 +41,23 @@ std::optional<int64_t> commonRate(const std::vector<const SourceFile*>& files) {
     return files.empty() || differ ? std::nullopt : files.front()->headerSampleRate;
 }
 
-ZelFrameRate frameRateOf(const RPPProject& project) {
-    constexpr std::string_view namesByCode[] = {"23.976", "24", "25", "29.97drop", "29.97", "30"};
-    const auto* name = elementAt(namesByCode, project.frameRateCode);
-    return ZelFrameRate::fromRateName(name ? *name : "24").value_or(ZelFrameRate{});
+/// The rate of the project's TIMEMODE line. A code that no row of the table has is named, and the rate comes from
+/// the line's frames per second and kind where they name a known one.
+ZelFrameRate frameRateOf(const RPPProject& project, RPPPreflightReport& report) {
+    if (const TimeModeRate* row =
+            timeModeRateOf(project.frameRateCode, project.frameRateFrames, project.frameRateKind)) {
+        return ZelFrameRate::parse(row->label).value_or(ZelFrameRate{});
+    }
+    const auto byFrames = std::ranges::find_if(timeModeRates, [&](const TimeModeRate& row) {
+        return row.framesPerSecond == project.frameRateFrames &&
+               static_cast<int64_t>(row.kind) == project.frameRateKind;
+    });
+    const ZelFrameRate rate =
+        ZelFrameRate::parse(byFrames == std::end(timeModeRates) ? "30 fps" : byFrames->label).value_or(ZelFrameRate{});
+    report.addWarning("Frame rate", {},
+                      fmt::format("TIMEMODE frame-rate code {} is unknown — session set to {}.", project.frameRateCode,
+                                  rate.label()));
+    return rate;
 }
 
 double panDepth(double panLaw) {
@@ -115,7 +129,7 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
 ZelSession makeEmptySession(const RPPProject& project, int64_t sampleRate, RPPPreflightReport& report) {
     ZelSession session{.sampleRate = sampleRate,
                        .bitDepth = 24,
-                       .frameRate = frameRateOf(project),
+                       .frameRate = frameRateOf(project, report),
                        .panDepthDB = panDepth(project.panLaw),
                        .interleaved = true,
                        .mainTimeScale = mainTimeScale(project.timeMode)};

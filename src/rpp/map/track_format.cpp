@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "model/channel_format.hpp"
 #include "rpp/map/surround_state.hpp"
 #include "support/text.hpp"
 
@@ -53,7 +54,7 @@ std::set<std::string> clipFormats(SourceFiles& sources, const RPPTrack& track) {
 }
 
 void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const std::string& name,
-                     std::optional<int64_t> pannerInputs) {
+                     std::optional<int64_t> pannerInputs, const std::string& keptFormat) {
     int64_t channels = 0;
     for (const RPPItem& item : track.items) {
         channels = std::max(channels, mapping.sources.effectiveChannelCount(item).value_or(0));
@@ -62,7 +63,9 @@ void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const std::string&
     if (!pannerInputs && channels == 0) channels = track.channelCount;
     if (channels <= mostSupportedChannels) return;
     mapping.report.addWarning(reportCategories::wideTrack, {name},
-                              fmt::format("Track has {} channels — converter currently supports max 7.1.2.", channels));
+                              fmt::format("Track has {} channels — converter currently supports max 7.1.2. The "
+                                          "track is kept as {} ({} channels).",
+                                          channels, keptFormat, channelCount(keptFormat)));
 }
 
 void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& name, TrackLayout& layout) {
@@ -79,10 +82,9 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
     for (const std::string& format : formats) {
         layout.splits.push_back({format, mapping.trackNames.claim(fmt::format("{}_{}", name, format))});
     }
-    mapping.report.addInfo(
-        reportCategories::mixedFormatTrack, {name},
-        fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2} ({3})' …).",
-                    formats.size(), joined(formats, ", "), name, *formats.begin()));
+    mapping.report.addInfo(reportCategories::mixedFormatTrack, {name},
+                           fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2}' …).",
+                                       formats.size(), joined(formats, ", "), layout.splits.front().name));
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ TrackLayout planLayout(Mapping& mapping, const RPPTrack& track, const std::strin
             layout.format = channelFormatName(*channels);
         }
     }
-    warnWhenTooWide(mapping, track, name, pannerInputs);
+    warnWhenTooWide(mapping, track, name, pannerInputs, layout.format);
     layout.splits = {{layout.format, name}};
     if (!pannerInputs) splitByFormat(mapping, track, name, layout);
     return layout;

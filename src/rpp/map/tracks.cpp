@@ -172,6 +172,34 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder, base.pannerFormat});
 }
 
+/// A Pro Tools instrument or MIDI track holds no audio, so the audio items of a track that plays MIDI go to audio
+/// tracks of their own beside it, named after it, which play through the same fader.
+void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string& name,
+                    const std::optional<std::string>& folder) {
+    const auto isAudio = [](const RPPItem& item) { return !item.isMIDI && !item.file.empty(); };
+    const int64_t count = std::ranges::count_if(source.items, isAudio);
+    if (count == 0) return;
+    const std::string besideName = mapping.trackNames.claim(name + "_Audio");
+    const TrackLayout layout = planLayout(mapping, source, besideName);
+    ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
+    mapTrackMix(mapping, source, layout, base);
+    std::vector<ZelTrack> tracks = mapped(layout.splits, [&](const TrackLayout::Split& split) {
+        ZelTrack copy = base;
+        copy.name = split.name;
+        copy.format = split.format;
+        return copy;
+    });
+    placeItems(mapping, source, besideName, tracks);
+    const std::string names = joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
+    mapping.report.addWarning(
+        "Audio beside MIDI", {name},
+        fmt::format("Reaper track plays MIDI and carries {} audio item(s) — emitted as a sibling audio track '{}' "
+                    "beside it so the audio is preserved (Pro Tools instrument and MIDI tracks cannot hold audio "
+                    "clips).",
+                    count, names));
+    for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
+}
+
 /// Whether the pool plays a MIDI source that lies among the track's items, which a later track may share.
 bool lendsToPool(const MIDIPool& pool, const RPPTrack& track) {
     return std::ranges::any_of(track.items, [&](const RPPItem& item) {
@@ -195,10 +223,13 @@ void mapTracks(Mapping& mapping) {
         warnOfFreePositioning(mapping, source, name);
         if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
+            const size_t played = mapping.tracks.size() - 1;
+            addAudioBeside(mapping, source, name, folders.innermost());
+            folders.pass(mapping, source, mapping.tracks[played].track);
         } else {
             addAudioTracks(mapping, source, name, folders.innermost());
+            folders.pass(mapping, source, mapping.tracks.back().track);
         }
-        folders.pass(mapping, source, mapping.tracks.back().track);
         // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
         if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
         // The items were read on threads of their own, whose memory the session's records do not take up: half way,

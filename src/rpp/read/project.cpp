@@ -64,6 +64,8 @@ void readStatement(const Statement& line, RPPProject& project) {
     } else if (keyword == "TIMEMODE") {
         line.read(1, project.timeMode);
         line.read(2, project.frameRateCode);
+        line.read(4, project.frameRateFrames);
+        line.read(5, project.frameRateKind);
     } else if (keyword == "RULERLANE") {
         const auto lane = line.integer(1);
         const auto timebase = line.integer(5);

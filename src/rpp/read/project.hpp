@@ -38,8 +38,10 @@ struct RPPProject {
     double tempo = 120;
     TimeSignature timeSignature;
     double panLaw = 1;
-    double projectOffset = 0;  ///< The time at which the project starts, in seconds.
-    int64_t frameRateCode = 5;
+    double projectOffset = 0;                ///< The time at which the project starts, in seconds.
+    int64_t frameRateCode = 5;               ///< One of `timeModeRates`, which the two below tell apart.
+    std::optional<int64_t> frameRateFrames;  ///< The nominal frames per second of the TIMEMODE line.
+    std::optional<int64_t> frameRateKind;    ///< A `TimecodeRateKind`.
     std::optional<int64_t> timeMode;
     std::optional<int64_t> timeLockMode;
     std::map<int64_t, int64_t> rulerLanes;  ///< The timebase of each marker lane.

@@ -5,6 +5,7 @@
 #include "model/channel_format.hpp"
 #include "model/zel_clip.hpp"
 #include "rpp/read/note_keys.hpp"
+#include "rpp/read/reaper_codes.hpp"
 #include "rpp/read/source_kinds.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
@@ -100,12 +101,19 @@ void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
     item.add("NAME", dropsSuffix ? splitMonoBaseName(name) : name);
 }
 
-void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, const Conversion& conversion) {
+/// A fade is no longer than the item that holds it, `itemLength` samples.
+void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, int64_t itemLength,
+               const Conversion& conversion) {
     if (!fade || !conversion.toggles.fadeSettings) return;
-    // The shape of an S-curve is its depth, and no bend to either side.
-    const bool isSCurve = fade->curve_slope == rawText(ZelFadeCurve::sCurve);
-    const double bend = isSCurve ? 0 : std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
-    item.add(key, 0, conversion.seconds(fadeLength(*fade)), 0, 1, 0, bend, direction);
+    const double length = conversion.seconds(std::min(fadeLength(*fade), std::max<int64_t>(itemLength, 0)));
+    // An S-curve is REAPER's own, as deep as the session's; any other fade is a line with a bend.
+    if (fade->curve_slope == rawText(ZelFadeCurve::sCurve)) {
+        const double shape = sCurveShapeOf(saturatingRound(fade->shape));
+        item.add(key, shape, length, 0, 1, 0, 0, direction);
+        return;
+    }
+    const double bend = std::clamp(fade->shape, -maxFadeBend, maxFadeBend);
+    item.add(key, static_cast<int64_t>(RPPFadeShape::linear), length, 0, 1, 0, bend, direction);
 }
 
 /// An item that starts with a crossfade notes where the cut of its clip lay, which the overlap does not tell. Where a
@@ -141,8 +149,9 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio);
     item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
              1);
-    writeFade(item, "FADEIN", placed.fadeIn, 1, conversion);
-    writeFade(item, "FADEOUT", placed.fadeOut, -1, conversion);
+    const int64_t length = saturatingSubtract(placed.end, placed.start);
+    writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion);
+    writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     const std::string& file =
         group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath;

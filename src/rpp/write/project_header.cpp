@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "rpp/read/reaper_codes.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
@@ -16,23 +17,7 @@ namespace {
 
 constexpr double defaultPanDepthDB = -3;
 
-enum RateKind { wholeRate = 0, dropFrame = 1, pulledDown = 2 };
 enum TimeBase { minutesAndSeconds = 0, measuresAndBeats = 2, timecode = 5 };
-
-struct TimecodeRate {
-    std::string_view label;
-    int code;
-    int framesPerSecond;
-    RateKind kind;
-};
-
-constexpr TimecodeRate timecodeRates[] = {
-    {"23.976 fps", 0, 24, pulledDown}, {"24 fps", 1, 24, wholeRate},         {"25 fps", 2, 25, wholeRate},
-    {"29.97 fps", 4, 30, pulledDown},  {"29.97 fps drop", 3, 30, dropFrame}, {"30 fps", 5, 30, wholeRate},
-    {"30 fps drop", 5, 30, dropFrame}, {"47.952 fps", 0, 48, pulledDown},    {"48 fps", 7, 48, wholeRate},
-    {"50 fps", 8, 50, wholeRate},      {"59.94 fps", 9, 60, pulledDown},     {"59.94 fps drop", 9, 60, dropFrame},
-    {"60 fps", 9, 60, wholeRate},
-};
 
 double projectTempo(const ZelSession& session) {
     return session.tempoMap.empty() ? session.tempo.value_or(defaultBPM) : session.tempoMap.front().bpm;
@@ -59,9 +44,10 @@ void writeTempoAndTimeMode(RPPElement project, const Conversion& conversion) {
     project.add("TEMPO", projectTempo(session), meter.num, meter.denom);
 
     if (!session.frameRate || !session.frameRate->isValid()) return;
-    const auto* rate = std::ranges::find(timecodeRates, session.frameRate->label(), &TimecodeRate::label);
-    if (rate == std::end(timecodeRates)) return;
-    project.add("TIMEMODE", int{timeBase(conversion)}, rate->code, 0, rate->framesPerSecond, int{rate->kind}, -1, 0, 0);
+    const read::TimeModeRate* rate = read::timeModeRateOfLabel(session.frameRate->label());
+    if (!rate) return;
+    project.add("TIMEMODE", int{timeBase(conversion)}, rate->code, 0, rate->framesPerSecond,
+                static_cast<int64_t>(rate->kind), -1, 0, 0);
 }
 
 /// REAPER's master is as wide as the track or the output that it stands for, whatever wider buses play elsewhere;

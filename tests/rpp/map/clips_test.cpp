@@ -78,6 +78,10 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
          itemText("a.wav", "POSITION 0;LENGTH 1.00000000000001;" + fades) + itemText("b.wav", "POSITION 1;" + fades),
          {"0-48000 from 0 +fade_in 480 +fade_out 480", "48000-144000 from 0 +fade_in 480 +fade_out 480"},
          0},
+        {"ends with the one under it",
+         itemText("a.wav", "POSITION 0;LENGTH 20;" + fades) + itemText("b.wav", "POSITION 10;LENGTH 10;" + fades),
+         {"0-480000 from 0 +fade_in 480", "480000-960000 from 0 +fade_in 480 +fade_out 480"},
+         1},
         {"three at once",
          itemText("a.wav", "POSITION 0;LENGTH 2") + itemText("b.wav", "POSITION 1;LENGTH 2") +
              itemText("c.wav", "POSITION 1.5;LENGTH 2.5"),
@@ -89,6 +93,34 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
         EXPECT_THAT(layout(project.track("A")), ElementsAreArray(clips)) << name;
         EXPECT_EQ(project.entries("Hidden audio").size(), hidden) << name;
     }
+}
+
+// Any rate but 1 is dropped with a word, and named with digits enough to tell it from 1.
+TEST(Clips, EveryPlayRateButOneIsNamedWithItsOwnValue) {
+    const MappedProject project(trackText(
+        "A", itemText("a.wav", "PLAYRATE 1.0001") + itemText("b.wav", "POSITION 3;PLAYRATE 0.9999 1") +
+                 itemText("c.wav", "POSITION 6;PLAYRATE 1.00011") + itemText("d.wav", "POSITION 9;PLAYRATE 1")));
+    EXPECT_THAT(project.entries("PLAYRATE"), ElementsAre(HasSubstr("PLAYRATE 1.0001 (vary pitch) dropped"),
+                                                         HasSubstr("PLAYRATE 0.9999 (preserve pitch) dropped"),
+                                                         HasSubstr("PLAYRATE 1.00011 (vary pitch) dropped")));
+}
+
+// Rounded on its own, a fade as long as its item would be a sample longer than the clip: it is as long as the clip.
+TEST(Clips, AFadeIsNoLongerThanItsClip) {
+    const MappedProject project(
+        trackText("A", itemText("a.wav", "POSITION 0.000010416666666666666;LENGTH 0.08553125;FADEIN 5 0.08553125")));
+    const ZelNestedClip& clip = project.track("A").clips.at(0);
+    EXPECT_EQ(clip.end - clip.start, 4105);
+    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, "s_curve", 16383}));
+}
+
+// A track wider than a session's widest says how much of it is kept.
+TEST(Clips, ATrackTooWideForASessionSaysWhatIsKept) {
+    const MappedProject project(trackText("Keys", "NCHAN 32;<FXCHAIN;<VST 'VSTi: Synth';>;>;" + midiItemText()));
+    EXPECT_EQ(project.track("Keys").format, "9.1.6");
+    EXPECT_THAT(project.entries("Channel count > 7.1.2"),
+                ElementsAre(HasSubstr("Track has 32 channels — converter currently supports max 7.1.2. The track is "
+                                      "kept as 9.1.6 (16 channels).")));
 }
 
 // An item that notes the cut of its crossfade starts there; one with no clip before it keeps all of its audio.
@@ -194,13 +226,29 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
-                                                   "<ITEM;LENGTH 2;NAME 'Note';<NOTES;|text;>;>;") +
-                                trackText("M", midiItemText() + itemText("beside.wav")));
+                                                   "<ITEM;LENGTH 2;NAME 'Note';<NOTES;|text;>;>;"));
     EXPECT_EQ(project.report.clipCount, 0);
     EXPECT_THAT(project.session.poolFiles, IsEmpty());
     EXPECT_THAT(project.entries("Item skipped"),
                 ElementsAre(HasSubstr("loop.rex"), HasSubstr("'far'"), HasSubstr("'nan'"),
-                            AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file")), HasSubstr("'beside'")));
+                            AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file"))));
+}
+
+// A Pro Tools track that plays MIDI holds no audio: the audio items of such a track go to a track beside it.
+TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
+    const MappedProject project(trackText("Keys", "VOLPAN 0.5 0;" +
+                                                      midiItemText("E 0 90 3c 60;E 480 80 3c 00", "POSITION 4") +
+                                                      itemText("a.wav") + itemText("b.wav", "POSITION 6;LENGTH 3")) +
+                                trackText("Keys_Audio"));
+    EXPECT_THAT(mapped(project.session.tracks,
+                       [](const ZelTrack& track) { return track.name + " " + std::string(track.kindText()); }),
+                ElementsAre("MASTER routing_folder", "Keys MIDI", "Keys_Audio audio", "Keys_Audio.1 audio"));
+    EXPECT_THAT(project.track("Keys").midiClips, testing::SizeIs(1));
+    EXPECT_THAT(layout(project.track("Keys_Audio")), ElementsAre("0-96000 from 0", "288000-432000 from 0"));
+    EXPECT_EQ(project.track("Keys_Audio").output, "MASTER Bus");
+    EXPECT_THAT(project.entries("Audio beside MIDI"),
+                ElementsAre(HasSubstr("carries 2 audio item(s) — emitted as a sibling audio track 'Keys_Audio'")));
+    EXPECT_THAT(project.entries("Item skipped"), IsEmpty());
 }
 
 TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
@@ -224,6 +272,8 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     const MappedProject mixed(trackText("G", itemText("1.wav") + itemText("6.wav")), {}, folder.path());
     EXPECT_THAT(mixed.outputs(), ElementsAre("MASTER>CR", "G_5.1>MASTER Bus", "G_mono>MASTER Bus.Stereo"));
     EXPECT_THAT(mixed.track("G_mono").clips, ElementsAre(named("1")));
+    // The report names the tracks as they are written.
+    EXPECT_THAT(mixed.entries("Mixed-format track"), ElementsAre(HasSubstr("2 PT tracks ('G_5.1' …)")));
 }
 
 /// FLAC copies of WAV files of those channel counts, which only ffprobe reads; false when ffmpeg cannot make them.

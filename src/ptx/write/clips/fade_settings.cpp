@@ -19,6 +19,9 @@ constexpr size_t longWidth = 3;
 /// The short form of a crossfade stores the value of its outgoing half this much lower.
 constexpr int64_t shortCrossfadeBias = 2;
 
+/// The value that an S-curve crossfade stores where others store their bend.
+constexpr int16_t sCurveCrossValue = 1;
+
 bool isSCurve(const PTXFadeSpec& fade) { return fade.curve == PTXFadeCurve::sCurve; }
 
 bool isShortCrossfade(const PTXFadeSpec& fade) { return fits<uint16_t>(fade.length); }
@@ -33,61 +36,73 @@ int64_t presetOf(const PTXFadeSpec& fade) { return std::clamp(fade.shape, -steep
 
 int64_t depthOf(const PTXFadeSpec& fade) { return std::clamp<int64_t>(fade.shape, 0, INT16_MAX); }
 
-/// A run of zeros of a width known here, which costs less to write than one of any width.
-template <size_t count>
-constexpr std::array<uint8_t, count> zeroBytes{};
+/// The fields of an entry behind its offset and length, as many bytes as reach to the end of its last field, with
+/// its kind and slope set and the rest zero. Their size is known here, which costs less than any other.
+template <size_t size>
+std::array<uint8_t, size> fieldsOf(FadeKindCode kind, const PTXFadeSpec& fade) {
+    std::array<uint8_t, size> fields{};
+    writeField(fields, fadeEntry::kind, static_cast<uint8_t>(kind));
+    writeField(fields, fadeEntry::slope, static_cast<uint8_t>(slopeCode(fade)));
+    return fields;
+}
 
 /// A form and its value.
-using Curve = std::array<uint8_t, 3>;
-
-Curve curveOf(FadeFormCode form, int64_t value) {
-    const auto stored = i16(clampedTo<int16_t>(value));
-    return {static_cast<uint8_t>(form), stored[0], stored[1]};
+void writeCurve(MutableByteView fields, Field<uint8_t> form, Field<int16_t> value, FadeFormCode code, int64_t number) {
+    writeField(fields, form, static_cast<uint8_t>(code));
+    writeField(fields, value, clampedTo<int16_t>(number));
 }
 
 /// The whole entry is sized first and then written at once: a fade is written for every channel of every clip.
-template <typename... Shape>
-void appendSettingsBlock(Bytes& out, SizedValue offset, SizedValue length, const Shape&... shape) {
-    appendBlock(out, ContentType::fadeSettingsEntry, 2, zeroBytes<5>, raw(length.width() << 4 | offset.width()),
-                zeroBytes<2>, offset, length, shape..., zeroBytes<7>);
+template <size_t size>
+void appendSettingsBlock(Bytes& out, SizedValue offset, SizedValue length, const std::array<uint8_t, size>& fields) {
+    static constexpr std::array<uint8_t, fadeEntry::tailLength> tail{};
+    std::array<uint8_t, fadeEntry::values> head{};
+    writeField(head, fadeEntry::widths, static_cast<uint8_t>(length.width() << 4 | offset.width()));
+    appendBlock(out, ContentType::fadeSettingsEntry, 2, head, offset, length, fields, tail);
 }
 
 void appendFadeIn(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
-    const auto head = raw(FadeKindCode::in, slopeCode(fade));
+    auto fields = fieldsOf<fadeEntry::inMirrorValue.end()>(FadeKindCode::in, fade);
     if (isSCurve(fade)) {
-        const Curve curve = curveOf(FadeFormCode::sCurve, depthOf(fade));
-        appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curve, curve);
-        return;
+        writeCurve(fields, fadeEntry::inForm, fadeEntry::inValue, FadeFormCode::sCurve, depthOf(fade));
+        writeCurve(fields, fadeEntry::inMirrorForm, fadeEntry::inMirrorValue, FadeFormCode::sCurve, depthOf(fade));
+    } else {
+        writeCurve(fields, fadeEntry::inForm, fadeEntry::inValue, FadeFormCode::preset, presetOf(fade));
+        writeCurve(fields, fadeEntry::inMirrorForm, fadeEntry::inMirrorValue, FadeFormCode::preset, -presetOf(fade));
     }
-    appendSettingsBlock(out, {}, length, head, zeroBytes<4>, curveOf(FadeFormCode::preset, presetOf(fade)),
-                        curveOf(FadeFormCode::preset, -presetOf(fade)));
+    appendSettingsBlock(out, {}, length, fields);
 }
 
 void appendFadeOut(Bytes& out, SizedValue length, const PTXFadeSpec& fade) {
-    const auto head = raw(FadeKindCode::out, slopeCode(fade));
     if (!isSCurve(fade)) {
-        appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::preset, -presetOf(fade)));
-        return;
+        auto fields = fieldsOf<fadeEntry::outValue.end()>(FadeKindCode::out, fade);
+        writeCurve(fields, fadeEntry::outForm, fadeEntry::outValue, FadeFormCode::preset, -presetOf(fade));
+        return appendSettingsBlock(out, length, length, fields);
     }
+    auto fields = fieldsOf<fadeEntry::outSCurveMark.end()>(FadeKindCode::out, fade);
     const int64_t depth = std::max<int64_t>(depthOf(fade) - fadeEntry::outSCurveBias, 0);
-    appendSettingsBlock(out, length, length, head, zeroBytes<10>, curveOf(FadeFormCode::sCurve, depth),
-                        raw(FadeFormCode::sCurve));
+    writeCurve(fields, fadeEntry::outForm, fadeEntry::outValue, FadeFormCode::sCurve, depth);
+    writeField(fields, fadeEntry::outSCurveMark, static_cast<uint8_t>(FadeFormCode::sCurve));
+    appendSettingsBlock(out, length, length, fields);
 }
 
 void appendCrossfade(Bytes& out, SizedValue offset, SizedValue length, const PTXFadeSpec& fade) {
-    const auto head = raw(FadeKindCode::crossfade, slopeCode(fade));
+    auto fields = fieldsOf<fadeEntry::crossValue.end()>(FadeKindCode::crossfade, fade);
     const int64_t bias = isShortCrossfade(fade) ? shortCrossfadeBias : 0;
     if (isSCurve(fade)) {
-        // The short form has its curve one byte later than any other.
-        const size_t lead = isShortCrossfade(fade) ? 1 : 0;
-        appendSettingsBlock(out, offset, length, head, zeros(10 + lead), curveOf(FadeFormCode::sCurve, -bias),
-                            zeros(5 - lead), i16(1));
-        return;
+        if (isShortCrossfade(fade)) {
+            writeCurve(fields, fadeEntry::shortSCurveForm, fadeEntry::shortSCurveValue, FadeFormCode::sCurve, -bias);
+        } else {
+            writeCurve(fields, fadeEntry::outForm, fadeEntry::outValue, FadeFormCode::sCurve, -bias);
+        }
+        writeField(fields, fadeEntry::crossValue, sCurveCrossValue);
+        return appendSettingsBlock(out, offset, length, fields);
     }
     const int64_t bend =
         saturatingRound(std::clamp(fade.curvature, -greatestBend, greatestBend) * fadeEntry::bendScale);
-    appendSettingsBlock(out, offset, length, head, zeroBytes<10>, curveOf(FadeFormCode::standard, bend - bias),
-                        zeroBytes<5>, i16(clampedTo<int16_t>(bend)));
+    writeCurve(fields, fadeEntry::outForm, fadeEntry::outValue, FadeFormCode::standard, bend - bias);
+    writeField(fields, fadeEntry::crossValue, clampedTo<int16_t>(bend));
+    appendSettingsBlock(out, offset, length, fields);
 }
 
 }  // namespace
