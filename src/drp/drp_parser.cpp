@@ -91,7 +91,7 @@ void makeTrackNamesUnique(std::vector<DrpTrack>& tracks) {
 
 }  // namespace
 
-DrpProject parse(const std::string& filepath) { return parse(readZipEntries(readFile(filepath)), filepath); }
+DrpProject parse(const std::string& filepath) { return parse(readZipFile(filepath), filepath); }
 
 DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     const std::string_view projectDocument = documentAt(entries, "project.xml");

@@ -259,7 +259,7 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
 }
 
 TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
-    const ArchiveEntries entries{{"../x", toBytes("a text, a text, a text")}};
+    const ArchiveEntries entries{{"SeqContainer/x.xml", toBytes("a text, a text, a text")}};
     EXPECT_EQ(readZipEntries(zip(entries, true)), entries);
 
     const Bytes sound = zip(entries);
