@@ -136,9 +136,13 @@ std::string audioTrack(const std::string& sequence, const std::string& name, con
 }
 
 ArchiveEntries archive(const std::string& pool, const std::vector<std::string>& sequences, const std::string& project) {
-    ArchiveEntries entries{{"project.xml", toBytes(project)}, {"MediaPool/Master/Bin/MpFolder.xml", toBytes(pool)}};
+    const auto document = [](std::string_view root, const std::string& body) {
+        return toBytes(fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<{0}>\n{1}</{0}>\n", root, body));
+    };
+    ArchiveEntries entries{{"project.xml", document("SM_Project", project)},
+                           {"MediaPool/Master/Bin/MpFolder.xml", document("Sm2MpFolder", pool)}};
     for (const std::string& sequence : sequences)
-        entries[fmt::format("SeqContainer/{}.xml", entries.size())] = toBytes(sequence);
+        entries[fmt::format("SeqContainer/{}.xml", entries.size())] = document("Sm2SequenceContainer", sequence);
     return entries;
 }
 

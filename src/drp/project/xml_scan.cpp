@@ -66,7 +66,31 @@ std::string decodeEntities(std::string_view text) {
     return decoded.append(text);
 }
 
+/// The text after the declaration, the comments and the white space that may stand before a document's element.
+std::string_view afterProlog(std::string_view text) {
+    for (;;) {
+        text = trimmed(text, " \t\r\n");
+        const std::string_view end = text.starts_with("<?") ? "?>" : text.starts_with("<!--") ? "-->" : "";
+        if (end.empty()) return text;
+        const size_t at = text.find(end);
+        if (at == npos) return {};
+        text.remove_prefix(at + end.size());
+    }
+}
+
 }  // namespace
+
+std::optional<std::string_view> unclosedElement(std::string_view document) {
+    const std::string_view text = afterProlog(document);
+    if (!text.starts_with('<')) return "";
+    const std::string_view name = text.substr(1, text.find_first_of(" \t\r\n/>") - 1);
+    const size_t tagEnd = text.find('>');
+    if (name.empty() || tagEnd == npos) return name;
+    const bool closesItself = text[tagEnd - 1] == '/';
+    const std::string_view rest = trimmed(text.substr(closesItself ? tagEnd + 1 : 0), " \t\r\n");
+    if (closesItself ? rest.empty() : rest.ends_with("</" + std::string(name) + ">")) return std::nullopt;
+    return name;
+}
 
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
     std::vector<std::string_view> bodies;

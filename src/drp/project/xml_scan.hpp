@@ -11,6 +11,10 @@
 
 namespace quorvel::drp {
 
+/// The name of a document's outermost element when the document ends before that element closes, or "" when it holds
+/// none; nothing for a document that is whole.
+std::optional<std::string_view> unclosedElement(std::string_view document);
+
 /// The bodies of the outermost elements with this tag. A body begins with the attributes of its opening tag.
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag);
 
