@@ -4,6 +4,7 @@
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
 #include "drp/drp_to_timeline.hpp"
+#include "drp/project/xml_scan.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
@@ -272,6 +273,23 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
         EXPECT_THROW(readZipEntries(lying), DrpError) << offset;
     }
     EXPECT_THROW(convert(archive(timeline(element("FrameRate", doubles({0, 0}))), {})), DrpError);
+}
+
+TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) {
+    // The first Name lies in a nested element, the first In closes itself, the Duration never closes, a Type has
+    // attributes, and a tag that begins like another is not it.
+    const std::string body =
+        " DbId=\"x\"><Inner><Name>A &amp; B</Name></Inner><Name>C</Name><In/><In>5</In>"
+        "<Start>7<Typed>1</Typed><Type kind=\"a\">2</Type><Type>3</Type></Start><Duration>";
+    const std::vector<std::string_view> tags{"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"};
+    const ElementFields fields(body, {"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"});
+    for (const std::string_view tag : tags) {
+        EXPECT_EQ(fields.text(tag), elementText(body, tag)) << tag;
+        EXPECT_EQ(fields.name(tag), elementName(body, tag)) << tag;
+    }
+    EXPECT_EQ(fields.name("Name"), "A & B");
+    EXPECT_EQ(fields.integer("In"), 5);
+    EXPECT_EQ(fields.integer("Type"), 3);
 }
 
 TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
