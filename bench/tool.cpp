@@ -3,7 +3,9 @@
 //   bench-tool measure RUNS COMMAND...           the best wall time of RUNS runs in seconds, and the peak memory in KiB
 //   bench-tool tracks PROJECT TRACKS CLIPS       a REAPER project, with one short file per track in Media/
 //   bench-tool resolve ARCHIVE TRACKS CLIPS      a Resolve archive of the same shape, its files in Media/
-//   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
+//   bench-tool resolve-large ARCHIVE SOURCE COPIES  the real archive SOURCE with each clip of its main timeline COPIES
+//   times bench-tool resolve-bomb ARCHIVE MIB          a Resolve archive whose one sequence claims MIB MiB of deflated
+//   zeros bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
 //   bench-tool mixed PROJECT KIB                 the same of 300 files, 40 of them at another rate and 20 MP3s
 //   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
 //   bench-tool takes PROJECT ITEMS               one freely positioned track of ITEMS overlapping items of two takes
@@ -16,9 +18,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "drp/archive.hpp"
 #include "media/tools.hpp"
 #include "media/wav_writer.hpp"
 #include "model/zel/zel_serialization.hpp"
@@ -183,12 +187,17 @@ public:
     void add(const std::string& name, std::string_view content) {
         const auto crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
-        const auto size = static_cast<uint32_t>(content.size());
-        const auto offset = static_cast<uint32_t>(archive_.size());
-        header(archive_, 0x04034b50, crc, size, name);
-        archive_.insert(archive_.end(), content.begin(), content.end());
+        addPacked(name, asBytes(content), 0, static_cast<uint32_t>(content.size()), crc);
+    }
 
-        header(directory_, 0x02014b50, crc, size, name, offset);
+    /// An entry already packed with `method`, which unpacks to `size` bytes of that CRC-32.
+    void addPacked(const std::string& name, ByteView packed, uint16_t method, uint32_t size, uint32_t crc) {
+        const auto offset = static_cast<uint32_t>(archive_.size());
+        const Sizes sizes{method, static_cast<uint32_t>(packed.size()), size};
+        header(archive_, 0x04034b50, crc, sizes, name);
+        archive_.insert(archive_.end(), packed.begin(), packed.end());
+
+        header(directory_, 0x02014b50, crc, sizes, name, offset);
         ++count_;
     }
 
@@ -208,15 +217,23 @@ public:
     }
 
 private:
+    struct Sizes {
+        uint16_t method;
+        uint32_t packed;
+        uint32_t size;
+    };
+
     /// A local header, or with an offset an entry of the central directory.
-    static void header(Bytes& out, uint32_t signature, uint32_t crc, uint32_t size, const std::string& name,
+    static void header(Bytes& out, uint32_t signature, uint32_t crc, Sizes sizes, const std::string& name,
                        std::optional<uint32_t> offset = {}) {
         appendLE<uint32_t>(out, signature);
         if (offset) appendLE<uint16_t>(out, 20);
-        for (const uint16_t value : {20, 0, 0, 0, 0}) appendLE<uint16_t>(out, value);  // version, flags, method, time
+        for (const uint16_t value : {20, 0}) appendLE<uint16_t>(out, value);  // version, flags
+        appendLE<uint16_t>(out, sizes.method);
+        for (const uint16_t value : {0, 0}) appendLE<uint16_t>(out, value);  // time, date
         appendLE<uint32_t>(out, crc);
-        appendLE<uint32_t>(out, size);
-        appendLE<uint32_t>(out, size);
+        appendLE<uint32_t>(out, sizes.packed);
+        appendLE<uint32_t>(out, sizes.size);
         appendLE<uint16_t>(out, static_cast<uint16_t>(name.size()));
         appendLE<uint16_t>(out, 0);
         if (offset) {
@@ -262,6 +279,72 @@ void makeResolveArchive(const std::string& path, int64_t tracks, int64_t clips) 
     writeFileAtomically(path, std::move(zip).finish());
 }
 
+/// A real archive whose main timeline plays each of its tracks' clips `copies` times over, its documents stored as
+/// they are once unpacked.
+void makeLargeResolveArchive(const std::string& path, const std::string& source, int64_t copies) {
+    const drp::ArchiveEntries documents = drp::readZipFile(source);
+    const auto main = std::ranges::max_element(documents, {}, [](const auto& entry) {
+        return entry.first.starts_with("SeqContainer/") ? entry.second.size() : 0;
+    });
+    ZipWriter zip;
+    for (const auto& [name, content] : documents) {
+        std::string text(asText(content));
+        if (name == main->first) {
+            constexpr std::string_view opening = "<Items>";
+            std::string repeated;
+            size_t at = 0;
+            for (size_t items; (items = text.find(opening, at)) != std::string::npos;) {
+                const size_t start = items + opening.size();
+                const size_t end = text.find("</Items>", start);
+                if (end == std::string::npos) break;
+                repeated.append(text, at, start - at);
+                for (int64_t copy = 0; copy < copies; ++copy) repeated.append(text, start, end - start);
+                at = end;
+            }
+            repeated.append(text, at);
+            text = std::move(repeated);
+        }
+        zip.add(name, text);
+    }
+    createDirectories(parentPath(absolutePath(path)));
+    writeFileAtomically(path, std::move(zip).finish());
+}
+
+/// An archive whose one sequence document is `mebibytes` MiB of zeros, deflated as tightly as DEFLATE packs them. After
+/// a full flush nothing refers back, so the packing of one mebibyte stands for each.
+void makeResolveBomb(const std::string& path, int64_t mebibytes) {
+    const Bytes zeros(1 << 20, 0);
+    Bytes block(1 << 16);
+    Bytes end(64);
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = block.data();
+    stream.avail_out = static_cast<uInt>(block.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    block.resize(block.size() - stream.avail_out);
+    stream.next_out = end.data();
+    stream.avail_out = static_cast<uInt>(end.size());
+    deflate(&stream, Z_FINISH);
+    end.resize(end.size() - stream.avail_out);
+    deflateEnd(&stream);
+
+    Bytes packed;
+    uint32_t crc = 0;
+    const auto zerosCrc = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+    for (int64_t chunk = 0; chunk < mebibytes; ++chunk) {
+        packed.insert(packed.end(), block.begin(), block.end());
+        crc = static_cast<uint32_t>(crc32_combine(crc, zerosCrc, static_cast<z_off_t>(zeros.size())));
+    }
+    packed.insert(packed.end(), end.begin(), end.end());
+    ZipWriter zip;
+    zip.add("project.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SM_Project/>\n");
+    zip.addPacked("SeqContainer/bomb.xml", packed, Z_DEFLATED, static_cast<uint32_t>(mebibytes << 20), crc);
+    createDirectories(parentPath(absolutePath(path)));
+    writeFileAtomically(path, std::move(zip).finish());
+}
+
 /// Runs a command with its output thrown away; the wall time in seconds, and its peak memory in KiB.
 std::pair<double, long> runOnce(char** command) {
     const auto start = std::chrono::steady_clock::now();
@@ -277,7 +360,10 @@ std::pair<double, long> runOnce(char** command) {
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) throw Error("Cannot run " + std::string(command[0]));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error(std::string(command[0]) + " failed");
+    // BENCH_REFUSED: the command is to refuse its input, and measured as it does.
+    const bool refuses = getenv("BENCH_REFUSED") != nullptr;
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0) != refuses)
+        throw Error(std::string(command[0]) + (refuses ? " did not refuse its input" : " failed"));
     return {elapsed.count(), usage.ru_maxrss};
 }
 
@@ -306,6 +392,10 @@ int run(int argc, char** argv) {
         makeTracks(argv[2], count(argv[3]), count(argv[4]));
     } else if (command == "resolve" && argc == 5) {
         makeResolveArchive(argv[2], count(argv[3]), count(argv[4]));
+    } else if (command == "resolve-large" && argc == 5) {
+        makeLargeResolveArchive(argv[2], argv[3], count(argv[4]));
+    } else if (command == "resolve-bomb" && argc == 4) {
+        makeResolveBomb(argv[2], count(argv[3]));
     } else if (command == "files" && argc == 5) {
         makeFiles(argv[2], count(argv[3]), count(argv[4]));
     } else if (command == "media" && argc == 4) {
@@ -318,7 +408,8 @@ int run(int argc, char** argv) {
         makeTakes(argv[2], count(argv[3]));
     } else {
         logToStandardError(
-            "Usage: bench-tool measure|tracks|resolve|files|mixed|split-mono|takes|media ...; see bench/tool.cpp");
+            "Usage: bench-tool measure|tracks|resolve|resolve-large|resolve-bomb|files|mixed|split-mono|takes|media "
+            "...; see bench/tool.cpp");
         return 2;
     }
     return 0;

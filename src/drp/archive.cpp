@@ -2,137 +2,231 @@
 
 #include <fmt/core.h>
 
-#include "support/inflate.hpp"
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "drp/zip_library.hpp"
+#include "platform/files.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvel::drp {
 namespace {
 
-namespace endRecord {
-constexpr std::string_view signature = "PK\5\6";
-constexpr Field<uint16_t> entryCount{10};
-constexpr Field<uint32_t> directoryOffset{16};
-constexpr size_t length = 22;
-constexpr size_t maxComment = 65535;
-}  // namespace endRecord
+// A project's documents are XML, which DEFLATE packs to between a third and a thirtieth of its size. A document may
+// unpack to `maxPacking` times what it takes in the archive, and all of them together to as many times the archive,
+// but never to more than `maxDocument`; below `smallDocument` any packing is believed.
+constexpr uint64_t maxPacking = 100;
+constexpr uint64_t smallDocument = uint64_t{16} << 20;
+constexpr uint64_t maxDocument = uint64_t{1} << 30;
 
-namespace directoryHeader {
-constexpr std::string_view signature = "PK\1\2";
-constexpr Field<uint32_t> compressedSize{20};
-constexpr Field<uint32_t> size{24};
-constexpr Field<uint16_t> nameLength{28};
-constexpr Field<uint16_t> extraLength{30};
-constexpr Field<uint16_t> commentLength{32};
-constexpr Field<uint32_t> localOffset{42};
-constexpr size_t length = 46;
-}  // namespace directoryHeader
+/// The bytes of an archive, in memory or in a file, as libzip reads them.
+struct ArchiveSource {
+    ByteView memory;
+    const InputFile* file = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    zip_error_t error{};
 
-namespace localHeader {
-constexpr std::string_view signature = "PK\3\4";
-constexpr Field<uint16_t> method{8};
-constexpr Field<uint32_t> compressedSize{18};
-constexpr Field<uint32_t> size{22};
-constexpr Field<uint16_t> nameLength{26};
-constexpr Field<uint16_t> extraLength{28};
-constexpr size_t length = 30;
-}  // namespace localHeader
+    zip_int64_t fail(int code) {
+        error.zip_err = code;
+        return -1;
+    }
 
-/// Far more than the documents of any project, and still within the memory of the machines it runs on.
-constexpr uint64_t maxUnpackedSize = uint64_t{4} << 30;
+    zip_int64_t read(void* data, uint64_t length) {
+        const uint64_t count = std::min(length, size - position);
+        const MutableByteView into(static_cast<uint8_t*>(data), count);
+        if (file) {
+            try {
+                file->readExactly(position, into);
+            } catch (const FileError&) {
+                return fail(ZIP_ER_READ);
+            }
+        } else if (count > 0) {
+            std::memcpy(into.data(), memory.data() + position, count);
+        }
+        position += count;
+        return static_cast<zip_int64_t>(count);
+    }
 
-constexpr uint16_t storedMethod = 0;
-constexpr uint16_t deflateMethod = 8;
+    zip_int64_t seek(const void* data, uint64_t length) {
+        if (length < sizeof(zip_source_args_seek_t)) return fail(ZIP_ER_INVAL);
+        const auto* args = static_cast<const zip_source_args_seek_t*>(data);
+        const auto base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? position : size;
+        const auto target = static_cast<int64_t>(base) + args->offset;
+        if (target < 0 || static_cast<uint64_t>(target) > size) return fail(ZIP_ER_INVAL);
+        position = static_cast<uint64_t>(target);
+        return 0;
+    }
 
-/// An entry as it lies in the archive.
-struct PackedEntry {
-    uint16_t method;
-    ByteView data;
-    size_t size;
+    zip_int64_t stat(void* data, uint64_t length) const {
+        if (length < sizeof(zip_stat_t)) return -1;
+        auto* stat = static_cast<zip_stat_t*>(data);
+        *stat = zip_stat_t{};
+        stat->index = ZIP_UINT64_MAX;
+        stat->size = size;
+        stat->valid = ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+
+    zip_int64_t errorData(void* data, uint64_t length) const {
+        if (length < 2 * sizeof(int)) return -1;
+        const int codes[] = {error.zip_err, error.sys_err};
+        std::memcpy(data, codes, sizeof(codes));
+        return sizeof(codes);
+    }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto& source = *static_cast<ArchiveSource*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN: source.position = 0; return 0;
+            case ZIP_SOURCE_READ: return source.read(data, length);
+            case ZIP_SOURCE_SEEK: return source.seek(data, length);
+            case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source.position);
+            case ZIP_SOURCE_STAT: return source.stat(data, length);
+            case ZIP_SOURCE_ERROR: return source.errorData(data, length);
+            // An empty file is no archive, not an empty one.
+            case ZIP_SOURCE_SUPPORTS:
+                return ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+            case ZIP_SOURCE_ACCEPT_EMPTY:
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE: return 0;
+            default: return source.fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
 };
+
+std::string describe(const ZipLibrary& zip, int code) {
+    zip_error_t error;
+    zip.errorInitWithCode(&error, code);
+    std::string text = zip.errorStrerror(&error);
+    zip.errorFini(&error);
+    return text;
+}
 
 [[noreturn]] void throwCorruptEntry(std::string_view entry) {
     throw DrpError(fmt::format("The Resolve archive is damaged or cut short at: {}", entry));
 }
 
-ByteView bytesOf(std::string_view entry, ByteView archive, size_t offset, size_t length,
-                 std::string_view signature = "") {
-    const auto bytes = slice(archive, offset, length);
-    if (!bytes || !matchesAt(*bytes, 0, signature)) throwCorruptEntry(entry);
-    return *bytes;
-}
-
-ByteView findEndRecord(ByteView archive) {
-    for (size_t comment = 0; comment <= endRecord::maxComment && endRecord::length + comment <= archive.size();
-         ++comment) {
-        const ByteView record = archive.last(endRecord::length + comment);
-        if (matchesAt(record, 0, endRecord::signature)) return record;
+/// An archive that libzip has opened, with its central directory read and checked against the entries' own headers.
+class OpenArchive {
+public:
+    OpenArchive(const ZipLibrary& zip, ArchiveSource& source) : zip_(zip) {
+        zip_error_t error{};
+        zip_source_t* input = zip.sourceFunctionCreate(&ArchiveSource::callback, &source, &error);
+        if (!input) throw DrpError("Cannot read the Resolve archive: " + describe(zip, error.zip_err));
+        archive_ = zip.openFromSource(input, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!archive_) {
+            zip.sourceFree(input);
+            if (error.zip_err == ZIP_ER_NOZIP || error.zip_err == ZIP_ER_EOF)
+                throw DrpError("Not a Resolve project archive, or one that is cut short (no ZIP directory)");
+            throw DrpError(fmt::format("The Resolve archive is damaged or cut short at: central directory ({})",
+                                       describe(zip, error.zip_err)));
+        }
     }
-    throw DrpError("Not a Resolve project archive, or one that is cut short (no ZIP directory)");
-}
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
+    ~OpenArchive() { zip_.discard(archive_); }
 
-PackedEntry locateEntry(ByteView archive, ByteView listing, const std::string& path) {
-    const size_t offset = *readField(listing, directoryHeader::localOffset);
-    const ByteView header = bytesOf(path, archive, offset, localHeader::length, localHeader::signature);
-    size_t compressedSize = *readField(header, localHeader::compressedSize);
-    size_t size = *readField(header, localHeader::size);
-    // An entry that was written as a stream has its sizes only in the directory.
-    if (compressedSize == 0) compressedSize = *readField(listing, directoryHeader::compressedSize);
-    if (size == 0) size = *readField(listing, directoryHeader::size);
-
-    const size_t start = offset + localHeader::length + *readField(header, localHeader::nameLength) +
-                         *readField(header, localHeader::extraLength);
-    return {*readField(header, localHeader::method), bytesOf(path, archive, start, compressedSize), size};
-}
-
-Bytes unpack(const PackedEntry& entry, const std::string& path) {
-    if (entry.method == storedMethod) {
-        if (entry.data.size() != entry.size) throwCorruptEntry(path);
-        return toBytes(entry.data);
+    uint64_t entryCount() const {
+        return static_cast<uint64_t>(std::max<zip_int64_t>(zip_.getNumEntries(archive_, 0), 0));
     }
-    if (entry.method != deflateMethod) {
+
+    zip_stat_t stat(uint64_t index) const {
+        zip_stat_t stat{};
+        if (zip_.statIndex(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            throwCorruptEntry("central directory");
+        return stat;
+    }
+
+    /// The entry unpacked, which must be as long as the directory says and match its CRC-32.
+    Bytes unpack(const zip_stat_t& stat, const std::string& path) const {
+        zip_file_t* file = zip_.fopenIndex(archive_, stat.index, 0);
+        if (!file) throwEntryError(zip_.errorCodeZip(zip_.getError(archive_)), path);
+        Bytes bytes(stat.size);
+        uint64_t filled = 0;
+        zip_int64_t count = 0;
+        while (filled < bytes.size()) {
+            count = zip_.fread(file, bytes.data() + filled, bytes.size() - filled);
+            if (count <= 0) break;
+            filled += static_cast<uint64_t>(count);
+        }
+        // Reading on to the end is what checks the CRC-32; a byte more than the directory says is damage too.
+        uint8_t more = 0;
+        if (count >= 0 && filled == bytes.size()) count = zip_.fread(file, &more, 1);
+        const int code = count < 0 ? zip_.errorCodeZip(zip_.fileGetError(file)) : ZIP_ER_OK;
+        zip_.fclose(file);
+        if (code != ZIP_ER_OK) throwEntryError(code, path);
+        if (filled != bytes.size() || count > 0) throwCorruptEntry(path);
+        return bytes;
+    }
+
+private:
+    [[noreturn]] void throwEntryError(int code, const std::string& path) const {
+        if (code == ZIP_ER_CRC)
+            throw DrpError(fmt::format("The Resolve archive is damaged: {} does not match its CRC-32", path));
+        if (code == ZIP_ER_READ || code == ZIP_ER_EOF || code == ZIP_ER_INCONS || code == ZIP_ER_SEEK)
+            throwCorruptEntry(path);
         throw DrpError(
-            fmt::format("The Resolve archive uses the unsupported compression method {} for: {}", entry.method, path));
+            fmt::format("The Resolve archive is damaged: cannot decompress {} ({})", path, describe(zip_, code)));
     }
-    Inflated inflated = inflateBytes(entry.data, DeflateFraming::raw, entry.size);
-    if (inflated.end != Inflated::End::complete || inflated.bytes.size() != entry.size) {
-        throw DrpError(fmt::format("The Resolve archive is damaged: cannot decompress {}", path));
+
+    const ZipLibrary& zip_;
+    zip_t* archive_ = nullptr;
+};
+
+/// Refuses an entry that the project's reading cannot take, before anything of it is unpacked.
+void checkEntry(const zip_stat_t& stat, const std::string& path, uint64_t unpackedBefore, uint64_t archiveSize) {
+    if (stat.encryption_method != ZIP_EM_NONE)
+        throw DrpError(fmt::format("The Resolve archive is encrypted, which a project never is, at: {}", path));
+    if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
+        throw DrpError(fmt::format("The Resolve archive uses the unsupported compression method {} for: {}",
+                                   stat.comp_method, path));
     }
-    return std::move(inflated.bytes);
+    const uint64_t limit = std::min(maxDocument, std::max(smallDocument, maxPacking * stat.comp_size));
+    const uint64_t totalLimit = std::max(smallDocument, maxPacking * archiveSize);
+    if (stat.size > limit || unpackedBefore + stat.size > totalLimit) {
+        throw DrpError(fmt::format(
+            "The Resolve archive is damaged or no project: {} would unpack to {} MiB, more than such a document can "
+            "need",
+            path, stat.size >> 20));
+    }
+}
+
+ArchiveEntries readProjectDocuments(ArchiveSource& source) {
+    const OpenArchive archive(zipLibrary(), source);
+    ArchiveEntries entries;
+    uint64_t packed = 0;
+    uint64_t unpacked = 0;
+    for (uint64_t index = 0, count = archive.entryCount(); index < count; ++index) {
+        const zip_stat_t stat = archive.stat(index);
+        const std::string path = repairedUTF8(stat.name);
+        if (path.ends_with('/') || !isProjectDocument(path)) continue;
+        // Entries that share their bytes could unpack to any size.
+        packed += stat.comp_size;
+        if (packed > source.size) throwCorruptEntry(path);
+        checkEntry(stat, path, unpacked, source.size);
+        unpacked += stat.size;
+        entries[path] = archive.unpack(stat, path);
+    }
+    return entries;
 }
 
 }  // namespace
 
+bool isProjectDocument(std::string_view path) {
+    return path == "project.xml" || path.starts_with("MediaPool/") || path.starts_with("SeqContainer/");
+}
+
 ArchiveEntries readZipEntries(ByteView archive) {
-    constexpr std::string_view directory = "central directory";
-    const ByteView end = findEndRecord(archive);
+    ArchiveSource source{.memory = archive, .size = archive.size()};
+    return readProjectDocuments(source);
+}
 
-    ArchiveEntries entries;
-    size_t packedTotal = 0;
-    uint64_t unpackedTotal = 0;
-    size_t offset = *readField(end, endRecord::directoryOffset);
-    for (size_t remaining = *readField(end, endRecord::entryCount); remaining > 0; --remaining) {
-        const ByteView listing =
-            bytesOf(directory, archive, offset, directoryHeader::length, directoryHeader::signature);
-        const ByteView name =
-            bytesOf(directory, archive, offset + listing.size(), *readField(listing, directoryHeader::nameLength));
-        offset += listing.size() + name.size() + *readField(listing, directoryHeader::extraLength) +
-                  *readField(listing, directoryHeader::commentLength);
-
-        const std::string path = repairedUTF8(asText(name));
-        if (path.ends_with('/')) continue;
-        const PackedEntry entry = locateEntry(archive, listing, path);
-        // Entries that share their bytes could unpack to any size.
-        packedTotal += entry.data.size();
-        if (packedTotal > archive.size()) throwCorruptEntry(path);
-        unpackedTotal += entry.size;
-        if (unpackedTotal > maxUnpackedSize) {
-            throw DrpError(
-                fmt::format("The Resolve archive would unpack to more than {} GiB, so it is damaged or no project: {}",
-                            maxUnpackedSize >> 30, path));
-        }
-        entries[path] = unpack(entry, path);
-    }
-    return entries;
+ArchiveEntries readZipFile(const std::string& path) {
+    const InputFile file(path);
+    ArchiveSource source{.file = &file, .size = file.size()};
+    return readProjectDocuments(source);
 }
 
 }  // namespace quorvel::drp

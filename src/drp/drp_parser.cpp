@@ -1,5 +1,7 @@
 #include "drp/drp_parser.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "drp/project/audio_sources.hpp"
@@ -83,6 +85,28 @@ std::string_view firstSequenceSettings(const ArchiveEntries& entries, Documents 
     return {};
 }
 
+/// What is lost of a document where it is cut short.
+std::string_view whatIsReadFrom(std::string_view path) {
+    if (path == "project.xml") return "the markers, clip colours and metadata";
+    if (path.starts_with("MediaPool/")) return "the media pool's items and timelines";
+    return "the sequence's tracks and clips";
+}
+
+/// The rest of a document that is cut short can still be read, and what is lost is named.
+void warnOfCutDocuments(const ArchiveEntries& entries, DrpProject& project) {
+    for (const auto& [path, content] : entries) {
+        const auto unclosed = unclosedElement(asText(content));
+        if (!unclosed) continue;
+        project.warn(unclosed->empty()
+                         ? fmt::format("{} in the archive is not well-formed: it holds no element, so {} in it are "
+                                       "not read",
+                                       path, whatIsReadFrom(path))
+                         : fmt::format("{} in the archive is cut short or not well-formed: its text ends at byte {} "
+                                       "inside <{}>, and {} after that are not read",
+                                       path, content.size(), *unclosed, whatIsReadFrom(path)));
+    }
+}
+
 /// From here on, clips and automation find their tracks by name.
 void makeTrackNamesUnique(std::vector<DrpTrack>& tracks) {
     UniqueNames names(" ", 2);
@@ -91,14 +115,17 @@ void makeTrackNamesUnique(std::vector<DrpTrack>& tracks) {
 
 }  // namespace
 
-DrpProject parse(const std::string& filepath) { return parse(readZipEntries(readFile(filepath)), filepath); }
+DrpProject parse(const std::string& filepath) { return parse(readZipFile(filepath), filepath); }
 
 DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
+    if (!entries.contains("project.xml"))
+        throw DrpError("The Resolve archive holds no project: there is no project.xml in it");
     const std::string_view projectDocument = documentAt(entries, "project.xml");
     const Documents poolDocuments = documentsIn(entries, "MediaPool/");
     const Documents sequenceDocuments = documentsIn(entries, "SeqContainer/");
 
     DrpProject project;
+    warnOfCutDocuments(entries, project);
     parseProjectVersion(projectDocument, project.session);
     for (const std::string_view document : poolDocuments) parseMediaPoolItems(document, project);
     const MediaPoolIndex pool(project.mediaPool);

@@ -1,6 +1,7 @@
 #include "drp/archive_builder.hpp"
 
 #include <fmt/core.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include "support/inflate.hpp"
@@ -29,8 +30,10 @@ Bytes zip(const ArchiveEntries& entries, bool streamed) {
         const Bytes& content = entry.second;
         const Bytes stream = *zlibWrap(content);
         const ByteView packed = ByteView(stream).subspan(2, stream.size() - 6);
+        const auto crc = crc32(0, content.data(), static_cast<uInt>(content.size()));
         const auto appendFields = [&](Bytes& out, bool hasSizes) {
-            append(out, *bytesFromHex("1400 0800 0800 00000000 00000000"));
+            append(out, *bytesFromHex("1400 0800 0800 00000000"));
+            appendLE<uint32_t>(out, hasSizes ? crc : 0);
             appendLE<uint32_t>(out, hasSizes ? packed.size() : 0);
             appendLE<uint32_t>(out, hasSizes ? content.size() : 0);
             appendLE<uint32_t>(out, path.size());
@@ -48,7 +51,9 @@ Bytes zip(const ArchiveEntries& entries, bool streamed) {
     }
     const size_t directoryOffset = archive.size();
     append(archive, directory);
-    append(archive, "PK\5\6......");
+    append(archive, "PK\5\6");
+    appendZeros(archive, 4);
+    appendLE<uint16_t>(archive, entries.size());
     appendLE<uint16_t>(archive, entries.size());
     appendLE<uint32_t>(archive, directory.size());
     appendLE<uint32_t>(archive, directoryOffset);
@@ -131,9 +136,13 @@ std::string audioTrack(const std::string& sequence, const std::string& name, con
 }
 
 ArchiveEntries archive(const std::string& pool, const std::vector<std::string>& sequences, const std::string& project) {
-    ArchiveEntries entries{{"project.xml", toBytes(project)}, {"MediaPool/Master/Bin/MpFolder.xml", toBytes(pool)}};
+    const auto document = [](std::string_view root, const std::string& body) {
+        return toBytes(fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<{0}>\n{1}</{0}>\n", root, body));
+    };
+    ArchiveEntries entries{{"project.xml", document("SM_Project", project)},
+                           {"MediaPool/Master/Bin/MpFolder.xml", document("Sm2MpFolder", pool)}};
     for (const std::string& sequence : sequences)
-        entries[fmt::format("SeqContainer/{}.xml", entries.size())] = toBytes(sequence);
+        entries[fmt::format("SeqContainer/{}.xml", entries.size())] = document("Sm2SequenceContainer", sequence);
     return entries;
 }
 

@@ -4,6 +4,7 @@
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
 #include "drp/drp_to_timeline.hpp"
+#include "drp/project/xml_scan.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
@@ -259,7 +260,7 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
 }
 
 TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
-    const ArchiveEntries entries{{"../x", toBytes("a text, a text, a text")}};
+    const ArchiveEntries entries{{"SeqContainer/x.xml", toBytes("a text, a text, a text")}};
     EXPECT_EQ(readZipEntries(zip(entries, true)), entries);
 
     const Bytes sound = zip(entries);
@@ -272,6 +273,23 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
         EXPECT_THROW(readZipEntries(lying), DrpError) << offset;
     }
     EXPECT_THROW(convert(archive(timeline(element("FrameRate", doubles({0, 0}))), {})), DrpError);
+}
+
+TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) {
+    // The first Name lies in a nested element, the first In closes itself, the Duration never closes, a Type has
+    // attributes, and a tag that begins like another is not it.
+    const std::string body =
+        " DbId=\"x\"><Inner><Name>A &amp; B</Name></Inner><Name>C</Name><In/><In>5</In>"
+        "<Start>7<Typed>1</Typed><Type kind=\"a\">2</Type><Type>3</Type></Start><Duration>";
+    const std::vector<std::string_view> tags{"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"};
+    const ElementFields fields(body, {"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"});
+    for (const std::string_view tag : tags) {
+        EXPECT_EQ(fields.text(tag), elementText(body, tag)) << tag;
+        EXPECT_EQ(fields.name(tag), elementName(body, tag)) << tag;
+    }
+    EXPECT_EQ(fields.name("Name"), "A & B");
+    EXPECT_EQ(fields.integer("In"), 5);
+    EXPECT_EQ(fields.integer("Type"), 3);
 }
 
 TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
@@ -355,6 +373,52 @@ TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
     run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
     EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
     EXPECT_FALSE(fileExists(folder.path() + "/../" + escaping) || fileExists(folder / escaping));
+}
+
+/// The archive with what its first entry claims changed alike in its own header and in the directory.
+Bytes claiming(Bytes archive, size_t localOffset, uint32_t value) {
+    writeLE<uint32_t>(archive, localOffset, value);
+    writeLE<uint32_t>(archive, *readLE<uint32_t>(archive, archive.size() - 6) + localOffset + 2, value);
+    return archive;
+}
+
+TEST_F(Resolve, AnArchiveThatHoldsNoReadableProjectIsRefusedOrNamed) {
+    constexpr size_t crcField = 14;
+    constexpr size_t sizeField = 22;
+    const ArchiveEntries small = archive(timeline() + audioItem("a", "/a.wav", 1),
+                                         {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}))});
+    // A real archive where there is one, with each of its documents cut in half.
+    ArchiveEntries cut = isDirectory(corpusPath("")) ? readZipFile(corpusPath("drp/v20-edit.drp")) : small;
+    for (auto& [path, content] : cut) content.resize(content.size() / 2);
+    const Bytes zeros(1 << 20, 0);
+
+    const std::tuple<const char*, Bytes, int, std::string> cases[] = {
+        {"bomb", claiming(zip({{"junk.bin", zeros}}), sizeField, 4000u << 20), 1,
+         "ERROR: The Resolve archive holds no project: there is no project.xml in it"},
+        {"bomb in a document",
+         claiming(zip({{"SeqContainer/junk.xml", zeros}, {"project.xml", {}}}), sizeField, 4000u << 20), 1,
+         "ERROR: The Resolve archive is damaged or no project: SeqContainer/junk.xml would unpack to 4000 MiB, more "
+         "than such a document can need"},
+        {"document longer than it claims", claiming(zip({{"project.xml", zeros}}), sizeField, 1024), 1,
+         "ERROR: The Resolve archive is damaged or cut short at: project.xml"},
+        {"empty", zip({}), 1, "ERROR: The Resolve archive holds no project"},
+        {"only a readme", zip({{"readme.txt", toBytes("Exported from the edit")}}), 1,
+         "ERROR: The Resolve archive holds no project"},
+        {"bad CRC-32", claiming(zip(small), crcField, 0x12345678), 1,
+         "ERROR: The Resolve archive is damaged: MediaPool/Master/Bin/MpFolder.xml does not match its CRC-32"},
+        {"documents cut in half", zip(cut), 0,
+         "project.xml in the archive is cut short or not well-formed: its text "
+         "ends at byte"},
+    };
+    for (const auto& [name, content, status, line] : cases) {
+        const TemporaryDirectory out;
+        writeFileAtomically(folder / "In.drp", content);
+        const ProcessResult run = runQuorvel({"--convert", folder / "In.drp", out / "Out.rpp"});
+        EXPECT_EQ(run.status, status) << name;
+        EXPECT_THAT(run.output + run.errors, HasSubstr(line)) << name;
+        const std::vector<std::string> written = listDirectory(out.path());
+        EXPECT_EQ(written.empty(), status != 0) << name;
+    }
 }
 
 TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {

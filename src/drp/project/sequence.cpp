@@ -62,32 +62,34 @@ double speedOf(ByteView timeMap) {
     return std::isfinite(speed) && speed > 0 ? speed : 1;
 }
 
-bool hasFlag(std::string_view body, int bit) { return (elementInteger(body, "Flags").value_or(0) >> bit & 1) != 0; }
+bool hasFlag(std::optional<int64_t> flags, int bit) { return (flags.value_or(0) >> bit & 1) != 0; }
 
 std::optional<DrpClip> parseTimelineClip(std::string_view body, const MediaPoolIndex& pool) {
     const auto dbId = databaseId(body);
     if (!dbId) return std::nullopt;
+    const ElementFields fields(body, {"Name", "MediaFilePath", "MediaRef", "Start", "Duration", "In", "MediaTimemapBA",
+                                      "Flags", "MediaTrackIdx", "VirtualAudioTrackBA", "EffectFiltersBA"});
     DrpClip clip{.dbId = *dbId,
-                 .name = elementName(body, "Name"),
-                 .mediaFilePath = withForwardSlashes(elementName(body, "MediaFilePath")),
-                 .mediaRef = elementName(body, "MediaRef"),
-                 .start = elementFrames(body, "Start"),
-                 .duration = elementFrames(body, "Duration"),
-                 .sourceIn = elementFrames(body, "In"),
-                 .speed = speedOf(elementHexData(body, "MediaTimemapBA")),
-                 .flagBit1 = hasFlag(body, 1),
-                 .mediaTrackIndex = elementInteger(body, "MediaTrackIdx")};
-    clip.channelSources = buildChannelSources(elementHexData(body, "VirtualAudioTrackBA"), clip.mediaRef, pool);
-    applyClipEffects(elementHexData(body, "EffectFiltersBA"), clip);
+                 .name = fields.name("Name"),
+                 .mediaFilePath = withForwardSlashes(fields.name("MediaFilePath")),
+                 .mediaRef = fields.name("MediaRef"),
+                 .start = fields.frames("Start"),
+                 .duration = fields.frames("Duration"),
+                 .sourceIn = fields.frames("In"),
+                 .speed = speedOf(fields.hexData("MediaTimemapBA")),
+                 .flagBit1 = hasFlag(fields.integer("Flags"), 1),
+                 .mediaTrackIndex = fields.integer("MediaTrackIdx")};
+    clip.channelSources = buildChannelSources(fields.hexData("VirtualAudioTrackBA"), clip.mediaRef, pool);
+    applyClipEffects(fields.hexData("EffectFiltersBA"), clip);
     return clip;
 }
 
 std::vector<DrpCrossfade> parseTransitions(std::string_view track) {
     std::vector<DrpCrossfade> crossfades;
     for (const std::string_view body : elementBodies(track, "Sm2TiTransition")) {
-        const DrpCrossfade crossfade{std::floor(elementFrames(body, "Start")),
-                                     std::floor(elementFrames(body, "Duration"))};
-        if (contains(body, "Cross Fade") && elementText(body, "Start") && crossfade.duration > 0)
+        const ElementFields fields(body, {"Start", "Duration"});
+        const DrpCrossfade crossfade{std::floor(fields.frames("Start")), std::floor(fields.frames("Duration"))};
+        if (contains(body, "Cross Fade") && fields.text("Start") && crossfade.duration > 0)
             crossfades.push_back(crossfade);
     }
     return crossfades;
@@ -98,14 +100,15 @@ std::optional<DrpColor> trackColor(std::string_view track) {
     return colorFromCode(readNumberField<uint32_t>(fields, "Color").value_or(0) & 0xFF);
 }
 
-DrpTrack parseTrack(std::string_view body, int64_t type, int64_t index, const MediaPoolIndex& pool) {
+DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t index, const MediaPoolIndex& pool) {
+    const int64_t type = fields.integer("Type").value_or(audioType);
     DrpTrack track{.index = index,
                    .trackType = type == videoType ? DrpTrack::TrackType::video : DrpTrack::TrackType::audio,
-                   .subType = elementInteger(body, "SubType").value_or(0),
-                   .flagBit1 = hasFlag(body, 1),
-                   .flagBit5 = hasFlag(body, 5),
+                   .subType = fields.integer("SubType").value_or(0),
+                   .flagBit1 = hasFlag(fields.integer("Flags"), 1),
+                   .flagBit5 = hasFlag(fields.integer("Flags"), 5),
                    .color = trackColor(body),
-                   .userDefinedName = elementName(body, "UserDefinedName"),
+                   .userDefinedName = fields.name("UserDefinedName"),
                    .crossfades = parseTransitions(body)};
     track.name = type != videoType                               ? audioTrackName({}, index, track.userDefinedName)
                  : trimmed(track.userDefinedName, " \t").empty() ? fmt::format("V{}", index)
@@ -115,8 +118,8 @@ DrpTrack parseTrack(std::string_view body, int64_t type, int64_t index, const Me
         if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
     }
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
-    std::ranges::stable_sort(track.clips, {},
-                             [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; });
+    const auto start = [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; };
+    if (!std::ranges::is_sorted(track.clips, {}, start)) std::ranges::stable_sort(track.clips, {}, start);
     return track;
 }
 
@@ -131,9 +134,10 @@ std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const Media
     int64_t audioCount = 0;
     int64_t otherCount = 0;
     for (const std::string_view body : elementBodies(document, "Sm2TiTrack")) {
-        const int64_t type = elementInteger(body, "Type").value_or(audioType);
+        const ElementFields fields(body, {"Type", "SubType", "Flags", "UserDefinedName"});
+        const int64_t type = fields.integer("Type").value_or(audioType);
         const int64_t index = ++(type == audioType ? audioCount : otherCount);
-        if (const auto dbId = databaseId(body)) tracks.emplace_back(parseTrack(body, type, index, pool)).dbId = *dbId;
+        if (const auto dbId = databaseId(body)) tracks.emplace_back(parseTrack(body, fields, index, pool)).dbId = *dbId;
     }
     return tracks;
 }

@@ -66,7 +66,31 @@ std::string decodeEntities(std::string_view text) {
     return decoded.append(text);
 }
 
+/// The text after the declaration, the comments and the white space that may stand before a document's element.
+std::string_view afterProlog(std::string_view text) {
+    for (;;) {
+        text = trimmed(text, " \t\r\n");
+        const std::string_view end = text.starts_with("<?") ? "?>" : text.starts_with("<!--") ? "-->" : "";
+        if (end.empty()) return text;
+        const size_t at = text.find(end);
+        if (at == npos) return {};
+        text.remove_prefix(at + end.size());
+    }
+}
+
 }  // namespace
+
+std::optional<std::string_view> unclosedElement(std::string_view document) {
+    const std::string_view text = afterProlog(document);
+    if (!text.starts_with('<')) return "";
+    const std::string_view name = text.substr(1, text.find_first_of(" \t\r\n/>") - 1);
+    const size_t tagEnd = text.find('>');
+    if (name.empty() || tagEnd == npos) return name;
+    const bool closesItself = text[tagEnd - 1] == '/';
+    const std::string_view rest = trimmed(text.substr(closesItself ? tagEnd + 1 : 0), " \t\r\n");
+    if (closesItself ? rest.empty() : rest.ends_with("</" + std::string(name) + ">")) return std::nullopt;
+    return name;
+}
 
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
     std::vector<std::string_view> bodies;
@@ -89,23 +113,74 @@ std::optional<std::string_view> elementText(std::string_view text, std::string_v
     return textBetween(text, "<" + ending, "</" + ending);
 }
 
-std::string elementName(std::string_view text, std::string_view tag) {
-    return repairedUTF8(decodeEntities(elementText(text, tag).value_or("")));
+namespace {
+
+/// Where the first closing tag of this name starts.
+std::optional<size_t> closingTag(std::string_view text, std::string_view tag) {
+    for (size_t at = text.find(tag, 2); at != npos; at = text.find(tag, at + 1)) {
+        if (text.substr(at - 2, 2) == "</" && text.substr(at + tag.size(), 1) == ">") return at - 2;
+    }
+    return std::nullopt;
 }
 
-std::optional<int64_t> elementInteger(std::string_view text, std::string_view tag) {
-    return parseInteger(elementText(text, tag).value_or(""));
-}
+std::string nameOf(std::optional<std::string_view> text) { return repairedUTF8(decodeEntities(text.value_or(""))); }
 
-Bytes elementHexData(std::string_view text, std::string_view tag) {
-    return bytesFromHex(elementText(text, tag).value_or("")).value_or(Bytes{});
-}
+std::optional<int64_t> integerOf(std::optional<std::string_view> text) { return parseInteger(text.value_or("")); }
 
-double elementFrames(std::string_view text, std::string_view tag) {
-    const auto parts = splitSkippingEmpty(elementText(text, tag).value_or(""), '|');
+Bytes hexDataOf(std::optional<std::string_view> text) { return bytesFromHex(text.value_or("")).value_or(Bytes{}); }
+
+double framesOf(std::optional<std::string_view> text) {
+    const auto parts = splitSkippingEmpty(text.value_or(""), '|');
     const auto whole = static_cast<double>(parts.empty() ? 0 : parseInteger(parts[0]).value_or(0));
     const auto fraction = parts.size() == 2 ? bytesFromHex(parts[1]) : std::nullopt;
     return fraction && fraction->size() == sizeof(double) ? whole + *readLE<double>(*fraction, 0) : whole;
 }
+
+}  // namespace
+
+std::string elementName(std::string_view text, std::string_view tag) { return nameOf(elementText(text, tag)); }
+
+std::optional<int64_t> elementInteger(std::string_view text, std::string_view tag) {
+    return integerOf(elementText(text, tag));
+}
+
+Bytes elementHexData(std::string_view text, std::string_view tag) { return hexDataOf(elementText(text, tag)); }
+
+double elementFrames(std::string_view text, std::string_view tag) { return framesOf(elementText(text, tag)); }
+
+ElementFields::ElementFields(std::string_view body, std::initializer_list<std::string_view> tags) {
+    fields_.reserve(tags.size());
+    for (const std::string_view tag : tags) fields_.push_back({tag});
+    // Every opening tag starts at a '<', so the first '<' at which one stands is where `elementText` finds it.
+    size_t left = fields_.size();
+    for (size_t at = body.find('<'); at != npos && left > 0; at = body.find('<', at + 1)) {
+        const std::string_view rest = body.substr(at + 1);
+        for (Field& field : fields_) {
+            if (field.found || rest.empty() || rest[0] != field.tag[0] || !rest.starts_with(field.tag) ||
+                rest.substr(field.tag.size(), 1) != ">")
+                continue;
+            const std::string_view inside = rest.substr(field.tag.size() + 1);
+            if (const auto end = closingTag(inside, field.tag)) field.text = inside.substr(0, *end);
+            field.found = true;  // Whether it closes or not: only the first is looked at.
+            --left;
+            break;
+        }
+    }
+}
+
+std::optional<std::string_view> ElementFields::text(std::string_view tag) const {
+    for (const Field& field : fields_) {
+        if (field.tag == tag) return field.text;
+    }
+    return std::nullopt;
+}
+
+std::string ElementFields::name(std::string_view tag) const { return nameOf(text(tag)); }
+
+std::optional<int64_t> ElementFields::integer(std::string_view tag) const { return integerOf(text(tag)); }
+
+Bytes ElementFields::hexData(std::string_view tag) const { return hexDataOf(text(tag)); }
+
+double ElementFields::frames(std::string_view tag) const { return framesOf(text(tag)); }
 
 }  // namespace quorvel::drp
