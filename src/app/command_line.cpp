@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <csignal>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -78,7 +79,16 @@ void printHelp() {
     for (const Command& command : commands)
         text += fmt::format("  {}\n      {}\n", usageLine(command), command.purpose);
     text += "  --help, -h\n      Prints this list\n  --version\n      Prints the version";
-    logText(text);
+    logLine("{}\n\n--convert <input> <output> [flags]\n\n{}", text, convertFlagsText());
+}
+
+/// The first word that is spelled as a long flag. Once no command has run, none means anything to the window; single
+/// dashes are left to it, as its toolkit takes options of its own.
+std::optional<std::string> firstFlag(const std::vector<std::string>& words) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i].starts_with("--")) return words[i];
+    }
+    return std::nullopt;
 }
 
 int dispatch(int argc, char** argv) {
@@ -105,6 +115,12 @@ int dispatch(int argc, char** argv) {
         if (!line.has(command.flag)) continue;
         if (command.flag == "--convert") return runConvertCommand(Arguments(std::span<const std::string>()));
         logLine("Usage: Quorvel {}", usageLine(command));
+        return 1;
+    }
+    // A slip of the hand is not to open the window, where the user would wait for the command to run.
+    if (const auto flag = firstFlag(words)) {
+        printHelp();
+        logLine("ERROR: No command is named \"{}\"", *flag);
         return 1;
     }
     return runModule(window.name, argc, argv);

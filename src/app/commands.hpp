@@ -8,6 +8,8 @@
 namespace quorvel {
 
 int runConvertCommand(Arguments arguments);
+/// The directions and flags of "--convert", for its usage and the list of commands.
+std::string_view convertFlagsText();
 int runExportZel(Arguments arguments);
 int runImportZel(Arguments arguments);
 

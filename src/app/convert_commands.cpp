@@ -9,24 +9,38 @@
 namespace quorvel {
 namespace {
 
-constexpr std::string_view usage = R"(Usage: Quorvel --convert <input> <output> [flags] [--options '{"key":bool,...}']
+constexpr std::string_view usageLine = "Usage: Quorvel --convert <input> <output> [flags]";
 
-Directions:
-  input.ptx output.rpp    PT → Reaper conversion
-  input.rpp output.ptx    Reaper → PT conversion (reverse)
+constexpr std::string_view flagsText = R"(Directions:
+  input.ptx output.rpp    a Pro Tools session to a REAPER project
+  input.rpp output.ptx    a REAPER project to a Pro Tools session
+  input.drp output.rpp    a Resolve archive's main timeline to a REAPER project
 
-Flags (PTX→RPP only):
-  --mediaDir <path>      Output dir for merged/poly audio (default: same as output.rpp)
-  --copyAllAudio         Copy all session audio files to Media/
-  --copyVideo            Copy video files into <out>/Video Files/
-                         (default: symlink, fast & space-efficient)
+Flags from a .ptx:
+  --audioDir <path>       where its audio is looked for (default: "Audio Files" beside input.ptx)
+  --mediaDir <path>       the folder that holds the media folder of merged and extracted audio
+                          (default: the folder of output.rpp)
+  --copyAllAudio          copy every audio file into the media folder
+  --copyVideo             copy video files into the video folder (default: link them)
+  --routingMode <mode>    direct (the default) or sendReceive
+  --relinkMap <json>      '{"name":"path",...}': where the files of these names are to be found
+Flags from a .rpp:
+  --no-standalone         link the media where they lie (default: a standalone session, its audio copied,
+                          merged, converted and resampled into "Audio Files" beside output.ptx)
+  --copyVideo             copy video files beside output.ptx
+  --relinkMap <json>      as from a .ptx
+  --debug-dump-spec       print what the session is built from before it is written
+Flags from a .drp:
+  --expandAllChannels     a muted track for each channel of camera sound that no clip plays
+                          (default: the stored setting pref_drpExpandAllChannels)
 
-Options JSON keys (all default true):
-  clipsAndMedia, clipGain, clipMute, fadeSettings,
+--options '{"key":bool,...}', from a .ptx or a .rpp: the kinds of track data to carry.
+  Default true: clipsAndMedia, clipGain, clipMute, fadeSettings,
   mainVolumeAutomation, mainPanAutomation, mainMuteAutomation, mainRoutingAssignments,
   sendVolumeAutomation, sendPanAutomation, sendMuteAutomation, sendRoutingAssignments,
-  clipColors, trackColors, trackNotes, soloState, soloSafe,
+  clipColors, trackColors, trackNotes, soloState, soloSafe, hardwareOutputBuses,
   playlists, trackMarkers, tempoMapAndTimeSignature, routingFolderNesting
+  Default false: skipHiddenTracks, skipInactiveTracks, skipMutedTracks, trimOverlappingClips
 
 .zel (serialized hub model):
   --export-zel <in.ptx|in.rpp> <out.zel> [--audioDir <path>]
@@ -129,12 +143,12 @@ int runRPPToPTX(Arguments arguments) {
 
 int runConvertCommand(Arguments arguments) {
     if (arguments.size() < 2) {
-        logText(usage);
+        logLine("{}\n\n{}", usageLine, flagsText);
         return 1;
     }
     const std::string extension = lowercaseExtension(arguments[0]);
     if (extension != "ptx" && extension != "rpp" && extension != "drp")
-        throw Error("Input must be a .ptx or .rpp file");
+        throw Error("Input must be a .ptx, .rpp or .drp file");
     // Every value reads before the road begins, whichever road it is for.
     warnOfArgumentsNotTaken(arguments, "--convert", 2, convertFlags);
     parseRPPJob(arguments);
@@ -151,6 +165,8 @@ int runConvertCommand(Arguments arguments) {
     logWarningSection(result.warnings);
     return reportWritten(arguments[1]);
 }
+
+std::string_view convertFlagsText() { return flagsText; }
 
 int runExportZel(Arguments arguments) {
     warnOfArgumentsNotTaken(arguments, "--export-zel", 2, exportZelFlags);
@@ -180,6 +196,10 @@ int runImportZel(Arguments arguments) {
         return writeSession(road, ptxJob, {}, false);
     }
     if (extension != "rpp") throw Error("--import-zel output must be a .rpp or .ptx file");
+    // These are for a Pro Tools session only: a REAPER project is written from the file as it is, and links its media.
+    for (const std::string_view flag : {"--no-standalone", "--copyVideo", "--options", "--relinkMap"}) {
+        if (arguments.has(flag)) logWarning("--import-zel to a .rpp does not take \"{}\"; it is ignored", flag);
+    }
     announce("Zel→RPP", arguments[0]);
     const RPPJob job = plainRPPJob(arguments);
     logWarningSection(writeRPPFromZel(std::move(document), job).warnings);

@@ -111,7 +111,8 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
     });
     return {{"audioDir", audioFolder},
             {"audioDirExists", fileExists(audioFolder)},
-            {"linkedCount", std::ssize(result.resolved) - std::ssize(missingVideo)},
+            // The audio files found, beside "missingCount" of those not found.
+            {"linkedCount", result.fileCount(PTXMissingFileKind::audio) - missingAudio.size()},
             {"missingCount", missingAudio.size()},
             {"missing", missingAudio},
             {"videoMissingCount", missingVideo.size()},

@@ -3,6 +3,7 @@
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "drp/drp_to_timeline.hpp"
+#include "media/source_lookups.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "support/paths.hpp"
@@ -66,6 +67,8 @@ RPPResult convertPTXToRPP(RPPJob job) {
     checkFolderNames(job.options);
     refuseOutputOfAnotherKind(job.output, "rpp");
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
+    // The reader and the writer ask about the same source files; each is looked up once.
+    const SourceLookups lookups;
     ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
     RPPResult result = writeRPP(imported.session, job);
     result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "media/source_lookups.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
 
@@ -13,7 +14,7 @@ std::string comparable(std::string_view fileName) { return lowercased(composed(f
 }  // namespace
 
 void OutputNames::protect(const std::string& sourcePath) {
-    if (const auto identity = fileIdentity(sourcePath)) sources_.insert(*identity);
+    if (const auto identity = sourceStatus(sourcePath).identity) sources_.insert(*identity);
 }
 
 void OutputNames::reserve(std::string_view fileName) { taken_.insert(comparable(fileName)); }

@@ -79,6 +79,14 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     return FileIdentity{status->st_dev, status->st_ino};
 }
 
+PathStatus pathStatus(const std::string& path) {
+    const auto status = statusOf(path);
+    if (!status) return {};
+    return {.exists = true,
+            .isRegularFile = S_ISREG(status->st_mode),
+            .identity = FileIdentity{status->st_dev, status->st_ino}};
+}
+
 bool isSameFile(const std::string& a, const std::string& b) {
     const auto identity = fileIdentity(a);
     return identity && identity == fileIdentity(b);

@@ -40,6 +40,15 @@ bool isDirectory(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
+/// What one look-up of a path tells: whether something is there, whether it is a regular file, and which it is.
+struct PathStatus {
+    bool exists = false;
+    bool isRegularFile = false;
+    std::optional<FileIdentity> identity;
+};
+
+PathStatus pathStatus(const std::string& path);
+
 /// Whether both paths exist and lead to one file or folder.
 bool isSameFile(const std::string& a, const std::string& b);
 

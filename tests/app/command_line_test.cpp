@@ -6,6 +6,7 @@
 #include "ptx/write/session_builder.hpp"
 #include "support/base64.hpp"
 #include "support/inflate.hpp"
+#include "support/json.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/texts.hpp"
@@ -63,8 +64,8 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
     const std::string notPTX = R"({"error":"Not a PTX file"})";
     const std::string sameFile = "ERROR: The output is the input file itself (project.rpp); choose another name";
     const Case cases[] = {
-        {{"--convert", "in.txt", "out.rpp"}, "ERROR: Input must be a .ptx or .rpp file", 1},
-        {{"--convert", "project", "out.rpp"}, "ERROR: Input must be a .ptx or .rpp file", 1},
+        {{"--convert", "in.txt", "out.rpp"}, "ERROR: Input must be a .ptx, .rpp or .drp file", 1},
+        {{"--convert", "project", "out.rpp"}, "ERROR: Input must be a .ptx, .rpp or .drp file", 1},
         {{"--convert", "missing.ptx", "out.rpp"}, "ERROR: Cannot read 'missing.ptx': No such file or directory", 1},
         {{"--convert", "missing.drp", "out.rpp"}, "ERROR: Cannot read 'missing.drp': No such file or directory", 1},
         {{"--convert", "missing.rpp", "out.ptx"}, "ERROR: Cannot read 'missing.rpp': No such file or directory", 1},
@@ -122,9 +123,79 @@ TEST_F(CommandLine, EveryFailureIsToldOnItsLineAndChangesNoFile) {
 TEST_F(CommandLine, ConvertWithoutAnOutputShowsItsUsage) {
     const ProcessResult result = run({"--convert", "project.rpp"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.output, StartsWith("Usage: Quorvel --convert <input> <output> [flags] [--options "));
+    EXPECT_THAT(result.output, StartsWith("Usage: Quorvel --convert <input> <output> [flags]\n"));
     EXPECT_THAT(result.output, EndsWith("[--audioDir <path>] [--no-standalone] [--copyVideo]\n"));
-    EXPECT_EQ(linesOf(result.output).size(), 22u);
+    // Every direction, and every flag that a direction takes, with what it does by default.
+    for (const std::string_view line : {"input.drp output.rpp", "--expandAllChannels", "--no-standalone",
+                                        "--relinkMap <json>", "--routingMode <mode>", "--debug-dump-spec"}) {
+        EXPECT_THAT(result.output, HasSubstr(line));
+    }
+    EXPECT_THAT(result.output, HasSubstr("Default false: skipHiddenTracks, skipInactiveTracks, skipMutedTracks, "
+                                         "trimOverlappingClips\n"));
+    EXPECT_THAT(result.output, Not(HasSubstr("all default true")));
+    // The list of commands carries the same.
+    const ProcessResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr(std::string(result.output.substr(result.output.find("Directions:")))));
+}
+
+TEST_F(CommandLine, AFlagThatNoCommandHasShowsTheListAndOpensNoWindow) {
+    const auto before = listDirectory(folder.path());
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"--copyVideo"}, {"project.rpp", "--Convert", "out.ptx"}}) {
+        const ProcessResult result = run(arguments);
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_THAT(result.output, HasSubstr("Commands:\n"));
+        EXPECT_THAT(linesOf(result.output).back(), StartsWith("ERROR: No command is named \"--"));
+    }
+    EXPECT_EQ(linesOf(run({"--bogus"}).output).back(), "ERROR: No command is named \"--bogus\"");
+    EXPECT_EQ(listDirectory(folder.path()), before);
+}
+
+TEST_F(CommandLine, ThePreflightCountsTheAudioFilesItFound) {
+    SKIP_WITHOUT_CORPUS();
+    // A session whose video is missing, and of whose audio three files are where they belong.
+    const std::string session = folder / "Film/film.ptx";
+    createDirectories(folder / "Film/Audio Files");
+    writeFileAtomically(session, readFile(test::corpusPath("ptx/v2021.3-film.ptx")));
+    const Json before = parseJson(run({"--preflight", session}).output);
+    ASSERT_GT(before["missing"].size(), 3u);
+    EXPECT_EQ(before["linkedCount"], 0);
+    for (size_t i = 0; i < 3; ++i)
+        test::writeWav(folder / ("Film/Audio Files/" + before["missing"][i].get<std::string>()));
+
+    const Json line = parseJson(run({"--preflight", session}).output);
+    EXPECT_EQ(line["videoMissingCount"], 1);
+    EXPECT_EQ(line["linkedCount"], 3);
+    EXPECT_EQ(line["linkedCount"].get<size_t>() + line["missingCount"].get<size_t>(), line["poolAudioFileCount"]);
+}
+
+TEST_F(CommandLine, APlugInOfATrackThatBecomesAMIDITrackIsNamed) {
+    writeFileAtomically(folder / "midi.rpp", R"rpp(<REAPER_PROJECT 0.1 "6.0" 1
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME "Keys"
+    <FXCHAIN
+      <VST "VST: ReaEQ (Cockos)" reaeq.dll 0 "" 1919247729<56535472656571726561657100000000> ""
+        cWVlcu9e7f4AAAAAAgAAAAEAAAAAAAAAAgAAAAAAAAA8AAAAAAAAAAAAEAA=
+      >
+    >
+    <ITEM
+      POSITION 0
+      LENGTH 2
+      <SOURCE MIDI
+        HASDATA 1 960 QN
+        E 0 90 3c 60
+        E 480 80 3c 00
+      >
+    >
+  >
+>
+)rpp");
+    const ProcessResult result = run({"--convert", "midi.rpp", "midi.ptx", "--no-standalone"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.output, HasSubstr("track 'Keys': 1 plug-in(s) not carried — a Pro Tools MIDI track holds "
+                                         "none: ReaEQ (Cockos)"));
 }
 
 TEST_F(CommandLine, RowsCountInTableOrderAndOnlyWithTheirArguments) {

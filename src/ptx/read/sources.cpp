@@ -1,6 +1,6 @@
 #include "ptx/read/sources.hpp"
 
-#include "platform/files.hpp"
+#include "media/source_lookups.hpp"
 #include "ptx/read/file_metadata.hpp"
 #include "ptx/read/source_search.hpp"
 #include "support/collections.hpp"
@@ -64,9 +64,9 @@ void resolvePolyChannels(std::vector<PTXRegion>& regions, const std::vector<PTXP
 }
 
 std::string locatePoolFile(const PTXPoolFile& file, const std::optional<std::string>& folder) {
-    if (!folder || (file.path && fileExists(*file.path))) return file.path.value_or(file.name);
+    if (!folder || (file.path && sourceExists(*file.path))) return file.path.value_or(file.name);
     std::string inFolder = joinPath(*folder, safeFileName(file.name));
-    return !file.path || fileExists(inFolder) ? inFolder : *file.path;
+    return !file.path || sourceExists(inFolder) ? inFolder : *file.path;
 }
 
 }  // namespace quorvel::ptx::read

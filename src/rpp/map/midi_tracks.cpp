@@ -7,6 +7,7 @@
 
 #include "rpp/map/automation.hpp"
 #include "rpp/map/clips.hpp"
+#include "rpp/map/inserts.hpp"
 #include "rpp/map/lanes.hpp"
 #include "rpp/map/track_mix.hpp"
 #include "support/collections.hpp"
@@ -158,6 +159,13 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         mapTrackMix(mapping, source, planLayout(mapping, source, name), track);
     } else {
         mapMute(source, mutePointsInTicks(source.muteEnvelope, mapping.time), track);
+        // The track keeps no inserts, so its plug-ins are named here and not left out in silence.
+        if (const auto dropped = trackInserts(source.fx, mapping.time); !dropped.empty()) {
+            mapping.report.addWarning(
+                "Plug-ins", {name},
+                fmt::format("{} plug-in(s) not carried — a Pro Tools MIDI track holds none: {}", dropped.size(),
+                            joined(mapped(dropped, [](const ZelInsert& insert) { return insert.name; }), ", ")));
+        }
     }
     if (source.freeMode == freeModes::fixedLanes && mapping.options.playlistsFromLanes &&
         laneCount(source, source.laneNames.size()) > 1) {

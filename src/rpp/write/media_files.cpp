@@ -1,5 +1,6 @@
 #include "rpp/write/media_files.hpp"
 
+#include "media/source_lookups.hpp"
 #include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
 #include "support/collections.hpp"
@@ -13,7 +14,7 @@ AudioFiles::Source findSource(const std::string& name, const RppComposer& compos
     const std::string* recorded = findValue(composer.bundle.audioAbsPaths, name);
     const std::string inAudioDir = composer.audioDir ? joinPath(*composer.audioDir, name) : std::string();
     for (const std::string* path : {relinked, recorded, &inAudioDir}) {
-        if (path && isRegularFile(*path)) return {absolutePath(*path), true};
+        if (path && isSourceFile(*path)) return {absolutePath(*path), true};
     }
     return {recorded ? *recorded : composer.audioDir ? absolutePath(inAudioDir) : std::string()};
 }

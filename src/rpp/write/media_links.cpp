@@ -6,6 +6,7 @@
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
+#include "media/source_lookups.hpp"
 #include "media/tools.hpp"
 #include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
@@ -145,7 +146,7 @@ private:
 std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppComposer& composer) {
     const std::string* recorded = clip.absolutePath ? &*clip.absolutePath : nullptr;
     for (const std::string* path : {findValue(composer.pathOverrides, clip.sourceFile), recorded}) {
-        if (path && isRegularFile(*path)) return absolutePath(*path);
+        if (path && isSourceFile(*path)) return absolutePath(*path);
     }
     if (!composer.audioDir) return std::nullopt;
     return joinPath(joinPath(parentPath(absolutePath(*composer.audioDir)), "Video Files"), clip.sourceFile);
@@ -229,7 +230,7 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
             const auto source = locateVideoFile(*item.clip, composer);
             item.filePath = source.value_or(composer.outputDir ? folder.diskPath(name) : folder.relativePath(name));
             if (source) located.push_back(&item);
-            const bool isFound = isRegularFile(item.filePath) || isRegularFile(folder.diskPath(name));
+            const bool isFound = isSourceFile(item.filePath) || isRegularFile(folder.diskPath(name));
             if (!isFound && std::ranges::find(missing, name) == missing.end()) missing.push_back(name);
         }
     }
