@@ -5,6 +5,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "timing/samples.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel {
 namespace {

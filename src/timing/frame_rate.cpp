@@ -8,7 +8,6 @@
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
-#include "timing/clock.hpp"
 
 namespace quorvel {
 namespace {
@@ -67,54 +66,5 @@ double ZelFrameRate::framesPerSecond() const {
 }
 
 double ZelFrameRate::nominalFramesPerSecond() const { return std::max(std::round(framesPerSecond()), 1.0); }
-
-namespace {
-
-int64_t labelsPerSecond(const ZelFrameRate& rate) {
-    return clampedTo<int32_t>(saturatingRound(rate.nominalFramesPerSecond()));
-}
-
-}  // namespace
-
-std::string timecodeText(int64_t frames, const ZelFrameRate& rate) {
-    const int64_t perSecond = labelsPerSecond(rate);
-    int64_t label = clampedTo<uint32_t>(frames);
-    if (rate.drop) {
-        // Each minute but every tenth skips its first labels.
-        const int64_t skipped = perSecond / 15;
-        const int64_t perMinute = 60 * perSecond - skipped;
-        const int64_t perTenMinutes = 10 * perMinute + skipped;
-        label += skipped * (9 * (label / perTenMinutes) + (label % perTenMinutes - skipped) / perMinute);
-    }
-    return fmt::format("{}{}{:02}", hoursMinutesSeconds(label / perSecond), rate.drop ? ';' : ':', label % perSecond);
-}
-
-int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate) {
-    const int64_t perSecond = labelsPerSecond(rate);
-    const int64_t totalMinutes = saturatingAdd(saturatingMultiply(hours, 60), minutes);
-    const int64_t totalSeconds = saturatingAdd(saturatingMultiply(totalMinutes, 60), seconds);
-    const int64_t labels = saturatingAdd(saturatingMultiply(totalSeconds, perSecond), frames);
-    if (!rate.drop) return labels;
-    // Each minute but every tenth skips its first labels.
-    const int64_t skippingMinutes = saturatingSubtract(totalMinutes, totalMinutes / 10);
-    return saturatingSubtract(labels, saturatingMultiply(perSecond / 15, skippingMinutes));
-}
-
-std::string sessionLengthTimecode(std::optional<int64_t> seconds) {
-    if (!seconds) return "24:00:00:00";
-    return hoursMinutesSeconds(*seconds) + ":00";
-}
-
-std::optional<int64_t> sessionLengthSeconds(std::string_view timecode) {
-    const auto fields = split(timecode.substr(0, timecode.find_last_of(":;")), ':');
-    if (fields.size() != 3) return std::nullopt;
-    int64_t seconds = 0;
-    for (const std::string_view field : fields) {
-        const auto value = parseInteger(field);
-        if (!value) return std::nullopt;
-        seconds = seconds * 60 + *value;
-    }
-    return seconds;
-}
 
 }  // namespace quorvel

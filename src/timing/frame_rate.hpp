@@ -38,18 +38,4 @@ struct ZelFrameRate {
     bool operator==(const ZelFrameRate&) const = default;
 };
 
-/// A count of frames as "HH:MM:SS:FF", with ";" before the frames at a drop-frame rate.
-std::string timecodeText(int64_t frames, const ZelFrameRate& rate);
-
-/// The count of frames that timecode fields stand for, the inverse of `timecodeText`. At a drop-frame rate a label
-/// that the count skips reads as the frame two (or four) labels on.
-int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate);
-
-/// A session length as "HH:MM:SS:00"; 24 hours when it is absent.
-std::string sessionLengthTimecode(std::optional<int64_t> seconds);
-
-/// The whole seconds of a session length "HH:MM:SS:FF", its frames left out; nothing unless the three fields before
-/// them are whole numbers.
-std::optional<int64_t> sessionLengthSeconds(std::string_view timecode);
-
 }  // namespace quorvel

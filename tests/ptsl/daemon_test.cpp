@@ -226,6 +226,8 @@ TEST(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
     PipedProcess idle({test::executablePath(), "--sync-daemon"});
     EXPECT_EQ(idle.readLine(), R"({"ok":true,"ready":true})");
     idle.signal(SIGTERM);
+    // Its input is closed only once it has answered, so that the stop is not taken for the end of its input.
+    EXPECT_TRUE(idle.hasOutputWithin(std::chrono::seconds(10)));
     const auto ending = idle.finish();
     EXPECT_EQ(ending.output,
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM between commands; the 0 command(s) before "

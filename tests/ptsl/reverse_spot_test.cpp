@@ -221,34 +221,5 @@ TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
     }
 }
 
-TEST(SamplesFromStart, CountsTheSessionsTimecodeAtTheTrueRate) {
-    const auto rate = [](double fps, bool drop) { return timecodeRate(fps, drop); };
-    struct Case {
-        std::string timecode;
-        std::string start;
-        ZelFrameRate rate;
-        std::optional<int64_t> samples;
-    };
-    const Case cases[] = {
-        {"00:00:01:12", "", rate(25, false), 71040},
-        {"01:00:10;00", "01:00:00:00", rate(25, false), 480000},
-        // The first label of a minute at drop frame is ;02 (;04 at 59.94): one minute of frames, 60.06 s.
-        {"00:01:00;02", "00:00:00;00", rate(29.97, true), 2882880},
-        {"00:01:00;04", "00:00:00;00", rate(59.94, true), 2882880},
-        {"00:10:00;00", "", rate(29.97, true), 28799971},
-        {"01:00:00:00", "nonsense", rate(29.97, false), 172972800},
-        {"01:00:00:00", "01:00:00:00", rate(23.976, false), 0},
-        {"00:01:12", "", rate(25, false), std::nullopt},
-        {"00:00:00:01:12", "", rate(25, false), std::nullopt},
-        {"00:0a:01:12", "", rate(25, false), std::nullopt},
-        {"", "", rate(25, false), std::nullopt},
-        {"00:00:01:00", "", rate(0, false), std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(samplesFromStart(c.timecode, c.start, c.rate, 48000), c.samples) << c.timecode << " " << c.start;
-    }
-    EXPECT_EQ(samplesFromStart("00:00:01:00", "", rate(25, false), 0), std::nullopt);
-}
-
 }  // namespace
 }  // namespace quorvel::ptsl::spot::SpotMode

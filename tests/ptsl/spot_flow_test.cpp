@@ -715,6 +715,22 @@ TEST_F(SpotFlow, WhatTheSpotSwitchedIsSwitchedBackAndWhatItImportedCounts) {
     EXPECT_EQ(stuck["spotted"], 1);
 }
 
+TEST_F(SpotFlow, AnImportOrAMoveDoneWithoutAReplyThatReadsIsSpottedWithAWarning) {
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    proTools.reply(Command::sessionDataImport, ScriptedReply::withStatus(6));
+    proTools.reply(Command::pointAction, ScriptedReply::withStatus(6));
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true) << result;
+    EXPECT_EQ(result["spotted"], 1);
+    EXPECT_EQ(result["atTC"], "00:00:12:00");
+    EXPECT_THAT(warningsWith(result, "could not read its own reply"),
+                ElementsAre("Pro Tools did sessionDataImport but could not read its own reply (status 6) — check the "
+                            "import in Pro Tools.",
+                            "Pro Tools did pointAction but could not read its own reply (status 6) — check the move "
+                            "in Pro Tools."));
+}
+
 TEST_F(SpotFlow, ProToolsGoneMidRunEndsWithWhatItDid) {
     // The query is answered, and the registration of the next connection, but not the session length.
     proTools.goAwayAfter(10);

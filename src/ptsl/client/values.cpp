@@ -1,14 +1,10 @@
 #include "ptsl/client/values.hpp"
 
-#include <fmt/core.h>
-
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
-#include "timing/samples.hpp"
 
 namespace quorvel::ptsl::client {
 namespace {
@@ -23,12 +19,15 @@ const std::map<std::string_view, std::string_view>& trackFormats() {
     return formats;
 }
 
-const std::map<std::string_view, double>& timecodeRates() {
-    static const std::map<std::string_view, double> rates{
-        {"23976", 23.976}, {"24", 24},        {"25", 25},  {"2997", 29.97}, {"30", 30},
-        {"47952", 47.952}, {"48", 48},        {"50", 50},  {"5994", 59.94}, {"60", 60},
-        {"100", 100},      {"11988", 119.88}, {"120", 120}};
-    return rates;
+/// The rate of a rate name as the service spells it: the rate's text without its point, "2997" for 29.97.
+std::optional<double> rateOfName(std::string_view name) {
+    for (const ZelFrameRate& rate : ZelFrameRate::rateTable()) {
+        std::string text = rate.text();
+        std::erase(text, '.');
+        // The rate as its text says it, 29.97 rather than the true 29.97002997.
+        if (text == name) return parseReal(rate.text());
+    }
+    return std::nullopt;
 }
 
 std::string_view withoutPrefix(std::string_view text, std::string_view prefix) {
@@ -104,79 +103,15 @@ TimecodeRate parseTimecodeRate(std::string_view text) {
         rate.dropFrame = true;
         rest.remove_suffix(4);
     }
-    const auto found = timecodeRates().find(rest);
-    if (found != timecodeRates().end()) rate.fps = found->second;
+    if (const auto fps = rateOfName(rest)) rate.fps = *fps;
     return rate;
-}
-
-std::string trimTimecode(std::string_view text) {
-    const auto pieces = splitSkippingEmpty(text, '.');
-    return std::string(pieces.empty() ? text : pieces.front());
 }
 
 std::optional<TimecodeRate> knownTimecodeRate(std::string_view text) {
     std::string_view rest = withoutPrefix(text, "STCR_Fps");
     if (rest.ends_with("Drop")) rest.remove_suffix(4);
-    if (!timecodeRates().contains(rest)) return std::nullopt;
+    if (!rateOfName(rest)) return std::nullopt;
     return parseTimecodeRate(text);
-}
-
-ZelFrameRate timecodeRate(double fps, bool dropFrame) {
-    const auto table = ZelFrameRate::rateTable();
-    const auto known = std::ranges::find_if(
-        table, [&](const ZelFrameRate& rate) { return std::abs(rate.framesPerSecond() - fps) < 0.005; });
-    ZelFrameRate rate = known != table.end() ? *known : ZelFrameRate{saturatingRound(fps * 1000), 1000};
-    rate.drop = dropFrame && saturatingRound(rate.nominalFramesPerSecond()) % 30 == 0;
-    return rate;
-}
-
-std::optional<int64_t> framesFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return checkedRound(framesOfSeconds(seconds, rate.framesPerSecond()));
-}
-
-std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return quorvel::timecodeText(saturatingRound(framesOfSeconds(seconds, rate.framesPerSecond())), rate);
-}
-
-std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
-    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
-    return quorvel::timecodeText(std::max<int64_t>(frames, 0) % day, rate);
-}
-
-std::string timecodeText(double seconds, const ZelFrameRate& rate) {
-    return timecodeFromFrames(framesFromSeconds(seconds, rate).value_or(0), rate);
-}
-
-std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate) {
-    const auto fields = splitTimecodeFields(timecode);
-    if (fields.size() != 4) return std::nullopt;
-    int64_t values[4];
-    for (size_t i = 0; i < 4; ++i) {
-        if (fields[i].empty() || fields[i].find_first_not_of("0123456789") != std::string_view::npos) {
-            return std::nullopt;
-        }
-        const auto value = parseInteger(fields[i]);
-        if (!value) return std::nullopt;
-        values[i] = *value;
-    }
-    const auto [hours, minutes, seconds, frames] = values;
-    const int64_t labels = std::max<int64_t>(saturatingRound(rate.nominalFramesPerSecond()), 1);
-    const bool wholeDay = hours == 24 && minutes == 0 && seconds == 0 && frames == 0;
-    if (!wholeDay && (hours > 23 || minutes > 59 || seconds > 59 || frames >= labels)) return std::nullopt;
-    // A drop-frame rate skips the first labels of each minute but every tenth.
-    if (rate.drop && seconds == 0 && minutes % 10 != 0 && frames < labels / 15) return std::nullopt;
-    return timecodeFrames(hours, minutes, seconds, frames, rate);
-}
-
-std::vector<std::string_view> splitTimecodeFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != ':' && text[i] != ';') continue;
-        fields.push_back(text.substr(start, i - start));
-        start = i + 1;
-    }
-    return fields;
 }
 
 std::optional<int64_t> digitsValue(std::string_view text) {

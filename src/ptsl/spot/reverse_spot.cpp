@@ -194,17 +194,6 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 
 }  // namespace
 
-std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
-                                        const ZelFrameRate& rate, int64_t sampleRate) {
-    // Counted in frames first, so that a timecode on a clip's edge lands on its sample.
-    const auto frames = framesFromTimecode(timecode, rate);
-    if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
-    const int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
-    // Each frame lasts as long at the true rate, dropped labels or not.
-    return checkedRound(
-        samplesOfFrames(static_cast<double>(distance), static_cast<double>(sampleRate), rate.framesPerSecond()));
-}
-
 void reverseSpot(const std::vector<std::string>& words) {
     const std::string text = ptsl::client::querySessionWithEditSelection();
     Json query;

@@ -31,12 +31,6 @@ void spot(const std::string& requestPath);
 /// Pro Tools into a REAPER project, then prints "REVERSE_SPOT_RESULT " and a JSON object.
 void reverseSpot(const std::vector<std::string>& arguments);
 
-/// The samples from a session's start to a timecode, both in the session's timecode, drop frame included, each frame
-/// as long as at the true rate. Nothing for a timecode without four numeric fields, or rates that are not positive; a
-/// start that does not read counts as 00:00:00:00.
-std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
-                                        const ZelFrameRate& rate, int64_t sampleRate);
-
 /// One line {"ok":false,"error":…}.
 void printErrorLine(std::string_view error);
 

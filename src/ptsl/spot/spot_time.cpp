@@ -32,20 +32,14 @@ std::string fpsText(double fps) {
 }
 
 std::string frameRateName(double fps, bool dropFrame) {
-    std::string name;
-    switch (saturatingRound(fps * 1000)) {
-        case 23976:
-        case 47952: name = "23.976"; break;
-        case 25000:
-        case 50000: name = "25"; break;
-        case 29970:
-        case 59940: name = "29.97"; break;
-        case 30000:
-        case 60000: name = "30"; break;
-        default: name = "24";
-    }
-    if (dropFrame && (name == "29.97" || name == "30")) name += "drop";
-    return name;
+    ZelFrameRate rate = timecodeRate(fps, false);
+    // A rate of twice a timecode rate's labels is stated as that rate, as the thin session's format has it.
+    const double labels = rate.nominalFramesPerSecond();
+    if (labels > 30 && labels <= 60) rate = timecodeRate(rate.framesPerSecond() / 2, false);
+    const std::string text = rate.text();
+    if (text != "23.976" && text != "25" && text != "29.97" && text != "30") return "24";
+    rate.drop = dropFrame && (text == "29.97" || text == "30");
+    return rate.rateName();
 }
 
 int64_t samplesOfFrame(int64_t frame, const ZelFrameRate& rate, int64_t sampleRate) {
@@ -69,7 +63,7 @@ SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sam
     int64_t at = *frame;
     if (samplesOfFrame(at, rate, sampleRate) > earliestSample) --at;
     return {.offsetSamples = samplesOfFrame(at, rate, sampleRate),
-            .timecode = quorvel::timecodeText(std::max<int64_t>(at, 0), rate),
+            .timecode = timecodeTextOfFrames(std::max<int64_t>(at, 0), rate),
             .sessionStart = 0};
 }
 

@@ -6,7 +6,7 @@
 #include "model/session_spec.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_records.hpp"
-#include "timing/frame_rate.hpp"
+#include "timing/timecode.hpp"
 
 // Time for spot mode: seconds, frame counts and timecodes in the session's own timecode, drop frame included, and the
 // moves of a thin session's tracks.
@@ -15,12 +15,6 @@ namespace quorvel::ptsl::spot::SpotMode {
 
 /// "25 fps", "29.97 fps".
 std::string fpsText(double fps);
-
-// The session's timecode is counted where the client reads and writes it.
-using ptsl::client::framesFromTimecode;
-using ptsl::client::timecodeFromFrames;
-using ptsl::client::timecodeFromSeconds;
-using ptsl::client::timecodeRate;
 
 /// The session spec's rate name: "23.976", "24", "25", "29.97", "30", "29.97drop" or "30drop".
 std::string frameRateName(double fps, bool dropFrame);

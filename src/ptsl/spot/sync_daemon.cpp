@@ -155,7 +155,7 @@ private:
         const double seconds = secondsIn(argument);
         if (seconds < 0) throw CursorRefusal(fmt::format("{} s lies before 00:00:00:00", argument));
         sendMaking(Command::selectionRangeUpdate, [&] {
-            const ZelFrameRate rate = ptsl::client::timecodeRate(timecodeRate());
+            const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
             const auto frames = framesFromSeconds(seconds, rate);
             if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
                 throw CursorRefusal(
@@ -174,7 +174,7 @@ private:
         const std::string* inTime = reader.text("in_time");
         if (!inTime) throw reader.fault("it has no in_time");
         const std::string timecode = trimTimecode(*inTime);
-        const ZelFrameRate rate = ptsl::client::timecodeRate(timecodeRate());
+        const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
         // The same timecode is another time in a session that counts at another rate.

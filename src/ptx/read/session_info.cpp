@@ -5,7 +5,7 @@
 #include "ptx/read/values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
-#include "timing/frame_rate.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptx::read {
 

@@ -4,6 +4,7 @@
 
 #include "support/numbers.hpp"
 #include "timing/samples.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptx::read {
 namespace {
@@ -43,7 +44,7 @@ PTXStats computePTXStats(const ZelSession& session) {
     if (session.frameRate) stats.frameRate = session.frameRate->label();
     if (session.startTcSeconds) {
         const ZelFrameRate rate = session.frameRate.value_or(ZelFrameRate{});
-        stats.sessionStartTC = timecodeText(
+        stats.sessionStartTC = timecodeTextOfFrames(
             saturatingRound(framesOfSeconds(*session.startTcSeconds, rate.nominalFramesPerSecond())), rate);
     }
     countTracks(session.tracks, stats);

@@ -9,6 +9,7 @@
 #include "support/collections.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptx::write {
 

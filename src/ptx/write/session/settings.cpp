@@ -10,6 +10,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "timing/samples.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptx::write {
 
