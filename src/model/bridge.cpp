@@ -38,10 +38,9 @@ PTXFadeSpec makePTXFadeSpec(const ZelFade& fade) {
     const std::string_view direction = fade.direction;
     if (direction == fadeDirection::out) type = PTXFadeType::out;
     if (direction == fadeDirection::crossfade) type = PTXFadeType::crossfade;
-    const std::string_view curve = fade.curveSlope ? std::string_view(*fade.curveSlope) : std::string_view();
     return {.type = type,
             .length = fade.duration,
-            .curve = fadeCurveFromRawText(curve).value_or(PTXFadeCurve::standard),
+            .curve = fade.curveSlope.value_or(PTXFadeCurve::standard),
             .shape = saturatingRound(fade.shape),
             .curvature = fade.curvature,
             .start = type == PTXFadeType::crossfade ? std::optional(fade.start) : std::nullopt};

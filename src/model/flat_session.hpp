@@ -62,7 +62,7 @@ struct PTFade {
     std::optional<int64_t> end;
     std::optional<int64_t> duration;
     std::string direction;
-    std::optional<std::string> curve_slope;
+    std::optional<ZelFadeCurve> curve_slope;  ///< As `ZelFade::curveSlope`, and `shape` as its shape.
     double shape = 0;
     std::optional<std::string> playlistName;  ///< As in the clips that the fade can belong to.
     std::optional<int64_t> channel_index;     ///< Absent for a fade on all channels.

@@ -22,7 +22,7 @@ constexpr const char* crossfade = "crossfade";
 /// The family of a fade's curve.
 enum class ZelFadeCurve { standard, equalPower, equalGain, sCurve };
 
-/// The text that stands for the curve in `ZelFade::curveSlope`, in a spec dump and in a .zel file.
+/// The text that stands for the curve in a spec dump and in a .zel file.
 std::string_view rawText(ZelFadeCurve curve);
 /// The curve whose raw text is exactly `text`.
 std::optional<ZelFadeCurve> fadeCurveFromRawText(std::string_view text);
@@ -33,7 +33,9 @@ struct ZelFade {
     std::string direction = fadeDirection::in;
     int64_t start = 0;
     int64_t duration = 0;
-    std::optional<std::string> curveSlope;  ///< The raw text of a `ZelFadeCurve`; absent means standard.
+    std::optional<ZelFadeCurve> curveSlope;  ///< The family of the curve; absent means standard.
+    /// The curve within its family: the depth of an S-curve, from 0 to 32767, or else how far and which way a preset
+    /// bends, from -3 to 3.
     double shape = 0;
     double curvature = 0;
     std::optional<std::string> region;  ///< The name of the clip that the fade belongs to.

@@ -369,6 +369,80 @@ TEST(ReaperRoundTrip, TakesAndLanesComeBackAsTheyWere) {
     EXPECT_EQ(playlistNames(facts, "Wide_stereo").size(), 2);
 }
 
+/// An item of one file, with lines of its own.
+std::string plainItem(const std::string& file, double position, double length, const std::string& lines = {}) {
+    return fmt::format(
+        "    <ITEM\n      POSITION {}\n      LENGTH {}\n{}      <SOURCE WAVE\n        FILE \"{}.wav\"\n"
+        "      >\n    >\n",
+        position, length, lines, file);
+}
+
+const Json* factsTrack(const Json& facts, const std::string& name) {
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        if (track["name"] == name) return &track;
+    }
+    return nullptr;
+}
+
+// What plays beside other material: a loop into a loop, an item on another, audio on a track that plays MIDI, a frame
+// rate past 30 and an S-curve, through a session and back.
+TEST(ReaperRoundTrip, WhatPlaysBesideOtherMaterialComesThroughASessionAndBack) {
+    const TemporaryDirectory folder;
+    for (const char* name : {"loopA", "loopB"}) writeSilence(folder / fmt::format("source/{}.wav", name), 1, 2, 48000);
+    for (const char* name : {"long", "short", "hit"})
+        writeSilence(folder / fmt::format("source/{}.wav", name), 1, 20, 48000);
+    const std::string midi =
+        "    <ITEM\n      POSITION 4\n      LENGTH 2\n      <SOURCE MIDI\n        HASDATA 1 960 QN\n"
+        "        E 0 90 3c 60\n        E 480 80 3c 00\n      >\n    >\n";
+    const std::string project = writeProject(
+        folder / "source",
+        "  TIMEMODE 5 9 0 60 1 -1 0 0\n" +
+            trackText("Loops", "",
+                      {plainItem("loopA", 0, 16.5, "      LOOP 1\n      FADEOUT 1 0.7 0 1 0 0 0\n"),
+                       plainItem("loopB", 15.8, 5, "      LOOP 1\n      SOFFS 1.9\n      FADEIN 1 0.7 0 1 0 0 0\n")}) +
+            trackText("Dialog", "", {plainItem("long", 0, 20), plainItem("short", 10, 10)}) +
+            trackText("Keys", "", {midi, plainItem("hit", 0, 3, "      FADEIN 5 0.5 0 1 0 0 0\n")}));
+    const auto [original, session, back] = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(back));
+
+    const RPPProject returned = readProject(back);
+    EXPECT_EQ(std::tie(returned.frameRateCode, returned.frameRateFrames, returned.frameRateKind),
+              std::tuple(int64_t{9}, std::optional<int64_t>(60), std::optional<int64_t>(1)));
+    const auto keysAudio = std::ranges::find(returned.tracks, std::string("Keys_Audio"), &RPPTrack::name);
+    ASSERT_NE(keysAudio, returned.tracks.end());
+    ASSERT_EQ(keysAudio->items.size(), 1);
+    EXPECT_EQ(keysAudio->items[0].fadeIn.shape, 5);
+    const auto dialog = std::ranges::find(returned.tracks, std::string("Dialog"), &RPPTrack::name);
+    ASSERT_NE(dialog, returned.tracks.end());
+    for (const RPPItem& item : dialog->items) {
+        EXPECT_EQ(item.fadeIn.length + item.fadeOut.length, 0) << item.name;
+    }
+
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const Json facts = test::outsideFacts(session);
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["timeline"]["frameRate"], "59.94drop");
+    using Spans = std::vector<std::pair<int64_t, int64_t>>;
+    // The short item lies on the long one, which plays until it starts.
+    EXPECT_EQ(mainPlaylist(facts, "Dialog"), (Spans{{0, 480000}, {480000, 960000}}));
+    EXPECT_TRUE((*factsTrack(facts, "Dialog"))["fades"].empty());
+    // The crossfade lies where the loops meet, as long as the first repeat of the later one, which plays to its end.
+    const Json* loops = factsTrack(facts, "Loops");
+    ASSERT_NE(loops, nullptr);
+    ASSERT_EQ((*loops)["fades"].size(), 1);
+    const Json& crossfade = (*loops)["fades"][0];
+    EXPECT_EQ(crossfade["kind"], "crossfade");
+    EXPECT_EQ(crossfade["start"], 758400);
+    EXPECT_EQ(crossfade["length"], 4800);
+    EXPECT_EQ(mainPlaylist(facts, "Loops").back().second, 998400);
+    // The audio of the track that plays MIDI lies on a track beside it, with its S-curve.
+    const Json* beside = factsTrack(facts, "Keys_Audio");
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(mainPlaylist(facts, "Keys_Audio"), (Spans{{0, 144000}}));
+    ASSERT_EQ((*beside)["fades"].size(), 1);
+    EXPECT_EQ((*beside)["fades"][0]["shape"], "s_curve");
+}
+
 // Pro Tools mutes a silent take, and holds its silence as its lowest clip gain, so that unmuting it plays nothing.
 TEST(ReaperRoundTrip, ASilentTakeComesBackSilent) {
     const TemporaryDirectory folder;

@@ -242,7 +242,7 @@ void compareClips(Comparison& comparison, const std::string& what, const std::ve
                                           : fade.direction == fadeDirection::out ? "out"
                                                                                  : "crossfade";
             readFades.push_back(fmt::format("{} @{} {} {}", direction, fade.start, fade.duration,
-                                            fade.curveSlope.value_or("standard")));
+                                            rawText(fade.curveSlope.value_or(ZelFadeCurve::standard))));
         }
         comparison.same(at + " fades", fmt::format("{}", fmt::join(fades, "; ")),
                         fmt::format("{}", fmt::join(readFades, "; ")));

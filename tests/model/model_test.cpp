@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,6 +6,7 @@
 #include "model/bridge.hpp"
 #include "model/channel_format.hpp"
 #include "model/report.hpp"
+#include "model/zel/zel_serialization.hpp"
 #include "support/text.hpp"
 
 namespace quorvel {
@@ -89,14 +91,25 @@ TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
 }
 
 TEST(Bridge, FadesGoByTheExactTextsOfTheirKindAndCurve) {
+    // A .zel names the curve by its exact text; any other leaves the curve standard.
+    const auto curveOf = [](std::string_view text) {
+        const std::string zel = fmt::format(
+            R"({{"zel": 1, "session": {{"tracks": [{{"name": "A", "clips": [{{"start": 0, "end": 1, "fades": [{{
+            "direction": "fade_in", "start": 0, "duration": 1, "curveSlope": "{}"}}]}}]}}]}}}})",
+            text);
+        return ZelSerialization::decode(zel).session.tracks.at(0).clips.at(0).fades.at(0).curveSlope;
+    };
+    EXPECT_EQ(curveOf("S-Curve"), std::nullopt);
+    EXPECT_EQ(curveOf("s_curve"), ZelFadeCurve::sCurve);
     ZelSession session;
     session.tracks = {{{.name = "Vox"}}};
-    session.tracks[0].clips = {{.gainDB = -3,
-                                .gainBreakpoints = std::vector<VolumePoint>{},
-                                .fades = {{.direction = "fade_in", .curveSlope = "S-Curve", .shape = 2.5},
-                                          {.direction = "Fade_Out", .curveSlope = "s_curve", .shape = -2.5},
-                                          {.direction = "fade_out", .duration = 10, .curveSlope = "equal_gain"},
-                                          {.direction = "crossfade", .curvature = 0.5}}}};
+    session.tracks[0].clips = {
+        {.gainDB = -3,
+         .gainBreakpoints = std::vector<VolumePoint>{},
+         .fades = {{.direction = "fade_in", .shape = 2.5},
+                   {.direction = "Fade_Out", .curveSlope = ZelFadeCurve::sCurve, .shape = -2.5},
+                   {.direction = "fade_out", .duration = 10, .curveSlope = ZelFadeCurve::equalGain},
+                   {.direction = "crossfade", .curvature = 0.5}}}};
     const PTXClipSpec clip = makePTXSessionSpec(ZelPooledSession{session}).tracks.at(0).clips.at(0);
     EXPECT_EQ(clip.sourceFile, "");
     EXPECT_EQ(clip.gain, PTXClipGain(std::vector<PTXClipGainPoint>{}));

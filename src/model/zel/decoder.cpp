@@ -97,6 +97,13 @@ struct Decoder {
         return readAs<std::string>(json, [&](const std::string& text) { kind = ZelTrackKind::fromRawText(text); });
     }
 
+    /// A text that names no curve leaves the fade's curve standard, as it would be read.
+    static bool read(const Json& json, ZelFadeCurve& curve) {
+        const auto named = json.is_string() ? fadeCurveFromRawText(json.get_ref<const std::string&>()) : std::nullopt;
+        if (named) curve = *named;
+        return named.has_value();
+    }
+
     static bool read(const Json& json, Bytes& data) {
         auto decoded = json.is_string() ? decodeBase64(json.get_ref<const std::string&>()) : std::nullopt;
         if (decoded) data = std::move(*decoded);

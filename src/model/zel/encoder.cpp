@@ -18,6 +18,7 @@ struct Encoder {
     static Json value(const std::map<std::string, std::string>& texts) { return texts; }
     static Json value(const Bytes& data) { return encodeBase64(data); }
     static Json value(const ZelTrackKind& kind) { return kind.rawText(); }
+    static Json value(ZelFadeCurve curve) { return rawText(curve); }
     static Json value(RGB color) { return Json::array({color.r, color.g, color.b}); }
 
     static Json value(double number) {

@@ -91,7 +91,7 @@ PTFade makeFade(const PTXFade& placed, const std::vector<PTXClipPlacement>& clip
             .end = saturatingAdd(start, settings.length),
             .duration = settings.length,
             .direction = fadeDirectionText(settings.type),
-            .curve_slope = std::string(rawText(settings.curve)),
+            .curve_slope = settings.curve,
             .shape = settings.shape,
             .playlistName = where.playlist,
             .channel_index = where.channel};

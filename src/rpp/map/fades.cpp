@@ -37,7 +37,7 @@ ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start,
     return {.direction = std::string(direction),
             .start = start,
             .duration = duration,
-            .curveSlope = std::string(rawText(curve)),
+            .curveSlope = curve,
             .shape = static_cast<double>(shape),
             .curvature = std::isfinite(fade.curve) ? fade.curve : 0};
 }
@@ -53,7 +53,7 @@ struct ReplacedFade {
 std::optional<ReplacedFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
     const auto found = std::ranges::find(clip.fades, direction, &ZelFade::direction);
     if (found == clip.fades.end()) return std::nullopt;
-    const ReplacedFade fade{found->start, found->curveSlope == rawText(ZelFadeCurve::sCurve), found->curvature};
+    const ReplacedFade fade{found->start, found->curveSlope == ZelFadeCurve::sCurve, found->curvature};
     clip.fades.erase(found);
     return fade;
 }
@@ -71,12 +71,11 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
         start = fadeIn->start;
         earlier.end = later.start;
     }
-    earlier.fades.push_back(
-        {.direction = fadeDirection::crossfade,
-         .start = start,
-         .duration = overlapEnd - start,
-         .curveSlope = std::string(rawText(keepsPower ? ZelFadeCurve::equalPower : ZelFadeCurve::equalGain)),
-         .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
+    earlier.fades.push_back({.direction = fadeDirection::crossfade,
+                             .start = start,
+                             .duration = overlapEnd - start,
+                             .curveSlope = keepsPower ? ZelFadeCurve::equalPower : ZelFadeCurve::equalGain,
+                             .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
 }
 
 /// What plays of clips ordered by start, where a playlist plays one clip at a time. As in REAPER's drawing, a clip

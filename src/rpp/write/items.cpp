@@ -107,7 +107,7 @@ void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int di
     if (!fade || !conversion.toggles.fadeSettings) return;
     const double length = conversion.seconds(std::min(fadeLength(*fade), std::max<int64_t>(itemLength, 0)));
     // An S-curve is REAPER's own, as deep as the session's; any other fade is a line with a bend.
-    if (fade->curve_slope == rawText(ZelFadeCurve::sCurve)) {
+    if (fade->curve_slope == ZelFadeCurve::sCurve) {
         const double shape = sCurveShapeOf(saturatingRound(fade->shape));
         item.add(key, shape, length, 0, 1, 0, 0, direction);
         return;

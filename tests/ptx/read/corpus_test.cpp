@@ -90,7 +90,7 @@ void expectFades(const std::vector<ZelNestedClip>& clips, const Json& expected) 
                                        {"channel", orNull(clip.chanTargetLane)},
                                        {"start", fade.start - (isOut ? fade.duration : 0)},
                                        {"length", fade.duration},
-                                       {"slope", orNull(fade.curveSlope)},
+                                       {"slope", fade.curveSlope ? Json(rawText(*fade.curveSlope)) : Json()},
                                        {"shapeValue", fade.shape * (isOut ? -16384 : 16384)}};
         }
     }

@@ -23,8 +23,8 @@ TEST(Clips, CarryPlaceGainChannelsAndFades) {
     EXPECT_THAT(*clip.gainBreakpoints,
                 ElementsAre(FieldsAre(48000, DoubleNear(26.02, 0.01), 0), FieldsAre(96000, 20, 0),
                             FieldsAre(144000, DoubleNear(16.48, 0.01), 0)));
-    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 72000, 35999, "equal_gain", -1},
-                                        ZelFade{-1, "fade_out", 168000, 59999, "s_curve", 24575}));
+    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 72000, 35999, ZelFadeCurve::equalGain, -1},
+                                        ZelFade{-1, "fade_out", 168000, 59999, ZelFadeCurve::sCurve, 24575}));
     EXPECT_THAT(project.entries("Overlapping fades"), ElementsAre(EndsWith("meeting point 0.750s.")));
 }
 
@@ -35,7 +35,7 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("a"), named("b"), named("c")));
     // The crossfade starts with the overlap, where the later clip starts.
-    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain", 0, 2}));
+    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain, 0, 2}));
     EXPECT_THAT(clips[1].fades, IsEmpty());
 }
 
@@ -111,7 +111,7 @@ TEST(Clips, AFadeIsNoLongerThanItsClip) {
         trackText("A", itemText("a.wav", "POSITION 0.000010416666666666666;LENGTH 0.08553125;FADEIN 5 0.08553125")));
     const ZelNestedClip& clip = project.track("A").clips.at(0);
     EXPECT_EQ(clip.end - clip.start, 4105);
-    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, "s_curve", 16383}));
+    EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, ZelFadeCurve::sCurve, 16383}));
 }
 
 // A track wider than a session's widest says how much of it is kept.
@@ -133,7 +133,7 @@ TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     EXPECT_EQ(joined[0].end, 84000);
     EXPECT_EQ(joined[1].start, 84000);
     EXPECT_EQ(joined[1].sourceIn, 12000);
-    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, "equal_gain"}));
+    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain}));
     const auto& alone = project.track("B").clips;
     ASSERT_THAT(alone, ElementsAre(named("c")));
     EXPECT_EQ(alone[0].start, 48000);

@@ -62,18 +62,15 @@ std::vector<std::string> fadesThroughProject(const std::vector<ZelFade>& fades) 
     const auto found = std::ranges::find(back.tracks, std::string("Vox"), &ZelTrack::name);
     if (found == back.tracks.end() || found->clips.empty()) return {"missing"};
     return mapped(found->clips[0].fades, [](const ZelFade& fade) {
-        return fmt::format("{} {} {}", fade.direction, fade.curveSlope.value_or(""), fade.shape);
+        return fmt::format("{} {} {}", fade.direction, fade.curveSlope ? rawText(*fade.curveSlope) : "", fade.shape);
     });
 }
 
 TEST(ReaperCodes, EveryFadeShapeThatIsWrittenReadsBackAsItself) {
     const auto fade = [](const char* direction, ZelFadeCurve curve, double shape) {
         const bool isIn = std::string_view(direction) == fadeDirection::in;
-        return ZelFade{.direction = direction,
-                       .start = isIn ? 0 : 480000,
-                       .duration = 4800,
-                       .curveSlope = std::string(rawText(curve)),
-                       .shape = shape};
+        return ZelFade{
+            .direction = direction, .start = isIn ? 0 : 480000, .duration = 4800, .curveSlope = curve, .shape = shape};
     };
     for (const double bend : {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0}) {
         EXPECT_THAT(
