@@ -274,7 +274,8 @@ void makeResolveArchive(const std::string& path, int64_t tracks, int64_t clips) 
 
     ZipWriter zip;
     zip.add("project.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--DbAppVer=\"20.0.0.0000\" DbPrjVer=\"15\"-->\n");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--DbAppVer=\"20.0.0.0000\" DbPrjVer=\"15\"-->\n"
+            "<SM_Project DbId=\"project\"/>\n");
     zip.add("SeqContainer/seq.xml", sequence);
     writeFileAtomically(path, std::move(zip).finish());
 }

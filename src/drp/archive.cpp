@@ -120,6 +120,8 @@ public:
             zip.sourceFree(input);
             if (error.zip_err == ZIP_ER_NOZIP || error.zip_err == ZIP_ER_EOF)
                 throw DrpError("Not a Resolve project archive, or one that is cut short (no ZIP directory)");
+            if (error.zip_err == ZIP_ER_EXISTS)
+                throw DrpError("The Resolve archive is damaged: two of its entries have the same name");
             throw DrpError(fmt::format("The Resolve archive is damaged or cut short at: central directory ({})",
                                        describe(zip, error.zip_err)));
         }

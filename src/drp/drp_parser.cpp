@@ -92,10 +92,10 @@ std::string_view whatIsReadFrom(std::string_view path) {
     return "the sequence's tracks and clips";
 }
 
-/// The rest of a document that is cut short can still be read, and what is lost is named.
+/// The rest of an XML document that is cut short can still be read, and what is lost is named.
 void warnOfCutDocuments(const ArchiveEntries& entries, DrpProject& project) {
     for (const auto& [path, content] : entries) {
-        const auto unclosed = unclosedElement(asText(content));
+        const auto unclosed = path.ends_with(".xml") ? unclosedElement(asText(content)) : std::nullopt;
         if (!unclosed) continue;
         project.warn(unclosed->empty()
                          ? fmt::format("{} in the archive is not well-formed: it holds no element, so {} in it are "

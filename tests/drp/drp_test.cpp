@@ -391,6 +391,9 @@ TEST_F(Resolve, AnArchiveThatHoldsNoReadableProjectIsRefusedOrNamed) {
     ArchiveEntries cut = isDirectory(corpusPath("")) ? readZipFile(corpusPath("drp/v20-edit.drp")) : small;
     for (auto& [path, content] : cut) content.resize(content.size() / 2);
     const Bytes zeros(1 << 20, 0);
+    Bytes twoOfOneName = zip({{"project.xml", toBytes("<a/>")}, {"project.xmm", toBytes("<b/>")}});
+    for (size_t at = 0; (at = asText(twoOfOneName).find("project.xmm", at)) != std::string_view::npos;)
+        twoOfOneName[at + 10] = 'l';
 
     const std::tuple<const char*, Bytes, int, std::string> cases[] = {
         {"bomb", claiming(zip({{"junk.bin", zeros}}), sizeField, 4000u << 20), 1,
@@ -404,6 +407,8 @@ TEST_F(Resolve, AnArchiveThatHoldsNoReadableProjectIsRefusedOrNamed) {
         {"empty", zip({}), 1, "ERROR: The Resolve archive holds no project"},
         {"only a readme", zip({{"readme.txt", toBytes("Exported from the edit")}}), 1,
          "ERROR: The Resolve archive holds no project"},
+        {"two entries of one name", twoOfOneName, 1,
+         "ERROR: The Resolve archive is damaged: two of its entries have the same name"},
         {"bad CRC-32", claiming(zip(small), crcField, 0x12345678), 1,
          "ERROR: The Resolve archive is damaged: MediaPool/Master/Bin/MpFolder.xml does not match its CRC-32"},
         {"documents cut in half", zip(cut), 0,
