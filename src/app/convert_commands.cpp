@@ -5,6 +5,7 @@
 #include "convert/writer_warnings.hpp"
 #include "ptx/write/spec_dump.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -163,6 +164,9 @@ int runConvertCommand(Arguments arguments) {
         result = convertDRPToRPP(plainRPPJob(arguments), expands);
     }
     logWarningSection(result.warnings);
+    logLine("Written: {} track{}, {} item{}, {} automation lane{}", result.trackCount, pluralSuffix(result.trackCount),
+            result.itemCount, pluralSuffix(result.itemCount), result.automationLaneCount,
+            pluralSuffix(result.automationLaneCount));
     return reportWritten(arguments[1]);
 }
 

@@ -98,10 +98,13 @@ ptx::read::PTXParser openWholeSession(const std::string& path) {
 }
 
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
-    const PTXPreflightResult result = runPTXPreflight(openWholeSession(path), audioFolder, videoFilesFolder(path));
+    const ptx::read::PTXParser parser = openWholeSession(path);
+    const PTXPreflightResult result = runPTXPreflight(parser, audioFolder, videoFilesFolder(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
-    const PreflightFileReport work = PreflightFileScanner::scan(result.resolvedPaths(), false, 0);
+    // The work is that of the files that clips play, as the conversion does it.
+    const ZelFlatSession session = ptx::read::importPTXSession(parser, audioFolder);
+    const PreflightFileReport work = PreflightFileScanner::scan(pathsThatClipsPlay(result, session), false, 0);
     const auto categories = mapped(work.categories(), [&](PreflightFileCategoryID category) {
         return Json{{"id", describe(category).rawValue},
                     {"title", describe(category).title},

@@ -1,5 +1,7 @@
 #include "convert/to_reaper.hpp"
 
+#include <algorithm>
+
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "drp/drp_to_timeline.hpp"
@@ -7,6 +9,7 @@
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 
@@ -25,7 +28,33 @@ void checkFolderNames(const rpp::write::ConversionOptions& options) {
     checkFolderName(options.videoFolderName, "video");
 }
 
+/// The envelopes that automate a track, a send, the master or a plug-in; not a clip's gain, nor the tempo map.
+bool isAutomationLane(std::string_view chunk) {
+    return chunk != "VOLENV" && chunk != "TEMPOENVEX" && (chunk.ends_with("ENV") || chunk.ends_with("ENV2"));
+}
+
 }  // namespace
+
+void countWritten(std::string_view project, RPPResult& result) {
+    bool inLane = false;
+    bool holdsPoints = false;
+    for (size_t start = 0; start < project.size();) {
+        const size_t end = std::min(project.find('\n', start), project.size());
+        const std::string_view line = trimmed(project.substr(start, end - start));
+        start = end + 1;
+        if (line.starts_with('<')) {
+            const std::string_view chunk = line.substr(1, line.find(' ') - 1);
+            if (chunk == "ITEM") ++result.itemCount;
+            inLane = isAutomationLane(chunk);
+            holdsPoints = false;
+        } else if (inLane && line.starts_with("PT ")) {
+            holdsPoints = true;
+        } else if (inLane && line == ">") {
+            if (holdsPoints) ++result.automationLaneCount;
+            inLane = false;
+        }
+    }
+}
 
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
@@ -60,6 +89,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     result.offlineFiles = std::move(written.offlineFiles);
     result.playedVideoCount = written.playedVideoCount;
     result.offlineVideoFiles = std::move(written.offlineVideoFiles);
+    countWritten(written.text, result);
     return result;
 }
 

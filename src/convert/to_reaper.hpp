@@ -38,7 +38,12 @@ struct RPPResult {
     std::vector<std::string> offlineFiles;  ///< Files that clips play which were not found.
     size_t playedVideoCount = 0;
     std::vector<std::string> offlineVideoFiles;  ///< Video files that clips play which were not found.
+    size_t itemCount = 0;            ///< The items of the written project, one for all the channels of a clip.
+    size_t automationLaneCount = 0;  ///< Its envelopes that hold points: of tracks, sends and plug-ins.
 };
+
+/// The items and the automation lanes of a written project, as `RPPResult` counts them.
+void countWritten(std::string_view project, RPPResult& result);
 
 /// The options of a conversion that was given none, with the stored folder names.
 rpp::write::ConversionOptions commandLineOptions(const Settings& settings);

@@ -97,6 +97,24 @@ PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& a
     return result;
 }
 
+std::vector<std::string> pathsThatClipsPlay(const PTXPreflightResult& result, const ZelFlatSession& session) {
+    std::set<std::string> names;
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            if (clip.sourceFile && !clip.midiNotes) names.insert(*clip.sourceFile);
+        }
+    }
+    std::set<std::string> paths;
+    for (const ZelPoolFile& file : session.poolFiles) {
+        if (names.contains(file.displayName())) paths.insert(file.path);
+    }
+    std::vector<std::string> played = result.resolvedPaths();
+    std::erase_if(played, [&](const std::string& path) {
+        return !paths.contains(path) && !names.contains(lastPathComponent(path));
+    });
+    return played;
+}
+
 PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const std::string& projectFolder) {
     PTXPreflightResult result;
     std::unordered_set<std::string> seen;

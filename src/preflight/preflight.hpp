@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model/report.hpp"
+#include "model/zel_session.hpp"
 #include "preflight/anomalies.hpp"
 #include "preflight/file_scanner.hpp"
 #include "ptx/read/parser.hpp"
@@ -52,6 +53,10 @@ struct PTXPreflightResult {
 /// at its recorded path first.
 PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std::string& audioFolder,
                                    const std::optional<std::string>& videoFolder);
+
+/// Of the files found, those that the session's clips play, which alone a conversion to REAPER merges or extracts: a
+/// split-mono pair that no clip plays is left as it is.
+std::vector<std::string> pathsThatClipsPlay(const PTXPreflightResult& result, const ZelFlatSession& session);
 
 /// Each file name is looked for where its first item says, then directly in the project's folder.
 PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const std::string& projectFolder);

@@ -25,9 +25,10 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
 
     RPPJob job{.input = folder / "film.ptx", .output = folder / "film.rpp"};
     job.options = commandLineOptions(Settings());
+    RPPResult result;
     {
         const LogCapture quiet;
-        convertPTXToRPP(job);
+        result = convertPTXToRPP(job);
     }
     const rpp::read::RPPProject project = readProject(job.output);
 
@@ -50,6 +51,54 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     EXPECT_GT(receives, 0);
     EXPECT_GT(fades, 0);
     EXPECT_GT(items, 0);
+    // The counts are those of the project: one item for the clips of all a clip's channels, and the one envelope.
+    EXPECT_EQ(result.itemCount, items);
+    size_t clips = 0;
+    for (const ZelTrack& track : ptx::read::importPTXSession(original).tracks) clips += track.clips.size();
+    EXPECT_LT(result.itemCount, clips);
+    EXPECT_EQ(result.automationLaneCount, 1);
+}
+
+TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndOfLanesThatHoldPoints) {
+    RPPResult result;
+    countWritten(R"(<REAPER_PROJECT 0.1 "7.0"
+  <TEMPOENVEX
+    PT 0 120 1
+  >
+  <TRACK
+    NAME "<ITEM"
+    <ITEM
+      <SOURCE WAVE
+        FILE "a.wav"
+      >
+      <VOLENV
+        PT 0 1 0
+      >
+    >
+    <ITEM
+    >
+    <VOLENV2
+      ACT 1 -1
+      PT 0 1 0
+      PT 1 0.5 0
+    >
+    <PANENV2
+      ACT 1 -1
+    >
+    <MUTEENV
+      PT 0 1 1
+    >
+    <FXCHAIN
+      <PARMENV 1 0 1 0.5
+        PT 0 0.5 0
+      >
+    >
+  >
+>
+)",
+                 result);
+    EXPECT_EQ(result.itemCount, 2);
+    EXPECT_EQ(result.automationLaneCount, 3);
 }
 
 /// Converts a corpus session with stand-ins for its media; returns the project and what the conversion warned of.

@@ -60,6 +60,31 @@ TEST(FileScanner, ListsGroupsInBothDirectionsAndConversionsForProTools) {
                                                                              "WAV 16-bit PCM", "→ 48000 Hz", 19244}));
 }
 
+TEST(FileScanner, CountsTheMergesOfThePairsThatClipsPlay) {
+    // Two split-mono pairs in the pool, of which clips play one: the conversion makes one merged file.
+    const TemporaryDirectory folder;
+    PTXPreflightResult result;
+    int64_t index = 0;
+    for (const std::string name : {"Pad.L.wav", "Pad.R.wav", "Room.L.wav", "Room.R.wav"})
+        result.resolved[++index] = writeWav(folder / ("Audio Files/" + name));
+    ZelFlatSession session;
+    session.tracks.emplace_back().clips = {{.sourceFile = "Pad.L.wav"}, {.sourceFile = "Pad.R.wav"}};
+    session.poolFiles = {{.path = result.resolved[1]}, {.path = result.resolved[2]}};
+    session.poolFiles[1].name = "Pad.R.wav";
+
+    EXPECT_EQ(PreflightFileScanner::scan(result.resolvedPaths(), false, 0).entries.size(), 2u);
+    EXPECT_THAT(pathsThatClipsPlay(result, session), ElementsAre(result.resolved[1], result.resolved[2]));
+    const auto merges = PreflightFileScanner::scan(pathsThatClipsPlay(result, session), false, 0).entries;
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges.front().name, "Pad");
+
+    // A clip names its file as the session does, which may not be the name of the file that was found for it.
+    session.tracks.front().clips = {{.sourceFile = "Room L"}, {.sourceFile = "Room R"}};
+    session.poolFiles = {{.path = result.resolved[3], .name = "Room L"},
+                         {.path = result.resolved[4], .name = "Room R"}};
+    EXPECT_THAT(pathsThatClipsPlay(result, session), ElementsAre(result.resolved[3], result.resolved[4]));
+}
+
 TEST(FileScanner, TranscodesForProToolsWhatOnlyFFmpegReads) {
     SKIP_WITHOUT_TOOL("ffmpeg");
     SKIP_WITHOUT_TOOL("ffprobe");
