@@ -70,9 +70,7 @@ std::string MediaFolder::claimPathAndPoolName(std::string_view fileName, const O
 
 std::string MediaFolder::claimForCopy(std::string_view fileName, const std::string& source) {
     if (isSameFile(source, diskPath(fileName))) return safeFileName(fileName);
-    const auto isCopy = [&](const std::string& path) {
-        return isCurrentCopy(source, path) || isOutputOf(path, {source});
-    };
+    const auto isCopy = [&](const std::string& path) { return isCopyOf(path, source); };
     return noteClaim(fileName, names.claim(fileName, {}, isCopy));
 }
 

@@ -35,9 +35,10 @@ std::string OutputNames::claim(std::string_view fileName, const std::function<bo
     std::string name = safeFileName(fileName);
     if (take(name)) return name;
 
+    // From the first number each time, since a file that this conversion would write may lie under any of them.
     const std::string stem = withoutExtension(name);
     const std::string ending = name.substr(stem.size());
-    int64_t& number = lastNumber_.try_emplace(comparable(name), 1).first->second;
+    int64_t number = 1;
     do {
         name = fmt::format("{}_{}{}", stem, ++number, ending);
     } while (!take(name));

@@ -15,7 +15,7 @@ namespace quorvel {
 /// may play it. Names that differ only in case count as equal, as they do where the session will be opened.
 class OutputNames {
 public:
-    /// Whether the file at a path is what this conversion wrote there before, which it may use again or replace.
+    /// Whether the file at a path holds what this conversion would write there, which it then uses as it is.
     using IsOwnOutput = std::function<bool(const std::string& path)>;
 
     explicit OutputNames(std::string folder) : folder_(std::move(folder)) {}
@@ -30,7 +30,8 @@ public:
 
     /// Takes the last component of `fileName`, else the first free name with "_2", "_3" ... before the extension.
     /// `isAcceptable` may turn down further names. A name under which a file lies is taken only when `isOwnOutput`
-    /// says that the file is this conversion's own, under exactly that name.
+    /// says that the file holds what this conversion would write there, under exactly that name; it is then used as
+    /// it is, and never written again.
     std::string claim(std::string_view fileName, const std::function<bool(const std::string&)>& isAcceptable = {},
                       const IsOwnOutput& isOwnOutput = {});
 
@@ -46,7 +47,6 @@ private:
     std::string folder_;
     std::set<FileIdentity> sources_;
     std::unordered_set<std::string> taken_;
-    std::unordered_map<std::string, int64_t> lastNumber_;
     std::optional<std::unordered_map<std::string, std::string>> present_;  ///< The folder's names, by `comparable`.
     bool lastClaimAvoidedAFile_ = false;
 };

@@ -130,8 +130,13 @@ std::optional<AudioIdentity> stampAudioIdentity(const std::string& path) {
     const ChunkFile file(path);
     const auto stamp = planStamp(file, lastPathComponent(path));
     if (!stamp) return std::nullopt;
-    if (!stamp->edits.empty()) writeEdited(file, stamp->edits, path);
+    // A file that this conversion made keeps its note, so that the next one knows it for what it would write.
+    if (!stamp->edits.empty()) writeEdited(file, stamp->edits, path, recordedOrigin(path));
     return stamp->identity;
+}
+
+bool isStampedCopyOf(const std::string& copy, const std::string& source) {
+    return !isSameFile(source, copy) && isMadeFrom(copy, originOf({source}, "stamped copy"));
 }
 
 bool copyStamped(const std::string& source, const std::string& destination) {

@@ -13,6 +13,9 @@ std::optional<AudioIdentity> stampAudioIdentity(const std::string& path);
 /// and then the result is false.
 bool copyStamped(const std::string& source, const std::string& destination);
 
+/// Whether `copy` is what `copyStamped` makes of `source` as it is now, so that it is kept.
+bool isStampedCopyOf(const std::string& copy, const std::string& source);
+
 /// Stamps a file of our own unless it was written with its stamp, so that `readAudioInfo` then finds the identity.
 /// A file that cannot be stamped is used as it is.
 void stampPoolFile(const ZelPoolFile& file);

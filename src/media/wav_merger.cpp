@@ -56,6 +56,11 @@ std::string recipeOf(const Assembly& assembly, std::string_view kind) {
     return recipe;
 }
 
+std::optional<std::string> originOf(const Assembly& assembly, std::string_view kind) {
+    return quorvel::originOf(mapped(assembly.sources, [](const SampleSource& source) { return source.path(); }),
+                             recipeOf(assembly, kind));
+}
+
 bool write(const Assembly& assembly, const std::string& path, std::string_view kind, const ByteProgress& progress) {
     int64_t frames = INT64_MAX;
     int64_t bytesPerFrame = 0;
@@ -64,8 +69,7 @@ bool write(const Assembly& assembly, const std::string& path, std::string_view k
         frames = std::min(frames, source.info().frameCount);
         bytesPerFrame += static_cast<int64_t>(source.frameSize());
     }
-    const auto origin = originOf(mapped(assembly.sources, [](const SampleSource& source) { return source.path(); }),
-                                 recipeOf(assembly, kind));
+    const auto origin = originOf(assembly, kind);
     if (isMadeFrom(path, origin)) return false;
     try {
         AtomicFile output(path);
@@ -93,6 +97,31 @@ void checkMergeable(const SampleSource& source, const WAVInfo& first) {
         throw MergeError(MergeError::bitDepthMismatch);
     }
     if (info.channels != 1) throw MergeError(MergeError::invalidFile, source.path());
+}
+
+/// Whether the file at `path` is what the assembly that `plan` makes would write, so that it may be used as it is.
+template <typename Plan>
+bool isWritten(const std::string& path, std::string_view kind, Plan plan) {
+    if (!isRegularFile(path)) return false;
+    try {
+        const Assembly assembly = plan();
+        for (const SampleSource& source : assembly.sources) {
+            if (isSameFile(source.path(), path)) return false;
+        }
+        return isMadeFrom(path, originOf(assembly, kind));
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+Assembly planExtraction(const std::string& source, const std::vector<int64_t>& channels) {
+    Assembly assembly;
+    const int64_t channelCount = assembly.sources.emplace_back(source).info().channels;
+    for (const int64_t channel : channels) {
+        if (channel < 1 || channel > channelCount) throw MergeError(MergeError::invalidFile, source);
+        assembly.picks.push_back({0, static_cast<size_t>(channel - 1)});
+    }
+    return assembly;
 }
 
 Assembly planMerge(const std::vector<std::string>& inputs, ChannelLayout layout, const AudioIdentity& identity) {
@@ -132,13 +161,19 @@ bool mergeStamped(const std::vector<std::string>& inputs, const std::string& out
 
 bool extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
                      const ByteProgress& progress) {
-    Assembly assembly;
-    const int64_t channelCount = assembly.sources.emplace_back(source).info().channels;
-    for (const int64_t channel : channels) {
-        if (channel < 1 || channel > channelCount) throw MergeError(MergeError::invalidFile, source);
-        assembly.picks.push_back({0, static_cast<size_t>(channel - 1)});
-    }
-    return write(assembly, output, "extract", progress);
+    return write(planExtraction(source, channels), output, "extract", progress);
+}
+
+bool isMerge(const std::string& path, const std::vector<std::string>& inputs, ChannelLayout layout) {
+    return isWritten(path, "merge", [&] { return planMerge(inputs, layout, {}); });
+}
+
+bool isStampedMerge(const std::string& path, const std::vector<std::string>& inputs) {
+    return isWritten(path, "stamped merge", [&] { return planMerge(inputs, ChannelLayout::keepOrder, {}); });
+}
+
+bool isExtraction(const std::string& path, const std::string& source, const std::vector<int64_t>& channels) {
+    return isWritten(path, "extract", [&] { return planExtraction(source, channels); });
 }
 
 }  // namespace quorvel::WAVMerger

@@ -31,4 +31,10 @@ bool mergeStamped(const std::vector<std::string>& inputs, const std::string& out
 bool extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
                      const ByteProgress& progress = {});
 
+/// Whether the file at `path` is what `merge`, `mergeStamped` or `extractChannels` would write of these inputs as they
+/// are now, so that it is kept. False where an input cannot be read.
+bool isMerge(const std::string& path, const std::vector<std::string>& inputs, ChannelLayout layout);
+bool isStampedMerge(const std::string& path, const std::vector<std::string>& inputs);
+bool isExtraction(const std::string& path, const std::string& source, const std::vector<int64_t>& channels);
+
 }  // namespace quorvel::WAVMerger

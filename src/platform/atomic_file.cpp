@@ -34,38 +34,6 @@ std::string nextTemporaryName() {
     return fmt::format("{}{}-{}{}", temporaryPrefix, ::getpid(), counter++, temporarySuffix);
 }
 
-/// The process that wrote a temporary file, read from its name: the prefix, a process number, a dash, a counter.
-std::optional<pid_t> writerOf(std::string_view name) {
-    if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) return std::nullopt;
-    name = name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
-    const auto number = [](std::string_view digits) -> std::optional<int32_t> {
-        int32_t value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || digits[0] == '-') {
-            return std::nullopt;
-        }
-        return value;
-    };
-    const size_t dash = name.find('-');
-    if (dash == std::string_view::npos || !number(name.substr(dash + 1))) return std::nullopt;
-    const auto process = number(name.substr(0, dash));
-    if (!process || *process < 1) return std::nullopt;
-    return static_cast<pid_t>(*process);
-}
-
-bool hasEnded(pid_t process) { return process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH; }
-
-/// Once per folder and run, so that the cost is one listing however many files are written there.
-void removeAbandonedFilesOnce(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
-    {
-        const std::lock_guard lock(mutex);
-        if (!cleaned.insert(folder).second) return;
-    }
-    for (const std::string& path : abandonedTemporaryFiles(folder)) ::unlink(path.c_str());
-}
-
 std::optional<std::string> storedOrigin(const std::string& path) {
     std::string value(4096, '\0');
     const ssize_t length = ::getxattr(path.c_str(), originAttribute, value.data(), value.size());
@@ -81,38 +49,40 @@ std::string originWithStamp(const std::string& origin, const FileStamp& stamp) {
 
 }  // namespace
 
-std::vector<std::string> abandonedTemporaryFiles(const std::string& folder) {
-    std::vector<std::string> paths;
-    for (const std::string& name : listDirectory(folder)) {
-        const auto writer = writerOf(name);
-        const std::string path = joinPath(folder, name);
-        struct stat status {};
-        if (writer && hasEnded(*writer) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            paths.push_back(path);
-        }
-    }
-    return paths;
+bool isTemporaryFileName(std::string_view name) {
+    // The prefix, a process number, a dash, a counter and the suffix; the number tells only runs apart.
+    if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) return false;
+    name = name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const size_t dash = name.find('-');
+    const auto isNumber = [](std::string_view digits) {
+        return !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && isNumber(name.substr(0, dash)) && isNumber(name.substr(dash + 1));
 }
 
-void removeAbandonedTemporaryFiles(const std::string& folder) { removeAbandonedFilesOnce(absolutePath(folder)); }
-
 std::string newTemporaryPath(const std::string& folder) {
-    removeAbandonedFilesOnce(absolutePath(folder));
     std::string path;
     struct stat status {};
     do {
         path = joinPath(folder, nextTemporaryName());
     } while (::lstat(path.c_str(), &status) == 0);
-    noteTemporary(path);
+    noteTemporaryFile(path);
     return path;
 }
 
 std::optional<std::string> originOf(const std::vector<std::string>& sources, std::string_view recipe) {
+    constexpr int64_t nanoseconds = 1'000'000'000;
     std::string origin(recipe);
     for (const std::string& source : sources) {
+        // The time of the last change of any kind, which no one can set, and the file itself: what was written into
+        // the file, even at the size and time it had, or put in its place, changes one of them.
+        struct stat status {};
+        if (::stat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
         const auto stamp = fileStamp(source);
         if (!stamp) return std::nullopt;
-        origin += fmt::format("\n{} {} {}", stamp->size, stamp->modified, absolutePath(source));
+        origin += fmt::format("\n{} {} {} {}:{} {}", stamp->size, stamp->modified,
+                              status.st_ctim.tv_sec * nanoseconds + status.st_ctim.tv_nsec, status.st_dev,
+                              status.st_ino, absolutePath(source));
     }
     return origin;
 }
@@ -122,30 +92,18 @@ bool isMadeFrom(const std::string& path, const std::optional<std::string>& origi
     return origin && stamp && storedOrigin(path) == originWithStamp(*origin, *stamp);
 }
 
-bool isOutputOf(const std::string& path, const std::vector<std::string>& sources) {
+std::optional<std::string> recordedOrigin(const std::string& path) {
     const auto stored = storedOrigin(path);
     const auto stamp = fileStamp(path);
-    if (!stored || !stamp || sources.empty()) return false;
-    std::vector<std::string_view> lines;
-    for (size_t start = 0; start <= stored->size();) {
-        const size_t end = std::min(stored->find('\n', start), stored->size());
-        lines.push_back(std::string_view(*stored).substr(start, end - start));
-        start = end + 1;
-    }
-    if (lines.size() != sources.size() + 2 || lines.back() != fmt::format("= {} {}", stamp->size, stamp->modified)) {
-        return false;
-    }
-    // Each source's line is its size, its time and its path, which has no line break but may have blanks. The same
-    // sources in another order are still this conversion's, such as the members of a set that it now reads otherwise.
-    std::multiset<std::string_view> recorded;
-    for (const std::string_view line : std::span(lines).subspan(1, sources.size())) {
-        const size_t second = line.find(' ', line.find(' ') + 1);
-        if (second == std::string_view::npos) return false;
-        recorded.insert(line.substr(second + 1));
-    }
-    std::vector<std::string> wanted = sources;
-    for (std::string& source : wanted) source = absolutePath(source);
-    return std::ranges::is_permutation(recorded, wanted);
+    if (!stored || !stamp) return std::nullopt;
+    const std::string ending = originWithStamp("", *stamp);
+    if (!stored->ends_with(ending)) return std::nullopt;
+    return stored->substr(0, stored->size() - ending.size());
+}
+
+bool isCopyOf(const std::string& copy, const std::string& source) {
+    if (isSameFile(copy, source)) return false;
+    return isMadeFrom(copy, originOf({source}, "copy")) || (!storedOrigin(copy) && haveSameContent(copy, source));
 }
 
 bool recordOriginOf(const std::string& path, const std::string& origin) {
@@ -162,16 +120,20 @@ AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path))
     if (replaces_ && !S_ISREG(earlier.st_mode)) {
         throw WriteError("write", path_, S_ISDIR(earlier.st_mode) ? "Is a directory" : "Not a regular file");
     }
-    removeAbandonedFilesOnce(absolutePath(parentPath(path_)));
     do {
-        // Noted and made under one hold, so that a stop in between cannot miss the file.
-        const StopHold hold;
+        // Noted before it is made, and made under a hold, so that a stop in between cannot miss the file.
+        if (!temporaryPath_.empty()) forgetTemporary(temporaryPath_);
         temporaryPath_ = joinPath(parentPath(path_), nextTemporaryName());
-        noteTemporary(temporaryPath_);
+        noteTemporaryFile(temporaryPath_);
+        const StopHold hold;
         descriptor_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                              access == Access::usual ? 0666 : 0600);
     } while (descriptor_ < 0 && errno == EEXIST);
-    if (descriptor_ < 0) throw WriteError("write", path_, errno);
+    if (descriptor_ < 0) {
+        const int error = errno;
+        forgetTemporary(temporaryPath_);
+        throw WriteError("write", path_, error);
+    }
     if (replaces_ && access == Access::usual) ::fchmod(descriptor_, (earlier.st_mode & 0777) | S_IWUSR);
 }
 

@@ -57,27 +57,28 @@ private:
     std::optional<std::string> origin_;
 };
 
-/// The temporary files of `AtomicFile` that a run which was killed left in a folder, whose process has ended. The first
-/// `AtomicFile` in a folder removes them.
-std::vector<std::string> abandonedTemporaryFiles(const std::string& folder);
-
-/// Removes what `abandonedTemporaryFiles` finds, once per folder and run.
-void removeAbandonedTemporaryFiles(const std::string& folder);
+/// Whether a file's name is that of a temporary file of `AtomicFile` or `newTemporaryPath`.
+bool isTemporaryFileName(std::string_view name);
 
 /// A path in `folder` where no file lies yet, named as the temporary files of `AtomicFile` are, for a file that gets
-/// its final name later by `moveFile`. What a killed run leaves there is removed as theirs is.
+/// its final name later by `moveFile`; `forgetTemporary` once it is named or removed. What a killed run leaves there
+/// is removed as theirs is.
 std::string newTemporaryPath(const std::string& folder);
 
 /// What a file made from `sources` by `recipe` is made of, as `AtomicFile::recordOrigin` stores it: the recipe, and
-/// each source's path, size and modification time. Empty when a source is not a regular file.
+/// for each source its path and what tells its content from any other that it had: its size, its modification time,
+/// the time of its last change and the file itself. Empty when a source is not a regular file.
 std::optional<std::string> originOf(const std::vector<std::string>& sources, std::string_view recipe);
 
 /// Whether the file at `path` was written with this origin and is unchanged since, so that it may be used again.
 bool isMadeFrom(const std::string& path, const std::optional<std::string>& origin);
 
-/// Whether the file at `path` was written with an origin of these sources, whatever the recipe and whatever they
-/// have become since, and is unchanged since it was written: a file that the same conversion wrote before.
-bool isOutputOf(const std::string& path, const std::vector<std::string>& sources);
+/// The origin that the file at `path` was written with, where it is unchanged since.
+std::optional<std::string> recordedOrigin(const std::string& path);
+
+/// Whether `copy` holds what `copyFileAtomically` makes of `source` as it is now: by its note, or, where the file
+/// system keeps none, by its content.
+bool isCopyOf(const std::string& copy, const std::string& source);
 
 /// Stores an origin with a file that is already written, as `AtomicFile::recordOrigin` does; false where it cannot.
 bool recordOriginOf(const std::string& path, const std::string& origin);

@@ -210,11 +210,6 @@ std::optional<FileStamp> fileStamp(const std::string& path) {
                      static_cast<int64_t>(status->st_mtim.tv_sec) * nanoseconds + status->st_mtim.tv_nsec};
 }
 
-bool isCurrentCopy(const std::string& source, const std::string& copy) {
-    const auto stamp = fileStamp(source);
-    return stamp && !isSameFile(source, copy) && fileStamp(copy) == stamp;
-}
-
 bool haveSameContent(const std::string& a, const std::string& b) {
     if (isRegularFile(a) && isSameFile(a, b)) return true;
     try {

@@ -61,9 +61,6 @@ struct FileStamp {
 
 std::optional<FileStamp> fileStamp(const std::string& path);
 
-/// Whether a copy made by `copyFileAtomically`, which keeps its source's time, is still one: same size, same time.
-bool isCurrentCopy(const std::string& source, const std::string& copy);
-
 /// Whether two regular files hold the same bytes: one file by two paths, or two of one size that match throughout.
 /// False when either cannot be read.
 bool haveSameContent(const std::string& a, const std::string& b);

@@ -2,16 +2,22 @@
 
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
@@ -29,6 +35,7 @@ std::recursive_mutex& runMutex() {
 
 struct RunFiles {
     std::set<std::string> temporaries;
+    std::map<std::string, std::string> folderOfFile;  ///< Of the temporaries that hold their folder's lock.
     std::set<pid_t> children;
     std::set<RunOutput::Record*> outputs;  ///< Those of the runs that are open.
     bool hasKeptAny = false;               ///< A run has named its last file, such as one that has ended since.
@@ -71,11 +78,7 @@ void removeCreated(const std::vector<std::string>& paths) {
     }
 }
 
-/// Puts back what a run replaced, the latest first, then removes what it made.
 void undo(const RunOutput::Record& record, const std::set<RunOutput::Record*>& othersMayKeep) {
-    for (auto aside = record.keptAside.rbegin(); aside != record.keptAside.rend(); ++aside) {
-        ::rename(aside->second.c_str(), aside->first.c_str());
-    }
     removeCreated(removableOf(record, othersMayKeep));
 }
 
@@ -89,12 +92,138 @@ bool covers(const RunOutput::Record& record, const std::string& path) {
     return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
 }
 
-/// Named as a temporary file, so that what a killed run left aside is removed by a later one, as its other files are;
-/// but not one that a stop removes, since it is put back.
-std::string asideName(const std::string& path) {
-    std::string aside = newTemporaryPath(parentPath(path));
-    forgetTemporary(aside);
-    return aside;
+// Folder locks. A folder's lock is `flock` on the folder itself, so that nothing is left beside the files. A run holds
+// it exclusively while it is open; a process that has temporary files in the folder holds it at least shared. Whoever
+// takes it exclusively knows that every temporary file in the folder is one that no live process will name.
+
+struct FolderLock {
+    int descriptor = -1;
+    int64_t runs = 0;         ///< Open `RunOutput`s of this process in the folder, which hold it exclusively.
+    int64_t temporaries = 0;  ///< Temporary files of this process in the folder.
+    bool isReady = false;     ///< Taken as the counts call for; until then, other threads wait.
+};
+
+std::mutex& lockMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::condition_variable& lockChanged() {
+    static std::condition_variable changed;
+    return changed;
+}
+
+std::map<std::string, FolderLock>& folderLocks() {
+    static std::map<std::string, FolderLock> locks;
+    return locks;
+}
+
+/// False when another process holds the lock, or where the file system has no locks.
+bool tryLock(int descriptor, int operation) {
+    while (::flock(descriptor, operation | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+/// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
+bool lockOrWait(int descriptor, int operation, const std::string& folder) {
+    if (tryLock(descriptor, operation)) return true;
+    if (errno != EWOULDBLOCK) return false;
+    logLine("Waiting for another run that writes into '{}' to end...", folder);
+    while (::flock(descriptor, operation) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+/// Under the folder's exclusive lock, every temporary file there but this process's own is abandoned. Once for each
+/// folder, so that the cost is one listing however many files are written there.
+void removeTemporariesOfOthers(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        const std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder).second) return;
+    }
+    std::set<std::string> own;
+    {
+        const std::lock_guard lock(runMutex());
+        own = runFiles().temporaries;
+    }
+    for (const std::string& name : listDirectory(folder)) {
+        const std::string path = joinPath(folder, name);
+        struct stat status {};
+        if (isTemporaryFileName(name) && !own.contains(path) && ::lstat(path.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+/// Takes a folder's lock for a run (exclusively) or for a temporary file (shared), unless this process holds it so.
+void holdFolder(const std::string& folder, bool forRun) {
+    std::unique_lock guard(lockMutex());
+    FolderLock& entry = folderLocks()[folder];
+    lockChanged().wait(guard, [&] { return entry.isReady || (entry.runs == 0 && entry.temporaries == 0); });
+    const bool isNew = entry.runs == 0 && entry.temporaries == 0;
+    const bool needsExclusive = forRun && entry.runs == 0;
+    ++(forRun ? entry.runs : entry.temporaries);
+    if (!isNew && !needsExclusive) return;
+    entry.isReady = false;
+    guard.unlock();
+    if (isNew) entry.descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (entry.descriptor >= 0) {
+        if (forRun) {
+            if (lockOrWait(entry.descriptor, LOCK_EX, folder)) removeTemporariesOfOthers(folder);
+        } else if (tryLock(entry.descriptor, LOCK_EX)) {
+            removeTemporariesOfOthers(folder);
+            ::flock(entry.descriptor, LOCK_SH);
+        } else {
+            lockOrWait(entry.descriptor, LOCK_SH, folder);
+        }
+    }
+    guard.lock();
+    entry.isReady = true;
+    lockChanged().notify_all();
+}
+
+/// Gives up a hold; the lock itself once nothing of this process holds the folder. A run's exclusive lock is kept
+/// while temporary files remain, since giving it up for a shared one would leave them unheld for a moment.
+void releaseFolder(const std::string& folder, bool forRun) {
+    const std::lock_guard guard(lockMutex());
+    const auto found = folderLocks().find(folder);
+    if (found == folderLocks().end()) return;
+    FolderLock& entry = found->second;
+    --(forRun ? entry.runs : entry.temporaries);
+    if (entry.runs > 0 || entry.temporaries > 0) return;
+    // The entry stays, since a thread that waited for it may still look at it.
+    if (entry.descriptor >= 0) ::close(std::exchange(entry.descriptor, -1));
+    entry.isReady = false;
+    lockChanged().notify_all();
+}
+
+/// The folder whose lock a run takes: its own, or the nearest one above it while it is not there yet.
+std::string existingFolder(std::string folder) {
+    while (!isDirectory(folder) && parentPath(folder) != folder && !parentPath(folder).empty()) {
+        folder = parentPath(folder);
+    }
+    return folder;
+}
+
+/// Gives a file its name where none stands, never replacing one that appeared meanwhile.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // Where the file system cannot say so in one step, a link can; and where it has no links, the name is checked.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat status {};
+    if (::lstat(to.c_str(), &status) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 std::string_view signalName(int signal) {
@@ -144,9 +273,42 @@ void noteTemporary(const std::string& path) {
     runFiles().temporaries.insert(path);
 }
 
-void forgetTemporary(const std::string& path) {
+void noteTemporaryFile(const std::string& path) {
+    const std::string folder = parentPath(absolutePath(path));
+    holdFolder(folder, false);
     const std::lock_guard lock(runMutex());
-    runFiles().temporaries.erase(path);
+    runFiles().temporaries.insert(path);
+    if (!runFiles().folderOfFile.emplace(path, folder).second) releaseFolder(folder, false);
+}
+
+void forgetTemporary(const std::string& path) {
+    std::optional<std::string> folder;
+    {
+        const std::lock_guard lock(runMutex());
+        runFiles().temporaries.erase(path);
+        const auto held = runFiles().folderOfFile.find(path);
+        if (held != runFiles().folderOfFile.end()) {
+            folder = held->second;
+            runFiles().folderOfFile.erase(held);
+        }
+    }
+    if (folder) releaseFolder(*folder, false);
+}
+
+void removeAbandonedTemporaryFiles(const std::string& folder) {
+    const std::string absolute = absolutePath(folder);
+    {
+        const std::lock_guard guard(lockMutex());
+        const auto found = folderLocks().find(absolute);
+        if (found != folderLocks().end() && (found->second.runs > 0 || found->second.temporaries > 0)) {
+            // Held by a run of this process, it was cleared when it was taken; held shared, others may be writing.
+            return;
+        }
+    }
+    const int descriptor = ::open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    if (tryLock(descriptor, LOCK_EX)) removeTemporariesOfOthers(absolute);
+    ::close(descriptor);
 }
 
 void noteChild(pid_t child) {
@@ -167,28 +329,21 @@ void noteCreated(const std::string& path) {
 }
 
 int renameForRun(const std::string& from, const std::string& to) {
-    // Under the lock, so that a stop finds the file either in place or aside, never both gone.
+    // Under the lock, so that a stop finds the file either in place or as a temporary one, never both gone.
     const std::lock_guard lock(runMutex());
+    bool mayReplace = true;
+    for (const RunOutput::Record* record : runFiles().outputs) {
+        if (record->isKept || record->isNamingLast || !covers(*record, to)) continue;
+        const std::string absolute = absolutePath(to);
+        mayReplace = std::ranges::find(record->created, absolute) != record->created.end() ||
+                     std::ranges::find(record->created, to) != record->created.end();
+        break;
+    }
     struct stat earlier {};
     const bool replaces = ::lstat(to.c_str(), &earlier) == 0;
-    std::optional<std::string> aside;
-    if (replaces && S_ISREG(earlier.st_mode)) {
-        for (RunOutput::Record* record : runFiles().outputs) {
-            if (record->isKept || !covers(*record, to)) continue;
-            if (!aside) aside = asideName(to);
-            if (::link(to.c_str(), aside->c_str()) != 0) break;  // Where there are no links, the run goes on.
-            record->keptAside.emplace_back(to, *aside);
-            break;
-        }
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        if (aside) {
-            ::unlink(aside->c_str());
-            for (RunOutput::Record* record : runFiles().outputs) {
-                std::erase_if(record->keptAside, [&](const auto& entry) { return entry.second == *aside; });
-            }
-        }
+    if (mayReplace) {
+        if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    } else if (const int error = renameWithoutReplacing(from, to)) {
         return error;
     }
     if (!replaces) noteCreated(to);
@@ -204,21 +359,27 @@ StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput(const std::string& folder) : record_(std::make_unique<Record>()) {
+RunOutput::RunOutput(const std::string& folder)
+    : record_(std::make_unique<Record>()), lockedFolder_(existingFolder(absolutePath(folder))) {
     record_->folder = absolutePath(folder);
+    holdFolder(lockedFolder_, true);
     const std::lock_guard lock(runMutex());
     runFiles().outputs.insert(record_.get());
 }
 
 RunOutput::~RunOutput() {
-    const std::lock_guard lock(runMutex());
-    std::set<RunOutput::Record*>& open = runFiles().outputs;
-    open.erase(record_.get());
-    if (!record_->isKept) {
-        undo(*record_, open);
-        return;
+    {
+        const std::lock_guard lock(runMutex());
+        std::set<RunOutput::Record*>& open = runFiles().outputs;
+        open.erase(record_.get());
+        if (!record_->isKept) undo(*record_, open);
     }
-    for (const auto& [path, aside] : record_->keptAside) ::unlink(aside.c_str());
+    releaseFolder(lockedFolder_, true);
+}
+
+void RunOutput::namesLast(bool isNaming) {
+    const std::lock_guard lock(runMutex());
+    record_->isNamingLast = isNaming;
 }
 
 void RunOutput::keep() {

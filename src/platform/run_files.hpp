@@ -18,6 +18,15 @@ namespace quorvel {
 void noteTemporary(const std::string& path);
 void forgetTemporary(const std::string& path);
 
+/// `noteTemporary` of a file that is to get a final name in its folder, which holds the folder's lock (shared) until it
+/// is forgotten: another run knows it for a live run's by that lock. Waits, and says so, while another run holds the
+/// folder; call it outside a `StopHold`.
+void noteTemporaryFile(const std::string& path);
+
+/// Removes the temporary files of `AtomicFile` that runs which were killed left in a folder: those of no run that holds
+/// the folder's lock. Nothing is removed while another run holds it.
+void removeAbandonedTemporaryFiles(const std::string& folder);
+
 /// Notes a child process, which a stop ends before its files are removed.
 void noteChild(pid_t child);
 void forgetChild(pid_t child);
@@ -26,7 +35,8 @@ void forgetChild(pid_t child);
 void noteCreated(const std::string& path);
 
 /// Gives a file another name, as `rename` does, and returns its error number or 0. For an open `RunOutput`, a file that
-/// stood under the name is kept aside first, for the run to put back if it ends without its session.
+/// stands under the name is never replaced (`EEXIST`), unless the run made it or it is the run's last file: an older
+/// session may play it until that session itself is replaced.
 int renameForRun(const std::string& from, const std::string& to);
 
 /// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
@@ -40,8 +50,11 @@ public:
 
 /// The files that one run gives their final names in a folder, and below it through no hidden folder. Those that it
 /// gave a name where nothing stood are removed again when it ends without `commitLast`, or when it is stopped before
-/// that, and those that it replaced are put back, so that a run's files appear together or not at all. Of runs side
-/// by side in one process, whose files cannot be told apart, each removes only what no other open one may keep.
+/// that, so that a run's files appear together or not at all; it replaces none but its last. Of runs side by side in
+/// one process, whose files cannot be told apart, each removes only what no other open one may keep.
+///
+/// A run holds the lock of its folder (`flock`, which the system gives up when the process ends) for as long as it is
+/// open, so that runs of other processes into one folder take turns: a second one waits, and says so.
 class RunOutput {
 public:
     explicit RunOutput(const std::string& folder);
@@ -54,7 +67,9 @@ public:
     template <typename GiveName>
     void commitLast(GiveName giveName) {
         const StopHold hold;
+        namesLast(true);
         giveName();
+        namesLast(false);
         keep();
     }
 
@@ -62,14 +77,16 @@ public:
     struct Record {
         std::string folder;
         std::vector<std::string> created;
-        std::vector<std::pair<std::string, std::string>> keptAside;  ///< A replaced file, and where it lies meanwhile.
+        bool isNamingLast = false;  ///< Within `commitLast`, where the run's last file may replace an older one.
         bool isKept = false;
     };
 
 private:
+    void namesLast(bool isNaming);
     void keep();
 
     std::unique_ptr<Record> record_;
+    std::string lockedFolder_;  ///< The folder whose lock the run holds.
 };
 
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open

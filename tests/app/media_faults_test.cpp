@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -287,6 +288,7 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsNotCopiedIntoAREAPERProject) {
 TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
     const Project project({"a.wav"});
     const TemporaryDirectory output;
+    // By their names, one of a process that has ended and one of this one; neither tells whether a run still writes.
     pid_t ended = 4'000'000;
     while (kill(ended, 0) == 0 || errno != ESRCH) --ended;
     const std::string dead = fmt::format(".quorvel-{}-0.part", ended);
@@ -298,11 +300,20 @@ TEST_F(MediaFaults, ARunRemovesWhatKilledRunsLeftButNotWhatRunningOnesWrite) {
         }
     }
 
+    // While another process holds the lock of the media folder, as a run that writes there does, its files stay.
+    const int holder = open((output / "Audio Files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--no-standalone"}).succeeded());
+    std::vector<std::string> held{".quorvel-notes.part", "Audio Files/" + dead, "Audio Files/" + live,
+                                  "Audio Files/.quorvel-notes.part"};
+    std::ranges::sort(held);
+    EXPECT_EQ(temporaryFilesBelow(output.path()), held);
+    close(holder);
+
     // A run that copies nothing into the media folder still clears it.
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--no-standalone"}).succeeded());
     EXPECT_EQ(temporaryFilesBelow(output.path()),
-              (std::vector<std::string>{"" + live, ".quorvel-notes.part", "Audio Files/" + live,
-                                        "Audio Files/.quorvel-notes.part"}));
+              (std::vector<std::string>{".quorvel-notes.part", "Audio Files/.quorvel-notes.part"}));
     EXPECT_FALSE(fileExists(output / "Audio Files/a.wav"));
 }
 
@@ -376,18 +387,24 @@ TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
     for (const char* written : {"session.ptx", "back/session.rpp"}) second.erase(written);
     for (const auto& [path, inode] : second) EXPECT_EQ(inode, first.at(path)) << path << " was written again";
 
-    // A changed source of the same size, and a split-mono member, are made again, and so is what was made of them.
+    // A changed source of the same size, and a split-mono member, are made again, and so is what was made of them:
+    // beside the older files, which the older sessions play until they are replaced, and which other sessions may.
     test::writeWav(project.media("a.wav"), {.channelValues = {5}});
     test::writeWav(project.media("G.R.wav"), {.channelValues = {6}});
     convert();
-    const auto third = inodesBelow(output.path());
+    auto third = inodesBelow(output.path());
     for (const auto& [path, inode] : second) {
-        const bool changes = path.ends_with("a.wav") || path.ends_with("G.wav");
-        EXPECT_EQ(inode != third.at(path), changes) << path;
+        EXPECT_EQ(inode, third.at(path)) << path << " was written again";
+        third.erase(path);
     }
-    EXPECT_EQ(test::readChannelValues(output / "Audio Files/a.wav"), std::vector<int32_t>{5});
-    EXPECT_EQ(test::readChannelValues(output / "Audio Files/G.wav"), (std::vector<int32_t>{1, 6}));
-    EXPECT_EQ(test::readChannelValues(output / "back/Media/a.wav"), std::vector<int32_t>{5});
+    for (const char* written : {"session.ptx", "back/session.rpp"}) third.erase(written);
+    EXPECT_THAT(third,
+                ::testing::ElementsAre(::testing::Key("Audio Files/G_2.wav"), ::testing::Key("Audio Files/a_2.wav"),
+                                       ::testing::Key("back/Media/G_2.wav"), ::testing::Key("back/Media/a_2.wav")));
+    EXPECT_EQ(test::readChannelValues(output / "Audio Files/a.wav"), std::vector<int32_t>{1});
+    EXPECT_EQ(test::readChannelValues(output / "Audio Files/a_2.wav"), std::vector<int32_t>{5});
+    EXPECT_EQ(test::readChannelValues(output / "Audio Files/G_2.wav"), (std::vector<int32_t>{1, 6}));
+    EXPECT_EQ(test::readChannelValues(output / "back/Media/a_2.wav"), std::vector<int32_t>{5});
 }
 
 /// Every file below a folder with its content.
@@ -598,11 +615,12 @@ TEST_F(MediaFaults, AFullDiskLeavesTheOlderSessionAndItsFilesAsTheyWere) {
         EXPECT_EQ(contentBelow(disk / ""), before) << session;
     }
 
-    // The same conversion again after its sources grew replaces its own files, and puts them back when it fails.
+    // The same conversion again after its sources grew writes beside its older files, and removes what it wrote when
+    // it fails.
     writeTakes(older, 50, 4, 240'000);
     const ProcessResult again = runQuorvel({"--convert", older.rpp(), disk / "older.ptx"});
     EXPECT_EQ(again.status, 1) << again.output;
-    EXPECT_THAT(again.output, AllOf(HasSubstr("No space left on device"), Not(HasSubstr("another session's"))));
+    EXPECT_THAT(again.output, HasSubstr("No space left on device"));
     EXPECT_EQ(contentBelow(disk / ""), before);
 }
 

@@ -142,13 +142,20 @@ TEST_F(MediaStage, KeepsVideosOfOneNameApartAndReusesItsCopies) {
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut.mov'", "'Cut.mov' → 'Video Files/Cut_2.mov'"));
 
-    // A source that has changed since is copied again, even at the same size.
+    // A source that has changed since is copied again, even at the same size, beside the copy that an older session
+    // may play; the other copy is still its source's.
+    const Bytes older = readFile(folder / "out/Video Files/Cut.mov");
     writeWav(folder / "a/Cut.mov", {.channelValues = {3}});
     spec.poolFiles = pool;
     report = {};
     materialize(false);
-    EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut.mov'"));
+    EXPECT_THAT(messages(), ElementsAre("'Cut.mov' → 'Video Files/Cut_3.mov'",
+                                        "'Video Files/Cut.mov' is another session's file and stays as it is — this "
+                                        "one's is 'Video Files/Cut_3.mov'.",
+                                        "'Video Files/Cut.mov' is another session's file and stays as it is — this "
+                                        "one's is 'Video Files/Cut_2.mov'."));
     EXPECT_THAT(heard(track.clips), ElementsAre(3, 2));
+    EXPECT_EQ(readFile(folder / "out/Video Files/Cut.mov"), older);
 }
 
 TEST_F(MediaStage, FitsClipsToTheirMedia) {

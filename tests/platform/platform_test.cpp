@@ -1,5 +1,11 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
@@ -34,18 +40,18 @@ TEST(RunOutput, UndoesWhatARunWithoutItsLastFileDidAndNothingThatAnotherMayKeep)
         RunOutput failed(folder.path());
         createDirectories(folder / "media/deep");
         writeFileAtomically(folder / "media/deep/new", "new");
-        writeFileAtomically(folder / "there", "replaced");
-        writeFileAtomically(folder / "there", "replaced again");
+        writeFileAtomically(folder / "media/deep/new", "made again");
+        // What was there before the run, which an older session may play, is replaced by none but its last file.
+        EXPECT_THROW(writeFileAtomically(folder / "there", "replaced"), WriteError);
     }
     EXPECT_THAT(listDirectory(folder.path()), ElementsAre("there"));
     EXPECT_EQ(readTextFile(folder / "there"), "old");
     {
         RunOutput kept(folder.path());
         writeFileAtomically(folder / "media", "new");
-        writeFileAtomically(folder / "there", "replaced");
-        kept.commitLast([&] { writeFileAtomically(folder / "session", "new"); });
+        kept.commitLast([&] { writeFileAtomically(folder / "there", "replaced"); });
     }
-    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("media", "session", "there"));
+    EXPECT_THAT(listDirectory(folder.path()), ElementsAre("media", "there"));
     EXPECT_EQ(readTextFile(folder / "there"), "replaced");
     {
         // Runs side by side cannot tell their files apart, so what both may have made stays.
@@ -56,6 +62,45 @@ TEST(RunOutput, UndoesWhatARunWithoutItsLastFileDidAndNothingThatAnotherMayKeep)
         EXPECT_TRUE(fileExists(folder / "shared"));
     }
     EXPECT_FALSE(fileExists(folder / "shared"));
+}
+
+// Another process stands in for a run in a container, whose process number means nothing here: it holds the folder's
+// lock and a temporary file in it, named as one of a process that is not there.
+TEST(RunOutput, RunsIntoOneFolderTakeTurnsAndKnowLiveTemporariesByTheLock) {
+    const TemporaryDirectory folder;
+    const std::string temporary = folder / ".quorvel-2147483646-0.part";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        const RunOutput run(folder.path());
+        writeFileAtomically(temporary, "being written");
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    removeAbandonedTemporaryFiles(folder.path());
+    EXPECT_TRUE(fileExists(temporary));
+    std::atomic<bool> started = false;
+    std::thread second([&] {
+        const RunOutput run(folder.path());
+        started = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(started) << "a second run did not wait for the first";
+    EXPECT_TRUE(fileExists(temporary));
+
+    // The system gives up the lock of a killed run, and what it left is known for abandoned.
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    second.join();
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(fileExists(temporary));
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST(Files, APipeIsRefusedRatherThanWaitedFor) {

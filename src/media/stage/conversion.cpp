@@ -5,6 +5,7 @@
 #include "media/stage/pool_edits.hpp"
 #include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/run_files.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 
@@ -23,6 +24,11 @@ struct Conversion {
     std::optional<std::string> failure;
     std::optional<std::string> unwritten;  ///< Why the folder could not take the file, where that was the failure.
 };
+
+void removeTemporary(const std::string& path) {
+    if (isRegularFile(path)) removeAll(path);
+    forgetTemporary(path);
+}
 
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
     if (file.isVideo() || !fileExists(file.path)) return false;
@@ -55,10 +61,15 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
                         lastPathComponent(source));
         return std::nullopt;
     }
-    const auto isOwn = [&](const std::string& path) { return isOutputOf(path, {source}); };
+    // The note tells a later run that the file is what it would write, and any other run that it is not.
+    const auto origin = originOf({source}, fmt::format("transcode {}", sampleRate));
+    const auto isOwn = [&](const std::string& path) { return isMadeFrom(path, origin); };
     std::string destination = folder.claimPathAndPoolName(fileName, isOwn);
-    // The note tells a later run of this conversion that the file is its own, and another run that it is not.
-    if (const auto origin = originOf({source}, "transcode")) recordOriginOf(conversion.temporaryPath, *origin);
+    if (isOwn(destination)) {
+        removeTemporary(conversion.temporaryPath);
+        return destination;
+    }
+    if (origin) recordOriginOf(conversion.temporaryPath, *origin);
     try {
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
@@ -116,7 +127,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
             report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
             pointAtConverted(*conversion.file, *destination, redirections);
         } else {
-            if (isRegularFile(conversion.temporaryPath)) removeAll(conversion.temporaryPath);
+            removeTemporary(conversion.temporaryPath);
             if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);
             report.addEntry(errorSeverity, category, {}, *conversion.failure);
         }

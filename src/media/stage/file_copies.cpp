@@ -17,7 +17,7 @@ RPPPreflightReport::Subject subjectOf(const ZelPoolFile& video) { return {video.
 
 /// Whether a copy now lies at `destination`.
 bool copyVideo(const ZelPoolFile& video, const std::string& destination, RPPPreflightReport& report) {
-    if (isCurrentCopy(video.path, destination)) return true;
+    if (isCopyOf(destination, video.path)) return true;
     const std::string fileName = lastPathComponent(video.path);
     try {
         copyFileAtomically(video.path, destination);
@@ -84,9 +84,8 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
             report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
             break;
         }
-        const std::string destination = videoFolder.claimPath(video.path, [&](const std::string& path) {
-            return isCurrentCopy(video.path, path) || isOutputOf(path, {video.path});
-        });
+        const std::string destination =
+            videoFolder.claimPath(video.path, [&](const std::string& path) { return isCopyOf(path, video.path); });
         if (copyVideo(video, destination, report)) pointAtCopy(video, destination, redirections);
     }
     redirections.applyTo(spec);
@@ -103,7 +102,7 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
             return report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
                                    *failure + ". Skipping standalone copy.");
         }
-        const auto isOwn = [&](const std::string& path) { return isOutputOf(path, {file.path}); };
+        const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
         copies.push_back({&file, audioFolder.claimPath(file.path, isOwn), std::nullopt});
     }
 

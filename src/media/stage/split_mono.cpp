@@ -119,7 +119,7 @@ void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPre
         }
         const auto memberPaths = mapped(group.members, [](const Member& member) { return member.file->path; });
         const std::string output = audioFolder.claimPathAndPoolName(
-            group.stem + ".wav", [&](const std::string& path) { return isOutputOf(path, memberPaths); });
+            group.stem + ".wav", [&](const std::string& path) { return WAVMerger::isStampedMerge(path, memberPaths); });
         if (!merge(group, output, report)) continue;
         pointAtMerged(group, output, redirections);
         for (const Member& member : std::span(group.members).subspan(1)) absorbed.insert(member.file);

@@ -185,8 +185,9 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
     createMediaFolder(audio.folder);
     for (Task& task : tasks) {
         const std::vector<std::string> sources{audio.locateSourceFile(task.sourceNames.front()).path};
-        task.fileName = audio.folder.names.claim(fileStem(task.sourceNames.front()) + "_stereo.wav", {},
-                                                 [&](const std::string& path) { return isOutputOf(path, sources); });
+        task.fileName = audio.folder.names.claim(
+            fileStem(task.sourceNames.front()) + "_stereo.wav", {},
+            [&](const std::string& path) { return WAVMerger::isExtraction(path, sources.front(), task.channels); });
     }
     logLine("Extract poly: {} files to convert to stereo", tasks.size());
 
@@ -230,8 +231,9 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     for (Task& task : tasks) {
         const auto sources =
             mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
-        task.fileName = audio.folder.names.claim(mergedName(task), {},
-                                                 [&](const std::string& path) { return isOutputOf(path, sources); });
+        const auto layout = WAVMerger::layout(std::ssize(task.sourceNames));
+        task.fileName = audio.folder.names.claim(
+            mergedName(task), {}, [&](const std::string& path) { return WAVMerger::isMerge(path, sources, layout); });
     }
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 

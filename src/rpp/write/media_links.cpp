@@ -60,7 +60,7 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) 
         Copy& copy = copies[index];
         if (copy.isNoAudio) return;
         const std::string destination = folder.diskPath(copy.fileName);
-        if (isCurrentCopy(copy.source, destination)) return;
+        if (isCopyOf(destination, copy.source)) return;
         try {
             copyFileAtomically(copy.source, destination);
             copy.wasWritten = true;

@@ -145,11 +145,16 @@ TEST_F(Media, AFileLeftByAnEarlierRunIsUsedOnlyWhenItIsWhatThisRunWouldWrite) {
     addFile("G.L.wav", {9});
     session.tracks[1].clips = {makeClip("G.R.wav", 0, 0), makeClip("G.L.wav", 0, 1)};
     session.tracks[2].clips = {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3)};
+    // Each is written beside the earlier file, which an older project may play.
     const Written written = convert();
     EXPECT_EQ(played(written), (Played{{8}, {3, 9}, {6, 7}}));
     EXPECT_THAT(written.lines({"FILE"}),
-                ElementsAre("FILE Media/a.wav", "FILE Media/G.wav", "FILE Media/P_stereo.wav"));
+                ElementsAre("FILE Media/a_2.wav", "FILE Media/G_2.wav", "FILE Media/P_stereo_2.wav"));
     EXPECT_THAT(written.log, HasSubstr("Audio: copied 1, missing 0, copy-failed 0 (of the"));
+    EXPECT_EQ(test::readChannelValues(root / "out/Media/a.wav"), std::vector<int32_t>{1});
+    EXPECT_EQ(test::readChannelValues(root / "out/Media/G.wav"), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(test::readChannelValues(root / "out/Media/P_stereo.wav"), (std::vector<int32_t>{4, 5}));
+    EXPECT_THAT(convert().log, Not(HasSubstr("Audio: copied")));
 }
 
 TEST_F(Media, AMergeNeverLandsOnASource) {
