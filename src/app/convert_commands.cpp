@@ -16,7 +16,7 @@ Directions:
   input.rpp output.ptx    Reaper → PT conversion (reverse)
 
 Flags (PTX→RPP only):
-  --mediaDir <path>      Output dir for merged/poly audio (default: same as output.rpp)
+  --mediaDir <path>      Folder for copied, merged and poly audio (default: Media/ beside output.rpp)
   --copyAllAudio         Copy all session audio files to Media/
   --copyVideo            Copy video files into <out>/Video Files/
                          (default: symlink, fast & space-efficient)
