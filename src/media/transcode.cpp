@@ -15,6 +15,8 @@ namespace quorvel::AudioTranscode {
 namespace {
 
 constexpr std::string_view transcodedExtensions[] = {"wv", "mp3", "flac", "ogg", "m4a", "aac"};
+/// What a lossy codec is taken to be stored in where no probe can say; a lossless one in them loses nothing as float.
+constexpr std::string_view lossyExtensions[] = {"mp3", "ogg", "opus", "m4a", "aac"};
 
 /// Takes the WAV stream that ffmpeg pipes out and writes it under a header of our own: one with true sizes, and for
 /// mono and stereo in the plain form that every version of Pro Tools reads.
@@ -51,9 +53,11 @@ private:
 /// `from` has a sample rate of 0 when the source's is unknown.
 TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
                         int64_t sampleRate) {
+    // A lossy decode may peak above full scale, which only floating-point samples hold.
+    const bool isFloat = from.isFloat || from.isLossy;
     const bool keepsDepth = from.bitsPerSample == 16 || from.bitsPerSample == 32;
-    const int64_t bits = from.isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
-    const std::string codec = fmt::format("pcm_{}{}le", from.isFloat ? 'f' : 's', bits);
+    const int64_t bits = isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
+    const std::string codec = fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits);
     // The resampler's default filter is short enough to dull the top octave.
     const std::string resampler = fmt::format("aresample={}:filter_size=128", sampleRate);
 
@@ -62,7 +66,7 @@ TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from
               {"-map", "0:a:0", "-map_metadata", "-1", "-bitexact", "-af", resampler, "-c:a", codec, "-f", "wav"},
               [&](ByteView data) { receiver.receive(data); });
     receiver.commit();
-    return {from.sampleRate != sampleRate, bits, from.isFloat};
+    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
 }
 
 std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
@@ -92,8 +96,9 @@ TranscodeResult transcodeWavpack(const std::string& source, const std::string& d
 
 /// A header that can be read here saves starting ffprobe.
 ProbedAudioFormat sourceFormat(const std::string& path) {
-    const auto format = uncompressedFormat(path);
-    return format ? *format : probeAudioFormat(path).value_or(ProbedAudioFormat());
+    if (const auto format = uncompressedFormat(path)) return *format;
+    if (const auto format = probeAudioFormat(path)) return *format;
+    return {.isLossy = isOneOf(lowercaseExtension(path), lossyExtensions)};
 }
 
 }  // namespace

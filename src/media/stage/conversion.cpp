@@ -73,7 +73,9 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
 std::string successText(const Conversion& conversion, const std::string& destination, int64_t sampleRate) {
     const AudioTranscode::TranscodeResult& result = conversion.result;
     const std::string& source = conversion.file->path;
-    const std::string format = result.isFloat ? "32f" : fmt::format("{}-bit", result.bitsPerSample);
+    const std::string format = result.isLossy   ? "32f, as a lossy decode may peak above full scale"
+                               : result.isFloat ? "32f"
+                                                : fmt::format("{}-bit", result.bitsPerSample);
     const std::string transcoded = fmt::format("transcoded {} → wav", lowercaseExtension(source));
     const std::string detail = result.resampled
                                    ? fmt::format("resampled →{} Hz + {} ({})", sampleRate, transcoded, format)
@@ -105,7 +107,9 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     }
     for (Conversion& conversion : conversions) conversion.temporaryPath = newTemporaryPath(audioFolder.path());
     if (!isFFprobeInstalled()) {
-        report.addWarning(category, {}, "ffprobe is not installed — compressed files are converted as 24-bit.");
+        report.addWarning(category, {},
+                          "ffprobe is not installed — compressed files are converted as 24-bit, and those whose "
+                          "extension names a lossy format as 32-bit float.");
     }
 
     parallelFor(conversions.size(), [&](size_t i) { transcode(conversions[i], spec.sampleRate); });
