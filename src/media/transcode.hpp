@@ -27,8 +27,9 @@ bool isAudioForFFmpegOnly(const std::string& path);
 std::optional<std::string> locateWavpackDecoder();
 
 /// Turns any audio file into a WAV file at `sampleRate`, keeping its depth where WAV has it, and a lossy one into
-/// floating-point samples. The destination is
-/// replaced only by a complete file. Throws `Err` or `FileError`.
-TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate);
+/// floating-point samples. The destination is replaced only by a complete file. `reservesIdentity`: a file that is
+/// decoded here keeps the room of `WavStreamWriter` for its identity. Throws `Err` or `FileError`.
+TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate,
+                          bool reservesIdentity = false);
 
 }  // namespace quorvel::AudioTranscode

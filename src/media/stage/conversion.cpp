@@ -4,6 +4,7 @@
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/transcode.hpp"
+#include "media/wav_writer.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
@@ -22,6 +23,7 @@ struct Conversion {
     AudioTranscode::TranscodeResult result;
     std::optional<std::string> failure;
     std::optional<std::string> unwritten;  ///< Why the folder could not take the file, where that was the failure.
+    bool isStamped = false;
 };
 
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
@@ -37,7 +39,8 @@ std::string failureText(const ZelPoolFile& file, const Error& error) {
 
 void transcode(Conversion& conversion, int64_t sampleRate) {
     try {
-        conversion.result = AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate);
+        conversion.result =
+            AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate, true);
     } catch (const Error& error) {
         conversion.failure = failureText(*conversion.file, error);
         if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
@@ -57,9 +60,13 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
     }
     const auto isOwn = [&](const std::string& path) { return isOutputOf(path, {source}); };
     std::string destination = folder.claimPathAndPoolName(fileName, isOwn);
-    // The note tells a later run of this conversion that the file is its own, and another run that it is not.
-    if (const auto origin = originOf({source}, "transcode")) recordOriginOf(conversion.temporaryPath, *origin);
     try {
+        // Stamped under its final name before it has that name, in place; only a file that replaces another must be
+        // on the disk before it does.
+        conversion.isStamped =
+            stampReservedIdentity(conversion.temporaryPath, lastPathComponent(destination), fileExists(destination));
+        // The note tells a later run of this conversion that the file is its own, and another run that it is not.
+        if (const auto origin = originOf({source}, "transcode")) recordOriginOf(conversion.temporaryPath, *origin);
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
         conversion.failure = failureText(*conversion.file, error);
@@ -84,12 +91,13 @@ std::string successText(const Conversion& conversion, const std::string& destina
                        detail);
 }
 
-void pointAtConverted(ZelPoolFile& file, const std::string& destination, ClipRedirections& redirections) {
+void pointAtConverted(const Conversion& conversion, const std::string& destination, ClipRedirections& redirections) {
+    ZelPoolFile& file = *conversion.file;
     redirections.add(file, fileStem(destination));
     file.path = destination;
     file.name = fileStem(destination);
     file.isOurOwnFile = true;
-    file.isStamped = false;
+    file.isStamped = conversion.isStamped;
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
         const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
         if (destination) {
             report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
-            pointAtConverted(*conversion.file, *destination, redirections);
+            pointAtConverted(conversion, *destination, redirections);
         } else {
             if (isRegularFile(conversion.temporaryPath)) removeAll(conversion.temporaryPath);
             if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);
