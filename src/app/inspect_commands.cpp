@@ -112,6 +112,8 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
             {"linkedCount", std::ssize(result.resolved) - std::ssize(missingVideo)},
             {"missingCount", missingAudio.size()},
             {"missing", missingAudio},
+            {"unreadableCount", result.unreadable.size()},
+            {"unreadable", result.unreadable},
             {"videoMissingCount", missingVideo.size()},
             {"videoMissing", missingVideo},
             // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.

@@ -15,7 +15,10 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
+/// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
+/// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do.
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
         try {
@@ -28,8 +31,14 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
             report.addWarning("Audio probe", {},
                               fmt::format("Could not read header of '{}' — {}. Linking as-is.",
                                           lastPathComponent(file.path), error.what()));
+            unreadable.push_back(lastPathComponent(file.path));
         }
     }
+    if (unreadable.empty()) return;
+    report.addWarning("Unreadable audio", {},
+                      fmt::format("{} file(s) hold no audio that can be read — their clips stay in the session, "
+                                  "offline under their names, until each is replaced by its audio: {}",
+                                  unreadable.size(), abridgedList(unreadable)));
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     const ProcessResult toReaper =
         runQuorvel({"--convert", output / "session.ptx", back / "session.rpp", "--copyAllAudio"});
     ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
-    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 1"),
+    // The clips of the two files that were no audio stayed in the session, offline, and are not copied either.
+    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 3"),
                                        HasSubstr("Could not read header of 'good.wav' — Invalid audio file: "),
                                        HasSubstr(". Linking as-is.")));
     EXPECT_EQ(filesBelow(back.path()), std::vector<std::string>{"session.rpp"});

@@ -90,7 +90,8 @@ TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
     applyRelinkMap(spec, {{"moved.wav", folder / "x.caf"}});
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
-                                        HasSubstr("Could not read header of 'x.caf'")));
+                                        HasSubstr("Could not read header of 'x.caf'"),
+                                        HasSubstr("1 file(s) hold no audio that can be read")));
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 
