@@ -97,7 +97,7 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
     try {
         return reportWritten(job.output, road(report, progress));
     } catch (const StandaloneConflictError& conflict) {
-        logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
+        logText(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
     } catch (...) {
         if (preparesMedia) printReportFirst();

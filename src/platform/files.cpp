@@ -106,7 +106,18 @@ void createDirectories(const std::string& path) {
     for (const std::string& folder : missing) {
         if (isDirectory(folder)) noteCreated(folder);
     }
-    if (!isDirectory(path)) throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
+    if (isDirectory(path)) return;
+    // A link that leads nowhere stands where a folder was to be, which the system calls "File exists".
+    for (const std::string& folder : missing) {
+        std::error_code unread;
+        const fs::path target = fs::read_symlink(folder, unread);
+        if (!unread) {
+            throw WriteError(
+                "create the folder", path,
+                fmt::format("'{}' is a symbolic link to '{}', which does not exist", folder, target.string()));
+        }
+    }
+    throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
 }
 
 void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t, Bytes>>& pieces, bool syncs) {

@@ -189,9 +189,10 @@ TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
     for (const Case& test : cases) {
         const ProcessResult result = runQuorvel(test.arguments);
         EXPECT_EQ(result.status, 1) << test.output;
-        EXPECT_THAT(result.output, AllOf(HasSubstr(test.says), HasSubstr("ERROR: "),
-                                         HasSubstr("could not be written, so the session was not written: "),
-                                         HasSubstr("No space left on device"), Not(HasSubstr("OK:"))))
+        EXPECT_THAT(result.output,
+                    AllOf(HasSubstr(test.says), HasSubstr("ERROR: "),
+                          HasSubstr("could not be written, so the session was not written: "),
+                          HasSubstr("No space left on device"), Not(HasSubstr("OK:")), Not(HasSubstr(".quorvel-"))))
             << result.output;
         // The report comes first, and the cause last.
         EXPECT_LT(result.output.find(test.says), result.output.find("ERROR: ")) << test.output;

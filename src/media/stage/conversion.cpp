@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "media/audio_info.hpp"
+#include "media/probe.hpp"
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/transcode.hpp"
@@ -33,8 +34,31 @@ bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
            (!file.audioInfo && AudioTranscode::isAudioForFFmpegOnly(file.path));
 }
 
-std::string failureText(const ZelPoolFile& file, const Error& error) {
-    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), error.what());
+std::string failureText(const ZelPoolFile& file, std::string_view reason) {
+    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), reason);
+}
+
+/// The name that a converted file gets: it says whether the file was resampled.
+std::string convertedName(const std::string& source, bool isResampled, int64_t sampleRate) {
+    return fileStem(source) + (isResampled ? fmt::format("_sr{}", sampleRate / 1000) : "_pt") + ".wav";
+}
+
+/// What an error says of the hidden file that the conversion was written to, said of the file that the user will
+/// look for: the one that it was to become.
+std::string namingTheFile(const Conversion& conversion, const Error& error, const std::string& fileName) {
+    std::string text = error.what();
+    const std::string& hidden = conversion.temporaryPath;
+    const std::string shown = joinPath(parentPath(hidden), fileName);
+    for (size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + shown.size())) {
+        text.replace(at, hidden.size(), shown);
+    }
+    return text;
+}
+
+void fail(Conversion& conversion, const Error& error, const std::string& fileName) {
+    const std::string reason = namingTheFile(conversion, error, fileName);
+    conversion.failure = failureText(*conversion.file, reason);
+    if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = reason;
 }
 
 void transcode(Conversion& conversion, int64_t sampleRate) {
@@ -42,16 +66,18 @@ void transcode(Conversion& conversion, int64_t sampleRate) {
         conversion.result =
             AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate, true);
     } catch (const Error& error) {
-        conversion.failure = failureText(*conversion.file, error);
-        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
+        // Whether it would have been resampled, as far as the headers tell before the conversion.
+        const ZelPoolFile& file = *conversion.file;
+        const auto probed = file.audioInfo ? std::nullopt : probeAudioFormat(file.path);
+        const int64_t rate = file.audioInfo ? file.audioInfo->sampleRate : probed ? probed->sampleRate : 0;
+        fail(conversion, error, convertedName(file.path, rate != sampleRate, sampleRate));
     }
 }
 
 /// Gives the transcoded file its name and returns its path; empty when it sets the failure instead.
 std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, int64_t sampleRate) {
     const std::string& source = conversion.file->path;
-    const std::string mark = conversion.result.resampled ? fmt::format("_sr{}", sampleRate / 1000) : "_pt";
-    const std::string fileName = fileStem(source) + mark + ".wav";
+    const std::string fileName = convertedName(source, conversion.result.resampled, sampleRate);
     if (isSameFile(joinPath(folder.path(), fileName), source)) {
         conversion.failure =
             fmt::format("Refusing to overwrite source file '{}' — choose a different output session directory.",
@@ -69,8 +95,7 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
         if (const auto origin = originOf({source}, "transcode")) recordOriginOf(conversion.temporaryPath, *origin);
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
-        conversion.failure = failureText(*conversion.file, error);
-        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
+        fail(conversion, error, lastPathComponent(destination));
         return std::nullopt;
     }
     forgetAudioInfo(destination);
