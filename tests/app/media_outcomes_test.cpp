@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/atomic_file.hpp"
@@ -182,6 +184,55 @@ TEST_F(MediaOutcomes, ALossyFileThatDecodesAboveFullScaleBecomesFloatAndKeepsIts
     const std::string converted = output / "Audio Files/hot_pt.wav";
     ASSERT_TRUE(isRegularFile(converted));
     EXPECT_GT(peakOfFloatWav(converted).value_or(0), 1.0F);
+}
+
+TEST_F(MediaOutcomes, CopiesThatRunBesideTheConversionsTakeTheNamesTheyWouldTakeAfterThem) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const auto project = [](const std::vector<std::string>& wavNames) {
+        std::vector<Item> items{{"coded", "Media/song.mp3", "MP3"}};
+        for (const std::string& name : wavNames) items.push_back({name, "Media/" + name});
+        auto made = std::make_unique<Project>(items);
+        createDirectories(*made / "Media");
+        const ProcessResult encoded =
+            runProcess({*findExecutable("ffmpeg"), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                        "sine=f=440:d=0.2:sample_rate=48000", "-c:a", "libmp3lame", *made / "Media/song.mp3"});
+        EXPECT_TRUE(encoded.succeeded()) << encoded.errors;
+        for (size_t index = 0; index < wavNames.size(); ++index) {
+            test::writeWav(*made / ("Media/" + wavNames[index]), {.channelValues = {static_cast<int32_t>(index + 5)}});
+        }
+        return made;
+    };
+    // Apart, and a copy that wants the converted file's name, which the conversion takes first either way.
+    for (const auto& [names, written] :
+         {std::pair{std::vector<std::string>{"a.wav", "b.wav"}, std::vector<std::string>{"a.wav", "b.wav"}},
+          std::pair{std::vector<std::string>{"a.wav", "SONG_pt.wav"},
+                    std::vector<std::string>{"a.wav", "SONG_pt_2.wav"}}}) {
+        const auto made = project(names);
+        const TemporaryDirectory output;
+        const ProcessResult result = runQuorvel({"--convert", made->rpp(), output / "s.ptx"});
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        std::vector<std::string> files = listDirectory(output / "Audio Files");
+        std::vector<std::string> wanted = written;
+        wanted.emplace_back("song_pt.wav");
+        std::ranges::sort(files);
+        std::ranges::sort(wanted);
+        EXPECT_EQ(files, wanted);
+        for (size_t index = 0; index < written.size(); ++index) {
+            EXPECT_EQ(test::readChannelValues(output / ("Audio Files/" + written[index])),
+                      std::vector<int32_t>{static_cast<int32_t>(index + 5)})
+                << written[index];
+        }
+        std::map<std::string, std::string> playedBy;
+        const Json facts = test::outsideFacts(output / "s.ptx");
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) {
+                playedBy[track["name"].get<std::string>()] = clip["sourceFile"].get<std::string>();
+            }
+        }
+        EXPECT_EQ(playedBy["coded"], "song_pt.wav");
+        EXPECT_EQ(playedBy[names[1]], written[1]);
+    }
 }
 
 TEST_F(MediaOutcomes, AnAbsentVideoFileEndsTheInterchangeRoadAsItEndsTheDirectOne) {

@@ -27,12 +27,16 @@ struct Conversion {
     bool isStamped = false;
 };
 
+}  // namespace
+
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
     if (file.isVideo() || !fileExists(file.path)) return false;
     const bool hasOtherRate = file.audioInfo && file.audioInfo->sampleRate != sampleRate;
     return hasOtherRate || AudioTranscode::hasTranscodedExtension(file.path) ||
            (!file.audioInfo && AudioTranscode::isAudioForFFmpegOnly(file.path));
 }
+
+namespace {
 
 std::string failureText(const ZelPoolFile& file, std::string_view reason) {
     return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), reason);
@@ -127,12 +131,16 @@ void pointAtConverted(const Conversion& conversion, const std::string& destinati
 
 }  // namespace
 
-bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                       const WorkBeside& beside) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
     }
-    if (conversions.empty()) return true;
+    if (conversions.empty()) {
+        parallelFor(beside.count, beside.run);
+        return true;
+    }
     if (const auto failure = audioFolder.tryCreate()) {
         report.unwrittenMedia.push_back(*failure);
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
@@ -145,7 +153,11 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
                           "extension names a lossy format as 32-bit float.");
     }
 
-    parallelFor(conversions.size(), [&](size_t i) { transcode(conversions[i], spec.sampleRate); });
+    // The conversions take longest, so they start first; the work beside them fills the threads that they leave.
+    parallelFor(conversions.size() + beside.count, [&](size_t i) {
+        if (i < conversions.size()) return transcode(conversions[i], spec.sampleRate);
+        beside.run(i - conversions.size());
+    });
     ClipRedirections redirections;
     for (Conversion& conversion : conversions) {
         const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
