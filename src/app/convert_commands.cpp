@@ -19,8 +19,8 @@ constexpr std::string_view flagsText = R"(Directions:
 
 Flags from a .ptx:
   --audioDir <path>       where its audio is looked for (default: "Audio Files" beside input.ptx)
-  --mediaDir <path>       the folder that holds the media folder of merged and extracted audio
-                          (default: the folder of output.rpp)
+  --mediaDir <path>       the folder that copied, merged and extracted audio go into
+                          (default: the media folder beside output.rpp)
   --copyAllAudio          copy every audio file into the media folder
   --copyVideo             copy video files into the video folder (default: link them)
   --routingMode <mode>    direct (the default) or sendReceive
@@ -112,7 +112,7 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
     try {
         return reportWritten(job.output, road(report, progress));
     } catch (const StandaloneConflictError& conflict) {
-        logToStandardError(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
+        logText(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
     } catch (...) {
         if (preparesMedia) printReportFirst();

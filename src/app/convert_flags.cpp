@@ -116,7 +116,7 @@ RPPJob parseRPPJob(Arguments arguments) {
     job.options.trackData = parseTrackData(arguments);
     job.options.routingMode = parseRoutingMode(arguments);
     job.audioDir = flagValue(arguments, "--audioDir");
-    if (const auto mediaDir = flagValue(arguments, "--mediaDir")) job.outputDir = folderOf(*mediaDir);
+    if (const auto mediaDir = flagValue(arguments, "--mediaDir")) job.mediaDir = *mediaDir;
     job.relinkMap = parseObject<std::string>(arguments, "--relinkMap");
 
     for (const std::string& name : commaSeparated(flagValue(arguments, "--spot-tracks"))) {

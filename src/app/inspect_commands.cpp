@@ -118,6 +118,8 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
             {"linkedCount", result.fileCount(PTXMissingFileKind::audio) - missingAudio.size()},
             {"missingCount", missingAudio.size()},
             {"missing", missingAudio},
+            {"unreadableCount", result.unreadable.size()},
+            {"unreadable", result.unreadable},
             {"videoMissingCount", missingVideo.size()},
             {"videoMissing", missingVideo},
             // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.

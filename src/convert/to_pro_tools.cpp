@@ -39,7 +39,9 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 }
 
 void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
-    const ptx::write::PoolFiles files = ptx::write::audioPoolFiles(spec);
+    // A clip that plays a file of the pool of either kind, such as a video file on an audio track, is the writer's to
+    // warn of, as it is on every other road.
+    const ptx::write::PoolFiles files = mapped(spec.poolFiles, [](const ZelPoolFile& file) { return &file; });
     const ptx::write::PoolNames names = [&] {
         const WarningCapture capture;  // The writer warns of shared names itself.
         return ptx::write::PoolNames(files);

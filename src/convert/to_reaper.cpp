@@ -7,6 +7,7 @@
 #include "drp/drp_to_timeline.hpp"
 #include "media/source_lookups.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "ptx/read/import.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -63,6 +64,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     rpp::write::RppComposer composer(session, job.options);
     if (job.audioDir) composer.audioDir = absolutePath(*job.audioDir);
     composer.outputDir = absolutePath(job.outputDir.value_or(folderOf(job.output)));
+    if (job.mediaDir) composer.mediaDir = absolutePath(*job.mediaDir);
     for (const auto& [name, path] : job.relinkMap) composer.pathOverrides[name] = absolutePath(path);
     composer.spotTrackNames = job.spotTrackNames;
     composer.spotRange = job.spotRange;
@@ -72,6 +74,12 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     // The media that this run writes stay only if its project is written too.
     RunOutput run(*composer.outputDir);
     removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
+    // A media folder elsewhere keeps its files only with the project, as the project's own folder does.
+    std::optional<RunOutput> mediaRun;
+    if (composer.mediaDir) {
+        mediaRun.emplace(*composer.mediaDir);
+        removeAbandonedFiles(*composer.mediaDir, {});
+    }
     RPPResult result;
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
     if (!written.unwrittenMedia.empty()) {
@@ -80,7 +88,11 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
         throw MediaWriteError(written.unwrittenMedia);
     }
     if (job.willWrite) job.willWrite();
-    writeOutputFile(job.output, written.text, run);
+    if (mediaRun) {
+        mediaRun->commitLast([&] { writeOutputFile(job.output, written.text, run); });
+    } else {
+        writeOutputFile(job.output, written.text, run);
+    }
     result.copyFailures = std::move(written.copyFailures);
     result.trackCount = written.trackCount;
     result.skippedTracks = written.skippedTracks;

@@ -15,6 +15,7 @@ struct RPPJob {
     rpp::write::ConversionOptions options;
     std::optional<std::string> audioDir;   ///< Where the session's audio lies.
     std::optional<std::string> outputDir;  ///< What holds the media folders; by default the folder of the output.
+    std::optional<std::string> mediaDir;   ///< The folder that the audio goes into, in place of the audio folder.
     std::map<std::string, std::string> relinkMap;  ///< Paths by file name; they win over the session's own.
 
     // A selection to convert in place of the whole session.

@@ -15,7 +15,10 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
+/// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
+/// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do.
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+    std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
         try {
@@ -28,8 +31,63 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
             report.addWarning("Audio probe", {},
                               fmt::format("Could not read header of '{}' — {}. Linking as-is.",
                                           lastPathComponent(file.path), error.what()));
+            unreadable.push_back(lastPathComponent(file.path));
         }
     }
+    if (unreadable.empty()) return;
+    report.addWarning("Unreadable audio", {},
+                      fmt::format("{} file(s) hold no audio that can be read — their clips stay in the session, "
+                                  "offline under their names, until each is replaced by its audio: {}",
+                                  unreadable.size(), abridgedList(unreadable)));
+}
+
+/// A name compared as the folder's names are, at least: in any case, and every byte beyond ASCII alike, so that two
+/// names that may count as one there count as one here.
+std::string looseName(std::string_view name) {
+    std::string loose;
+    for (const char character : name) {
+        const auto byte = static_cast<unsigned char>(character);
+        loose += byte >= 0x80 ? '?' : static_cast<char>(std::tolower(byte));
+    }
+    return loose;
+}
+
+/// Whether no copy could want a name that a conversion may take, "x_pt.wav", "x_sr48.wav" or one numbered after
+/// them: then the copies can claim their names before the conversions do, and each file gets the name it would get
+/// after them.
+bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector<std::string>& convertedStems) {
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() || needsConversion(file, spec.sampleRate)) continue;
+        const std::string name = looseName(lastPathComponent(file.path));
+        for (const std::string& stem : convertedStems) {
+            if (name.starts_with(stem)) return false;
+        }
+    }
+    return true;
+}
+
+/// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
+/// names allow it, else after them.
+void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
+                              RPPPreflightReport& report) {
+    std::vector<std::string> convertedStems;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
+    }
+    const bool copiesBeside = standalone && !convertedStems.empty() &&
+                              copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
+    if (!copiesBeside) {
+        if (convertAudioFiles(spec, audioFolder, report) && standalone) copyAudioFiles(spec, audioFolder, report);
+        return;
+    }
+    const int64_t sampleRate = spec.sampleRate;
+    std::vector<AudioCopy> copies = planAudioCopies(
+        spec, audioFolder, report, [&](const ZelPoolFile& file) { return needsConversion(file, sampleRate); });
+    const bool isConverted =
+        convertAudioFiles(spec, audioFolder, report, {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }});
+    reportAudioCopies(copies, report);
+    // What failed to convert is copied as it is, as it would be after the conversions.
+    if (isConverted) copyAudioFiles(spec, audioFolder, report);
 }
 
 }  // namespace
@@ -102,7 +160,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
-    if (convertAudioFiles(spec, audioFolder, report) && options.standalone) copyAudioFiles(spec, audioFolder, report);
+    convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report);
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 

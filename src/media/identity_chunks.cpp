@@ -1,5 +1,7 @@
 #include "media/identity_chunks.hpp"
 
+#include <algorithm>
+
 #include "platform/sha256.hpp"
 
 namespace quorvel {
@@ -41,6 +43,14 @@ Bytes basicUMID(const AudioIdentity& identity) {
 
 AudioIdentity identityOfFileName(std::string_view fileName) {
     return {digestOfName(0, fileName), digestOfName(2, fileName)};
+}
+
+AudioIdentity identityOfContent(std::string_view fileName, uint64_t fileSize, ByteView start) {
+    Bytes hashed = toBytes(fileName);
+    appendLE<uint64_t>(hashed, fileSize);
+    append(hashed, start.first(std::min<size_t>(start.size(), identityHashedLength)));
+    const auto digest = sha256(hashed);
+    return {*materialIDAt(digest, 0), *materialIDAt(digest, sizeof(MaterialID))};
 }
 
 Bytes makeBextChunk(const AudioIdentity& identity) {

@@ -16,6 +16,13 @@ struct AudioIdentity {
 /// The identity of a merged file, which follows from its name alone.
 AudioIdentity identityOfFileName(std::string_view fileName);
 
+/// How much of a file's start `identityOfContent` reads.
+constexpr size_t identityHashedLength = 1 << 16;
+
+/// The identity that a stamp gives a file without one: from its name, its size and its first bytes, of which `start`
+/// holds the first `identityHashedLength` or all.
+AudioIdentity identityOfContent(std::string_view fileName, uint64_t fileSize, ByteView start);
+
 Bytes makeBextChunk(const AudioIdentity& identity);
 Bytes makeUMIDChunk(const AudioIdentity& identity);
 Bytes makeRegionChunk(const MaterialID& id);

@@ -4,6 +4,7 @@
 #include "media/tools.hpp"
 #include "model/audio_file_info.hpp"
 #include "platform/files.hpp"
+#include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -11,6 +12,8 @@ namespace quorvel {
 namespace {
 
 using Streams = std::vector<ProbedAudioFormat>;
+
+constexpr std::string_view lossyCodecs[] = {"mp3", "aac", "vorbis", "opus"};
 
 PathCache<Streams>& probeCache() {
     static PathCache<Streams> cache;
@@ -30,7 +33,9 @@ ProbedAudioFormat parseStream(std::string_view line) {
     ProbedAudioFormat format;
     format.sampleRate = number("sample_rate");
     format.channels = number("channels");
-    format.isFloat = valueOf(line, "codec_name").starts_with("pcm_f");
+    const std::string_view codec = valueOf(line, "codec_name");
+    format.isFloat = codec.starts_with("pcm_f");
+    format.isLossy = isOneOf(codec, lossyCodecs);
     format.seconds = parseReal(valueOf(line, "duration"));
     for (const std::string_view key : {"bits_per_sample", "bits_per_raw_sample"}) {
         if (number(key) > 0) format.bitsPerSample = number(key);

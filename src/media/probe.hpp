@@ -14,6 +14,7 @@ struct ProbedAudioFormat {
     int64_t bitsPerSample = 24;  ///< 24 for a lossy codec, which has no depth.
     bool isFloat = false;        ///< Only for uncompressed floating-point samples.
     std::optional<double> seconds;
+    bool isLossy = false;  ///< MP3, AAC, Vorbis or Opus, whose decode may peak above full scale.
 };
 
 /// The audio streams that ffprobe finds; none when it fails. A file is probed once until `clearAudioInfoCache`.

@@ -4,7 +4,6 @@
 
 #include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/sha256.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 
@@ -25,12 +24,7 @@ struct Stamp {
 };
 
 AudioIdentity deriveIdentity(const ChunkFile& file, const std::string& fileName) {
-    constexpr size_t hashedLength = 1 << 16;
-    Bytes hashed = toBytes(fileName);
-    appendLE<uint64_t>(hashed, file.file().size());
-    append(hashed, file.read(0, hashedLength));
-    const auto digest = sha256(hashed);
-    return {*materialIDAt(digest, 0), *materialIDAt(digest, sizeof(MaterialID))};
+    return identityOfContent(fileName, file.file().size(), file.read(0, identityHashedLength));
 }
 
 /// Pro Tools' own "umid" chunks have 24 bytes, so one that holds a whole UMID is cut to that.

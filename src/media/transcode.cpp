@@ -15,12 +15,15 @@ namespace quorvel::AudioTranscode {
 namespace {
 
 constexpr std::string_view transcodedExtensions[] = {"wv", "mp3", "flac", "ogg", "m4a", "aac"};
+/// What a lossy codec is taken to be stored in where no probe can say; a lossless one in them loses nothing as float.
+constexpr std::string_view lossyExtensions[] = {"mp3", "ogg", "opus", "m4a", "aac"};
 
 /// Takes the WAV stream that ffmpeg pipes out and writes it under a header of our own: one with true sizes, and for
 /// mono and stereo in the plain form that every version of Pro Tools reads.
 class WavReceiver {
 public:
-    explicit WavReceiver(std::string destination) : destination_(std::move(destination)) {}
+    WavReceiver(std::string destination, bool reservesIdentity)
+        : destination_(std::move(destination)), reservesIdentity_(reservesIdentity) {}
 
     void receive(ByteView data) {
         if (writer_) return writer_->append(data);
@@ -33,7 +36,7 @@ public:
             throw Err(Err::toolFailed, "ffmpeg wrote no WAV data");
         WavFormat format = chunk->format;
         if (format.channels <= 2) format.channelMask.reset();
-        writer_.emplace(destination_, format);
+        writer_.emplace(destination_, format, reservesIdentity_);
         writer_->append(clampedSlice(start_, *dataChunk + chunkHeaderSize));
     }
 
@@ -44,25 +47,28 @@ public:
 
 private:
     std::string destination_;
+    bool reservesIdentity_;
     Bytes start_;
     std::optional<WavStreamWriter> writer_;
 };
 
 /// `from` has a sample rate of 0 when the source's is unknown.
 TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
-                        int64_t sampleRate) {
+                        int64_t sampleRate, bool reservesIdentity) {
+    // A lossy decode may peak above full scale, which only floating-point samples hold.
+    const bool isFloat = from.isFloat || from.isLossy;
     const bool keepsDepth = from.bitsPerSample == 16 || from.bitsPerSample == 32;
-    const int64_t bits = from.isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
-    const std::string codec = fmt::format("pcm_{}{}le", from.isFloat ? 'f' : 's', bits);
+    const int64_t bits = isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
+    const std::string codec = fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits);
     // The resampler's default filter is short enough to dull the top octave.
     const std::string resampler = fmt::format("aresample={}:filter_size=128", sampleRate);
 
-    WavReceiver receiver(destination);
+    WavReceiver receiver(destination, reservesIdentity);
     runFFmpeg(source,
               {"-map", "0:a:0", "-map_metadata", "-1", "-bitexact", "-af", resampler, "-c:a", codec, "-f", "wav"},
               [&](ByteView data) { receiver.receive(data); });
     receiver.commit();
-    return {from.sampleRate != sampleRate, bits, from.isFloat};
+    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
 }
 
 std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
@@ -80,20 +86,24 @@ void decodeWavpack(const std::string& source, const std::string& destination) {
     runTool({*decoder, "-y", isAbsolutePath(source) ? source : absolutePath(source), "-o", destination});
 }
 
-TranscodeResult transcodeWavpack(const std::string& source, const std::string& destination, int64_t sampleRate) {
+TranscodeResult transcodeWavpack(const std::string& source, const std::string& destination, int64_t sampleRate,
+                                 bool reservesIdentity) {
     const TemporaryDirectory scratch;
     const std::string decoded = scratch / "decoded.wav";
     decodeWavpack(source, decoded);
     const auto format = uncompressedFormat(decoded);
-    if (format && format->sampleRate != sampleRate) return convert(decoded, *format, destination, sampleRate);
+    if (format && format->sampleRate != sampleRate) {
+        return convert(decoded, *format, destination, sampleRate, reservesIdentity);
+    }
     copyFileAtomically(decoded, destination);
     return format ? TranscodeResult{false, format->bitsPerSample, format->isFloat} : TranscodeResult{false, 32, false};
 }
 
 /// A header that can be read here saves starting ffprobe.
 ProbedAudioFormat sourceFormat(const std::string& path) {
-    const auto format = uncompressedFormat(path);
-    return format ? *format : probeAudioFormat(path).value_or(ProbedAudioFormat());
+    if (const auto format = uncompressedFormat(path)) return *format;
+    if (const auto format = probeAudioFormat(path)) return *format;
+    return {.isLossy = isOneOf(lowercaseExtension(path), lossyExtensions)};
 }
 
 }  // namespace
@@ -114,11 +124,13 @@ std::optional<std::string> locateWavpackDecoder() {
     return std::nullopt;
 }
 
-TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate) {
+TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate,
+                          bool reservesIdentity) {
     if (isSameFile(source, destination)) throw FileError("write", destination, "It is the source file");
-    const TranscodeResult result = lowercaseExtension(source) == "wv"
-                                       ? transcodeWavpack(source, destination, sampleRate)
-                                       : convert(source, sourceFormat(source), destination, sampleRate);
+    const TranscodeResult result =
+        lowercaseExtension(source) == "wv"
+            ? transcodeWavpack(source, destination, sampleRate, reservesIdentity)
+            : convert(source, sourceFormat(source), destination, sampleRate, reservesIdentity);
     forgetAudioInfo(destination);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/chunk_file.hpp"
+#include "media/identity_chunks.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel {
@@ -64,6 +65,45 @@ Bytes fixedLengthHeader(const WavFormat& format, uint64_t dataSize) {
     return header ? *header : rf64Header(format, dataSize, {});
 }
 
+/// The fillers that stand for the identity chunks, which are of one size whatever the identity.
+struct IdentityRoom {
+    size_t bext = makeBextChunk({}).size();
+    size_t umid = makeUMIDChunk({}).size();
+    size_t region = makeRegionChunk({}).size();
+};
+
+Bytes filler(size_t size) { return riffChunk("JUNK", Bytes(size - chunkHeaderSize)); }
+
+/// Where a stamp puts them: the "bext" chunk after the format, the others before the samples. The filler of the
+/// fixed-length header stays between them, as it does in a stamped file.
+Bytes reservedChunks() {
+    const IdentityRoom room;
+    Bytes chunks = filler(room.bext);
+    append(chunks, riffChunk("JUNK", Bytes(ds64::bodySize)));
+    append(chunks, filler(room.umid));
+    append(chunks, filler(room.region));
+    return chunks;
+}
+
+/// The chunks of a file with the room, in order, and their offsets; empty for any other file.
+std::optional<std::vector<Chunk>> reservedLayout(const ChunkFile& file) {
+    const IdentityRoom room;
+    const std::span<const Chunk> chunks = file.chunks();
+    if (file.container() != ChunkFile::Container::riff || !file.hasFormType("WAVE") || chunks.size() != 6) {
+        return std::nullopt;
+    }
+    const std::pair<std::string_view, size_t> wanted[] = {
+        {"JUNK", room.bext}, {"JUNK", ds64::bodySize + chunkHeaderSize}, {"JUNK", room.umid}, {"JUNK", room.region}};
+    if (chunks[0].id != "fmt " || chunks[5].id != "data") return std::nullopt;
+    for (size_t index = 0; index < std::size(wanted); ++index) {
+        const Chunk& chunk = chunks[index + 1];
+        if (chunk.id != wanted[index].first || chunk.size + chunkHeaderSize != wanted[index].second)
+            return std::nullopt;
+        if (!isAllZero(file.body(chunk, chunk.size))) return std::nullopt;
+    }
+    return std::vector<Chunk>(chunks.begin(), chunks.end());
+}
+
 }  // namespace
 
 Bytes wavHeader(const WavFormat& format, uint64_t dataSize, ByteView extraChunks) {
@@ -71,14 +111,54 @@ Bytes wavHeader(const WavFormat& format, uint64_t dataSize, ByteView extraChunks
     return header ? *header : rf64Header(format, dataSize, extraChunks);
 }
 
-WavStreamWriter::WavStreamWriter(const std::string& path, const WavFormat& format) : file_(path), format_(format) {
-    file_.append(fixedLengthHeader(format_, 0));
+WavStreamWriter::WavStreamWriter(const std::string& path, const WavFormat& format, bool reservesIdentity)
+    : path_(path), file_(path), format_(format), reservesIdentity_(reservesIdentity) {
+    file_.append(reservesIdentity_ ? *riffHeader(format_, 0, reservedChunks()) : fixedLengthHeader(format_, 0));
     headerSize_ = file_.size();
 }
 
 void WavStreamWriter::commit() {
-    file_.writeAt(0, fixedLengthHeader(format_, dataSize()));
-    file_.commit();
+    if (!reservesIdentity_) {
+        file_.writeAt(0, fixedLengthHeader(format_, dataSize()));
+        return file_.commit();
+    }
+    if (const auto header = riffHeader(format_, dataSize(), reservedChunks())) {
+        file_.writeAt(0, *header);
+        return file_.commit();
+    }
+    // No stamp fits a file this large, so it is written as it would be without the room.
+    const InputFile written(file_.temporaryPath());
+    AtomicFile plain(path_);
+    plain.append(fixedLengthHeader(format_, dataSize()));
+    plain.appendFrom(written, headerSize_, dataSize());
+    plain.commit();
+}
+
+bool stampReservedIdentity(const std::string& path, std::string_view fileName, bool syncs) {
+    const ChunkFile file(path);
+    const auto layout = reservedLayout(file);
+    if (!layout) return false;
+    const Chunk& format = (*layout)[0];
+    const Chunk& bext = (*layout)[1];
+    const Chunk& headerFiller = (*layout)[2];
+    const Chunk& umid = (*layout)[3];
+    const Chunk& samples = (*layout)[5];
+
+    // The file as it would be without the room: its size, and its start, from which its identity follows.
+    const uint64_t size = file.file().size() - (bext.end() - bext.offset) - (samples.offset - umid.offset);
+    Bytes start = formHeader("RIFF", static_cast<uint32_t>(size - chunkHeaderSize));
+    append(start, file.read(format.offset, format.end() - format.offset));
+    append(start, file.read(headerFiller.offset, headerFiller.end() - headerFiller.offset));
+    append(start, file.read(samples.offset, chunkHeaderSize));
+    if (start.size() < identityHashedLength) {
+        append(start, file.read(samples.bodyOffset(), identityHashedLength - start.size()));
+    }
+    const AudioIdentity identity = identityOfContent(fileName, size, start);
+
+    Bytes chunks = makeUMIDChunk(identity);
+    append(chunks, makeRegionChunk(identity.id1));
+    writeInPlace(path, {{bext.offset, makeBextChunk(identity)}, {umid.offset, std::move(chunks)}}, syncs);
+    return true;
 }
 
 }  // namespace quorvel

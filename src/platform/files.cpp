@@ -114,7 +114,39 @@ void createDirectories(const std::string& path) {
     for (const std::string& folder : missing) {
         if (isDirectory(folder)) noteCreated(folder);
     }
-    if (!isDirectory(path)) throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
+    if (isDirectory(path)) return;
+    // A link that leads nowhere stands where a folder was to be, which the system calls "File exists".
+    for (const std::string& folder : missing) {
+        std::error_code unread;
+        const fs::path target = fs::read_symlink(folder, unread);
+        if (!unread) {
+            throw WriteError(
+                "create the folder", path,
+                fmt::format("'{}' is a symbolic link to '{}', which does not exist", folder, target.string()));
+        }
+    }
+    throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
+}
+
+void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t, Bytes>>& pieces, bool syncs) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) throw WriteError("write", path, errno);
+    const auto fail = [&](int error) {
+        ::close(descriptor);
+        throw WriteError("write", path, error);
+    };
+    for (const auto& [offset, bytes] : pieces) {
+        ByteView left = bytes;
+        for (auto at = static_cast<off_t>(offset); !left.empty();) {
+            const ssize_t count = ::pwrite(descriptor, left.data(), left.size(), at);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) fail(count < 0 ? errno : ENOSPC);
+            left = left.subspan(count);
+            at += count;
+        }
+    }
+    if (syncs && ::fdatasync(descriptor) != 0) fail(errno);
+    if (::close(descriptor) != 0) throw WriteError("write", path, errno);
 }
 
 void moveFile(const std::string& source, const std::string& destination) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/bytes.hpp"
@@ -77,6 +78,10 @@ void createDirectories(const std::string& path);
 
 /// Gives a file another name on the same volume, replacing a file or link of that name; throws `FileError`.
 void moveFile(const std::string& source, const std::string& destination);
+
+/// Writes each piece over the bytes of an existing regular file, at its offset; with `syncs`, the whole file is on the
+/// disk when it returns. Throws `WriteError`.
+void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t, Bytes>>& pieces, bool syncs);
 
 /// Removes a file, a link, or a folder with all it holds, following no link; false when something remains.
 bool removeAll(const std::string& path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "media/audio_info.hpp"
+#include "media/probe.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/pool.hpp"
@@ -62,6 +64,13 @@ void locateAudio(const PTXParser& parser, const std::string& folder, PTXPrefligh
     }
 }
 
+void findUnreadableAudio(PTXPreflightResult& result) {
+    for (const auto& [index, path] : result.resolved) {
+        if (result.videoIndexes.contains(index) || !isRegularFile(path)) continue;
+        if (!tryReadAudioInfo(path) && !probeAudioFormat(path)) result.unreadable.push_back(lastPathComponent(path));
+    }
+}
+
 }  // namespace
 
 std::string dottedExtension(std::string_view name) {
@@ -94,6 +103,7 @@ PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& a
         locate({.index = ++index, .name = file.name, .kind = PTXMissingFileKind::video},
                {file.path, inFolder(videoFolder, file.name)}, result);
     }
+    findUnreadableAudio(result);
     return result;
 }
 

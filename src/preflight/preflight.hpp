@@ -34,6 +34,9 @@ struct PTXPreflightResult {
     std::map<int64_t, std::string> resolved;  ///< The paths of the files found, by index.
     std::vector<PTXMissingFile> missing;
     std::set<int64_t> videoIndexes;  ///< The keys of the video files, found or not.
+    /// The names of the audio files found that hold no audio that can be read, such as a text under an audio name:
+    /// their clips play nothing, as a missing file's do.
+    std::vector<std::string> unreadable;
 
     /// Those found where a conversion would not look, by the name that the session uses: they must be relinked.
     std::map<std::string, std::string> foundElsewhere;

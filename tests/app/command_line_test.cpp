@@ -353,10 +353,12 @@ TEST_F(CommandLine, AStandaloneSessionOverItsOwnSourcesIsRefused) {
 
     const ProcessResult refused = run({"--convert", "media.rpp", "media.ptx"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(linesOf(refused.output).back(), "  2 tracks, 5 pool files");
-    EXPECT_THAT(refused.errors, StartsWith("ERROR: Make-Standalone output folder is the same as the source RPP's "
-                                           "Audio Files folder — the bundle would not actually copy your media."));
-    EXPECT_THAT(refused.errors, EndsWith("\n  Conflicting files: a, b, c (and 2 more)\n"));
+    // On standard output, as every other line that begins "ERROR: ".
+    EXPECT_THAT(refused.output, HasSubstr("  2 tracks, 5 pool files\nERROR: Make-Standalone output folder is the same "
+                                          "as the source RPP's Audio Files folder — the bundle would not actually copy "
+                                          "your media."));
+    EXPECT_THAT(refused.output, EndsWith("\n  Conflicting files: a, b, c (and 2 more)\n"));
+    EXPECT_EQ(refused.errors, "");
     EXPECT_FALSE(fileExists(folder / "media.ptx"));
     EXPECT_EQ(listDirectory(folder / "Audio Files"), sources);
 

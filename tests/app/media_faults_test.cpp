@@ -190,9 +190,10 @@ TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
     for (const Case& test : cases) {
         const ProcessResult result = runQuorvel(test.arguments);
         EXPECT_EQ(result.status, 1) << test.output;
-        EXPECT_THAT(result.output, AllOf(HasSubstr(test.says), HasSubstr("ERROR: "),
-                                         HasSubstr("could not be written, so the session was not written: "),
-                                         HasSubstr("No space left on device"), Not(HasSubstr("OK:"))))
+        EXPECT_THAT(result.output,
+                    AllOf(HasSubstr(test.says), HasSubstr("ERROR: "),
+                          HasSubstr("could not be written, so the session was not written: "),
+                          HasSubstr("No space left on device"), Not(HasSubstr("OK:")), Not(HasSubstr(".quorvel-"))))
             << result.output;
         // The report comes first, and the cause last.
         EXPECT_LT(result.output.find(test.says), result.output.find("ERROR: ")) << test.output;
@@ -230,7 +231,8 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     const ProcessResult toReaper =
         runQuorvel({"--convert", output / "session.ptx", back / "session.rpp", "--copyAllAudio"});
     ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
-    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 1"),
+    // The clips of the two files that were no audio stayed in the session, offline, and are not copied either.
+    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("Audio: copied 0, missing 1, copy-failed 3"),
                                        HasSubstr("Could not read header of 'good.wav' — Invalid audio file: "),
                                        HasSubstr(". Linking as-is.")));
     EXPECT_EQ(filesBelow(back.path()), std::vector<std::string>{"session.rpp"});

@@ -90,7 +90,8 @@ TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
     applyRelinkMap(spec, {{"moved.wav", folder / "x.caf"}});
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
-                                        HasSubstr("Could not read header of 'x.caf'")));
+                                        HasSubstr("Could not read header of 'x.caf'"),
+                                        HasSubstr("1 file(s) hold no audio that can be read")));
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 
@@ -109,9 +110,11 @@ TEST_F(MediaStage, ConvertsThroughTheRealTools) {
 
     EXPECT_THAT(
         messages(),
-        ElementsAre("'-a:b.mp3' → 'Audio Files/-a:b_pt.wav' (transcoded mp3 → wav (24-bit, native SR/depth kept))",
+        ElementsAre("'-a:b.mp3' → 'Audio Files/-a:b_pt.wav' (transcoded mp3 → wav (32f, as a lossy decode may peak "
+                    "above full scale, native SR/depth kept))",
                     "'x.flac' → 'Audio Files/x_sr48.wav' (resampled →48000 Hz + transcoded flac → wav (16-bit))",
-                    HasSubstr("x_sr48_2.wav"), HasSubstr("(16-bit, native"), HasSubstr("(32f)"), HasSubstr("(24-bit)"),
+                    AllOf(HasSubstr("x_sr48_2.wav"), HasSubstr("(32f, as a lossy")), HasSubstr("(16-bit, native"),
+                    HasSubstr("(32f)"), HasSubstr("(24-bit)"),
                     HasSubstr("transcode failed on 'bad.mp3' — ffmpeg failed")));
     EXPECT_EQ(audioFiles().size(), 6U);
     for (const PTXClipSpec& clip : std::span(track.playlists[0].clips).first(6)) {

@@ -142,6 +142,30 @@ TEST(Stamping, LeavesOtherFilesByteForByte) {
     }
 }
 
+TEST(Stamping, InTheRoomThatAStreamKeptGivesTheBytesOfAStampThatRewritesTheFile) {
+    const TemporaryDirectory folder;
+    // Short and long enough that the identity reads the samples too, and as RIFF; a stereo float file too.
+    for (const auto& [format, bytes] :
+         {std::pair{WavFormat{.sampleRate = 44100}, size_t{6}},
+          std::pair{WavFormat{.channels = 2, .bitsPerSample = 32, .isFloat = true}, size_t{200'000}}}) {
+        Bytes samples(bytes);
+        for (size_t index = 0; index < samples.size(); ++index) samples[index] = static_cast<uint8_t>(index * 7);
+        for (const bool reserves : {false, true}) {
+            WavStreamWriter writer(folder / (reserves ? "room.wav" : "plain.wav"), format, reserves);
+            writer.append(samples);
+            writer.commit();
+        }
+        EXPECT_FALSE(stampReservedIdentity(folder / "plain.wav", "x_pt.wav", false));
+        moveFile(folder / "plain.wav", folder / "x_pt.wav");
+        ASSERT_TRUE(stampAudioIdentity(folder / "x_pt.wav"));
+        ASSERT_TRUE(stampReservedIdentity(folder / "room.wav", "x_pt.wav", true));
+        EXPECT_EQ(readFile(folder / "room.wav"), readFile(folder / "x_pt.wav")) << bytes;
+        // Once stamped, the file keeps no room, and is left as it is.
+        EXPECT_FALSE(stampReservedIdentity(folder / "room.wav", "x_pt.wav", false));
+        EXPECT_EQ(readFile(folder / "room.wav"), readFile(folder / "x_pt.wav"));
+    }
+}
+
 TEST(Volumes, SplitsPathsAndHashesNames) {
     EXPECT_EQ(splitVolumePath("/Volumes/Media/../Other/a.wav"), (VolumePath{"Other", {"a.wav"}}));
     EXPECT_EQ(splitVolumePath("/Volumes"), (VolumePath{"Macintosh HD", {"Volumes"}}));

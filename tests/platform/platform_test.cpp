@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +32,23 @@ TEST(AtomicFile, LeavesTheEarlierFileAndNoTraceUntilItIsCommitted) {
     EXPECT_THROW(tooLong.appendFrom(InputFile(folder / "a"), 1, 3), FileError);
     EXPECT_THROW(writeFileAtomically(folder / "missing/a", "x"), FileError);
     EXPECT_THROW(writeFileAtomically(folder.path(), "x"), FileError);
+}
+
+TEST(Folders, ALinkThatLeadsNowhereIsNamedWhereAFolderWasToBe) {
+    const TemporaryDirectory folder;
+    ASSERT_EQ(::symlink((folder / "gone").c_str(), (folder / "media").c_str()), 0);
+    for (const std::string& path : {folder / "media", folder / "media/deep"}) {
+        try {
+            createDirectories(path);
+            ADD_FAILURE() << path << " was made";
+        } catch (const WriteError& error) {
+            EXPECT_EQ(
+                std::string(error.what()),
+                fmt::format("Cannot create the folder '{}': '{}' is a symbolic link to '{}', which does not exist",
+                            path, folder / "media", folder / "gone"));
+        }
+    }
+    EXPECT_FALSE(fileExists(folder / "gone"));
 }
 
 TEST(RunOutput, UndoesWhatARunWithoutItsLastFileDidAndNothingThatAnotherMayKeep) {

@@ -7,6 +7,7 @@
 #include "media/wav_info.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
+#include "support/log.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::drp {
@@ -56,6 +57,12 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
                 // left and that cannot be read is no sound at all.
                 cameraChannelsByVideo_[video.videoMpDbId] = WAVMerger::readInfo(wavPath).channels;
                 cameraAudioByVideo_[video.videoMpDbId] = wavPath;
+                const std::string wanted = fileStem(video.videoFilePath) + "_camera.wav";
+                if (lastPathComponent(wavPath) != wanted) {
+                    logLine("Camera audio: '{}' is another file's name, so the sound of '{}' is '{}/{}'", wanted,
+                            lastPathComponent(video.videoFilePath), lastPathComponent(audioFolder),
+                            lastPathComponent(wavPath));
+                }
             } catch (const Error& error) {
                 project.warn(
                     fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));

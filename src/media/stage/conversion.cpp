@@ -1,9 +1,11 @@
 #include <fmt/core.h>
 
 #include "media/audio_info.hpp"
+#include "media/probe.hpp"
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/transcode.hpp"
+#include "media/wav_writer.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/run_files.hpp"
 #include "support/parallel.hpp"
@@ -23,12 +25,15 @@ struct Conversion {
     AudioTranscode::TranscodeResult result;
     std::optional<std::string> failure;
     std::optional<std::string> unwritten;  ///< Why the folder could not take the file, where that was the failure.
+    bool isStamped = false;
 };
 
 void removeTemporary(const std::string& path) {
     if (isRegularFile(path)) removeAll(path);
     forgetTemporary(path);
 }
+
+}  // namespace
 
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
     if (file.isVideo() || !fileExists(file.path)) return false;
@@ -37,24 +42,52 @@ bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
            (!file.audioInfo && AudioTranscode::isAudioForFFmpegOnly(file.path));
 }
 
-std::string failureText(const ZelPoolFile& file, const Error& error) {
-    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), error.what());
+namespace {
+
+std::string failureText(const ZelPoolFile& file, std::string_view reason) {
+    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), reason);
+}
+
+/// The name that a converted file gets: it says whether the file was resampled.
+std::string convertedName(const std::string& source, bool isResampled, int64_t sampleRate) {
+    return fileStem(source) + (isResampled ? fmt::format("_sr{}", sampleRate / 1000) : "_pt") + ".wav";
+}
+
+/// What an error says of the hidden file that the conversion was written to, said of the file that the user will
+/// look for: the one that it was to become.
+std::string namingTheFile(const Conversion& conversion, const Error& error, const std::string& fileName) {
+    std::string text = error.what();
+    const std::string& hidden = conversion.temporaryPath;
+    const std::string shown = joinPath(parentPath(hidden), fileName);
+    for (size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + shown.size())) {
+        text.replace(at, hidden.size(), shown);
+    }
+    return text;
+}
+
+void fail(Conversion& conversion, const Error& error, const std::string& fileName) {
+    const std::string reason = namingTheFile(conversion, error, fileName);
+    conversion.failure = failureText(*conversion.file, reason);
+    if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = reason;
 }
 
 void transcode(Conversion& conversion, int64_t sampleRate) {
     try {
-        conversion.result = AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate);
+        conversion.result =
+            AudioTranscode::transcode(conversion.file->path, conversion.temporaryPath, sampleRate, true);
     } catch (const Error& error) {
-        conversion.failure = failureText(*conversion.file, error);
-        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
+        // Whether it would have been resampled, as far as the headers tell before the conversion.
+        const ZelPoolFile& file = *conversion.file;
+        const auto probed = file.audioInfo ? std::nullopt : probeAudioFormat(file.path);
+        const int64_t rate = file.audioInfo ? file.audioInfo->sampleRate : probed ? probed->sampleRate : 0;
+        fail(conversion, error, convertedName(file.path, rate != sampleRate, sampleRate));
     }
 }
 
 /// Gives the transcoded file its name and returns its path; empty when it sets the failure instead.
 std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, int64_t sampleRate) {
     const std::string& source = conversion.file->path;
-    const std::string mark = conversion.result.resampled ? fmt::format("_sr{}", sampleRate / 1000) : "_pt";
-    const std::string fileName = fileStem(source) + mark + ".wav";
+    const std::string fileName = convertedName(source, conversion.result.resampled, sampleRate);
     if (isSameFile(joinPath(folder.path(), fileName), source)) {
         conversion.failure =
             fmt::format("Refusing to overwrite source file '{}' — choose a different output session directory.",
@@ -69,12 +102,15 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
         removeTemporary(conversion.temporaryPath);
         return destination;
     }
-    if (origin) recordOriginOf(conversion.temporaryPath, *origin);
     try {
+        // Stamped under its final name before it has that name, in place; only a file that replaces another must be
+        // on the disk before it does.
+        conversion.isStamped =
+            stampReservedIdentity(conversion.temporaryPath, lastPathComponent(destination), fileExists(destination));
+        if (origin) recordOriginOf(conversion.temporaryPath, *origin);
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
-        conversion.failure = failureText(*conversion.file, error);
-        if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = error.what();
+        fail(conversion, error, lastPathComponent(destination));
         return std::nullopt;
     }
     forgetAudioInfo(destination);
@@ -84,7 +120,9 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
 std::string successText(const Conversion& conversion, const std::string& destination, int64_t sampleRate) {
     const AudioTranscode::TranscodeResult& result = conversion.result;
     const std::string& source = conversion.file->path;
-    const std::string format = result.isFloat ? "32f" : fmt::format("{}-bit", result.bitsPerSample);
+    const std::string format = result.isLossy   ? "32f, as a lossy decode may peak above full scale"
+                               : result.isFloat ? "32f"
+                                                : fmt::format("{}-bit", result.bitsPerSample);
     const std::string transcoded = fmt::format("transcoded {} → wav", lowercaseExtension(source));
     const std::string detail = result.resampled
                                    ? fmt::format("resampled →{} Hz + {} ({})", sampleRate, transcoded, format)
@@ -93,22 +131,27 @@ std::string successText(const Conversion& conversion, const std::string& destina
                        detail);
 }
 
-void pointAtConverted(ZelPoolFile& file, const std::string& destination, ClipRedirections& redirections) {
+void pointAtConverted(const Conversion& conversion, const std::string& destination, ClipRedirections& redirections) {
+    ZelPoolFile& file = *conversion.file;
     redirections.add(file, fileStem(destination));
     file.path = destination;
     file.name = fileStem(destination);
     file.isOurOwnFile = true;
-    file.isStamped = false;
+    file.isStamped = conversion.isStamped;
 }
 
 }  // namespace
 
-bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                       const WorkBeside& beside) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
     }
-    if (conversions.empty()) return true;
+    if (conversions.empty()) {
+        parallelFor(beside.count, beside.run);
+        return true;
+    }
     if (const auto failure = audioFolder.tryCreate()) {
         report.unwrittenMedia.push_back(*failure);
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
@@ -116,16 +159,22 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     }
     for (Conversion& conversion : conversions) conversion.temporaryPath = newTemporaryPath(audioFolder.path());
     if (!isFFprobeInstalled()) {
-        report.addWarning(category, {}, "ffprobe is not installed — compressed files are converted as 24-bit.");
+        report.addWarning(category, {},
+                          "ffprobe is not installed — compressed files are converted as 24-bit, and those whose "
+                          "extension names a lossy format as 32-bit float.");
     }
 
-    parallelFor(conversions.size(), [&](size_t i) { transcode(conversions[i], spec.sampleRate); });
+    // The conversions take longest, so they start first; the work beside them fills the threads that they leave.
+    parallelFor(conversions.size() + beside.count, [&](size_t i) {
+        if (i < conversions.size()) return transcode(conversions[i], spec.sampleRate);
+        beside.run(i - conversions.size());
+    });
     ClipRedirections redirections;
     for (Conversion& conversion : conversions) {
         const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
         if (destination) {
             report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
-            pointAtConverted(*conversion.file, *destination, redirections);
+            pointAtConverted(conversion, *destination, redirections);
         } else {
             removeTemporary(conversion.temporaryPath);
             if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);

@@ -44,14 +44,9 @@ void pointAtCopy(ZelPoolFile& video, const std::string& copy, ClipRedirections& 
     video.path = copy;
 }
 
-struct AudioCopy {
-    ZelPoolFile* file;
-    std::string destination;
-    std::optional<std::string> failure;
-    bool isUnwritten = false;  ///< The failure was the destination's.
-};
+}  // namespace
 
-void run(AudioCopy& copy) {
+void runAudioCopy(AudioCopy& copy) {
     ZelPoolFile& file = *copy.file;
     try {
         copyStamped(file.path, copy.destination);
@@ -66,8 +61,6 @@ void run(AudioCopy& copy) {
     file.isStamped = true;
     file.audioInfo = tryReadAudioInfo(file.path);
 }
-
-}  // namespace
 
 void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report) {
     ClipRedirections redirections;
@@ -91,22 +84,27 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
     redirections.applyTo(spec);
 }
 
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                                       const std::function<bool(const ZelPoolFile&)>& isLeftOut) {
     std::vector<AudioCopy> copies;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo() || audioFolder.holds(file.path) || !fileExists(file.path)) continue;
+        if (isLeftOut && isLeftOut(file)) continue;
         // What no audio reader reads is no audio of the session's: the header probe said that it is linked as-is.
         if (!file.audioInfo && !tryReadAudioInfo(file.path)) continue;
         if (const auto failure = audioFolder.tryCreate()) {
             report.unwrittenMedia.push_back(*failure);
-            return report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
-                                   *failure + ". Skipping standalone copy.");
+            report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
+                            *failure + ". Skipping standalone copy.");
+            return {};
         }
         const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
         copies.push_back({&file, audioFolder.claimPath(file.path, isOwn), std::nullopt});
     }
+    return copies;
+}
 
-    parallelFor(copies.size(), [&](size_t i) { run(copies[i]); });
+void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report) {
     for (const AudioCopy& copy : copies) {
         if (!copy.failure) continue;
         if (copy.isUnwritten) report.unwrittenMedia.push_back(*copy.failure);
@@ -114,6 +112,12 @@ void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflight
                           fmt::format("Could not copy '{}' into Audio Files/ — {}. Linking original path.",
                                       lastPathComponent(copy.file->path), *copy.failure));
     }
+}
+
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+    std::vector<AudioCopy> copies = planAudioCopies(spec, audioFolder, report);
+    parallelFor(copies.size(), [&](size_t i) { runAudioCopy(copies[i]); });
+    reportAudioCopies(copies, report);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

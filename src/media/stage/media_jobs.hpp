@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "media/media_folder.hpp"
 #include "model/report.hpp"
 
@@ -13,8 +16,38 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
 /// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file.
 void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report);
 
-/// Converts compressed files and those at another rate than the session's; false when the folder cannot be created.
-bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report);
+/// Whether a file is converted rather than copied: it is compressed, or at another rate than the session's.
+bool needsConversion(const ZelPoolFile& file, int64_t sampleRate);
+
+/// Work that runs beside the conversions, on the same threads: `count` jobs, each called once with its index.
+struct WorkBeside {
+    size_t count = 0;
+    std::function<void(size_t)> run;
+};
+
+/// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
+/// and then nothing of `beside` runs.
+bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                       const WorkBeside& beside = {});
+
+/// A copy of one file into the folder, under the name that it claimed.
+struct AudioCopy {
+    ZelPoolFile* file;
+    std::string destination;
+    std::optional<std::string> failure;
+    bool isUnwritten = false;  ///< The failure was the destination's.
+};
+
+/// Claims the names of the copies of all audio that is not in the folder yet and that `isLeftOut` does not leave out,
+/// in pool order. Empty, with the report told why, when the folder cannot be created.
+std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                                       const std::function<bool(const ZelPoolFile&)>& isLeftOut = {});
+
+/// Copies and stamps the file, and points its pool entry at the copy.
+void runAudioCopy(AudioCopy& copy);
+
+/// Tells the report of the copies that failed.
+void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report);
 
 /// Copies and stamps all audio that is not in the folder yet.
 void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report);

@@ -47,8 +47,9 @@ struct RppComposer {
 
     const ZelFlatSession& bundle;
     ConversionOptions options;
-    std::optional<std::string> audioDir;               ///< Where the session's audio lies.
-    std::optional<std::string> outputDir;              ///< The folder of the project.
+    std::optional<std::string> audioDir;   ///< Where the session's audio lies.
+    std::optional<std::string> outputDir;  ///< The folder of the project.
+    std::optional<std::string> mediaDir;   ///< The folder that the audio goes into, if not the audio folder there.
     std::map<std::string, std::string> pathOverrides;  ///< Relinked files by name; at first the session's own.
     std::set<std::string> spotTrackNames;              ///< When not empty, only these tracks, without routing.
     std::optional<SampleRange> spotRange;              ///< Only the clips that overlap it.

@@ -55,12 +55,12 @@ bool usesFirstTwoLanes(const TrackEntry& entry) {
 }
 
 /// Points the items of the tasks that succeeded at their new files, and counts those tasks.
-size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, const MediaFolder& folder) {
+size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, const AudioFiles& audio) {
     size_t succeeded = 0;
     for (const Task& task : tasks) {
         if (!task.succeeded) continue;
         ++succeeded;
-        const std::string path = folder.relativePath(task.fileName);
+        const std::string path = audio.linkPath(task.fileName);
         for (ClipGroup* item : task.items) {
             item->source = source;
             item->filePath = path;
@@ -209,7 +209,7 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
             progress(fmt::format("Extracting poly channels ({}/{})...", count, tasks.size()));
     });
     noteUnwritten(tasks, audio);
-    const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio.folder);
+    const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio);
     logLine("Extract poly: completed {0}/{0}, mapping has {1} entries", tasks.size(), extracted);
 }
 
@@ -239,7 +239,7 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
 
     runMerges(tasks, audio, composer.progress);
     noteUnwritten(tasks, audio);
-    const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio.folder);
+    const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio);
     logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));
     extractStereoFromPoly(conversion, audio);
 }

@@ -19,6 +19,23 @@ AudioFiles::Source findSource(const std::string& name, const RppComposer& compos
     return {recorded ? *recorded : composer.audioDir ? absolutePath(inAudioDir) : std::string()};
 }
 
+/// The audio folder in the project's folder, or the folder that the composer was given, as the project names it:
+/// from the project's folder where it lies there.
+MediaFolder audioFolderOf(const RppComposer& composer) {
+    const std::string projectFolder = composer.outputDir.value_or(".");
+    if (!composer.mediaDir) return {projectFolder, composer.options.audioFolderName};
+    const std::string media = absolutePath(*composer.mediaDir);
+    const std::string project = absolutePath(projectFolder);
+    if (media == project) return {project, ""};
+    if (media.starts_with(project + "/")) return {project, media.substr(project.size() + 1)};
+    return {parentPath(media), lastPathComponent(media)};
+}
+
+bool liesInProjectFolder(const MediaFolder& folder, const RppComposer& composer) {
+    const std::string project = absolutePath(composer.outputDir.value_or("."));
+    return folder.path() == project || folder.path().starts_with(project + "/");
+}
+
 }  // namespace
 
 void createMediaFolder(MediaFolder& folder) {
@@ -30,7 +47,7 @@ void createMediaFolder(MediaFolder& folder) {
 }
 
 AudioFiles::AudioFiles(const RppComposer& composer)
-    : folder(composer.outputDir.value_or("."), composer.options.audioFolderName) {
+    : folder(audioFolderOf(composer)), linksByDiskPath_(!liesInProjectFolder(folder, composer)) {
     for (const ZelPoolFile& file : composer.bundle.poolFiles) {
         if (file.channelsHint) recordedChannelCounts_.try_emplace(file.displayName(), *file.channelsHint);
     }
@@ -47,6 +64,10 @@ AudioFiles::AudioFiles(const RppComposer& composer)
             }
         }
     }
+}
+
+std::string AudioFiles::linkPath(std::string_view fileName) const {
+    return linksByDiskPath_ ? folder.diskPath(fileName) : folder.relativePath(fileName);
 }
 
 int64_t AudioFiles::channelCount(std::string_view name) {

@@ -26,10 +26,15 @@ public:
     /// The channels of a clip's file: those that its header gives, else those that the session recorded, else 2.
     int64_t channelCount(std::string_view name);
 
+    /// How the project's FILE lines name a file of the folder: from the project's folder where the folder lies in it,
+    /// else by its full path.
+    std::string linkPath(std::string_view fileName) const;
+
     MediaFolder folder;
     std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
 
 private:
+    bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;
     std::unordered_map<std::string, int64_t> recordedChannelCounts_;

@@ -108,16 +108,16 @@ private:
         if (!source.exists) return pathOfMissing(name, source.path);
         if (!copiesFiles_) return source.path;
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
-        return folder.relativePath(copies_.back().fileName);
+        return audio_.linkPath(copies_.back().fileName);
     }
 
     std::string pathOfMissing(std::string_view name, const std::string& expectedPath) {
-        if (!composer_.audioDir) return audio_.folder.relativePath(name);
+        if (!composer_.audioDir) return audio_.linkPath(name);
         if (!copiesFiles_) {
             links_.copyMissingSource.push_back(name);
-            return audio_.folder.relativePath(name);
+            return audio_.linkPath(name);
         }
-        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.folder.relativePath(name);
+        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.linkPath(name);
         links_.copyMissingSource.push_back(name);
         logLine("Copy: SOURCE MISSING — '{}' (file will appear offline in Reaper)", expectedPath);
         return expectedPath;

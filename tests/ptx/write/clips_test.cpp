@@ -20,6 +20,7 @@ using namespace format;
 namespace {
 
 using namespace test;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -399,8 +400,9 @@ TEST(WrittenPool, TheClipsOfAnUnreadableFileDoNotPlayItsNamesake) {
     const TemporaryDirectory folder;
     const auto built =
         buildChecked(sessionWith("mono", {{"a.wav", 0, 9}}, {{folder.path(), "a.wav"}, missingFile("a")}));
-    EXPECT_THAT(describePlaylists(built.image), ElementsAre(""));
-    EXPECT_THAT(built.log, HasSubstr("WARNING: '" + folder.path() + "' is left out of the pool"));
+    // The clip stays on its own file's entry, the first, which is offline as an absent file's is.
+    EXPECT_THAT(describePlaylists(built.image), ElementsAre("a.wav 0:0 0+9 @0"));
+    EXPECT_THAT(built.log, AllOf(HasSubstr("Adding 2 files to pool"), Not(HasSubstr("left out of the pool"))));
 }
 
 TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {

@@ -89,6 +89,11 @@ std::vector<ReadFile> readPresentFiles(const PoolFiles& files) {
         try {
             read[index].isPresent = fileExists(files[index]->path);
             if (read[index].isPresent) read[index].info = presentFileInfo(*files[index]);
+        } catch (const PTXPoolError&) {
+            // A file that holds no audio that is read here, such as a text under an audio name, is entered as an
+            // absent one is, so that its clips stay in the session, offline under its name.
+            if (files[index]->isOurOwnFile) read[index].failure = std::current_exception();
+            read[index].isPresent = false;
         } catch (...) {
             read[index].failure = std::current_exception();
         }

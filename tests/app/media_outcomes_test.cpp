@@ -1,0 +1,267 @@
+// What the built program's sessions play when their media are not what they seem: a media folder of the user's
+// choosing, a file under an audio name that holds no audio, a lossy file that decodes above full scale, and a video
+// file that is absent, carried through an interchange file.
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "support/json.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
+#include "testing/wav_files.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::runQuorvel;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// One item of a REAPER project: the file it plays, as the project names it, and the kind of its source.
+struct Item {
+    std::string track;
+    std::string file;
+    std::string kind = "WAVE";
+};
+
+/// A REAPER project at "project.rpp" in a folder of its own, whose items play files below it.
+struct Project {
+    explicit Project(const std::vector<Item>& items) {
+        std::string text = "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n";
+        for (size_t index = 0; index < items.size(); ++index) {
+            const Item& item = items[index];
+            const bool startsTrack = index == 0 || items[index - 1].track != item.track;
+            if (startsTrack && index > 0) text += "  >\n";
+            if (startsTrack) text += fmt::format("  <TRACK\n    NAME \"{}\"\n", item.track);
+            text += fmt::format(
+                "    <ITEM\n      POSITION 0\n      LENGTH 0.1\n      NAME \"{}\"\n      <SOURCE {}\n        FILE "
+                "\"{}\"\n      >\n    >\n",
+                fileStem(item.file), item.kind, item.file);
+        }
+        if (!items.empty()) text += "  >\n";
+        writeFileAtomically(rpp(), text + ">\n");
+    }
+
+    std::string rpp() const { return folder / "project.rpp"; }
+    std::string operator/(std::string_view name) const { return folder / name; }
+
+    TemporaryDirectory folder;
+};
+
+/// Runs the program without the user's stored settings, which could rename the media folders.
+class MediaOutcomes : public ::testing::Test {
+    const TemporaryDirectory home_;
+    const test::ScopedVariable homeVariable_{"HOME", home_.path()};
+    const test::ScopedVariable configVariable_{"XDG_CONFIG_HOME", home_.path()};
+};
+
+/// The paths of a project's FILE lines, as REAPER finds them: a relative one from the project's folder.
+std::vector<std::string> filesOfProject(const std::string& project) {
+    std::vector<std::string> paths;
+    for (std::string_view line : splitLines(readTextFile(project))) {
+        line = trimmed(line);
+        if (!line.starts_with("FILE ")) continue;
+        std::string path(trimmed(line.substr(5)));
+        if (path.size() > 1 && path.front() == '"') path = path.substr(1, path.size() - 2);
+        paths.push_back(isAbsolutePath(path) ? path : joinPath(parentPath(project), path));
+    }
+    return paths;
+}
+
+TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
+    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
+    for (int value = 0; value < 3; ++value) {
+        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
+    }
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
+
+    // Beside the project's folder, inside it, and in a folder that the stored name of the audio folder does not name.
+    for (const std::string& mediaDir : {work / "ext", work / "r/sub/Media", work / "r/Takes"}) {
+        SCOPED_TRACE(mediaDir);
+        const std::string output = work / fmt::format("r/{}.rpp", lastPathComponent(mediaDir));
+        const ProcessResult result =
+            runQuorvel({"--convert", work / "s/s.ptx", output, "--copyAllAudio", "--mediaDir", mediaDir});
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("Audio: copied 3, missing 0"));
+        const std::vector<std::string> files = filesOfProject(output);
+        ASSERT_EQ(files.size(), 3U);
+        for (int value = 0; value < 3; ++value) {
+            const std::string& file = files[value];
+            EXPECT_EQ(absolutePath(parentPath(file)), absolutePath(mediaDir)) << file;
+            ASSERT_TRUE(isRegularFile(file)) << file;
+            EXPECT_EQ(test::readChannelValues(file), std::vector<int32_t>{value + 1}) << file;
+        }
+    }
+    EXPECT_FALSE(fileExists(work / "Media"));
+    EXPECT_FALSE(fileExists(work / "r/Media"));
+}
+
+TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const Project project({{"a", "Media/good.wav"}, {"b", "Media/pointer.wav"}});
+    test::writeWav(project / "Media/good.wav");
+    // What version control leaves in place of a large file that it has not fetched.
+    writeFileAtomically(project / "Media/pointer.wav",
+                        "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 1234567\n");
+    const TemporaryDirectory output;
+
+    for (const bool standalone : {true, false}) {
+        SCOPED_TRACE(standalone ? "standalone" : "linked");
+        const std::string session = output / (standalone ? "bundle/s.ptx" : "linked/s.ptx");
+        std::vector<std::string> arguments{"--convert", project.rpp(), session};
+        if (!standalone) arguments.emplace_back("--no-standalone");
+        const ProcessResult result = runQuorvel(arguments);
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file(s) hold no audio that can be read"),
+                                         HasSubstr("until each is replaced by its audio: pointer.wav"),
+                                         Not(HasSubstr("left out of the pool")), Not(HasSubstr("not found in pool"))));
+
+        const Json facts = test::outsideFacts(session);
+        std::vector<std::string> played;
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) played.push_back(clip["sourceFile"].get<std::string>());
+        }
+        std::ranges::sort(played);
+        played.erase(std::unique(played.begin(), played.end()), played.end());
+        EXPECT_EQ(played, (std::vector<std::string>{"good.wav", "pointer.wav"}));
+
+        const ProcessResult preflight = runQuorvel({"--preflight", session});
+        const Json line = Json::parse(preflight.output);
+        EXPECT_EQ(line["unreadable"], Json::array({"pointer.wav"})) << preflight.output;
+        EXPECT_EQ(line["unreadableCount"], 1);
+    }
+}
+
+/// The largest magnitude of the samples of a plain WAV file of 32-bit floats, or nothing for another file.
+std::optional<float> peakOfFloatWav(const std::string& path) {
+    const Bytes bytes = readFile(path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t format = text.find("fmt ");
+    const size_t data = text.find("data");
+    constexpr uint8_t floatFormat = 3;
+    constexpr uint8_t floatBits = 32;
+    if (format == std::string_view::npos || data == std::string_view::npos || format + 24 > bytes.size() ||
+        bytes[format + 8] != floatFormat || bytes[format + 22] != floatBits) {
+        return std::nullopt;
+    }
+    float peak = 0;
+    for (size_t at = data + 8; at + 4 <= bytes.size(); at += 4) {
+        float sample = 0;
+        std::memcpy(&sample, bytes.data() + at, 4);
+        peak = std::max(peak, std::fabs(sample));
+    }
+    return peak;
+}
+
+TEST_F(MediaOutcomes, ALossyFileThatDecodesAboveFullScaleBecomesFloatAndKeepsItsPeaks) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const Project project({{"a", "Media/hot.mp3", "MP3"}});
+    // A square wave just under full scale: its lossy decode rings above it at every edge.
+    createDirectories(project / "Media");
+    const ProcessResult encoded = runProcess({*findExecutable("ffmpeg"), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                              "aevalsrc=0.99*sgn(sin(2*PI*441*t)):s=48000:d=0.5", "-c:a", "libmp3lame",
+                                              "-b:a", "128k", project / "Media/hot.mp3"});
+    ASSERT_TRUE(encoded.succeeded()) << encoded.errors;
+    const TemporaryDirectory output;
+
+    const ProcessResult result = runQuorvel({"--convert", project.rpp(), output / "s.ptx"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("'hot.mp3' → 'Audio Files/hot_pt.wav' (transcoded mp3 → wav (32f, as a lossy "
+                                         "decode may peak above full scale"));
+    const std::string converted = output / "Audio Files/hot_pt.wav";
+    ASSERT_TRUE(isRegularFile(converted));
+    EXPECT_GT(peakOfFloatWav(converted).value_or(0), 1.0F);
+}
+
+TEST_F(MediaOutcomes, CopiesThatRunBesideTheConversionsTakeTheNamesTheyWouldTakeAfterThem) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const auto project = [](const std::vector<std::string>& wavNames) {
+        std::vector<Item> items{{"coded", "Media/song.mp3", "MP3"}};
+        for (const std::string& name : wavNames) items.push_back({name, "Media/" + name});
+        auto made = std::make_unique<Project>(items);
+        createDirectories(*made / "Media");
+        const ProcessResult encoded =
+            runProcess({*findExecutable("ffmpeg"), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                        "sine=f=440:d=0.2:sample_rate=48000", "-c:a", "libmp3lame", *made / "Media/song.mp3"});
+        EXPECT_TRUE(encoded.succeeded()) << encoded.errors;
+        for (size_t index = 0; index < wavNames.size(); ++index) {
+            test::writeWav(*made / ("Media/" + wavNames[index]), {.channelValues = {static_cast<int32_t>(index + 5)}});
+        }
+        return made;
+    };
+    // Apart, and a copy that wants the converted file's name, which the conversion takes first either way.
+    for (const auto& [names, written] :
+         {std::pair{std::vector<std::string>{"a.wav", "b.wav"}, std::vector<std::string>{"a.wav", "b.wav"}},
+          std::pair{std::vector<std::string>{"a.wav", "SONG_pt.wav"},
+                    std::vector<std::string>{"a.wav", "SONG_pt_2.wav"}}}) {
+        const auto made = project(names);
+        const TemporaryDirectory output;
+        const ProcessResult result = runQuorvel({"--convert", made->rpp(), output / "s.ptx"});
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        std::vector<std::string> files = listDirectory(output / "Audio Files");
+        std::vector<std::string> wanted = written;
+        wanted.emplace_back("song_pt.wav");
+        std::ranges::sort(files);
+        std::ranges::sort(wanted);
+        EXPECT_EQ(files, wanted);
+        for (size_t index = 0; index < written.size(); ++index) {
+            EXPECT_EQ(test::readChannelValues(output / ("Audio Files/" + written[index])),
+                      std::vector<int32_t>{static_cast<int32_t>(index + 5)})
+                << written[index];
+        }
+        std::map<std::string, std::string> playedBy;
+        const Json facts = test::outsideFacts(output / "s.ptx");
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) {
+                playedBy[track["name"].get<std::string>()] = clip["sourceFile"].get<std::string>();
+            }
+        }
+        EXPECT_EQ(playedBy["coded"], "song_pt.wav");
+        EXPECT_EQ(playedBy[names[1]], written[1]);
+    }
+}
+
+TEST_F(MediaOutcomes, AnAbsentVideoFileEndsTheInterchangeRoadAsItEndsTheDirectOne) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    // The video item lies on an audio track, among audio, and its file is not there.
+    const Project project({{"a", "Media/t0.wav"}, {"a", "Media/clip.mov", "VIDEO"}, {"v", "Media/cut.mov", "VIDEO"}});
+    test::writeWav(project / "Media/t0.wav");
+    const TemporaryDirectory output;
+
+    const ProcessResult direct = runQuorvel({"--convert", project.rpp(), output / "direct/s.ptx"});
+    ASSERT_TRUE(direct.succeeded()) << direct.output;
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), output / "p.zel"}).succeeded());
+    const Json exported = Json::parse(readTextFile(output / "p.zel"));
+    std::vector<std::string> pooled;
+    for (const Json& file : exported["session"]["poolFiles"])
+        pooled.push_back(lastPathComponent(file["path"].get<std::string>()));
+    EXPECT_EQ(pooled, (std::vector<std::string>{"t0.wav", "clip.mov", "cut.mov"}));
+
+    const ProcessResult carried = runQuorvel({"--import-zel", output / "p.zel", output / "carried/s.ptx"});
+    ASSERT_TRUE(carried.succeeded()) << carried.output;
+    const auto timeline = [](const std::string& session) {
+        Json facts = test::outsideFacts(session)["timeline"];
+        for (Json& track : facts["tracks"]) track.erase("id");
+        return facts;
+    };
+    EXPECT_EQ(timeline(output / "carried/s.ptx"), timeline(output / "direct/s.ptx"));
+    EXPECT_EQ(test::outsideFacts(output / "carried/s.ptx")["mixer"],
+              test::outsideFacts(output / "direct/s.ptx")["mixer"]);
+}
+
+}  // namespace
+}  // namespace quorvel
