@@ -195,17 +195,22 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
     return box;
 }
 
-/// Takes no "/" at all, so that neither a key nor a paste can make a folder name a path. "." and ".." may stand while
-/// a longer name is typed, but are never stored. A stored name that is a path, from a settings file edited by hand,
-/// may be edited until it is one name.
-class FolderNameValidator : public QValidator {
+/// Takes no "/" at all, so that neither a key nor a paste can make a name a path. "." and ".." may stand while a
+/// longer name is typed, but are never taken. A stored name that is a path, from a settings file edited by hand, may be
+/// edited until it is one name.
+class NameValidator : public QValidator {
 public:
-    FolderNameValidator(QLineEdit* field, std::function<void(const std::string&)> refused)
-        : QValidator(field), refused_(std::move(refused)), isStrict_(!folderNameProblem(field->text().toStdString())) {}
+    using ProblemOf = std::function<std::optional<std::string>(const std::string&)>;
+
+    NameValidator(QLineEdit* field, ProblemOf problemOf, std::function<void(const std::string&)> refused)
+        : QValidator(field),
+          problemOf_(std::move(problemOf)),
+          refused_(std::move(refused)),
+          isStrict_(!problemOf_(field->text().toStdString())) {}
 
     State validate(QString& input, int&) const override {
         const std::string name = input.toStdString();
-        const auto problem = folderNameProblem(name);
+        const auto problem = problemOf_(name);
         if (!problem) {
             isStrict_ = true;
             return Acceptable;
@@ -217,9 +222,35 @@ public:
     }
 
 private:
+    ProblemOf problemOf_;
     std::function<void(const std::string&)> refused_;
     mutable bool isStrict_;
 };
+
+/// A red note right under a name field that says why its name is refused, hidden while there is none.
+QLabel* nameProblemNote() {
+    auto* note = plainLabel("", TextStyle::caption);
+    note->setWordWrap(true);
+    applyColour(note, red());
+    note->hide();
+    return note;
+}
+
+void showNameProblem(QLabel* note, const std::optional<std::string>& problem) {
+    note->setText(qt(problem.value_or("")));
+    note->setVisible(problem.has_value());
+}
+
+/// Makes `field` take one name of `what` ("folder", "file"), or none for the default, and say why it refuses one.
+void takeOneName(QLineEdit* field, QLabel* note, std::string_view what) {
+    const auto problemOf = [what = std::string(what)](const std::string& name) -> std::optional<std::string> {
+        if (name.empty()) return std::nullopt;
+        return nameProblem(name, what);
+    };
+    field->setValidator(new NameValidator(field, problemOf, [note](const std::string& problem) {
+        showNameProblem(note, problem + " The change was not taken.");
+    }));
+}
 
 }  // namespace
 
@@ -424,6 +455,10 @@ QWidget* MainWindow::buildOutputGroup() {
     videoTarget_->setWordWrap(true);
     standalone->addWidget(videoTarget_);
     standalone->addWidget(fieldRow("Bundle name:", bundleName_));
+    bundleNameProblem_ = nameProblemNote();
+    bundleNameProblem_->setObjectName("bundleNameProblem");
+    standalone->addWidget(bundleNameProblem_);
+    takeOneName(bundleName_, bundleNameProblem_, "folder");
     connect(bundleName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("bundleNameOverride", model_.isRPPInput()), text.toStdString());
     });
@@ -444,6 +479,10 @@ QWidget* MainWindow::buildOutputGroup() {
     linkFolderRow_ = pathRow("Output folder", linkFolder_, [this] { browseFolder("linkCustomDir"); });
     link->addWidget(linkFolderRow_);
     link->addWidget(fieldRow("Session name:", sessionName_));
+    sessionNameProblem_ = nameProblemNote();
+    sessionNameProblem_->setObjectName("sessionNameProblem");
+    link->addWidget(sessionNameProblem_);
+    takeOneName(sessionName_, sessionNameProblem_, "file");
     connect(sessionName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("linkSessionName", model_.isRPPInput()), text.toStdString());
     });
@@ -703,7 +742,7 @@ void MainWindow::showPreferences() {
                 problemNote->setText(qt(problem.value_or("")));
                 problemNote->setVisible(problem.has_value());
             };
-            field->setValidator(new FolderNameValidator(field, [showProblem](const std::string& problem) {
+            field->setValidator(new NameValidator(field, folderNameProblem, [showProblem](const std::string& problem) {
                 showProblem(problem + " The change was not taken.");
             }));
             if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
@@ -854,6 +893,7 @@ void MainWindow::refreshOutput() {
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));
         bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
+        showNameProblem(bundleNameProblem_, output.outputNameProblem());
         bundleContents_->setText(qt(output.bundleContentsText()));
     } else {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");
@@ -862,6 +902,7 @@ void MainWindow::refreshOutput() {
         showPath(linkFolder_, output.linkCustomDirectory());
         setTextIfChanged(sessionName_, output.directional("linkSessionName"));
         sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
+        showNameProblem(sessionNameProblem_, output.outputNameProblem());
     }
 }
 

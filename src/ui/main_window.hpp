@@ -88,12 +88,14 @@ private:
     QCheckBox* copyVideo_ = nullptr;
     QLabel* videoTarget_ = nullptr;
     QLineEdit* bundleName_ = nullptr;
+    QLabel* bundleNameProblem_ = nullptr;
     QLabel* bundleContents_ = nullptr;
     QWidget* linkBox_ = nullptr;
     QCheckBox* sameFolder_ = nullptr;
     QWidget* linkFolderRow_ = nullptr;
     QLabel* linkFolder_ = nullptr;
     QLineEdit* sessionName_ = nullptr;
+    QLabel* sessionNameProblem_ = nullptr;
     QToolButton* trackDataButton_ = nullptr;
     QPushButton* convertButton_ = nullptr;
     QLabel* convertTitle_ = nullptr;

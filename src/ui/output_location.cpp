@@ -69,8 +69,13 @@ std::optional<std::string> OutputContext::standaloneParentDirectory() const {
     return parentPath(*inputPath);
 }
 
+std::optional<std::string> OutputContext::outputNameProblem() const {
+    if (isStandalone()) return nameProblem(effectiveBundleName(), "folder");
+    return nameProblem(effectiveSessionName(), "file");
+}
+
 std::optional<std::string> OutputContext::outputPath() const {
-    if (!inputPath) return std::nullopt;
+    if (!inputPath || outputNameProblem()) return std::nullopt;
     if (isStandalone()) {
         const std::string bundle = effectiveBundleName();
         const auto parent = standaloneParentDirectory();

@@ -40,7 +40,11 @@ struct OutputContext {
     std::optional<std::string> linkCustomDirectory() const;
     std::optional<std::string> standaloneParentDirectory() const;
 
-    /// Empty while there is no place to write to.
+    /// Why the name of the bundle folder, or of the session file in link mode, is not one name inside its folder
+    /// (`nameProblem`); nothing when it is.
+    std::optional<std::string> outputNameProblem() const;
+
+    /// Empty while there is no place to write to, or while its name is not one name inside its folder.
     std::optional<std::string> outputPath() const;
 
     /// Whether the converter will make files of its own beside a linked project.

@@ -383,6 +383,7 @@ bool WindowModel::convertButtonEnabled() const {
 
 std::optional<std::string> WindowModel::convertBlockedReason() const {
     if (!inputPath || isAnalyzing || isConverting || lastOutputPath) return std::nullopt;
+    if (const auto problem = output().outputNameProblem()) return *problem;
     if (cachedSession || rppProject) return std::nullopt;
     const std::string kind = isRPPInput() ? "project" : "session";
     std::string reason = "The " + kind + " did not load, so there is nothing to convert";
@@ -464,13 +465,7 @@ void WindowModel::startConversion() {
             "Output folder is not writable:\n\n" + folder + "\n\nPick a different folder in the Output section.";
         return notify();
     }
-    if (this->output().isStandalone()) {
-        try {
-            createDirectories(folder);
-        } catch (const Error&) {
-            // The write reports it.
-        }
-    }
+    // The run makes the bundle folder itself, so that one that is stopped or fails takes it away again.
     // Only a run leaves an error here: a session that did not load cannot be converted.
     lastErrorText.reset();
     if (isRPPInput()) {

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
@@ -12,10 +14,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+
+#include <csignal>
+#include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/run_files.hpp"
 #include "ptx/read/import.hpp"
 #include "qt_app.hpp"
 #include "support/json.hpp"
@@ -57,6 +65,21 @@ std::string writeProject(const std::string& folder) {
 >
 )");
     return joinPath(folder, "kick.rpp");
+}
+
+/// A REAPER project of `count` tracks, each playing a file of its own beside it: silent, at `sampleRate`, 2 s long.
+std::string writeProjectOfFiles(const std::string& folder, int count, int64_t sampleRate) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0/x64\" 0\n  SAMPLERATE 48000 0 0\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = fmt::format("take{}.wav", i);
+        test::writeSilentWav(joinPath(folder, name), 2, 2 * sampleRate, sampleRate);
+        text += fmt::format(
+            "  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      LENGTH 1\n"
+            "      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
+            i, name);
+    }
+    writeFileAtomically(joinPath(folder, "reel.rpp"), text + ">\n");
+    return joinPath(folder, "reel.rpp");
 }
 
 /// The window, with a desktop that records instead of opening things.
@@ -670,6 +693,84 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     alert->button(QMessageBox::Ok)->click();
 }
 
+TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto before = listFilesRecursively(folder.path());
+    const auto problem = [](const char* name) {
+        auto* note = findVisible<QLabel>(name);
+        return note ? note->text().toStdString() : std::string();
+    };
+    const auto field = [&](const QString& name) -> QLineEdit* {
+        for (QLineEdit* edit : window.window.findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == name) return edit;
+        }
+        return nullptr;
+    };
+    auto* bundle = field("Bundle name:");
+    ASSERT_NE(bundle, nullptr);
+    bundle->setFocus();
+
+    // ".." may stand while a name is typed, and says why it cannot be converted; the "/" after it is refused.
+    QTest::keyClicks(bundle, "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"..\" is not a folder name"));
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    QTest::keyClicks(bundle, "/");
+    EXPECT_EQ(bundle->text().toStdString(), "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::AllOf(testing::StartsWith("\"../\" is not a folder name"),
+                                                             testing::EndsWith("The change was not taken.")));
+    QApplication::clipboard()->setText("../evil");
+    bundle->selectAll();
+    QTest::keyClick(bundle, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bundle->text().toStdString(), "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"../evil\" is not a folder name"));
+
+    // A name of spaces only is no name either; the button says why it cannot convert.
+    bundle->selectAll();
+    QTest::keyClicks(bundle, " ");
+    EXPECT_EQ(problem("bundleNameProblem"), "\" \" is not a folder name: a folder name is more than spaces");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().convertBlockedReason(), "\" \" is not a folder name: a folder name is more than spaces");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.model().isConverting);
+
+    // A path stored by hand in the settings file is not written to either.
+    window.model().setSetting("bundleNameOverride_rpp", std::string("../evil"));
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"../evil\" is not a folder name"));
+    EXPECT_FALSE(window.model().output().outputPath());
+    window.model().startConversion();
+    EXPECT_FALSE(window.model().isConverting);
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+    EXPECT_FALSE(fileExists(folder.path() + "/evil"));
+
+    // The session's name in link mode is one file name, with no control characters.
+    window.model().setSetting("outputMode", int64_t{0});
+    window.model().setSetting("linkSessionName_rpp", std::string("Mix\tA"));
+    EXPECT_EQ(problem("sessionNameProblem"),
+              "\"Mix\\tA\" is not a file name: a file name holds no control characters, such as tabs or line breaks");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    auto* session = field("Session name:");
+    ASSERT_NE(session, nullptr);
+    session->selectAll();
+    QTest::keyClicks(session, "Mix A");
+    EXPECT_EQ(problem("sessionNameProblem"), "");
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+
+    // A name that is one name converts into the chosen folder, however it starts.
+    window.model().setSetting("outputMode", int64_t{1});
+    bundle->selectAll();
+    QTest::keyClicks(bundle, "..Reel");
+    EXPECT_EQ(problem("bundleNameProblem"), "");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/..Reel/..Reel.ptx"));
+}
+
 TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
     const TemporaryDirectory folder;
     createDirectories(folder.path() + "/Cut");
@@ -890,6 +991,63 @@ TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
     EXPECT_TRUE(window.window.isVisible());
     ASSERT_TRUE(waitFor([&] { return !window.window.isVisible(); }));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick.ptx"));
+}
+
+/// In a process of its own, as the program is: converts `input` as the window is set, and sends itself SIGTERM once
+/// the first file appears in `watched`, which ends the process.
+[[noreturn]] void convertAndStopOnceWritingIn(const std::string& settingsPath, const std::string& input,
+                                              const std::string& watched,
+                                              const std::map<std::string, Settings::Value>& set) {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);  // The line that a stop prints, where the test reads it.
+    removeRunFilesOnStop();
+    Window window(settingsPath);
+    for (const auto& [key, value] : set) window.model().setSetting(key, value);
+    window.drop({input});
+    if (!window.analysed()) std::_Exit(2);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    std::thread([watched] {
+        while (!isDirectory(watched) || listDirectory(watched).empty()) std::this_thread::yield();
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+    waitFor([&] { return !window.model().isConverting; }, 60'000);
+    std::_Exit(3);  // The run ended before its first file was seen.
+}
+
+TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
+    // The run goes in a process of its own, which runs this test again and must find the same folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TemporaryDirectory scratch;
+    const std::string root = environmentVariable("QUORVEL_STOPPED_RUN_FOLDER").value_or(scratch.path());
+    const test::ScopedVariable shared("QUORVEL_STOPPED_RUN_FOLDER", root);
+    const std::string settings = joinPath(root, "settings.json");
+    const std::string folder = joinPath(root, "work");
+    struct Case {
+        std::string what;
+        int64_t sampleRate;
+        std::map<std::string, Settings::Value> set;
+        std::string watched;  ///< Below the folder.
+    };
+    const std::vector<Case> cases{
+        {"a bundle",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_rpp", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Audio Files"},
+        {"a session beside the project whose files are resampled",
+         44100,
+         {{"outputMode", int64_t{0}}},
+         "Reel/Audio Files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeAll(folder);
+        createDirectories(folder);
+        const std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        const auto before = listFilesRecursively(folder);
+        EXPECT_EXIT(convertAndStopOnceWritingIn(settings, input, joinPath(folder, c.watched), c.set),
+                    testing::ExitedWithCode(128 + SIGTERM), "Stopped by SIGTERM: nothing was changed\\.");
+        EXPECT_EQ(listFilesRecursively(folder), before);
+        EXPECT_FALSE(fileExists(joinPath(folder, "Delivery")));
+    }
 }
 
 TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
