@@ -91,6 +91,23 @@ std::optional<std::string> OutputContext::outputPath() const {
     return std::nullopt;
 }
 
+std::string OutputContext::derivativeKinds() const {
+    if (!preflight) return "";
+    std::vector<std::string> kinds;
+    for (const PreflightFileCategoryID id : preflight->fileReport.categories()) {
+        switch (id) {
+            case PreflightFileCategoryID::noChannelMask: break;
+            case PreflightFileCategoryID::mergeSplitMono: kinds.emplace_back("merged split-mono"); break;
+            case PreflightFileCategoryID::polyExtract: kinds.emplace_back("extracted stereo"); break;
+            case PreflightFileCategoryID::srResample: kinds.emplace_back("resampled"); break;
+            case PreflightFileCategoryID::formatTranscode: kinds.emplace_back("transcoded to WAV"); break;
+        }
+    }
+    std::string list;
+    for (size_t i = 0; i < kinds.size(); ++i) list += (i == 0 ? "" : ", ") + kinds[i];
+    return list;
+}
+
 bool OutputContext::needsDerivativeFiles() const {
     if (!preflight) return false;
     const auto categories = preflight->fileReport.categories();
@@ -107,9 +124,11 @@ std::string OutputContext::outputModeExplanation() const {
                (parent ? lastPathComponent(*parent) : "<output folder>") + "/" +
                orPlaceholder(effectiveBundleName(), "<bundle>") + "/" + audio + "/";
     }
-    std::string text = "Project will link source files by absolute path — nothing will be copied.";
-    if (!needsDerivativeFiles()) return text;
-    text += " Derivative files (merged split-mono, extracted stereo) will be created in:\n";
+    if (!needsDerivativeFiles()) return "Project will link source files by absolute path — nothing will be copied.";
+    std::string text =
+        "Project will link source files by absolute path; only the files it cannot play as they are "
+        "will be written. Derivative files (" +
+        derivativeKinds() + ") will be created in:\n";
     if (settings.flag("linkSaveInSourceFolder") && inputPath) {
         text += lastPathComponent(parentPath(*inputPath)) + "/";
     } else if (const auto folder = linkCustomDirectory()) {

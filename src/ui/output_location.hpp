@@ -49,6 +49,8 @@ struct OutputContext {
 
     /// Whether the converter will make files of its own beside a linked project.
     bool needsDerivativeFiles() const;
+    /// "merged split-mono, resampled": the kinds of those files, in the preflight's order.
+    std::string derivativeKinds() const;
     std::string outputModeExplanation() const;
     /// Whether a bundle will hold copies of audio files: there is an audio file that was found.
     bool copiesAudio() const;

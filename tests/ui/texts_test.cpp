@@ -97,8 +97,14 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     preflight->fileReport.entries = {{.category = PreflightFileCategoryID::noChannelMask, .name = "a.wav"}};
     EXPECT_EQ(context.outputModeExplanation(), plain);
     preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::mergeSplitMono, .name = "b.L.wav"});
+    // Link mode says which files it writes after all, of the kinds that the preflight found.
     EXPECT_EQ(context.outputModeExplanation(),
-              plain + " Derivative files (merged split-mono, extracted stereo) will be created in:\nFilm/Audio Files/");
+              "Project will link source files by absolute path; only the files it cannot play as they are will be "
+              "written. Derivative files (merged split-mono) will be created in:\nFilm/Audio Files/");
+    preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::srResample, .name = "c.wav"});
+    EXPECT_EQ(context.outputModeExplanation(),
+              "Project will link source files by absolute path; only the files it cannot play as they are will be "
+              "written. Derivative files (merged split-mono, resampled) will be created in:\nFilm/Audio Files/");
 }
 
 TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {

@@ -857,6 +857,32 @@ TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_FALSE(window.model().notice);
 }
 
+TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 1, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const std::string foreseen = "File 'take0.wav' is 44100 Hz — will be resampled to 48000 Hz on convert.";
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate —"), testing::Contains(testing::HasSubstr(foreseen)));
+    // Link mode writes the files that it must resample, and says so and where.
+    const std::string explanation = window.window.findChild<QLabel*>("outputExplanation")->text().toStdString();
+    EXPECT_THAT(explanation, testing::Not(testing::HasSubstr("nothing will be copied")));
+    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\nReel/Audio Files/"));
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample"),
+                testing::Contains(testing::HasSubstr("written into the audio folder beside the .ptx")));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder / "Reel/Audio Files/take0_sr48.wav"));
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    const std::string message = alert->informativeText().toStdString();
+    EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
+    EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
+    alert->button(QMessageBox::Ok)->click();
+}
+
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
     const TemporaryDirectory folder;
     const std::string first = writeProject(folder.path() + "/One");
