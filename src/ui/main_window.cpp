@@ -227,8 +227,8 @@ private:
     mutable bool isStrict_;
 };
 
-/// A red note right under a name field that says why its name is refused, hidden while there is none.
-QLabel* nameProblemNote() {
+/// A red note right under a field that says what is wrong with it, hidden while nothing is.
+QLabel* redNote() {
     auto* note = plainLabel("", TextStyle::caption);
     note->setWordWrap(true);
     applyColour(note, red());
@@ -236,7 +236,7 @@ QLabel* nameProblemNote() {
     return note;
 }
 
-void showNameProblem(QLabel* note, const std::optional<std::string>& problem) {
+void showNote(QLabel* note, const std::optional<std::string>& problem) {
     note->setText(qt(problem.value_or("")));
     note->setVisible(problem.has_value());
 }
@@ -248,7 +248,7 @@ void takeOneName(QLineEdit* field, QLabel* note, std::string_view what) {
         return nameProblem(name, what);
     };
     field->setValidator(new NameValidator(field, problemOf, [note](const std::string& problem) {
-        showNameProblem(note, problem + " The change was not taken.");
+        showNote(note, problem + " The change was not taken.");
     }));
 }
 
@@ -455,7 +455,7 @@ QWidget* MainWindow::buildOutputGroup() {
     videoTarget_->setWordWrap(true);
     standalone->addWidget(videoTarget_);
     standalone->addWidget(fieldRow("Bundle name:", bundleName_));
-    bundleNameProblem_ = nameProblemNote();
+    bundleNameProblem_ = redNote();
     bundleNameProblem_->setObjectName("bundleNameProblem");
     standalone->addWidget(bundleNameProblem_);
     takeOneName(bundleName_, bundleNameProblem_, "folder");
@@ -465,6 +465,9 @@ QWidget* MainWindow::buildOutputGroup() {
     bundleContents_ = plainLabel("", TextStyle::caption2, Tone::secondary);
     bundleContents_->setWordWrap(true);
     standalone->addWidget(bundleContents_);
+    bundleSpace_ = redNote();
+    bundleSpace_->setObjectName("bundleSpaceProblem");
+    standalone->addWidget(bundleSpace_);
     column->addWidget(standaloneBox_);
 
     linkBox_ = new QWidget;
@@ -479,7 +482,7 @@ QWidget* MainWindow::buildOutputGroup() {
     linkFolderRow_ = pathRow("Output folder", linkFolder_, [this] { browseFolder("linkCustomDir"); });
     link->addWidget(linkFolderRow_);
     link->addWidget(fieldRow("Session name:", sessionName_));
-    sessionNameProblem_ = nameProblemNote();
+    sessionNameProblem_ = redNote();
     sessionNameProblem_->setObjectName("sessionNameProblem");
     link->addWidget(sessionNameProblem_);
     takeOneName(sessionName_, sessionNameProblem_, "file");
@@ -893,8 +896,9 @@ void MainWindow::refreshOutput() {
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));
         bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
-        showNameProblem(bundleNameProblem_, output.outputNameProblem());
+        showNote(bundleNameProblem_, output.outputNameProblem());
         bundleContents_->setText(qt(output.bundleContentsText()));
+        showNote(bundleSpace_, output.bundleSpaceProblem());
     } else {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");
         sameFolder_->setChecked(same);
@@ -902,7 +906,7 @@ void MainWindow::refreshOutput() {
         showPath(linkFolder_, output.linkCustomDirectory());
         setTextIfChanged(sessionName_, output.directional("linkSessionName"));
         sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
-        showNameProblem(sessionNameProblem_, output.outputNameProblem());
+        showNote(sessionNameProblem_, output.outputNameProblem());
     }
 }
 

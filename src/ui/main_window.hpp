@@ -90,6 +90,7 @@ private:
     QLineEdit* bundleName_ = nullptr;
     QLabel* bundleNameProblem_ = nullptr;
     QLabel* bundleContents_ = nullptr;
+    QLabel* bundleSpace_ = nullptr;
     QWidget* linkBox_ = nullptr;
     QCheckBox* sameFolder_ = nullptr;
     QWidget* linkFolderRow_ = nullptr;

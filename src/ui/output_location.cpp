@@ -1,10 +1,13 @@
 #include "ui/output_location.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "media/folder_names.hpp"
+#include "platform/files.hpp"
 #include "support/paths.hpp"
+#include "ui/preflight_texts.hpp"
 
 namespace quorvel::ui {
 namespace {
@@ -164,6 +167,32 @@ std::string OutputContext::bundleContentsText() const {
     std::string list = items.front();
     for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
     return "Will create " + bundle + "/ containing " + list + ".";
+}
+
+std::optional<int64_t> OutputContext::bundleBytes() const {
+    if (!preflight) return std::nullopt;
+    const bool video = copiesVideo();
+    int64_t total = 0;
+    for (const auto& [index, path] : preflight->resolved) {
+        if (preflight->videoIndexes.contains(index) && !video) continue;
+        total += static_cast<int64_t>(fileSize(path).value_or(0));
+    }
+    return total;
+}
+
+std::optional<std::string> OutputContext::bundleSpaceProblem() const {
+    const auto parent = standaloneParentDirectory();
+    const auto needed = bundleBytes();
+    if (!isStandalone() || !parent || !needed) return std::nullopt;
+    // The bundle's folder may not be there yet: the disk is the one of the nearest folder that is.
+    std::string folder = absolutePath(*parent);
+    while (!isDirectory(folder) && parentPath(folder) != folder && !parentPath(folder).empty())
+        folder = parentPath(folder);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    if (error || static_cast<int64_t>(space.available) >= *needed) return std::nullopt;
+    return "The bundle's copies need " + formatByteCount(*needed) + ", but only " +
+           formatByteCount(static_cast<int64_t>(space.available)) + " are free on the disk of " + folder + ".";
 }
 
 }  // namespace quorvel::ui

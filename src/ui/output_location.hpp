@@ -58,6 +58,11 @@ struct OutputContext {
     bool copiesVideo() const;
     /// "Will create Reel1/ containing Reel1.rpp and Media/.": what a bundle will hold, and no folder that stays empty.
     std::string bundleContentsText() const;
+    /// What a bundle's copies of the files that were found take, at least; nothing without a preflight.
+    std::optional<int64_t> bundleBytes() const;
+    /// That the bundle will not fit in the free space of the disk that it goes to, and by how much; nothing while it
+    /// fits or either is not known.
+    std::optional<std::string> bundleSpaceProblem() const;
 };
 
 }  // namespace quorvel::ui

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -67,12 +68,13 @@ std::string writeProject(const std::string& folder) {
     return joinPath(folder, "kick.rpp");
 }
 
-/// A REAPER project of `count` tracks, each playing a file of its own beside it: silent, at `sampleRate`, 2 s long.
-std::string writeProjectOfFiles(const std::string& folder, int count, int64_t sampleRate) {
+/// A REAPER project of `count` tracks, each playing a file of its own beside it: silent and stereo, at `sampleRate`,
+/// `frames` long (2 s by default).
+std::string writeProjectOfFiles(const std::string& folder, int64_t count, int64_t sampleRate, int64_t frames = 0) {
     std::string text = "<REAPER_PROJECT 0.1 \"7.0/x64\" 0\n  SAMPLERATE 48000 0 0\n";
-    for (int i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         const std::string name = fmt::format("take{}.wav", i);
-        test::writeSilentWav(joinPath(folder, name), 2, 2 * sampleRate, sampleRate);
+        test::writeSilentWav(joinPath(folder, name), 2, frames > 0 ? frames : 2 * sampleRate, sampleRate);
         text += fmt::format(
             "  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      LENGTH 1\n"
             "      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
@@ -881,6 +883,26 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
     EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
     alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {
+    const TemporaryDirectory folder;
+    // Files of 4 GB each, more than the disk has free, that take no room on it until they are copied.
+    constexpr int64_t frames = 1'000'000'000;
+    const auto available = static_cast<int64_t>(std::filesystem::space(folder.path()).available);
+    const std::string input = writeProjectOfFiles(folder / "Reel", available / (4 * frames) + 2, 48000, frames);
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    auto* note = findVisible<QLabel>("bundleSpaceProblem");
+    ASSERT_NE(note, nullptr);
+    EXPECT_THAT(note->text().toStdString(),
+                testing::MatchesRegex("The bundle's copies need [0-9.]+ GB, but only [0-9.]+ [KMG]?B are free on the "
+                                      "disk of .*/Reel\\."));
+    // A session beside the project copies nothing.
+    window.model().setSetting("outputMode", int64_t{0});
+    EXPECT_EQ(findVisible<QLabel>("bundleSpaceProblem"), nullptr);
 }
 
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
