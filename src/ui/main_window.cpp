@@ -227,12 +227,14 @@ private:
     mutable bool isStrict_;
 };
 
-/// A red note right under a field that says what is wrong with it, hidden while nothing is.
-QLabel* redNote() {
+/// A red note, added to `into` right under a field, that says what is wrong with it; hidden while nothing is.
+QLabel* addRedNote(QVBoxLayout* into, const char* name) {
     auto* note = plainLabel("", TextStyle::caption);
+    note->setObjectName(name);
     note->setWordWrap(true);
     applyColour(note, red());
     note->hide();
+    into->addWidget(note);
     return note;
 }
 
@@ -241,8 +243,12 @@ void showNote(QLabel* note, const std::optional<std::string>& problem) {
     note->setVisible(problem.has_value());
 }
 
-/// Makes `field` take one name of `what` ("folder", "file"), or none for the default, and say why it refuses one.
-void takeOneName(QLineEdit* field, QLabel* note, std::string_view what) {
+/// Adds to `into` a row with a field that takes one name of `what` ("folder", "file"), or none for the default, and
+/// under it the note that says why it refuses one; returns the note.
+QLabel* addNameField(QVBoxLayout* into, const QString& label, QLineEdit*& field, const char* noteName,
+                     std::string_view what) {
+    into->addWidget(fieldRow(label, field));
+    QLabel* note = addRedNote(into, noteName);
     const auto problemOf = [what = std::string(what)](const std::string& name) -> std::optional<std::string> {
         if (name.empty()) return std::nullopt;
         return nameProblem(name, what);
@@ -250,6 +256,7 @@ void takeOneName(QLineEdit* field, QLabel* note, std::string_view what) {
     field->setValidator(new NameValidator(field, problemOf, [note](const std::string& problem) {
         showNote(note, problem + " The change was not taken.");
     }));
+    return note;
 }
 
 }  // namespace
@@ -454,20 +461,14 @@ QWidget* MainWindow::buildOutputGroup() {
     videoTarget_->setContentsMargins(20, 0, 0, 0);
     videoTarget_->setWordWrap(true);
     standalone->addWidget(videoTarget_);
-    standalone->addWidget(fieldRow("Bundle name:", bundleName_));
-    bundleNameProblem_ = redNote();
-    bundleNameProblem_->setObjectName("bundleNameProblem");
-    standalone->addWidget(bundleNameProblem_);
-    takeOneName(bundleName_, bundleNameProblem_, "folder");
+    bundleNameProblem_ = addNameField(standalone, "Bundle name:", bundleName_, "bundleNameProblem", "folder");
     connect(bundleName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("bundleNameOverride", model_.isRPPInput()), text.toStdString());
     });
     bundleContents_ = plainLabel("", TextStyle::caption2, Tone::secondary);
     bundleContents_->setWordWrap(true);
     standalone->addWidget(bundleContents_);
-    bundleSpace_ = redNote();
-    bundleSpace_->setObjectName("bundleSpaceProblem");
-    standalone->addWidget(bundleSpace_);
+    bundleSpace_ = addRedNote(standalone, "bundleSpaceProblem");
     column->addWidget(standaloneBox_);
 
     linkBox_ = new QWidget;
@@ -481,11 +482,7 @@ QWidget* MainWindow::buildOutputGroup() {
     link->addWidget(sameFolder_);
     linkFolderRow_ = pathRow("Output folder", linkFolder_, [this] { browseFolder("linkCustomDir"); });
     link->addWidget(linkFolderRow_);
-    link->addWidget(fieldRow("Session name:", sessionName_));
-    sessionNameProblem_ = redNote();
-    sessionNameProblem_->setObjectName("sessionNameProblem");
-    link->addWidget(sessionNameProblem_);
-    takeOneName(sessionName_, sessionNameProblem_, "file");
+    sessionNameProblem_ = addNameField(link, "Session name:", sessionName_, "sessionNameProblem", "file");
     connect(sessionName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("linkSessionName", model_.isRPPInput()), text.toStdString());
     });
