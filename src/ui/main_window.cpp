@@ -24,9 +24,11 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -347,19 +349,28 @@ void MainWindow::build() {
 }
 
 void MainWindow::fitToContent() {
-    // The window takes the size of what it shows as that changes, as far as the screen has room; in between, the
-    // user may size it at will.
+    // The window grows with what it shows, as far as the screen has room, until the user sizes it. It never shrinks,
+    // which would move what is under the pointer; what does not fit scrolls.
     const QSize content = scroll_->widget()->sizeHint();
     if (content == fittedContent_) return;
     fittedContent_ = content;
+    if (isSizedByUser_) return;
     const int bar = scroll_->verticalScrollBar()->sizeHint().width();
-    QSize wanted(content.width() + bar, content.height() + menuBar()->sizeHint().height());
+    QSize wanted = QSize(content.width() + bar, content.height() + menuBar()->sizeHint().height()).expandedTo(size());
     if (const QScreen* shown = screen()) {
         const QRect room = shown->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
         wanted = wanted.boundedTo(room.size() - frame);
     }
+    if (wanted == size()) return;
+    fittedSize_ = wanted;
     resize(wanted);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A size that the window did not give itself, once it is shown, is the user's.
+    if (isVisible() && event->oldSize().isValid() && event->size() != fittedSize_) isSizedByUser_ = true;
 }
 
 QWidget* MainWindow::buildBugReportLink() {
@@ -853,6 +864,11 @@ void MainWindow::refresh() {
     }
     showCard(card);
     fitToContent();
+    if (wasConverting_ && !model_.isConverting) {
+        // The result line is laid out in a later turn of the event loop; then it is brought into view.
+        QTimer::singleShot(0, this, [this] { scroll_->ensureWidgetVisible(statusArea_); });
+    }
+    wasConverting_ = model_.isConverting;
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }
@@ -968,6 +984,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (model_.isConverting) {
         // The run finishes its file first; the window closes when it has.
         quitWhenIdle_ = true;
+        model_.isQuitting = true;
         model_.statusMessage = "Finishing the conversion before quitting...";
         refresh();
         event->ignore();

@@ -43,6 +43,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
@@ -74,6 +75,9 @@ private:
 
     QScrollArea* scroll_ = nullptr;
     QSize fittedContent_;
+    QSize fittedSize_;            ///< The size that the window last gave itself.
+    bool isSizedByUser_ = false;  ///< Once the user has sized the window, it keeps their size.
+    bool wasConverting_ = false;
     QWidget* dropZone_ = nullptr;
     QLabel* inputName_ = nullptr;
     QVBoxLayout* summary_ = nullptr;

@@ -4,6 +4,10 @@
 #include <fmt/ranges.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -71,11 +75,41 @@ void WindowModel::runInBackground(std::function<void()> work) const {
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
+namespace {
+
+/// Whether a setting says where or what the next run writes, so that the last run's result no longer stands for it.
+bool steersTheOutput(std::string_view key) {
+    constexpr std::string_view stems[] = {
+        "outputMode",      "linkSaveInSourceFolder", "linkCustomDir",       "standaloneParentDir",
+        "linkSessionName", "bundleNameOverride",     "copyVideoStandalone", "pref_"};
+    return std::ranges::any_of(stems, [&](std::string_view stem) { return key.starts_with(stem); });
+}
+
+}  // namespace
+
+void WindowModel::showRunStatus(const std::string& text) {
+    if (!isQuitting) statusMessage = text;
+}
+
 void WindowModel::setSetting(std::string_view key, const Settings::Value& value) {
+    const bool changes = std::visit(
+        [&](const auto& given) {
+            using T = std::decay_t<decltype(given)>;
+            if constexpr (std::is_same_v<T, bool>) return settings.flag(key) != given;
+            if constexpr (std::is_same_v<T, int64_t>) return settings.integer(key) != given;
+            if constexpr (std::is_same_v<T, std::string>) return settings.text(key) != given;
+        },
+        value);
     try {
         settings.set(key, value);
     } catch (const Error& error) {
         errorAlert = "The setting could not be stored: " + error.errorDescription();
+    }
+    // A new mode or output is offered a new run; the relinks stay, as they are the input's.
+    if (changes && steersTheOutput(key) && lastOutputPath && !isConverting) {
+        lastOutputPath.reset();
+        statusMessage.clear();
+        progressFraction.reset();
     }
     notify();
 }
@@ -507,7 +541,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     runInBackground([post = poster(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
                      load]() mutable {
         const auto status = [post](std::string text) {
-            post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
+            post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
         try {
             if (!session) {
@@ -520,7 +554,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             status("Generating RPP...");
             job.mediaProgress = [post](const std::string& text) {
                 post([text](WindowModel& model) {
-                    model.statusMessage = text;
+                    model.showRunStatus(text);
                     if (const auto fraction = ui::progressFraction(text)) model.progressFraction = fraction;
                 });
             };
@@ -600,7 +634,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     const uint64_t load = loadCounter_;
     runInBackground([post = poster(), job = std::move(job), project = rppProject, load]() mutable {
         const auto status = [post](std::string text) {
-            post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
+            post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
         try {
             if (!project) project = std::make_shared<const rpp::read::RPPProject>(readProject(job.input));

@@ -42,6 +42,7 @@ public:
     std::optional<std::string> inputPath;
     bool keepMutedClips = true;
     bool isConverting = false;
+    bool isQuitting = false;  ///< The window closes once the run is done; its notice stays until then.
     std::string statusMessage;
     std::optional<std::string> lastOutputPath;
     std::optional<double> progressFraction;
@@ -79,6 +80,8 @@ public:
 
     /// Stores a setting and redraws; a setting that cannot be stored raises the "Error" alert.
     void setSetting(std::string_view key, const Settings::Value& value);
+    /// Shows what the run is doing, unless the window is waiting for it to quit.
+    void showRunStatus(const std::string& text);
 
     // The Convert button.
     std::string convertButtonTitle() const;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
@@ -1096,6 +1097,62 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
         EXPECT_EQ(listFilesRecursively(folder), before);
         EXPECT_FALSE(fileExists(joinPath(folder, "Delivery")));
     }
+}
+
+TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QCoreApplication::processEvents();
+    window.window.resize(760, 420);
+    QCoreApplication::processEvents();
+    auto* name = findVisible<QLineEdit>();
+    ASSERT_EQ(name->accessibleName(), "Session name:");
+    QTest::keyClicks(name, "Mix");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.window.size(), QSize(760, 420));
+
+    // The result line comes into view when the run ends, however far the window was scrolled.
+    window.window.findChild<QScrollArea*>("mainScroll")->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
+    EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
+    auto* result = window.window.findChild<QLabel*>("statusMessage");
+    EXPECT_TRUE(waitFor([&] { return !result->visibleRegion().isEmpty(); }, 2000));
+    EXPECT_EQ(window.window.size(), QSize(760, 420));
+
+    // Another mode makes another output: the old result no longer stands, and a new run is offered; relinks stay.
+    window.model().pathOverrides["gone.wav"] = folder.path() + "/Song/kick.wav";
+    for (QPushButton* segment : window.window.findChildren<QPushButton*>()) {
+        if (segment->text() == "Copy Media (Standalone)") QTest::mouseClick(segment, Qt::LeftButton);
+    }
+    EXPECT_EQ(window.model().statusMessage, "");
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().pathOverrides.size(), 1u);
+}
+
+TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 20, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    const std::string notice = "Finishing the conversion before quitting...";
+    std::set<std::string> shown;
+    ASSERT_TRUE(waitFor([&] {
+        if (window.model().isConverting) shown.insert(window.model().statusMessage);
+        return !window.window.isVisible();
+    }));
+    EXPECT_EQ(shown, std::set<std::string>{notice});
+    EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
 }
 
 TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
