@@ -147,13 +147,15 @@ QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void(
     layout->addWidget(value, 1);
     auto* button = new QPushButton("Browse...");
     button->setAccessibleName(label + " Browse");
+    button->setAutoDefault(true);  // Enter presses it once it has the keyboard, as it does the Convert button.
     QObject::connect(button, &QPushButton::clicked, browse);
     layout->addWidget(button);
     return row;
 }
 
-void showPath(QLabel* label, const std::optional<std::string>& path) {
-    const QString text = path ? qt(lastPathComponent(*path)) : QString("Not selected");
+/// A file by its name, or a folder by its whole path, which another session's folder may share its name with.
+void showPath(QLabel* label, const std::optional<std::string>& path, bool whole = false) {
+    const QString text = path ? qt(whole ? *path : lastPathComponent(*path)) : QString("Not selected");
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(60, label->width())));
     label->setToolTip(path ? plainToolTip(*path) : QString());
     label->setPalette(QPalette());
@@ -901,7 +903,7 @@ void MainWindow::refreshOutput() {
     standaloneBox_->setVisible(standalone);
     linkBox_->setVisible(!standalone);
     if (standalone) {
-        showPath(standaloneFolder_, output.standaloneParentDirectory());
+        showPath(standaloneFolder_, output.standaloneParentDirectory(), true);
         copyVideo_->setChecked(model_.settings.flag("copyVideoStandalone"));
         const std::string bundle = output.effectiveBundleName();
         videoTarget_->setVisible(output.copiesVideo());
@@ -916,7 +918,7 @@ void MainWindow::refreshOutput() {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");
         sameFolder_->setChecked(same);
         linkFolderRow_->setVisible(!same);
-        showPath(linkFolder_, output.linkCustomDirectory());
+        showPath(linkFolder_, output.linkCustomDirectory(), true);
         setTextIfChanged(sessionName_, output.directional("linkSessionName"));
         sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
         showNote(sessionNameProblem_, output.outputNameProblem());

@@ -27,6 +27,7 @@
 #include "rpp/write/composer.hpp"
 #include "support/paths.hpp"
 #include "ui/bug_report.hpp"
+#include "ui/preflight_texts.hpp"
 #include "ui/progress_texts.hpp"
 #include "ui/summary_texts.hpp"
 
@@ -517,6 +518,15 @@ std::map<std::string, std::string> WindowModel::runOverrides() const {
     return overrides;
 }
 
+namespace {
+
+/// "Offline: 2 of the 5 files that clips play were not found:"
+std::string offlineHeading(std::string_view title, size_t missing, const std::string& ofWhat) {
+    return fmt::format("{}: {} of the {} {} not found:", title, missing, ofWhat, missing == 1 ? "was" : "were");
+}
+
+}  // namespace
+
 void WindowModel::startPTXToRPP(const std::string& output) {
     isConverting = true;
     progressFraction.reset();
@@ -561,15 +571,15 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             job.willWrite = [status] { status("Writing file..."); };
             RPPResult result = writeRPP(*session, job);
             result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
-            auto warnings =
-                warningsNotice(job.output, {{fmt::format("Offline: {} of the {} files that clips play were not found:",
-                                                         result.offlineFiles.size(), result.playedFileCount),
-                                             result.offlineFiles},
-                                            {fmt::format("Offline video: {} of the {} video files were not found:",
-                                                         result.offlineVideoFiles.size(), result.playedVideoCount),
-                                             result.offlineVideoFiles},
-                                            {"Not copied, so the project plays the original:", result.copyFailures},
-                                            {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
+            auto warnings = warningsNotice(
+                job.output, {{offlineHeading("Offline", result.offlineFiles.size(),
+                                             counted(result.playedFileCount, "file") + " that clips play"),
+                              result.offlineFiles},
+                             {offlineHeading("Offline video", result.offlineVideoFiles.size(),
+                                             counted(result.playedVideoCount, "video file")),
+                              result.offlineVideoFiles},
+                             {"Not copied, so the project plays the original:", result.copyFailures},
+                             {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
             const std::string summary = hubSessionSummary(
                 *session,
                 {.written = result.trackCount, .skipped = result.skippedTracks, .unlisted = result.unlistedTracks});
@@ -751,10 +761,9 @@ namespace {
 void describeSession(BugReportContext& context, const std::optional<ptx::read::PTXStats>& ptxStats,
                      const std::optional<RPPPreflightReport>& rppReport) {
     if (ptxStats) {
-        std::vector<std::string> parts{fmt::format("{} tracks", ptxStats->trackCount),
-                                       fmt::format("{} clips", ptxStats->clipCount),
-                                       fmt::format("{} fades", ptxStats->fadeCount)};
-        if (ptxStats->audioFileCount > 0) parts.push_back(fmt::format("{} files", ptxStats->audioFileCount));
+        std::vector<std::string> parts{counted(ptxStats->trackCount, "track"), counted(ptxStats->clipCount, "clip"),
+                                       counted(ptxStats->fadeCount, "fade")};
+        if (ptxStats->audioFileCount > 0) parts.push_back(counted(ptxStats->audioFileCount, "file"));
         parts.push_back(fmt::format("{} Hz", ptxStats->sampleRate));
         if (ptxStats->bitDepth) parts.push_back(fmt::format("{}-bit", *ptxStats->bitDepth));
         if (ptxStats->frameRate) parts.push_back(*ptxStats->frameRate);
@@ -766,8 +775,8 @@ void describeSession(BugReportContext& context, const std::optional<ptx::read::P
             context.ptVersion = version;
         }
     } else if (rppReport) {
-        context.sessionSummary = fmt::format("{} tracks, {} clips, {} Hz", rppReport->trackCount, rppReport->clipCount,
-                                             rppReport->sessionSampleRate);
+        context.sessionSummary = fmt::format("{}, {}, {} Hz", counted(rppReport->trackCount, "track"),
+                                             counted(rppReport->clipCount, "clip"), rppReport->sessionSampleRate);
     }
 }
 

@@ -1155,6 +1155,37 @@ TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
     EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
 }
 
+TEST(MainWindow, BrowsesOnEnterAndShowsTheWholeFolderAndOneFileAsOne) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    const std::string chosen = folder.path() + "/Out/full2";
+    createDirectories(chosen);
+    Window window(folder.path() + "/settings.json");
+    window.window.chooseFolder = [&] { return std::optional(chosen); };
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QPushButton* browse = nullptr;
+    for (QPushButton* button : window.window.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->accessibleName() == "Output folder Browse") browse = button;
+    }
+    ASSERT_NE(browse, nullptr);
+    browse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(browse, Qt::Key_Return);
+    EXPECT_EQ(window.model().settings.text("standaloneParentDir_rpp"), chosen);
+    // Another session's folder may have the same last name: the row shows the whole path.
+    bool shown = false;
+    for (QLabel* label : window.window.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->toolTip().contains(QString::fromStdString(chosen))) {
+            shown = label->text().toStdString() == chosen ||
+                    (label->text().contains("…") && label->text().endsWith("full2") && label->text().startsWith("/"));
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.model().fillBugReportContext().sessionSummary, "1 track, 1 clip, 48000 Hz");
+}
+
 TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
     const TemporaryDirectory folder;
     writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
