@@ -810,8 +810,9 @@ void MainWindow::showTrackData() {
 }
 
 void MainWindow::openRelinkSheet() {
-    if (!model_.preflightResult || relinkSheet_) return;
-    const PTXPreflightResult sheetPreflight = *model_.preflightResult;
+    const auto preflight = model_.relinkPreflight();
+    if (!preflight || relinkSheet_) return;
+    const PTXPreflightResult sheetPreflight = *preflight;
     relinkSheet_ = new RelinkSheet(
         sheetPreflight.missing,
         [this, sheetPreflight](const RelinkSheet::Links& links) {
@@ -823,6 +824,7 @@ void MainWindow::openRelinkSheet() {
         },
         this);
     relinkSheet_->chooseFolder = chooseFolder;
+    relinkSheet_->setLinks(model_.currentLinks());
     relinkSheet_->setWindowModality(Qt::WindowModal);
     relinkSheet_->show();
 }
@@ -832,7 +834,9 @@ void MainWindow::refresh() {
     if (shownPreflight_ != model_.preflightVersion) {
         shownPreflight_ = model_.preflightVersion;
         clearLayout(preflightColumn_);
-        buildPreflightPanel(preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); });
+        buildPreflightPanel(
+            preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); },
+            !model_.relinkedFiles.empty());
         // The panel's rows are made after the rest, so Tab is told to take them where they stand.
         const std::vector<QWidget*> stops = tabStopsOf(scroll_->widget()->layout());
         for (size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);

@@ -149,6 +149,7 @@ void WindowModel::loadInputFile(const std::string& path) {
     preflightResult.reset();
     ++preflightVersion;
     pathOverrides.clear();
+    relinkedFiles.clear();
     lastErrorText.reset();
     lastOutputPath.reset();
     // Nothing of the previous session stays on screen; a run still going tells of itself when it ends.
@@ -332,6 +333,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
                 model.preflightResult = analysis->preflight;
                 ++model.preflightVersion;
                 model.pathOverrides.clear();
+                model.relinkedFiles.clear();
                 model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
                 model.isAnalyzing = false;
                 model.shareBugReportContext();
@@ -391,6 +393,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 model.preflightResult = preflight;
                 ++model.preflightVersion;
                 model.pathOverrides.clear();
+                model.relinkedFiles.clear();
                 model.setAnalysisStatusThenHide("Ready", ptxReadySummary(*model.ptxStats, model.preflightResult));
                 model.isAnalyzing = false;
                 model.shareBugReportContext();
@@ -705,6 +708,27 @@ void WindowModel::finishRun(uint64_t load, const std::string& output, std::optio
 
 // Relinking.
 
+std::optional<PTXPreflightResult> WindowModel::relinkPreflight() const {
+    if (!preflightResult) return std::nullopt;
+    PTXPreflightResult sheet = *preflightResult;
+    for (const PTXMissingFile& file : relinkedFiles) {
+        sheet.resolved.erase(file.index);
+        sheet.missing.push_back(file);
+    }
+    std::ranges::sort(sheet.missing, {}, &PTXMissingFile::index);
+    return sheet;
+}
+
+std::map<int64_t, std::string> WindowModel::currentLinks() const {
+    std::map<int64_t, std::string> links;
+    if (!preflightResult) return links;
+    for (const PTXMissingFile& file : relinkedFiles) {
+        if (const auto found = preflightResult->resolved.find(file.index); found != preflightResult->resolved.end())
+            links.emplace(file.index, found->second);
+    }
+    return links;
+}
+
 void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
                                     const PTXPreflightResult& sheetPreflight) {
     std::map<int64_t, std::string> names;
@@ -713,6 +737,15 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     for (const auto& [index, path] : links) {
         if (const auto found = names.find(index); found != names.end()) pathOverrides[found->second] = path;
         updated.resolved[index] = path;
+    }
+    // A file that was linked before and is no longer is missing again.
+    relinkedFiles.clear();
+    for (const PTXMissingFile& file : sheetPreflight.missing) {
+        if (links.contains(file.index)) {
+            relinkedFiles.push_back(file);
+        } else {
+            pathOverrides.erase(file.name);
+        }
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
     // A relinked file is no longer offline, and may be one that the run has to convert or merge.

@@ -238,7 +238,7 @@ TEST(RelinkAnswer, NamesEachLinkedFileWithItsPath) {
 
 TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
     RelinkState state;
-    state.missing = {{.index = 1, .name = "a.wav"}, {.index = 2, .name = "b.wav"}};
+    state.missing = {{.index = 1, .name = "a.wav", .fileID = "a1"}, {.index = 2, .name = "b.wav"}};
     EXPECT_EQ(state.emptyCandidatesText(), "Select a missing file above to see candidates.");
     EXPECT_FALSE(state.canSearch());
     state.addSearchFolder("/x");
@@ -258,6 +258,13 @@ TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
     EXPECT_EQ(state.links, (std::map<int64_t, std::string>{{1, "/x/old/a.wav"}, {2, "/y/b.wav"}}));
     state.selectedMissing = 1;
     EXPECT_TRUE(state.selectedCandidates().empty());
+    EXPECT_EQ(state.emptyCandidatesText(), "No candidates found in current search areas.");
+    // A file without a file ID is looked for by its name, whatever the key asks.
+    state.missing.front().fileID.reset();
+    EXPECT_EQ(state.emptyCandidatesText(),
+              "No candidates found in current search areas. 'a.wav' has no file ID, so it is looked for by its name "
+              "alone.");
+    state.options.key = PTXLinkingOptions::Key::name;
     EXPECT_EQ(state.emptyCandidatesText(), "No candidates found in current search areas.");
 
     state.toggleCandidate(1, {.url = "/x/old/a.wav"});

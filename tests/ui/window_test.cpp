@@ -580,6 +580,59 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     EXPECT_THAT(readTextFile(folder.path() + "/Film/v2021.3-film.rpp"), testing::HasSubstr(found));
 }
 
+TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    const std::string found = test::writeWav(folder.path() + "/Found/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto openSheet = [&]() -> RelinkSheet* {
+        auto* relink = window.window.findChild<QPushButton*>("relinkButton");
+        if (relink == nullptr) return nullptr;
+        QTest::mouseClick(relink, Qt::LeftButton);
+        return window.window.relinkSheet();
+    };
+    RelinkSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The default key asks for a file ID as well, which no file of a project has: its name finds it, and the sheet
+    // says so.
+    EXPECT_EQ(sheet->state().options.key, PTXLinkingOptions::Key::nameAndID);
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    ASSERT_EQ(sheet->state().missing.size(), 1u);
+    const int64_t index = sheet->state().missing.front().index;
+    EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{index, found}}));
+    sheet->selectMissing(index);
+    auto* note = sheet->findChild<QLabel*>("candidatesByName");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), "'kick.wav' has no file ID, so it is looked for by its name alone.");
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    EXPECT_TRUE(window.model().preflightResult->missing.empty());
+
+    // With nothing missing, the links can still be looked over, and one taken back is missing again.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{index, found}}));
+    sheet->addSearchFolder(folder.path() + "/Found");
+    sheet->selectMissing(index);
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    sheet->toggleCandidate(0);
+    EXPECT_TRUE(sheet->state().links.empty());
+    sheet->cancelRelink();
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    EXPECT_TRUE(window.model().preflightResult->missing.empty());
+    EXPECT_EQ(window.model().pathOverrides.at("kick.wav"), found);
+}
+
 TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     const TemporaryDirectory folder;
     const std::string input = writeProject(folder.path() + "/Song");
