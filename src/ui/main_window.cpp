@@ -812,7 +812,7 @@ void MainWindow::showTrackData() {
 void MainWindow::openRelinkSheet() {
     const auto preflight = model_.relinkPreflight();
     if (!preflight || relinkSheet_) return;
-    const PTXPreflightResult sheetPreflight = *preflight;
+    const PTXPreflightResult& sheetPreflight = *preflight;
     relinkSheet_ = new RelinkSheet(
         sheetPreflight.missing,
         [this, sheetPreflight](const RelinkSheet::Links& links) {
