@@ -14,21 +14,44 @@ function(quorvel_component folder)
 
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${source_dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
     if(NOT sources)
-        file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
         set(sources ${PROJECT_BINARY_DIR}/empty.cpp)
     endif()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${include_dir})
     target_link_libraries(${target} PUBLIC ${ARG_USES} PRIVATE ${ARG_PRIVATE})
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_COMPONENTS ${target})
+endfunction()
+
+# quorvel_link_whole_core(<executable>)
+#
+# Links every component made so far into the executable whole, and exports them to the modules that it loads.
+function(quorvel_link_whole_core executable)
+    get_property(components GLOBAL PROPERTY QUORVEL_COMPONENTS)
+    set(archives)
+    foreach(component ${components})
+        list(APPEND archives $<TARGET_FILE:${component}>)
+    endforeach()
+    target_link_libraries(${executable} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${components})
+    set_target_properties(${executable} PROPERTIES ENABLE_EXPORTS ON)
+    set_property(GLOBAL PROPERTY QUORVEL_CORE ${components})
 endfunction()
 
 # quorvel_module(<component>)
 #
-# Wraps a component and its main.cpp as a library that the executable loads when a command needs it.
+# Wraps a component and its main.cpp as a library that the executable loads when a command needs it. The module holds
+# the component and the outside libraries that it uses, and takes the components below it from the executable, so
+# that a process never holds two of them.
 function(quorvel_module component)
-    add_library(${component}_module MODULE ${PROJECT_SOURCE_DIR}/src/${component}/main.cpp)
-    target_link_libraries(${component}_module PRIVATE ${component})
+    target_sources(${component} PRIVATE ${PROJECT_SOURCE_DIR}/src/${component}/main.cpp)
+    get_property(core GLOBAL PROPERTY QUORVEL_CORE)
+    get_target_property(uses ${component} LINK_LIBRARIES)
+    list(REMOVE_ITEM uses ${core})
+    add_library(${component}_module MODULE ${PROJECT_BINARY_DIR}/empty.cpp)
+    add_dependencies(${component}_module ${component})
+    target_link_libraries(${component}_module PRIVATE
+        -Wl,--whole-archive $<TARGET_FILE:${component}> -Wl,--no-whole-archive ${uses})
     set_target_properties(${component}_module PROPERTIES
         PREFIX "" OUTPUT_NAME quorvel-${component} LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
     add_dependencies(quorvel ${component}_module)

@@ -3,18 +3,13 @@
 #include <fmt/core.h>
 
 #include "support/error.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel {
 
 std::optional<std::string> folderNameProblem(std::string_view name) {
-    if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos || name == "." ||
-        name == "..") {
-        return fmt::format(
-            "\"{}\" is not a folder name: a folder name is one name, without \"/\", and not \".\" or "
-            "\"..\"",
-            name);
-    }
-    return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    return nameProblem(name, "folder");
 }
 
 void checkFolderName(std::string_view name, std::string_view what) {

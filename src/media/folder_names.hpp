@@ -29,8 +29,8 @@ inline constexpr FolderSetting ptVideoFolderSetting{"pref_ptVideoFolderName", pr
 inline constexpr FolderSetting reaperAudioFolderSetting{"pref_reaperAudioFolderName", reaperMediaFolderName};
 inline constexpr FolderSetting reaperVideoFolderSetting{"pref_reaperVideoFolderName", reaperMediaFolderName};
 
-/// Why `name` is not one name inside a folder (it holds a "/", or is "." or ".."), or nothing when it is. The empty
-/// name stands for the folder itself, so that media lie beside the session.
+/// Why `name` is not one name inside a folder (`nameProblem`), or nothing when it is. The empty name stands for the
+/// folder itself, so that media lie beside the session.
 std::optional<std::string> folderNameProblem(std::string_view name);
 
 /// Throws `Error` when the folder for `what` ("audio", "video") has a name that `folderNameProblem` turns down.

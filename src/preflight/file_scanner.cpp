@@ -28,13 +28,13 @@ constexpr PreflightFileCategory categoryTable[] = {
      true},
     {"mergeSplitMono", "Merge split-mono",
      "Pro Tools stores multichannel sources as separate mono files (.L / .R / .C / …). The converter merges each group "
-     "into one interleaved WAV per pool entry. Created next to the project file."},
+     "into one interleaved WAV per pool entry, in the audio folder beside the converted session."},
     {"polyExtract", "Stereo extraction from multichannel",
      "A Reaper clip uses a stereo pair from a multichannel Pro Tools source. The converter renders a new stereo WAV "
      "containing only the selected channels."},
     {"srResample", "Sample rate resample",
      "Source sample rate differs from the session sample rate. The converter resamples each file with ffmpeg; the "
-     "result is written next to the .ptx with a `_sr48` suffix."},
+     "result is written into the audio folder beside the .ptx, with the session's rate as a suffix such as `_sr48`."},
     {"formatTranscode", "Format transcode",
      "Pro Tools accepts only WAV / AIFF audio. The converter transcodes mp3 / flac / ogg / m4a sources to WAV via "
      "ffmpeg, with a `_pt` suffix."},

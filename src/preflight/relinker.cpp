@@ -75,7 +75,10 @@ std::map<int64_t, std::vector<PTXRelinkCandidate>> PTXRelinker::findCandidates(
 
     std::map<int64_t, std::vector<PTXRelinkCandidate>> result;
     for (const PTXMissingFile& wanted : missing) {
-        const Key key = wanted.kind == PTXMissingFileKind::video ? Key::name : options.key;
+        // A video, and a file of which the session recorded no identity, such as every file of a REAPER project, can
+        // only be found by its name.
+        const bool hasID = wanted.fileID && !wanted.fileID->empty();
+        const Key key = wanted.kind == PTXMissingFileKind::video || !hasID ? Key::name : options.key;
         std::vector<PTXRelinkCandidate> candidates;
         for (const DiskFile* file : key == Key::name ? valueOr(byName, composed(wanted.name))
                                                      : valueOr(byIdentity, wanted.fileID.value_or(""))) {

@@ -6,7 +6,7 @@ namespace quorvel {
 
 /// The user's choices for the search.
 struct PTXLinkingOptions {
-    /// What must match for an audio file. A video always goes by its name.
+    /// What must match for an audio file. A video, and a file without a recorded identity, always go by their name.
     enum class Key { name, fileID, nameAndID };
 
     Key key = Key::nameAndID;

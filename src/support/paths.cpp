@@ -1,5 +1,7 @@
 #include "support/paths.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "support/text.hpp"
@@ -81,6 +83,55 @@ std::string safeFileName(std::string_view name) {
     std::string component = lastPathComponent(name);
     std::replace(component.begin(), component.end(), '\0', '_');
     return component.empty() || component == "/" || component == "." || component == ".." ? "_" : component;
+}
+
+namespace {
+
+/// A byte of a control character: C0, DEL, or the lead of a C1 character in UTF-8 with its follower.
+bool isControlAt(std::string_view text, size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7f) return true;
+    return byte == 0xc2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xa0 &&
+           static_cast<unsigned char>(text[at + 1]) >= 0x80;
+}
+
+/// The name as it can be shown, with its control characters written out.
+std::string shownName(std::string_view name) {
+    std::string shown;
+    for (size_t at = 0; at < name.size(); ++at) {
+        const char byte = name[at];
+        if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte == '\n') {
+            shown += "\\n";
+        } else if (isControlAt(name, at)) {
+            shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
+            if (static_cast<unsigned char>(byte) == 0xc2)
+                shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(name[++at]));
+        } else {
+            shown += byte;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::optional<std::string> nameProblem(std::string_view name, std::string_view what) {
+    if (name.empty()) return fmt::format("A {} name cannot be empty", what);
+    if (name.find_first_not_of(' ') == std::string_view::npos)
+        return fmt::format("\"{}\" is not a {} name: a {} name is more than spaces", name, what, what);
+    if (name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return fmt::format("\"{}\" is not a {} name: a {} name is one name, without \"/\", and not \".\" or \"..\"",
+                           shownName(name), what, what);
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (isControlAt(name, at))
+            return fmt::format(
+                "\"{}\" is not a {} name: a {} name holds no control characters, such as tabs or line "
+                "breaks",
+                shownName(name), what, what);
+    }
+    return std::nullopt;
 }
 
 }  // namespace quorvel

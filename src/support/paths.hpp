@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,10 @@ std::string withForwardSlashes(std::string_view path);
 
 /// A name from a session that is safe to create inside a folder: its last component, and never "", "." or "..".
 std::string safeFileName(std::string_view name);
+
+/// Why `name`, which the user gave a file or folder that is to be made inside a folder of their choice, is not one
+/// name there: it is empty or only spaces, holds a "/" or a control character, or is "." or "..". Nothing when it is
+/// one name. `what` is what it names ("folder", "file"), as the answer says it.
+std::optional<std::string> nameProblem(std::string_view name, std::string_view what);
 
 }  // namespace quorvel

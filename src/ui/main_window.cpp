@@ -24,9 +24,11 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -145,13 +147,15 @@ QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void(
     layout->addWidget(value, 1);
     auto* button = new QPushButton("Browse...");
     button->setAccessibleName(label + " Browse");
+    button->setAutoDefault(true);  // Enter presses it once it has the keyboard, as it does the Convert button.
     QObject::connect(button, &QPushButton::clicked, browse);
     layout->addWidget(button);
     return row;
 }
 
-void showPath(QLabel* label, const std::optional<std::string>& path) {
-    const QString text = path ? qt(lastPathComponent(*path)) : QString("Not selected");
+/// A file by its name, or a folder by its whole path, which another session's folder may share its name with.
+void showPath(QLabel* label, const std::optional<std::string>& path, bool whole = false) {
+    const QString text = path ? qt(whole ? *path : lastPathComponent(*path)) : QString("Not selected");
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(60, label->width())));
     label->setToolTip(path ? plainToolTip(*path) : QString());
     label->setPalette(QPalette());
@@ -195,17 +199,22 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
     return box;
 }
 
-/// Takes no "/" at all, so that neither a key nor a paste can make a folder name a path. "." and ".." may stand while
-/// a longer name is typed, but are never stored. A stored name that is a path, from a settings file edited by hand,
-/// may be edited until it is one name.
-class FolderNameValidator : public QValidator {
+/// Takes no "/" at all, so that neither a key nor a paste can make a name a path. "." and ".." may stand while a
+/// longer name is typed, but are never taken. A stored name that is a path, from a settings file edited by hand, may be
+/// edited until it is one name.
+class NameValidator : public QValidator {
 public:
-    FolderNameValidator(QLineEdit* field, std::function<void(const std::string&)> refused)
-        : QValidator(field), refused_(std::move(refused)), isStrict_(!folderNameProblem(field->text().toStdString())) {}
+    using ProblemOf = std::function<std::optional<std::string>(const std::string&)>;
+
+    NameValidator(QLineEdit* field, ProblemOf problemOf, std::function<void(const std::string&)> refused)
+        : QValidator(field),
+          problemOf_(std::move(problemOf)),
+          refused_(std::move(refused)),
+          isStrict_(!problemOf_(field->text().toStdString())) {}
 
     State validate(QString& input, int&) const override {
         const std::string name = input.toStdString();
-        const auto problem = folderNameProblem(name);
+        const auto problem = problemOf_(name);
         if (!problem) {
             isStrict_ = true;
             return Acceptable;
@@ -217,9 +226,42 @@ public:
     }
 
 private:
+    ProblemOf problemOf_;
     std::function<void(const std::string&)> refused_;
     mutable bool isStrict_;
 };
+
+/// A red note, added to `into` right under a field, that says what is wrong with it; hidden while nothing is.
+QLabel* addRedNote(QVBoxLayout* into, const char* name) {
+    auto* note = plainLabel("", TextStyle::caption);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    applyColour(note, red());
+    note->hide();
+    into->addWidget(note);
+    return note;
+}
+
+void showNote(QLabel* note, const std::optional<std::string>& problem) {
+    note->setText(qt(problem.value_or("")));
+    note->setVisible(problem.has_value());
+}
+
+/// Adds to `into` a row with a field that takes one name of `what` ("folder", "file"), or none for the default, and
+/// under it the note that says why it refuses one; returns the note.
+QLabel* addNameField(QVBoxLayout* into, const QString& label, QLineEdit*& field, const char* noteName,
+                     std::string_view what) {
+    into->addWidget(fieldRow(label, field));
+    QLabel* note = addRedNote(into, noteName);
+    const auto problemOf = [what = std::string(what)](const std::string& name) -> std::optional<std::string> {
+        if (name.empty()) return std::nullopt;
+        return nameProblem(name, what);
+    };
+    field->setValidator(new NameValidator(field, problemOf, [note](const std::string& problem) {
+        showNote(note, problem + " The change was not taken.");
+    }));
+    return note;
+}
 
 }  // namespace
 
@@ -309,19 +351,28 @@ void MainWindow::build() {
 }
 
 void MainWindow::fitToContent() {
-    // The window takes the size of what it shows as that changes, as far as the screen has room; in between, the
-    // user may size it at will.
+    // The window grows with what it shows, as far as the screen has room, until the user sizes it. It never shrinks,
+    // which would move what is under the pointer; what does not fit scrolls.
     const QSize content = scroll_->widget()->sizeHint();
     if (content == fittedContent_) return;
     fittedContent_ = content;
+    if (isSizedByUser_) return;
     const int bar = scroll_->verticalScrollBar()->sizeHint().width();
-    QSize wanted(content.width() + bar, content.height() + menuBar()->sizeHint().height());
+    QSize wanted = QSize(content.width() + bar, content.height() + menuBar()->sizeHint().height()).expandedTo(size());
     if (const QScreen* shown = screen()) {
         const QRect room = shown->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
         wanted = wanted.boundedTo(room.size() - frame);
     }
+    if (wanted == size()) return;
+    fittedSize_ = wanted;
     resize(wanted);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A size that the window did not give itself, once it is shown, is the user's.
+    if (isVisible() && event->oldSize().isValid() && event->size() != fittedSize_) isSizedByUser_ = true;
 }
 
 QWidget* MainWindow::buildBugReportLink() {
@@ -423,13 +474,14 @@ QWidget* MainWindow::buildOutputGroup() {
     videoTarget_->setContentsMargins(20, 0, 0, 0);
     videoTarget_->setWordWrap(true);
     standalone->addWidget(videoTarget_);
-    standalone->addWidget(fieldRow("Bundle name:", bundleName_));
+    bundleNameProblem_ = addNameField(standalone, "Bundle name:", bundleName_, "bundleNameProblem", "folder");
     connect(bundleName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("bundleNameOverride", model_.isRPPInput()), text.toStdString());
     });
     bundleContents_ = plainLabel("", TextStyle::caption2, Tone::secondary);
     bundleContents_->setWordWrap(true);
     standalone->addWidget(bundleContents_);
+    bundleSpace_ = addRedNote(standalone, "bundleSpaceProblem");
     column->addWidget(standaloneBox_);
 
     linkBox_ = new QWidget;
@@ -443,7 +495,7 @@ QWidget* MainWindow::buildOutputGroup() {
     link->addWidget(sameFolder_);
     linkFolderRow_ = pathRow("Output folder", linkFolder_, [this] { browseFolder("linkCustomDir"); });
     link->addWidget(linkFolderRow_);
-    link->addWidget(fieldRow("Session name:", sessionName_));
+    sessionNameProblem_ = addNameField(link, "Session name:", sessionName_, "sessionNameProblem", "file");
     connect(sessionName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSetting(WindowSettings::perDirection("linkSessionName", model_.isRPPInput()), text.toStdString());
     });
@@ -703,7 +755,7 @@ void MainWindow::showPreferences() {
                 problemNote->setText(qt(problem.value_or("")));
                 problemNote->setVisible(problem.has_value());
             };
-            field->setValidator(new FolderNameValidator(field, [showProblem](const std::string& problem) {
+            field->setValidator(new NameValidator(field, folderNameProblem, [showProblem](const std::string& problem) {
                 showProblem(problem + " The change was not taken.");
             }));
             if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
@@ -758,8 +810,9 @@ void MainWindow::showTrackData() {
 }
 
 void MainWindow::openRelinkSheet() {
-    if (!model_.preflightResult || relinkSheet_) return;
-    const PTXPreflightResult sheetPreflight = *model_.preflightResult;
+    const auto preflight = model_.relinkPreflight();
+    if (!preflight || relinkSheet_) return;
+    const PTXPreflightResult& sheetPreflight = *preflight;
     relinkSheet_ = new RelinkSheet(
         sheetPreflight.missing,
         [this, sheetPreflight](const RelinkSheet::Links& links) {
@@ -771,6 +824,7 @@ void MainWindow::openRelinkSheet() {
         },
         this);
     relinkSheet_->chooseFolder = chooseFolder;
+    relinkSheet_->setLinks(model_.currentLinks());
     relinkSheet_->setWindowModality(Qt::WindowModal);
     relinkSheet_->show();
 }
@@ -780,7 +834,9 @@ void MainWindow::refresh() {
     if (shownPreflight_ != model_.preflightVersion) {
         shownPreflight_ = model_.preflightVersion;
         clearLayout(preflightColumn_);
-        buildPreflightPanel(preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); });
+        buildPreflightPanel(
+            preflightColumn_, model_.preflightResult, model_.rppReport, [this] { openRelinkSheet(); },
+            !model_.relinkedFiles.empty());
         // The panel's rows are made after the rest, so Tab is told to take them where they stand.
         const std::vector<QWidget*> stops = tabStopsOf(scroll_->widget()->layout());
         for (size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);
@@ -814,6 +870,11 @@ void MainWindow::refresh() {
     }
     showCard(card);
     fitToContent();
+    if (wasConverting_ && !model_.isConverting) {
+        // The result line is laid out in a later turn of the event loop; then it is brought into view.
+        QTimer::singleShot(0, this, [this] { scroll_->ensureWidgetVisible(statusArea_); });
+    }
+    wasConverting_ = model_.isConverting;
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }
@@ -846,7 +907,7 @@ void MainWindow::refreshOutput() {
     standaloneBox_->setVisible(standalone);
     linkBox_->setVisible(!standalone);
     if (standalone) {
-        showPath(standaloneFolder_, output.standaloneParentDirectory());
+        showPath(standaloneFolder_, output.standaloneParentDirectory(), true);
         copyVideo_->setChecked(model_.settings.flag("copyVideoStandalone"));
         const std::string bundle = output.effectiveBundleName();
         videoTarget_->setVisible(output.copiesVideo());
@@ -854,14 +915,17 @@ void MainWindow::refreshOutput() {
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));
         bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
+        showNote(bundleNameProblem_, output.outputNameProblem());
         bundleContents_->setText(qt(output.bundleContentsText()));
+        showNote(bundleSpace_, output.bundleSpaceProblem());
     } else {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");
         sameFolder_->setChecked(same);
         linkFolderRow_->setVisible(!same);
-        showPath(linkFolder_, output.linkCustomDirectory());
+        showPath(linkFolder_, output.linkCustomDirectory(), true);
         setTextIfChanged(sessionName_, output.directional("linkSessionName"));
         sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
+        showNote(sessionNameProblem_, output.outputNameProblem());
     }
 }
 
@@ -926,6 +990,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (model_.isConverting) {
         // The run finishes its file first; the window closes when it has.
         quitWhenIdle_ = true;
+        model_.isQuitting = true;
         model_.statusMessage = "Finishing the conversion before quitting...";
         refresh();
         event->ignore();

@@ -43,6 +43,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
@@ -74,6 +75,9 @@ private:
 
     QScrollArea* scroll_ = nullptr;
     QSize fittedContent_;
+    QSize fittedSize_;            ///< The size that the window last gave itself.
+    bool isSizedByUser_ = false;  ///< Once the user has sized the window, it keeps their size.
+    bool wasConverting_ = false;
     QWidget* dropZone_ = nullptr;
     QLabel* inputName_ = nullptr;
     QVBoxLayout* summary_ = nullptr;
@@ -88,12 +92,15 @@ private:
     QCheckBox* copyVideo_ = nullptr;
     QLabel* videoTarget_ = nullptr;
     QLineEdit* bundleName_ = nullptr;
+    QLabel* bundleNameProblem_ = nullptr;
     QLabel* bundleContents_ = nullptr;
+    QLabel* bundleSpace_ = nullptr;
     QWidget* linkBox_ = nullptr;
     QCheckBox* sameFolder_ = nullptr;
     QWidget* linkFolderRow_ = nullptr;
     QLabel* linkFolder_ = nullptr;
     QLineEdit* sessionName_ = nullptr;
+    QLabel* sessionNameProblem_ = nullptr;
     QToolButton* trackDataButton_ = nullptr;
     QPushButton* convertButton_ = nullptr;
     QLabel* convertTitle_ = nullptr;

@@ -1,10 +1,13 @@
 #include "ui/output_location.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "media/folder_names.hpp"
+#include "platform/files.hpp"
 #include "support/paths.hpp"
+#include "ui/preflight_texts.hpp"
 
 namespace quorvel::ui {
 namespace {
@@ -69,8 +72,13 @@ std::optional<std::string> OutputContext::standaloneParentDirectory() const {
     return parentPath(*inputPath);
 }
 
+std::optional<std::string> OutputContext::outputNameProblem() const {
+    if (isStandalone()) return nameProblem(effectiveBundleName(), "folder");
+    return nameProblem(effectiveSessionName(), "file");
+}
+
 std::optional<std::string> OutputContext::outputPath() const {
-    if (!inputPath) return std::nullopt;
+    if (!inputPath || outputNameProblem()) return std::nullopt;
     if (isStandalone()) {
         const std::string bundle = effectiveBundleName();
         const auto parent = standaloneParentDirectory();
@@ -84,6 +92,23 @@ std::optional<std::string> OutputContext::outputPath() const {
     if (settings.flag("linkSaveInSourceFolder")) return joinPath(parentPath(*inputPath), fileName);
     if (const auto folder = linkCustomDirectory()) return joinPath(*folder, fileName);
     return std::nullopt;
+}
+
+std::string OutputContext::derivativeKinds() const {
+    if (!preflight) return "";
+    std::vector<std::string> kinds;
+    for (const PreflightFileCategoryID id : preflight->fileReport.categories()) {
+        switch (id) {
+            case PreflightFileCategoryID::noChannelMask: break;
+            case PreflightFileCategoryID::mergeSplitMono: kinds.emplace_back("merged split-mono"); break;
+            case PreflightFileCategoryID::polyExtract: kinds.emplace_back("extracted stereo"); break;
+            case PreflightFileCategoryID::srResample: kinds.emplace_back("resampled"); break;
+            case PreflightFileCategoryID::formatTranscode: kinds.emplace_back("transcoded to WAV"); break;
+        }
+    }
+    std::string list;
+    for (size_t i = 0; i < kinds.size(); ++i) list += (i == 0 ? "" : ", ") + kinds[i];
+    return list;
 }
 
 bool OutputContext::needsDerivativeFiles() const {
@@ -102,9 +127,11 @@ std::string OutputContext::outputModeExplanation() const {
                (parent ? lastPathComponent(*parent) : "<output folder>") + "/" +
                orPlaceholder(effectiveBundleName(), "<bundle>") + "/" + audio + "/";
     }
-    std::string text = "Project will link source files by absolute path — nothing will be copied.";
-    if (!needsDerivativeFiles()) return text;
-    text += " Derivative files (merged split-mono, extracted stereo) will be created in:\n";
+    if (!needsDerivativeFiles()) return "Project will link source files by absolute path — nothing will be copied.";
+    std::string text =
+        "Project will link source files by absolute path; only the files it cannot play as they are "
+        "will be written. Derivative files (" +
+        derivativeKinds() + ") will be created in:\n";
     if (settings.flag("linkSaveInSourceFolder") && inputPath) {
         text += lastPathComponent(parentPath(*inputPath)) + "/";
     } else if (const auto folder = linkCustomDirectory()) {
@@ -140,6 +167,32 @@ std::string OutputContext::bundleContentsText() const {
     std::string list = items.front();
     for (size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
     return "Will create " + bundle + "/ containing " + list + ".";
+}
+
+std::optional<int64_t> OutputContext::bundleBytes() const {
+    if (!preflight) return std::nullopt;
+    const bool video = copiesVideo();
+    int64_t total = 0;
+    for (const auto& [index, path] : preflight->resolved) {
+        if (preflight->videoIndexes.contains(index) && !video) continue;
+        total += static_cast<int64_t>(fileSize(path).value_or(0));
+    }
+    return total;
+}
+
+std::optional<std::string> OutputContext::bundleSpaceProblem() const {
+    const auto parent = standaloneParentDirectory();
+    const auto needed = bundleBytes();
+    if (!isStandalone() || !parent || !needed) return std::nullopt;
+    // The bundle's folder may not be there yet: the disk is the one of the nearest folder that is.
+    std::string folder = absolutePath(*parent);
+    while (!isDirectory(folder) && parentPath(folder) != folder && !parentPath(folder).empty())
+        folder = parentPath(folder);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    if (error || static_cast<int64_t>(space.available) >= *needed) return std::nullopt;
+    return "The bundle's copies need " + formatByteCount(*needed) + ", but only " +
+           formatByteCount(static_cast<int64_t>(space.available)) + " are free on the disk of " + folder + ".";
 }
 
 }  // namespace quorvel::ui

@@ -40,11 +40,17 @@ struct OutputContext {
     std::optional<std::string> linkCustomDirectory() const;
     std::optional<std::string> standaloneParentDirectory() const;
 
-    /// Empty while there is no place to write to.
+    /// Why the name of the bundle folder, or of the session file in link mode, is not one name inside its folder
+    /// (`nameProblem`); nothing when it is.
+    std::optional<std::string> outputNameProblem() const;
+
+    /// Empty while there is no place to write to, or while its name is not one name inside its folder.
     std::optional<std::string> outputPath() const;
 
     /// Whether the converter will make files of its own beside a linked project.
     bool needsDerivativeFiles() const;
+    /// "merged split-mono, resampled": the kinds of those files, in the preflight's order.
+    std::string derivativeKinds() const;
     std::string outputModeExplanation() const;
     /// Whether a bundle will hold copies of audio files: there is an audio file that was found.
     bool copiesAudio() const;
@@ -52,6 +58,11 @@ struct OutputContext {
     bool copiesVideo() const;
     /// "Will create Reel1/ containing Reel1.rpp and Media/.": what a bundle will hold, and no folder that stays empty.
     std::string bundleContentsText() const;
+    /// What a bundle's copies of the files that were found take, at least; nothing without a preflight.
+    std::optional<int64_t> bundleBytes() const;
+    /// That the bundle will not fit in the free space of the disk that it goes to, and by how much; nothing while it
+    /// fits or either is not known.
+    std::optional<std::string> bundleSpaceProblem() const;
 };
 
 }  // namespace quorvel::ui

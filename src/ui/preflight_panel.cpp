@@ -242,7 +242,8 @@ QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::
 }  // namespace
 
 void buildPreflightPanel(QVBoxLayout* column, const std::optional<PTXPreflightResult>& preflight,
-                         const std::optional<RPPPreflightReport>& report, const std::function<void()>& openRelink) {
+                         const std::optional<RPPPreflightReport>& report, const std::function<void()>& openRelink,
+                         bool hasLinks) {
     const PreflightPanelContent content = preflightPanelContent(preflight, report);
     if (preflight) {
         // A project's files are those that its items play; a session's are those of its pool, played or not.
@@ -258,7 +259,7 @@ void buildPreflightPanel(QVBoxLayout* column, const std::optional<PTXPreflightRe
             if (missing) applyColour(text, orange());
             row->addWidget(text);
             row->addStretch();
-            if (missing) {
+            if (missing || hasLinks) {
                 auto* relink = new QPushButton("Relink...");
                 relink->setObjectName("relinkButton");
                 QObject::connect(relink, &QPushButton::clicked, openRelink);

@@ -361,6 +361,11 @@ void RelinkSheet::cancelRelink() {
 
 void RelinkSheet::reject() { cancelRelink(); }
 
+void RelinkSheet::setLinks(const Links& links) {
+    state_.links = links;
+    refresh();
+}
+
 void RelinkSheet::refresh() {
     status_->setText(qt(state_.statusText()));
     findButton_->setEnabled(state_.canSearch());
@@ -408,9 +413,16 @@ void RelinkSheet::refreshCandidates() {
     if (list.empty()) {
         auto* none = plainLabel(state_.emptyCandidatesText(), TextStyle::caption, Tone::secondary);
         none->setObjectName("candidatesEmpty");
+        none->setWordWrap(true);
         candidates_->addWidget(none);
         candidates_->addStretch();
         return;
+    }
+    if (const auto note = state_.byNameNote()) {
+        auto* byName = plainLabel(*note, TextStyle::caption, Tone::secondary);
+        byName->setObjectName("candidatesByName");
+        byName->setWordWrap(true);
+        candidates_->addWidget(byName);
     }
     const auto chosen = state_.links.find(*state_.selectedMissing);
     for (size_t i = 0; i < list.size(); ++i) {

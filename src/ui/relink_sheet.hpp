@@ -32,6 +32,8 @@ public:
     /// What "Add Folder…" asks; tests answer it themselves.
     std::function<std::optional<std::string>()> chooseFolder;
 
+    /// Starts from these links, such as those committed before.
+    void setLinks(const Links& links);
     void addSearchFolder(const std::string& folder);
     void startCandidateSearch();
     void selectMissing(std::optional<int64_t> index);

@@ -43,7 +43,16 @@ const std::vector<PTXRelinkCandidate>& RelinkState::selectedCandidates() const {
 
 std::string RelinkState::emptyCandidatesText() const {
     if (!selectedMissing) return "Select a missing file above to see candidates.";
+    if (const auto note = byNameNote()) return "No candidates found in current search areas. " + *note;
     return "No candidates found in current search areas.";
+}
+
+std::optional<std::string> RelinkState::byNameNote() const {
+    if (!selectedMissing || options.key == PTXLinkingOptions::Key::name) return std::nullopt;
+    const auto file = std::ranges::find(missing, *selectedMissing, &PTXMissingFile::index);
+    if (file == missing.end() || file->kind == PTXMissingFileKind::video || (file->fileID && !file->fileID->empty()))
+        return std::nullopt;
+    return "'" + file->name + "' has no file ID, so it is looked for by its name alone.";
 }
 
 std::string relinkAnswer(const std::vector<PTXMissingFile>& missing, const std::map<int64_t, std::string>& links) {

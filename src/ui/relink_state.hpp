@@ -39,6 +39,8 @@ struct RelinkState {
     const std::vector<PTXRelinkCandidate>& selectedCandidates() const;
     /// What the candidates area says when it lists none.
     std::string emptyCandidatesText() const;
+    /// That the selected file is looked for by its name alone, since it has no file ID that the key asks for.
+    std::optional<std::string> byNameNote() const;
 };
 
 /// The answer of the relink-only window: each linked missing file's name with the chosen path, as one compact JSON

@@ -4,6 +4,10 @@
 #include <fmt/ranges.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -23,6 +27,7 @@
 #include "rpp/write/composer.hpp"
 #include "support/paths.hpp"
 #include "ui/bug_report.hpp"
+#include "ui/preflight_texts.hpp"
 #include "ui/progress_texts.hpp"
 #include "ui/summary_texts.hpp"
 
@@ -71,11 +76,41 @@ void WindowModel::runInBackground(std::function<void()> work) const {
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
+namespace {
+
+/// Whether a setting says where or what the next run writes, so that the last run's result no longer stands for it.
+bool steersTheOutput(std::string_view key) {
+    constexpr std::string_view stems[] = {
+        "outputMode",      "linkSaveInSourceFolder", "linkCustomDir",       "standaloneParentDir",
+        "linkSessionName", "bundleNameOverride",     "copyVideoStandalone", "pref_"};
+    return std::ranges::any_of(stems, [&](std::string_view stem) { return key.starts_with(stem); });
+}
+
+}  // namespace
+
+void WindowModel::showRunStatus(const std::string& text) {
+    if (!isQuitting) statusMessage = text;
+}
+
 void WindowModel::setSetting(std::string_view key, const Settings::Value& value) {
+    const bool changes = std::visit(
+        [&](const auto& given) {
+            using T = std::decay_t<decltype(given)>;
+            if constexpr (std::is_same_v<T, bool>) return settings.flag(key) != given;
+            if constexpr (std::is_same_v<T, int64_t>) return settings.integer(key) != given;
+            if constexpr (std::is_same_v<T, std::string>) return settings.text(key) != given;
+        },
+        value);
     try {
         settings.set(key, value);
     } catch (const Error& error) {
         errorAlert = "The setting could not be stored: " + error.errorDescription();
+    }
+    // A new mode or output is offered a new run; the relinks stay, as they are the input's.
+    if (changes && steersTheOutput(key) && lastOutputPath && !isConverting) {
+        lastOutputPath.reset();
+        statusMessage.clear();
+        progressFraction.reset();
     }
     notify();
 }
@@ -114,6 +149,7 @@ void WindowModel::loadInputFile(const std::string& path) {
     preflightResult.reset();
     ++preflightVersion;
     pathOverrides.clear();
+    relinkedFiles.clear();
     lastErrorText.reset();
     lastOutputPath.reset();
     // Nothing of the previous session stays on screen; a run still going tells of itself when it ends.
@@ -297,6 +333,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
                 model.preflightResult = analysis->preflight;
                 ++model.preflightVersion;
                 model.pathOverrides.clear();
+                model.relinkedFiles.clear();
                 model.setAnalysisStatusThenHide("Ready", rppReadySummary(analysis->report, model.preflightResult));
                 model.isAnalyzing = false;
                 model.shareBugReportContext();
@@ -356,6 +393,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 model.preflightResult = preflight;
                 ++model.preflightVersion;
                 model.pathOverrides.clear();
+                model.relinkedFiles.clear();
                 model.setAnalysisStatusThenHide("Ready", ptxReadySummary(*model.ptxStats, model.preflightResult));
                 model.isAnalyzing = false;
                 model.shareBugReportContext();
@@ -383,6 +421,7 @@ bool WindowModel::convertButtonEnabled() const {
 
 std::optional<std::string> WindowModel::convertBlockedReason() const {
     if (!inputPath || isAnalyzing || isConverting || lastOutputPath) return std::nullopt;
+    if (const auto problem = output().outputNameProblem()) return *problem;
     if (cachedSession || rppProject) return std::nullopt;
     const std::string kind = isRPPInput() ? "project" : "session";
     std::string reason = "The " + kind + " did not load, so there is nothing to convert";
@@ -464,13 +503,7 @@ void WindowModel::startConversion() {
             "Output folder is not writable:\n\n" + folder + "\n\nPick a different folder in the Output section.";
         return notify();
     }
-    if (this->output().isStandalone()) {
-        try {
-            createDirectories(folder);
-        } catch (const Error&) {
-            // The write reports it.
-        }
-    }
+    // The run makes the bundle folder itself, so that one that is stopped or fails takes it away again.
     // Only a run leaves an error here: a session that did not load cannot be converted.
     lastErrorText.reset();
     if (isRPPInput()) {
@@ -487,6 +520,15 @@ std::map<std::string, std::string> WindowModel::runOverrides() const {
     for (const auto& [name, path] : pathOverrides) overrides[name] = path;
     return overrides;
 }
+
+namespace {
+
+/// "Offline: 2 of the 5 files that clips play were not found:"
+std::string offlineHeading(std::string_view title, size_t missing, const std::string& ofWhat) {
+    return fmt::format("{}: {} of the {} {} not found:", title, missing, ofWhat, missing == 1 ? "was" : "were");
+}
+
+}  // namespace
 
 void WindowModel::startPTXToRPP(const std::string& output) {
     isConverting = true;
@@ -512,7 +554,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     runInBackground([post = poster(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
                      load]() mutable {
         const auto status = [post](std::string text) {
-            post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
+            post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
         try {
             if (!session) {
@@ -525,22 +567,22 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             status("Generating RPP...");
             job.mediaProgress = [post](const std::string& text) {
                 post([text](WindowModel& model) {
-                    model.statusMessage = text;
+                    model.showRunStatus(text);
                     if (const auto fraction = ui::progressFraction(text)) model.progressFraction = fraction;
                 });
             };
             job.willWrite = [status] { status("Writing file..."); };
             RPPResult result = writeRPP(*session, job);
             result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
-            auto warnings =
-                warningsNotice(job.output, {{fmt::format("Offline: {} of the {} files that clips play were not found:",
-                                                         result.offlineFiles.size(), result.playedFileCount),
-                                             result.offlineFiles},
-                                            {fmt::format("Offline video: {} of the {} video files were not found:",
-                                                         result.offlineVideoFiles.size(), result.playedVideoCount),
-                                             result.offlineVideoFiles},
-                                            {"Not copied, so the project plays the original:", result.copyFailures},
-                                            {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
+            auto warnings = warningsNotice(
+                job.output, {{offlineHeading("Offline", result.offlineFiles.size(),
+                                             counted(result.playedFileCount, "file") + " that clips play"),
+                              result.offlineFiles},
+                             {offlineHeading("Offline video", result.offlineVideoFiles.size(),
+                                             counted(result.playedVideoCount, "video file")),
+                              result.offlineVideoFiles},
+                             {"Not copied, so the project plays the original:", result.copyFailures},
+                             {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
             const std::string summary = hubSessionSummary(
                 *session,
                 {.written = result.trackCount, .skipped = result.skippedTracks, .unlisted = result.unlistedTracks});
@@ -558,13 +600,24 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
+/// A line of the report as it reads once the run is over: what the mapping foresaw for a file has been done.
+std::string afterTheRun(const RPPPreflightReport::Entry& entry) {
+    std::string line = entry.description();
+    constexpr std::string_view foreseen = " — will be resampled to ";
+    constexpr std::string_view when = " on convert.";
+    const size_t at = line.find(foreseen);
+    if (entry.category != "Sample rate" || at == std::string::npos || !line.ends_with(when)) return line;
+    line.replace(line.size() - when.size(), when.size(), ".");
+    return line.replace(at, foreseen.size(), " — was resampled to ");
+}
+
 /// The warnings and errors of a run's report, in its order.
 std::vector<std::string> reportWarnings(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
     for (const auto& entry : report.entries) {
         // Files that are not on disk are told as a note, but they play nothing in the session.
         if (entry.severity != RPPPreflightReport::Entry::Severity::info || entry.category.starts_with("Offline"))
-            lines.push_back(entry.description());
+            lines.push_back(afterTheRun(entry));
     }
     return lines;
 }
@@ -594,7 +647,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     const uint64_t load = loadCounter_;
     runInBackground([post = poster(), job = std::move(job), project = rppProject, load]() mutable {
         const auto status = [post](std::string text) {
-            post([text = std::move(text)](WindowModel& model) { model.statusMessage = text; });
+            post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
         try {
             if (!project) project = std::make_shared<const rpp::read::RPPProject>(readProject(job.input));
@@ -655,6 +708,27 @@ void WindowModel::finishRun(uint64_t load, const std::string& output, std::optio
 
 // Relinking.
 
+std::optional<PTXPreflightResult> WindowModel::relinkPreflight() const {
+    if (!preflightResult) return std::nullopt;
+    PTXPreflightResult sheet = *preflightResult;
+    for (const PTXMissingFile& file : relinkedFiles) {
+        sheet.resolved.erase(file.index);
+        sheet.missing.push_back(file);
+    }
+    std::ranges::sort(sheet.missing, {}, &PTXMissingFile::index);
+    return sheet;
+}
+
+std::map<int64_t, std::string> WindowModel::currentLinks() const {
+    std::map<int64_t, std::string> links;
+    if (!preflightResult) return links;
+    for (const PTXMissingFile& file : relinkedFiles) {
+        if (const auto found = preflightResult->resolved.find(file.index); found != preflightResult->resolved.end())
+            links.emplace(file.index, found->second);
+    }
+    return links;
+}
+
 void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
                                     const PTXPreflightResult& sheetPreflight) {
     std::map<int64_t, std::string> names;
@@ -663,6 +737,15 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     for (const auto& [index, path] : links) {
         if (const auto found = names.find(index); found != names.end()) pathOverrides[found->second] = path;
         updated.resolved[index] = path;
+    }
+    // A file that was linked before and is no longer is missing again.
+    relinkedFiles.clear();
+    for (const PTXMissingFile& file : sheetPreflight.missing) {
+        if (links.contains(file.index)) {
+            relinkedFiles.push_back(file);
+        } else {
+            pathOverrides.erase(file.name);
+        }
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
     // A relinked file is no longer offline, and may be one that the run has to convert or merge.
@@ -711,10 +794,9 @@ namespace {
 void describeSession(BugReportContext& context, const std::optional<ptx::read::PTXStats>& ptxStats,
                      const std::optional<RPPPreflightReport>& rppReport) {
     if (ptxStats) {
-        std::vector<std::string> parts{fmt::format("{} tracks", ptxStats->trackCount),
-                                       fmt::format("{} clips", ptxStats->clipCount),
-                                       fmt::format("{} fades", ptxStats->fadeCount)};
-        if (ptxStats->audioFileCount > 0) parts.push_back(fmt::format("{} files", ptxStats->audioFileCount));
+        std::vector<std::string> parts{counted(ptxStats->trackCount, "track"), counted(ptxStats->clipCount, "clip"),
+                                       counted(ptxStats->fadeCount, "fade")};
+        if (ptxStats->audioFileCount > 0) parts.push_back(counted(ptxStats->audioFileCount, "file"));
         parts.push_back(fmt::format("{} Hz", ptxStats->sampleRate));
         if (ptxStats->bitDepth) parts.push_back(fmt::format("{}-bit", *ptxStats->bitDepth));
         if (ptxStats->frameRate) parts.push_back(*ptxStats->frameRate);
@@ -726,8 +808,8 @@ void describeSession(BugReportContext& context, const std::optional<ptx::read::P
             context.ptVersion = version;
         }
     } else if (rppReport) {
-        context.sessionSummary = fmt::format("{} tracks, {} clips, {} Hz", rppReport->trackCount, rppReport->clipCount,
-                                             rppReport->sessionSampleRate);
+        context.sessionSummary = fmt::format("{}, {}, {} Hz", counted(rppReport->trackCount, "track"),
+                                             counted(rppReport->clipCount, "clip"), rppReport->sessionSampleRate);
     }
 }
 

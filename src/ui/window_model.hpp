@@ -42,6 +42,7 @@ public:
     std::optional<std::string> inputPath;
     bool keepMutedClips = true;
     bool isConverting = false;
+    bool isQuitting = false;  ///< The window closes once the run is done; its notice stays until then.
     std::string statusMessage;
     std::optional<std::string> lastOutputPath;
     std::optional<double> progressFraction;
@@ -67,6 +68,7 @@ public:
     std::optional<RPPPreflightReport> rppReport;
     std::optional<PTXPreflightResult> preflightResult;
     std::map<std::string, std::string> pathOverrides;  ///< Relinked files by the name that the session uses.
+    std::vector<PTXMissingFile> relinkedFiles;         ///< The missing files that the user linked.
     std::optional<std::string> lastErrorText;
     uint64_t preflightVersion = 0;  ///< Counts the changes of the preflight result and the report.
 
@@ -79,6 +81,8 @@ public:
 
     /// Stores a setting and redraws; a setting that cannot be stored raises the "Error" alert.
     void setSetting(std::string_view key, const Settings::Value& value);
+    /// Shows what the run is doing, unless the window is waiting for it to quit.
+    void showRunStatus(const std::string& text);
 
     // The Convert button.
     std::string convertButtonTitle() const;
@@ -95,6 +99,10 @@ public:
 
     /// Takes the links that the relink sheet committed for `sheetPreflight`'s missing files.
     void applyRelinkResult(const std::map<int64_t, std::string>& links, const PTXPreflightResult& sheetPreflight);
+    /// What the relink sheet starts from: the preflight with the files that were linked missing again, and their
+    /// links, so that they can be looked over and changed.
+    std::optional<PTXPreflightResult> relinkPreflight() const;
+    std::map<int64_t, std::string> currentLinks() const;
 
     /// What a run hands the converter: the files the preflight found elsewhere, then the user's links.
     std::map<std::string, std::string> runOverrides() const;

@@ -302,7 +302,7 @@ TEST_F(CommandLine, AResolveArchiveGoesIntoAFolderThatDoesNotExistYet) {
     EXPECT_EQ(listDirectory(folder / "new"), std::vector<std::string>{"Mix.rpp"});
 }
 
-TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnything) {
+TEST_F(CommandLine, AFolderNameSettingThatIsNotOneNameStopsTheRunBeforeItWritesAnything) {
     test::writeWav(folder / "Media/a.wav");
     writeFileAtomically(folder / "media.rpp",
                         "<REAPER_PROJECT 0.1 \"6.0\" 1\n<TRACK\n<ITEM\nPOSITION 0\nLENGTH 0.05\n<SOURCE WAVE\n"
@@ -312,6 +312,7 @@ TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnythi
         std::string key;
         std::string name;
         std::vector<std::string> road;
+        std::string shown = name;  ///< As the answer writes it.
     };
     const Case cases[] = {
         {"pref_ptAudioFolderName", "../../X", {"--convert", "media.rpp", "out/Mix.ptx"}},
@@ -320,6 +321,10 @@ TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnythi
         {"pref_reaperAudioFolderName", "a/b", {"--convert", "whole.ptx", "out/Mix.rpp", "--copyAllAudio"}},
         {"pref_reaperVideoFolderName", ".", {"--convert", "whole.ptx", "out/Mix.rpp"}},
         {"pref_reaperAudioFolderName", "X/", {"--import-zel", "session.zel", "out/Mix.rpp"}},
+        {"pref_ptAudioFolderName", "   ", {"--convert", "media.rpp", "out/Mix.ptx"}},
+        {"pref_reaperAudioFolderName", " ", {"--convert", "whole.ptx", "out/Mix.rpp", "--copyAllAudio"}},
+        {"pref_ptAudioFolderName", "Mix\tA", {"--convert", "media.rpp", "out/Mix.ptx"}, "Mix\\tA"},
+        {"pref_reaperVideoFolderName", "Mov\n", {"--import-zel", "session.zel", "out/Mix.rpp"}, "Mov\\n"},
     };
     for (const Case& c : cases) {
         const std::string what = c.key + "=" + c.name + ": " + joined(c.road, " ");
@@ -330,7 +335,7 @@ TEST_F(CommandLine, AFolderNameSettingThatIsAPathStopsTheRunBeforeItWritesAnythi
         EXPECT_EQ(result.status, 1) << what;
         const std::string kind = contains(c.key, "Audio") ? "audio" : "video";
         EXPECT_THAT(linesOf(result.output).back(),
-                    StartsWith("ERROR: The " + kind + " folder \"" + c.name + "\" is not a folder name"))
+                    StartsWith("ERROR: The " + kind + " folder \"" + c.shown + "\" is not a folder name"))
             << what;
         EXPECT_EQ(listFilesRecursively(folder.path()), before) << what;
         EXPECT_FALSE(fileExists(folder / "out")) << what;

@@ -143,7 +143,9 @@ TEST(Relinker, RanksByIdentityThenNameThenPath) {
     EXPECT_THAT(found(fileID, 1, false), ElementsAre("/kick.wav 80", "/b/renamed.wav 60", "/a/kick.aif 50"));
     EXPECT_THAT(found(nameAndID, 1), ElementsAre("/kick.wav 80"));
     EXPECT_THAT(found(name, 2), ElementsAre("/a/loop.mp3 30"));
-    EXPECT_THAT(found(fileID, 2), IsEmpty());
+    // A file without an identity can be found by its name alone, whatever the key.
+    EXPECT_THAT(found(fileID, 2), ElementsAre("/a/loop.mp3 30"));
+    EXPECT_THAT(found(nameAndID, 2), ElementsAre("/a/loop.mp3 30"));
 }
 
 TEST(Relinker, FindsVideosByNameWhateverTheKeyAndNeverAcrossKinds) {

@@ -114,6 +114,33 @@ TEST(Paths, NamesFromSessionsStayInsideTheirFolder) {
     EXPECT_EQ(pathExtension("/a.b/.hidden"), "");
 }
 
+TEST(Paths, ATypedNameIsOneNameInsideItsFolder) {
+    const std::pair<std::string, std::string> refused[] = {
+        {"", "A folder name cannot be empty"},
+        {"   ", "\"   \" is not a folder name: a folder name is more than spaces"},
+        {"../evil",
+         "\"../evil\" is not a folder name: a folder name is one name, without \"/\", and not \".\" or \"..\""},
+        {"..", "\"..\" is not a folder name: a folder name is one name, without \"/\", and not \".\" or \"..\""},
+        {".", "\".\" is not a folder name: a folder name is one name, without \"/\", and not \".\" or \"..\""},
+        {"a/", "\"a/\" is not a folder name: a folder name is one name, without \"/\", and not \".\" or \"..\""},
+        {"Reel\t1",
+         "\"Reel\\t1\" is not a folder name: a folder name holds no control characters, such as tabs or line "
+         "breaks"},
+        {"Reel\n",
+         "\"Reel\\n\" is not a folder name: a folder name holds no control characters, such as tabs or line "
+         "breaks"},
+        {std::string("a\0b", 3),
+         "\"a\\x00b\" is not a folder name: a folder name holds no control characters, such "
+         "as tabs or line breaks"},
+        {"a\u0085",
+         "\"a\\xc2\\x85\" is not a folder name: a folder name holds no control characters, such as tabs "
+         "or line breaks"},
+    };
+    for (const auto& [name, problem] : refused) EXPECT_EQ(nameProblem(name, "folder"), problem) << name;
+    for (const char* name : {" Reel 1 ", "..Reel", "Reel.v1", "Café", "a\\b"})
+        EXPECT_EQ(nameProblem(name, "file"), std::nullopt) << name;
+}
+
 TEST(UniqueNames, SkipsNumbersThatAreTaken) {
     UniqueNames names("_", 2);
     names.reserve("a_2.wav");

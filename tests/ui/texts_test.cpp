@@ -97,8 +97,14 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     preflight->fileReport.entries = {{.category = PreflightFileCategoryID::noChannelMask, .name = "a.wav"}};
     EXPECT_EQ(context.outputModeExplanation(), plain);
     preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::mergeSplitMono, .name = "b.L.wav"});
+    // Link mode says which files it writes after all, of the kinds that the preflight found.
     EXPECT_EQ(context.outputModeExplanation(),
-              plain + " Derivative files (merged split-mono, extracted stereo) will be created in:\nFilm/Audio Files/");
+              "Project will link source files by absolute path; only the files it cannot play as they are will be "
+              "written. Derivative files (merged split-mono) will be created in:\nFilm/Audio Files/");
+    preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::srResample, .name = "c.wav"});
+    EXPECT_EQ(context.outputModeExplanation(),
+              "Project will link source files by absolute path; only the files it cannot play as they are will be "
+              "written. Derivative files (merged split-mono, resampled) will be created in:\nFilm/Audio Files/");
 }
 
 TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {
@@ -232,7 +238,7 @@ TEST(RelinkAnswer, NamesEachLinkedFileWithItsPath) {
 
 TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
     RelinkState state;
-    state.missing = {{.index = 1, .name = "a.wav"}, {.index = 2, .name = "b.wav"}};
+    state.missing = {{.index = 1, .name = "a.wav", .fileID = "a1"}, {.index = 2, .name = "b.wav"}};
     EXPECT_EQ(state.emptyCandidatesText(), "Select a missing file above to see candidates.");
     EXPECT_FALSE(state.canSearch());
     state.addSearchFolder("/x");
@@ -252,6 +258,13 @@ TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
     EXPECT_EQ(state.links, (std::map<int64_t, std::string>{{1, "/x/old/a.wav"}, {2, "/y/b.wav"}}));
     state.selectedMissing = 1;
     EXPECT_TRUE(state.selectedCandidates().empty());
+    EXPECT_EQ(state.emptyCandidatesText(), "No candidates found in current search areas.");
+    // A file without a file ID is looked for by its name, whatever the key asks.
+    state.missing.front().fileID.reset();
+    EXPECT_EQ(state.emptyCandidatesText(),
+              "No candidates found in current search areas. 'a.wav' has no file ID, so it is looked for by its name "
+              "alone.");
+    state.options.key = PTXLinkingOptions::Key::name;
     EXPECT_EQ(state.emptyCandidatesText(), "No candidates found in current search areas.");
 
     state.toggleCandidate(1, {.url = "/x/old/a.wav"});

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
@@ -9,13 +11,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/run_files.hpp"
 #include "ptx/read/import.hpp"
 #include "qt_app.hpp"
 #include "support/json.hpp"
@@ -57,6 +67,22 @@ std::string writeProject(const std::string& folder) {
 >
 )");
     return joinPath(folder, "kick.rpp");
+}
+
+/// A REAPER project of `count` tracks, each playing a file of its own beside it: silent and stereo, at `sampleRate`,
+/// `frames` long (2 s by default).
+std::string writeProjectOfFiles(const std::string& folder, int64_t count, int64_t sampleRate, int64_t frames = 0) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0/x64\" 0\n  SAMPLERATE 48000 0 0\n";
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string name = fmt::format("take{}.wav", i);
+        test::writeSilentWav(joinPath(folder, name), 2, frames > 0 ? frames : 2 * sampleRate, sampleRate);
+        text += fmt::format(
+            "  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      LENGTH 1\n"
+            "      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
+            i, name);
+    }
+    writeFileAtomically(joinPath(folder, "reel.rpp"), text + ">\n");
+    return joinPath(folder, "reel.rpp");
 }
 
 /// The window, with a desktop that records instead of opening things.
@@ -554,6 +580,59 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     EXPECT_THAT(readTextFile(folder.path() + "/Film/v2021.3-film.rpp"), testing::HasSubstr(found));
 }
 
+TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    const std::string found = test::writeWav(folder.path() + "/Found/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto openSheet = [&]() -> RelinkSheet* {
+        auto* relink = window.window.findChild<QPushButton*>("relinkButton");
+        if (relink == nullptr) return nullptr;
+        QTest::mouseClick(relink, Qt::LeftButton);
+        return window.window.relinkSheet();
+    };
+    RelinkSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The default key asks for a file ID as well, which no file of a project has: its name finds it, and the sheet
+    // says so.
+    EXPECT_EQ(sheet->state().options.key, PTXLinkingOptions::Key::nameAndID);
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    ASSERT_EQ(sheet->state().missing.size(), 1u);
+    const int64_t index = sheet->state().missing.front().index;
+    EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{index, found}}));
+    sheet->selectMissing(index);
+    auto* note = sheet->findChild<QLabel*>("candidatesByName");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), "'kick.wav' has no file ID, so it is looked for by its name alone.");
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    EXPECT_TRUE(window.model().preflightResult->missing.empty());
+
+    // With nothing missing, the links can still be looked over, and one taken back is missing again.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{index, found}}));
+    sheet->addSearchFolder(folder.path() + "/Found");
+    sheet->selectMissing(index);
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    sheet->toggleCandidate(0);
+    EXPECT_TRUE(sheet->state().links.empty());
+    sheet->cancelRelink();
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    EXPECT_TRUE(window.model().preflightResult->missing.empty());
+    EXPECT_EQ(window.model().pathOverrides.at("kick.wav"), found);
+}
+
 TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     const TemporaryDirectory folder;
     const std::string input = writeProject(folder.path() + "/Song");
@@ -670,6 +749,84 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     alert->button(QMessageBox::Ok)->click();
 }
 
+TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const auto before = listFilesRecursively(folder.path());
+    const auto problem = [](const char* name) {
+        auto* note = findVisible<QLabel>(name);
+        return note ? note->text().toStdString() : std::string();
+    };
+    const auto field = [&](const QString& name) -> QLineEdit* {
+        for (QLineEdit* edit : window.window.findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == name) return edit;
+        }
+        return nullptr;
+    };
+    auto* bundle = field("Bundle name:");
+    ASSERT_NE(bundle, nullptr);
+    bundle->setFocus();
+
+    // ".." may stand while a name is typed, and says why it cannot be converted; the "/" after it is refused.
+    QTest::keyClicks(bundle, "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"..\" is not a folder name"));
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    QTest::keyClicks(bundle, "/");
+    EXPECT_EQ(bundle->text().toStdString(), "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::AllOf(testing::StartsWith("\"../\" is not a folder name"),
+                                                             testing::EndsWith("The change was not taken.")));
+    QApplication::clipboard()->setText("../evil");
+    bundle->selectAll();
+    QTest::keyClick(bundle, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bundle->text().toStdString(), "..");
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"../evil\" is not a folder name"));
+
+    // A name of spaces only is no name either; the button says why it cannot convert.
+    bundle->selectAll();
+    QTest::keyClicks(bundle, " ");
+    EXPECT_EQ(problem("bundleNameProblem"), "\" \" is not a folder name: a folder name is more than spaces");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().convertBlockedReason(), "\" \" is not a folder name: a folder name is more than spaces");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.model().isConverting);
+
+    // A path stored by hand in the settings file is not written to either.
+    window.model().setSetting("bundleNameOverride_rpp", std::string("../evil"));
+    EXPECT_THAT(problem("bundleNameProblem"), testing::StartsWith("\"../evil\" is not a folder name"));
+    EXPECT_FALSE(window.model().output().outputPath());
+    window.model().startConversion();
+    EXPECT_FALSE(window.model().isConverting);
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+    EXPECT_FALSE(fileExists(folder.path() + "/evil"));
+
+    // The session's name in link mode is one file name, with no control characters.
+    window.model().setSetting("outputMode", int64_t{0});
+    window.model().setSetting("linkSessionName_rpp", std::string("Mix\tA"));
+    EXPECT_EQ(problem("sessionNameProblem"),
+              "\"Mix\\tA\" is not a file name: a file name holds no control characters, such as tabs or line breaks");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+    auto* session = field("Session name:");
+    ASSERT_NE(session, nullptr);
+    session->selectAll();
+    QTest::keyClicks(session, "Mix A");
+    EXPECT_EQ(problem("sessionNameProblem"), "");
+    EXPECT_EQ(listFilesRecursively(folder.path()), before);
+
+    // A name that is one name converts into the chosen folder, however it starts.
+    window.model().setSetting("outputMode", int64_t{1});
+    bundle->selectAll();
+    QTest::keyClicks(bundle, "..Reel");
+    EXPECT_EQ(problem("bundleNameProblem"), "");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/..Reel/..Reel.ptx"));
+}
+
 TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
     const TemporaryDirectory folder;
     createDirectories(folder.path() + "/Cut");
@@ -754,6 +911,52 @@ TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_LT(offline, marker);
     alert->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(window.model().notice);
+}
+
+TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 1, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const std::string foreseen = "File 'take0.wav' is 44100 Hz — will be resampled to 48000 Hz on convert.";
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate —"), testing::Contains(testing::HasSubstr(foreseen)));
+    // Link mode writes the files that it must resample, and says so and where.
+    const std::string explanation = window.window.findChild<QLabel*>("outputExplanation")->text().toStdString();
+    EXPECT_THAT(explanation, testing::Not(testing::HasSubstr("nothing will be copied")));
+    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\nReel/Audio Files/"));
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample"),
+                testing::Contains(testing::HasSubstr("written into the audio folder beside the .ptx")));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder / "Reel/Audio Files/take0_sr48.wav"));
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    const std::string message = alert->informativeText().toStdString();
+    EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
+    EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
+    alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {
+    const TemporaryDirectory folder;
+    // Files of 4 GB each, more than the disk has free, that take no room on it until they are copied.
+    constexpr int64_t frames = 1'000'000'000;
+    const auto available = static_cast<int64_t>(std::filesystem::space(folder.path()).available);
+    const std::string input = writeProjectOfFiles(folder / "Reel", available / (4 * frames) + 2, 48000, frames);
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    auto* note = findVisible<QLabel>("bundleSpaceProblem");
+    ASSERT_NE(note, nullptr);
+    EXPECT_THAT(note->text().toStdString(),
+                testing::MatchesRegex("The bundle's copies need [0-9.]+ GB, but only [0-9.]+ [KMG]?B are free on the "
+                                      "disk of .*/Reel\\."));
+    // A session beside the project copies nothing.
+    window.model().setSetting("outputMode", int64_t{0});
+    EXPECT_EQ(findVisible<QLabel>("bundleSpaceProblem"), nullptr);
 }
 
 TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
@@ -890,6 +1093,150 @@ TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
     EXPECT_TRUE(window.window.isVisible());
     ASSERT_TRUE(waitFor([&] { return !window.window.isVisible(); }));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick.ptx"));
+}
+
+/// In a process of its own, as the program is: converts `input` as the window is set, and sends itself SIGTERM once
+/// the first file appears in `watched`, which ends the process.
+[[noreturn]] void convertAndStopOnceWritingIn(const std::string& settingsPath, const std::string& input,
+                                              const std::string& watched,
+                                              const std::map<std::string, Settings::Value>& set) {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);  // The line that a stop prints, where the test reads it.
+    removeRunFilesOnStop();
+    Window window(settingsPath);
+    for (const auto& [key, value] : set) window.model().setSetting(key, value);
+    window.drop({input});
+    if (!window.analysed()) std::_Exit(2);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    std::thread([watched] {
+        while (!isDirectory(watched) || listDirectory(watched).empty()) std::this_thread::yield();
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+    waitFor([&] { return !window.model().isConverting; }, 60'000);
+    std::_Exit(3);  // The run ended before its first file was seen.
+}
+
+TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
+    // The run goes in a process of its own, which runs this test again and must find the same folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TemporaryDirectory scratch;
+    const std::string root = environmentVariable("QUORVEL_STOPPED_RUN_FOLDER").value_or(scratch.path());
+    const test::ScopedVariable shared("QUORVEL_STOPPED_RUN_FOLDER", root);
+    const std::string settings = joinPath(root, "settings.json");
+    const std::string folder = joinPath(root, "work");
+    struct Case {
+        std::string what;
+        int64_t sampleRate;
+        std::map<std::string, Settings::Value> set;
+        std::string watched;  ///< Below the folder.
+    };
+    const std::vector<Case> cases{
+        {"a bundle",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_rpp", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Audio Files"},
+        {"a session beside the project whose files are resampled",
+         44100,
+         {{"outputMode", int64_t{0}}},
+         "Reel/Audio Files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeAll(folder);
+        createDirectories(folder);
+        const std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        const auto before = listFilesRecursively(folder);
+        EXPECT_EXIT(convertAndStopOnceWritingIn(settings, input, joinPath(folder, c.watched), c.set),
+                    testing::ExitedWithCode(128 + SIGTERM), "Stopped by SIGTERM: nothing was changed\\.");
+        EXPECT_EQ(listFilesRecursively(folder), before);
+        EXPECT_FALSE(fileExists(joinPath(folder, "Delivery")));
+    }
+}
+
+TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QCoreApplication::processEvents();
+    window.window.resize(760, 420);
+    QCoreApplication::processEvents();
+    auto* name = findVisible<QLineEdit>();
+    ASSERT_EQ(name->accessibleName(), "Session name:");
+    QTest::keyClicks(name, "Mix");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.window.size(), QSize(760, 420));
+
+    // The result line comes into view when the run ends, however far the window was scrolled.
+    window.window.findChild<QScrollArea*>("mainScroll")->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
+    EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
+    auto* result = window.window.findChild<QLabel*>("statusMessage");
+    EXPECT_TRUE(waitFor([&] { return !result->visibleRegion().isEmpty(); }, 2000));
+    EXPECT_EQ(window.window.size(), QSize(760, 420));
+
+    // Another mode makes another output: the old result no longer stands, and a new run is offered; relinks stay.
+    window.model().pathOverrides["gone.wav"] = folder.path() + "/Song/kick.wav";
+    for (QPushButton* segment : window.window.findChildren<QPushButton*>()) {
+        if (segment->text() == "Copy Media (Standalone)") QTest::mouseClick(segment, Qt::LeftButton);
+    }
+    EXPECT_EQ(window.model().statusMessage, "");
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().pathOverrides.size(), 1u);
+}
+
+TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 20, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    const std::string notice = "Finishing the conversion before quitting...";
+    std::set<std::string> shown;
+    ASSERT_TRUE(waitFor([&] {
+        if (window.model().isConverting) shown.insert(window.model().statusMessage);
+        return !window.window.isVisible();
+    }));
+    EXPECT_EQ(shown, std::set<std::string>{notice});
+    EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
+}
+
+TEST(MainWindow, BrowsesOnEnterAndShowsTheWholeFolderAndOneFileAsOne) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    const std::string chosen = folder.path() + "/Out/full2";
+    createDirectories(chosen);
+    Window window(folder.path() + "/settings.json");
+    window.window.chooseFolder = [&] { return std::optional(chosen); };
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QPushButton* browse = nullptr;
+    for (QPushButton* button : window.window.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->accessibleName() == "Output folder Browse") browse = button;
+    }
+    ASSERT_NE(browse, nullptr);
+    browse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(browse, Qt::Key_Return);
+    EXPECT_EQ(window.model().settings.text("standaloneParentDir_rpp"), chosen);
+    // Another session's folder may have the same last name: the row shows the whole path.
+    bool shown = false;
+    for (QLabel* label : window.window.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->toolTip().contains(QString::fromStdString(chosen))) {
+            shown = label->text().toStdString() == chosen ||
+                    (label->text().contains("…") && label->text().endsWith("full2") && label->text().startsWith("/"));
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.model().fillBugReportContext().sessionSummary, "1 track, 1 clip, 48000 Hz");
 }
 
 TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
