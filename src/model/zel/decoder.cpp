@@ -51,7 +51,8 @@ std::string neededType() {
     } else if constexpr (IsList<T>::value) {
         if constexpr (StoredAsArray<typename T::value_type>) return "a list of points, each a list of numbers";
         return "a list";
-    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ZelTrackKind>) {
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ZelTrackKind> ||
+                         std::is_same_v<T, ZelFadeCurve>) {
         return "a text";
     } else if constexpr (std::is_arithmetic_v<T>) {
         return "a number";
@@ -98,10 +99,10 @@ struct Decoder {
     }
 
     /// A text that names no curve leaves the fade's curve standard, as it would be read.
-    static bool read(const Json& json, ZelFadeCurve& curve) {
-        const auto named = json.is_string() ? fadeCurveFromRawText(json.get_ref<const std::string&>()) : std::nullopt;
-        if (named) curve = *named;
-        return named.has_value();
+    static bool read(const Json& json, std::optional<ZelFadeCurve>& curve) {
+        if (!json.is_string()) return false;
+        if (const auto named = fadeCurveFromRawText(json.get_ref<const std::string&>())) curve = *named;
+        return true;
     }
 
     static bool read(const Json& json, Bytes& data) {
