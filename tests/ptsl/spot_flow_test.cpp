@@ -414,6 +414,7 @@ TEST_F(SpotFlow, InSyncModeEachItemLandsAtItsOwnSample) {
         double fps;
         double position;
         std::string timecode;  ///< The frame at or before the item.
+        double later = 0;      ///< How much later the existing track's item lies.
     };
     const Case cases[] = {
         {"STCR_Fps23976", 23.976, 1, "00:00:00:23"},
@@ -425,9 +426,12 @@ TEST_F(SpotFlow, InSyncModeEachItemLandsAtItsOwnSample) {
         {"STCR_Fps2997Drop", 29.97, 3600, "01:00:00;00"},
         {"STCR_Fps30", 30, 1, "00:00:01:00"},
         {"STCR_Fps30", 30, 3600, "01:00:00:00"},
+        // Moved on from the anchor by whole frames, the existing track's item keeps the rest of its own.
+        {"STCR_Fps2997Drop", 29.97, 3600, "01:00:00;00", 130.37},
+        {"STCR_Fps23976", 23.976, 1, "00:00:00:23", 61.01},
     };
-    for (const auto& [setting, fps, position, timecode] : cases) {
-        const std::string where = setting + " " + std::to_string(position);
+    for (const auto& [setting, fps, position, timecode, later] : cases) {
+        const std::string where = setting + " " + std::to_string(position) + " " + std::to_string(later);
         FakeProTools session;
         session.replyWith(Command::trackListQuery,
                           {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
@@ -435,7 +439,7 @@ TEST_F(SpotFlow, InSyncModeEachItemLandsAtItsOwnSample) {
         session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00:00"}});
         request["reaper"]["fps"] = fps;
         request["reaper"]["dropFrame"] = setting.ends_with("Drop");
-        request["reaper"]["items"] = {item("DX", "dx.wav", position, 2), item("FX", "fx.wav", position, 2)};
+        request["reaper"]["items"] = {item("DX", "dx.wav", position + later, 2), item("FX", "fx.wav", position, 2)};
         const Json result = spotResult(request);
         ASSERT_EQ(result["ok"], true) << where << result;
         EXPECT_EQ(result["atTC"], timecode) << where;
@@ -451,10 +455,11 @@ TEST_F(SpotFlow, InSyncModeEachItemLandsAtItsOwnSample) {
         ASSERT_EQ(imports.size(), 2u) << where;
         EXPECT_EQ(imports[1].json()["session_data"]["timecode_mapping_start_time"], timecode) << where;
         const std::string moved = session.requests(Command::selectionRangeUpdate).at(1).json()["in_time"];
-        EXPECT_EQ(moved, timecode) << where;
-        const int64_t own = saturatingRound(position * 48000);
-        EXPECT_EQ(landing(moved, "MT_MatchTracks"), own) << where;
-        EXPECT_EQ(landing(timecode, "MT_ImportAsNewTrack"), own) << where;
+        if (later == 0) {
+            EXPECT_EQ(moved, timecode) << where;
+        }
+        EXPECT_EQ(landing(moved, "MT_MatchTracks"), saturatingRound((position + later) * 48000)) << where;
+        EXPECT_EQ(landing(timecode, "MT_ImportAsNewTrack"), saturatingRound(position * 48000)) << where;
     }
 }
 
