@@ -1,6 +1,7 @@
 // fuzz-seeds <folder> [<corpus>]: makes seeds that no file holds as the fuzzers take them. The empty session that every
-// build starts from, and the sessions of the corpus, lose their scrambling for the import fuzzer; each of them, and
-// each project of the corpus, also becomes a .zel file for the fuzzer of both writers.
+// build starts from, and the sessions of the corpus, lose their scrambling for the import fuzzer, whole and with the
+// first block of their track list claiming more than the file holds; each of them, and each project of the corpus,
+// also becomes a .zel file for the fuzzer of both writers, and each project cut in half a seed of its own.
 
 #include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
@@ -26,6 +27,13 @@ void writeSessionSeeds(const std::string& folder, const std::string& name, const
     const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(Bytes(image)));
     writeSeed(joinPath(folder, "ptx-import"), name, ByteView(image));
     writeSeed(joinPath(folder, "zel-writers"), name + ".zel", ZelSerialization::encode(session));
+
+    const auto tracks = ptx::format::findBlock(image, ptx::format::ContentType::trackList);
+    const auto first = tracks ? tracks->items().first() : std::nullopt;
+    if (!first) return;
+    Bytes damaged = image;
+    writeLE<uint32_t>(damaged, first->offset + ptx::format::blockHeader::size.offset, UINT32_MAX);
+    writeSeed(joinPath(folder, "ptx-import"), "overrun-" + name, ByteView(damaged));
 }
 
 void makeSeeds(const std::string& folder) {
@@ -45,6 +53,8 @@ void makeSeeds(const std::string& folder, const std::string& corpus) {
         const ZelSession session =
             rpp::map::makeSession(rpp::read::parse(readTextFile(path)), parentPath(path), {}, report);
         writeSeed(joinPath(folder, "zel-writers"), lastPathComponent(path) + ".zel", ZelSerialization::encode(session));
+        const std::string text = readTextFile(path);
+        writeSeed(joinPath(folder, "rpp-to-ptx"), "cut-" + lastPathComponent(path), text.substr(0, text.size() / 2));
     }
 }
 
