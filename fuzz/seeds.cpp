@@ -1,7 +1,9 @@
 // fuzz-seeds <folder> [<corpus>]: makes seeds that no file holds as the fuzzers take them. The empty session that every
-// build starts from, and the sessions of the corpus, lose their scrambling for the import fuzzer; each of them, and
-// each project of the corpus, also becomes a .zel file for the fuzzer of both writers. The Resolve fuzzer gets an
-// archive whose document claims to unpack to 4000 MiB, and each archive of the corpus with its documents cut in half.
+// build starts from, and the sessions of the corpus, lose their scrambling for the import fuzzer, whole and with the
+// first block of their track list claiming more than the file holds; each of them, and each project of the corpus,
+// also becomes a .zel file for the fuzzer of both writers, and each project cut in half a seed of its own. The Resolve
+// fuzzer gets an archive whose document claims to unpack to 4000 MiB, and each archive of the corpus with its documents
+// cut in half.
 
 #include <zip.h>
 
@@ -32,6 +34,13 @@ void writeSessionSeeds(const std::string& folder, const std::string& name, const
     const ZelSession session = ptx::read::importPTXSession(ptx::read::PTXParser(Bytes(image)));
     writeSeed(joinPath(folder, "ptx-import"), name, ByteView(image));
     writeSeed(joinPath(folder, "zel-writers"), name + ".zel", ZelSerialization::encode(session));
+
+    const auto tracks = ptx::format::findBlock(image, ptx::format::ContentType::trackList);
+    const auto first = tracks ? tracks->items().first() : std::nullopt;
+    if (!first) return;
+    Bytes damaged = image;
+    writeLE<uint32_t>(damaged, first->offset + ptx::format::blockHeader::size.offset, UINT32_MAX);
+    writeSeed(joinPath(folder, "ptx-import"), "overrun-" + name, ByteView(damaged));
 }
 
 /// A ZIP archive of deflated documents.
@@ -85,6 +94,8 @@ void makeSeeds(const std::string& folder, const std::string& corpus) {
         const ZelSession session =
             rpp::map::makeSession(rpp::read::parse(readTextFile(path)), parentPath(path), {}, report);
         writeSeed(joinPath(folder, "zel-writers"), lastPathComponent(path) + ".zel", ZelSerialization::encode(session));
+        const std::string text = readTextFile(path);
+        writeSeed(joinPath(folder, "rpp-to-ptx"), "cut-" + lastPathComponent(path), text.substr(0, text.size() / 2));
     }
 }
 

@@ -126,7 +126,7 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
 TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
     const std::pair<std::string, std::string> trackKeys[] = {
         {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
-        {R"("volume": [[0, "-inf", 2], [10], ["a", 3], [20, -6.5, "x"]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
+        {R"("volume": [[0, "-inf", 2], [10], [], [20, -6.5]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
         {R"("mute": [[0, 1], [10, 0.5], [20]], "unknown": {"x": [1]})", R"("mute": [[0, 1], [10, 0]])"},
         {R"("clips": [{}], "panStaticL": 1e300)",
          R"("clips": [{"start": 0, "end": 0}], "panStaticL": 9223372036854775807)"},
@@ -156,6 +156,8 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
         {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
+        {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a number, not a string)"},
+        {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
         {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},

@@ -168,34 +168,44 @@ struct Decoder {
         throw WrongType{step, neededType<T>(), json.type_name()};
     }
 
-    /// In a list of points, one that is too short is only skipped.
+    /// In a list of points, one that is too short is only skipped; one with a cell of another type is refused.
     template <StoredAsArray Point>
     static bool read(const Json& json, std::vector<Point>& points) {
         constexpr bool mayHoldText = std::is_same_v<Point, VolumePoint>;
         if (!isArrayOf(json, [](const Json& row) { return mayHoldText ? row.is_array() : isNumberArray(row); })) {
             return false;
         }
-        for (const Json& row : json) {
-            if (const auto point = readPoint<Point>(row)) points.push_back(*point);
+        for (size_t index = 0; index < json.size(); ++index) {
+            try {
+                if (const auto point = readPoint<Point>(json[index])) points.push_back(*point);
+            } catch (WrongType& wrong) {
+                wrong.path.insert(0, fmt::format("[{}]", index));
+                throw;
+            }
         }
         return true;
     }
 
+    /// A point, or nothing for a row without all the columns that a point needs. A cell of another type is a
+    /// `WrongType`.
     template <typename Point>
     static std::optional<Point> readPoint(const Json& row) {
         Point point;
         size_t column = 0;
-        bool complete = true;
         forEach(columns<Point>.members, [&]<typename Cell>(Cell Point::*member) {
-            bool found = column < row.size();
+            if (column >= row.size()) return;
+            const Json& cell = row[column];
             if constexpr (std::is_same_v<Cell, double>) {
-                found = found && readGain(row[column], point.*member);
-            } else {
-                found = found && read(row[column], point.*member);
+                if (!readGain(cell, point.*member)) {
+                    throw WrongType{fmt::format("[{}]", column), fmt::format("a number or \"{}\"", silenceText),
+                                    cell.type_name()};
+                }
+            } else if (!read(cell, point.*member)) {
+                throw WrongType{fmt::format("[{}]", column), neededType<Cell>(), cell.type_name()};
             }
-            if (column++ < columns<Point>.required && !found) complete = false;
+            ++column;
         });
-        return complete ? std::optional(point) : std::nullopt;
+        return column >= columns<Point>.required ? std::optional(point) : std::nullopt;
     }
 
     /// Whether the key is there; a value of another type than its member's is a `WrongType`.
