@@ -143,6 +143,10 @@ TEST(Report, GroupsItsEntriesByCategory) {
     report.addWarning("Overlap", {.track = "Vox", .clip = "Take 2", .time = 3725.9}, "Trimmed.");
     report.addInfo("Names", {}, "Renamed.");
     report.addWarning("Overlap", {}, "Again.");
+    // Entries that each name a clip count the clips they name.
+    report.addInfo("Loop", {.track = "Vox", .clip = "Take 2", .time = 3}, "Tiled.");
+    report.addWarning("Loop", {.track = "Vox", .clip = "Take 2", .time = 3}, "Shortened.");
+    report.addInfo("Loop", {.track = "Vox", .clip = "Take 2", .time = 9}, "Tiled.");
     EXPECT_EQ(report.renderText(), R"(Preflight Report
 ================
   Session SR: 48000 Hz (from RPP)
@@ -153,7 +157,7 @@ TEST(Report, GroupsItsEntriesByCategory) {
   Buses:  0
   Sends:  0
 
-Warnings (3):
+Warnings (6):
 
   Overlap — 2 items:
     ⚠ [Overlap] track 'Vox' / clip 'Take 2' @ 01:02:05: Trimmed.
@@ -161,6 +165,11 @@ Warnings (3):
 
   Names — 1 item:
     ℹ [Names]: Renamed.
+
+  Loop — 2 items:
+    ℹ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:03: Tiled.
+    ⚠ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:03: Shortened.
+    ℹ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:09: Tiled.
 )");
 }
 

@@ -200,7 +200,13 @@ public:
             if (crossfade == earlier.fades.end() || !later.loop || later.end > earlier.end || room < 1) continue;
             earlier.end = later.start + room;
             if (crossfade->length <= room) continue;
-            report_.addWarning("Loop expanded", subjectOf(earlier, trackName),
+            // The looped item starts with the first of the tiles that lead up to this one.
+            size_t first = index - 1;
+            while (first > 0 && clips[first - 1].loop && clips[first - 1].end == clips[first].start &&
+                   clips[first - 1].sourceFile == earlier.sourceFile && clips[first - 1].name == earlier.name) {
+                --first;
+            }
+            report_.addWarning("Loop expanded", subjectOf(clips[first], trackName),
                                fmt::format("Where the loop repeats, the crossfade into '{}' is shortened from {:.3f}s "
                                            "to {:.3f}s, which is as long as it plays before it repeats — glue the "
                                            "item in Reaper first.",
@@ -239,8 +245,9 @@ private:
         return fmt::format("{}.{:03}", hoursMinutesSeconds(seconds), milliseconds % 1000);
     }
 
-    static RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) {
-        return {trackName, clip.name.value_or(clip.sourceFile), std::nullopt};
+    /// The item by its track, name and start, so that the report counts each looped item once.
+    RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) const {
+        return {trackName, clip.name.value_or(clip.sourceFile), static_cast<double>(clip.start) / sampleRate_};
     }
 
     /// A clip that loops a section of its file repeats that section, from the section's start each time.
