@@ -40,8 +40,9 @@ public:
     /// Creates the folder. When that fails, returns the sentence that says so, without its full stop.
     std::optional<std::string> tryCreate();
 
-    /// The path for a file whose pool entry keeps its name. A file already there is used or replaced only where
-    /// `isOwnOutput` says that this conversion wrote it; any other keeps its name, and the new one takes one beside it.
+    /// The path for a file whose pool entry keeps its name. A file already there is used, as it is, only where
+    /// `isOwnOutput` says that it holds what this conversion would write; any other keeps its name and its content, and
+    /// the new one takes a name beside it.
     std::string claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {});
 
     /// The path for a file whose pool entry will be named after it, so that no other entry may have that name.

@@ -161,6 +161,14 @@ void removeTemporariesOfOthers(const std::string& folder) {
     }
 }
 
+/// Whether the folder open as `descriptor` is still the one at `path`.
+bool isFolderOf(int descriptor, const std::string& path) {
+    struct stat open {};
+    struct stat there {};
+    return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &there) == 0 && open.st_dev == there.st_dev &&
+           open.st_ino == there.st_ino;
+}
+
 /// Takes a folder's lock for a run (exclusively) or for a temporary file (shared), unless this process holds it so.
 void holdFolder(const std::string& folder, bool forRun) {
     std::unique_lock guard(lockMutex());
@@ -175,7 +183,15 @@ void holdFolder(const std::string& folder, bool forRun) {
     if (isNew) entry.descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (entry.descriptor >= 0) {
         if (forRun) {
-            if (lockOrWait(entry.descriptor, LOCK_EX, folder)) removeTemporariesOfOthers(folder);
+            // A run that this one waited for may have removed the folder it made, and another run made it again.
+            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+            while (isLocked && isNew && !isFolderOf(entry.descriptor, folder)) {
+                const int again = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (again < 0) break;
+                ::close(std::exchange(entry.descriptor, again));
+                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+            }
+            if (isLocked) removeTemporariesOfOthers(folder);
         } else if (tryLock(entry.descriptor, LOCK_EX)) {
             removeTemporariesOfOthers(folder);
             ::flock(entry.descriptor, LOCK_SH);
@@ -203,7 +219,7 @@ void releaseFolder(const std::string& folder, bool forRun) {
     lockChanged().notify_all();
 }
 
-/// The folder whose lock a run takes: its own, or the nearest one above it while it is not there yet.
+/// The folder whose lock a run takes: its own, or where that cannot be made, the nearest one above it.
 std::string existingFolder(std::string folder) {
     while (!isDirectory(folder) && parentPath(folder) != folder && !parentPath(folder).empty()) {
         folder = parentPath(folder);
@@ -359,12 +375,20 @@ StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput(const std::string& folder)
-    : record_(std::make_unique<Record>()), lockedFolder_(existingFolder(absolutePath(folder))) {
+RunOutput::RunOutput(const std::string& folder) : record_(std::make_unique<Record>()) {
     record_->folder = absolutePath(folder);
+    {
+        const std::lock_guard lock(runMutex());
+        runFiles().outputs.insert(record_.get());
+    }
+    // Made first, as the run's own, so that every run into it takes the same lock; where it cannot be made, the run's
+    // writes say why.
+    try {
+        createDirectories(record_->folder);
+    } catch (const FileError&) {
+    }
+    lockedFolder_ = existingFolder(record_->folder);
     holdFolder(lockedFolder_, true);
-    const std::lock_guard lock(runMutex());
-    runFiles().outputs.insert(record_.get());
 }
 
 RunOutput::~RunOutput() {

@@ -317,9 +317,10 @@ TEST_F(MediaIdentity, TwoRunsIntoOneFolderTakeTurnsAndEachSessionPlaysItsOwnAudi
     std::vector<std::unique_ptr<TemporaryDirectory>> outputs;
     bool anyWaited = false;
     for (int race = 0; race < races; ++race) {
+        // Into a folder that is not there yet, which either run may make.
         const TemporaryDirectory& output = *outputs.emplace_back(std::make_unique<TemporaryDirectory>());
-        const pid_t first = start({"--convert", one.rpp(), output / "one.ptx"}, scratch / "one.log");
-        const pid_t second = start({"--convert", other.rpp(), output / "other.ptx"}, scratch / "other.log");
+        const pid_t first = start({"--convert", one.rpp(), output / "new/one.ptx"}, scratch / "one.log");
+        const pid_t second = start({"--convert", other.rpp(), output / "new/other.ptx"}, scratch / "other.log");
         ASSERT_EQ(waitFor(first), 0) << readTextFile(scratch / "one.log");
         ASSERT_EQ(waitFor(second), 0) << readTextFile(scratch / "other.log");
         for (const char* log : {"one.log", "other.log"}) {
@@ -335,7 +336,7 @@ TEST_F(MediaIdentity, TwoRunsIntoOneFolderTakeTurnsAndEachSessionPlaysItsOwnAudi
     for (int reader = 0; reader < 3; ++reader) {
         readers.emplace_back([&] {
             for (int race = next++; race < races; race = next++) {
-                plays[race] = {playedBy(*outputs[race] / "one.ptx"), playedBy(*outputs[race] / "other.ptx")};
+                plays[race] = {playedBy(*outputs[race] / "new/one.ptx"), playedBy(*outputs[race] / "new/other.ptx")};
             }
         });
     }

@@ -10,7 +10,7 @@
 
 namespace quorvel::RPPAudioPipeline {
 
-/// Copies the video files; a copy of the right size from an earlier conversion is kept.
+/// Copies the video files; a copy that an earlier conversion made of a source as it is now is kept.
 void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report);
 
 /// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file.

@@ -45,7 +45,7 @@ std::optional<std::string> whyNoAudio(const std::string& path) {
 
 enum class Content { audio, any };
 
-/// A copy that an earlier run made is left as it is while it has its source's size and time. Audio that no reader
+/// A copy that an earlier run made is left as it is while it holds what its source holds now. Audio that no reader
 /// reads is not copied at all.
 void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) {
     if (content == Content::audio) {
