@@ -114,8 +114,7 @@ TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAn
     const Project project({{"a", "Media/good.wav"}, {"b", "Media/pointer.wav"}});
     test::writeWav(project / "Media/good.wav");
     // What version control leaves in place of a large file that it has not fetched.
-    writeFileAtomically(project / "Media/pointer.wav",
-                        "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 1234567\n");
+    writeFileAtomically(project / "Media/pointer.wav", "version 1\noid sha256:4d7a\nsize 1234567\n");
     const TemporaryDirectory output;
 
     for (const bool standalone : {true, false}) {

@@ -4,6 +4,7 @@
 
 #include "fixtures.hpp"
 #include "media/audio_info.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -123,6 +124,23 @@ TEST_F(MediaStage, ConvertsThroughTheRealTools) {
         EXPECT_NEAR(info.frameCount, 4800, 200) << info.name;
     }
     EXPECT_EQ(readAudioInfo(spec.poolFiles[5].path).channelMask, 0x3FU);
+}
+
+TEST_F(MediaStage, CopiesBesideTheConversionsAndNamesEachFileAsAfterThem) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    addWav("a/slow.wav", "slow", 1);
+    add(writeWav(folder / "b/slow.wav", {.channelValues = {2}, .sampleRate = 44100}), "slow.1");
+    addWav("a/fast.wav", "fast", 3);
+    addWav("b/fast.wav", "fast.1", 4);
+    materialize(true);
+    // The copies of one name take theirs in pool order, and the conversion its own beside them.
+    EXPECT_THAT(audioFiles(), ElementsAre("fast.wav", "fast_2.wav", "slow.wav", "slow_sr48.wav"));
+    const std::vector<int32_t> values = heard(track.clips);
+    EXPECT_THAT(std::vector<int32_t>({values[0], values[2], values[3]}), ElementsAre(1, 3, 4));
+    EXPECT_EQ(lastPathComponent(fileOf(track.clips[1]).path), "slow_sr48.wav");
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        EXPECT_TRUE(file.isOurOwnFile && file.isStamped && readAudioInfo(file.path).materialID1) << file.path;
+    }
 }
 
 TEST_F(MediaStage, NamesAMissingTool) {
