@@ -693,6 +693,10 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     auto* note = findVisible<QLabel>("folderNameProblem");
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->parentWidget(), field->parentWidget());
+    // Every line of the reason is shown.
+    QCoreApplication::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_GE(note->window()->height(), note->window()->sizeHint().height());
     const int below = note->mapTo(field->window(), QPoint()).y() - field->mapTo(field->window(), QPoint()).y();
     EXPECT_GT(below, 0);
     EXPECT_LT(below, 3 * field->height());
@@ -1048,6 +1052,13 @@ TEST(MainWindow, ASessionThatDidNotLoadCannotBeConverted) {
                                                                      *window.model().lastErrorText));
         window.model().requestConversion();
         EXPECT_FALSE(window.model().isConverting) << name;
+        // Nor does it promise a bundle.
+        window.model().setSetting("outputMode", int64_t{1});
+        for (QLabel* label : window.window.findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                EXPECT_THAT(label->text().toStdString(), testing::Not(testing::HasSubstr("Will create")));
+            }
+        }
     }
 }
 
