@@ -326,6 +326,8 @@ TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
             [&](const PTXMissingFile& file) { return line.starts_with("• " + file.name + " — track '"); });
         EXPECT_TRUE(named) << line;
         EXPECT_THAT(line, testing::MatchesRegex(".*' @ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")) << line;
+        // In the session's timecode, which starts at one hour.
+        EXPECT_THAT(line, testing::MatchesRegex(".*' @ 01:[0-9][0-9]:[0-9][0-9]")) << line;
     }
 }
 
