@@ -751,9 +751,11 @@ void MainWindow::showPreferences() {
             problemNote->setWordWrap(true);
             applyColour(problemNote, red());
             problemNote->hide();
-            const auto showProblem = [problemNote](const std::optional<std::string>& problem) {
+            // The popover grows to the note's lines, so that no reason is cut off.
+            const auto showProblem = [problemNote, popover](const std::optional<std::string>& problem) {
                 problemNote->setText(qt(problem.value_or("")));
                 problemNote->setVisible(problem.has_value());
+                popover->adjustSize();
             };
             field->setValidator(new NameValidator(field, folderNameProblem, [showProblem](const std::string& problem) {
                 showProblem(problem + " The change was not taken.");
@@ -904,6 +906,9 @@ void MainWindow::refreshOutput() {
     const bool standalone = output.isStandalone();
     modeGroup_->button(standalone ? 1 : 0)->setChecked(true);
     explanation_->setText(qt(output.outputModeExplanation()));
+    // A file that did not load makes nothing, so nothing is promised of it.
+    const bool loaded = model_.cachedSession || model_.rppProject || model_.isAnalyzing;
+    explanation_->setVisible(loaded);
     standaloneBox_->setVisible(standalone);
     linkBox_->setVisible(!standalone);
     if (standalone) {
@@ -917,6 +922,7 @@ void MainWindow::refreshOutput() {
         bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
         showNote(bundleNameProblem_, output.outputNameProblem());
         bundleContents_->setText(qt(output.bundleContentsText()));
+        bundleContents_->setVisible(loaded);
         showNote(bundleSpace_, output.bundleSpaceProblem());
     } else {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");

@@ -196,7 +196,8 @@ std::vector<std::string> clipSources(const ZelSession& session) {
     return sources;
 }
 
-/// Where the earliest audio clip that plays each file stands: its track and its start in seconds.
+/// Where the earliest audio clip that plays each file stands: its track and its start in seconds of the session's
+/// timecode, as the session shows it.
 std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSession& session) {
     std::map<std::string_view, std::pair<int64_t, const ZelTrack*>> earliest;
     for (const ZelTrack& track : session.tracks) {
@@ -208,9 +209,11 @@ std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSe
     }
     std::map<std::string_view, RPPPreflightReport::Subject> players;
     const double rate = session.sampleRate > 0 ? static_cast<double>(session.sampleRate) : 48000.0;
+    const double origin = session.startTcSeconds.value_or(0.0);
     for (const auto& [name, where] : earliest) {
-        players[name] = {
-            .track = where.second->name, .clip = std::string(name), .time = static_cast<double>(where.first) / rate};
+        players[name] = {.track = where.second->name,
+                         .clip = std::string(name),
+                         .time = origin + static_cast<double>(where.first) / rate};
     }
     return players;
 }

@@ -326,6 +326,8 @@ TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
             [&](const PTXMissingFile& file) { return line.starts_with("• " + file.name + " — track '"); });
         EXPECT_TRUE(named) << line;
         EXPECT_THAT(line, testing::MatchesRegex(".*' @ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")) << line;
+        // In the session's timecode, which starts at one hour.
+        EXPECT_THAT(line, testing::MatchesRegex(".*' @ 01:[0-9][0-9]:[0-9][0-9]")) << line;
     }
 }
 
@@ -693,6 +695,10 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     auto* note = findVisible<QLabel>("folderNameProblem");
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->parentWidget(), field->parentWidget());
+    // Every line of the reason is shown.
+    QCoreApplication::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_GE(note->window()->height(), note->window()->sizeHint().height());
     const int below = note->mapTo(field->window(), QPoint()).y() - field->mapTo(field->window(), QPoint()).y();
     EXPECT_GT(below, 0);
     EXPECT_LT(below, 3 * field->height());
@@ -1048,6 +1054,13 @@ TEST(MainWindow, ASessionThatDidNotLoadCannotBeConverted) {
                                                                      *window.model().lastErrorText));
         window.model().requestConversion();
         EXPECT_FALSE(window.model().isConverting) << name;
+        // Nor does it promise a bundle.
+        window.model().setSetting("outputMode", int64_t{1});
+        for (QLabel* label : window.window.findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                EXPECT_THAT(label->text().toStdString(), testing::Not(testing::HasSubstr("Will create")));
+            }
+        }
     }
 }
 
