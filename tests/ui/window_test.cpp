@@ -1166,7 +1166,8 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
         std::string what;
         int64_t sampleRate;
         std::map<std::string, Settings::Value> set;
-        std::string watched;  ///< Below the folder.
+        std::string watched;       ///< Below the folder.
+        bool fromSession = false;  ///< The project is converted to a session first, which the window converts back.
     };
     const std::vector<Case> cases{
         {"a bundle",
@@ -1177,12 +1178,22 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
          44100,
          {{"outputMode", int64_t{0}}},
          "Reel/Audio Files"},
+        {"a bundle of a session",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_ptx", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Media",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         removeAll(folder);
         createDirectories(folder);
-        const std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        if (c.fromSession) {
+            const std::string session = withoutExtension(input) + ".ptx";
+            ASSERT_TRUE(test::runQuorvel({"--convert", input, session}).succeeded());
+            input = session;
+        }
         const auto before = listFilesRecursively(folder);
         EXPECT_EXIT(convertAndStopOnceWritingIn(settings, input, joinPath(folder, c.watched), c.set),
                     testing::ExitedWithCode(128 + SIGTERM), "Stopped by SIGTERM: nothing was changed\\.");
