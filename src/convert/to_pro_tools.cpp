@@ -14,6 +14,7 @@
 #include "rpp/map/session.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 
 namespace quorvel {
@@ -73,11 +74,34 @@ PTXSessionSpec specOf(ZelPooledSession&& session, const PTXJob& job, RPPPrefligh
 
 }  // namespace
 
+bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName) {
+    bool changed = false;
+    const auto relink = [&](rpp::read::RPPTake& take) {
+        const std::string* path = findValue(pathsByFileName, lastPathComponent(take.file));
+        if (take.file.empty() || path == nullptr) return;
+        take.file = absolutePath(*path);
+        changed = true;
+    };
+    for (rpp::read::RPPTrack& track : project.tracks) {
+        for (rpp::read::RPPItem& item : track.items) {
+            relink(item);  // Its active take.
+            std::ranges::for_each(item.takes, relink);
+        }
+    }
+    return changed;
+}
+
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report) {
+    // A relinked file is read where it now lies, as one beside the project would be: its channels shape the clips.
+    if (!job.relinkMap.empty()) {
+        rpp::read::RPPProject relinked = project;
+        if (relinkTakes(relinked, job.relinkMap)) return mapProject(std::move(relinked), job, report);
+    }
     return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), job, report);
 }
 
 PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
+    relinkTakes(project, job.relinkMap);
     ZelPooledSession session = rpp::map::makeSession(std::move(project), folderOf(job.input), job.trackData, report);
     project = rpp::read::RPPProject();
     return specOf(std::move(session), job, report);

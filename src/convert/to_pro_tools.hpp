@@ -45,6 +45,10 @@ public:
     std::string conflictingFiles() const { return what(); }
 };
 
+/// Points each take whose file has a name that `pathsByFileName` holds at that path, so that the mapping reads the file
+/// where it now lies, as it would one beside the project; whether any take was pointed elsewhere.
+bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName);
+
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);
 

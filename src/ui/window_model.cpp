@@ -753,22 +753,27 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
     // A relinked file is no longer offline, and may be one that the run has to convert or merge.
     const bool forProTools = isRPPInput();
-    updated.fileReport = PreflightFileScanner::scan(updated.resolvedPaths(), forProTools,
-                                                    forProTools && rppReport ? rppReport->sessionSampleRate : 0);
-    if (cachedSession)
-        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
+    // The rate of a project that states none is its files', which the relinked ones now tell.
+    int64_t sessionRate = forProTools && rppReport ? rppReport->sessionSampleRate : 0;
     if (forProTools && rppProject && inputPath) {
         try {
             RPPPreflightReport mapping;
-            const ZelPooledSession session =
-                rpp::map::makeSession(*rppProject, folderOf(*inputPath), settings.reaperToPTTrackData(), mapping);
             std::map<std::string, std::string> overrides = updated.foundElsewhere;
             for (const auto& [name, path] : pathOverrides) overrides[name] = path;
+            // As the run maps it: each relinked file read where it now lies.
+            rpp::read::RPPProject relinked = *rppProject;
+            relinkTakes(relinked, overrides);
+            const ZelPooledSession session = rpp::map::makeSession(std::move(relinked), folderOf(*inputPath),
+                                                                   settings.reaperToPTTrackData(), mapping);
             updated.sessionWarnings = foreseenProjectWarnings(session, overrides);
+            if (mapping.sessionSampleRate > 0) sessionRate = mapping.sessionSampleRate;
         } catch (const std::exception&) {
             // The project mapped when it was loaded; the run tells of what fails now.
         }
     }
+    updated.fileReport = PreflightFileScanner::scan(updated.resolvedPaths(), forProTools, sessionRate);
+    if (cachedSession)
+        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
     preflightResult = std::move(updated);
     ++preflightVersion;
     notify();

@@ -30,6 +30,7 @@
 #include "qt_app.hpp"
 #include "support/json.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/wav_files.hpp"
 #include "ui/build_settings.hpp"
 #include "ui/main_window.hpp"
@@ -351,7 +352,8 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(loops, testing::ElementsAre(testing::StartsWith("• Track 1"), testing::StartsWith("• intro"),
                                             testing::StartsWith("• Speedy (Live)")));
 
-    // The recordings are found at another rate than the project's; the songs stay missing.
+    // The recordings are found, at another rate than the one the project names but does not hold to; the songs stay
+    // missing.
     std::map<int64_t, std::string> links;
     for (const PTXMissingFile& file : window.model().preflightResult->missing) {
         if (file.fileExtension == ".wav")
@@ -361,10 +363,10 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     window.model().applyRelinkResult(links, *window.model().preflightResult);
     texts = preflightTexts(window.window);
     EXPECT_THAT(texts, testing::Contains("4 missing of 9 audio files"));
-    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Nothing to process"))));
     EXPECT_THAT(texts, testing::Contains("Loop not expanded — 2 warnings"));
-    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample: 5 files"),
-                testing::Contains("Sample rate resample — 5 files (21.6 MB)"));
+    // As beside the project, the session takes the files' rate, and nothing is resampled.
+    EXPECT_THAT(texts, testing::Contains("Nothing to process among the files found — 4 files are missing."));
+    EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Sample rate resample"))));
     EXPECT_THAT(openPreflightRow(window.window, "Offline audio — 1 warning"),
                 testing::Contains(testing::StartsWith("• 4 file(s) are not on disk")));
 
@@ -380,7 +382,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_EQ(loopWarnings, 2u);
     EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
     // The files that the session links are told apart from those that play nothing.
-    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 44100 Hz"));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 48000 Hz"));
 }
 
 TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
@@ -582,10 +584,21 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     EXPECT_THAT(readTextFile(folder.path() + "/Film/v2021.3-film.rpp"), testing::HasSubstr(found));
 }
 
+/// A written session's rate, and its tracks, each with its format and its clip count.
+std::vector<std::string> tracksOf(const std::string& path) {
+    const ZelFlatSession session = ptx::read::importPTXSession(path);
+    std::vector<std::string> tracks{std::to_string(session.sampleRate)};
+    for (const ZelTrack& track : session.tracks)
+        tracks.push_back(fmt::format("{} {} {}", track.name, track.formatRaw.value_or("-"), track.clips.size()));
+    return tracks;
+}
+
 TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     const TemporaryDirectory folder;
+    // A project that states no rate takes its files': a file that is not found cannot say it.
     const std::string input = writeProject(folder.path() + "/Song");
-    const std::string found = test::writeWav(folder.path() + "/Found/kick.wav");
+    writeFileAtomically(input, replacingAll(readTextFile(input), "  SAMPLERATE 48000 0 0\n", ""));
+    const std::string found = test::writeWav(folder.path() + "/Found/kick.wav", {.sampleRate = 96000});
     Window window(folder.path() + "/settings.json");
     window.drop({input});
     ASSERT_TRUE(window.analysed());
@@ -633,6 +646,19 @@ TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     EXPECT_TRUE(window.model().preflightResult->missing.empty());
     EXPECT_EQ(window.model().pathOverrides.at("kick.wav"), found);
+
+    // The relinked file is read where it lies as it would be beside the project.
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    const auto relinked = tracksOf(folder.path() + "/Song/kick.ptx");
+    copyOf(found, folder.path() + "/Song");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(window.model().preflightResult->missing.empty());
+    window.model().setSetting("linkSessionName_rpp", std::string("beside"));
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_EQ(relinked, tracksOf(folder.path() + "/Song/beside.ptx"));
 }
 
 TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
@@ -1140,7 +1166,8 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
         std::string what;
         int64_t sampleRate;
         std::map<std::string, Settings::Value> set;
-        std::string watched;  ///< Below the folder.
+        std::string watched;       ///< Below the folder.
+        bool fromSession = false;  ///< The project is converted to a session first, which the window converts back.
     };
     const std::vector<Case> cases{
         {"a bundle",
@@ -1151,12 +1178,22 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
          44100,
          {{"outputMode", int64_t{0}}},
          "Reel/Audio Files"},
+        {"a bundle of a session",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_ptx", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Media",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         removeAll(folder);
         createDirectories(folder);
-        const std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        if (c.fromSession) {
+            const std::string session = withoutExtension(input) + ".ptx";
+            ASSERT_TRUE(test::runQuorvel({"--convert", input, session}).succeeded());
+            input = session;
+        }
         const auto before = listFilesRecursively(folder);
         EXPECT_EXIT(convertAndStopOnceWritingIn(settings, input, joinPath(folder, c.watched), c.set),
                     testing::ExitedWithCode(128 + SIGTERM), "Stopped by SIGTERM: nothing was changed\\.");
