@@ -260,25 +260,31 @@ TEST_F(MediaIdentity, AKilledRunAfterTheSourcesChangedLeavesTheOlderSessionPlayi
     const TemporaryDirectory output;
     const TemporaryDirectory scratch;
     const std::string session = output / "session.ptx";
+    const auto begin = std::chrono::steady_clock::now();
     convert({"--convert", project.rpp(), session});
+    const auto length = std::chrono::steady_clock::now() - begin;
     const Played older = playedBy(session);
     const Bytes olderSession = readFile(session);
     const auto olderFiles = filesBelow(output.path());
     project.write(40, 240'000);
 
     int killedBeforeTheEnd = 0;
-    for (const int delay : {0, 5, 10, 20, 35, 50, 70, 100, 150, 250}) {
-        const std::string moment = fmt::format("killed after {} ms", delay);
+    // Ten moments over the length of a run.
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(length * tenth / 10);
+        const std::string moment = fmt::format("killed after {} µs", delay.count());
         const pid_t run = start({"--convert", project.rpp(), session}, scratch / "run.log");
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        std::this_thread::sleep_for(delay);
         kill(-run, SIGKILL);
         kill(run, SIGKILL);
         const int status = waitFor(run);
-        // A run that ended before the kill has replaced the session; one that was killed has left it as it was.
+        // A run that named its session before the kill, last, has replaced it; any other has left it as it was.
+        const bool isReplaced = readFile(session) != olderSession;
         const Played plays = playedBy(session);
-        if (status == 0) {
+        if (isReplaced) {
             EXPECT_EQ(firstSamples(plays), takeValues(8, 40)) << moment;
         } else {
+            EXPECT_NE(status, 0) << moment;
             ++killedBeforeTheEnd;
             EXPECT_EQ(plays, older) << moment;
         }
@@ -296,7 +302,7 @@ TEST_F(MediaIdentity, AKilledRunAfterTheSourcesChangedLeavesTheOlderSessionPlayi
                 EXPECT_EQ(filesBelow(output.path()).at(path), inode) << path << ", " << moment;
             }
         }
-        if (status != 0) {
+        if (!isReplaced) {
             EXPECT_EQ(playedBy(session), older) << moment;
         }
 
