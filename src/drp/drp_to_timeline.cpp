@@ -98,8 +98,10 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
     media.extractCameraSound(project, audioFolder, report);
 
     report(fmt::format("Converting tracks ({})...", project.tracks.size()));
+    const std::vector<ChannelPlacement> placements =
+        expandAllChannels ? findChannelPlacements(project, time) : std::vector<ChannelPlacement>{};
     MappedTimeline timeline = mapTracks(project, time, media);
-    if (expandAllChannels) expandUnusedChannels(project, time, media, timeline);
+    expandUnusedChannels(placements, media, timeline);
     timeline.records.automation = mapAutomation(project, time);
     report(summary(timeline, project.markers.size()));
 

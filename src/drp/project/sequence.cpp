@@ -114,7 +114,9 @@ DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t 
                  : trimmed(track.userDefinedName, " \t").empty() ? fmt::format("V{}", index)
                                                                  : track.userDefinedName;
     track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
-    for (const std::string_view clipBody : elementBodies(body, "Sm2TiAudioClip")) {
+    const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip");
+    track.clips.reserve(clipBodies.size());
+    for (const std::string_view clipBody : clipBodies) {
         if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
     }
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
