@@ -185,7 +185,9 @@ TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
     EXPECT_EQ(session.tracks.at(0).clips.at(0).color, (RGB{255, 140, 0}));
     EXPECT_EQ(session.tracks[0].clips.at(1).fades.at(0).start, 44 * frame);
     const DrpProject parsed = DrpParser::parse(entries, "");
-    EXPECT_EQ(parsed.tracks.at(0).clips.at(1).metadata.value65, "7");
+    const auto& metadata = parsed.tracks.at(0).clips.at(1).metadata;
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->value65, "7");
     EXPECT_EQ(std::pair(*parsed.session.appVersion, *parsed.session.projectVersion),
               std::pair(std::string("19.1.3"), int64_t{12}));
 }
