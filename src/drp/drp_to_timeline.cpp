@@ -5,6 +5,7 @@
 
 #include "drp/drp_parser.hpp"
 #include "drp/timeline/unused_channels.hpp"
+#include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -112,6 +113,8 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
                        .startTcSeconds = project.session.timelineStartSeconds,
                        .videoClips = std::move(timeline.videoClips),
                        .pathOverrides = media.pathOverrides()};
+    // The clips of the project and their records are freed by now; the writer is not to find their pages still held.
+    releaseFreedMemory();
     return {std::move(session)};
 }
 
