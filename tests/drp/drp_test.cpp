@@ -339,6 +339,12 @@ TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
         EXPECT_EQ(session.frameRate, rate) << framesPerSecond;
         EXPECT_THAT(trackNames(session), ElementsAre("V1", "Titles", "V3", "A1"));
     }
+    // A track without an identifier is not read but keeps its number, and one of another type counts apart.
+    const std::string unnamedTrack = "<Sm2TiTrack><Type>1</Type></Sm2TiTrack>";
+    const std::string otherTrack = record("Sm2TiTrack", "o", element("Type", "2") + element("Items", ""));
+    const ZelSession session = convert(
+        archive(timeline(""), {unnamedTrack + otherTrack + videoTrack + audioTrack("Edit", "", "") + otherTrack}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "V2", "A2", "A3"));
 }
 
 TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
