@@ -47,21 +47,33 @@ void parseProjectVersion(std::string_view projectDocument, DrpSession& session) 
     }
 }
 
-SequencesById indexSequences(const Documents& poolDocuments, const Documents& sequenceDocuments) {
+/// A document of a sequence's tracks, with the identifier of the sequence that it belongs to.
+struct SequenceDocument {
+    std::string_view text;
+    std::optional<std::string_view> reference;
+};
+
+std::vector<SequenceDocument> withReferences(const Documents& sequenceDocuments) {
+    return mapped(sequenceDocuments, [](std::string_view document) {
+        return SequenceDocument{document, sequenceReference(document)};
+    });
+}
+
+SequencesById indexSequences(const Documents& poolDocuments, const std::vector<SequenceDocument>& sequenceDocuments) {
     SequencesById sequences;
     for (const std::string_view document : poolDocuments) {
         for (const std::string_view body : elementBodies(document, "Sm2Sequence")) {
             if (const auto id = databaseId(body)) sequences[*id].settings = body;
         }
     }
-    for (const std::string_view document : sequenceDocuments) {
-        if (const auto id = sequenceReference(document)) sequences[std::string(*id)].document = document;
+    for (const auto& [document, reference] : sequenceDocuments) {
+        if (reference) sequences[std::string(*reference)].document = document;
     }
     return sequences;
 }
 
 /// The largest of the timelines, or without one the largest sequence of any kind.
-SequenceTexts findMainSequence(const SequencesById& sequences, const Documents& sequenceDocuments,
+SequenceTexts findMainSequence(const SequencesById& sequences, const std::vector<SequenceDocument>& sequenceDocuments,
                                DrpProject& project) {
     SequenceTexts main;
     for (const DrpMpCompoundItem& timeline : project.mediaPool.timelineItems) {
@@ -71,8 +83,10 @@ SequenceTexts findMainSequence(const SequencesById& sequences, const Documents& 
         project.timelineName = timeline.name;
     }
     if (main.document.empty() && !sequenceDocuments.empty()) {
-        main.document = std::ranges::max(sequenceDocuments, {}, &std::string_view::size);
-        main.settings = valueOr(sequences, std::string(sequenceReference(main.document).value_or(""))).settings;
+        const SequenceDocument& largest = std::ranges::max(
+            sequenceDocuments, {}, [](const SequenceDocument& document) { return document.text.size(); });
+        main.document = largest.text;
+        main.settings = valueOr(sequences, std::string(largest.reference.value_or(""))).settings;
     }
     return main;
 }
@@ -122,7 +136,7 @@ DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
         throw DrpError("The Resolve archive holds no project: there is no project.xml in it");
     const std::string_view projectDocument = documentAt(entries, "project.xml");
     const Documents poolDocuments = documentsIn(entries, "MediaPool/");
-    const Documents sequenceDocuments = documentsIn(entries, "SeqContainer/");
+    const std::vector<SequenceDocument> sequenceDocuments = withReferences(documentsIn(entries, "SeqContainer/"));
 
     DrpProject project;
     warnOfCutDocuments(entries, project);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +148,7 @@ struct DrpClip {
     std::vector<DrpGainKeyframe> gainKeyframes;  ///< In order; where there are any, they replace `gainDb`.
     std::optional<DrpFade> fadeIn;
     std::optional<DrpFade> fadeOut;
-    DrpClipMetadata metadata;
+    std::shared_ptr<const DrpClipMetadata> metadata;  ///< Its audio item's, shared by every clip of that item; or none.
     std::vector<DrpClipChannelSource> channelSources;
     std::optional<int64_t> mediaTrackIndex;  ///< The live angle of a multicam cut.
 

@@ -5,6 +5,7 @@
 
 #include "drp/drp_parser.hpp"
 #include "drp/timeline/unused_channels.hpp"
+#include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -98,8 +99,10 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
     media.extractCameraSound(project, audioFolder, report);
 
     report(fmt::format("Converting tracks ({})...", project.tracks.size()));
+    const std::vector<ChannelPlacement> placements =
+        expandAllChannels ? findChannelPlacements(project, time) : std::vector<ChannelPlacement>{};
     MappedTimeline timeline = mapTracks(project, time, media);
-    if (expandAllChannels) expandUnusedChannels(project, time, media, timeline);
+    expandUnusedChannels(placements, media, timeline);
     timeline.records.automation = mapAutomation(project, time);
     report(summary(timeline, project.markers.size()));
 
@@ -110,6 +113,8 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
                        .startTcSeconds = project.session.timelineStartSeconds,
                        .videoClips = std::move(timeline.videoClips),
                        .pathOverrides = media.pathOverrides()};
+    // The clips of the project and their records are freed by now; the writer is not to find their pages still held.
+    releaseFreedMemory();
     return {std::move(session)};
 }
 

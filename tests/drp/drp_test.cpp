@@ -185,7 +185,9 @@ TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
     EXPECT_EQ(session.tracks.at(0).clips.at(0).color, (RGB{255, 140, 0}));
     EXPECT_EQ(session.tracks[0].clips.at(1).fades.at(0).start, 44 * frame);
     const DrpProject parsed = DrpParser::parse(entries, "");
-    EXPECT_EQ(parsed.tracks.at(0).clips.at(1).metadata.value65, "7");
+    const auto& metadata = parsed.tracks.at(0).clips.at(1).metadata;
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->value65, "7");
     EXPECT_EQ(std::pair(*parsed.session.appVersion, *parsed.session.projectVersion),
               std::pair(std::string("19.1.3"), int64_t{12}));
 }
@@ -337,6 +339,12 @@ TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
         EXPECT_EQ(session.frameRate, rate) << framesPerSecond;
         EXPECT_THAT(trackNames(session), ElementsAre("V1", "Titles", "V3", "A1"));
     }
+    // A track without an identifier is not read but keeps its number, and one of another type counts apart.
+    const std::string unnamedTrack = "<Sm2TiTrack><Type>1</Type></Sm2TiTrack>";
+    const std::string otherTrack = record("Sm2TiTrack", "o", element("Type", "2") + element("Items", ""));
+    const ZelSession session = convert(
+        archive(timeline(""), {unnamedTrack + otherTrack + videoTrack + audioTrack("Edit", "", "") + otherTrack}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "V2", "A2", "A3"));
 }
 
 TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {

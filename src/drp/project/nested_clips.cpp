@@ -208,17 +208,21 @@ void expandNestedClips(const SequencesById& sequences, const MediaPoolIndex& poo
     Expansion expansion(sequences, pool, project);
     std::vector<DrpClip> containerClips;
     std::map<std::string, std::vector<DrpClip>> cutsByMulticam;
+    // The clips that stay are moved up in place, so that no track's clips are held twice.
     for (DrpTrack& track : project.tracks) {
-        for (DrpClip& clip : std::exchange(track.clips, {})) {
+        size_t kept = 0;
+        for (DrpClip& clip : track.clips) {
             const DrpMpCompoundItem* container = valueOr(containers, clip.mediaRef);
             if (multicams.contains(clip.mediaRef)) {
                 cutsByMulticam[clip.mediaRef].push_back(std::move(clip));
             } else if (clip.isPoolReference() && container && expansion.sequenceOf(*container)) {
                 containerClips.push_back(std::move(clip));
             } else {
-                track.clips.push_back(std::move(clip));
+                if (&clip != &track.clips[kept]) track.clips[kept] = std::move(clip);
+                ++kept;
             }
         }
+        track.clips.erase(track.clips.begin() + static_cast<std::ptrdiff_t>(kept), track.clips.end());
     }
     for (const DrpClip& clip : containerClips) expansion.expandContainer(*containers.at(clip.mediaRef), clip);
     for (auto& [dbId, cuts] : cutsByMulticam) expansion.expandMulticam(*multicams.at(dbId), std::move(cuts));

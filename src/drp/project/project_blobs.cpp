@@ -103,15 +103,16 @@ std::unordered_map<std::string, std::string> collectAudioInfoOwners(
     return owners;
 }
 
-std::unordered_map<std::string, DrpClipMetadata> metadataByAudioItem(
+std::unordered_map<std::string, std::shared_ptr<const DrpClipMetadata>> metadataByAudioItem(
     std::string_view projectDocument, const std::vector<std::string_view>& poolDocuments) {
     const auto owners = collectAudioInfoOwners(poolDocuments);
-    std::unordered_map<std::string, DrpClipMetadata> byItem;
+    std::unordered_map<std::string, std::shared_ptr<const DrpClipMetadata>> byItem;
     for (const std::string_view body : elementBodies(projectDocument, "BtMetadataLockableBlob")) {
         const std::string item = valueOr(owners, elementName(body, "BlobOwner"));
         if (item.empty()) continue;
         const DrpClipMetadata metadata = parseMetadataEntries(decompressFrame(elementHexData(body, "FieldsBlob")));
-        if (metadata != DrpClipMetadata{.value79 = metadata.value79}) byItem[item] = metadata;
+        if (metadata != DrpClipMetadata{.value79 = metadata.value79})
+            byItem[item] = std::make_shared<const DrpClipMetadata>(metadata);
     }
     return byItem;
 }
@@ -131,7 +132,7 @@ void parseItemBlobs(std::string_view projectDocument, const std::vector<std::str
     for (DrpTrack& track : project.tracks) {
         for (DrpClip& clip : track.clips) {
             if (const DrpColor* color = findValue(colors, clip.dbId)) clip.color = *color;
-            clip.metadata = valueOr(metadata, clip.mediaRef);
+            if (const auto* found = findValue(metadata, clip.mediaRef)) clip.metadata = *found;
         }
     }
 }

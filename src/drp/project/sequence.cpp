@@ -8,6 +8,7 @@
 #include "drp/project/blobs.hpp"
 #include "drp/project/clip_effects.hpp"
 #include "drp/project/xml_scan.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -100,21 +101,19 @@ std::optional<DrpColor> trackColor(std::string_view track) {
     return colorFromCode(readNumberField<uint32_t>(fields, "Color").value_or(0) & 0xFF);
 }
 
-DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t index, const MediaPoolIndex& pool) {
-    const int64_t type = fields.integer("Type").value_or(audioType);
-    DrpTrack track{.index = index,
-                   .trackType = type == videoType ? DrpTrack::TrackType::video : DrpTrack::TrackType::audio,
+/// The track of a body, without its index and name, which follow from the tracks before it.
+DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t type, const MediaPoolIndex& pool) {
+    DrpTrack track{.trackType = type == videoType ? DrpTrack::TrackType::video : DrpTrack::TrackType::audio,
                    .subType = fields.integer("SubType").value_or(0),
                    .flagBit1 = hasFlag(fields.integer("Flags"), 1),
                    .flagBit5 = hasFlag(fields.integer("Flags"), 5),
                    .color = trackColor(body),
                    .userDefinedName = fields.name("UserDefinedName"),
                    .crossfades = parseTransitions(body)};
-    track.name = type != videoType                               ? audioTrackName({}, index, track.userDefinedName)
-                 : trimmed(track.userDefinedName, " \t").empty() ? fmt::format("V{}", index)
-                                                                 : track.userDefinedName;
     track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
-    for (const std::string_view clipBody : elementBodies(body, "Sm2TiAudioClip")) {
+    const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip");
+    track.clips.reserve(clipBodies.size());
+    for (const std::string_view clipBody : clipBodies) {
         if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
     }
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
@@ -130,14 +129,30 @@ std::optional<std::string_view> sequenceReference(std::string_view document) {
 }
 
 std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
+    const std::vector<std::string_view> bodies = elementBodies(document, "Sm2TiTrack");
+    // The tracks are read side by side, and numbered and named in their order once all are read.
+    struct ReadTrack {
+        int64_t type = audioType;
+        std::optional<DrpTrack> track;  ///< None without an identifier; such a track still takes its number.
+    };
+    std::vector<ReadTrack> read(bodies.size());
+    parallelFor(bodies.size(), [&](size_t i) {
+        const ElementFields fields(bodies[i], {"Type", "SubType", "Flags", "UserDefinedName"});
+        read[i].type = fields.integer("Type").value_or(audioType);
+        if (const auto dbId = databaseId(bodies[i]))
+            (read[i].track = parseTrack(bodies[i], fields, read[i].type, pool))->dbId = *dbId;
+    });
     std::vector<DrpTrack> tracks;
     int64_t audioCount = 0;
     int64_t otherCount = 0;
-    for (const std::string_view body : elementBodies(document, "Sm2TiTrack")) {
-        const ElementFields fields(body, {"Type", "SubType", "Flags", "UserDefinedName"});
-        const int64_t type = fields.integer("Type").value_or(audioType);
+    for (auto& [type, readTrack] : read) {
         const int64_t index = ++(type == audioType ? audioCount : otherCount);
-        if (const auto dbId = databaseId(body)) tracks.emplace_back(parseTrack(body, fields, index, pool)).dbId = *dbId;
+        if (!readTrack) continue;
+        DrpTrack& track = tracks.emplace_back(std::move(*readTrack));
+        track.index = index;
+        track.name = type != videoType                               ? audioTrackName({}, index, track.userDefinedName)
+                     : trimmed(track.userDefinedName, " \t").empty() ? fmt::format("V{}", index)
+                                                                     : track.userDefinedName;
     }
     return tracks;
 }

@@ -21,7 +21,13 @@ public:
         : project_(project), time_(time), media_(media) {}
 
     MappedTimeline map() && {
-        for (const DrpTrack& track : project_.tracks) mapTrack(track);
+        size_t clipCount = 0;
+        for (const DrpTrack& track : project_.tracks) clipCount += track.clips.size();
+        result_.records.clips.reserve(clipCount);
+        for (DrpTrack& track : project_.tracks) {
+            mapTrack(track);
+            std::vector<DrpClip>().swap(track.clips);
+        }
         for (const DrpTrack& track : project_.tracks) {
             for (const DrpCrossfade& crossfade : track.crossfades) addCrossfade(track, crossfade);
         }

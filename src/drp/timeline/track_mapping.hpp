@@ -13,7 +13,8 @@ struct MappedTimeline {
     size_t clipCount = 0;  ///< A stereo clip counts once, though it has a record for each channel.
 };
 
-/// Maps tracks, clips, fades and crossfades, and warns of what is not carried.
+/// Maps tracks, clips, fades and crossfades, and warns of what is not carried. Each track's clips are released once
+/// they are mapped, so that the project's clips and their records are not all held at once.
 MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media);
 
 /// The channel format of an audio track.

@@ -12,14 +12,14 @@ namespace {
 /// REAPER's limit for a track. It keeps a damaged channel count from making tracks without end.
 constexpr int64_t maxChannels = 128;
 
-/// One use of a video's sound on the timeline, which clips on several tracks may share.
-struct ChannelPlacement {
-    const DrpClip* clip;
-    const DrpClipChannelSource* source;
-    std::set<int64_t> usedChannels;
-};
+std::string cameraName(const DrpMpVideoItem& video) {
+    if (!video.mediaFilePath.empty()) return lastPathComponent(video.mediaFilePath);
+    return video.name.empty() ? "Camera" : video.name;
+}
 
-std::vector<ChannelPlacement> collectPlacements(const DrpProject& project, const TimeBase& time) {
+}  // namespace
+
+std::vector<ChannelPlacement> findChannelPlacements(const DrpProject& project, const TimeBase& time) {
     std::vector<ChannelPlacement> placements;
     std::map<std::tuple<std::string_view, int64_t, int64_t>, size_t> indexByKey;
     for (const DrpTrack& track : project.tracks) {
@@ -30,7 +30,7 @@ std::vector<ChannelPlacement> collectPlacements(const DrpProject& project, const
                 const auto [entry, isNew] = indexByKey.try_emplace(
                     {source.videoMpDbId, saturatingRound(clip.start), saturatingRound(clip.duration)},
                     placements.size());
-                if (isNew) placements.push_back({&clip, &source});
+                if (isNew) placements.push_back({placedClip(clip, time), source, clip.mediaRef, {}});
                 placements[entry->second].usedChannels.insert(source.srcChannelIdx + 1);
             }
         }
@@ -38,27 +38,20 @@ std::vector<ChannelPlacement> collectPlacements(const DrpProject& project, const
     return placements;
 }
 
-std::string cameraName(const DrpMpVideoItem& video) {
-    if (!video.mediaFilePath.empty()) return lastPathComponent(video.mediaFilePath);
-    return video.name.empty() ? "Camera" : video.name;
-}
-
-}  // namespace
-
-void expandUnusedChannels(const DrpProject& project, const TimeBase& time, MediaFiles& media,
+void expandUnusedChannels(const std::vector<ChannelPlacement>& placements, MediaFiles& media,
                           MappedTimeline& timeline) {
     UniqueNames trackNames;
     for (const auto& [name, info] : timeline.records.tracks) trackNames.reserve(name);
 
-    for (const auto& [clip, source, usedChannels] : collectPlacements(project, time)) {
-        const auto path = media.pathOf(*source);
+    for (const auto& [place, source, mediaRef, usedChannels] : placements) {
+        const auto path = media.pathOf(source);
         if (!path) continue;
-        const int64_t channels = std::min(media.sourceChannelCount(*source, clip->mediaRef).value_or(0), maxChannels);
+        const int64_t channels = std::min(media.sourceChannelCount(source, mediaRef).value_or(0), maxChannels);
         for (int64_t channel = 1; channel <= channels; ++channel) {
             if (usedChannels.contains(channel)) continue;
-            PTClip& record = timeline.records.clips.emplace_back(placedClip(*clip, time));
+            PTClip& record = timeline.records.clips.emplace_back(place);
             record.track =
-                fmt::format("{} ch{} (unused)", cameraName(*media.pool().videoItem(source->videoMpDbId)), channel);
+                fmt::format("{} ch{} (unused)", cameraName(*media.pool().videoItem(source.videoMpDbId)), channel);
             record.region = lastPathComponent(*path);
             record.source_file = media.nameOf(*path);
             record.source_file_channel = channel;
