@@ -396,9 +396,22 @@ TEST(ReaperRoundTrip, WhatPlaysBesideOtherMaterialComesThroughASessionAndBack) {
                       {plainItem("loopA", 0, 16.5, "      LOOP 1\n      FADEOUT 1 0.7 0 1 0 0 0\n"),
                        plainItem("loopB", 15.8, 5, "      LOOP 1\n      SOFFS 1.9\n      FADEIN 1 0.7 0 1 0 0 0\n")}) +
             trackText("Dialog", "", {plainItem("long", 0, 20), plainItem("short", 10, 10)}) +
-            trackText("Keys", "", {midi, plainItem("hit", 0, 3, "      FADEIN 5 0.5 0 1 0 0 0\n")}));
+            trackText("Keys",
+                      "    <FXCHAIN\n      <VST \"VST: Shelf (Maker)\" shelf.so 0 \"\" 1234<56> \"\"\n        AAAA\n"
+                      "      >\n    >\n",
+                      {midi, plainItem("hit", 0, 3, "      FADEIN 5 0.5 0 1 0 0 0\n")}));
     const auto [original, session, back] = convertThereAndBack(project, folder.path());
     ASSERT_TRUE(fileExists(back));
+    // The plug-ins that the audio beside keeps, and the crossfade shortened twice, are each named once.
+    const auto again = test::runQuorvel({"--convert", project, folder / "again/Mix.ptx"});
+    const auto linesWith = [&](std::string_view text) {
+        return std::ranges::count_if(splitLines(again.output),
+                                     [&](std::string_view line) { return line.find(text) != std::string_view::npos; });
+    };
+    EXPECT_EQ(linesWith("[Plug-ins]"), 1) << again.output;
+    EXPECT_EQ(linesWith("Shelf (Maker)"), 1) << again.output;
+    EXPECT_EQ(linesWith("crossfade into"), 1) << again.output;
+    EXPECT_EQ(linesWith("shortened from 0.700s to 0.100s"), 1) << again.output;
 
     const RPPProject returned = readProject(back);
     EXPECT_EQ(std::tie(returned.frameRateCode, returned.frameRateFrames, returned.frameRateKind),
