@@ -35,7 +35,14 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
             fmt::format("{} plug-in(s) not carried — a written Pro Tools session holds none: {}", inserts.size(),
                         joined(mapped(inserts, [](const ZelInsert& insert) { return insert.name; }), ", ")));
     };
-    for (const ZelTrack& track : session.tracks) report_(track.name, track.inserts);
+    // The audio of a track that plays MIDI lies on tracks beside it, named after it, that keep its plug-ins: they are
+    // named once, at the track they came from.
+    const ZelTrack* named = nullptr;
+    for (const ZelTrack& track : session.tracks) {
+        if (named && track.inserts == named->inserts && track.name.starts_with(named->name + "_Audio")) continue;
+        report_(track.name, track.inserts);
+        if (!track.inserts.empty()) named = &track;
+    }
     report_(std::nullopt, session.masterInserts);
 }
 

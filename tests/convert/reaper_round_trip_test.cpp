@@ -208,13 +208,8 @@ TEST(ReaperRoundTrip, RealProjectsKeepEveryTakeAndMIDIItemThroughAProToolsSessio
                                at < start + fade["length"].get<int64_t>();
                     });
                 };
-                // A clip placed on a tick that falls on half a sample may be read a sample early.
-                const auto startsAnItem = [&](const Json& clip) {
-                    const auto at = clip["start"].get<int64_t>();
-                    return starts.contains(at) || (clip.contains("tick") && starts.contains(at + 1));
-                };
                 for (const Json& clip : track["clips"]) {
-                    EXPECT_TRUE(startsAnItem(clip) || onACut(clip))
+                    EXPECT_TRUE(starts.contains(clip["start"].get<int64_t>()) || onACut(clip))
                         << path << ": " << track["name"] << " " << clip["name"] << " at " << clip["start"];
                 }
             }
@@ -401,9 +396,22 @@ TEST(ReaperRoundTrip, WhatPlaysBesideOtherMaterialComesThroughASessionAndBack) {
                       {plainItem("loopA", 0, 16.5, "      LOOP 1\n      FADEOUT 1 0.7 0 1 0 0 0\n"),
                        plainItem("loopB", 15.8, 5, "      LOOP 1\n      SOFFS 1.9\n      FADEIN 1 0.7 0 1 0 0 0\n")}) +
             trackText("Dialog", "", {plainItem("long", 0, 20), plainItem("short", 10, 10)}) +
-            trackText("Keys", "", {midi, plainItem("hit", 0, 3, "      FADEIN 5 0.5 0 1 0 0 0\n")}));
+            trackText("Keys",
+                      "    <FXCHAIN\n      <VST \"VST: Shelf (Maker)\" shelf.so 0 \"\" 1234<56> \"\"\n        AAAA\n"
+                      "      >\n    >\n",
+                      {midi, plainItem("hit", 0, 3, "      FADEIN 5 0.5 0 1 0 0 0\n")}));
     const auto [original, session, back] = convertThereAndBack(project, folder.path());
     ASSERT_TRUE(fileExists(back));
+    // The plug-ins that the audio beside keeps, and the crossfade shortened twice, are each named once.
+    const auto again = test::runQuorvel({"--convert", project, folder / "again/Mix.ptx"});
+    const auto linesWith = [&](std::string_view text) {
+        return std::ranges::count_if(splitLines(again.output),
+                                     [&](std::string_view line) { return line.find(text) != std::string_view::npos; });
+    };
+    EXPECT_EQ(linesWith("[Plug-ins]"), 1) << again.output;
+    EXPECT_EQ(linesWith("Shelf (Maker)"), 1) << again.output;
+    EXPECT_EQ(linesWith("crossfade into"), 1) << again.output;
+    EXPECT_EQ(linesWith("shortened from 0.700s to 0.100s"), 1) << again.output;
 
     const RPPProject returned = readProject(back);
     EXPECT_EQ(std::tie(returned.frameRateCode, returned.frameRateFrames, returned.frameRateKind),
@@ -582,6 +590,53 @@ TEST(ReaperRoundTrip, TimesBetweenSamplesGoToTheNearestInTheSession) {
         }
     }
     EXPECT_EQ(fadeIns, std::vector<int64_t>{1000});
+}
+
+// An item in musical time at 44.1 kHz often lies on half a sample, and a tempo change between two samples puts the
+// session's ticks a little off the project's: each item still lands on its sample in the session, on the same tick
+// pass after pass, and comes back there.
+TEST(ReaperRoundTrip, ABeatTimeProjectKeepsEveryItemOnItsSampleThroughSessions) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/beat.wav", 1, 20, 44100);
+    std::string items;
+    std::multiset<int64_t> samples;
+    for (int step = 8; step < 48; ++step) {
+        const double position = 0.125 + 0.25 * step;
+        items += plainItem("beat", position, 0.25, "      BEAT 1\n");
+        samples.insert(std::llround(position * 44100));
+    }
+    const std::string project = folder / "source/Beats.rpp";
+    writeFileAtomically(project, asBytes("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n"
+                                         "  SAMPLERATE 44100 0 0\n  TEMPO 97.3 4 4\n  <TEMPOENVEX\n    ACT 1 -1\n"
+                                         "    PT 0 97.3 1\n    PT 1.2345678901234 128.7 1\n    PT 7.7777777777 61.7 1\n"
+                                         "  >\n  <TRACK\n    NAME Beats\n    NCHAN 1\n" +
+                                         items + "  >\n>\n"));
+    std::string source = project;
+    std::optional<std::vector<int64_t>> firstTicks;
+    for (int pass = 1; pass <= 2; ++pass) {
+        const auto trip = convertThereAndBack(source, folder / fmt::format("pass{}", pass));
+        ASSERT_TRUE(fileExists(trip.back)) << pass;
+        std::multiset<int64_t> back;
+        for (const RPPItem& item : readProject(trip.back).tracks.at(0).items) {
+            back.insert(std::llround(item.position * 44100));
+        }
+        EXPECT_EQ(back, samples) << pass;
+        source = trip.back;
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(trip.session);
+        ASSERT_FALSE(facts.is_null());
+        std::multiset<int64_t> starts;
+        std::vector<int64_t> ticks;
+        for (const Json& clip : (*factsTrack(facts, "Beats"))["clips"]) {
+            starts.insert(clip["start"].get<int64_t>());
+            ticks.push_back(clip["tick"].get<int64_t>());
+        }
+        EXPECT_EQ(starts, samples) << pass;
+        if (firstTicks) {
+            EXPECT_EQ(ticks, *firstTicks);
+        }
+        firstTicks = ticks;
+    }
 }
 
 std::vector<Json> lane(const Json& facts, const std::string& track, const std::string& name) {

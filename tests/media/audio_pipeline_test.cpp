@@ -277,7 +277,9 @@ TEST_F(MediaStage, ALoopCrossfadesIntoALoopWhereTheItemsMeet) {
                             Span{3000, 4000, 0}, Span{4000, 5000, 0}, Span{5000, 6000, 0}));
     EXPECT_THAT(track.clips[2].fades,
                 ElementsAre(PTXFadeSpec{.type = PTXFadeType::crossfade, .length = 99, .start = 2900}));
-    EXPECT_THAT(messages().back(), HasSubstr("the crossfade into 'a' is shortened from 0.100s to 0.099s"));
+    // Shortened once to the tile and again to the repeat, the crossfade is named once, with its length in the end.
+    EXPECT_THAT(messages(), testing::Contains(HasSubstr("crossfade into")).Times(1));
+    EXPECT_THAT(messages(), testing::Contains(HasSubstr("the crossfade into 'a' is shortened from 0.400s to 0.099s")));
 }
 
 }  // namespace

@@ -206,12 +206,23 @@ public:
                    clips[first - 1].sourceFile == earlier.sourceFile && clips[first - 1].name == earlier.name) {
                 --first;
             }
-            report_.addWarning("Loop expanded", subjectOf(clips[first], trackName),
-                               fmt::format("Where the loop repeats, the crossfade into '{}' is shortened from {:.3f}s "
-                                           "to {:.3f}s, which is as long as it plays before it repeats — glue the "
-                                           "item in Reaper first.",
-                                           later.name.value_or(later.sourceFile),
-                                           seconds(crossfade->length, sampleRate_), seconds(room, sampleRate_)));
+            const RPPPreflightReport::Subject subject = subjectOf(clips[first], trackName);
+            const auto told = std::ranges::find_if(shortened_, [&](const ShortenedCrossfade& loss) {
+                return loss.track == subject.track && loss.clip == subject.clip && loss.start == clips[first].start;
+            });
+            std::vector<std::string> losses{
+                fmt::format("the crossfade into '{}' is shortened from {:.3f}s to {:.3f}s, which is as long as it "
+                            "plays before it repeats",
+                            later.name.value_or(later.sourceFile),
+                            seconds(told == shortened_.end() ? crossfade->length : told->length, sampleRate_),
+                            seconds(room, sampleRate_))};
+            // The loop's own warning says once how long the crossfade is in the end, beside what else it lost.
+            if (told != shortened_.end()) {
+                losses.insert(losses.end(), told->otherLosses.begin(), told->otherLosses.end());
+                report_.entries[told->entry].message = lossesText(losses);
+            } else {
+                report_.addWarning("Loop expanded", subject, lossesText(losses));
+            }
             crossfade->length = room;
         }
     }
@@ -306,9 +317,18 @@ private:
                         fmt::format("Reaper loop reproduced as {} tiled clips (audio + {}clip gain preserved).",
                                     tiles.size(), losses.empty() ? "fades + " : ""));
         if (!losses.empty()) {
-            report_.addWarning(
-                category, subject,
-                fmt::format("Where the loop repeats, {} — glue the item in Reaper first.", joined(losses, "; ")));
+            report_.addWarning(category, subject, lossesText(losses));
+            // A crossfade that the last tile holds shortened may be shortened again to the repeat that it fades into.
+            const PTXFadeSpec* crossfade = fadeOf(clip, PTXFadeType::crossfade);
+            const PTXFadeSpec* kept = fadeOf(tiles.back(), PTXFadeType::crossfade);
+            if (crossfade && kept && kept->length < crossfade->length) {
+                shortened_.push_back({subject.track,
+                                      subject.clip,
+                                      clip.start,
+                                      crossfade->length,
+                                      report_.entries.size() - 1,
+                                      {losses.begin() + 1, losses.end()}});
+            }
         }
         if (tiles.size() == maxTiles && tiles.back().end < clip.end) {
             report_.addWarning(category, subject,
@@ -317,6 +337,19 @@ private:
                                            maxTiles, saturatingSubtract(clip.end, tiles.back().end)));
         }
     }
+
+    static std::string lossesText(const std::vector<std::string>& losses) {
+        return fmt::format("Where the loop repeats, {} — glue the item in Reaper first.", joined(losses, "; "));
+    }
+
+    /// A looped item whose warning says that its crossfade into the next clip is shortened.
+    struct ShortenedCrossfade {
+        std::optional<std::string> track, clip;
+        int64_t start = 0;
+        int64_t length = 0;  ///< The crossfade's length in the item.
+        size_t entry = 0;    ///< The warning's place in the report.
+        std::vector<std::string> otherLosses;
+    };
 
     MediaByName media_;
     int64_t margin_;  ///< An overshoot of up to a millisecond is rounding, not a loop.
@@ -327,6 +360,7 @@ private:
     /// Where each looped item whose file could not be measured starts, by track and item name.
     using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;
     std::vector<std::pair<std::string, StartsByName>> unmeasured_;
+    std::vector<ShortenedCrossfade> shortened_;
 };
 
 }  // namespace

@@ -245,7 +245,6 @@ void applyCrossfadeCut(const Mapping& mapping, const RPPItem& item, ZelNestedCli
     if (cut <= 0 || cut >= clip.end - clip.start || fadeIn == clip.fades.end() || fadeIn->duration < cut) return;
     clip.start += cut;
     clip.sourceIn = saturatingAdd(clip.sourceIn, cut);
-    if (clip.tickPosition) clip.tickPosition = mapping.time.ticks(item.position + *item.crossfadeCut);
 }
 
 std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, const std::string& trackName,
@@ -273,7 +272,8 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
-    if (destination.isTickBased) clip->tickPosition = mapping.time.ticks(item.position + *lead);
+    // Its tick follows from its first sample once the session's tempo map is made.
+    if (destination.isTickBased) clip->tickPosition = 0;
     clip->muted = item.muted;
     // Stretched, the take fills the item; what it would repeat unstretched is never played.
     clip->loop = item.loop && !item.hasStretchMarkers;

@@ -193,9 +193,6 @@ private:
         };
         cut(clip);
         for (ZelNestedClip& take : clip.takes) cut(take);
-        if (clip.tickPosition && skipped != 0) {
-            clip.tickPosition = mapping_.time.ticks(static_cast<double>(piece.from) / mapping_.time.sampleRate());
-        }
         std::erase_if(clip.fades, [&](const ZelFade& fade) {
             return (fade.direction == fadeDirection::in && !keepsStart) ||
                    (fade.direction == fadeDirection::out && !keepsEnd);

@@ -159,8 +159,11 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         mapTrackMix(mapping, source, planLayout(mapping, source, name), track);
     } else {
         mapMute(source, mutePointsInTicks(source.muteEnvelope, mapping.time), track);
-        // The track keeps no inserts, so its plug-ins are named here and not left out in silence.
-        if (const auto dropped = trackInserts(source.fx, mapping.time); !dropped.empty()) {
+        // The track keeps no inserts, so its plug-ins are named here and not left out in silence; audio beside it
+        // keeps them, and the session names them there.
+        const bool hasAudio =
+            std::ranges::any_of(source.items, [](const RPPItem& item) { return !item.isMIDI && !item.file.empty(); });
+        if (const auto dropped = trackInserts(source.fx, mapping.time); !dropped.empty() && !hasAudio) {
             mapping.report.addWarning(
                 "Plug-ins", {name},
                 fmt::format("{} plug-in(s) not carried — a Pro Tools MIDI track holds none: {}", dropped.size(),

@@ -17,6 +17,7 @@
 #include "rpp/map/tracks.hpp"
 #include "support/collections.hpp"
 #include "support/text.hpp"
+#include "timing/tempo.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -133,6 +134,25 @@ void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
                                   cut.trackCount == 1 ? "" : "s", inTrack ? ", the last of them incomplete" : ""));
 }
 
+/// A clip in musical time starts on the tick of the sample that it lands on, counted through the session's own tempo
+/// map: the session reads the tick back as that sample, where a tick taken from the item's time in seconds may fall
+/// on the other side of half a sample, or lie where the tempo map puts another.
+void tickClipsAtTheirSamples(ZelSession& session) {
+    const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
+    const auto retick = [&](ZelNestedClip& clip) {
+        if (clip.tickPosition) clip.tickPosition = timeline.samplesToTicks(clip.start);
+        for (ZelNestedClip& take : clip.takes) {
+            if (take.tickPosition) take.tickPosition = timeline.samplesToTicks(take.start);
+        }
+    };
+    for (ZelTrack& track : session.tracks) {
+        for (ZelNestedClip& clip : track.clips) retick(clip);
+        for (ZelPlaylist& playlist : track.playlists) {
+            for (ZelNestedClip& clip : playlist.clips) retick(clip);
+        }
+    }
+}
+
 /// Maps `project`; with `owned`, which is the same project, gives up each track's items once it has mapped them.
 ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
                             const std::optional<std::string>& projectFolder, const TrackDataOptions& options,
@@ -155,6 +175,7 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     assembleTracks(mapping);
     const auto origins = mapped(mapping.tracks, [](const MappedTrack& made) { return made.source; });
     session.tracks = mapped(mapping.tracks, [](MappedTrack& made) { return std::move(made.track); });
+    tickClipsAtTheirSamples(session);
     session.buses = busesInUse(mapping.buses.all(), session.tracks);
     mapping.pool.moveInto(session);
     report.audioFileCount = std::ranges::count(session.poolFiles, false, &ZelPoolFile::isVideo);
