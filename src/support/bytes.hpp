@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,32 @@ namespace quorvel {
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
 using MutableByteView = std::span<uint8_t>;
+
+/// An allocator whose containers leave the elements that they add without a value as the memory held them, where
+/// `std::allocator` would clear them first: for storage that is written over whole as soon as it grows.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+
+    UnclearedAllocator() = default;
+    template <typename U>
+    UnclearedAllocator(const UnclearedAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
+
+    template <typename U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+/// Bytes that a file is read into: sized first, they are not cleared before the read fills them.
+using UnclearedBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
 /// An unsigned integer of a width that no built-in type has; it is read and written as an `int64_t`.
 template <size_t Width>

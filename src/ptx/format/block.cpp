@@ -1,7 +1,7 @@
 #include "ptx/format/block.hpp"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 namespace quorvel::ptx::format {
 namespace {
@@ -11,6 +11,21 @@ bool isPlausible(const Block& block) {
     const auto code = static_cast<uint16_t>(block.type);
     return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
 }
+
+/// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
+/// blocks, and each block looks its kind up.
+class BlockKinds {
+public:
+    void add(uint16_t blockType, ContentType type) { kinds_.insert(kindOf(blockType, type)); }
+    bool contains(uint16_t blockType, ContentType type) const { return kinds_.contains(kindOf(blockType, type)); }
+
+private:
+    static uint32_t kindOf(uint16_t blockType, ContentType type) {
+        return uint32_t{blockType} << 16U | static_cast<uint16_t>(type);
+    }
+
+    std::unordered_set<uint32_t> kinds_;
+};
 
 }  // namespace
 
@@ -57,7 +72,7 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
     std::vector<uint16_t> foundVersions;
     // Plain bytes spell a header by chance now and then, and one of those mostly states a size beyond its parent. A
     // block of a kind that stands whole elsewhere in the image is taken for a damaged one.
-    std::set<std::pair<uint16_t, ContentType>> wholeKinds;
+    BlockKinds wholeKinds;
     std::vector<Stretch> walks{{image, 0, from, std::nullopt}};
     while (!walks.empty()) {
         Stretch& stretch = walks.back();
@@ -88,7 +103,7 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
             continue;
         }
         const Block block = *blockAt(stretch.data, at);
-        wholeKinds.emplace(block.blockType, block.type);
+        wholeKinds.add(block.blockType, block.type);
         stretch.from = block.end();
         const size_t base = stretch.base;
         walks.push_back({block.payload, base + block.payloadOffset(), 0,
@@ -96,7 +111,7 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
     }
     std::vector<BlockOverrun> damaged;
     for (size_t index = 0; index < found.size(); ++index) {
-        if (wholeKinds.contains({foundVersions[index], found[index].type})) damaged.push_back(found[index]);
+        if (wholeKinds.contains(foundVersions[index], found[index].type)) damaged.push_back(found[index]);
     }
     std::ranges::sort(damaged, {}, &BlockOverrun::offset);
     return damaged;

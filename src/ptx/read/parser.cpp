@@ -17,7 +17,9 @@ constexpr size_t listOverrun = 7;
 
 }  // namespace
 
-PTXParser::PTXParser(Bytes image) : data_(std::move(image)) {
+PTXParser::PTXParser(ByteView image) : PTXParser(UnclearedBytes(image.begin(), image.end())) {}
+
+PTXParser::PTXParser(UnclearedBytes image) : data_(std::move(image)) {
     for (const Block& block : topLevelBlocks(data_)) blocks_.try_emplace(block.type, block);
 
     const auto trackList = find(ContentType::trackList);
@@ -26,9 +28,11 @@ PTXParser::PTXParser(Bytes image) : data_(std::move(image)) {
 }
 
 PTXParser PTXParser::open(const std::string& path) {
-    Bytes file = readFile(path);
-    toggleScrambling(file);
-    return PTXParser(std::move(file));
+    const InputFile file(path);
+    UnclearedBytes image(file.size());
+    file.readExactly(0, image);
+    toggleScrambling(image);
+    return PTXParser(std::move(image));
 }
 
 std::optional<Block> PTXParser::find(ContentType type) const {

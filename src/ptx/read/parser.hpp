@@ -11,8 +11,8 @@ namespace quorvel::ptx::read {
 /// and each passes over what is missing or malformed.
 class PTXParser {
 public:
-    /// For an image without scrambling, such as the session builder returns.
-    explicit PTXParser(Bytes image);
+    /// For an image without scrambling, such as the session builder returns; the parser keeps a copy.
+    explicit PTXParser(ByteView image);
 
     /// Reads and unscrambles a file, whatever it holds; throws `FileError`.
     static PTXParser open(const std::string& path);
@@ -39,7 +39,9 @@ public:
     bool isOlderLayout() const { return isOlderLayout_; }
 
 private:
-    Bytes data_;
+    explicit PTXParser(UnclearedBytes image);
+
+    UnclearedBytes data_;
     std::unordered_map<format::ContentType, format::Block> blocks_;
     bool isOlderLayout_ = false;
 };
