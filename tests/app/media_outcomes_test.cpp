@@ -70,7 +70,8 @@ class MediaOutcomes : public ::testing::Test {
 /// The paths of a project's FILE lines, as REAPER finds them: a relative one from the project's folder.
 std::vector<std::string> filesOfProject(const std::string& project) {
     std::vector<std::string> paths;
-    for (std::string_view line : splitLines(readTextFile(project))) {
+    const std::string text = readTextFile(project);
+    for (std::string_view line : splitLines(text)) {
         line = trimmed(line);
         if (!line.starts_with("FILE ")) continue;
         std::string path(trimmed(line.substr(5)));

@@ -12,7 +12,9 @@ namespace quorvel {
 namespace {
 
 /// The definitions in `file` of code or data in the components' namespace, outside `own`, that are the file's alone:
-/// not the inline copies and template instances that the loader binds to the program's.
+/// not the inline copies and template instances that the loader binds to the program's, nor the constants of headers
+/// that each source keeps for itself, which a sanitizer's build lays out as data. A copy of a component brings its
+/// functions and the records that start empty.
 std::vector<std::string> ownDefinitionsOfTheComponents(const std::string& file, const std::string& own) {
     const ProcessResult listed = runProcess({"nm", "-C", "--defined-only", file});
     std::vector<std::string> found;
@@ -21,7 +23,7 @@ std::vector<std::string> ownDefinitionsOfTheComponents(const std::string& file, 
         const size_t type = line.find(' ');
         if (type == std::string::npos || type + 3 > line.size()) continue;
         const std::string name = line.substr(type + 3);
-        if (std::string_view("TtDdBbRr").find(line[type + 1]) == std::string_view::npos) continue;
+        if (std::string_view("TtBb").find(line[type + 1]) == std::string_view::npos) continue;
         if (!name.starts_with("quorvel::") || name.starts_with(own)) continue;
         if (name.find("[clone") != std::string::npos || name.find("{lambda") != std::string::npos) continue;
         found.push_back(name);

@@ -202,7 +202,8 @@ TEST_F(MediaIdentity, AChangedSourceNeverReachesAnOlderSessionAndARunOfTheSameWr
 /// The FILE lines of a REAPER project, each with the first sample of the file it names.
 std::map<std::string, int32_t> playedByProject(const std::string& project) {
     std::map<std::string, int32_t> played;
-    for (const std::string_view line : splitLines(readTextFile(project))) {
+    const std::string text = readTextFile(project);
+    for (const std::string_view line : splitLines(text)) {
         const std::string_view trimmedLine = trimmed(line);
         if (!trimmedLine.starts_with("FILE ")) continue;
         std::string file(trimmed(trimmedLine.substr(5)));

@@ -418,6 +418,12 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
     ASSERT_TRUE(window.analysed());
+    // The summary is laid out after the analysis ends, in an event of its own.
+    const auto hasCounts = [&] {
+        return std::ranges::any_of(inputSummaryTexts(window.window),
+                                   [](const std::string& text) { return text.starts_with("1 track"); });
+    };
+    waitFor(hasCounts, 10'000);
     const std::vector<std::string> summary = inputSummaryTexts(window.window);
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
