@@ -133,7 +133,11 @@ std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split
     tracks.reserve(splits.size());
     for (TrackLayout::Split& split : splits) {
         ZelTrack& track = tracks.emplace_back(base);
-        track.name = split.name ? std::move(*split.name) : ownName;
+        if (split.name) {
+            track.name = std::move(*split.name);
+        } else {
+            track.name = ownName;
+        }
         track.format = split.format;
     }
     base.name = std::move(baseName);
