@@ -86,8 +86,9 @@ PTXSendSpec makePTXSendSpec(const ZelSend& send) {
             .surround = send.surround ? std::optional(makePTXSurroundPanSpec(*send.surround)) : std::nullopt};
 }
 
-PTXTrackSpec makePTXTrackSpec(const ZelTrack& track) {
-    PTXTrackSpec spec{static_cast<const ZelTrackCommon&>(track)};
+/// The spec of `track`, whose common part is `common`: a copy of it, or what was moved out of it.
+PTXTrackSpec makePTXTrackSpecOf(ZelTrackCommon&& common, const ZelTrack& track) {
+    PTXTrackSpec spec{std::move(common)};
     spec.type = track.kind;
     spec.color = makeSpecColor(track.color);
     spec.volume = makeSpecLane(track.volume);
@@ -102,6 +103,8 @@ PTXTrackSpec makePTXTrackSpec(const ZelTrack& track) {
     }
     return spec;
 }
+
+PTXTrackSpec makePTXTrackSpec(const ZelTrack& track) { return makePTXTrackSpecOf(ZelTrackCommon(track), track); }
 
 PTXBusSpec makePTXBusSpec(const ZelBus& bus) {
     return {bus.name, bus.format, makeSpecColor(bus.color).value_or(noBusColor), bus.subPaths};
@@ -157,9 +160,11 @@ PTXSessionSpec makePTXSessionSpec(ZelPooledSession&& session) {
     PTXSessionSpec spec = makeSessionSpecWithoutTracks(session);
     spec.tracks.reserve(session.tracks.size());
     for (ZelTrack& track : session.tracks) {
-        const ZelTrack made = std::exchange(track, {});
-        spec.tracks.push_back(makePTXTrackSpec(made));
-        storeSlotBodies(spec, made.name, made.inserts);
+        ZelTrack made = std::exchange(track, {});
+        // The common part, the name among it, moves into the spec; the rest is read from what is left.
+        auto& common = static_cast<ZelTrackCommon&>(made);
+        const PTXTrackSpec& trackSpec = spec.tracks.emplace_back(makePTXTrackSpecOf(std::move(common), made));
+        storeSlotBodies(spec, trackSpec.name, made.inserts);
     }
     release(session.tracks);
     storeSlotBodies(spec, "MASTER", session.masterInserts);

@@ -84,7 +84,7 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& n
     }
     mapping.report.addInfo(reportCategories::mixedFormatTrack, {name},
                            fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2}' …).",
-                                       formats.size(), joined(formats, ", "), layout.splits.front().name));
+                                       formats.size(), joined(formats, ", "), *layout.splits.front().name));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ TrackLayout planLayout(Mapping& mapping, const RPPTrack& track, const std::strin
         }
     }
     warnWhenTooWide(mapping, track, name, pannerInputs, layout.format);
-    layout.splits = {{layout.format, name}};
+    layout.splits = {{layout.format, std::nullopt}};
     if (!pannerInputs) splitByFormat(mapping, track, name, layout);
     return layout;
 }

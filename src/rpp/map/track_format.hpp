@@ -17,7 +17,7 @@ int64_t receiveChannelCount(const read::RPPAuxRecv& receive);
 struct TrackLayout {
     struct Split {
         std::string format;
-        std::string name;
+        std::optional<std::string> name;  ///< Nothing for the track's own name, which is not copied for it.
     };
 
     std::string format;

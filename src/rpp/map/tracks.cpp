@@ -125,6 +125,25 @@ void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, cons
                                   name, saturatingAdd(source.mainSend.parentChannels, 1)));
 }
 
+/// A track of `base` for each split, under its name and in its format, which takes the split's own name. The name of
+/// `base` is not copied for them, since each has one of its own.
+std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split>& splits, const std::string& ownName) {
+    std::string baseName = std::exchange(base.name, {});
+    std::vector<ZelTrack> tracks;
+    tracks.reserve(splits.size());
+    for (TrackLayout::Split& split : splits) {
+        ZelTrack& track = tracks.emplace_back(base);
+        if (split.name) {
+            track.name = std::move(*split.name);
+        } else {
+            track.name = ownName;
+        }
+        track.format = split.format;
+    }
+    base.name = std::move(baseName);
+    return tracks;
+}
+
 /// Folders and aux tracks hold no clips. Makes audio tracks of `splits`, and adds the bare `owner` behind them.
 void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, std::vector<ZelTrack>& splits) {
     size_t clipCount = 0;
@@ -153,22 +172,22 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
 
 void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string& name,
                     const std::optional<std::string>& folder) {
-    const TrackLayout layout = planLayout(mapping, source, name);
+    TrackLayout layout = planLayout(mapping, source, name);
     MappedTrack base{makeTrack(mapping, source, name, chooseKind(mapping.report, source, name)), &source, folder};
     if (!folder) warnOfMasterOffset(mapping.report, source, name);
     mapTrackMix(mapping, source, layout, base.track);
     mapSurroundPanners(mapping, base);
 
-    std::vector<ZelTrack> tracks = mapped(layout.splits, [&](const TrackLayout::Split& split) {
-        ZelTrack copy = base.track;
-        copy.name = split.name;
-        copy.format = split.format;
-        return copy;
-    });
-    placeItems(mapping, source, name, tracks);
-    if (base.track.kind == ZelTrackKind::routingFolder || base.track.kind == ZelTrackKind::aux) {
-        separateClips(mapping, std::move(base.track), layout, tracks);
+    const bool holdsNoClips = base.track.kind == ZelTrackKind::routingFolder || base.track.kind == ZelTrackKind::aux;
+    std::vector<ZelTrack> tracks;
+    if (!holdsNoClips && layout.splits.size() == 1 && !layout.splits.front().name) {
+        tracks.push_back(std::move(base.track));
+        tracks.front().format = layout.splits.front().format;
+    } else {
+        tracks = splitTracks(base.track, layout.splits, name);
     }
+    placeItems(mapping, source, name, tracks);
+    if (holdsNoClips) separateClips(mapping, std::move(base.track), layout, tracks);
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder, base.pannerFormat});
 }
 
@@ -180,15 +199,10 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     const int64_t count = std::ranges::count_if(source.items, isAudio);
     if (count == 0) return;
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
-    const TrackLayout layout = planLayout(mapping, source, besideName);
+    TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
     mapTrackMix(mapping, source, layout, base);
-    std::vector<ZelTrack> tracks = mapped(layout.splits, [&](const TrackLayout::Split& split) {
-        ZelTrack copy = base;
-        copy.name = split.name;
-        copy.format = split.format;
-        return copy;
-    });
+    std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
     placeItems(mapping, source, besideName, tracks);
     const std::string names = joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
     mapping.report.addWarning(

@@ -16,7 +16,7 @@ int64_t leadingIndex(const Statement& opening) {
 }
 
 std::optional<std::string_view> parameterName(const Statement& opening) {
-    const std::string_view last = opening.tokens().back();
+    const std::string_view last = opening.last();
     if (opening.has(5) && (last.starts_with('"') || contains(last, "/"))) return unquote(last);
     const std::string_view key = opening.token(1);
     if (!contains(key, ":")) return std::nullopt;

@@ -83,6 +83,13 @@ void readLane(const Statement& line, RPPItem& item) {
     if (top && height > leastHeight) item.lane = checkedRound(*top / *height).value_or(item.lane);
 }
 
+/// Whether a TAKE line marks its take as the chosen one, with a "SEL" among its words.
+bool isSelected(const Statement& take) {
+    bool selected = false;
+    take.forEachFrom(1, [&](std::string_view word) { selected = selected || word == "SEL"; });
+    return selected;
+}
+
 /// The lines of the first take stand among the item's own; a TAKE line starts each further one.
 class ItemReader {
 public:
@@ -109,7 +116,7 @@ private:
         if (keyword == "FADEIN") return readFade(line, item_.fadeIn);
         if (keyword == "FADEOUT") return readFade(line, item_.fadeOut);
         if (keyword == "YPOS") return readLane(line, item_);
-        if (keyword == "TAKE") return startTake(isOneOf("SEL", line.tokens()));
+        if (keyword == "TAKE") return startTake(isSelected(line));
         readTakeStatement(line);
     }
 

@@ -17,7 +17,7 @@ std::optional<RPPMarker> parseMarker(const Statement& line) {
     RPPMarker marker{.id = *id, .position = *position, .isRegion = (line.integer(4).value_or(0) & 1) != 0};
     line.read(3, marker.name);
     line.read(5, marker.color);
-    line.read(line.tokens().size() - 1, marker.lane);
+    marker.lane = parseInteger(line.last()).value_or(marker.lane);
     return marker;
 }
 

@@ -103,25 +103,37 @@ std::vector<std::string_view> tokenize(std::string_view line) {
 
 Statement::Statement(std::string_view line) : rest_(line) { splitsUpTo(inlineCount - 1); }
 
+std::optional<std::string_view> Statement::nextWord(std::string_view& rest) {
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        rest = {};
+        return std::nullopt;
+    }
+    const size_t end = tokenEnd(rest, start);
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
 bool Statement::splitsUpTo(size_t index) const {
     while (count_ <= index) {
-        const size_t start = rest_.find_first_not_of(" \t");
-        if (start == std::string_view::npos) {
-            rest_ = {};
-            return false;
-        }
-        const size_t end = tokenEnd(rest_, start);
-        const std::string_view token = rest_.substr(start, end - start);
-        rest_.remove_prefix(end);
+        const auto token = nextWord(rest_);
+        if (!token) return false;
         if (count_ < inlineCount) {
-            inline_[count_] = token;
+            inline_[count_] = *token;
         } else {
             if (count_ == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
-            spilled_.push_back(token);
+            spilled_.push_back(*token);
         }
         ++count_;
     }
     return true;
+}
+
+std::string_view Statement::last() const {
+    std::string_view word = count_ == 0 ? std::string_view() : token(count_ - 1);
+    forEachFrom(count_, [&](std::string_view later) { word = later; });
+    return word;
 }
 
 std::string_view unquote(std::string_view token) {

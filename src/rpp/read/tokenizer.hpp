@@ -42,6 +42,19 @@ public:
     }
     std::string_view keyword() const { return token(0); }
 
+    /// The last word of the line, found without keeping those in front of it.
+    std::string_view last() const;
+
+    /// Calls `visit` with each word from `index` on, without keeping those that are not split yet.
+    template <typename Visit>
+    void forEachFrom(size_t index, Visit visit) const {
+        for (size_t split = index; split < count_; ++split) visit(token(split));
+        std::string_view rest = rest_;
+        for (size_t position = count_; const auto word = nextWord(rest); ++position) {
+            if (position >= index) visit(*word);
+        }
+    }
+
     /// A value as written; nothing when it is missing.
     std::string_view token(size_t index) const {
         if (!has(index)) return {};
@@ -62,6 +75,9 @@ public:
 private:
     /// Lines with up to this many words, nearly all, keep them without an allocation of their own.
     static constexpr size_t inlineCount = 16;
+
+    /// The next word of `rest`, which it leaves behind; nothing when only blanks are left.
+    static std::optional<std::string_view> nextWord(std::string_view& rest);
 
     /// Splits off further words until the one at `index` is there or the line ends; whether it is there.
     bool splitsUpTo(size_t index) const;

@@ -20,8 +20,12 @@ void readLaneStatement(const Statement& line, RPPTrack& track) {
     } else if (keyword == "ITEMLANES") {
         line.read(1, track.itemLaneCount);
     } else if (keyword == "LANENAME") {
-        track.laneNames = mapped(std::span(line.tokens()).subspan(1),
-                                 [](std::string_view name) { return std::string(unquote(name)); });
+        // Every name is kept, as a lane of its own; they are counted first, so that the list takes no more room.
+        size_t count = 0;
+        line.forEachFrom(1, [&](std::string_view) { ++count; });
+        track.laneNames.clear();
+        track.laneNames.reserve(count);
+        line.forEachFrom(1, [&](std::string_view name) { track.laneNames.emplace_back(unquote(name)); });
     } else if (keyword == "LANESOLO") {
         const auto mask = line.integer(1);
         if (mask && fits<uint32_t>(*mask)) track.laneSolo = static_cast<uint32_t>(*mask);

@@ -93,6 +93,19 @@ TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
         EXPECT_FALSE(line.has(19)) << first;
         EXPECT_THAT(line.tokens(), ElementsAreArray(many.tokens())) << first;
     }
+    // The last word and the words from a place on are the same however far the line was split before.
+    for (const size_t first : {0, 16, 18}) {
+        const Statement line("A 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 \"18 19\"\t ");
+        line.has(first);
+        EXPECT_EQ(line.last(), "\"18 19\"") << first;
+        for (const size_t from : {1, 15, 17, 19}) {
+            std::vector<std::string_view> words;
+            line.forEachFrom(from, [&](std::string_view word) { words.push_back(word); });
+            EXPECT_THAT(words, ElementsAreArray(many.tokens().subspan(std::min<size_t>(from, 19)))) << first << from;
+        }
+    }
+    EXPECT_EQ(Statement("TAKE").last(), "TAKE");
+    EXPECT_EQ(Statement(" ").last(), "");
 }
 
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
