@@ -389,7 +389,8 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
             }
             preflight.anomalies =
                 PTXMappingAnomaly::detect(clipSources(*session), preflight.resolved.size() + preflight.missing.size());
-            preflight.fileReport = PreflightFileScanner::scan(preflight.resolvedPaths(), false, 0);
+            // The merges and extractions are those of the files that clips play, as the run makes them.
+            preflight.fileReport = PreflightFileScanner::scan(pathsThatClipsPlay(preflight, *session), false, 0);
             preflight.sessionWarnings = foreseenSessionWarnings(*session, preflight, trackData);
             post([preflight = std::move(preflight), load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
@@ -586,9 +587,11 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                               result.offlineVideoFiles},
                              {"Not copied, so the project plays the original:", result.copyFailures},
                              {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
-            const std::string summary = hubSessionSummary(
-                *session,
-                {.written = result.trackCount, .skipped = result.skippedTracks, .unlisted = result.unlistedTracks});
+            const std::string summary = hubSessionSummary(*session, {.written = result.trackCount,
+                                                                     .skipped = result.skippedTracks,
+                                                                     .unlisted = result.unlistedTracks,
+                                                                     .items = result.itemCount,
+                                                                     .automationLanes = result.automationLaneCount});
             post([summary, output = job.output, warnings, load](WindowModel& model) {
                 model.progressFraction.reset();
                 model.finishRun(load, output, summary, warnings);
@@ -771,7 +774,9 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
             // The project mapped when it was loaded; the run tells of what fails now.
         }
     }
-    updated.fileReport = PreflightFileScanner::scan(updated.resolvedPaths(), forProTools, sessionRate);
+    updated.fileReport = PreflightFileScanner::scan(
+        cachedSession ? pathsThatClipsPlay(updated, *cachedSession) : updated.resolvedPaths(), forProTools,
+        sessionRate);
     if (cachedSession)
         updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
     preflightResult = std::move(updated);

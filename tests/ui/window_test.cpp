@@ -414,6 +414,12 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     }();
     ASSERT_FALSE(fades.empty());
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + fades[1].str() + " fades, "));
+    // Items and automation lanes are counted in the written project, as the command line counts them.
+    std::smatch written;
+    ASSERT_TRUE(
+        std::regex_search(cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ automation lanes?))")));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[1].str() + ", "));
+    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[2].str()));
 
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
