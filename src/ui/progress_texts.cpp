@@ -27,10 +27,17 @@ std::optional<double> progressFraction(const std::string& text) {
     }
 }
 
-std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
+int64_t sessionFadeCount(const ZelSession& session) {
     int64_t fades = 0;
-    // As the writer counts them: a fade that clips of one playlist share is one fade.
     for (const ZelTrack& track : session.tracks) fades += std::ssize(collectClipFades(track));
+    return fades;
+}
+
+std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
+    return hubSessionSummary(sessionFadeCount(session), tracks);
+}
+
+std::string hubSessionSummary(int64_t fades, const WrittenTracks& tracks) {
     std::string text = fmt::format("{} written, {}, {}, {}", counted(static_cast<int64_t>(tracks.written), "track"),
                                    counted(static_cast<int64_t>(tracks.items), "item"), counted(fades, "fade"),
                                    counted(static_cast<int64_t>(tracks.automationLanes), "automation lane"));

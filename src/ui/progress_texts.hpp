@@ -24,6 +24,10 @@ struct WrittenTracks {
 /// "12 tracks written, 276 items, 25 fades, 1 automation lane", then the tracks left out and why: what a written
 /// project holds, and the fades of the session it was converted from.
 std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks);
+std::string hubSessionSummary(int64_t fades, const WrittenTracks& tracks);
+
+/// The fades of a session as the writer counts them: a fade that clips of one playlist share is one fade.
+int64_t sessionFadeCount(const ZelSession& session);
 
 /// The files of a written Pro Tools session: those it links, and those that are not on disk and play nothing.
 struct PoolFileCount {
