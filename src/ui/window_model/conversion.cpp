@@ -277,7 +277,7 @@ constexpr std::string_view standaloneConflictText =
 
 void WindowModel::startRPPToPTX(const std::string& output) {
     isConverting = true;
-    progressFraction.reset();  // This run counts nothing; a bar left by an earlier run would mislead.
+    progressFraction.reset();
     statusMessage = "Building PTX session...";
 
     PTXJob job;
@@ -303,6 +303,14 @@ void WindowModel::startRPPToPTX(const std::string& output) {
             std::string summary;
             const PTXProgress progress{
                 .willPrepareMedia = [&] { status("Materialising audio..."); },
+                // The files that the media stage converts and copies are counted on the bar.
+                .media =
+                    [post](const std::string& text) {
+                        post([text](WindowModel& model) {
+                            model.showRunStatus(text);
+                            if (const auto fraction = ui::progressFraction(text)) model.progressFraction = fraction;
+                        });
+                    },
                 .willBuild =
                     [&](const PTXSessionSpec& built) {
                         const bool hasMaster = std::ranges::any_of(built.tracks, [](const PTXTrackSpec& track) {
@@ -310,7 +318,11 @@ void WindowModel::startRPPToPTX(const std::string& output) {
                         });
                         summary = builtSessionSummary(built.tracks.size(), hasMaster, report.trackCount,
                                                       countPoolFiles(built), built.sampleRate);
-                        status("Generating PTX binary...");
+                        // The counted stage is over; the bar goes as the next phase is named.
+                        post([](WindowModel& model) {
+                            model.progressFraction.reset();
+                            model.showRunStatus("Generating PTX binary...");
+                        });
                     },
                 .willWrite = [&](size_t) { status("Writing PTX file..."); }};
             writePTXFromSpec(std::move(spec), job, report, progress);
@@ -349,6 +361,7 @@ void WindowModel::finishRun(uint64_t load, const std::string& output, std::optio
         errorAlert = failure;
     }
     isConverting = false;
+    progressFraction.reset();
     shareBugReportContext();
 }
 
