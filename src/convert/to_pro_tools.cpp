@@ -132,7 +132,8 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     removeAbandonedFiles(folder, {job.audioFolderName, job.videoFolderName});
     if (progress.willPrepareMedia) progress.willPrepareMedia();
     RPPAudioPipeline::materializeAudio(
-        spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName}, report);
+        spec, {folder, job.standalone, job.copyVideo, job.audioFolderName, job.videoFolderName, progress.media},
+        report);
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
 

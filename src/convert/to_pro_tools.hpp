@@ -9,6 +9,7 @@
 #include "platform/settings.hpp"
 #include "rpp/read/project.hpp"
 #include "support/error.hpp"
+#include "support/log.hpp"
 
 // The road that ends in a Pro Tools session: `mapProject`, or the bridge from a hub session, then `writePTXFromSpec`.
 
@@ -32,6 +33,7 @@ struct PTXJob {
 /// Hears how the writing of a session goes.
 struct PTXProgress {
     std::function<void()> willPrepareMedia;
+    ProgressCallback media;  ///< Counts the audio files that the media stage converts and copies, from several threads.
     std::function<void(const PTXSessionSpec&)> willBuild;  ///< The media stage is done; the build is yet to report.
     std::function<void(size_t byteCount)> willWrite;
 };

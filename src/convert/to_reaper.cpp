@@ -111,10 +111,15 @@ RPPResult convertPTXToRPP(RPPJob job) {
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
     // The reader and the writer ask about the same source files; each is looked up once.
     const SourceLookups lookups;
-    ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
-    RPPResult result = writeRPP(imported.session, job);
-    result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
-                           std::make_move_iterator(imported.leftBehind.end()));
+    const ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
+    if (job.sessionRead) job.sessionRead(imported.session);
+    return convertPTXToRPP(imported.session, imported.leftBehind, job);
+}
+
+RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::string>& leftBehind,
+                          const RPPJob& job) {
+    RPPResult result = writeRPP(session, job);
+    result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
     return result;
 }
 

@@ -24,7 +24,8 @@ struct RPPJob {
     std::optional<double> spotAtCursorSeconds;
 
     ProgressCallback readingProgress;
-    ProgressCallback mediaProgress;  ///< Called from several threads at once.
+    std::function<void(const ZelFlatSession&)> sessionRead;  ///< The session is read; its project is yet to be made.
+    ProgressCallback mediaProgress;                          ///< Called from several threads at once.
     std::function<void()> willWrite;
 };
 
@@ -54,6 +55,9 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job);
 
 /// Converts a Pro Tools session. By default its audio lies in "Audio Files" beside it.
 RPPResult convertPTXToRPP(RPPJob job);
+
+/// The same for a session that has been read, with what its reader left behind, which leads the warnings.
+RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::string>& leftBehind, const RPPJob& job);
 
 /// Converts a Resolve archive, extracting camera sound into the project's audio folder.
 RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels);

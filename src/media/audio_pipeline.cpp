@@ -69,7 +69,7 @@ bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector
 /// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
 /// names allow it, else after them.
 void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
-                              RPPPreflightReport& report) {
+                              RPPPreflightReport& report, const ProgressCallback& progress) {
     std::vector<std::string> convertedStems;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
@@ -77,17 +77,18 @@ void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bo
     const bool copiesBeside = standalone && !convertedStems.empty() &&
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
     if (!copiesBeside) {
-        if (convertAudioFiles(spec, audioFolder, report) && standalone) copyAudioFiles(spec, audioFolder, report);
+        if (convertAudioFiles(spec, audioFolder, report, {}, progress) && standalone)
+            copyAudioFiles(spec, audioFolder, report, progress);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
     std::vector<AudioCopy> copies = planAudioCopies(
         spec, audioFolder, report, [&](const ZelPoolFile& file) { return needsConversion(file, sampleRate); });
-    const bool isConverted =
-        convertAudioFiles(spec, audioFolder, report, {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }});
+    const bool isConverted = convertAudioFiles(spec, audioFolder, report,
+                                               {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, progress);
     reportAudioCopies(copies, report);
     // What failed to convert is copied as it is, as it would be after the conversions.
-    if (isConverted) copyAudioFiles(spec, audioFolder, report);
+    if (isConverted) copyAudioFiles(spec, audioFolder, report, progress);
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
-    convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report);
+    convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, options.progress);
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 

@@ -3,6 +3,7 @@
 #include "media/folder_names.hpp"
 #include "model/report.hpp"
 #include "model/session_spec.hpp"
+#include "support/log.hpp"
 
 /// Brings the media of a REAPER project into a shape that Pro Tools opens, in the order of these declarations. None of
 /// it throws: a problem becomes a report entry, and the session links that file where it lies.
@@ -31,6 +32,7 @@ struct MediaOptions {
     bool copyVideo = false;
     std::string audioFolderName = proToolsAudioFolderName;
     std::string videoFolderName = proToolsVideoFolderName;
+    ProgressCallback progress;  ///< Counts the audio files converted and copied; called from several threads at once.
 };
 
 /// Copies video, merges split-mono sets, converts what Pro Tools cannot link, and copies the rest of the audio.

@@ -26,8 +26,10 @@ int64_t totalEntrySize(const std::vector<PreflightFileEntry>& entries) {
 
 namespace {
 
-std::string countedFiles(const std::vector<PreflightFileEntry>& entries) {
-    std::string text = fmt::format("{} file{}", entries.size(), pluralS(entries.size()));
+/// A merge entry stands for the one file that its group is merged into.
+std::string countedFiles(PreflightFileCategoryID category, const std::vector<PreflightFileEntry>& entries) {
+    const std::string_view noun = category == PreflightFileCategoryID::mergeSplitMono ? "merged file" : "file";
+    std::string text = fmt::format("{} {}{}", entries.size(), noun, pluralS(entries.size()));
     if (const int64_t total = totalEntrySize(entries); total > 0) text += " (" + formatByteCount(total) + ")";
     return text;
 }
@@ -35,11 +37,11 @@ std::string countedFiles(const std::vector<PreflightFileEntry>& entries) {
 }  // namespace
 
 std::string categoryRowLabel(PreflightFileCategoryID category, const std::vector<PreflightFileEntry>& entries) {
-    return std::string(describe(category).title) + ": " + countedFiles(entries);
+    return std::string(describe(category).title) + ": " + countedFiles(category, entries);
 }
 
 std::string categoryPopoverTitle(PreflightFileCategoryID category, const std::vector<PreflightFileEntry>& entries) {
-    return std::string(describe(category).title) + " — " + countedFiles(entries);
+    return std::string(describe(category).title) + " — " + countedFiles(category, entries);
 }
 
 std::string categoryFixHint(PreflightFileCategoryID category) {

@@ -16,10 +16,10 @@ std::string formatByteCount(int64_t bytes);
 /// The sum of the known sizes.
 int64_t totalEntrySize(const std::vector<PreflightFileEntry>& entries);
 
-/// "Merge split-mono: 3 files (1.2 MB)"
+/// "Merge split-mono: 3 merged files (1.2 MB)", "Sample rate resample: 1 file"
 std::string categoryRowLabel(PreflightFileCategoryID category, const std::vector<PreflightFileEntry>& entries);
 
-/// The popover's heading: "Merge split-mono — 3 files (1.2 MB)"
+/// The popover's heading: "Merge split-mono — 3 merged files (1.2 MB)"
 std::string categoryPopoverTitle(PreflightFileCategoryID category, const std::vector<PreflightFileEntry>& entries);
 
 /// What the popover tells beside the explanation; only a missing channel layout has a remedy.

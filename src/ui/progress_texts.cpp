@@ -27,19 +27,20 @@ std::optional<double> progressFraction(const std::string& text) {
     }
 }
 
-std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
-    int64_t clips = 0;
+int64_t sessionFadeCount(const ZelSession& session) {
     int64_t fades = 0;
-    int64_t automatedTracks = 0;
-    for (const ZelTrack& track : session.tracks) {
-        clips += std::ssize(track.clips);
-        // As the writer counts them: a fade that clips of one playlist share is one fade.
-        fades += std::ssize(collectClipFades(track));
-        if (track.volume && !track.volume->empty()) ++automatedTracks;
-    }
-    std::string text =
-        fmt::format("{} written, {}, {}, {}", counted(static_cast<int64_t>(tracks.written), "track"),
-                    counted(clips, "clip"), counted(fades, "fade"), counted(automatedTracks, "auto track"));
+    for (const ZelTrack& track : session.tracks) fades += std::ssize(collectClipFades(track));
+    return fades;
+}
+
+std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
+    return hubSessionSummary(sessionFadeCount(session), tracks);
+}
+
+std::string hubSessionSummary(int64_t fades, const WrittenTracks& tracks) {
+    std::string text = fmt::format("{} written, {}, {}, {}", counted(static_cast<int64_t>(tracks.written), "track"),
+                                   counted(static_cast<int64_t>(tracks.items), "item"), counted(fades, "fade"),
+                                   counted(static_cast<int64_t>(tracks.automationLanes), "automation lane"));
     if (tracks.skipped > 0) text += fmt::format("; {} skipped by the track options", tracks.skipped);
     if (tracks.unlisted > 0) text += fmt::format("; {} not in the session's track list", tracks.unlisted);
     return text;

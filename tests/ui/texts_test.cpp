@@ -156,7 +156,7 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 }
 
 TEST(ProgressTexts, SummariseAConvertedSession) {
-    EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 clips, 0 fades, 0 auto tracks");
+    EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 items, 0 fades, 0 automation lanes");
     ZelSession session;
     ZelTrack audio{{.name = "A"}};
     audio.typeRaw = "Audio";
@@ -170,9 +170,11 @@ TEST(ProgressTexts, SummariseAConvertedSession) {
     aux.fromOrderedTracks = true;
     aux.volume = std::vector<VolumePoint>{{}};
     session.tracks = {audio, aux};
-    EXPECT_EQ(hubSessionSummary(session, {.written = 2}), "2 tracks written, 2 clips, 2 fades, 1 auto track");
-    EXPECT_EQ(hubSessionSummary(session, {.written = 1, .skipped = 2, .unlisted = 1}),
-              "1 track written, 2 clips, 2 fades, 1 auto track; 2 skipped by the track options; 1 not in the "
+    // Items and lanes are those of the written project, not the session's clips and volume lines.
+    EXPECT_EQ(hubSessionSummary(session, {.written = 2, .items = 1, .automationLanes = 3}),
+              "2 tracks written, 1 item, 2 fades, 3 automation lanes");
+    EXPECT_EQ(hubSessionSummary(session, {.written = 1, .skipped = 2, .unlisted = 1, .items = 5, .automationLanes = 1}),
+              "1 track written, 5 items, 2 fades, 1 automation lane; 2 skipped by the track options; 1 not in the "
               "session's track list");
     EXPECT_EQ(builtSessionSummary(4, false, 4, {.onDisk = 1}, 48000), "4 tracks written, 1 file, 48000 Hz");
     EXPECT_EQ(builtSessionSummary(5, true, 3, {.onDisk = 113, .offline = 26}, 44100),
@@ -205,6 +207,11 @@ TEST(PreflightTexts, ClocksLabelsAndLines) {
     sized.sizeBytes = 0;
     EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::srResample, {sized}), "Sample rate resample: 1 file");
     EXPECT_EQ(entryDetailLine(sized), "Zero KB");
+    // A merge entry is the one file that its group becomes.
+    const PreflightFileEntry merge{.category = PreflightFileCategoryID::mergeSplitMono, .name = "Pad"};
+    EXPECT_EQ(categoryRowLabel(PreflightFileCategoryID::mergeSplitMono, {merge}), "Merge split-mono: 1 merged file");
+    EXPECT_EQ(categoryPopoverTitle(PreflightFileCategoryID::mergeSplitMono, {merge, merge}),
+              "Merge split-mono — 2 merged files");
     EXPECT_EQ(pageCount(20), 1u);
     EXPECT_EQ(pageCount(21), 2u);
 }

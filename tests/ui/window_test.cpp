@@ -414,6 +414,12 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     }();
     ASSERT_FALSE(fades.empty());
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + fades[1].str() + " fades, "));
+    // Items and automation lanes are counted in the written project, as the command line counts them.
+    std::smatch written;
+    ASSERT_TRUE(
+        std::regex_search(cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ automation lanes?))")));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[1].str() + ", "));
+    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[2].str()));
 
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
@@ -949,6 +955,53 @@ TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_LT(offline, marker);
     alert->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(window.model().notice);
+}
+
+TEST(MainWindow, CountsTheFilesThatAProjectsRunConvertsAndCopies) {
+    const TemporaryDirectory folder;
+    // Three files at another rate are converted; in a bundle, the other two are copied beside them or after them.
+    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
+    std::string text = readTextFile(input);
+    for (int64_t i = 3; i < 5; ++i) {
+        const std::string name = fmt::format("take{}.wav", i);
+        test::writeSilentWav(folder / ("Reel/" + name), 2, 96000, 48000);
+        text.insert(text.rfind('>'),
+                    fmt::format("  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      "
+                                "LENGTH 1\n      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
+                                i, name));
+    }
+    writeFileAtomically(input, text);
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+
+    std::vector<std::pair<std::string, std::optional<double>>> seen;
+    const auto shown = window.model().changed;
+    window.model().changed = [&] {
+        seen.emplace_back(window.model().statusMessage, window.model().progressFraction);
+        if (shown) shown();
+    };
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
+    // Each phase counts up to its total, whichever thread did each file, and together they count the five files.
+    std::map<std::string, std::pair<int, int>> phases;
+    for (const auto& [status, fraction] : seen) {
+        std::smatch count;
+        if (!std::regex_match(status, count, std::regex(R"((.+) \((\d+)/(\d+)\)\.\.\.)"))) continue;
+        EXPECT_TRUE(fraction && *fraction > 0 && *fraction <= 1) << status;
+        auto& [done, total] = phases[count[1].str()];
+        done = std::max(done, std::stoi(count[2].str()));
+        total = std::stoi(count[3].str());
+    }
+    int files = 0;
+    for (const auto& [phase, count] : phases) {
+        EXPECT_EQ(count.first, count.second) << phase;
+        files += count.second;
+    }
+    EXPECT_EQ(files, 5) << phases.size();
+    EXPECT_FALSE(window.model().progressFraction);
 }
 
 TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {

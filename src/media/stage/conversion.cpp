@@ -143,13 +143,17 @@ void pointAtConverted(const Conversion& conversion, const std::string& destinati
 }  // namespace
 
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside) {
+                       const WorkBeside& beside, const ProgressCallback& progress) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
     }
     if (conversions.empty()) {
-        parallelFor(beside.count, beside.run);
+        const auto doneBeside = countingFiles(progress, "Copying audio files", beside.count);
+        parallelFor(beside.count, [&](size_t i) {
+            beside.run(i);
+            doneBeside();
+        });
         return true;
     }
     if (const auto failure = audioFolder.tryCreate()) {
@@ -165,9 +169,16 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     }
 
     // The conversions take longest, so they start first; the work beside them fills the threads that they leave.
+    const auto done =
+        countingFiles(progress, beside.count > 0 ? "Converting and copying audio files" : "Converting audio files",
+                      conversions.size() + beside.count);
     parallelFor(conversions.size() + beside.count, [&](size_t i) {
-        if (i < conversions.size()) return transcode(conversions[i], spec.sampleRate);
-        beside.run(i - conversions.size());
+        if (i < conversions.size()) {
+            transcode(conversions[i], spec.sampleRate);
+        } else {
+            beside.run(i - conversions.size());
+        }
+        done();
     });
     ClipRedirections redirections;
     for (Conversion& conversion : conversions) {

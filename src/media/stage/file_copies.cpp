@@ -1,5 +1,8 @@
 #include <fmt/core.h>
 
+#include <atomic>
+#include <memory>
+
 #include "media/audio_info.hpp"
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
@@ -114,9 +117,22 @@ void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport&
     }
 }
 
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+std::function<void()> countingFiles(const ProgressCallback& progress, std::string_view doing, size_t total) {
+    if (!progress || total == 0) return [] {};
+    auto done = std::make_shared<std::atomic<size_t>>(0);
+    return [progress, done, doing = std::string(doing), total] {
+        progress(fmt::format("{} ({}/{})...", doing, ++*done, total));
+    };
+}
+
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                    const ProgressCallback& progress) {
     std::vector<AudioCopy> copies = planAudioCopies(spec, audioFolder, report);
-    parallelFor(copies.size(), [&](size_t i) { runAudioCopy(copies[i]); });
+    const auto copied = countingFiles(progress, "Copying audio files", copies.size());
+    parallelFor(copies.size(), [&](size_t i) {
+        runAudioCopy(copies[i]);
+        copied();
+    });
     reportAudioCopies(copies, report);
 }
 

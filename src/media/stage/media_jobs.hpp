@@ -5,6 +5,7 @@
 
 #include "media/media_folder.hpp"
 #include "model/report.hpp"
+#include "support/log.hpp"
 
 // What `materializeAudio` does. Each job names its files in pool order, so the result does not depend on threads.
 
@@ -25,10 +26,14 @@ struct WorkBeside {
     std::function<void(size_t)> run;
 };
 
+/// Tells `progress`, from whichever thread, each time one of `total` files is done: "Copying audio files (3/12)...".
+/// Does nothing without a callback.
+std::function<void()> countingFiles(const ProgressCallback& progress, std::string_view doing, size_t total);
+
 /// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
-/// and then nothing of `beside` runs.
+/// and then nothing of `beside` runs. `progress` counts the conversions and the work beside them.
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside = {});
+                       const WorkBeside& beside = {}, const ProgressCallback& progress = {});
 
 /// A copy of one file into the folder, under the name that it claimed.
 struct AudioCopy {
@@ -49,7 +54,8 @@ void runAudioCopy(AudioCopy& copy);
 /// Tells the report of the copies that failed.
 void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report);
 
-/// Copies and stamps all audio that is not in the folder yet.
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report);
+/// Copies and stamps all audio that is not in the folder yet, counting the copies to `progress`.
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                    const ProgressCallback& progress = {});
 
 }  // namespace quorvel::RPPAudioPipeline

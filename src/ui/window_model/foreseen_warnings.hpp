@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/report.hpp"
+#include "model/track_data_options.hpp"
+#include "model/zel_session.hpp"
+#include "preflight/preflight.hpp"
+
+// What a run will warn of, told before it by the run's own functions, for the preflight to show first.
+
+namespace quorvel::ui {
+
+/// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
+/// found, which will be offline, each with where its first clip stands, then what the writer leaves behind. In the
+/// order that the run reports them.
+std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
+                                                               const PTXPreflightResult& preflight,
+                                                               const TrackDataOptions& trackData);
+
+/// What a REAPER to PTX run's media stage will report of the project's audio, told by the run's own functions on a
+/// copy of what it maps: the files that are not on disk, and the looped items that cannot be tiled. A file that the
+/// run converts first is measured only after that, so its loops are left to the run.
+std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session,
+                                                               const std::map<std::string, std::string>& overrides);
+
+}  // namespace quorvel::ui
