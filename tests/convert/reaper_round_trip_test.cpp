@@ -746,5 +746,50 @@ TEST(ReaperRoundTrip, EveryPassThroughASessionGivesBackWhatTheFirstDid) {
     }
 }
 
+// Two items that cross with fades of one REAPER shape make a crossfade of the shape and bend that a fade of that shape
+// has, in the session and back in REAPER.
+TEST(ReaperRoundTrip, ACrossfadeKeepsTheShapeOfItsFades) {
+    struct Case {
+        int shape;
+        std::string slope, form;
+        int64_t value;
+        double backShape, backBend;
+    };
+    const std::vector<Case> cases{
+        {0, "equal_gain", "standard", 0, 0, 0},       {1, "equal_gain", "standard", 16384, 0, 1},
+        {2, "equal_gain", "standard", -16384, 0, -1}, {3, "equal_gain", "standard", 32767, 0, 2},
+        {4, "equal_gain", "standard", -32768, 0, -2}, {5, "equal_power", "standard", 0, 0, 0},
+        {6, "equal_power", "standard", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TemporaryDirectory folder;
+        writeSilence(folder / "source/a.wav", 1, 4, 48000);
+        writeSilence(folder / "source/b.wav", 1, 4, 48000);
+        const std::string fades =
+            fmt::format("      FADEIN {0} 0.5 0 1 0 0 0\n      FADEOUT {0} 0.5 0 1 0 0 0\n", c.shape);
+        const std::string project = writeProject(
+            folder / "source", trackText("Dialog", "", {plainItem("a", 0, 3, fades), plainItem("b", 2.5, 3, fades)}));
+        const auto trip = convertThereAndBack(project, folder.path());
+        ASSERT_TRUE(fileExists(trip.back)) << c.shape;
+        const RPPItem later = readProject(trip.back).tracks.at(0).items.at(1);
+        EXPECT_EQ(later.fadeIn.shape, c.backShape) << c.shape;
+        EXPECT_NEAR(later.fadeIn.curve, c.backBend, 1e-3) << c.shape;
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(trip.session);
+        ASSERT_FALSE(facts.is_null());
+        const Json* track = factsTrack(facts, "Dialog");
+        ASSERT_NE(track, nullptr);
+        bool found = false;
+        for (const Json& fade : (*track)["fades"]) {
+            if (fade["kind"] != "crossfade") continue;
+            found = true;
+            EXPECT_EQ(fade["slope"], c.slope) << c.shape;
+            EXPECT_EQ(fade["shape"], c.form) << c.shape;
+            EXPECT_EQ(fade["shapeValue"].get<int64_t>(), c.value) << c.shape << " " << fade.dump();
+        }
+        EXPECT_TRUE(found) << c.shape;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

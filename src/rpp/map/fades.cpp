@@ -46,6 +46,7 @@ ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start,
 struct ReplacedFade {
     int64_t start = 0;
     bool isSCurve = false;
+    double shape = 0;
     double curvature = 0;
 };
 
@@ -53,7 +54,7 @@ struct ReplacedFade {
 std::optional<ReplacedFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
     const auto found = std::ranges::find(clip.fades, direction, &ZelFade::direction);
     if (found == clip.fades.end()) return std::nullopt;
-    const ReplacedFade fade{found->start, found->curveSlope == ZelFadeCurve::sCurve, found->curvature};
+    const ReplacedFade fade{found->start, found->curveSlope == ZelFadeCurve::sCurve, found->shape, found->curvature};
     clip.fades.erase(found);
     return fade;
 }
@@ -71,11 +72,16 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
         start = fadeIn->start;
         earlier.end = later.start;
     }
+    // A line keeps the bend of its fade: its curve value, or where the curve value is not the bend, that of the
+    // fade's preset, which its shape holds.
+    const bool isPreset = model && !keepsPower && std::abs(model->curvature - model->shape) > 0.5;
+    const double bend = isPreset ? model->shape : model ? model->curvature : 0;
     earlier.fades.push_back({.direction = fadeDirection::crossfade,
                              .start = start,
                              .duration = overlapEnd - start,
                              .curveSlope = keepsPower ? ZelFadeCurve::equalPower : ZelFadeCurve::equalGain,
-                             .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
+                             .shape = isPreset ? model->shape : 0,
+                             .curvature = std::clamp(bend, -2.0, 2.0)});
 }
 
 /// What plays of clips ordered by start, where a playlist plays one clip at a time. As in REAPER's drawing, a clip
