@@ -791,5 +791,30 @@ TEST(ReaperRoundTrip, ACrossfadeKeepsTheShapeOfItsFades) {
     }
 }
 
+// Audio on a track that plays MIDI goes to a track made beside it, which does not name the plug-ins again; a track of
+// the user's own named as such a track would be, with the same plug-ins, still names its own.
+TEST(ReaperRoundTrip, OnlyATrackMadeBesideAnotherLeavesItsPlugInsUnnamed) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/hit.wav", 1, 4, 48000);
+    const std::string chain =
+        "    <FXCHAIN\n      <VST \"VSTi: Synth (Maker)\" synth.so 0 \"\" 1234<56> \"\"\n        AAAA\n      >\n    "
+        ">\n";
+    const std::string midi =
+        "    <ITEM\n      POSITION 0\n      LENGTH 2\n      <SOURCE MIDI\n        HASDATA 1 960 QN\n"
+        "        E 0 90 3c 60\n        E 480 80 3c 00\n      >\n    >\n";
+    const std::string project =
+        writeProject(folder / "source", trackText("Keys", chain, {midi, plainItem("hit", 0, 3)}) +
+                                            trackText("Keys_Audio", chain, {plainItem("hit", 0, 3)}));
+    const auto run = test::runQuorvel({"--convert", project, folder / "session/Mix.ptx"});
+    ASSERT_TRUE(run.succeeded()) << run.output << run.errors;
+    std::vector<std::string> named;
+    for (const std::string_view line : splitLines(run.output)) {
+        if (line.find("[Plug-ins]") != std::string_view::npos) named.emplace_back(line);
+    }
+    ASSERT_EQ(named.size(), 2) << run.output;
+    EXPECT_THAT(named[0], testing::HasSubstr("'Keys'"));
+    EXPECT_THAT(named[1], testing::Not(testing::HasSubstr("'Keys'")));
+}
+
 }  // namespace
 }  // namespace quorvel

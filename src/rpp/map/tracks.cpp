@@ -182,6 +182,7 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
     const TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
+    base.besideTrack = name;
     mapTrackMix(mapping, source, layout, base);
     std::vector<ZelTrack> tracks = mapped(layout.splits, [&](const TrackLayout::Split& split) {
         ZelTrack copy = base;
