@@ -35,11 +35,13 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
             fmt::format("{} plug-in(s) not carried — a written Pro Tools session holds none: {}", inserts.size(),
                         joined(mapped(inserts, [](const ZelInsert& insert) { return insert.name; }), ", ")));
     };
-    // The audio of a track that plays MIDI lies on tracks beside it, named after it, that keep its plug-ins: they are
-    // named once, at the track they came from.
+    // The audio of a track that plays MIDI lies on tracks made beside it that keep its plug-ins: they are named once,
+    // at the track they came from.
     const ZelTrack* named = nullptr;
     for (const ZelTrack& track : session.tracks) {
-        if (named && track.inserts == named->inserts && track.name.starts_with(named->name + "_Audio")) continue;
+        const bool besideNamed = named && track.besideTrack &&
+                                 (*track.besideTrack == named->name || track.besideTrack == named->besideTrack);
+        if (besideNamed && track.inserts == named->inserts) continue;
         report_(track.name, track.inserts);
         if (!track.inserts.empty()) named = &track;
     }

@@ -52,6 +52,9 @@ struct ZelTrack : ZelTrackCommon {
     bool isRoutingFolder = false;
     std::optional<std::vector<std::string>> playlistOrder;
 
+    /// The track that this one was made beside, to hold the audio that a track playing MIDI cannot; not stored.
+    std::optional<std::string> besideTrack;
+
     std::string_view kindText() const { return kind.rawText(); }
 
     bool operator==(const ZelTrack&) const = default;

@@ -233,6 +233,22 @@ TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
                             AllOf(Not(HasSubstr("track")), HasSubstr("1 plug-in(s)"), HasSubstr("Limiter"))));
 }
 
+// A track made beside another to hold its audio keeps its plug-ins, which are named once, at the track it came from;
+// a track of the user's own that only bears such a name is named as any other.
+TEST(ProToolsSession, TheReportNamesThePlugInsOfATrackMadeBesideAnotherOnce) {
+    ZelSession session;
+    session.tracks.resize(3);
+    for (ZelTrack& track : session.tracks) track.inserts = {{.name = "Shelf"}};
+    session.tracks[0].name = "Keys";
+    session.tracks[1].name = "Keys_Audio";
+    session.tracks[1].besideTrack = "Keys";
+    session.tracks[2].name = "Keys_Audio 2";
+    RPPPreflightReport report;
+    reportPluginsLeftBehind(session, report);
+    EXPECT_THAT(mapped(report.entries, [](const auto& entry) { return entry.description(); }),
+                ElementsAre(HasSubstr("'Keys': 1 plug-in(s)"), HasSubstr("'Keys_Audio 2': 1 plug-in(s)")));
+}
+
 /// What a clip plays: the file and channel, and which of the file's samples lies at timeline sample 0.
 struct ClipSource {
     std::string track;

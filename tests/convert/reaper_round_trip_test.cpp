@@ -746,5 +746,75 @@ TEST(ReaperRoundTrip, EveryPassThroughASessionGivesBackWhatTheFirstDid) {
     }
 }
 
+// Two items that cross with fades of one REAPER shape make a crossfade of the shape and bend that a fade of that shape
+// has, in the session and back in REAPER.
+TEST(ReaperRoundTrip, ACrossfadeKeepsTheShapeOfItsFades) {
+    struct Case {
+        int shape;
+        std::string slope, form;
+        int64_t value;
+        double backShape, backBend;
+    };
+    const std::vector<Case> cases{
+        {0, "equal_gain", "standard", 0, 0, 0},       {1, "equal_gain", "standard", 16384, 0, 1},
+        {2, "equal_gain", "standard", -16384, 0, -1}, {3, "equal_gain", "standard", 32767, 0, 2},
+        {4, "equal_gain", "standard", -32768, 0, -2}, {5, "equal_power", "standard", 0, 0, 0},
+        {6, "equal_power", "standard", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TemporaryDirectory folder;
+        writeSilence(folder / "source/a.wav", 1, 4, 48000);
+        writeSilence(folder / "source/b.wav", 1, 4, 48000);
+        const std::string fades =
+            fmt::format("      FADEIN {0} 0.5 0 1 0 0 0\n      FADEOUT {0} 0.5 0 1 0 0 0\n", c.shape);
+        const std::string project = writeProject(
+            folder / "source", trackText("Dialog", "", {plainItem("a", 0, 3, fades), plainItem("b", 2.5, 3, fades)}));
+        const auto trip = convertThereAndBack(project, folder.path());
+        ASSERT_TRUE(fileExists(trip.back)) << c.shape;
+        const RPPItem later = readProject(trip.back).tracks.at(0).items.at(1);
+        EXPECT_EQ(later.fadeIn.shape, c.backShape) << c.shape;
+        EXPECT_NEAR(later.fadeIn.curve, c.backBend, 1e-3) << c.shape;
+        if (!test::haveOutsideReaders()) continue;
+        const Json facts = test::outsideFacts(trip.session);
+        ASSERT_FALSE(facts.is_null());
+        const Json* track = factsTrack(facts, "Dialog");
+        ASSERT_NE(track, nullptr);
+        bool found = false;
+        for (const Json& fade : (*track)["fades"]) {
+            if (fade["kind"] != "crossfade") continue;
+            found = true;
+            EXPECT_EQ(fade["slope"], c.slope) << c.shape;
+            EXPECT_EQ(fade["shape"], c.form) << c.shape;
+            EXPECT_EQ(fade["shapeValue"].get<int64_t>(), c.value) << c.shape << " " << fade.dump();
+        }
+        EXPECT_TRUE(found) << c.shape;
+    }
+}
+
+// Audio on a track that plays MIDI goes to a track made beside it, which does not name the plug-ins again; a track of
+// the user's own named as such a track would be, with the same plug-ins, still names its own.
+TEST(ReaperRoundTrip, OnlyATrackMadeBesideAnotherLeavesItsPlugInsUnnamed) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/hit.wav", 1, 4, 48000);
+    const std::string chain =
+        "    <FXCHAIN\n      <VST \"VSTi: Synth (Maker)\" synth.so 0 \"\" 1234<56> \"\"\n        AAAA\n      >\n    "
+        ">\n";
+    const std::string midi =
+        "    <ITEM\n      POSITION 0\n      LENGTH 2\n      <SOURCE MIDI\n        HASDATA 1 960 QN\n"
+        "        E 0 90 3c 60\n        E 480 80 3c 00\n      >\n    >\n";
+    const std::string project =
+        writeProject(folder / "source", trackText("Keys", chain, {midi, plainItem("hit", 0, 3)}) +
+                                            trackText("Keys_Audio", chain, {plainItem("hit", 0, 3)}));
+    const auto run = test::runQuorvel({"--convert", project, folder / "session/Mix.ptx"});
+    ASSERT_TRUE(run.succeeded()) << run.output << run.errors;
+    std::vector<std::string> named;
+    for (const std::string_view line : splitLines(run.output)) {
+        if (line.find("[Plug-ins]") != std::string_view::npos) named.emplace_back(line);
+    }
+    ASSERT_EQ(named.size(), 2) << run.output;
+    EXPECT_THAT(named[0], testing::HasSubstr("'Keys'"));
+    EXPECT_THAT(named[1], testing::Not(testing::HasSubstr("'Keys'")));
+}
+
 }  // namespace
 }  // namespace quorvel

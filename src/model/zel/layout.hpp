@@ -294,6 +294,8 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
     key("playlistOrder", &ZelTrack::playlistOrder),
 };
 
+template <> inline constexpr auto unstored<ZelTrack> = std::tuple{&ZelTrack::besideTrack};
+
 template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
     &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped};
 

@@ -24,12 +24,15 @@ struct FadeCurve {
     int64_t shape;
 };
 
+/// The shape value of a line whose curve value is `curve`.
+int64_t lineShapeOf(double curve) { return std::clamp<int64_t>(saturatingRound(curve), -3, 3); }
+
 /// `slope` is 1 for a fade-in and -1 for a fade-out.
 FadeCurve fadeCurve(const RPPFade& fade, int64_t slope) {
     const FadeShapeRow* row = fadeShapeOf(fade.shape);
     if (row && row->isSCurve) return {ZelFadeCurve::sCurve, sCurveDepthOf(fade.shape)};
     if (row && row->shape != RPPFadeShape::linear) return {ZelFadeCurve::equalGain, row->presetBend * slope};
-    return {ZelFadeCurve::equalGain, std::clamp<int64_t>(saturatingRound(fade.curve), -3, 3)};
+    return {ZelFadeCurve::equalGain, lineShapeOf(fade.curve)};
 }
 
 ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start, int64_t duration) {
@@ -46,6 +49,7 @@ ZelFade makeFade(const RPPFade& fade, std::string_view direction, int64_t start,
 struct ReplacedFade {
     int64_t start = 0;
     bool isSCurve = false;
+    double shape = 0;
     double curvature = 0;
 };
 
@@ -53,7 +57,7 @@ struct ReplacedFade {
 std::optional<ReplacedFade> takeFade(ZelNestedClip& clip, std::string_view direction) {
     const auto found = std::ranges::find(clip.fades, direction, &ZelFade::direction);
     if (found == clip.fades.end()) return std::nullopt;
-    const ReplacedFade fade{found->start, found->curveSlope == ZelFadeCurve::sCurve, found->curvature};
+    const ReplacedFade fade{found->start, found->curveSlope == ZelFadeCurve::sCurve, found->shape, found->curvature};
     clip.fades.erase(found);
     return fade;
 }
@@ -71,11 +75,16 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
         start = fadeIn->start;
         earlier.end = later.start;
     }
+    // A line keeps the bend of its fade: its curve value, or where its shape is not that of a line of that curve
+    // value, the bend of the fade's preset, which its shape holds.
+    const bool isPreset = model && !keepsPower && model->shape != static_cast<double>(lineShapeOf(model->curvature));
+    const double bend = isPreset ? model->shape : model ? model->curvature : 0;
     earlier.fades.push_back({.direction = fadeDirection::crossfade,
                              .start = start,
                              .duration = overlapEnd - start,
                              .curveSlope = keepsPower ? ZelFadeCurve::equalPower : ZelFadeCurve::equalGain,
-                             .curvature = model ? std::clamp(model->curvature, -2.0, 2.0) : 0});
+                             .shape = isPreset ? model->shape : 0,
+                             .curvature = std::clamp(bend, -2.0, 2.0)});
 }
 
 /// What plays of clips ordered by start, where a playlist plays one clip at a time. As in REAPER's drawing, a clip

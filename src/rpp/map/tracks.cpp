@@ -201,6 +201,7 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
     TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
+    base.besideTrack = name;
     mapTrackMix(mapping, source, layout, base);
     std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
     placeItems(mapping, source, besideName, tracks);

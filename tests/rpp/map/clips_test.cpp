@@ -34,8 +34,9 @@ TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
                                                    itemText("c.wav", "POSITION 3.5")));
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("a"), named("b"), named("c")));
-    // The crossfade starts with the overlap, where the later clip starts.
-    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain, 0, 2}));
+    // The crossfade starts with the overlap, where the later clip starts, and bends as the preset of the fade-out does,
+    // whatever its curve value.
+    EXPECT_THAT(clips[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain, 1, 1}));
     EXPECT_THAT(clips[1].fades, IsEmpty());
 }
 
@@ -133,7 +134,7 @@ TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     EXPECT_EQ(joined[0].end, 84000);
     EXPECT_EQ(joined[1].start, 84000);
     EXPECT_EQ(joined[1].sourceIn, 12000);
-    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain}));
+    EXPECT_THAT(joined[0].fades, ElementsAre(ZelFade{-1, "crossfade", 72000, 24000, ZelFadeCurve::equalGain, -1, -1}));
     const auto& alone = project.track("B").clips;
     ASSERT_THAT(alone, ElementsAre(named("c")));
     EXPECT_EQ(alone[0].start, 48000);
