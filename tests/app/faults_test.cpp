@@ -184,15 +184,9 @@ TEST_F(Faults, AKilledBundleLeavesNoSessionAndTheNextRunCompletes) {
     const Project project(names, 240'000);
     const auto sources = snapshot(project.source.path());
 
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(test::executablePath().c_str(), "quorvel", "--convert", project.rpp().c_str(), project.ptx().c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = test::startQuorvel({"--convert", project.rpp(), project.ptx()}, null);
+    close(null);
     // Kill it once it has begun to copy.
     const std::string audio = project.output / "Audio Files";
     for (int wait = 0; wait < 2000 && listDirectory(audio).size() < 2; ++wait) {

@@ -330,16 +330,9 @@ TEST_F(MediaFaults, ATranscodeThatIsKilledLeavesOnlyWhatTheNextRunRemoves) {
                     output / "hang", test::writeWav(output / "decoded.wav")));
     writeFileAtomically(output / "hang", "");
 
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(test::executablePath().c_str(), "quorvel", "--convert", project.rpp().c_str(),
-              (output / "session.ptx").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = test::startQuorvel({"--convert", project.rpp(), output / "session.ptx"}, null);
+    close(null);
     for (int wait = 0; wait < 10'000 && listDirectory(audio).size() < 2; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -500,18 +493,7 @@ int runStopped(const std::vector<std::string>& arguments, int signal, std::chron
                const std::string& scratch) {
     const std::string log = scratch + "/run.log";
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>("quorvel")};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(test::executablePath().c_str(), argv.data());
-        _exit(127);
-    }
+    const pid_t child = test::startQuorvel(arguments, out, {{"TMPDIR", scratch + "/tmp"}});
     std::this_thread::sleep_for(delay);
     // A stop reaches the run alone, which is to end what it started; a kill takes its decoder with it.
     if (signal == SIGKILL) kill(-child, SIGKILL);

@@ -235,18 +235,9 @@ TEST_F(MediaIdentity, AChangedSourceNeverReachesAnOlderREAPERProject) {
 
 /// Starts the program in a process group of its own, with its output in `log`.
 pid_t start(const std::vector<std::string>& arguments, const std::string& log) {
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>("quorvel")};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(test::executablePath().c_str(), argv.data());
-        _exit(127);
-    }
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = test::startQuorvel(arguments, out);
+    close(out);
     return child;
 }
 

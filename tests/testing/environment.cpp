@@ -1,5 +1,7 @@
 #include "testing/environment.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/environment.hpp"
@@ -36,6 +38,24 @@ std::string executablePath() { return QUORVEL_EXECUTABLE; }
 ProcessResult runQuorvel(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), executablePath());
     return runProcess(arguments);
+}
+
+pid_t startQuorvel(const std::vector<std::string>& arguments, int output,
+                   const std::vector<std::pair<std::string, std::string>>& environment) {
+    const std::string executable = executablePath();
+    std::vector<char*> argv{const_cast<char*>("quorvel")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(output, STDERR_FILENO);
+        ::execv(executable.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return child;
 }
 
 ScopedVariable::ScopedVariable(const char* name, const std::optional<std::string>& value)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <gmock/gmock.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -28,6 +31,11 @@ std::string sourcePath(std::string_view relativePath);
 /// The built executable, and one run of it.
 std::string executablePath();
 ProcessResult runQuorvel(std::vector<std::string> arguments);
+
+/// Starts the executable in a process group of its own, with its output, standard error too, in `output` and the
+/// variables of `environment` set; its process id, for the signals of a test and `waitpid`.
+pid_t startQuorvel(const std::vector<std::string>& arguments, int output,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 /// Sets an environment variable, or unsets it, for as long as it lives.
 class ScopedVariable {
