@@ -617,7 +617,8 @@ TEST(ReaperRoundTrip, ABeatTimeProjectKeepsEveryItemOnItsSampleThroughSessions) 
         const auto trip = convertThereAndBack(source, folder / fmt::format("pass{}", pass));
         ASSERT_TRUE(fileExists(trip.back)) << pass;
         std::multiset<int64_t> back;
-        for (const RPPItem& item : readProject(trip.back).tracks.at(0).items) {
+        const RPPProject returned = readProject(trip.back);
+        for (const RPPItem& item : returned.tracks.at(0).items) {
             back.insert(std::llround(item.position * 44100));
         }
         EXPECT_EQ(back, samples) << pass;

@@ -169,6 +169,18 @@ std::vector<std::string> inputSummaryTexts(MainWindow& window) {
     return texts;
 }
 
+/// The texts of the input's summary once one of them starts with `start`, or as they are after a while: the summary
+/// may be laid out in an event after the one that ends the analysis.
+std::vector<std::string> inputSummaryTextsOnceShown(MainWindow& window, std::string_view start) {
+    waitFor(
+        [&] {
+            return std::ranges::any_of(inputSummaryTexts(window),
+                                       [&](const std::string& text) { return text.starts_with(start); });
+        },
+        10'000);
+    return inputSummaryTexts(window);
+}
+
 /// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
 /// row.
 std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
@@ -424,13 +436,7 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
     ASSERT_TRUE(window.analysed());
-    // The summary is laid out after the analysis ends, in an event of its own.
-    const auto hasCounts = [&] {
-        return std::ranges::any_of(inputSummaryTexts(window.window),
-                                   [](const std::string& text) { return text.starts_with("1 track"); });
-    };
-    waitFor(hasCounts, 10'000);
-    const std::vector<std::string> summary = inputSummaryTexts(window.window);
+    const std::vector<std::string> summary = inputSummaryTextsOnceShown(window.window, "1 track");
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
 }
@@ -1118,7 +1124,7 @@ TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
     EXPECT_FALSE(window.model().lastOutputPath);
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
     EXPECT_EQ(window.model().rppReport->trackCount, 2);
-    const std::vector<std::string> summary = inputSummaryTexts(window.window);
+    const std::vector<std::string> summary = inputSummaryTextsOnceShown(window.window, "Session SR: ");
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("Session SR: 44100 Hz")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr("48000"))));
 }
