@@ -125,6 +125,32 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
                                   HasSubstr("WARNING: track 'Vox' format 'Stereo' not recognised")));
 }
 
+TEST(WorkingCopy, ALongNameIsQuotedByItsStartAndItsFolderStillFindsIt) {
+    const std::string whole(1000, 'w');
+    const std::string cutInACharacter = std::string(999, 'a') + "é" + std::string(100'000, 'b');
+    const struct {
+        std::string name;
+        std::string quoted;
+    } cases[] = {
+        {whole, "'" + whole + "'"},
+        {cutInACharacter, "'" + std::string(999, 'a') + "…' (101001 bytes)"},
+    };
+    for (const auto& [name, quoted] : cases) {
+        SCOPED_TRACE(name.size());
+        PTXSessionSpec spec;
+        spec.tracks = {trackSpec("MASTER"), trackSpec(name)};
+        spec.tracks[0].children = {name};
+        const LogCapture log;
+        prepareWorkingCopy(spec);
+
+        EXPECT_EQ(spec.tracks[1].name, std::string(199, name[0]));
+        EXPECT_THAT(spec.tracks[0].children, ElementsAre(spec.tracks[1].name));
+        EXPECT_THAT(log.text(), HasSubstr("WARNING: track " + quoted + " renamed to '" + spec.tracks[1].name +
+                                          "' (track names must be unique and at most 199 bytes long)\n"));
+        EXPECT_LT(log.text().size(), 2'000u);
+    }
+}
+
 TEST(WorkingCopy, WhatAStripCannotHoldIsDroppedWithAWarning) {
     PTXSessionSpec spec;
     for (const ZelTrackKind kind : {ZelTrackKind::aux, ZelTrackKind::routingFolder, ZelTrackKind::midi,

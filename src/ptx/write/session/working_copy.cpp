@@ -1,6 +1,7 @@
 #include "ptx/write/session/working_copy.hpp"
 
 #include <set>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -25,9 +26,27 @@ constexpr size_t maxTrackNameBytes = 199;
 constexpr size_t roomForNumber = std::string_view(".65535").size();
 constexpr std::string_view fallbackFormat = "7.1.2";
 
+/// A message quotes a name of at most this many bytes whole, and a longer one by its start, so that no message costs
+/// the size of its input.
+constexpr size_t maxQuotedNameBytes = 1000;
+
+std::string quotedName(std::string_view name) {
+    if (name.size() <= maxQuotedNameBytes) return fmt::format("'{}'", name);
+    return fmt::format("'{}…' ({} bytes)", truncatedUTF8(name, maxQuotedNameBytes), name.size());
+}
+
+/// A track that was renamed, and the name that it had.
+struct Renamed {
+    size_t index;
+    std::string oldName;
+};
+
 /// Folders name their members. Of several tracks with one name, a folder means the nearest behind it that no folder
 /// has taken yet.
-void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<std::string>& oldNames) {
+void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<Renamed>& renamed) {
+    std::vector<std::string_view> oldNames(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i) oldNames[i] = tracks[i].name;
+    for (const Renamed& track : renamed) oldNames[track.index] = track.oldName;
     std::unordered_map<std::string_view, std::set<size_t>> untaken;
     for (size_t i = 0; i < tracks.size(); ++i) untaken[oldNames[i]].insert(i);
     // Inner folders stand behind outer ones and choose first.
@@ -37,36 +56,39 @@ void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<st
             if (!namesakes || namesakes->empty()) continue;
             auto chosen = namesakes->upper_bound(folder);
             if (chosen == namesakes->end()) chosen = namesakes->begin();
-            member = tracks[*chosen].name;
+            // A fresh string, so that the room of a long old name is given back.
+            member = std::string(tracks[*chosen].name);
             namesakes->erase(chosen);
         }
     }
 }
 
 void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names) {
-    const auto oldNames = mapped(tracks, [](const PTXTrackSpec& track) { return track.name; });
     std::vector<PTXTrackSpec*> unfit;
     for (PTXTrackSpec& track : tracks) {
         if (track.name.empty() || track.name.size() > maxTrackNameBytes || !names.reserve(track.name))
             unfit.push_back(&track);
     }
+    std::vector<Renamed> renamed;
+    renamed.reserve(unfit.size());
     for (PTXTrackSpec* track : unfit) {
+        const size_t index = static_cast<size_t>(track - tracks.data());
         // Pro Tools has no track without a name; such a track takes the name that it has in a REAPER project.
         const bool isUnnamed = track->name.empty();
-        std::string name = isUnnamed ? fmt::format("Track {}", track - tracks.data() + 1)
-                                     : std::string(truncatedUTF8(track->name, maxTrackNameBytes));
+        std::string name =
+            isUnnamed ? fmt::format("Track {}", index + 1) : std::string(truncatedUTF8(track->name, maxTrackNameBytes));
         if (!names.reserve(name)) {
             name = names.claim(std::string(truncatedUTF8(name, maxTrackNameBytes - roomForNumber)));
         }
         if (isUnnamed) {
-            logWarning("track {} has no name — named '{}'", track - tracks.data() + 1, name);
+            logWarning("track {} has no name — named '{}'", index + 1, name);
         } else {
-            logWarning("track '{}' renamed to '{}' (track names must be unique and at most {} bytes long)", track->name,
-                       name, maxTrackNameBytes);
+            logWarning("track {} renamed to '{}' (track names must be unique and at most {} bytes long)",
+                       quotedName(track->name), name, maxTrackNameBytes);
         }
-        track->name = std::move(name);
+        renamed.push_back({index, std::exchange(track->name, std::move(name))});
     }
-    if (!unfit.empty()) renameFolderMembers(tracks, oldNames);
+    if (!renamed.empty()) renameFolderMembers(tracks, renamed);
 }
 
 /// Only audio and video tracks have playlists of clips; MIDI and instrument tracks keep theirs in `midiPlaylists`.
