@@ -332,6 +332,41 @@ TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
     }
 }
 
+/// The lines of a run's alert under its heading of warnings that hold one of `marks`.
+std::vector<std::string> warnedLines(const std::string& details, const std::vector<std::string_view>& marks) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : split(details, '\n')) {
+        if (std::ranges::any_of(marks, [&](std::string_view mark) { return line.find(mark) != line.npos; }))
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
+        foreseen.push_back(withPlainNames(entry.message));
+    const std::vector<std::string_view> marks{"' plays into '", "' records '"};
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::vector<std::string> warned = warnedLines(window.model().notice->details, marks);
+    // The session has a bus that plays nowhere and a track that records a bus.
+    EXPECT_THAT(warned, testing::Contains(testing::HasSubstr("which no track takes as input and no output plays")));
+    EXPECT_THAT(warned, testing::Contains(testing::HasSubstr("' records '")));
+    for (const std::string& line : warned) EXPECT_THAT(foreseen, testing::Contains(line));
+    std::string foreseenText;
+    for (const std::string& line : foreseen) foreseenText += line + "\n";
+    EXPECT_EQ(warnedLines(foreseenText, marks).size(), warned.size());
+}
+
 TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
