@@ -367,6 +367,55 @@ TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
     EXPECT_EQ(warnedLines(foreseenText, marks).size(), warned.size());
 }
 
+TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
+    const TemporaryDirectory folder;
+    // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.
+    test::writeWav(folder.path() + "/Loop/loop.wav", {.frames = 48000, .sampleRate = 48000, .bitDepth = 16});
+    test::writeWav(folder.path() + "/Loop/tone.wav", {.frames = 4 * 48000, .sampleRate = 48000, .bitDepth = 16});
+    writeFileAtomically(folder.path() + "/Loop/loop.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME "Loop"
+    <ITEM
+      POSITION 0
+      LENGTH 3.5
+      LOOP 1
+      FADEOUT 1 0.8
+      NAME loop.wav
+      <SOURCE WAVE
+        FILE "loop.wav"
+      >
+    >
+    <ITEM
+      POSITION 2.7
+      LENGTH 2
+      FADEIN 1 0.8
+      NAME tone.wav
+      <SOURCE WAVE
+        FILE "tone.wav"
+      >
+    >
+  >
+>
+)");
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/Loop/loop.rpp"});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
+        if (entry.message.find(" is shortened from ") != std::string::npos) foreseen.push_back(entry.message);
+    }
+    ASSERT_EQ(foreseen.size(), 1u);
+    EXPECT_THAT(foreseen.front(), testing::HasSubstr("shortened from 0.800s to 0.300s"));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::vector<std::string> warned = warnedLines(window.model().notice->details, {" is shortened from "});
+    ASSERT_EQ(warned.size(), foreseen.size()) << window.model().notice->details;
+    EXPECT_THAT(warned.front(), testing::HasSubstr(foreseen.front()));
+}
+
 TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
