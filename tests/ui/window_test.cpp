@@ -396,6 +396,29 @@ TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) 
       >
     >
   >
+  <TRACK
+    NAME "Into"
+    <ITEM
+      POSITION 0
+      LENGTH 2
+      FADEOUT 1 0.8
+      NAME tone.wav
+      <SOURCE WAVE
+        FILE "tone.wav"
+      >
+    >
+    <ITEM
+      POSITION 1.2
+      LENGTH 3
+      LOOP 1
+      FADEIN 1 0.8
+      SOFFS 0.5
+      NAME loop.wav
+      <SOURCE WAVE
+        FILE "loop.wav"
+      >
+    >
+  >
 >
 )");
     Window window(folder.path() + "/settings.json");
@@ -405,15 +428,15 @@ TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) 
     for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
         if (entry.message.find(" is shortened from ") != std::string::npos) foreseen.push_back(entry.message);
     }
-    ASSERT_EQ(foreseen.size(), 1u);
-    EXPECT_THAT(foreseen.front(), testing::HasSubstr("shortened from 0.800s to 0.300s"));
+    EXPECT_THAT(foreseen, testing::Contains(testing::HasSubstr("shortened from 0.800s to 0.300s")));
+    EXPECT_THAT(foreseen, testing::Contains(testing::HasSubstr("which is as long as it plays before it repeats")));
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     ASSERT_TRUE(window.model().notice);
     const std::vector<std::string> warned = warnedLines(window.model().notice->details, {" is shortened from "});
     ASSERT_EQ(warned.size(), foreseen.size()) << window.model().notice->details;
-    EXPECT_THAT(warned.front(), testing::HasSubstr(foreseen.front()));
+    for (size_t i = 0; i < warned.size(); ++i) EXPECT_THAT(warned[i], testing::HasSubstr(foreseen[i]));
 }
 
 TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
