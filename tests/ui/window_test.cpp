@@ -344,6 +344,113 @@ TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
     }
 }
 
+/// The lines of a run's alert under its heading of warnings that hold one of `marks`.
+std::vector<std::string> warnedLines(const std::string& details, const std::vector<std::string_view>& marks) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : split(details, '\n')) {
+        if (std::ranges::any_of(marks, [&](std::string_view mark) { return line.find(mark) != line.npos; }))
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
+        foreseen.push_back(withPlainNames(entry.message));
+    const std::vector<std::string_view> marks{"' plays into '", "' records '"};
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::vector<std::string> warned = warnedLines(window.model().notice->details, marks);
+    // The session has a bus that plays nowhere and a track that records a bus.
+    EXPECT_THAT(warned, testing::Contains(testing::HasSubstr("which no track takes as input and no output plays")));
+    EXPECT_THAT(warned, testing::Contains(testing::HasSubstr("' records '")));
+    for (const std::string& line : warned) EXPECT_THAT(foreseen, testing::Contains(line));
+    std::string foreseenText;
+    for (const std::string& line : foreseen) foreseenText += line + "\n";
+    EXPECT_EQ(warnedLines(foreseenText, marks).size(), warned.size());
+}
+
+TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
+    const TemporaryDirectory folder;
+    // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.
+    test::writeWav(folder.path() + "/Loop/loop.wav", {.frames = 48000, .sampleRate = 48000, .bitDepth = 16});
+    test::writeWav(folder.path() + "/Loop/tone.wav", {.frames = 4 * 48000, .sampleRate = 48000, .bitDepth = 16});
+    writeFileAtomically(folder.path() + "/Loop/loop.rpp", R"(<REAPER_PROJECT 0.1 "7.0/x64" 0
+  SAMPLERATE 48000 0 0
+  <TRACK
+    NAME "Loop"
+    <ITEM
+      POSITION 0
+      LENGTH 3.5
+      LOOP 1
+      FADEOUT 1 0.8
+      NAME loop.wav
+      <SOURCE WAVE
+        FILE "loop.wav"
+      >
+    >
+    <ITEM
+      POSITION 2.7
+      LENGTH 2
+      FADEIN 1 0.8
+      NAME tone.wav
+      <SOURCE WAVE
+        FILE "tone.wav"
+      >
+    >
+  >
+  <TRACK
+    NAME "Into"
+    <ITEM
+      POSITION 0
+      LENGTH 2
+      FADEOUT 1 0.8
+      NAME tone.wav
+      <SOURCE WAVE
+        FILE "tone.wav"
+      >
+    >
+    <ITEM
+      POSITION 1.2
+      LENGTH 3
+      LOOP 1
+      FADEIN 1 0.8
+      SOFFS 0.5
+      NAME loop.wav
+      <SOURCE WAVE
+        FILE "loop.wav"
+      >
+    >
+  >
+>
+)");
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/Loop/loop.rpp"});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
+        if (entry.message.find(" is shortened from ") != std::string::npos) foreseen.push_back(entry.message);
+    }
+    EXPECT_THAT(foreseen, testing::Contains(testing::HasSubstr("shortened from 0.800s to 0.300s")));
+    EXPECT_THAT(foreseen, testing::Contains(testing::HasSubstr("which is as long as it plays before it repeats")));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    const std::vector<std::string> warned = warnedLines(window.model().notice->details, {" is shortened from "});
+    ASSERT_EQ(warned.size(), foreseen.size()) << window.model().notice->details;
+    for (size_t i = 0; i < warned.size(); ++i) EXPECT_THAT(warned[i], testing::HasSubstr(foreseen[i]));
+}
+
 TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;

@@ -109,7 +109,8 @@ RppComposer::Written RppComposer::compose() const {
     return written;
 }
 
-std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles) {
+std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles,
+                                              RoutingMode routingMode) {
     std::vector<ForeseenWarning> warnings;
     const auto add = [&](std::string_view category, std::optional<std::string> text) {
         if (text) warnings.push_back({category, std::move(*text)});
@@ -125,6 +126,18 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
         if (isSkipped(track, toggles) || !track.fromOrderedTracks) continue;
         if (hasType(track, ptTrackType::instrument)) add("Tracks", silentInstrumentText(track));
         add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.inserts));
+    }
+    if (session.sampleRate <= 0) return warnings;
+    const RppComposer composer(session, {.routingMode = routingMode, .trackData = toggles});
+    const LogCapture quiet;  // The run logs what it chose of the tracks; the preflight only looks ahead.
+    const Conversion conversion(composer);
+    const Routing routing(session);
+    const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
+    const TrackLayout layout = layOutTracks(conversion, routing, hardware);
+    const ReceivesByTrack receives = findReceives(conversion, routing, layout);
+    for (const PlacedTrack& placed : layout.tracks) {
+        for (std::string& text : routingWarnings(placed, {conversion, routing, hardware, layout, receives}))
+            warnings.push_back({"Routing", std::move(text)});
     }
     return warnings;
 }

@@ -58,11 +58,13 @@ struct RppComposer {
 };
 
 /// What a project written from the session will warn of about the session itself, whatever becomes of its media:
-/// tracks outside its track list, plug-ins that REAPER cannot load and instrument tracks that arrive silent.
+/// tracks outside its track list, plug-ins that REAPER cannot load, instrument tracks that arrive silent, and tracks
+/// that play into a bus that plays nowhere or record a bus that REAPER plays through them.
 struct ForeseenWarning {
-    std::string_view category;  ///< "Plug-ins" or "Tracks".
+    std::string_view category;  ///< "Plug-ins", "Tracks" or "Routing".
     std::string text;           ///< As the writer words it.
 };
-std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles);
+std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles,
+                                              RoutingMode routingMode);
 
 }  // namespace quorvel::rpp::write

@@ -63,6 +63,48 @@ private:
     std::unordered_map<const ZelTrack*, std::optional<Unheard>> found_;
 };
 
+/// Whether the receives or the folder of an audio track stand for the bus that it records from.
+bool recordsBus(const ZelTrack& track, bool hasReceives, bool opensFolder) {
+    return hasType(track, ptTrackType::audio) && (hasReceives || opensFolder);
+}
+
+/// Pro Tools plays an audio track's clips, not the bus that it records from, unless its input is monitored;
+/// REAPER plays what the receives or the folder that stand for that bus bring in as well.
+std::string recordedBusText(const ZelTrack& track, bool hasReceives) {
+    const std::string_view bus = track.input ? std::string_view(*track.input) : "its input";
+    if (hasReceives) {
+        return fmt::format(
+            "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+            "its receives from that bus as well. Mute them in REAPER to hear what Pro Tools plays",
+            track.name, bus);
+    }
+    return fmt::format(
+        "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
+        "the tracks in its folder, which feed that bus, through it as well. Turn off their main sends in "
+        "REAPER to hear what Pro Tools plays",
+        track.name, bus);
+}
+
+/// A track whose bus plays nowhere is silent in Pro Tools; one that plays straight into such a bus gets no main send,
+/// the tracks that take its bus are silent of their own, and it with them.
+std::string unheardOutputText(const ZelTrack& track, const UnheardOutputs::Unheard& unheard) {
+    if (unheard.output == unheard.end) {
+        return fmt::format(
+            "'{}' plays into '{}', which no track takes as input and no output plays: it is silent in "
+            "Pro Tools, so its main send is off",
+            track.name, unheard.output);
+    }
+    return fmt::format(
+        "'{}' plays into '{}', which reaches nothing that plays: every way from it ends on '{}', which "
+        "no track takes as input and no output plays. It is silent in Pro Tools, and in REAPER",
+        track.name, unheard.output, unheard.end);
+}
+
+/// Whether the writer writes the track as an audio track, with its outputs: an instrument is one.
+bool isWrittenAsAudio(const ZelTrack& track) {
+    return hasType(track, ptTrackType::instrument) || (!playsMIDI(track) && !hasType(track, ptTrackType::video));
+}
+
 class TrackWriter {
 public:
     TrackWriter(RPPElement chunk, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan)
@@ -137,10 +179,7 @@ private:
 
     bool opensFolder() const { return plan_.layout.isDirect && placed_.depthChange > 0; }
 
-    /// Whether the receives or the folder of an audio track stand for the bus that it records from.
-    bool recordsABus(bool hasReceives) const {
-        return hasType(track_, ptTrackType::audio) && (hasReceives || opensFolder());
-    }
+    bool recordsABus(bool hasReceives) const { return recordsBus(track_, hasReceives, opensFolder()); }
 
     /// What REAPER cannot hold of the track, in the one chunk of notes that a track has.
     void writeNotes(bool hasReceives) const {
@@ -158,23 +197,8 @@ private:
         for (const auto& [key, value] : notes) extension.add(key, value);
     }
 
-    /// Pro Tools plays an audio track's clips, not the bus that it records from, unless its input is monitored;
-    /// REAPER plays what the receives or the folder that stand for that bus bring in as well.
     void warnOfRecordedBus(bool hasReceives) const {
-        if (!recordsABus(hasReceives)) return;
-        const std::string_view bus = track_.input ? std::string_view(*track_.input) : "its input";
-        if (hasReceives) {
-            logWarning(
-                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
-                "its receives from that bus as well. Mute them in REAPER to hear what Pro Tools plays",
-                track_.name, bus);
-        } else {
-            logWarning(
-                "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
-                "the tracks in its folder, which feed that bus, through it as well. Turn off their main sends in "
-                "REAPER to hear what Pro Tools plays",
-                track_.name, bus);
-        }
+        if (recordsABus(hasReceives)) logWarningText(recordedBusText(track_, hasReceives));
     }
 
     bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute); }
@@ -305,20 +329,12 @@ private:
 
     void writeOutputs() const {
         if (const auto unheard = UnheardOutputs(routing_, plan_.hardware).of(track_)) {
+            logWarningText(unheardOutputText(track_, *unheard));
+            // REAPER would play it to the master through its main send.
             if (unheard->output == unheard->end) {
-                // REAPER would play it to the master through its main send.
-                logWarning(
-                    "'{}' plays into '{}', which no track takes as input and no output plays: it is silent in "
-                    "Pro Tools, so its main send is off",
-                    track_.name, unheard->output);
                 chunk_.add("MAINSEND", 0, 0);
                 return;
             }
-            // The tracks that take its bus are silent of their own, and it with them.
-            logWarning(
-                "'{}' plays into '{}', which reaches nothing that plays: every way from it ends on '{}', which "
-                "no track takes as input and no output plays. It is silent in Pro Tools, and in REAPER",
-                track_.name, unheard->output, unheard->end);
         }
         if (feedsReceives() || hasNoOutput()) chunk_.add("MAINSEND", 0, 0);
         if (const HardwareChannels* channels = findValue(plan_.hardware.outputs, &track_)) {
@@ -366,6 +382,20 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> routingWarnings(const PlacedTrack& placed, const RoutingPlan& plan) {
+    const ZelTrack& track = *placed.entry->track;
+    std::vector<std::string> texts;
+    if (!isWrittenAsAudio(track)) return texts;
+    if (plan.conversion.toggles.mainRoutingAssignments) {
+        if (const auto unheard = UnheardOutputs(plan.routing, plan.hardware).of(track))
+            texts.push_back(unheardOutputText(track, *unheard));
+    }
+    const bool hasReceives = findValue(plan.receives, &track) != nullptr;
+    if (recordsBus(track, hasReceives, plan.layout.isDirect && placed.depthChange > 0))
+        texts.push_back(recordedBusText(track, hasReceives));
+    return texts;
+}
 
 void writeTrack(RPPElement project, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan) {
     TrackWriter(project.addChild("TRACK", guid), placed, guid, plan).write();

@@ -15,6 +15,18 @@ struct ProjectPlan {
     ProjectMedia& media;
 };
 
+/// What is known of a project's routing before its media are settled.
+struct RoutingPlan {
+    const Conversion& conversion;
+    const Routing& routing;
+    const HardwareOutputs& hardware;
+    const TrackLayout& layout;
+    const ReceivesByTrack& receives;
+};
+
+/// What the writer of the track warns of about where it plays and what it records, worded and ordered as it does.
+std::vector<std::string> routingWarnings(const PlacedTrack& placed, const RoutingPlan& plan);
+
 /// The whole `TRACK` chunk of a track of any kind.
 void writeTrack(RPPElement project, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan);
 

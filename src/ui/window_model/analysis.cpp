@@ -125,7 +125,9 @@ void WindowModel::failAnalysis(uint64_t load, const std::string& message) {
 void WindowModel::startPTXAnalysis(uint64_t load) {
     const std::string input = *inputPath;
     const TrackDataOptions trackData = settings.ptToReaperTrackData();
-    runInBackground([post = poster(), input, trackData, load] {
+    const auto routingMode =
+        settings.integer("routingMode") == 1 ? rpp::write::RoutingMode::sendReceive : rpp::write::RoutingMode::direct;
+    runInBackground([post = poster(), input, trackData, routingMode, load] {
         try {
             const ProgressCallback progress = [post, load](const std::string& text) {
                 post([text, load](WindowModel& model) {
@@ -157,7 +159,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 PTXMappingAnomaly::detect(clipSources(*session), preflight.resolved.size() + preflight.missing.size());
             // The merges and extractions are those of the files that clips play, as the run makes them.
             preflight.fileReport = PreflightFileScanner::scan(pathsThatClipsPlay(preflight, *session), false, 0);
-            preflight.sessionWarnings = foreseenSessionWarnings(*session, preflight, trackData);
+            preflight.sessionWarnings = foreseenSessionWarnings(*session, preflight, trackData, routingMode);
             post([preflight = std::move(preflight), load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.preflightResult = preflight;

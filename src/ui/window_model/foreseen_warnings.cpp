@@ -43,7 +43,8 @@ std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSe
 
 std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
                                                                const PTXPreflightResult& preflight,
-                                                               const TrackDataOptions& trackData) {
+                                                               const TrackDataOptions& trackData,
+                                                               rpp::write::RoutingMode routingMode) {
     std::vector<RPPPreflightReport::Entry> entries;
     const auto add = [&](std::string_view category, std::string message, RPPPreflightReport::Subject subject) {
         entries.push_back({.severity = RPPPreflightReport::Entry::Severity::warning,
@@ -62,7 +63,7 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
             fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name),
             player->second);
     }
-    for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData))
+    for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData, routingMode))
         add(warning.category, std::move(warning.text), {});
     return entries;
 }

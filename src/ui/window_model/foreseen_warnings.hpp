@@ -8,6 +8,7 @@
 #include "model/track_data_options.hpp"
 #include "model/zel_session.hpp"
 #include "preflight/preflight.hpp"
+#include "rpp/write/conversion_options.hpp"
 
 // What a run will warn of, told before it by the run's own functions, for the preflight to show first.
 
@@ -18,7 +19,8 @@ namespace quorvel::ui {
 /// order that the run reports them.
 std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
                                                                const PTXPreflightResult& preflight,
-                                                               const TrackDataOptions& trackData);
+                                                               const TrackDataOptions& trackData,
+                                                               rpp::write::RoutingMode routingMode);
 
 /// What a REAPER to PTX run's media stage will report of the project's audio, told by the run's own functions on a
 /// copy of what it maps: the files that are not on disk, and the looped items that cannot be tiled. A file that the

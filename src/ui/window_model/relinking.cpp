@@ -76,8 +76,12 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     updated.fileReport = PreflightFileScanner::scan(
         cachedSession ? pathsThatClipsPlay(updated, *cachedSession) : updated.resolvedPaths(), forProTools,
         sessionRate);
-    if (cachedSession)
-        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData());
+    if (cachedSession) {
+        const auto routingMode = settings.integer("routingMode") == 1 ? rpp::write::RoutingMode::sendReceive
+                                                                      : rpp::write::RoutingMode::direct;
+        updated.sessionWarnings =
+            foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData(), routingMode);
+    }
     preflightResult = std::move(updated);
     ++preflightVersion;
     notify();
