@@ -13,6 +13,12 @@ std::string shiftingLetters(std::string_view text, char fromA, char toA) {
 
 }  // namespace
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 std::string_view trimmed(std::string_view text, std::string_view characters) {
     const size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) return {};

@@ -15,8 +15,11 @@ constexpr bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+/// The text without leading and trailing white space.
+std::string_view trimmed(std::string_view text);
+
 /// The text without leading and trailing `characters`.
-std::string_view trimmed(std::string_view text, std::string_view characters = " \t\n\v\f\r");
+std::string_view trimmed(std::string_view text, std::string_view characters);
 
 /// The stretches between separators, empty ones included.
 std::vector<std::string_view> split(std::string_view text, char separator);

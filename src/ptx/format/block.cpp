@@ -102,7 +102,9 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
             }
             continue;
         }
-        const Block block = *blockAt(stretch.data, at);
+        // The header has been read and the payload fits its parent: the block stands whole.
+        const Block block{stated.offset, stated.blockType, stated.type,
+                          stretch.data.subspan(at + blockHeader::length, size - sizeof(ContentType))};
         wholeKinds.add(block.blockType, block.type);
         stretch.from = block.end();
         const size_t base = stretch.base;

@@ -1,6 +1,7 @@
 #include "ptx/read/regions.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/read/lanes.hpp"
@@ -40,10 +41,10 @@ void readDetails(const Block& entry, size_t at, PTXRegion& region) {
 
 PTXRegion readRegion(const Block& block) {
     const auto entry = block.child(ContentType::regionEntry);
-    const auto name = entry ? readName(*entry, 0) : std::nullopt;
+    auto name = entry ? readName(*entry, 0) : std::nullopt;
     if (!name) return {};
 
-    PTXRegion region{.name = name->text};
+    PTXRegion region{.name = std::move(name->text)};
     readDetails(*entry, name->end, region);
     const size_t source = block.endOf(*entry);
     if (const auto index = block.read(regionSource::index.from(source))) region.fileIndex = *index;
