@@ -1,6 +1,21 @@
 #include "support/unique_names.hpp"
 
+#include <functional>
+#include <string_view>
+
 namespace quorvel {
+
+namespace {
+
+/// Names longer than this are kept by their hash.
+constexpr size_t longestKeptName = 4096;
+
+}  // namespace
+
+bool UniqueNames::reserve(const std::string& name) {
+    if (name.size() <= longestKeptName) return taken_.insert(name).second;
+    return takenLong_.insert(std::hash<std::string_view>{}(name)).second;
+}
 
 UniqueNames::UniqueNames(std::string separator, int64_t firstNumber)
     : separator_(std::move(separator)), firstNumber_(firstNumber) {}

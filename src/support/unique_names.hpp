@@ -14,7 +14,7 @@ public:
     explicit UniqueNames(std::string separator = ".", int64_t firstNumber = 1);
 
     /// Marks a name as taken; false when it already was.
-    bool reserve(const std::string& name) { return taken_.insert(name).second; }
+    bool reserve(const std::string& name);
 
     /// Takes `stem` + `ending`, or the first free name with a number between the two.
     std::string claim(const std::string& stem, const std::string& ending = {});
@@ -23,6 +23,9 @@ private:
     std::string separator_;
     int64_t firstNumber_;
     std::unordered_set<std::string> taken_;
+    /// A long name is kept by its hash alone, so that a name of many megabytes is not held twice. Two long names
+    /// whose hashes agree count as one: the later is numbered though it need not be, and no two names are equal.
+    std::unordered_set<size_t> takenLong_;
     std::unordered_map<std::string, int64_t> nextNumber_;
 };
 

@@ -148,6 +148,19 @@ TEST(UniqueNames, SkipsNumbersThatAreTaken) {
     EXPECT_EQ(names.claim("a", ".wav"), "a_3.wav");
 }
 
+TEST(UniqueNames, TellsLongNamesApartAsShortOnes) {
+    UniqueNames names;
+    const std::string longName(100'000, 'a');
+    std::string otherLongName = longName;
+    otherLongName.back() = 'b';
+    EXPECT_TRUE(names.reserve(longName));
+    EXPECT_FALSE(names.reserve(longName));
+    EXPECT_TRUE(names.reserve(otherLongName));
+    EXPECT_EQ(names.claim(longName), longName + ".1");
+    EXPECT_EQ(names.claim(longName), longName + ".2");
+    EXPECT_EQ(names.claim(otherLongName, ".wav"), otherLongName + ".wav");
+}
+
 TEST(ParallelFor, VisitsEachIndexOnceAndPassesOnAFailure) {
     std::atomic<size_t> sum = 0;
     parallelFor(1000, [&](size_t index) { sum += index; });

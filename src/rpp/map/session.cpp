@@ -66,7 +66,11 @@ void listChildren(std::vector<MappedTrack>& tracks, const std::string& mainFolde
             children[made.folder.value_or(mainFolder)].push_back(made.track.name);
         }
     }
-    for (MappedTrack& made : tracks) made.track.children = valueOr(children, made.track.name);
+    // Track names are unique, so each list goes to one track and is moved there, not copied.
+    for (MappedTrack& made : tracks) {
+        const auto found = children.find(made.track.name);
+        if (found != children.end()) made.track.children = std::move(found->second);
+    }
 }
 
 /// Routes the mapped tracks, drops the hidden ones if asked to, and puts the master folder before the rest.
