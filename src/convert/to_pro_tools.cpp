@@ -39,11 +39,12 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
     // at the track they came from.
     const ZelTrack* named = nullptr;
     for (const ZelTrack& track : session.tracks) {
+        if (track.inserts.empty()) continue;  // Before its name is copied for a warning that it would not give.
         const bool besideNamed = named && track.besideTrack &&
                                  (*track.besideTrack == named->name || track.besideTrack == named->besideTrack);
         if (besideNamed && track.inserts == named->inserts) continue;
         report_(track.name, track.inserts);
-        if (!track.inserts.empty()) named = &track;
+        named = &track;
     }
     report_(std::nullopt, session.masterInserts);
 }
@@ -110,6 +111,8 @@ PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& jo
 }
 
 PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
+    // The text that the project was read from is freed by now: its pages go back before the session is made.
+    releaseFreedMemory();
     relinkTakes(project, job.relinkMap);
     ZelPooledSession session = rpp::map::makeSession(std::move(project), folderOf(job.input), job.trackData, report);
     project = rpp::read::RPPProject();

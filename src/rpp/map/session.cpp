@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rpp/map/folder_routing.hpp"
@@ -58,18 +59,24 @@ void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
         report.sessionLengthSeconds = static_cast<double>(end) / static_cast<double>(mapping.time.sampleRate());
 }
 
-/// Top-level video tracks stay outside the master folder.
-void listChildren(std::vector<MappedTrack>& tracks, const std::string& mainFolder) {
+/// The folder whose list of children each track joins, if any: top-level video tracks stay outside the master folder.
+std::vector<std::optional<std::string>> folderListings(std::vector<MappedTrack>& tracks,
+                                                       const std::string& mainFolder) {
+    return mapped(tracks, [&](MappedTrack& made) -> std::optional<std::string> {
+        if (!made.folder && !(made.source && made.track.kind != ZelTrackKind::video)) return std::nullopt;
+        return made.folder ? std::move(made.folder) : mainFolder;
+    });
+}
+
+void listChildren(std::vector<ZelTrack>& tracks, std::vector<std::optional<std::string>> listings) {
     std::unordered_map<std::string, std::vector<std::string>> children;
-    for (const MappedTrack& made : tracks) {
-        if (made.folder || (made.source && made.track.kind != ZelTrackKind::video)) {
-            children[made.folder.value_or(mainFolder)].push_back(made.track.name);
-        }
+    for (size_t index = 0; index < tracks.size(); ++index) {
+        if (listings[index]) children[std::move(*listings[index])].push_back(tracks[index].name);
     }
     // Track names are unique, so each list goes to one track and is moved there, not copied.
-    for (MappedTrack& made : tracks) {
-        const auto found = children.find(made.track.name);
-        if (found != children.end()) made.track.children = std::move(found->second);
+    for (ZelTrack& track : tracks) {
+        const auto found = children.find(track.name);
+        if (found != children.end()) track.children = std::move(found->second);
     }
 }
 
@@ -85,7 +92,6 @@ void assembleTracks(Mapping& mapping) {
         mapping.tracks.insert(mapping.tracks.begin(), {std::move(*master)});
         reportMasterFolder(*mapping.buses.find(masterBusName), mapping.tracks.front().track, mapping.report);
     }
-    listChildren(mapping.tracks, mainFolderName(mapping.project));
 }
 
 std::vector<ZelBus> busesInUse(std::vector<ZelBus> buses, const std::vector<ZelTrack>& tracks) {
@@ -178,6 +184,7 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     mapTracks(mapping);
     assembleTracks(mapping);
     const auto origins = mapped(mapping.tracks, [](const MappedTrack& made) { return made.source; });
+    auto listings = folderListings(mapping.tracks, mainFolderName(project));
     session.tracks = mapped(mapping.tracks, [](MappedTrack& made) { return std::move(made.track); });
     tickClipsAtTheirSamples(session);
     session.buses = busesInUse(mapping.buses.all(), session.tracks);
@@ -190,6 +197,11 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     mapHardwareOutputs(mapping, origins, session);
     reconcilePanners(mapping.buses, session.tracks);
     session.masterInserts = masterInserts(project.masterFX);
+    // The children name their tracks once more: a project that is given up holds its names no longer by then.
+    if (owned) {
+        for (RPPTrack& track : owned->tracks) std::string().swap(track.name);
+    }
+    listChildren(session.tracks, std::move(listings));
     return {std::move(session)};
 }
 

@@ -55,15 +55,16 @@ private:
     std::vector<std::optional<std::string>> open_;
 };
 
-std::string claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number) {
-    if (source.name.empty()) return mapping.trackNames.claim(fmt::format("Track {}", number));
-    std::string name = mapping.trackNames.claim(source.name);
-    if (name != source.name) {
-        mapping.report.addInfo(
-            "Name collision", {source.name},
-            fmt::format("Duplicate track name — renamed to '{}' (Pro Tools requires unique track names)", name));
-    }
-    return name;
+/// The name that a track takes: its own where that is free, which is then not copied, or else a new one, which is kept
+/// in `renamed`.
+const std::string& claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number, std::string& renamed) {
+    if (source.name.empty()) return renamed = mapping.trackNames.claim(fmt::format("Track {}", number));
+    if (mapping.trackNames.reserve(source.name)) return source.name;
+    renamed = mapping.trackNames.claim(source.name);
+    mapping.report.addInfo(
+        "Name collision", {source.name},
+        fmt::format("Duplicate track name — renamed to '{}' (Pro Tools requires unique track names)", renamed));
+    return renamed;
 }
 
 int64_t overlappingItemCount(const RPPTrack& source) {
@@ -234,7 +235,8 @@ void mapTracks(Mapping& mapping) {
     FolderStack folders;
     for (size_t index = 0; index < mapping.project.tracks.size(); ++index) {
         const RPPTrack& source = mapping.project.tracks[index];
-        const std::string name = claimTrackName(mapping, source, index + 1);
+        std::string renamed;
+        const std::string& name = claimTrackName(mapping, source, index + 1, renamed);
         warnOfFreePositioning(mapping, source, name);
         if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});

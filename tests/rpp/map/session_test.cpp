@@ -123,7 +123,8 @@ std::vector<std::string> descriptions(const RPPPreflightReport& report) {
     return mapped(report.entries, [](const RPPPreflightReport::Entry& entry) { return entry.description(); });
 }
 
-// The road that owns a project gives up each track's items once it has mapped them; nothing may map otherwise for it.
+// The road that owns a project gives up each track's items once it has mapped them, and their names once it needs
+// them no longer; nothing may map otherwise for it.
 TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
     for (const std::string& body : projectsMappedInPasses()) {
         for (const TrackDataOptions& options : {TrackDataOptions{}, TrackDataOptions{.skipHiddenTracks = true}}) {
@@ -136,7 +137,8 @@ TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
             EXPECT_EQ(fromGiven, fromKept) << body.substr(0, 80);
             EXPECT_EQ(descriptions(givenReport), descriptions(keptReport)) << body.substr(0, 80);
             EXPECT_EQ(givenReport.clipCount, keptReport.clipCount);
-            EXPECT_TRUE(std::ranges::all_of(given.tracks, [](const RPPTrack& track) { return track.items.empty(); }));
+            EXPECT_TRUE(std::ranges::all_of(
+                given.tracks, [](const RPPTrack& track) { return track.items.empty() && track.name.empty(); }));
         }
     }
 }
