@@ -85,6 +85,7 @@ PTXSessionSpec specOf(ZelPooledSession&& session, const PTXJob& job, RPPPrefligh
 }  // namespace
 
 bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName) {
+    if (pathsByFileName.empty()) return false;
     bool changed = false;
     const auto relink = [&](rpp::read::RPPTake& take) {
         const std::string* path = findValue(pathsByFileName, lastPathComponent(take.file));
