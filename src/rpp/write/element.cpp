@@ -44,6 +44,16 @@ std::string quoteToken(std::string_view text) {
 
 std::string makeGUID() { return "{" + makeUUIDText() + "}"; }
 
+RPPText::RPPText(RPPTextSink sink, size_t pieceSize) : sink_(std::move(sink)), pieceSize_(pieceSize) {
+    // A little more than a piece, for the line that ends it.
+    text_.reserve(pieceSize + pieceSize / 8);
+}
+
+void RPPText::handOver() {
+    sink_(text_);
+    text_.clear();
+}
+
 std::string RPPText::serialize() && {
     closeChunksDeeperThan(0);
     return std::move(text_);
