@@ -4,6 +4,7 @@
 #include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::write {
@@ -51,19 +52,45 @@ AudioFiles::AudioFiles(const RppComposer& composer)
     for (const ZelPoolFile& file : composer.bundle.poolFiles) {
         if (file.channelsHint) recordedChannelCounts_.try_emplace(file.displayName(), *file.channelsHint);
     }
+    std::vector<std::string_view> picked;  // The files of which clips play single channels, whose count is asked.
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());
-            if (!isNew) continue;
             auto& [name, source] = *entry;
-            source = findSource(std::string(name), composer);
-            if (source.exists) {
-                folder.names.protect(source.path);
-            } else {
-                folder.names.reserve(name);
+            if (isNew) {
+                source = findSource(std::string(name), composer);
+                if (source.exists) {
+                    folder.names.protect(source.path);
+                } else {
+                    folder.names.reserve(name);
+                }
+            }
+            if (clip.chanSourceStart && source.exists && channelCounts_.try_emplace(name, 0).second) {
+                picked.push_back(name);
             }
         }
     }
+    readChannelCounts(picked);
+}
+
+void AudioFiles::readChannelCounts(std::span<const std::string_view> names) {
+    // Their headers are read side by side, which is most of the time that it takes to read a small one.
+    std::vector<std::optional<int64_t>> counts(names.size());
+    parallelFor(names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); });
+    for (size_t i = 0; i < names.size(); ++i) channelCounts_[names[i]] = countOr(names[i], counts[i]);
+}
+
+std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) const {
+    try {
+        return WAVMerger::readInfo(locateSourceFile(name).path).channels;
+    } catch (const Error&) {
+        // REAPER plays many a format that is not read here.
+        return std::nullopt;
+    }
+}
+
+int64_t AudioFiles::countOr(std::string_view name, std::optional<int64_t> header) const {
+    return header ? *header : valueOr(recordedChannelCounts_, std::string(name), 2);
 }
 
 std::string AudioFiles::linkPath(std::string_view fileName) const {
@@ -71,15 +98,9 @@ std::string AudioFiles::linkPath(std::string_view fileName) const {
 }
 
 int64_t AudioFiles::channelCount(std::string_view name) {
-    const auto [entry, isNew] = channelCounts_.try_emplace(name, valueOr(recordedChannelCounts_, std::string(name), 2));
-    if (isNew && locateSourceFile(name).exists) {
-        try {
-            entry->second = WAVMerger::readInfo(locateSourceFile(name).path).channels;
-        } catch (const Error&) {
-            // REAPER plays many a format that is not read here.
-        }
-    }
-    return entry->second;
+    if (const auto found = channelCounts_.find(name); found != channelCounts_.end()) return found->second;
+    const int64_t count = countOr(name, locateSourceFile(name).exists ? headerChannelCount(name) : std::nullopt);
+    return channelCounts_.try_emplace(name, count).first->second;
 }
 
 }  // namespace quorvel::rpp::write

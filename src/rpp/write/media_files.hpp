@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "media/media_folder.hpp"
@@ -34,6 +36,12 @@ public:
     std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
 
 private:
+    /// Asks the headers of these files for their channel counts, all at once.
+    void readChannelCounts(std::span<const std::string_view> names);
+    std::optional<int64_t> headerChannelCount(std::string_view name) const;
+    /// The count that the header gave, else the one that the session recorded, else 2.
+    int64_t countOr(std::string_view name, std::optional<int64_t> header) const;
+
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;
