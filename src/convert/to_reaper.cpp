@@ -45,19 +45,37 @@ public:
         const char* at = text.data();
         const char* const end = at + text.size();
         while (at < end) {
-            const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            if (!lineEnd) lineEnd = end;
-            // Most lines neither open nor close a chunk, nor are a point of a lane; they are passed over at a glance.
+            if (!inLane_) {
+                // Outside a lane only the lines that open a chunk count, and few others hold a '<': go from one to
+                // the next.
+                const char* open = find(at, end, '<');
+                if (open == end) return;
+                const char* first = open;
+                while (first > at && first[-1] != '\n' && isSpace(first[-1])) --first;
+                const char* lineEnd = find(open, end, '\n');
+                if (first == at || first[-1] == '\n') countLine(lineOf(open, lineEnd));
+                at = lineEnd + (lineEnd < end);
+                continue;
+            }
+            const char* lineEnd = find(at, end, '\n');
             const char* first = at;
             while (first < lineEnd && isSpace(*first)) ++first;
-            if (first < lineEnd && (*first == '<' || (inLane_ && (*first == 'P' || *first == '>')))) {
-                countLine(trimmed(std::string_view(first, static_cast<size_t>(lineEnd - first))));
-            }
-            at = lineEnd + 1;
+            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>')) countLine(lineOf(first, lineEnd));
+            at = lineEnd + (lineEnd < end);
         }
     }
 
 private:
+    /// The first `c` from `at`, else `end`.
+    static const char* find(const char* at, const char* end, char c) {
+        const void* found = std::memchr(at, c, static_cast<size_t>(end - at));
+        return found ? static_cast<const char*>(found) : end;
+    }
+
+    static std::string_view lineOf(const char* first, const char* end) {
+        return trimmed(std::string_view(first, static_cast<size_t>(end - first)));
+    }
+
     void countLine(std::string_view line) {
         if (line.starts_with('<')) {
             const std::string_view chunk = line.substr(1, line.find(' ') - 1);
