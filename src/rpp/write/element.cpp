@@ -16,17 +16,38 @@ namespace {
 constexpr size_t indentWidth = 2;
 constexpr std::string_view quoteCharacters = "\"'`";
 
-/// Appends the text as `quoteToken` gives it. Most texts are one line already, and are copied but once.
+/// Appends the text as `quoteToken` gives it, having looked at each of its bytes once; a text of several lines is
+/// joined first.
 void appendToken(std::string& out, std::string_view text) {
-    std::string joinedLines;
-    if (!isOneLine(text)) text = joinedLines = onOneLine(text);
-    const bool isBare = !text.empty() && std::ranges::none_of(text, [](char c) { return c == ' ' || c == '\t'; }) &&
-                        quoteCharacters.find(text.front()) == std::string_view::npos;
-    if (isBare) {
+    bool hasBlank = false;
+    bool hasDoubleQuote = false;
+    bool hasSingleQuote = false;
+    bool mayBreak = false;
+    for (const char c : text) {
+        switch (static_cast<unsigned char>(c)) {
+            case ' ':
+            case '\t': hasBlank = true; break;
+            case '"': hasDoubleQuote = true; break;
+            case '\'': hasSingleQuote = true; break;
+            // The bytes that a line break starts with, as `isOneLine` knows them.
+            case '\n':
+            case '\v':
+            case '\f':
+            case '\r':
+            case 0xC2:
+            case 0xE2: mayBreak = true; break;
+            default: break;
+        }
+    }
+    if (mayBreak && !isOneLine(text)) {
+        appendToken(out, onOneLine(text));
+        return;
+    }
+    if (!text.empty() && !hasBlank && quoteCharacters.find(text.front()) == std::string_view::npos) {
         out += text;
         return;
     }
-    const char quote = !contains(text, "\"") ? '"' : !contains(text, "'") ? '\'' : '`';
+    const char quote = !hasDoubleQuote ? '"' : !hasSingleQuote ? '\'' : '`';
     const size_t opening = out.size();
     out += quote;
     out += text;
@@ -90,8 +111,9 @@ void RPPText::append(std::span<const std::string> tokens) {
 void RPPText::append(double value) {
     // Whole numbers are written as "%g" writes them, which below a million is their plain digits.
     if (value != std::trunc(value) || std::abs(value) >= 1e15) {
-        text_ += ' ';
-        text_ += realText(value);
+        char digits[realTextRoom + 1];
+        digits[0] = ' ';
+        text_.append(digits, static_cast<size_t>(writeRealText(digits + 1, value) - digits));
     } else if (value < 1e6 && !std::signbit(value)) {
         appendInteger(saturatingTruncate(value));
     } else {
