@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -16,29 +17,30 @@ namespace {
 constexpr size_t indentWidth = 2;
 constexpr std::string_view quoteCharacters = "\"'`";
 
+// What a byte of a token may call for.
+constexpr uint8_t blank = 1;
+constexpr uint8_t doubleQuote = 2;
+constexpr uint8_t singleQuote = 4;
+constexpr uint8_t breakStart = 8;  ///< A byte that a line break starts with, as `isOneLine` knows them.
+
+constexpr std::array<uint8_t, 256> tokenByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    kinds[' '] = kinds['\t'] = blank;
+    kinds['"'] = doubleQuote;
+    kinds['\''] = singleQuote;
+    for (const unsigned char c : {'\n', '\v', '\f', '\r', '\xC2', '\xE2'}) kinds[c] = breakStart;
+    return kinds;
+}();
+
 /// Appends the text as `quoteToken` gives it, having looked at each of its bytes once; a text of several lines is
 /// joined first.
 void appendToken(std::string& out, std::string_view text) {
-    bool hasBlank = false;
-    bool hasDoubleQuote = false;
-    bool hasSingleQuote = false;
-    bool mayBreak = false;
-    for (const char c : text) {
-        switch (static_cast<unsigned char>(c)) {
-            case ' ':
-            case '\t': hasBlank = true; break;
-            case '"': hasDoubleQuote = true; break;
-            case '\'': hasSingleQuote = true; break;
-            // The bytes that a line break starts with, as `isOneLine` knows them.
-            case '\n':
-            case '\v':
-            case '\f':
-            case '\r':
-            case 0xC2:
-            case 0xE2: mayBreak = true; break;
-            default: break;
-        }
-    }
+    uint8_t kinds = 0;
+    for (const char c : text) kinds |= tokenByteKinds[static_cast<unsigned char>(c)];
+    const bool mayBreak = (kinds & breakStart) != 0;
+    const bool hasBlank = (kinds & blank) != 0;
+    const bool hasDoubleQuote = (kinds & doubleQuote) != 0;
+    const bool hasSingleQuote = (kinds & singleQuote) != 0;
     if (mayBreak && !isOneLine(text)) {
         appendToken(out, onOneLine(text));
         return;
