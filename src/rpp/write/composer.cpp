@@ -82,6 +82,7 @@ RppComposer::Written RppComposer::compose() const {
     if (bundle.sampleRate <= 0) throw Error(fmt::format("The session has a sample rate of {} Hz", bundle.sampleRate));
     Conversion conversion(*this);
     AudioFiles audio(*this);
+    audio.readChannelCounts(conversion);
     prepareItems(conversion, audio);
 
     const Routing routing(bundle);

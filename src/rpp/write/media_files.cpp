@@ -3,6 +3,7 @@
 #include "media/source_lookups.hpp"
 #include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
+#include "rpp/write/conversion.hpp"
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
@@ -52,28 +53,32 @@ AudioFiles::AudioFiles(const RppComposer& composer)
     for (const ZelPoolFile& file : composer.bundle.poolFiles) {
         if (file.channelsHint) recordedChannelCounts_.try_emplace(file.displayName(), *file.channelsHint);
     }
-    std::vector<std::string_view> picked;  // The files of which clips play single channels, whose count is asked.
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());
+            if (!isNew) continue;
             auto& [name, source] = *entry;
-            if (isNew) {
-                source = findSource(std::string(name), composer);
-                if (source.exists) {
-                    folder.names.protect(source.path);
-                } else {
-                    folder.names.reserve(name);
-                }
-            }
-            if (clip.chanSourceStart && source.exists && channelCounts_.try_emplace(name, 0).second) {
-                picked.push_back(name);
+            source = findSource(std::string(name), composer);
+            if (source.exists) {
+                folder.names.protect(source.path);
+            } else {
+                folder.names.reserve(name);
             }
         }
     }
-    readChannelCounts(picked);
 }
 
-void AudioFiles::readChannelCounts(std::span<const std::string_view> names) {
+void AudioFiles::readChannelCounts(const Conversion& conversion) {
+    std::vector<std::string_view> names;
+    for (const TrackEntry& entry : conversion.entries) {
+        for (const FadedClip& clip : entry.clips) {
+            const auto found = sources_.find(clip.file());
+            if (clip.clip->chanSourceStart && found != sources_.end() && found->second.exists &&
+                channelCounts_.try_emplace(found->first, 0).second) {
+                names.push_back(found->first);
+            }
+        }
+    }
     // Their headers are read side by side, which is most of the time that it takes to read a small one.
     std::vector<std::optional<int64_t>> counts(names.size());
     parallelFor(names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); });
