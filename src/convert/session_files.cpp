@@ -37,15 +37,10 @@ std::string videoFilesFolder(const std::string& sessionPath) {
     return joinPath(folderOf(sessionPath), proToolsVideoFolderName);
 }
 
-namespace {
-
-/// Only a folder that is not there at all is made: a file in its place is for the write to report.
 void makeFolderFor(const std::string& path) {
     const std::string folder = folderOf(path);
     if (!fileExists(folder)) createDirectories(folder);
 }
-
-}  // namespace
 
 void writeOutputFile(const std::string& path, ByteView content) {
     makeFolderFor(path);

@@ -23,6 +23,9 @@ std::string folderOf(const std::string& path);
 std::string audioFilesFolder(const std::string& sessionPath);
 std::string videoFilesFolder(const std::string& sessionPath);
 
+/// Makes the folders that lead to the file, where none stands: a file in their place is for the write to report.
+void makeFolderFor(const std::string& path);
+
 /// Writes the file that a road ends in, making the folders that lead to it. Throws `FileError`, and then leaves an
 /// earlier file at `path` as it was.
 void writeOutputFile(const std::string& path, ByteView content);

@@ -1,11 +1,13 @@
 #include "convert/to_reaper.hpp"
 
-#include <algorithm>
+#include <cstring>
+#include <exception>
 
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "drp/drp_to_timeline.hpp"
 #include "media/source_lookups.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/run_files.hpp"
 #include "ptx/read/import.hpp"
@@ -34,28 +36,101 @@ bool isAutomationLane(std::string_view chunk) {
     return chunk != "VOLENV" && chunk != "TEMPOENVEX" && (chunk.ends_with("ENV") || chunk.ends_with("ENV2"));
 }
 
-}  // namespace
+/// Counts what `countWritten` counts, in a text that comes in pieces of whole lines.
+class WrittenCounter {
+public:
+    explicit WrittenCounter(RPPResult& result) : result_(result) {}
 
-void countWritten(std::string_view project, RPPResult& result) {
-    bool inLane = false;
-    bool holdsPoints = false;
-    for (size_t start = 0; start < project.size();) {
-        const size_t end = std::min(project.find('\n', start), project.size());
-        const std::string_view line = trimmed(project.substr(start, end - start));
-        start = end + 1;
-        if (line.starts_with('<')) {
-            const std::string_view chunk = line.substr(1, line.find(' ') - 1);
-            if (chunk == "ITEM") ++result.itemCount;
-            inLane = isAutomationLane(chunk);
-            holdsPoints = false;
-        } else if (inLane && line.starts_with("PT ")) {
-            holdsPoints = true;
-        } else if (inLane && line == ">") {
-            if (holdsPoints) ++result.automationLaneCount;
-            inLane = false;
+    void count(std::string_view text) {
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        while (at < end) {
+            if (!inLane_) {
+                // Outside a lane only the lines that open a chunk count, and few others hold a '<': go from one to
+                // the next.
+                const char* open = find(at, end, '<');
+                if (open == end) return;
+                const char* first = open;
+                while (first > at && first[-1] != '\n' && isSpace(first[-1])) --first;
+                const char* lineEnd = find(open, end, '\n');
+                if (first == at || first[-1] == '\n') countLine(lineOf(open, lineEnd));
+                at = lineEnd + (lineEnd < end);
+                continue;
+            }
+            const char* lineEnd = find(at, end, '\n');
+            const char* first = at;
+            while (first < lineEnd && isSpace(*first)) ++first;
+            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>')) countLine(lineOf(first, lineEnd));
+            at = lineEnd + (lineEnd < end);
         }
     }
-}
+
+private:
+    /// The first `c` from `at`, else `end`.
+    static const char* find(const char* at, const char* end, char c) {
+        const void* found = std::memchr(at, c, static_cast<size_t>(end - at));
+        return found ? static_cast<const char*>(found) : end;
+    }
+
+    static std::string_view lineOf(const char* first, const char* end) {
+        return trimmed(std::string_view(first, static_cast<size_t>(end - first)));
+    }
+
+    void countLine(std::string_view line) {
+        if (line.starts_with('<')) {
+            const std::string_view chunk = line.substr(1, line.find(' ') - 1);
+            if (chunk == "ITEM") ++result_.itemCount;
+            inLane_ = isAutomationLane(chunk);
+            holdsPoints_ = false;
+        } else if (inLane_ && line.starts_with("PT ")) {
+            holdsPoints_ = true;
+        } else if (inLane_ && line == ">") {
+            if (holdsPoints_) ++result_.automationLaneCount;
+            inLane_ = false;
+        }
+    }
+
+    RPPResult& result_;
+    bool inLane_ = false;
+    bool holdsPoints_ = false;
+};
+
+/// The project's file, which takes the text under its temporary name while it is composed. A failure to write it waits
+/// until the media are settled, whose errors come first, as they would for a text written whole at the end.
+class ProjectFile {
+public:
+    explicit ProjectFile(std::string path) : path_(std::move(path)) {}
+
+    void append(std::string_view piece) {
+        if (failure_) return;
+        try {
+            if (!file_) {
+                makeFolderFor(path_);
+                file_.emplace(path_);
+            }
+            file_->append(asBytes(piece));
+        } catch (const Error&) {
+            failure_ = std::current_exception();
+            file_.reset();
+        }
+    }
+
+    /// Writes the rest of the text and names the file, the run's last.
+    void finish(std::string_view rest, RunOutput& run) {
+        append(rest);
+        if (failure_) std::rethrow_exception(failure_);
+        run.commitLast([&] { file_->commit(); });
+    }
+
+private:
+    std::string path_;
+    std::optional<AtomicFile> file_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void countWritten(std::string_view project, RPPResult& result) { WrittenCounter(result).count(project); }
 
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
@@ -81,6 +156,12 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
         removeAbandonedFiles(*composer.mediaDir, {});
     }
     RPPResult result;
+    WrittenCounter counter(result);
+    ProjectFile project(job.output);
+    composer.textSink = [&](std::string_view piece) {
+        counter.count(piece);
+        project.append(piece);
+    };
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
     if (!written.unwrittenMedia.empty()) {
         // The warnings tell which files were not written; the cause follows them.
@@ -88,10 +169,11 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
         throw MediaWriteError(written.unwrittenMedia);
     }
     if (job.willWrite) job.willWrite();
+    counter.count(written.text);
     if (mediaRun) {
-        mediaRun->commitLast([&] { writeOutputFile(job.output, written.text, run); });
+        mediaRun->commitLast([&] { project.finish(written.text, run); });
     } else {
-        writeOutputFile(job.output, written.text, run);
+        project.finish(written.text, run);
     }
     result.copyFailures = std::move(written.copyFailures);
     result.trackCount = written.trackCount;
@@ -101,7 +183,6 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     result.offlineFiles = std::move(written.offlineFiles);
     result.playedVideoCount = written.playedVideoCount;
     result.offlineVideoFiles = std::move(written.offlineVideoFiles);
-    countWritten(written.text, result);
     return result;
 }
 

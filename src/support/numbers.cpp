@@ -73,16 +73,20 @@ std::optional<double> parseReal(std::string_view text) {
 }
 
 std::string realText(double value) {
-    if (std::isnan(value)) return "nan";
+    char buffer[realTextRoom];
+    return {buffer, writeRealText(buffer, value)};
+}
+
+char* writeRealText(char* out, double value) {
+    if (std::isnan(value)) return std::ranges::copy(std::string_view("nan"), out).out;
     const double magnitude = std::abs(value);
     const bool fixed = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
     const auto format = fixed ? std::chars_format::fixed : std::chars_format::scientific;
 
-    char buffer[32];
-    if (char* end = fixed ? writeShortDecimal(buffer, value) : nullptr) return std::string(buffer, end);
-    std::string text(buffer, std::to_chars(std::begin(buffer), std::end(buffer), value, format).ptr);
-    if (fixed && !contains(text, ".")) text += ".0";
-    return text;
+    if (char* end = fixed ? writeShortDecimal(out, value) : nullptr) return end;
+    char* end = std::to_chars(out, out + realTextRoom - 2, value, format).ptr;
+    if (fixed && std::find(out, end, '.') == end) end = std::ranges::copy(std::string_view(".0"), end).out;
+    return end;
 }
 
 std::optional<int64_t> checkedTruncate(double value) {

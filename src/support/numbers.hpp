@@ -22,6 +22,12 @@ std::optional<double> parseReal(std::string_view text);
 /// The shortest text that reads back as the same double: 0.5, 48000.0, 0.0001, 1e-05, 1e+16, inf, nan.
 std::string realText(double value);
 
+/// The room that `writeRealText` takes at most.
+constexpr size_t realTextRoom = 32;
+
+/// Writes `realText` into `out`, which has `realTextRoom` bytes, and returns the end.
+char* writeRealText(char* out, double value);
+
 // Real to integer. A plain cast of NaN or of a huge value is undefined, so every such conversion is made here.
 
 /// Rounds halves away from zero, or truncates toward zero; empty for NaN and outside the 64-bit range.

@@ -63,7 +63,26 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path.append(name);
 }
 
+namespace {
+
+/// Whether no component of the path is empty, "." or "..", so that it is standard as it stands.
+bool isStandard(std::string_view path) {
+    if (path.empty() || path == "/") return true;
+    if (path.front() == '/') path.remove_prefix(1);
+    for (;;) {
+        const size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        if (component.empty() || component == "." || component == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+}  // namespace
+
 std::string standardizedPath(std::string_view path) {
+    // Most paths are standard already, and are only copied.
+    if (isStandard(path)) return std::string(path);
     std::vector<std::string_view> kept;
     for (const std::string_view component : splitSkippingEmpty(path, '/')) {
         if (component == ".") continue;

@@ -1,6 +1,11 @@
 // A session that Pro Tools saved, converted with stand-ins for its media.
 
 #include "convert/to_reaper.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "convert/session_files.hpp"
 #include "model/flat_session.hpp"
 #include "platform/atomic_file.hpp"
@@ -212,6 +217,66 @@ TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
                 testing::ElementsAre(testing::StartsWith("'Keys': instrument track without a plug-in")));
     EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("WARNING")));
     EXPECT_TRUE(isRegularFile(folder / "keys.rpp"));
+}
+
+/// Tracks of many clips and a volume lane each, whose project is several megabytes.
+ZelFlatSession largeSession(size_t trackCount, size_t clipsPerTrack) {
+    ZelSession session;
+    for (size_t t = 0; t < trackCount; ++t) {
+        ZelTrack track{.typeRaw = ptTrackType::audio, .formatRaw = "mono", .fromOrderedTracks = true};
+        track.name = fmt::format("Track {}", t);
+        for (size_t c = 0; c < clipsPerTrack; ++c) {
+            const std::string file = fmt::format("take {} {}.wav", t, c);
+            track.clips.push_back(
+                {.name = file, .sourceFile = file, .start = int64_t(c) * 96000, .end = int64_t(c) * 96000 + 48000});
+        }
+        track.volume = {{{.pos = 0, .dB = 0}, {.pos = 48000, .dB = -6}}};
+        session.tracks.push_back(std::move(track));
+    }
+    return ZelFlatSession{session};
+}
+
+// A large project goes to its file in pieces as it is composed: what the file holds is whole, and the counts are of it.
+TEST(PTXToReaper, ALargeProjectIsWrittenWholeAndCountedAcrossItsPieces) {
+    const TemporaryDirectory folder;
+    const ZelFlatSession session = largeSession(24, 800);
+    RPPJob job{.input = folder / "large.ptx", .output = folder / "large.rpp"};
+    const LogCapture quiet;
+    const RPPResult result = writeRPP(session, job);
+
+    const std::string text = readTextFile(job.output);
+    ASSERT_GT(text.size(), size_t{3} << 20);
+    EXPECT_TRUE(text.ends_with(">\n"));
+    RPPResult whole;
+    countWritten(text, whole);
+    EXPECT_EQ(result.itemCount, 24 * 800);
+    EXPECT_EQ(whole.itemCount, result.itemCount);
+    EXPECT_EQ(result.automationLaneCount, 24);
+    EXPECT_EQ(whole.automationLaneCount, result.automationLaneCount);
+    const rpp::read::RPPProject project = readProject(job.output);
+    ASSERT_EQ(project.tracks.size(), 24);
+    EXPECT_EQ(project.tracks.back().items.size(), 800);
+}
+
+// A write that fails half way leaves neither the project nor its temporary file, and an older project stands.
+TEST(PTXToReaper, AProjectThatCannotBeWrittenWholeLeavesTheOlderOne) {
+    const TemporaryDirectory folder;
+    RPPJob job{.input = folder / "large.ptx", .output = folder / "large.rpp"};
+    constexpr std::string_view older = "<REAPER_PROJECT 0.1 \"7.0\" 1\n>\n";
+    writeFileAtomically(job.output, older);
+    // The system refuses to let a file grow past a limit of two megabytes.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit lower{.rlim_cur = rlim_t{2} << 20, .rlim_max = limit.rlim_max};
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    const LogCapture quiet;
+    EXPECT_THROW(writeRPP(largeSession(24, 800), job), FileError);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signal);
+
+    EXPECT_EQ(readTextFile(job.output), older);
+    EXPECT_THAT(listDirectory(folder.path()), testing::ElementsAre("large.rpp"));
 }
 
 }  // namespace

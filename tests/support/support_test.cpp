@@ -114,6 +114,14 @@ TEST(Paths, NamesFromSessionsStayInsideTheirFolder) {
     EXPECT_EQ(pathExtension("/a.b/.hidden"), "");
 }
 
+TEST(Paths, AStandardPathStaysAsItIsAndAnyOtherLosesItsEmptyDotAndParentComponents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},      {"/", "/"},     {"a", "a"},  {"/a/b", "/a/b"}, {"/a/..b", "/a/..b"},
+        {"a/", "a"},   {"/a/.", "/a"}, {".", "."},  {"..", ".."},     {"a/../..", ".."},
+        {"//a", "/a"}, {"./a", "a"},   {"/..", "/"}};
+    for (const auto& [path, standard] : cases) EXPECT_EQ(standardizedPath(path), standard) << path;
+}
+
 TEST(Paths, ATypedNameIsOneNameInsideItsFolder) {
     const std::pair<std::string, std::string> refused[] = {
         {"", "A folder name cannot be empty"},

@@ -27,8 +27,11 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
     }
 }
 
-std::string projectText(const ProjectPlan& plan) {
-    RPPText text;
+/// Enough for a piece to be written at the speed of the disk.
+constexpr size_t textPieceSize = size_t{1} << 20;
+
+std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink) {
+    RPPText text = sink ? RPPText(sink, textPieceSize) : RPPText();
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
     writeProjectHeader(project, plan.conversion, plan.hardware);
     writeMasterHardwareOutput(project, plan.hardware.masterChannels);
@@ -79,6 +82,7 @@ RppComposer::Written RppComposer::compose() const {
     if (bundle.sampleRate <= 0) throw Error(fmt::format("The session has a sample rate of {} Hz", bundle.sampleRate));
     Conversion conversion(*this);
     AudioFiles audio(*this);
+    audio.readChannelCounts(conversion);
     prepareItems(conversion, audio);
 
     const Routing routing(bundle);
@@ -90,7 +94,7 @@ RppComposer::Written RppComposer::compose() const {
     ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio),
                        linkVideoFiles(conversion, layout, unwrittenVideo, offlineVideo)};
 
-    Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}),
+    Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}, textSink),
                     .trackCount = layout.tracks.size(),
                     .skippedTracks = conversion.skippedTracks,
                     .unlistedTracks = conversion.unlistedTracks,

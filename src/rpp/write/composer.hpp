@@ -8,6 +8,7 @@
 
 #include "model/zel_session.hpp"
 #include "rpp/write/conversion_options.hpp"
+#include "rpp/write/element.hpp"
 #include "support/log.hpp"
 
 namespace quorvel::rpp::write {
@@ -31,7 +32,7 @@ struct RppComposer {
 
     /// A written project, with the files that could not be copied, each named with its reason.
     struct Written {
-        std::string text;
+        std::string text;  ///< With `textSink` set, the end of it that did not go there.
         std::vector<std::string> copyFailures;
         size_t trackCount = 0;                  ///< The tracks of the project.
         size_t skippedTracks = 0;               ///< Of the session's, those that the options leave out.
@@ -55,6 +56,8 @@ struct RppComposer {
     std::optional<SampleRange> spotRange;              ///< Only the clips that overlap it.
     std::optional<double> spotAtCursorSeconds;         ///< Where the range, or else the first clip, is to start.
     ProgressCallback progress;                         ///< Called from several threads at once.
+    /// When set, takes the project's text in pieces as it is composed, so that the whole is never held at once.
+    RPPTextSink textSink;
 };
 
 /// What a project written from the session will warn of about the session itself, whatever becomes of its media:

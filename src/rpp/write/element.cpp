@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -16,17 +17,39 @@ namespace {
 constexpr size_t indentWidth = 2;
 constexpr std::string_view quoteCharacters = "\"'`";
 
-/// Appends the text as `quoteToken` gives it. Most texts are one line already, and are copied but once.
+// What a byte of a token may call for.
+constexpr uint8_t blank = 1;
+constexpr uint8_t doubleQuote = 2;
+constexpr uint8_t singleQuote = 4;
+constexpr uint8_t breakStart = 8;  ///< A byte that a line break starts with, as `isOneLine` knows them.
+
+constexpr std::array<uint8_t, 256> tokenByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    kinds[' '] = kinds['\t'] = blank;
+    kinds['"'] = doubleQuote;
+    kinds['\''] = singleQuote;
+    for (const unsigned char c : {'\n', '\v', '\f', '\r', '\xC2', '\xE2'}) kinds[c] = breakStart;
+    return kinds;
+}();
+
+/// Appends the text as `quoteToken` gives it, having looked at each of its bytes once; a text of several lines is
+/// joined first.
 void appendToken(std::string& out, std::string_view text) {
-    std::string joinedLines;
-    if (!isOneLine(text)) text = joinedLines = onOneLine(text);
-    const bool isBare = !text.empty() && std::ranges::none_of(text, [](char c) { return c == ' ' || c == '\t'; }) &&
-                        quoteCharacters.find(text.front()) == std::string_view::npos;
-    if (isBare) {
+    uint8_t kinds = 0;
+    for (const char c : text) kinds |= tokenByteKinds[static_cast<unsigned char>(c)];
+    const bool mayBreak = (kinds & breakStart) != 0;
+    const bool hasBlank = (kinds & blank) != 0;
+    const bool hasDoubleQuote = (kinds & doubleQuote) != 0;
+    const bool hasSingleQuote = (kinds & singleQuote) != 0;
+    if (mayBreak && !isOneLine(text)) {
+        appendToken(out, onOneLine(text));
+        return;
+    }
+    if (!text.empty() && !hasBlank && quoteCharacters.find(text.front()) == std::string_view::npos) {
         out += text;
         return;
     }
-    const char quote = !contains(text, "\"") ? '"' : !contains(text, "'") ? '\'' : '`';
+    const char quote = !hasDoubleQuote ? '"' : !hasSingleQuote ? '\'' : '`';
     const size_t opening = out.size();
     out += quote;
     out += text;
@@ -43,6 +66,16 @@ std::string quoteToken(std::string_view text) {
 }
 
 std::string makeGUID() { return "{" + makeUUIDText() + "}"; }
+
+RPPText::RPPText(RPPTextSink sink, size_t pieceSize) : sink_(std::move(sink)), pieceSize_(pieceSize) {
+    // A little more than a piece, for the line that ends it.
+    text_.reserve(pieceSize + pieceSize / 8);
+}
+
+void RPPText::handOver() {
+    sink_(text_);
+    text_.clear();
+}
 
 std::string RPPText::serialize() && {
     closeChunksDeeperThan(0);
@@ -80,8 +113,9 @@ void RPPText::append(std::span<const std::string> tokens) {
 void RPPText::append(double value) {
     // Whole numbers are written as "%g" writes them, which below a million is their plain digits.
     if (value != std::trunc(value) || std::abs(value) >= 1e15) {
-        text_ += ' ';
-        text_ += realText(value);
+        char digits[realTextRoom + 1];
+        digits[0] = ' ';
+        text_.append(digits, static_cast<size_t>(writeRealText(digits + 1, value) - digits));
     } else if (value < 1e6 && !std::signbit(value)) {
         appendInteger(saturatingTruncate(value));
     } else {

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,10 +20,18 @@ struct Verbatim {
     std::string_view text;
 };
 
+/// Takes a project's text in pieces of whole lines, from the top to the bottom.
+using RPPTextSink = std::function<void(std::string_view piece)>;
+
 /// The text of a project while it is written, from the top to the bottom.
 class RPPText {
 public:
-    /// Closes the open chunks and gives up the text.
+    /// Holds the whole text.
+    RPPText() = default;
+    /// Hands the text to `sink` in pieces of about `pieceSize` bytes as it grows, and holds only the rest.
+    RPPText(RPPTextSink sink, size_t pieceSize);
+
+    /// Closes the open chunks and gives up the text, or the rest of it that has not gone to the sink.
     std::string serialize() &&;
 
 private:
@@ -39,8 +48,16 @@ private:
     void append(std::integral auto value) { appendInteger(static_cast<int64_t>(value)); }
     void appendInteger(int64_t value);
 
+    /// Called at the end of each line.
+    void lineEnded() {
+        if (text_.size() >= pieceSize_ && sink_) handOver();
+    }
+    void handOver();
+
     std::string text_;
     size_t openChunks_ = 0;
+    RPPTextSink sink_;
+    size_t pieceSize_ = SIZE_MAX;
 };
 
 /// A handle on a chunk of an `RPPText`. Adding to a chunk closes its children, after which they take nothing more.
@@ -77,6 +94,7 @@ private:
         text_->text_ += key;
         (text_->append(values), ...);
         text_->text_ += '\n';
+        text_->lineEnded();
     }
 
     RPPText* text_;

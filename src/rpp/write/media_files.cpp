@@ -3,7 +3,9 @@
 #include "media/source_lookups.hpp"
 #include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
+#include "rpp/write/conversion.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::rpp::write {
@@ -66,20 +68,44 @@ AudioFiles::AudioFiles(const RppComposer& composer)
     }
 }
 
+void AudioFiles::readChannelCounts(const Conversion& conversion) {
+    std::vector<std::string_view> names;
+    for (const TrackEntry& entry : conversion.entries) {
+        for (const FadedClip& clip : entry.clips) {
+            const auto found = sources_.find(clip.file());
+            if (clip.clip->chanSourceStart && found != sources_.end() && found->second.exists &&
+                channelCounts_.try_emplace(found->first, 0).second) {
+                names.push_back(found->first);
+            }
+        }
+    }
+    // Their headers are read side by side, which is most of the time that it takes to read a small one.
+    std::vector<std::optional<int64_t>> counts(names.size());
+    parallelFor(names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); });
+    for (size_t i = 0; i < names.size(); ++i) channelCounts_[names[i]] = countOr(names[i], counts[i]);
+}
+
+std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) const {
+    try {
+        return WAVMerger::readInfo(locateSourceFile(name).path).channels;
+    } catch (const Error&) {
+        // REAPER plays many a format that is not read here.
+        return std::nullopt;
+    }
+}
+
+int64_t AudioFiles::countOr(std::string_view name, std::optional<int64_t> header) const {
+    return header ? *header : valueOr(recordedChannelCounts_, std::string(name), 2);
+}
+
 std::string AudioFiles::linkPath(std::string_view fileName) const {
     return linksByDiskPath_ ? folder.diskPath(fileName) : folder.relativePath(fileName);
 }
 
 int64_t AudioFiles::channelCount(std::string_view name) {
-    const auto [entry, isNew] = channelCounts_.try_emplace(name, valueOr(recordedChannelCounts_, std::string(name), 2));
-    if (isNew && locateSourceFile(name).exists) {
-        try {
-            entry->second = WAVMerger::readInfo(locateSourceFile(name).path).channels;
-        } catch (const Error&) {
-            // REAPER plays many a format that is not read here.
-        }
-    }
-    return entry->second;
+    if (const auto found = channelCounts_.find(name); found != channelCounts_.end()) return found->second;
+    const int64_t count = countOr(name, locateSourceFile(name).exists ? headerChannelCount(name) : std::nullopt);
+    return channelCounts_.try_emplace(name, count).first->second;
 }
 
 }  // namespace quorvel::rpp::write

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <unordered_map>
 
 #include "media/media_folder.hpp"
 #include "rpp/write/composer.hpp"
 
 namespace quorvel::rpp::write {
+
+struct Conversion;
 
 /// Creates the folder if it can; if not, each file that is to go into it fails on its own.
 void createMediaFolder(MediaFolder& folder);
@@ -26,6 +29,9 @@ public:
     /// The channels of a clip's file: those that its header gives, else those that the session recorded, else 2.
     int64_t channelCount(std::string_view name);
 
+    /// Reads at once the channel counts of the files of which the conversion's clips play single channels.
+    void readChannelCounts(const Conversion& conversion);
+
     /// How the project's FILE lines name a file of the folder: from the project's folder where the folder lies in it,
     /// else by its full path.
     std::string linkPath(std::string_view fileName) const;
@@ -34,6 +40,10 @@ public:
     std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
 
 private:
+    std::optional<int64_t> headerChannelCount(std::string_view name) const;
+    /// The count that the header gave, else the one that the session recorded, else 2.
+    int64_t countOr(std::string_view name, std::optional<int64_t> header) const;
+
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;

@@ -117,6 +117,20 @@ TEST_F(Media, AnItemOfAnAbsentFileSaysWhichChannelsItPlaysByTheCountThatTheSessi
     EXPECT_THAT(convert().lines({"CHANMODE"}), ElementsAre("CHANMODE 3", "CHANMODE 4", "CHANMODE 4"));
 }
 
+// A file that is there but whose header cannot be read counts as an absent one does; one that can counts as it says.
+TEST_F(Media, AFileWithoutAReadableHeaderIsCountedByTheSessionAndOneWithItByItsHeader) {
+    addFile("Q.L.wav", {1, 2, 3, 4});
+    writeFileAtomically(audioDir + "/M.wav", std::string_view("no header"));
+    for (const char* name : {"M.wav", "Q.L.wav"}) {
+        session.poolFiles.push_back({.path = audioDir + "/" + name, .name = name, .channelsHint = 1});
+    }
+    addTrack("mono", {makeClip("M.wav", 0, 0, 0)});
+    addTrack("mono", {makeClip("Q.L.wav", 0, 0, 0)});
+    const Written written = convert();
+    EXPECT_THAT(written.lines({"CHANMODE"}), ElementsAre("CHANMODE 3"));
+    EXPECT_THAT(written.lines({"NAME"}), testing::Contains("NAME Q.wav"));
+}
+
 TEST_F(Media, CopiesStayInTheFolderAndNeverShareAName) {
     options.copyAllAudio = true;
     addFile("a.wav", {1});

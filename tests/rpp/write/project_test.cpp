@@ -12,9 +12,17 @@ using namespace read;
 namespace {
 
 TEST(ProjectText, QuotesOnlyWhatNeedsItAndKeepsATokenOnOneLine) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "\"\""},     {"a\"b", "a\"b"},       {"a\tb", "\"a\tb\""},       {"12\" Kick", "'12\" Kick'"},
-        {"\"a", "'\"a'"}, {"a \"'`", "`a \"''`"}, {"a\n>\r\nb", "\"a > b\""}, {"a\u2028b", "\"a b\""}};
+    const std::pair<const char*, const char*> cases[] = {{"", "\"\""},
+                                                         {"a\"b", "a\"b"},
+                                                         {"a\tb", "\"a\tb\""},
+                                                         {"12\" Kick", "'12\" Kick'"},
+                                                         {"\"a", "'\"a'"},
+                                                         {"a \"'`", "`a \"''`"},
+                                                         {"a\n>\r\nb", "\"a > b\""},
+                                                         {"a\u2028b", "\"a b\""},
+                                                         {"'a\nb", "\"'a b\""},
+                                                         {"a\u2013b\u0085", "\"a\u2013b \""},
+                                                         {"\u00e9t\u00e9", "\u00e9t\u00e9"}};
     for (const auto& [text, token] : cases) EXPECT_EQ(quoteToken(text), token);
 }
 
