@@ -1,5 +1,7 @@
 #include "ptx/read/import.hpp"
 
+#include <future>
+
 #include "model/track_builder.hpp"
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
@@ -216,8 +218,12 @@ private:
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
     requireWholeSession(parser);
+    // The walk for damaged blocks visits every block of the image and the reading stages never ask for what it
+    // finds, so it runs beside them; the image stays as it is while both read it.
+    std::future<std::vector<std::string>> unread =
+        std::async(std::launch::async, [&parser] { return describeOverruns(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
-    read.unreadBlocks = describeOverruns(parser);
+    read.unreadBlocks = unread.get();
     return read;
 }
 
