@@ -128,9 +128,21 @@ private:
         regions_ = readRegions(parser_, ContentType::audioRegions, ContentType::audioRegion);
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
         audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
+        // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
+        // so it is looked up beside them. The files stay as they are until then.
+        audioPaths_ = std::async(std::launch::async, [this] {
+            return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
+            });
+        });
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
-        for (const PTXPoolFile& file : audioFiles_) {
-            addToPool(file, folders_.audio);
+    }
+
+    void addAudioToPool() {
+        const std::vector<std::string> paths = audioPaths_.get();
+        for (size_t i = 0; i < audioFiles_.size(); ++i) {
+            const PTXPoolFile& file = audioFiles_[i];
+            if (!file.name.empty()) session_.poolFiles.push_back({paths[i], file.name, file.frames, file.channels});
             if (file.path) session_.audioAbsPaths[file.name] = *file.path;
         }
     }
@@ -194,6 +206,7 @@ private:
     }
 
     void findVideo() {
+        addAudioToPool();
         report("Finding video...");
         const auto files = readVideoFiles(parser_);
         for (const PTXPoolFile& file : files) addToPool(file, folders_.video);
@@ -214,6 +227,8 @@ private:
     PTTrackRecords records_;
     ZelSession session_;
     std::vector<std::string> leftBehind_;
+    // Last, so that it is waited for before what it reads is freed.
+    std::future<std::vector<std::string>> audioPaths_;
 };
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
