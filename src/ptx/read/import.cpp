@@ -139,10 +139,12 @@ private:
     }
 
     void addAudioToPool() {
-        const std::vector<std::string> paths = audioPaths_.get();
+        std::vector<std::string> paths = audioPaths_.get();
         for (size_t i = 0; i < audioFiles_.size(); ++i) {
             const PTXPoolFile& file = audioFiles_[i];
-            if (!file.name.empty()) session_.poolFiles.push_back({paths[i], file.name, file.frames, file.channels});
+            if (!file.name.empty()) {
+                session_.poolFiles.push_back({std::move(paths[i]), file.name, file.frames, file.channels});
+            }
             if (file.path) session_.audioAbsPaths[file.name] = *file.path;
         }
     }
