@@ -140,6 +140,7 @@ private:
 
     void addAudioToPool() {
         std::vector<std::string> paths = audioPaths_.get();
+        session_.poolFiles.reserve(session_.poolFiles.size() + audioFiles_.size());
         for (size_t i = 0; i < audioFiles_.size(); ++i) {
             const PTXPoolFile& file = audioFiles_[i];
             if (!file.name.empty()) {
