@@ -96,7 +96,7 @@ public:
 
     void* take(std::size_t size) noexcept {
         const std::size_t kind = kindOfRequest(size);
-        if (kind >= kinds || lists_[kind] == nullptr) return nullptr;
+        if (!isOpen_ || kind >= kinds || lists_[kind] == nullptr) return nullptr;
         Kept* kept = lists_[kind];
         lists_[kind] = kept->next;
         keptBytes_ -= usableOf(kind);
