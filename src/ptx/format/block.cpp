@@ -1,8 +1,7 @@
 #include "ptx/format/block.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <unordered_set>
 
 namespace quorvel::ptx::format {
 namespace {
@@ -14,53 +13,18 @@ bool isPlausible(const Block& block) {
 }
 
 /// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
-/// blocks, and each whole block adds its kind: an open table of the kinds' codes, which grows only with a new kind.
+/// blocks, and each block looks its kind up.
 class BlockKinds {
 public:
-    BlockKinds() : slots_(initialSlots) {}
-
-    void add(uint16_t blockType, ContentType type) {
-        const uint32_t kind = kindOf(blockType, type);
-        if (kind == last_) return;
-        last_ = kind;
-        uint32_t& slot = slotOf(kind);
-        if (slot == kind) return;
-        slot = kind;
-        if (++count_ * 2 > slots_.size()) grow();
-    }
-
-    bool contains(uint16_t blockType, ContentType type) {
-        const uint32_t kind = kindOf(blockType, type);
-        return kind != 0 && slotOf(kind) == kind;
-    }
+    void add(uint16_t blockType, ContentType type) { kinds_.insert(kindOf(blockType, type)); }
+    bool contains(uint16_t blockType, ContentType type) const { return kinds_.contains(kindOf(blockType, type)); }
 
 private:
-    static constexpr size_t initialSlots = 1024;
-
-    /// Never 0 for a plausible block, whose version is above 0; 0 marks a free slot.
     static uint32_t kindOf(uint16_t blockType, ContentType type) {
         return uint32_t{blockType} << 16U | static_cast<uint16_t>(type);
     }
 
-    /// The slot that holds the kind, else the free one where it would go.
-    uint32_t& slotOf(uint32_t kind) {
-        constexpr uint32_t spread = 0x9E3779B1U;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = (kind * spread) >> 16U & mask;; at = (at + 1) & mask) {
-            if (slots_[at] == kind || slots_[at] == 0) return slots_[at];
-        }
-    }
-
-    void grow() {
-        std::vector<uint32_t> kinds;
-        std::ranges::copy_if(slots_, std::back_inserter(kinds), [](uint32_t kind) { return kind != 0; });
-        slots_.assign(slots_.size() * 2, 0);
-        for (const uint32_t kind : kinds) slotOf(kind) = kind;
-    }
-
-    std::vector<uint32_t> slots_;
-    size_t count_ = 0;
-    uint32_t last_ = 0;
+    std::unordered_set<uint32_t> kinds_;
 };
 
 }  // namespace
@@ -95,51 +59,43 @@ std::optional<Block> blockAt(ByteView data, size_t offset) {
 
 std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance) {
     // The blocks whose children are being walked, innermost last, each with where its walk goes on: a list in place
-    // of recursion, which a file could nest deeper than any stack. Offsets count from the image's start.
+    // of recursion, which a file could nest deeper than any stack.
     struct Stretch {
+        ByteView data;
+        size_t base = 0;
         size_t from = 0;
-        size_t end = 0;
-        size_t parentOffset = 0;
-        std::optional<ContentType> parent;
+        std::optional<Block> parent;
     };
     // A damaged file can spell a header at nearly every byte; those beyond this many are not looked at.
     constexpr size_t mostCandidates = 4096;
-    constexpr size_t usualDepth = 64;
     std::vector<BlockOverrun> found;
     std::vector<uint16_t> foundVersions;
     // Plain bytes spell a header by chance now and then, and one of those mostly states a size beyond its parent. A
     // block of a kind that stands whole elsewhere in the image is taken for a damaged one.
     BlockKinds wholeKinds;
-    std::vector<Stretch> walks;
-    walks.reserve(usualDepth);
-    walks.push_back({.from = from, .end = image.size()});
-    const uint8_t* const bytes = image.data();
+    std::vector<Stretch> walks{{image, 0, from, std::nullopt}};
     while (!walks.empty()) {
         Stretch& stretch = walks.back();
-        // Mostly a block follows the one before at once, or opens its parent's payload.
-        const uint8_t* marker = stretch.from < stretch.end ? bytes + stretch.from : nullptr;
-        if (marker && *marker != blockMarkerByte) {
-            marker = static_cast<const uint8_t*>(std::memchr(marker, blockMarkerByte, stretch.end - stretch.from));
-        }
-        const size_t at = marker ? static_cast<size_t>(marker - bytes) : 0;
-        if (!marker || stretch.end - at < blockHeader::length) {
+        const std::string_view bytes = asText(stretch.data);
+        const size_t at = bytes.find(char{blockMarkerByte}, stretch.from);
+        const auto header = at == std::string_view::npos ? std::nullopt : slice(stretch.data, at, blockHeader::length);
+        if (!header) {
             walks.pop_back();
             continue;
         }
         stretch.from = at + 1;
-        const ByteView header = image.subspan(at, blockHeader::length);
         const Block stated{.offset = at,
-                           .blockType = *readField(header, blockHeader::blockType),
-                           .type = ContentType{*readField(header, blockHeader::contentType)}};
-        const size_t size = *readField(header, blockHeader::size);
-        const size_t room = stretch.end - at - blockHeader::length + sizeof(ContentType);
+                           .blockType = *readField(*header, blockHeader::blockType),
+                           .type = ContentType{*readField(*header, blockHeader::contentType)}};
+        const size_t size = *readField(*header, blockHeader::size);
+        const size_t room = stretch.data.size() - at - blockHeader::length + sizeof(ContentType);
         if (!isPlausible(stated) || size < sizeof(ContentType)) continue;
         if (size > room) {
             if (size > room + tolerance && found.size() < mostCandidates) {
-                found.push_back({.offset = at,
+                found.push_back({.offset = stretch.base + at,
                                  .type = stated.type,
-                                 .parent = stretch.parent,
-                                 .parentOffset = stretch.parentOffset,
+                                 .parent = stretch.parent ? std::optional(stretch.parent->type) : std::nullopt,
+                                 .parentOffset = stretch.parent ? stretch.parent->offset : 0,
                                  .claimedSize = size,
                                  .room = room});
                 foundVersions.push_back(stated.blockType);
@@ -147,10 +103,13 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
             continue;
         }
         // The header has been read and the payload fits its parent: the block stands whole.
-        wholeKinds.add(stated.blockType, stated.type);
-        const size_t payload = at + blockHeader::length;
-        stretch.from = payload + size - sizeof(ContentType);
-        walks.push_back({.from = payload, .end = stretch.from, .parentOffset = at, .parent = stated.type});
+        const Block block{stated.offset, stated.blockType, stated.type,
+                          stretch.data.subspan(at + blockHeader::length, size - sizeof(ContentType))};
+        wholeKinds.add(block.blockType, block.type);
+        stretch.from = block.end();
+        const size_t base = stretch.base;
+        walks.push_back({block.payload, base + block.payloadOffset(), 0,
+                         Block{base + at, block.blockType, block.type, block.payload}});
     }
     std::vector<BlockOverrun> damaged;
     for (size_t index = 0; index < found.size(); ++index) {
