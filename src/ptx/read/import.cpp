@@ -1,5 +1,7 @@
 #include "ptx/read/import.hpp"
 
+#include <future>
+
 #include "model/track_builder.hpp"
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
@@ -126,9 +128,24 @@ private:
         regions_ = readRegions(parser_, ContentType::audioRegions, ContentType::audioRegion);
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
         audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
+        // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
+        // so it is looked up beside them. The files stay as they are until then.
+        audioPaths_ = std::async(std::launch::async, [this] {
+            return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
+            });
+        });
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
-        for (const PTXPoolFile& file : audioFiles_) {
-            addToPool(file, folders_.audio);
+    }
+
+    void addAudioToPool() {
+        std::vector<std::string> paths = audioPaths_.get();
+        session_.poolFiles.reserve(session_.poolFiles.size() + audioFiles_.size());
+        for (size_t i = 0; i < audioFiles_.size(); ++i) {
+            const PTXPoolFile& file = audioFiles_[i];
+            if (!file.name.empty()) {
+                session_.poolFiles.push_back({std::move(paths[i]), file.name, file.frames, file.channels});
+            }
             if (file.path) session_.audioAbsPaths[file.name] = *file.path;
         }
     }
@@ -192,6 +209,7 @@ private:
     }
 
     void findVideo() {
+        addAudioToPool();
         report("Finding video...");
         const auto files = readVideoFiles(parser_);
         for (const PTXPoolFile& file : files) addToPool(file, folders_.video);
@@ -212,12 +230,18 @@ private:
     PTTrackRecords records_;
     ZelSession session_;
     std::vector<std::string> leftBehind_;
+    // Last, so that it is waited for before what it reads is freed.
+    std::future<std::vector<std::string>> audioPaths_;
 };
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
     requireWholeSession(parser);
+    // The walk for damaged blocks visits every block of the image and the reading stages never ask for what it
+    // finds, so it runs beside them; the image stays as it is while both read it.
+    std::future<std::vector<std::string>> unread =
+        std::async(std::launch::async, [&parser] { return describeOverruns(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
-    read.unreadBlocks = describeOverruns(parser);
+    read.unreadBlocks = unread.get();
     return read;
 }
 

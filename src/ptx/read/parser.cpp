@@ -1,5 +1,7 @@
 #include "ptx/read/parser.hpp"
 
+#include <algorithm>
+
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
 #include "support/collections.hpp"
@@ -44,7 +46,11 @@ std::vector<Block> PTXParser::items(ContentType list, ContentType item) const {
     const auto block = find(list);
     if (!block) return {};
     const ByteView payload = clampedSlice(data_, block->payloadOffset(), block->payload.size() + listOverrun);
-    return ChildBlocks(payload, block->payloadOffset(), listCount.end(), item).all();
+    std::vector<Block> items;
+    // The count that the list states, where its bytes can hold that many headers.
+    items.reserve(std::min<size_t>(block->read(listCount).value_or(0), payload.size() / blockHeader::length));
+    for (const Block& each : ChildBlocks(payload, block->payloadOffset(), listCount.end(), item)) items.push_back(each);
+    return items;
 }
 
 std::vector<BlockOverrun> PTXParser::overruns() const {

@@ -1,6 +1,7 @@
 #include "ptx/read/pool.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "media/volumes.hpp"
 #include "ptx/format/session_layout.hpp"
@@ -68,25 +69,38 @@ std::map<int64_t, std::string> pathsByOrder(const std::vector<PathRecord>& recor
     return paths;
 }
 
-std::vector<PTXPoolFile> parsePathList(const std::optional<Block>& list) {
-    if (!list) return {};
-    const auto records = readPathRecords(*list);
+std::vector<PTXPoolFile> filesOfRecords(const std::vector<PathRecord>& records) {
     const auto orderedPaths = pathsByOrder(records);
-    const auto folderPath = [&](int32_t index) -> std::optional<std::string> {
-        if (auto path = pathThroughParents(records, index)) return path;
+    // Many files share a folder: the path of each is made once, by the index of its record.
+    std::unordered_map<int32_t, std::optional<std::string>> folderPaths;
+    const auto folderPath = [&](int32_t index) -> const std::optional<std::string>& {
+        const auto [entry, isNew] = folderPaths.try_emplace(index);
+        if (!isNew) return entry->second;
+        if (auto path = pathThroughParents(records, index)) return entry->second = std::move(path);
         const PathRecord* folder = elementAt(records, index);
-        if (!folder || folder->kind != PathRecordKind::folder || folder->name.size() > longestPath) return std::nullopt;
+        if (!folder || folder->kind != PathRecordKind::folder || folder->name.size() > longestPath)
+            return entry->second;
         const std::string* parent = findValue(orderedPaths, folder->parent);
-        return parent ? std::optional(*parent + "/" + folder->name) : std::nullopt;
+        if (parent) entry->second = *parent + "/" + folder->name;
+        return entry->second;
     };
 
     std::vector<PTXPoolFile> files;
     for (const PathRecord& record : records) {
         if (record.kind != PathRecordKind::file) continue;
-        files.push_back({record.name, folderPath(record.parent)});
-        if (files.back().path) *files.back().path += "/" + record.name;
+        std::optional<std::string> path;
+        if (const std::optional<std::string>& folder = folderPath(record.parent)) {
+            path.emplace();
+            path->reserve(folder->size() + 1 + record.name.size());
+            path->append(*folder).append("/").append(record.name);
+        }
+        files.push_back({record.name, std::move(path)});
     }
     return files;
+}
+
+std::vector<PTXPoolFile> parsePathList(const std::optional<Block>& list) {
+    return list ? filesOfRecords(readPathRecords(*list)) : std::vector<PTXPoolFile>{};
 }
 
 /// A pool can have a second, empty list.
@@ -98,8 +112,7 @@ std::optional<Block> largestPathList(const PTXParser& parser, ContentType pool) 
 
 /// By place in the pool from 0, the entry that describes each audio file. An entry names its file by the index of the
 /// file's record, so folders count too.
-std::map<size_t, Block> audioFileEntries(const PTXParser& parser) {
-    const auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
+std::map<size_t, Block> audioFileEntries(const PTXParser& parser, const std::vector<PathRecord>& records) {
     std::unordered_map<size_t, size_t> placeByRecord;
     for (size_t i = 0; i < records.size(); ++i) {
         if (records[i].kind == PathRecordKind::file) placeByRecord.emplace(i, placeByRecord.size());
@@ -119,8 +132,9 @@ std::map<size_t, Block> audioFileEntries(const PTXParser& parser) {
 std::optional<Block> audioPathList(const PTXParser& parser) { return largestPathList(parser, ContentType::audioPool); }
 
 std::vector<PTXPoolFile> readAudioFiles(const PTXParser& parser) {
-    auto files = parsePathList(audioPathList(parser));
-    for (const auto& [place, entry] : audioFileEntries(parser)) {
+    const auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
+    auto files = filesOfRecords(records);
+    for (const auto& [place, entry] : audioFileEntries(parser, records)) {
         PTXPoolFile* file = elementAt(files, place);
         if (!file) continue;
         if (const auto frames = readOrZero(entry, poolFileEntry::frames)) file->frames = frames;
@@ -139,7 +153,8 @@ std::vector<std::string> readPoolFileNames(const PTXParser& parser) {
 
 std::map<int64_t, std::string> readAudioFileIDs(const PTXParser& parser) {
     std::map<int64_t, std::string> identities;
-    for (const auto& [place, entry] : audioFileEntries(parser)) {
+    const auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
+    for (const auto& [place, entry] : audioFileEntries(parser, records)) {
         const auto mark = readOrZero(entry, poolFileEntry::identityMark);
         const Identifier identity = readIdentifier(entry.payload, poolFileEntry::identity).value_or(Identifier{});
         if ((mark == 0 || mark == identifierMark.front()) && identity != Identifier{}) {

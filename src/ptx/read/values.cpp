@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvel::ptx::read {
@@ -17,7 +16,10 @@ int64_t readUInt(const Block& block, size_t at, size_t width) {
 std::optional<Name> readName(const Block& block, size_t at) {
     const auto stored = block.text(at);
     if (!stored) return std::nullopt;
-    return Name{repairedUTF8(trimmed(stored->text, std::string_view("\0", 1))), stored->end};
+    std::string_view text = stored->text;
+    while (!text.empty() && text.front() == '\0') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    return Name{repairedUTF8(text), stored->end};
 }
 
 std::optional<Position> readPosition(const Block& block, size_t at) {

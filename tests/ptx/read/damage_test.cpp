@@ -74,6 +74,30 @@ TEST(Damage, ABlockWhoseSizeRunsPastItsParentIsNamedWithItsParent) {
                 ::testing::IsEmpty());
 }
 
+TEST(Damage, ADamagedBlockIsNamedAmongThousandsOfKinds) {
+    using format::ContentType;
+    constexpr uint16_t firstCode = 0x100;
+    constexpr uint16_t kinds = 1500;
+    Bytes image(format::fileHeader::length, 0);
+    for (uint16_t code = firstCode; code < firstCode + kinds; ++code) {
+        const Bytes whole = format::block(ContentType{code}, 3, format::u32(code));
+        image.insert(image.end(), whole.begin(), whole.end());
+    }
+    const size_t damagedAt = image.size();
+    const Bytes damaged = format::block(ContentType{firstCode}, 3, format::u32(0));
+    image.insert(image.end(), damaged.begin(), damaged.end());
+    writeLE<uint32_t>(image, damagedAt + format::blockHeader::size.offset, 1000);
+
+    const auto found = format::findBlockOverruns(image, format::fileHeader::length, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].offset, damagedAt);
+    EXPECT_EQ(found[0].type, ContentType{firstCode});
+    EXPECT_EQ(found[0].parent, std::nullopt);
+    // Of another version, no block of that kind stands whole.
+    writeLE<uint16_t>(image, damagedAt + format::blockHeader::blockType.offset, 4);
+    EXPECT_THAT(format::findBlockOverruns(image, format::fileHeader::length, 0), ::testing::IsEmpty());
+}
+
 TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
     SKIP_WITHOUT_CORPUS();
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
