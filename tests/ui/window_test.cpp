@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include <csignal>
 #include <filesystem>
@@ -181,9 +183,8 @@ std::vector<std::string> inputSummaryTextsOnceShown(MainWindow& window, std::str
     return inputSummaryTexts(window);
 }
 
-/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
-/// row.
-std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+/// Opens the preflight row whose text starts so, and returns its popover; null when there is no such row.
+Popover* openPopoverOfRow(MainWindow& window, const std::string& start) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();  // Lays the new rows out, so that they can be scrolled to.
     // The rows declare no type of their own to Qt, so they are told apart from other frames by the language.
@@ -196,17 +197,23 @@ std::vector<std::string> openPreflightRow(MainWindow& window, const std::string&
         if (!named) continue;
         window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(row);
         QTest::mouseClick(row, Qt::LeftButton);
-        Popover* popover = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) popover = shown;
+            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) return shown;
         }
-        if (popover == nullptr) return {};
-        std::vector<std::string> texts;
-        for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
-        popover->close();
-        return texts;
+        return nullptr;
     }
-    return {};
+    return nullptr;
+}
+
+/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
+/// row.
+std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+    Popover* popover = openPopoverOfRow(window, start);
+    if (popover == nullptr) return {};
+    std::vector<std::string> texts;
+    for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    popover->close();
+    return texts;
 }
 
 /// The lines of a list: the texts that start with a bullet.
@@ -607,6 +614,95 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     EXPECT_TRUE(window.model().isConverting);
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
+}
+
+/// Whether `widget`, in its window, lies whole on the screen of the tests, frame and all.
+bool isOnTheScreen(QWidget* widget) {
+    const QRect screen = widget->screen()->availableGeometry();
+    return screen.size() == test::screenSize() && screen.contains(widget->window()->windowHandle()->frameGeometry());
+}
+
+/// Whether `widget` can be seen whole where it is, without scrolling.
+bool isInView(QWidget* widget) {
+    return !widget->visibleRegion().isEmpty() && isOnTheScreen(widget) &&
+           widget->screen()->availableGeometry().contains(QRect(widget->mapToGlobal(QPoint()), widget->size()));
+}
+
+TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
+    ASSERT_TRUE(window.analysed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(isOnTheScreen(&window.window)) << window.window.windowHandle()->frameGeometry().height();
+    QPushButton* convert = window.convertButton();
+    EXPECT_TRUE(isInView(convert));
+
+    // Typing a name relays the window out; what is under the pointer stays where it is.
+    QLineEdit* bundle = nullptr;
+    for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Bundle name:") bundle = field;
+    }
+    ASSERT_NE(bundle, nullptr);
+    window.window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(bundle);
+    const QPoint typedAt = bundle->mapToGlobal(QPoint());
+    const QSize typedIn = window.window.size();
+    QTest::keyClicks(bundle, "Reel 2");
+    for (int i = 0; i < 2; ++i) QTest::keyClick(bundle, Qt::Key_Backspace);
+    QTest::keyClicks(bundle, "Print");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bundle->text().toStdString(), "ReelPrint");
+    EXPECT_EQ(window.window.size(), typedIn);
+    EXPECT_EQ(bundle->mapToGlobal(QPoint()), typedAt);
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+
+    // Committed relinks change the preflight's rows.
+    const PTXMissingFile wanted = window.model().preflightResult->missing.front();
+    const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
+    auto* relink = window.window.findChild<QPushButton*>("relinkButton");
+    window.window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(relink);
+    QTest::mouseClick(relink, Qt::LeftButton);
+    RelinkSheet* sheet = window.window.relinkSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(isOnTheScreen(sheet));
+    sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    for (QRadioButton* button : sheet->findChildren<QRadioButton*>()) {
+        if (button->text() == "Find By Name") button->click();
+    }
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+    convert = window.convertButton();
+    EXPECT_TRUE(isInView(convert));
+
+    // The run's warnings, and their details, fit on the screen too; the details scroll.
+    QTest::mouseClick(convert, Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(isOnTheScreen(alert));
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text().startsWith("Show Details")) QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    auto* details = alert->findChild<QTextEdit*>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(isOnTheScreen(alert)) << alert->windowHandle()->frameGeometry().height();
+    EXPECT_TRUE(isInView(alert->button(QMessageBox::Ok)));
+    alert->button(QMessageBox::Ok)->click();
 }
 
 TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
@@ -1141,6 +1237,45 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
     EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
     alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, ListsEveryEntryOfAPopoverWithinTheScreen) {
+    const TemporaryDirectory folder;
+    // As many files as a list shows at once, and more than the screen has room for; a page holds 20 files.
+    for (const int64_t files : {9, 45}) {
+        const std::string input = writeProjectOfFiles(folder / fmt::format("Reel{}", files), files, 44100);
+        Window window(folder / "settings.json");
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        for (const auto& [row, shown] :
+             {std::pair{"Sample rate resample", std::min<int64_t>(files, 20)}, std::pair{"Sample rate —", files}}) {
+            SCOPED_TRACE(fmt::format("{} of {} files", row, files));
+            Popover* popover = openPopoverOfRow(window.window, row);
+            ASSERT_NE(popover, nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(popover->screen()->availableGeometry().contains(popover->windowHandle()->frameGeometry()))
+                << popover->windowHandle()->frameGeometry().y() << "+"
+                << popover->windowHandle()->frameGeometry().height();
+            auto* list = popover->findChild<QScrollArea*>();
+            ASSERT_NE(list, nullptr);
+            std::vector<QLabel*> entries;
+            for (QLabel* label : list->widget()->findChildren<QLabel*>()) {
+                if (label->text().contains("take")) entries.push_back(label);
+            }
+            ASSERT_EQ(std::ssize(entries), shown);
+            // What fits is shown whole; the rest is a scroll away.
+            if (shown == 9) {
+                EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+            } else if (shown == 45) {
+                EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+            }
+            for (QLabel* entry : entries) {
+                list->ensureWidgetVisible(entry);
+                EXPECT_EQ(entry->visibleRegion().boundingRect().size(), entry->size()) << entry->text().toStdString();
+            }
+            popover->close();
+        }
+    }
 }
 
 TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {
