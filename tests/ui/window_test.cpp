@@ -1166,51 +1166,103 @@ TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_FALSE(window.model().notice);
 }
 
-TEST(MainWindow, CountsTheFilesThatAProjectsRunConvertsAndCopies) {
-    const TemporaryDirectory folder;
-    // Three files at another rate are converted; in a bundle, the other two are copied beside them or after them.
-    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
-    std::string text = readTextFile(input);
-    for (int64_t i = 3; i < 5; ++i) {
-        const std::string name = fmt::format("take{}.wav", i);
-        test::writeSilentWav(folder / ("Reel/" + name), 2, 96000, 48000);
-        text.insert(text.rfind('>'),
-                    fmt::format("  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      "
-                                "LENGTH 1\n      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
-                                i, name));
-    }
-    writeFileAtomically(input, text);
-    Window window(folder / "settings.json");
-    window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+/// The counts that a run shows on its bar: one line for each change of its status, from the press of Convert to the
+/// end of the run.
+struct BarCounts {
+    std::vector<std::string> lines;  ///< "Copying video files (1/7)", in the order shown.
+    std::set<int> totals;
+    int done = 0;             ///< The highest count shown.
+    bool isMonotonic = true;  ///< The bar never went back.
+    bool endsEmpty = false;   ///< Once the run is over, no bar is shown.
+};
 
-    std::vector<std::pair<std::string, std::optional<double>>> seen;
+BarCounts convertCounting(Window& window) {
+    BarCounts counts;
+    double last = 0;
     const auto shown = window.model().changed;
     window.model().changed = [&] {
-        seen.emplace_back(window.model().statusMessage, window.model().progressFraction);
+        const WindowModel& model = window.model();
+        std::smatch count;
+        if (std::regex_search(model.statusMessage, count, std::regex(R"(^(.+) \((\d+)/(\d+)[,)])"))) {
+            counts.lines.push_back(count[0].str());
+            counts.done = std::max(counts.done, std::stoi(count[2].str()));
+            counts.totals.insert(std::stoi(count[3].str()));
+            if (!model.progressFraction || *model.progressFraction < last) counts.isMonotonic = false;
+            last = model.progressFraction.value_or(last);
+        }
         if (shown) shown();
     };
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
-    ASSERT_TRUE(window.converted());
-    ASSERT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
-    // Each phase counts up to its total, whichever thread did each file, and together they count the five files.
-    std::map<std::string, std::pair<int, int>> phases;
-    for (const auto& [status, fraction] : seen) {
-        std::smatch count;
-        if (!std::regex_match(status, count, std::regex(R"((.+) \((\d+)/(\d+)\)\.\.\.)"))) continue;
-        EXPECT_TRUE(fraction && *fraction > 0 && *fraction <= 1) << status;
-        auto& [done, total] = phases[count[1].str()];
-        done = std::max(done, std::stoi(count[2].str()));
-        total = std::stoi(count[3].str());
+    const bool converted = window.converted();
+    window.model().changed = shown;
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
+    counts.endsEmpty = !window.model().progressFraction;
+    return counts;
+}
+
+TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
+    const TemporaryDirectory folder;
+    // Three files at another rate are converted; the two at the session's rate are copied into a bundle; a pair of
+    // split-mono files is merged into one, and the video is copied.
+    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
+    std::string text = readTextFile(input);
+    const auto addTrack = [&](const std::string& name, const std::string& source, const std::string& file) {
+        text.insert(text.rfind('>'),
+                    fmt::format("  <TRACK\n    NAME \"{}\"\n    <ITEM\n      POSITION 0\n      "
+                                "LENGTH 1\n      <SOURCE {}\n        FILE \"{}\"\n      >\n    >\n  >\n",
+                                name, source, file));
+    };
+    for (int64_t i = 3; i < 5; ++i) {
+        test::writeSilentWav(folder / fmt::format("Reel/take{}.wav", i), 2, 96000, 48000);
+        addTrack(fmt::format("T{}", i), "WAVE", fmt::format("take{}.wav", i));
     }
-    int files = 0;
-    for (const auto& [phase, count] : phases) {
-        EXPECT_EQ(count.first, count.second) << phase;
-        files += count.second;
+    for (const std::string side : {"L", "R"}) {
+        test::writeSilentWav(folder / ("Reel/room." + side + ".wav"), 1, 96000, 48000);
+        addTrack("Room " + side, "WAVE", "room." + side + ".wav");
     }
-    EXPECT_EQ(files, 5) << phases.size();
-    EXPECT_FALSE(window.model().progressFraction);
+    writeFileAtomically(folder / "Reel/reel.mov", std::string(4096, 'v'));
+    addTrack("Picture", "VIDEO", "reel.mov");
+    writeFileAtomically(input, text);
+
+    struct Case {
+        std::string input;
+        int64_t mode;
+        int files;
+    };
+    std::vector<Case> cases{
+        {input, 1, 7},                          // A bundle: every file, the video too.
+        {input, 0, 4},                          // Beside the project: the conversions and the merge.
+        {folder / "Reel/reel/reel.ptx", 1, 6},  // Back from the bundle: the six audio files that it holds.
+    };
+    // A session whose video is on disk, and three of the files that its clips play.
+    if (isDirectory(test::corpusPath("ptx"))) {
+        const std::string session = copyOf(test::corpusPath(film), folder / "Film");
+        std::set<std::string> played;
+        for (const ZelTrack& track : ptx::read::importPTXSession(session).tracks) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+            }
+        }
+        for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))
+            test::writeWav(folder / ("Film/Audio Files/" + name));
+        createDirectories(folder / "Film/Video Files");
+        writeFileAtomically(folder / "Film/Video Files/TMI-S1_Video.mov", std::string(4096, 'v'));
+        cases.push_back({session, 1, 4});
+    }
+    for (const auto& [path, mode, files] : cases) {
+        SCOPED_TRACE(fmt::format("{} in mode {}", path, mode));
+        Window window(folder / "settings.json");
+        window.model().setSetting("outputMode", mode);
+        window.model().setSetting("copyVideoStandalone", true);
+        window.drop({path});
+        ASSERT_TRUE(window.analysed());
+        const BarCounts counts = convertCounting(window);
+        EXPECT_EQ(counts.totals, std::set{files}) << testing::PrintToString(counts.lines);
+        EXPECT_EQ(counts.done, files) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.isMonotonic) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.endsEmpty);
+    }
 }
 
 TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
