@@ -647,6 +647,15 @@ TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
     }
     ASSERT_NE(bundle, nullptr);
     window.window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(bundle);
+    // The window fits itself to what it shows a turn after each layout; it is looked at once it holds still.
+    QSize settled;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const bool still = window.window.size() == settled;
+            settled = window.window.size();
+            return still;
+        },
+        10'000));
     const QPoint typedAt = bundle->mapToGlobal(QPoint());
     const QSize typedIn = window.window.size();
     QTest::keyClicks(bundle, "Reel 2");
