@@ -69,7 +69,7 @@ bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector
 /// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
 /// names allow it, else after them.
 void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
-                              RPPPreflightReport& report, const ProgressCallback& progress) {
+                              RPPPreflightReport& report, const FileTally& tally) {
     std::vector<std::string> convertedStems;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
@@ -77,18 +77,38 @@ void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bo
     const bool copiesBeside = standalone && !convertedStems.empty() &&
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
     if (!copiesBeside) {
-        if (convertAudioFiles(spec, audioFolder, report, {}, progress) && standalone)
-            copyAudioFiles(spec, audioFolder, report, progress);
+        if (convertAudioFiles(spec, audioFolder, report, {}, tally) && standalone)
+            copyAudioFiles(spec, audioFolder, report, tally);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
     std::vector<AudioCopy> copies = planAudioCopies(
         spec, audioFolder, report, [&](const ZelPoolFile& file) { return needsConversion(file, sampleRate); });
     const bool isConverted = convertAudioFiles(spec, audioFolder, report,
-                                               {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, progress);
+                                               {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, tally);
     reportAudioCopies(copies, report);
     // What failed to convert is copied as it is, as it would be after the conversions.
-    if (isConverted) copyAudioFiles(spec, audioFolder, report, progress);
+    if (isConverted) copyAudioFiles(spec, audioFolder, report, tally);
+}
+
+/// The audio files that the conversions and copies will make once the merges are done, as far as the pool tells
+/// before: each file that the merges leave is converted when it must be, and in a bundle copied otherwise; a merged
+/// file, made in the audio folder, is converted when its sources are at another rate.
+size_t foreseenAudioFiles(const PTXSessionSpec& spec, const ForeseenMerges& merges, bool standalone) {
+    const auto needsConverting = [&](const ZelPoolFile& file) {
+        ZelPoolFile read = file;
+        if (!read.audioInfo) read.audioInfo = tryReadAudioInfo(file.path);
+        return needsConversion(read, spec.sampleRate);
+    };
+    size_t files = 0;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (file.isVideo() || merges.members.contains(&file) || !fileExists(file.path)) continue;
+        if (standalone || needsConverting(file)) ++files;
+    }
+    for (const ZelPoolFile* first : merges.firsts) {
+        if (needsConverting(*first)) ++files;
+    }
+    return files;
 }
 
 }  // namespace
@@ -141,6 +161,26 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
+    // One bar counts every file that the stage makes, out of a total foreseen before the first is made; each part
+    // settles its share when it is done. Nothing is foreseen for a run that shows no bar.
+    const FileTally tally(options.progress);
+    size_t videos = 0;
+    ForeseenMerges merges;
+    size_t audio = 0;
+    if (options.progress) {
+        for (const ZelPoolFile& file : spec.poolFiles) {
+            if (options.copyVideo && file.isVideo() && fileExists(file.path)) ++videos;
+        }
+        merges = foreseeMerges(spec);
+        audio = foreseenAudioFiles(spec, merges, options.standalone);
+    }
+    tally.foresee(videos + merges.firsts.size() + audio);
+    const auto settling = [&](size_t foreseen, const auto& part) {
+        const size_t before = tally.madeCount();
+        part();
+        tally.settle(foreseen, tally.madeCount() - before);
+    };
+
     const auto folderNamed = [&](const std::string& name) {
         MediaFolder folder(options.outputDirectory, name, spec);
         folder.leaveNamesTakenBesideToTheReport();
@@ -153,15 +193,15 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     };
     if (options.copyVideo) {
         MediaFolder videoFolder = folderNamed(options.videoFolderName);
-        copyVideoFiles(spec, videoFolder, report);
+        settling(videos, [&] { copyVideoFiles(spec, videoFolder, report, tally); });
         reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
-    mergeSplitMonoGroups(spec, audioFolder, report);
+    settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally); });
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
-    convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, options.progress);
+    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally); });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 

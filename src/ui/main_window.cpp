@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,6 +200,46 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
     return box;
 }
 
+/// The message of an alert, which scrolls beyond half the screen, so that the alert fits on it with its details shown.
+class ScrollingMessage : public QScrollArea {
+public:
+    explicit ScrollingMessage(QLabel* message) : message_(message) {
+        message->setWordWrap(true);
+        setWidget(message);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override {
+        const int width = std::max(message_->minimumWidth(), 340);
+        const int room = screen() ? screen()->availableGeometry().height() / 2 : 350;
+        return {width + verticalScrollBar()->sizeHint().width(), std::min(message_->heightForWidth(width), room)};
+    }
+
+private:
+    QLabel* message_;
+};
+
+/// Puts the message of `box` where it can scroll. The box's message is set for good: setting it anew, as any other text
+/// of the box, would lay the box out again without the scrolling.
+void scrollTheMessage(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr) return;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        const int index = grid->indexOf(label);
+        if (label->text() != box->informativeText() || index < 0) continue;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        delete grid->takeAt(index);
+        grid->addWidget(new ScrollingMessage(label), row, column, rowSpan, columnSpan);
+        return;
+    }
+}
+
 /// Takes no "/" at all, so that neither a key nor a paste can make a name a path. "." and ".." may stand while a
 /// longer name is typed, but are never taken. A stored name that is a path, from a settings file edited by hand, may be
 /// edited until it is one name.
@@ -346,6 +387,8 @@ void MainWindow::build() {
     scroll_->setWidgetResizable(true);
     scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls; the scroll follows them.
     scroll_->setWidget(central);
+    // The window fits what it shows once that is laid out, also when rows come or go between two changes of the model.
+    central->installEventFilter(this);
     setCentralWidget(scroll_);
     buildOverlay();
 }
@@ -353,11 +396,15 @@ void MainWindow::build() {
 void MainWindow::fitToContent() {
     // The window grows with what it shows, as far as the screen has room, until the user sizes it. It never shrinks,
     // which would move what is under the pointer; what does not fit scrolls.
-    const QSize content = scroll_->widget()->sizeHint();
+    QWidget* central = scroll_->widget();
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    QSize content = central->sizeHint();
+    // Wrapped lines take the height that they need at the width that they will have, which their hint does not say.
+    const int width = std::max(content.width(), size().width() - bar);
+    if (central->hasHeightForWidth()) content.setHeight(std::max(content.height(), central->heightForWidth(width)));
     if (content == fittedContent_) return;
     fittedContent_ = content;
     if (isSizedByUser_) return;
-    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
     QSize wanted = QSize(content.width() + bar, content.height() + menuBar()->sizeHint().height()).expandedTo(size());
     if (const QScreen* shown = screen()) {
         const QRect room = shown->availableGeometry();
@@ -367,6 +414,12 @@ void MainWindow::fitToContent() {
     if (wanted == size()) return;
     fittedSize_ = wanted;
     resize(wanted);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { fitToContent(); });
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -968,6 +1021,7 @@ void MainWindow::refreshAlerts() {
         noticeBox_->setObjectName("noticeAlert");
         if (!model_.notice->details.empty()) noticeBox_->setDetailedText(qt(model_.notice->details));
         noticeBox_->addButton(QMessageBox::Ok);
+        scrollTheMessage(noticeBox_);
         connect(noticeBox_, &QMessageBox::finished, this, [this] {
             noticeBox_ = nullptr;  // It is deleted later; the next notice needs a box of its own.
             model_.dismissNotice();

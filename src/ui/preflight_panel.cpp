@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -61,17 +60,6 @@ QWidget* checkRow(const std::string& text, bool allWell = true) {
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return box;
-}
-
-/// A list that scrolls beyond 200 points.
-QScrollArea* scrollingList(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(200);
-    scroll->setMinimumHeight(std::min(200, content->sizeHint().height() + 4));
-    return scroll;
 }
 
 QWidget* bulletLine(const std::string& name, const std::string& detail, int detailLines) {
@@ -135,7 +123,7 @@ void fillCategoryPopover(QVBoxLayout* content, PreflightFileCategoryID category,
     auto* lines = new QVBoxLayout(list);
     lines->setContentsMargins(0, 2, 0, 2);
     lines->setSpacing(1);
-    content->addWidget(scrollingList(list));
+    content->addWidget(new PopoverList(list));
 
     const size_t pages = pageCount(entries.size());
     auto page = std::make_shared<size_t>(0);
@@ -216,7 +204,7 @@ QWidget* trackListRow(const std::string& rowText, const std::string& heading, st
         for (const auto& entry : entries)
             lines->addWidget(bulletLine(entry.track.value_or(unnamed), entry.message, messageLines));
         lines->addStretch();
-        content->addWidget(scrollingList(list));
+        content->addWidget(new PopoverList(list));
     });
 }
 
@@ -235,7 +223,7 @@ QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::
         for (const auto& entry : entries)
             lines->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
         lines->addStretch();
-        content->addWidget(scrollingList(list));
+        content->addWidget(new PopoverList(list));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quorvel::ui {
 
@@ -93,17 +94,50 @@ Popover::Popover(QWidget* anchor) : QFrame(anchor, Qt::Popup), anchor_(anchor) {
     setFrameShape(QFrame::StyledPanel);
 }
 
+PopoverList::PopoverList(QWidget* content) {
+    setWidget(content);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize PopoverList::sizeHint() const {
+    // The entries wrap to the width that the popover gives the list, which is known before the list is laid out.
+    int width = viewport()->width();
+    if (const QWidget* box = parentWidget(); box && box->layout()) {
+        const QMargins margins = box->layout()->contentsMargins();
+        width = box->contentsRect().width() - margins.left() - margins.right();
+    }
+    const QWidget* content = widget();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    return {width, height + 2 * frameWidth()};
+}
+
+QSize PopoverList::minimumSizeHint() const {
+    // A screen with little room still shows a few entries, and the scroll bar beside them.
+    return {0, std::min(sizeHint().height(), 4 * fontMetrics().lineSpacing())};
+}
+
 void Popover::showBelowAnchor() {
     adjustSize();
-    QPoint place = anchor_->mapToGlobal(QPoint(0, anchor_->height()));
-    if (const QScreen* screen = anchor_->screen()) {
-        const QRect area = screen->availableGeometry();
-        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
-        if (place.y() + height() > area.bottom())
-            place.setY(std::max(area.top(), anchor_->mapToGlobal(QPoint()).y() - height()));
-    }
-    move(place);
+    // Shown first, so that the frame that the window system puts around it is known where it is placed.
     show();
+    QRect area(QPoint(), size());
+    if (const QScreen* screen = anchor_->screen()) area = screen->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize framing(frame.left() + frame.right(), frame.top() + frame.bottom());
+    // A window's size of its own is bounded to a part of the screen; a popover takes what its entries need, as far as
+    // the screen has room, and its lists scroll for the rest.
+    if (layout()) resize(width(), std::min(layout()->totalHeightForWidth(width()), area.height() - framing.height()));
+    const QSize outer = size() + framing;
+    const QPoint anchorTop = anchor_->mapToGlobal(QPoint());
+    QPoint place = anchor_->mapToGlobal(QPoint(0, anchor_->height()));
+    const int roomBelow = area.bottom() + 1 - place.y();
+    if (outer.height() > roomBelow && anchorTop.y() - area.top() > roomBelow)
+        place.setY(anchorTop.y() - outer.height());
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    setGeometry(QRect(place + QPoint(frame.left(), frame.top()), size()));
 }
 
 void Popover::hideEvent(QHideEvent* event) {

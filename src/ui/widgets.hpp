@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QString>
 #include <vector>
 
@@ -48,7 +49,16 @@ std::vector<QWidget*> tabStopsOf(QLayout* layout);
 /// A horizontal line.
 QFrame* divider();
 
-/// A window that closes when the user clicks elsewhere, shown under `anchor`.
+/// A list of entries in a popover: as tall as all its entries, as far as the screen has room, and scrolling beyond.
+class PopoverList : public QScrollArea {
+public:
+    explicit PopoverList(QWidget* content);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
+
+/// A window that closes when the user clicks elsewhere, shown under `anchor`, or above it when there is more room
+/// there; never taller than the screen, whose lists scroll instead.
 class Popover : public QFrame {
 public:
     explicit Popover(QWidget* anchor);

@@ -1,7 +1,10 @@
 #include "qt_app.hpp"
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace quorvel::test {
 
@@ -10,8 +13,15 @@ QApplication& application() {
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
+        // One screen of the size of a small laptop's, on which the window must still show all it offers.
+        const std::filesystem::path screens =
+            std::filesystem::temp_directory_path() / ("ui-tests-screens-" + std::to_string(getpid()) + ".json");
+        std::ofstream(screens) << R"({"screens": [{"name": "Small", "x": 0, "y": 0, "width": )" << screenSize().width()
+                               << R"(, "height": )" << screenSize().height() << R"(, "logicalDpi": 96}]})";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
+        auto* made = new QApplication(argc, argv);
+        std::filesystem::remove(screens);
+        return made;
     }();
     return *app;
 }

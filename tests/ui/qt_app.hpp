@@ -8,7 +8,10 @@
 
 namespace quorvel::test {
 
-/// The one application of the test program, on the offscreen platform.
+/// The size of the one screen of the tests.
+inline QSize screenSize() { return {1024, 700}; }
+
+/// The one application of the test program, on the offscreen platform, with a screen of `screenSize()`.
 QApplication& application();
 
 /// Runs the event loop until `done` holds; false when that takes longer than the conversions of the tests can.

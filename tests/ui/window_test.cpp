@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include <csignal>
 #include <filesystem>
@@ -181,9 +183,8 @@ std::vector<std::string> inputSummaryTextsOnceShown(MainWindow& window, std::str
     return inputSummaryTexts(window);
 }
 
-/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
-/// row.
-std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+/// Opens the preflight row whose text starts so, and returns its popover; null when there is no such row.
+Popover* openPopoverOfRow(MainWindow& window, const std::string& start) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();  // Lays the new rows out, so that they can be scrolled to.
     // The rows declare no type of their own to Qt, so they are told apart from other frames by the language.
@@ -196,17 +197,23 @@ std::vector<std::string> openPreflightRow(MainWindow& window, const std::string&
         if (!named) continue;
         window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(row);
         QTest::mouseClick(row, Qt::LeftButton);
-        Popover* popover = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) popover = shown;
+            if (auto* shown = dynamic_cast<Popover*>(top); shown && shown->isVisible()) return shown;
         }
-        if (popover == nullptr) return {};
-        std::vector<std::string> texts;
-        for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
-        popover->close();
-        return texts;
+        return nullptr;
     }
-    return {};
+    return nullptr;
+}
+
+/// Opens the preflight row whose text starts so, and returns the texts of its popover; empty when there is no such
+/// row.
+std::vector<std::string> openPreflightRow(MainWindow& window, const std::string& start) {
+    Popover* popover = openPopoverOfRow(window, start);
+    if (popover == nullptr) return {};
+    std::vector<std::string> texts;
+    for (QLabel* label : popover->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    popover->close();
+    return texts;
 }
 
 /// The lines of a list: the texts that start with a bullet.
@@ -607,6 +614,104 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     EXPECT_TRUE(window.model().isConverting);
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
+}
+
+/// Whether `widget`, in its window, lies whole on the screen of the tests, frame and all.
+bool isOnTheScreen(QWidget* widget) {
+    const QRect screen = widget->screen()->availableGeometry();
+    return screen.size() == test::screenSize() && screen.contains(widget->window()->windowHandle()->frameGeometry());
+}
+
+/// Whether `widget` can be seen whole where it is, without scrolling.
+bool isInView(QWidget* widget) {
+    return !widget->visibleRegion().isEmpty() && isOnTheScreen(widget) &&
+           widget->screen()->availableGeometry().contains(QRect(widget->mapToGlobal(QPoint()), widget->size()));
+}
+
+TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
+    ASSERT_TRUE(window.analysed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(isOnTheScreen(&window.window)) << window.window.windowHandle()->frameGeometry().height();
+    QPushButton* convert = window.convertButton();
+    EXPECT_TRUE(isInView(convert));
+
+    // Typing a name relays the window out; what is under the pointer stays where it is.
+    QLineEdit* bundle = nullptr;
+    for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Bundle name:") bundle = field;
+    }
+    ASSERT_NE(bundle, nullptr);
+    window.window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(bundle);
+    // The window fits itself to what it shows a turn after each layout; it is looked at once it holds still.
+    QSize settled;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const bool still = window.window.size() == settled;
+            settled = window.window.size();
+            return still;
+        },
+        10'000));
+    const QPoint typedAt = bundle->mapToGlobal(QPoint());
+    const QSize typedIn = window.window.size();
+    QTest::keyClicks(bundle, "Reel 2");
+    for (int i = 0; i < 2; ++i) QTest::keyClick(bundle, Qt::Key_Backspace);
+    QTest::keyClicks(bundle, "Print");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bundle->text().toStdString(), "ReelPrint");
+    EXPECT_EQ(window.window.size(), typedIn);
+    EXPECT_EQ(bundle->mapToGlobal(QPoint()), typedAt);
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+
+    // Committed relinks change the preflight's rows.
+    const PTXMissingFile wanted = window.model().preflightResult->missing.front();
+    const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
+    auto* relink = window.window.findChild<QPushButton*>("relinkButton");
+    window.window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(relink);
+    QTest::mouseClick(relink, Qt::LeftButton);
+    RelinkSheet* sheet = window.window.relinkSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(isOnTheScreen(sheet));
+    sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    for (QRadioButton* button : sheet->findChildren<QRadioButton*>()) {
+        if (button->text() == "Find By Name") button->click();
+    }
+    sheet->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+    convert = window.convertButton();
+    EXPECT_TRUE(isInView(convert));
+
+    // The run's warnings, and their details, fit on the screen too; the details scroll.
+    QTest::mouseClick(convert, Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isOnTheScreen(&window.window));
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(isOnTheScreen(alert));
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text().startsWith("Show Details")) QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    auto* details = alert->findChild<QTextEdit*>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(isOnTheScreen(alert)) << alert->windowHandle()->frameGeometry().height();
+    EXPECT_TRUE(isInView(alert->button(QMessageBox::Ok)));
+    alert->button(QMessageBox::Ok)->click();
 }
 
 TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
@@ -1070,51 +1175,103 @@ TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_FALSE(window.model().notice);
 }
 
-TEST(MainWindow, CountsTheFilesThatAProjectsRunConvertsAndCopies) {
-    const TemporaryDirectory folder;
-    // Three files at another rate are converted; in a bundle, the other two are copied beside them or after them.
-    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
-    std::string text = readTextFile(input);
-    for (int64_t i = 3; i < 5; ++i) {
-        const std::string name = fmt::format("take{}.wav", i);
-        test::writeSilentWav(folder / ("Reel/" + name), 2, 96000, 48000);
-        text.insert(text.rfind('>'),
-                    fmt::format("  <TRACK\n    NAME \"T{0}\"\n    <ITEM\n      POSITION 0\n      "
-                                "LENGTH 1\n      <SOURCE WAVE\n        FILE \"{1}\"\n      >\n    >\n  >\n",
-                                i, name));
-    }
-    writeFileAtomically(input, text);
-    Window window(folder / "settings.json");
-    window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+/// The counts that a run shows on its bar: one line for each change of its status, from the press of Convert to the
+/// end of the run.
+struct BarCounts {
+    std::vector<std::string> lines;  ///< "Copying video files (1/7)", in the order shown.
+    std::set<int> totals;
+    int done = 0;             ///< The highest count shown.
+    bool isMonotonic = true;  ///< The bar never went back.
+    bool endsEmpty = false;   ///< Once the run is over, no bar is shown.
+};
 
-    std::vector<std::pair<std::string, std::optional<double>>> seen;
+BarCounts convertCounting(Window& window) {
+    BarCounts counts;
+    double last = 0;
     const auto shown = window.model().changed;
     window.model().changed = [&] {
-        seen.emplace_back(window.model().statusMessage, window.model().progressFraction);
+        const WindowModel& model = window.model();
+        std::smatch count;
+        if (std::regex_search(model.statusMessage, count, std::regex(R"(^(.+) \((\d+)/(\d+)[,)])"))) {
+            counts.lines.push_back(count[0].str());
+            counts.done = std::max(counts.done, std::stoi(count[2].str()));
+            counts.totals.insert(std::stoi(count[3].str()));
+            if (!model.progressFraction || *model.progressFraction < last) counts.isMonotonic = false;
+            last = model.progressFraction.value_or(last);
+        }
         if (shown) shown();
     };
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
-    ASSERT_TRUE(window.converted());
-    ASSERT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
-    // Each phase counts up to its total, whichever thread did each file, and together they count the five files.
-    std::map<std::string, std::pair<int, int>> phases;
-    for (const auto& [status, fraction] : seen) {
-        std::smatch count;
-        if (!std::regex_match(status, count, std::regex(R"((.+) \((\d+)/(\d+)\)\.\.\.)"))) continue;
-        EXPECT_TRUE(fraction && *fraction > 0 && *fraction <= 1) << status;
-        auto& [done, total] = phases[count[1].str()];
-        done = std::max(done, std::stoi(count[2].str()));
-        total = std::stoi(count[3].str());
+    const bool converted = window.converted();
+    window.model().changed = shown;
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
+    counts.endsEmpty = !window.model().progressFraction;
+    return counts;
+}
+
+TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
+    const TemporaryDirectory folder;
+    // Three files at another rate are converted; the two at the session's rate are copied into a bundle; a pair of
+    // split-mono files is merged into one, and the video is copied.
+    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
+    std::string text = readTextFile(input);
+    const auto addTrack = [&](const std::string& name, const std::string& source, const std::string& file) {
+        text.insert(text.rfind('>'),
+                    fmt::format("  <TRACK\n    NAME \"{}\"\n    <ITEM\n      POSITION 0\n      "
+                                "LENGTH 1\n      <SOURCE {}\n        FILE \"{}\"\n      >\n    >\n  >\n",
+                                name, source, file));
+    };
+    for (int64_t i = 3; i < 5; ++i) {
+        test::writeSilentWav(folder / fmt::format("Reel/take{}.wav", i), 2, 96000, 48000);
+        addTrack(fmt::format("T{}", i), "WAVE", fmt::format("take{}.wav", i));
     }
-    int files = 0;
-    for (const auto& [phase, count] : phases) {
-        EXPECT_EQ(count.first, count.second) << phase;
-        files += count.second;
+    for (const std::string side : {"L", "R"}) {
+        test::writeSilentWav(folder / ("Reel/room." + side + ".wav"), 1, 96000, 48000);
+        addTrack("Room " + side, "WAVE", "room." + side + ".wav");
     }
-    EXPECT_EQ(files, 5) << phases.size();
-    EXPECT_FALSE(window.model().progressFraction);
+    writeFileAtomically(folder / "Reel/reel.mov", std::string(4096, 'v'));
+    addTrack("Picture", "VIDEO", "reel.mov");
+    writeFileAtomically(input, text);
+
+    struct Case {
+        std::string input;
+        int64_t mode;
+        int files;
+    };
+    std::vector<Case> cases{
+        {input, 1, 7},                          // A bundle: every file, the video too.
+        {input, 0, 4},                          // Beside the project: the conversions and the merge.
+        {folder / "Reel/reel/reel.ptx", 1, 6},  // Back from the bundle: the six audio files that it holds.
+    };
+    // A session whose video is on disk, and three of the files that its clips play.
+    if (isDirectory(test::corpusPath("ptx"))) {
+        const std::string session = copyOf(test::corpusPath(film), folder / "Film");
+        std::set<std::string> played;
+        for (const ZelTrack& track : ptx::read::importPTXSession(session).tracks) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+            }
+        }
+        for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))
+            test::writeWav(folder / ("Film/Audio Files/" + name));
+        createDirectories(folder / "Film/Video Files");
+        writeFileAtomically(folder / "Film/Video Files/TMI-S1_Video.mov", std::string(4096, 'v'));
+        cases.push_back({session, 1, 4});
+    }
+    for (const auto& [path, mode, files] : cases) {
+        SCOPED_TRACE(fmt::format("{} in mode {}", path, mode));
+        Window window(folder / "settings.json");
+        window.model().setSetting("outputMode", mode);
+        window.model().setSetting("copyVideoStandalone", true);
+        window.drop({path});
+        ASSERT_TRUE(window.analysed());
+        const BarCounts counts = convertCounting(window);
+        EXPECT_EQ(counts.totals, std::set{files}) << testing::PrintToString(counts.lines);
+        EXPECT_EQ(counts.done, files) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.isMonotonic) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.endsEmpty);
+    }
 }
 
 TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
@@ -1141,6 +1298,45 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
     EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
     alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, ListsEveryEntryOfAPopoverWithinTheScreen) {
+    const TemporaryDirectory folder;
+    // As many files as a list shows at once, and more than the screen has room for; a page holds 20 files.
+    for (const int64_t files : {9, 45}) {
+        const std::string input = writeProjectOfFiles(folder / fmt::format("Reel{}", files), files, 44100);
+        Window window(folder / "settings.json");
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        for (const auto& [row, shown] :
+             {std::pair{"Sample rate resample", std::min<int64_t>(files, 20)}, std::pair{"Sample rate —", files}}) {
+            SCOPED_TRACE(fmt::format("{} of {} files", row, files));
+            Popover* popover = openPopoverOfRow(window.window, row);
+            ASSERT_NE(popover, nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(popover->screen()->availableGeometry().contains(popover->windowHandle()->frameGeometry()))
+                << popover->windowHandle()->frameGeometry().y() << "+"
+                << popover->windowHandle()->frameGeometry().height();
+            auto* list = popover->findChild<QScrollArea*>();
+            ASSERT_NE(list, nullptr);
+            std::vector<QLabel*> entries;
+            for (QLabel* label : list->widget()->findChildren<QLabel*>()) {
+                if (label->text().contains("take")) entries.push_back(label);
+            }
+            ASSERT_EQ(std::ssize(entries), shown);
+            // What fits is shown whole; the rest is a scroll away.
+            if (shown == 9) {
+                EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+            } else if (shown == 45) {
+                EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+            }
+            for (QLabel* entry : entries) {
+                list->ensureWidgetVisible(entry);
+                EXPECT_EQ(entry->visibleRegion().boundingRect().size(), entry->size()) << entry->text().toStdString();
+            }
+            popover->close();
+        }
+    }
 }
 
 TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {

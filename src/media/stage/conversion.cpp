@@ -143,16 +143,15 @@ void pointAtConverted(const Conversion& conversion, const std::string& destinati
 }  // namespace
 
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside, const ProgressCallback& progress) {
+                       const WorkBeside& beside, const FileTally& tally) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
     }
     if (conversions.empty()) {
-        const auto doneBeside = countingFiles(progress, "Copying audio files", beside.count);
         parallelFor(beside.count, [&](size_t i) {
             beside.run(i);
-            doneBeside();
+            tally.made("Copying audio files");
         });
         return true;
     }
@@ -169,16 +168,14 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     }
 
     // The conversions take longest, so they start first; the work beside them fills the threads that they leave.
-    const auto done =
-        countingFiles(progress, beside.count > 0 ? "Converting and copying audio files" : "Converting audio files",
-                      conversions.size() + beside.count);
+    const std::string_view doing = beside.count > 0 ? "Converting and copying audio files" : "Converting audio files";
     parallelFor(conversions.size() + beside.count, [&](size_t i) {
         if (i < conversions.size()) {
             transcode(conversions[i], spec.sampleRate);
         } else {
             beside.run(i - conversions.size());
         }
-        done();
+        tally.made(doing);
     });
     ClipRedirections redirections;
     for (Conversion& conversion : conversions) {

@@ -65,7 +65,8 @@ void runAudioCopy(AudioCopy& copy) {
     file.audioInfo = tryReadAudioInfo(file.path);
 }
 
-void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report) {
+void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report,
+                    const FileTally& tally) {
     ClipRedirections redirections;
     for (ZelPoolFile& video : spec.poolFiles) {
         if (!video.isVideo()) continue;
@@ -83,6 +84,7 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
         const std::string destination =
             videoFolder.claimPath(video.path, [&](const std::string& path) { return isCopyOf(path, video.path); });
         if (copyVideo(video, destination, report)) pointAtCopy(video, destination, redirections);
+        tally.made("Copying video files");
     }
     redirections.applyTo(spec);
 }
@@ -117,21 +119,12 @@ void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport&
     }
 }
 
-std::function<void()> countingFiles(const ProgressCallback& progress, std::string_view doing, size_t total) {
-    if (!progress || total == 0) return [] {};
-    auto done = std::make_shared<std::atomic<size_t>>(0);
-    return [progress, done, doing = std::string(doing), total] {
-        progress(fmt::format("{} ({}/{})...", doing, ++*done, total));
-    };
-}
-
 void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                    const ProgressCallback& progress) {
+                    const FileTally& tally) {
     std::vector<AudioCopy> copies = planAudioCopies(spec, audioFolder, report);
-    const auto copied = countingFiles(progress, "Copying audio files", copies.size());
     parallelFor(copies.size(), [&](size_t i) {
         runAudioCopy(copies[i]);
-        copied();
+        tally.made("Copying audio files");
     });
     reportAudioCopies(copies, report);
 }

@@ -2,20 +2,33 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "media/media_folder.hpp"
 #include "model/report.hpp"
+#include "support/file_tally.hpp"
 #include "support/log.hpp"
 
 // What `materializeAudio` does. Each job names its files in pool order, so the result does not depend on threads.
 
 namespace quorvel::RPPAudioPipeline {
 
-/// Copies the video files; a copy that an earlier conversion made of a source as it is now is kept.
-void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report);
+/// Copies the video files; a copy that an earlier conversion made of a source as it is now is kept. `tally` counts
+/// each file copied or kept.
+void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report, const FileTally& tally);
 
-/// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file.
-void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report);
+/// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file, counting each merge
+/// to `tally`.
+void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                          const FileTally& tally);
+
+/// The sets that `mergeSplitMonoGroups` would merge, as far as their names tell: the files of all of them, and the
+/// first of each, whose entry the merged file takes.
+struct ForeseenMerges {
+    std::unordered_set<const ZelPoolFile*> members;
+    std::vector<const ZelPoolFile*> firsts;
+};
+ForeseenMerges foreseeMerges(PTXSessionSpec& spec);
 
 /// Whether a file is converted rather than copied: it is compressed, or at another rate than the session's.
 bool needsConversion(const ZelPoolFile& file, int64_t sampleRate);
@@ -26,14 +39,10 @@ struct WorkBeside {
     std::function<void(size_t)> run;
 };
 
-/// Tells `progress`, from whichever thread, each time one of `total` files is done: "Copying audio files (3/12)...".
-/// Does nothing without a callback.
-std::function<void()> countingFiles(const ProgressCallback& progress, std::string_view doing, size_t total);
-
 /// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
-/// and then nothing of `beside` runs. `progress` counts the conversions and the work beside them.
+/// and then nothing of `beside` runs. `tally` counts the conversions and the work beside them.
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside = {}, const ProgressCallback& progress = {});
+                       const WorkBeside& beside, const FileTally& tally);
 
 /// A copy of one file into the folder, under the name that it claimed.
 struct AudioCopy {
@@ -54,8 +63,7 @@ void runAudioCopy(AudioCopy& copy);
 /// Tells the report of the copies that failed.
 void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report);
 
-/// Copies and stamps all audio that is not in the folder yet, counting the copies to `progress`.
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                    const ProgressCallback& progress = {});
+/// Copies and stamps all audio that is not in the folder yet, counting the copies to `tally`.
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report, const FileTally& tally);
 
 }  // namespace quorvel::RPPAudioPipeline

@@ -108,7 +108,17 @@ void pointAtMerged(const Group& group, const std::string& output, ClipRedirectio
 
 }  // namespace
 
-void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report) {
+ForeseenMerges foreseeMerges(PTXSessionSpec& spec) {
+    ForeseenMerges foreseen;
+    for (const Group& group : findGroups(spec.poolFiles)) {
+        foreseen.firsts.push_back(group.members.front().file);
+        for (const Member& member : group.members) foreseen.members.insert(member.file);
+    }
+    return foreseen;
+}
+
+void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
+                          const FileTally& tally) {
     ClipRedirections redirections;
     std::unordered_set<const ZelPoolFile*> absorbed;
     for (const Group& group : findGroups(spec.poolFiles)) {
@@ -120,7 +130,9 @@ void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPre
         const auto memberPaths = mapped(group.members, [](const Member& member) { return member.file->path; });
         const std::string output = audioFolder.claimPathAndPoolName(
             group.stem + ".wav", [&](const std::string& path) { return WAVMerger::isStampedMerge(path, memberPaths); });
-        if (!merge(group, output, report)) continue;
+        const bool merged = merge(group, output, report);
+        tally.made("Merging audio files");
+        if (!merged) continue;
         pointAtMerged(group, output, redirections);
         for (const Member& member : std::span(group.members).subspan(1)) absorbed.insert(member.file);
     }

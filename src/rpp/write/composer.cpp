@@ -62,6 +62,38 @@ void prepareItems(Conversion& conversion, AudioFiles& audio) {
     for (const std::string& line : fadeSummary) logText(line);
 }
 
+/// The audio files that a bundle copies, foreseen before the merges: each file that the clips play, that is on disk
+/// and not yet in the folder, once.
+size_t foreseenCopies(const Conversion& conversion, const AudioFiles& audio) {
+    const RppComposer& composer = conversion.composer;
+    if (!composer.progress || !composer.options.copyAllAudio || !composer.outputDir ||
+        !conversion.toggles.clipsAndMedia) {
+        return 0;
+    }
+    std::set<std::string_view> names;
+    for (const TrackEntry& entry : conversion.entries) {
+        for (const FadedClip& clip : entry.clips) {
+            const std::string_view name = clip.file();
+            if (name.empty() || audio.folder.holdsByName(name) || names.contains(name)) continue;
+            try {
+                if (audio.locateSourceFile(name).exists) names.insert(name);
+            } catch (const std::out_of_range&) {
+                continue;  // Not a file of the session's audio.
+            }
+        }
+    }
+    return names.size();
+}
+
+/// The video files that a bundle copies, foreseen: each that the session's video clips play, once.
+size_t foreseenVideoCopies(const Conversion& conversion) {
+    const RppComposer& composer = conversion.composer;
+    if (!composer.progress || !composer.options.copyVideo || !composer.outputDir) return 0;
+    std::set<std::string_view> names;
+    for (const ZelVideoClip& clip : conversion.session.videoClips) names.insert(clip.sourceFile);
+    return names.size();
+}
+
 /// The files that the video items play, each counted once.
 size_t playedVideoFileCount(const VideoItemsByTrack& itemsByTrack) {
     std::set<std::string_view> names;
@@ -83,6 +115,10 @@ RppComposer::Written RppComposer::compose() const {
     Conversion conversion(*this);
     AudioFiles audio(*this);
     audio.readChannelCounts(conversion);
+    // The copies are counted on the bar from the first file made, and settled once the layout tells them.
+    conversion.foreseenCopies = foreseenCopies(conversion, audio);
+    const size_t videoCopies = foreseenVideoCopies(conversion);
+    conversion.tally.foresee(conversion.foreseenCopies + videoCopies);
     prepareItems(conversion, audio);
 
     const Routing routing(bundle);
@@ -91,8 +127,17 @@ RppComposer::Written RppComposer::compose() const {
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     std::vector<std::string> unwrittenVideo;
     std::vector<std::string> offlineVideo;
-    ProjectMedia media{audio, linkAudioFiles(conversion, layout, audio),
-                       linkVideoFiles(conversion, layout, unwrittenVideo, offlineVideo)};
+    const auto settling = [&](size_t foreseen, const auto& part) {
+        const size_t before = conversion.tally.madeCount();
+        auto result = part();
+        conversion.tally.settle(foreseen, conversion.tally.madeCount() - before);
+        return result;
+    };
+    AudioLinks audioLinks =
+        settling(conversion.foreseenCopies, [&] { return linkAudioFiles(conversion, layout, audio); });
+    VideoItemsByTrack videoItems =
+        settling(videoCopies, [&] { return linkVideoFiles(conversion, layout, unwrittenVideo, offlineVideo); });
+    ProjectMedia media{audio, std::move(audioLinks), std::move(videoItems)};
 
     Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}, textSink),
                     .trackCount = layout.tracks.size(),

@@ -89,7 +89,8 @@ Conversion::Conversion(const RppComposer& source)
       toggles(effectiveTrackData(source)),
       entries(selectTracks(source, toggles, skippedTracks, unlistedTracks)),
       spotOffsetSamples(shiftToCursor(source, entries)),
-      normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB)) {}
+      normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB)),
+      tally(source.progress) {}
 
 double Conversion::seconds(int64_t samples) const {
     return static_cast<double>(samples) / static_cast<double>(session.sampleRate);

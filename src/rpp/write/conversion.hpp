@@ -4,6 +4,7 @@
 
 #include "model/clip_fades.hpp"
 #include "rpp/write/composer.hpp"
+#include "support/file_tally.hpp"
 
 namespace quorvel::rpp::write {
 
@@ -49,6 +50,8 @@ struct Conversion {
     std::vector<TrackEntry> entries;
     int64_t spotOffsetSamples = 0;
     double normalizationOffset = 0;  ///< In dB.
+    FileTally tally;                 ///< The files that the project's media folders receive, on one bar.
+    size_t foreseenCopies = 0;       ///< The audio copies that the bar counts before the layout tells them.
 };
 
 /// Whether the options leave the track out of the project.

@@ -118,7 +118,7 @@ std::string byteAmount(uint64_t bytes) {
     return megabytes >= 1024 ? fmt::format("{:.1f} GB", megabytes / 1024) : fmt::format("{:.0f} MB", megabytes);
 }
 
-void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const ProgressCallback& progress) {
+void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const FileTally& tally) {
     const auto sourcePaths = [&](const Task& task) {
         return mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
     };
@@ -126,13 +126,12 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const Progress
     for (const Task& task : tasks) {
         for (const std::string& path : sourcePaths(task)) totalBytes += fileSize(path).value_or(0);
     }
-    std::atomic<size_t> done = 0;
     std::atomic<uint64_t> bytesCompleted = 0;
-    const auto report = [&](int64_t bytes) {
-        const uint64_t completed = bytesCompleted += static_cast<uint64_t>(bytes);
-        if (!progress) return;
-        progress(fmt::format("Merging audio files ({}/{}, {}/{})...", done.load(), tasks.size(), byteAmount(completed),
-                             byteAmount(totalBytes)));
+    const auto bytes = [&](uint64_t completed) {
+        return tally.isShown() ? fmt::format("{}/{}", byteAmount(completed), byteAmount(totalBytes)) : std::string();
+    };
+    const auto report = [&](int64_t written) {
+        tally.tell("Merging audio files", bytes(bytesCompleted += static_cast<uint64_t>(written)));
     };
 
     parallelFor(tasks.size(), [&](size_t index) {
@@ -146,8 +145,7 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const Progress
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
             logLine("Merge failed for {}: {}", task.fileName, error.what());
         }
-        ++done;
-        if (task.succeeded) report(0);
+        tally.made("Merging audio files", bytes(bytesCompleted));
     });
 }
 
@@ -191,8 +189,6 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
     }
     logLine("Extract poly: {} files to convert to stereo", tasks.size());
 
-    const ProgressCallback& progress = conversion.composer.progress;
-    std::atomic<size_t> done = 0;
     parallelFor(tasks.size(), [&](size_t index) {
         Task& task = tasks[index];
         const std::string output = audio.folder.diskPath(task.fileName);
@@ -204,9 +200,7 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
             logLine("Extract failed for {}: {}", task.fileName, error.what());
         }
-        const size_t count = ++done;
-        if (task.succeeded && progress)
-            progress(fmt::format("Extracting poly channels ({}/{})...", count, tasks.size()));
+        conversion.tally.made("Extracting poly channels");
     });
     noteUnwritten(tasks, audio);
     const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio);
@@ -237,7 +231,21 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     }
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 
-    runMerges(tasks, audio, composer.progress);
+    // The extractions that follow are counted on the same bar, from the first merge; the files that the merges take
+    // are not copied.
+    conversion.tally.foresee(tasks.size() + (composer.progress ? findExtractions(conversion, audio).size() : 0));
+    if (conversion.foreseenCopies > 0) {
+        std::set<std::string_view> taken;
+        for (const Task& task : tasks) {
+            for (const std::string_view name : task.sourceNames) {
+                if (!audio.folder.holdsByName(name)) taken.insert(name);
+            }
+        }
+        const size_t settled = std::min(taken.size(), conversion.foreseenCopies);
+        conversion.tally.settle(settled, 0);
+        conversion.foreseenCopies -= settled;
+    }
+    runMerges(tasks, audio, conversion.tally);
     noteUnwritten(tasks, audio);
     const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio);
     logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));

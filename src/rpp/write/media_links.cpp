@@ -47,7 +47,8 @@ enum class Content { audio, any };
 
 /// A copy that an earlier run made is left as it is while it holds what its source holds now. Audio that no reader
 /// reads is not copied at all.
-void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) {
+void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content, const FileTally& tally) {
+    const std::string_view doing = content == Content::audio ? "Copying audio files" : "Copying video files";
     if (content == Content::audio) {
         parallelFor(copies.size(), [&](size_t index) {
             Copy& copy = copies[index];
@@ -58,23 +59,27 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content) 
     if (std::ranges::any_of(copies, [](const Copy& copy) { return !copy.isNoAudio; })) createMediaFolder(folder);
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
-        if (copy.isNoAudio) return;
         const std::string destination = folder.diskPath(copy.fileName);
-        if (isCopyOf(destination, copy.source)) return;
-        try {
-            copyFileAtomically(copy.source, destination);
-            copy.wasWritten = true;
-        } catch (const Error& error) {
-            copy.failure = error.what();
-            copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
+        if (!copy.isNoAudio && !isCopyOf(destination, copy.source)) {
+            try {
+                copyFileAtomically(copy.source, destination);
+                copy.wasWritten = true;
+            } catch (const Error& error) {
+                copy.failure = error.what();
+                copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
+            }
         }
+        tally.made(doing);
     });
 }
 
 class AudioLinker {
 public:
-    AudioLinker(const RppComposer& composer, AudioFiles& audio)
-        : composer_(composer), audio_(audio), copiesFiles_(composer.options.copyAllAudio && composer.outputDir) {}
+    AudioLinker(const Conversion& conversion, AudioFiles& audio)
+        : composer_(conversion.composer),
+          audio_(audio),
+          tally_(conversion.tally),
+          copiesFiles_(composer_.options.copyAllAudio && composer_.outputDir) {}
 
     void add(std::string_view name) {
         const auto [entry, isNew] = links_.paths.try_emplace(name);
@@ -82,7 +87,7 @@ public:
     }
 
     AudioLinks finish() && {
-        runCopies(copies_, audio_.folder, Content::audio);
+        runCopies(copies_, audio_.folder, Content::audio, tally_);
         for (const Copy& copy : copies_) {
             if (copy.wasWritten) ++links_.copiedFiles;
             if (copy.failure) linkOriginal(copy);
@@ -138,6 +143,7 @@ private:
 
     const RppComposer& composer_;
     AudioFiles& audio_;
+    const FileTally& tally_;
     bool copiesFiles_;
     std::vector<Copy> copies_;
     AudioLinks links_;
@@ -154,7 +160,8 @@ std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppCo
 
 /// Copies each file once and repoints the items whose copy is there. Adds to `unwritten` why copies could not be
 /// written.
-void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, std::vector<std::string>& unwritten) {
+void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, std::vector<std::string>& unwritten,
+                    const FileTally& tally) {
     for (const VideoItem* item : items) folder.names.protect(item->filePath);
     std::vector<Copy> copies;
     std::unordered_map<std::string, size_t> copyIndexes;
@@ -166,7 +173,7 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, s
             copies.push_back({name, item->filePath, folder.claimForCopy(name, item->filePath)});
         }
     }
-    runCopies(copies, folder, Content::any);
+    runCopies(copies, folder, Content::any, tally);
     for (const Copy& copy : copies) {
         if (copy.failure) logWarning("Video '{}' was not copied: {} (linking original)", copy.name, *copy.failure);
         if (copy.isUnwritten) unwritten.push_back(*copy.failure);
@@ -181,7 +188,7 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, s
 
 AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layout, AudioFiles& audio) {
     if (!conversion.toggles.clipsAndMedia) return {};
-    AudioLinker linker(conversion.composer, audio);
+    AudioLinker linker(conversion, audio);
     for (const PlacedTrack& placed : layout.tracks) {
         for (const ClipGroup& item : placed.entry->items) {
             if (item.source == ClipGroup::Source::own) linker.add(item.first().file());
@@ -237,7 +244,7 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
     std::ranges::sort(missing);
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
-    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten);
+    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten, conversion.tally);
     return itemsByTrack;
 }
 
