@@ -1,5 +1,7 @@
 #include "ptx/write/image/image_edits.hpp"
 
+#include <numeric>
+
 #include "ptx/write/image/registry_index.hpp"
 #include "ptx/write/structure_check.hpp"
 #include "testing/environment.hpp"
@@ -27,25 +29,36 @@ Bytes realSession() {
 }
 
 TEST(ImageEdits, EditsAtOnePlaceLandInTheirOwnBlocks) {
-    const Bytes last = block(sessionHeader, 1, u32(9));
-    Bytes image = imageOf(concat(block(editWindow, 1, u8(0), block(windowState, 1, block(lane, 1, u8(0)))),
-                                 block(fades, 1, u32(0)), last));
-    const Block outer = requireBlock(image, editWindow);
-    const Block middle = requireChild(outer, {windowState});
-    const Block inner = requireChild(middle, {lane});
-    ImageEdits edits;
-    edits.insertBefore(requireBlock(image, fades), block(clipGain, 1, u8(6)));
-    edits.append(outer, concat(u8(5)));
-    edits.insertAfter(inner, concat(u8(3)));
-    edits.append(middle, concat(u8(4)));
-    edits.append(inner, concat(u8(1)));
-    edits.append(inner, concat(u8(2)));
-    edits.splice(outer, 0, 1, {});
-    edits.remove(requireBlock(image, fades));
-    edits.applyTo(image);
+    // A small image, and one large enough that the edits of its new block are written side by side.
+    for (const size_t padding : {size_t{0}, size_t{16} << 20}) {
+        const Bytes last = block(sessionHeader, 1, u32(9), zeros(padding));
+        Bytes image = imageOf(concat(block(editWindow, 1, u8(0), block(windowState, 1, block(lane, 1, u8(0)))),
+                                     block(fades, 1, u32(0)), last));
+        image.shrink_to_fit();
+        const Block outer = requireBlock(image, editWindow);
+        const Block middle = requireChild(outer, {windowState});
+        const Block inner = requireChild(middle, {lane});
+        ImageEdits edits;
+        edits.insertBefore(requireBlock(image, fades), block(clipGain, 1, u8(6)));
+        edits.append(outer, concat(u8(5)));
+        edits.insertAfter(inner, concat(u8(3)));
+        edits.append(middle, concat(u8(4)));
+        edits.append(inner, concat(u8(1)));
+        edits.append(inner, concat(u8(2)));
+        edits.splice(outer, 0, 1, {});
+        edits.remove(requireBlock(image, fades));
+        // More than the registry that makes way for the edits, so that the image moves to a larger block.
+        Bytes written(1000);
+        std::iota(written.begin(), written.end(), uint8_t{7});
+        edits.insert(requireBlock(image, sessionHeader), 2,
+                     WrittenLater{written.size(), [&](Bytes& into, size_t at) { writeBytes(into, at, written); }});
+        edits.applyTo(image);
 
-    const Bytes grown = block(windowState, 1, block(lane, 1, raw(0, 1, 2)), raw(3, 4));
-    EXPECT_EQ(image, imageOf(concat(block(editWindow, 1, grown, u8(5)), block(clipGain, 1, u8(6)), last)));
+        const Bytes grown = block(windowState, 1, block(lane, 1, raw(0, 1, 2)), raw(3, 4));
+        const Bytes lastGrown = block(sessionHeader, 1, raw(9, 0), written, raw(0, 0), zeros(padding));
+        EXPECT_TRUE(image == imageOf(concat(block(editWindow, 1, grown, u8(5)), block(clipGain, 1, u8(6)), lastGrown)))
+            << "padding " << padding;
+    }
 }
 
 TEST(ImageEdits, BytesWrittenLaterTakeThePlaceOfWhatTheyReplace) {

@@ -11,6 +11,7 @@
 #include "ptx/write/image/registry_index.hpp"
 #include "support/collections.hpp"
 #include "support/error.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -151,19 +152,32 @@ bool ImageEdits::spliceInto(Bytes& image) const {
     const size_t newSize = oldSize + shift;
     if (newSize > image.capacity()) {
         // Fresh memory costs far more than moving bytes, so the later phases, which add far less than the clips, get
-        // an eighth more room now rather than a second image's worth; the new image is written into it from front to
-        // back, each byte once.
+        // an eighth more room now rather than a second image's worth.
         if (newSize >= largeImage) releaseFreedMemory();
         Bytes grown;
         grown.reserve(newSize + newSize / 8);
         fillPagesAhead(grown.data(), newSize);
-        size_t kept = 0;
-        for (const Edit& edit : edits_) {
-            grown.insert(grown.end(), image.begin() + kept, image.begin() + edit.begin);
-            edit.appendTo(grown);
-            kept = edit.end;
+        if (newSize < largeImage) {
+            size_t kept = 0;
+            for (const Edit& edit : edits_) {
+                grown.insert(grown.end(), image.begin() + kept, image.begin() + edit.begin);
+                edit.appendTo(grown);
+                kept = edit.end;
+            }
+            grown.insert(grown.end(), image.begin() + kept, image.end());
+        } else {
+            // Each edit and the stretch in front of it go where the growth of the edits before them puts them, so
+            // that they are written side by side; the last index is the stretch behind them all.
+            grown.resize(newSize);
+            parallelFor(edits_.size() + 1, [&](size_t index) {
+                const size_t kept = index == 0 ? 0 : edits_[index - 1].end;
+                const size_t begin = index < edits_.size() ? edits_[index].begin : oldSize;
+                const int64_t before = index == 0 ? 0 : shiftsBehind[index - 1];
+                const auto to = static_cast<size_t>(static_cast<int64_t>(begin) + before);
+                std::copy(image.begin() + kept, image.begin() + begin, grown.begin() + (to - (begin - kept)));
+                if (index < edits_.size()) edits_[index].writeInto(grown, to);
+            });
         }
-        grown.insert(grown.end(), image.begin() + kept, image.end());
         image = std::move(grown);
         return true;
     }
