@@ -100,7 +100,8 @@ ZelFade makeZelFade(const PTFade& fade, size_t index) {
             .region = fade.region};
 }
 
-/// Fills a clip that its track holds already, so that the record is built once, where it stays.
+}  // namespace
+
 void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
     clip.name = std::move(source.region);
     clip.sourceFile = std::move(source.source_file);
@@ -122,6 +123,8 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
     clip.midiLengthTicks = source.midiLengthTicks;
     clip.playlistName = std::move(source.playlistName);
 }
+
+namespace {
 
 /// Gives a clip the fades at its edges. `found` is room for their indexes, kept from clip to clip.
 void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades,

@@ -34,6 +34,10 @@ struct PTTrackRecords {
     ListsByTrack<std::string> playlistGroups;  ///< The playlists of each track that has several, its own first.
 };
 
+/// Fills a clip that its track holds already, as `buildZelTracks` fills it from a record, but for its fades; so that a
+/// reader can build a track's clips itself, each where it stays, and hold no record of them.
+void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source);
+
 /// The listed tracks, then those that only a clip names. Each clip gets the fades at its edges.
 std::vector<ZelTrack> buildZelTracks(PTTrackRecords records);
 

@@ -1,5 +1,7 @@
 #include "drp/timeline/track_mapping.hpp"
 
+#include <algorithm>
+
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -21,9 +23,6 @@ public:
         : project_(project), time_(time), media_(media) {}
 
     MappedTimeline map() && {
-        size_t clipCount = 0;
-        for (const DrpTrack& track : project_.tracks) clipCount += track.clips.size();
-        result_.records.clips.reserve(clipCount);
         for (DrpTrack& track : project_.tracks) {
             mapTrack(track);
             std::vector<DrpClip>().swap(track.clips);
@@ -40,6 +39,15 @@ private:
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
+        // The track's clips are built where they stay, at their full count: a stereo pair is two.
+        built_ = nullptr;
+        if (!isVideo) {
+            built_ = &result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name});
+            const bool isStereo = channelFormat(track) == "stereo";
+            built_->clips.reserve(
+                track.clips.size() +
+                (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
+        }
         for (const DrpClip& clip : track.clips) {
             if (!canPlace(clip, time_)) {
                 warn(track, clip, "clip", "has no valid position — clip skipped");
@@ -76,11 +84,11 @@ private:
         ++result_.clipCount;
         if (channelFormat(track) == "stereo" && isStereoPair(clip)) {
             record.channel_index = 0;
-            result_.records.clips.push_back(record);
+            fillZelNestedClip(built_->clips.emplace_back(), PTClip(record));
             record.channel_index = 1;
             record.source_file_channel = clip.channelSources[1].srcChannelIdx + 1;
         }
-        result_.records.clips.push_back(std::move(record));
+        fillZelNestedClip(built_->clips.emplace_back(), std::move(record));
     }
 
     void setSource(PTClip& record, const DrpClip& clip) {
@@ -168,6 +176,7 @@ private:
     const TimeBase& time_;
     MediaFiles& media_;
     MappedTimeline result_;
+    PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped.
 };
 
 }  // namespace

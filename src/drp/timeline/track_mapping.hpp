@@ -13,8 +13,8 @@ struct MappedTimeline {
     size_t clipCount = 0;  ///< A stereo clip counts once, though it has a record for each channel.
 };
 
-/// Maps tracks, clips, fades and crossfades, and warns of what is not carried. Each track's clips are released once
-/// they are mapped, so that the project's clips and their records are not all held at once.
+/// Maps tracks, clips, fades and crossfades, and warns of what is not carried. An audio track's clips are built as its
+/// hub track holds them (in `builtClips`) and released once they are mapped, so that no clip is held twice over.
 MappedTimeline mapTracks(DrpProject& project, const TimeBase& time, MediaFiles& media);
 
 /// The channel format of an audio track.
