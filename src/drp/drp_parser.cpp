@@ -180,7 +180,7 @@ DrpProject finishParse(DrpProject project, const ArchiveEntries& entries, const 
 /// stands within those first bytes, whether it is the main sequence is known before it is unpacked; `tailSize` of its
 /// last bytes tell whether it is cut short.
 constexpr uint64_t streamedSize = uint64_t{16} << 20;
-constexpr size_t pieceSize = size_t{4} << 20;
+constexpr size_t pieceSize = size_t{2} << 20;
 constexpr size_t headSize = size_t{1} << 20;
 constexpr size_t tailSize = size_t{64} << 10;
 constexpr size_t leastTracksInHead = 4;

@@ -12,7 +12,7 @@ namespace {
 using Kind = DrpClipChannelSource::Kind;
 
 /// How much of the clips' memory is let go before the system is asked to take it back.
-constexpr size_t releaseStep = size_t{16} << 20;
+constexpr size_t releaseStep = size_t{4} << 20;
 
 /// A stereo track holds two channels of one file as one clip for each; the writer joins neighbours into a pair.
 bool isStereoPair(const DrpClip& clip) {
