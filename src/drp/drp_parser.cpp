@@ -232,6 +232,10 @@ bool isShown(const std::vector<DrpTrack>& tracks, const DrpMediaPool& pool, std:
 std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t streamedIndex,
                                         const std::string& filepath) {
     StreamedEnds streamed{archive.documents()[streamedIndex].path, archive.documents()[streamedIndex].size, {}};
+    // Reading as it is unpacked pays where the tracks are small beside the document: a track is read only once it is
+    // whole, and a lot of them side by side.
+    const Bytes head = archive.head(streamedIndex, headSize);
+    if (elementBodies(asText(head), "Sm2TiTrack").size() < leastTracksInHead) return std::nullopt;
     const ArchiveEntries entries = archive.unpackAll(streamedIndex);
     if (!entries.contains("project.xml")) return std::nullopt;
     const Documents poolDocuments = documentsIn(entries, "MediaPool/");
@@ -241,10 +245,6 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     for (const std::string_view document : poolDocuments) parseMediaPoolItems(document, pooled);
     const MediaPoolIndex pool(pooled.mediaPool);
 
-    // Reading as it is unpacked pays where the tracks are small beside the document: a track is read only once it is
-    // whole, and a lot of them side by side.
-    const Bytes head = archive.head(streamedIndex, headSize);
-    if (elementBodies(asText(head), "Sm2TiTrack").size() < leastTracksInHead) return std::nullopt;
     if (const auto reference = elementText(asText(head), "Sequence")) {
         const auto sequences = indexSequences(poolDocuments, sequenceDocumentsWith(entries, streamed, reference));
         DrpProject scratch{.mediaPool = pooled.mediaPool};
