@@ -197,6 +197,11 @@ std::optional<size_t> streamedDocument(const ProjectArchive& archive) {
             largest = i;
     }
     if (!largest || documents[*largest].size < streamedSize) return std::nullopt;
+    // Names that were repaired alike stand for one document, the last of them, as held whole.
+    const auto samePath = [&](const ProjectArchive::Document& document) {
+        return document.path == documents[*largest].path;
+    };
+    if (std::ranges::count_if(documents, samePath) > 1) return std::nullopt;
     return largest;
 }
 
