@@ -18,7 +18,6 @@ namespace {
 using Kind = DrpClipChannelSource::Kind;
 
 constexpr int64_t videoType = 0;
-constexpr int64_t audioType = 1;
 constexpr int64_t monoSubType = 1;
 constexpr int64_t surroundSubType = 4;
 
@@ -129,23 +128,28 @@ std::optional<std::string_view> sequenceReference(std::string_view document) {
 }
 
 std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
-    const std::vector<std::string_view> bodies = elementBodies(document, "Sm2TiTrack");
-    // The tracks are read side by side, and numbered and named in their order once all are read.
-    struct ReadTrack {
-        int64_t type = audioType;
-        std::optional<DrpTrack> track;  ///< None without an identifier; such a track still takes its number.
-    };
-    std::vector<ReadTrack> read(bodies.size());
+    TrackReader reader(pool);
+    reader.read(elementBodies(document, "Sm2TiTrack"));
+    return std::move(reader).finish();
+}
+
+void TrackReader::read(const std::vector<std::string_view>& bodies) {
+    const size_t first = read_.size();
+    read_.resize(first + bodies.size());
     parallelFor(bodies.size(), [&](size_t i) {
+        ReadTrack& entry = read_[first + i];
         const ElementFields fields(bodies[i], {"Type", "SubType", "Flags", "UserDefinedName"});
-        read[i].type = fields.integer("Type").value_or(audioType);
+        entry.type = fields.integer("Type").value_or(audioType);
         if (const auto dbId = databaseId(bodies[i]))
-            (read[i].track = parseTrack(bodies[i], fields, read[i].type, pool))->dbId = *dbId;
+            (entry.track = parseTrack(bodies[i], fields, entry.type, pool_))->dbId = *dbId;
     });
+}
+
+std::vector<DrpTrack> TrackReader::finish() && {
     std::vector<DrpTrack> tracks;
     int64_t audioCount = 0;
     int64_t otherCount = 0;
-    for (auto& [type, readTrack] : read) {
+    for (auto& [type, readTrack] : read_) {
         const int64_t index = ++(type == audioType ? audioCount : otherCount);
         if (!readTrack) continue;
         DrpTrack& track = tracks.emplace_back(std::move(*readTrack));

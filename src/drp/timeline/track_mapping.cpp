@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -9,6 +10,9 @@ namespace quorvel::drp {
 namespace {
 
 using Kind = DrpClipChannelSource::Kind;
+
+/// How much of the clips' memory is let go before the system is asked to take it back.
+constexpr size_t releaseStep = size_t{4} << 20;
 
 /// A stereo track holds two channels of one file as one clip for each; the writer joins neighbours into a pair.
 bool isStereoPair(const DrpClip& clip) {
@@ -23,9 +27,26 @@ public:
         : project_(project), time_(time), media_(media) {}
 
     MappedTimeline map() && {
+        // Every track's room is taken before any is filled, so that the rooms lie side by side and are paged in large.
+        for (const DrpTrack& track : project_.tracks) {
+            if (track.trackType == DrpTrack::TrackType::video) continue;
+            const bool isStereo = channelFormat(track) == "stereo";
+            result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name})
+                .clips.reserve(track.clips.size() +
+                               (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
+        }
+        built_ = result_.records.builtClips.data();
+        // The clips were read on other threads, whose memory the system takes back only when asked; it is asked now and
+        // then, so that the clips and the tracks built of them are not all held at once.
+        size_t released = 0;
         for (DrpTrack& track : project_.tracks) {
             mapTrack(track);
+            released += track.clips.capacity() * sizeof(DrpClip);
             std::vector<DrpClip>().swap(track.clips);
+            if (released >= releaseStep) {
+                releaseFreedMemory();
+                released = 0;
+            }
         }
         for (const DrpTrack& track : project_.tracks) {
             for (const DrpCrossfade& crossfade : track.crossfades) addCrossfade(track, crossfade);
@@ -39,15 +60,6 @@ private:
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
-        // The track's clips are built where they stay, at their full count: a stereo pair is two.
-        built_ = nullptr;
-        if (!isVideo) {
-            built_ = &result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name});
-            const bool isStereo = channelFormat(track) == "stereo";
-            built_->clips.reserve(
-                track.clips.size() +
-                (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
-        }
         for (const DrpClip& clip : track.clips) {
             if (!canPlace(clip, time_)) {
                 warn(track, clip, "clip", "has no valid position — clip skipped");
@@ -57,6 +69,7 @@ private:
                 addAudioClip(track, clip);
             }
         }
+        if (!isVideo) ++built_;
     }
 
     void addVideoClip(const DrpTrack& track, const DrpClip& clip) {
@@ -176,7 +189,7 @@ private:
     const TimeBase& time_;
     MediaFiles& media_;
     MappedTimeline result_;
-    PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped.
+    PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped, built where they stay.
 };
 
 }  // namespace
