@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <future>
 #include <set>
 
 #include "drp/project/audio_sources.hpp"
@@ -263,8 +262,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     ElementTextStream referenceText("Sequence");
     std::string firstBytes;
     std::string lastBytes;
-    // Each lot of tracks is read while the next piece is unpacked.
-    std::future<void> reading;
+    // The tracks are read while the next pieces are unpacked.
     archive.unpackInPieces(streamedIndex, pieceSize, [&](ByteView bytes) {
         const std::string_view piece = asText(bytes);
         if (firstBytes.size() < headSize) firstBytes.append(piece.substr(0, headSize - firstBytes.size()));
@@ -275,11 +273,9 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
             if (lastBytes.size() > tailSize) lastBytes.erase(0, lastBytes.size() - tailSize);
         }
         referenceText.add(piece);
-        std::vector<std::string_view> bodies = trackBodies.add(piece);
-        if (reading.valid()) reading.get();
-        reading = std::async(std::launch::async, [&reader, lot = std::move(bodies)] { reader.read(lot); });
+        const std::vector<std::string_view> bodies = trackBodies.add(piece);
+        reader.readLater(bodies, trackBodies.heldText());
     });
-    if (reading.valid()) reading.get();
     const auto unclosed = unclosedElement(firstBytes, lastBytes);
     if (!unclosed) return std::nullopt;
     if (*unclosed) streamed.unclosed = std::string(**unclosed);

@@ -170,23 +170,31 @@ double elementFrames(std::string_view text, std::string_view tag) { return frame
 std::vector<std::string_view> ElementStream::add(std::string_view piece) {
     const uint64_t keep =
         std::max(heldFrom_, std::min(depth_ > 0 ? bodyFrom_ : searched_, searched_ < 2 ? 0 : searched_ - 2));
-    const auto kept = held_.begin() + static_cast<std::ptrdiff_t>(keep - heldFrom_);
-    if (gaveBodies_) {
+    std::vector<char>& held = *held_;
+    const auto kept = held.begin() + static_cast<std::ptrdiff_t>(keep - heldFrom_);
+    if (held_.use_count() > 1) {
+        // The bodies given before are still being read elsewhere: what is needed of their text goes on in a new one.
+        auto next = std::make_shared<std::vector<char>>();
+        next->reserve(static_cast<size_t>(held.end() - kept) + piece.size());
+        next->assign(kept, held.end());
+        held_ = std::move(next);
+        std::vector<char>().swap(before_);
+    } else if (gaveBodies_) {
         // The bodies given last are still being read: what is needed of their text goes on in a new one, and the
         // text of those given before them is done with.
         std::vector<char> next = std::move(before_);
-        next.assign(kept, held_.end());
-        before_ = std::move(held_);
-        held_ = std::move(next);
+        next.assign(kept, held.end());
+        before_ = std::move(held);
+        held = std::move(next);
     } else {
         // Nothing of the text is being read: it goes on where it is, without what is no longer needed.
-        held_.erase(held_.begin(), kept);
+        held.erase(held.begin(), kept);
         std::vector<char>().swap(before_);
     }
-    held_.insert(held_.end(), piece.begin(), piece.end());
+    held_->insert(held_->end(), piece.begin(), piece.end());
     heldFrom_ = keep;
-    const std::string_view text(held_.data(), held_.size());
-    const uint64_t end = heldFrom_ + held_.size();
+    const std::string_view text(held_->data(), held_->size());
+    const uint64_t end = heldFrom_ + held_->size();
     std::vector<std::string_view> bodies;
     for (;;) {
         const size_t found = text.find(tag_, searched_ - heldFrom_);

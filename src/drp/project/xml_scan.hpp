@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,16 +48,19 @@ class ElementStream {
 public:
     explicit ElementStream(std::string_view tag) : tag_(tag) {}
 
-    /// The bodies that this piece completes, in order. They stay valid through the next call too, so that they can be
-    /// read while the next piece is added.
+    /// The bodies that this piece completes, in order. They stay valid through the next call too, and for as long as
+    /// the text that `heldText` gave after this call is held, so that they can be read while more pieces are added.
     std::vector<std::string_view> add(std::string_view piece);
 
+    /// The text that the bodies given last lie in.
+    std::shared_ptr<const std::vector<char>> heldText() const { return held_; }
+
 private:
-    char at(uint64_t position) const { return held_[position - heldFrom_]; }
+    char at(uint64_t position) const { return (*held_)[position - heldFrom_]; }
 
     std::string tag_;
-    std::vector<char> held_;
-    std::vector<char> before_;  ///< The text of the bodies given last.
+    std::shared_ptr<std::vector<char>> held_ = std::make_shared<std::vector<char>>();
+    std::vector<char> before_;  ///< The text of the bodies given last, where no one else holds it.
     uint64_t heldFrom_ = 0;     ///< Where `held_` begins in the whole text.
     uint64_t searched_ = 1;     ///< Where the search for the tag goes on.
     uint64_t afterLast_ = 0;    ///< Where the text behind the last element that closed begins.
