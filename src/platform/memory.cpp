@@ -41,4 +41,11 @@ void fillPagesAhead(void* start, size_t size) {
 
 void releaseFreedMemory() { ::malloc_trim(0); }
 
+void releasePagesOf(void* start, size_t size) {
+    const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) / pageSize * pageSize;
+    const auto to = (reinterpret_cast<uintptr_t>(start) + size) / pageSize * pageSize;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 }  // namespace quorvel

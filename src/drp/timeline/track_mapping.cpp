@@ -11,9 +11,6 @@ namespace {
 
 using Kind = DrpClipChannelSource::Kind;
 
-/// How much of the clips' memory is let go before the system is asked to take it back.
-constexpr size_t releaseStep = size_t{4} << 20;
-
 /// A stereo track holds two channels of one file as one clip for each; the writer joins neighbours into a pair.
 bool isStereoPair(const DrpClip& clip) {
     const auto& sources = clip.channelSources;
@@ -36,17 +33,14 @@ public:
                                (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
         }
         built_ = result_.records.builtClips.data();
-        // The clips were read on other threads, whose memory the system takes back only when asked; it is asked now and
-        // then, so that the clips and the tracks built of them are not all held at once.
-        size_t released = 0;
+        // The clips were read on other threads, whose heaps keep what is freed there for blocks to come that never
+        // come; each track's clips are given back to the system once built, so that the clips and the tracks built of
+        // them are not all held at once. What little they point to is given back after all are built.
         for (DrpTrack& track : project_.tracks) {
             mapTrack(track);
-            released += track.clips.capacity() * sizeof(DrpClip);
+            track.clips.clear();
+            releasePagesOf(track.clips.data(), track.clips.capacity() * sizeof(DrpClip));
             std::vector<DrpClip>().swap(track.clips);
-            if (released >= releaseStep) {
-                releaseFreedMemory();
-                released = 0;
-            }
         }
         for (const DrpTrack& track : project_.tracks) {
             for (const DrpCrossfade& crossfade : track.crossfades) addCrossfade(track, crossfade);
