@@ -307,12 +307,16 @@ TEST(ResolveText, ATextReadInPiecesGivesWhatTheWholeTextGives) {
     for (size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
         ElementStream stream("Sm2TiTrack");
         ElementTextStream reference("Sequence");
-        std::vector<std::string> found;
+        // The bodies are read only once all pieces are in, each kept by the text it was given with.
+        std::vector<std::shared_ptr<const std::vector<char>>> kept;
+        std::vector<std::string_view> views;
         for (size_t at = 0; at < text.size(); at += pieceSize) {
             const std::string_view piece = std::string_view(text).substr(at, pieceSize);
-            appendAll(found, bodies(stream.add(piece)));
+            appendAll(views, stream.add(piece));
+            kept.push_back(stream.heldText());
             reference.add(piece);
         }
+        const std::vector<std::string> found = bodies(views);
         EXPECT_EQ(found, bodies(elementBodies(text, "Sm2TiTrack"))) << pieceSize;
         EXPECT_EQ(reference.text(), elementText(text, "Sequence")) << pieceSize;
     }
