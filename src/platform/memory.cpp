@@ -43,9 +43,11 @@ void releaseFreedMemory() { ::malloc_trim(0); }
 
 void releasePagesOf(void* start, size_t size) {
     const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) / pageSize * pageSize;
-    const auto to = (reinterpret_cast<uintptr_t>(start) + size) / pageSize * pageSize;
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    char* const block = static_cast<char*>(start);
+    const auto intoPage = [&](const char* place) { return reinterpret_cast<uintptr_t>(place) % pageSize; };
+    char* const from = block + (pageSize - intoPage(block)) % pageSize;
+    char* const to = block + size - intoPage(block + size);
+    if (to > from) ::madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
 }
 
 }  // namespace quorvel
