@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "drp/zip_library.hpp"
@@ -143,27 +144,82 @@ public:
 
     /// The entry unpacked, which must be as long as the directory says and match its CRC-32.
     Bytes unpack(const zip_stat_t& stat, const std::string& path) const {
-        zip_file_t* file = zip_.fopenIndex(archive_, stat.index, 0);
-        if (!file) throwEntryError(zip_.errorCodeZip(zip_.getError(archive_)), path);
         Bytes bytes(stat.size);
         uint64_t filled = 0;
+        unpackInto(
+            stat, path,
+            [&](MutableByteView& room) {
+                room = MutableByteView(bytes).subspan(filled);
+                return true;
+            },
+            [&](ByteView piece) { filled += piece.size(); });
+        return bytes;
+    }
+
+    /// The same in pieces of at most `pieceSize` bytes, each handed to `take` as it is unpacked; the whole is checked
+    /// once the last has been taken.
+    void unpackInPieces(const zip_stat_t& stat, const std::string& path, size_t pieceSize,
+                        const std::function<void(ByteView)>& take) const {
+        Bytes buffer(static_cast<size_t>(std::min<uint64_t>(pieceSize, stat.size)));
+        unpackInto(
+            stat, path,
+            [&](MutableByteView& room) {
+                room = MutableByteView(buffer);
+                return true;
+            },
+            take);
+    }
+
+    /// Up to `length` of the entry's first bytes, which nothing checks yet.
+    Bytes head(const zip_stat_t& stat, const std::string& path, size_t length) const {
+        zip_file_t* file = zip_.fopenIndex(archive_, stat.index, 0);
+        if (!file) throwEntryError(zip_.errorCodeZip(zip_.getError(archive_)), path);
+        Bytes bytes(static_cast<size_t>(std::min<uint64_t>(length, stat.size)));
+        size_t filled = 0;
         zip_int64_t count = 0;
-        while (filled < bytes.size()) {
-            count = zip_.fread(file, bytes.data() + filled, bytes.size() - filled);
-            if (count <= 0) break;
-            filled += static_cast<uint64_t>(count);
-        }
-        // Reading on to the end is what checks the CRC-32; a byte more than the directory says is damage too.
-        uint8_t more = 0;
-        if (count >= 0 && filled == bytes.size()) count = zip_.fread(file, &more, 1);
+        while (filled < bytes.size() && (count = zip_.fread(file, bytes.data() + filled, bytes.size() - filled)) > 0)
+            filled += static_cast<size_t>(count);
         const int code = count < 0 ? zip_.errorCodeZip(zip_.fileGetError(file)) : ZIP_ER_OK;
         zip_.fclose(file);
         if (code != ZIP_ER_OK) throwEntryError(code, path);
-        if (filled != bytes.size() || count > 0) throwCorruptEntry(path);
+        bytes.resize(filled);
         return bytes;
     }
 
 private:
+    /// Unpacks the entry into the room that `roomFor` gives, handing each piece that it fills to `take`. The entry
+    /// must be as long as the directory says and match its CRC-32.
+    template <typename RoomFor>
+    void unpackInto(const zip_stat_t& stat, const std::string& path, RoomFor roomFor,
+                    const std::function<void(ByteView)>& take) const {
+        zip_file_t* file = zip_.fopenIndex(archive_, stat.index, 0);
+        if (!file) throwEntryError(zip_.errorCodeZip(zip_.getError(archive_)), path);
+        uint64_t filled = 0;
+        zip_int64_t count = 0;
+        try {
+            MutableByteView room;
+            while (filled < stat.size && roomFor(room)) {
+                const size_t wanted = static_cast<size_t>(std::min<uint64_t>(room.size(), stat.size - filled));
+                size_t got = 0;
+                while (got < wanted && (count = zip_.fread(file, room.data() + got, wanted - got)) > 0)
+                    got += static_cast<size_t>(count);
+                filled += got;
+                if (got > 0) take(room.first(got));
+                if (got < wanted) break;
+            }
+        } catch (...) {
+            zip_.fclose(file);
+            throw;
+        }
+        // Reading on to the end is what checks the CRC-32; a byte more than the directory says is damage too.
+        uint8_t more = 0;
+        if (count >= 0 && filled == stat.size) count = zip_.fread(file, &more, 1);
+        const int code = count < 0 ? zip_.errorCodeZip(zip_.fileGetError(file)) : ZIP_ER_OK;
+        zip_.fclose(file);
+        if (code != ZIP_ER_OK) throwEntryError(code, path);
+        if (filled != stat.size || count > 0) throwCorruptEntry(path);
+    }
+
     [[noreturn]] void throwEntryError(int code, const std::string& path) const {
         if (code == ZIP_ER_CRC)
             throw DrpError(fmt::format("The Resolve archive is damaged: {} does not match its CRC-32", path));
@@ -195,40 +251,76 @@ void checkEntry(const zip_stat_t& stat, const std::string& path, uint64_t unpack
     }
 }
 
-ArchiveEntries readProjectDocuments(ArchiveSource& source) {
-    const OpenArchive archive(zipLibrary(), source);
-    ArchiveEntries entries;
-    uint64_t packed = 0;
-    uint64_t unpacked = 0;
-    for (uint64_t index = 0, count = archive.entryCount(); index < count; ++index) {
-        const zip_stat_t stat = archive.stat(index);
-        const std::string path = repairedUTF8(stat.name);
-        if (path.ends_with('/') || !isProjectDocument(path)) continue;
-        // Entries that share their bytes could unpack to any size.
-        packed += stat.comp_size;
-        if (packed > source.size) throwCorruptEntry(path);
-        checkEntry(stat, path, unpacked, source.size);
-        unpacked += stat.size;
-        entries[path] = archive.unpack(stat, path);
-    }
-    return entries;
-}
-
 }  // namespace
 
 bool isProjectDocument(std::string_view path) {
     return path == "project.xml" || path.starts_with("MediaPool/") || path.starts_with("SeqContainer/");
 }
 
-ArchiveEntries readZipEntries(ByteView archive) {
-    ArchiveSource source{.memory = archive, .size = archive.size()};
-    return readProjectDocuments(source);
+/// The archive's bytes, libzip's view of them and the project's documents in it, which stay where they are.
+struct ProjectArchive::Opened {
+    std::optional<InputFile> file;
+    ArchiveSource source;
+    std::optional<OpenArchive> archive;
+    std::vector<zip_stat_t> stats;
+    std::vector<Document> documents;
+
+    void open() {
+        archive.emplace(zipLibrary(), source);
+        uint64_t packed = 0;
+        uint64_t unpacked = 0;
+        for (uint64_t index = 0, count = archive->entryCount(); index < count; ++index) {
+            const zip_stat_t stat = archive->stat(index);
+            std::string path = repairedUTF8(stat.name);
+            if (path.ends_with('/') || !isProjectDocument(path)) continue;
+            // Entries that share their bytes could unpack to any size.
+            packed += stat.comp_size;
+            if (packed > source.size) throwCorruptEntry(path);
+            checkEntry(stat, path, unpacked, source.size);
+            unpacked += stat.size;
+            stats.push_back(stat);
+            documents.push_back({std::move(path), stat.size});
+        }
+    }
+};
+
+ProjectArchive::ProjectArchive(ByteView archive) : opened_(std::make_unique<Opened>()) {
+    opened_->source = {.memory = archive, .size = archive.size()};
+    opened_->open();
 }
 
-ArchiveEntries readZipFile(const std::string& path) {
-    const InputFile file(path);
-    ArchiveSource source{.file = &file, .size = file.size()};
-    return readProjectDocuments(source);
+ProjectArchive::ProjectArchive(const std::string& path) : opened_(std::make_unique<Opened>()) {
+    const InputFile& file = opened_->file.emplace(path);
+    opened_->source = {.file = &file, .size = file.size()};
+    opened_->open();
 }
+
+ProjectArchive::~ProjectArchive() = default;
+
+const std::vector<ProjectArchive::Document>& ProjectArchive::documents() const { return opened_->documents; }
+
+Bytes ProjectArchive::unpack(size_t index) const {
+    return opened_->archive->unpack(opened_->stats.at(index), opened_->documents.at(index).path);
+}
+
+void ProjectArchive::unpackInPieces(size_t index, size_t pieceSize, const std::function<void(ByteView)>& take) const {
+    opened_->archive->unpackInPieces(opened_->stats.at(index), opened_->documents.at(index).path, pieceSize, take);
+}
+
+Bytes ProjectArchive::head(size_t index, size_t length) const {
+    return opened_->archive->head(opened_->stats.at(index), opened_->documents.at(index).path, length);
+}
+
+ArchiveEntries ProjectArchive::unpackAll(std::optional<size_t> except) const {
+    ArchiveEntries entries;
+    for (size_t index = 0; index < opened_->documents.size(); ++index) {
+        if (index != except) entries[opened_->documents[index].path] = unpack(index);
+    }
+    return entries;
+}
+
+ArchiveEntries readZipEntries(ByteView archive) { return ProjectArchive(archive).unpackAll(); }
+
+ArchiveEntries readZipFile(const std::string& path) { return ProjectArchive(path).unpackAll(); }
 
 }  // namespace quorvel::drp

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <set>
 
 #include "drp/project/audio_sources.hpp"
 #include "drp/project/fairlight.hpp"
@@ -47,10 +48,12 @@ void parseProjectVersion(std::string_view projectDocument, DrpSession& session) 
     }
 }
 
-/// A document of a sequence's tracks, with the identifier of the sequence that it belongs to.
+/// A document of a sequence's tracks, with the identifier of the sequence that it belongs to. The text is empty for
+/// the document whose tracks are read as it is unpacked.
 struct SequenceDocument {
     std::string_view text;
     std::optional<std::string_view> reference;
+    uint64_t size = text.size();
 };
 
 std::vector<SequenceDocument> withReferences(const Documents& sequenceDocuments) {
@@ -66,8 +69,11 @@ SequencesById indexSequences(const Documents& poolDocuments, const std::vector<S
             if (const auto id = databaseId(body)) sequences[*id].settings = body;
         }
     }
-    for (const auto& [document, reference] : sequenceDocuments) {
-        if (reference) sequences[std::string(*reference)].document = document;
+    for (const auto& [document, reference, size] : sequenceDocuments) {
+        if (!reference) continue;
+        SequenceTexts& texts = sequences[std::string(*reference)];
+        texts.document = document;
+        texts.size = size;
     }
     return sequences;
 }
@@ -78,14 +84,15 @@ SequenceTexts findMainSequence(const SequencesById& sequences, const std::vector
     SequenceTexts main;
     for (const DrpMpCompoundItem& timeline : project.mediaPool.timelineItems) {
         const SequenceTexts texts = valueOr(sequences, timeline.sequenceId);
-        if (texts.document.size() <= main.document.size()) continue;
+        if (texts.size <= main.size) continue;
         main = texts;
         project.timelineName = timeline.name;
     }
-    if (main.document.empty() && !sequenceDocuments.empty()) {
-        const SequenceDocument& largest = std::ranges::max(
-            sequenceDocuments, {}, [](const SequenceDocument& document) { return document.text.size(); });
+    if (main.size == 0 && !sequenceDocuments.empty()) {
+        const SequenceDocument& largest =
+            std::ranges::max(sequenceDocuments, {}, [](const SequenceDocument& document) { return document.size; });
         main.document = largest.text;
+        main.size = largest.size;
         main.settings = valueOr(sequences, std::string(largest.reference.value_or(""))).settings;
     }
     return main;
@@ -106,19 +113,37 @@ std::string_view whatIsReadFrom(std::string_view path) {
     return "the sequence's tracks and clips";
 }
 
+/// The document that is not held, as far as the warnings of cut documents need it.
+struct StreamedEnds {
+    std::string path;
+    uint64_t size = 0;
+    std::optional<std::string> unclosed;
+};
+
+void warnOfCutDocument(std::string_view path, uint64_t size, std::optional<std::string_view> unclosed,
+                       DrpProject& project) {
+    if (!path.ends_with(".xml") || !unclosed) return;
+    project.warn(unclosed->empty()
+                     ? fmt::format("{} in the archive is not well-formed: it holds no element, so {} in it are "
+                                   "not read",
+                                   path, whatIsReadFrom(path))
+                     : fmt::format("{} in the archive is cut short or not well-formed: its text ends at byte {} "
+                                   "inside <{}>, and {} after that are not read",
+                                   path, size, *unclosed, whatIsReadFrom(path)));
+}
+
 /// The rest of an XML document that is cut short can still be read, and what is lost is named.
-void warnOfCutDocuments(const ArchiveEntries& entries, DrpProject& project) {
+void warnOfCutDocuments(const ArchiveEntries& entries, const StreamedEnds* streamed, DrpProject& project) {
+    bool isStreamedWarned = streamed == nullptr;
     for (const auto& [path, content] : entries) {
-        const auto unclosed = path.ends_with(".xml") ? unclosedElement(asText(content)) : std::nullopt;
-        if (!unclosed) continue;
-        project.warn(unclosed->empty()
-                         ? fmt::format("{} in the archive is not well-formed: it holds no element, so {} in it are "
-                                       "not read",
-                                       path, whatIsReadFrom(path))
-                         : fmt::format("{} in the archive is cut short or not well-formed: its text ends at byte {} "
-                                       "inside <{}>, and {} after that are not read",
-                                       path, content.size(), *unclosed, whatIsReadFrom(path)));
+        if (!isStreamedWarned && streamed->path < path) {
+            warnOfCutDocument(streamed->path, streamed->size, streamed->unclosed, project);
+            isStreamedWarned = true;
+        }
+        warnOfCutDocument(path, content.size(),
+                          path.ends_with(".xml") ? unclosedElement(asText(content)) : std::nullopt, project);
     }
+    if (!isStreamedWarned) warnOfCutDocument(streamed->path, streamed->size, streamed->unclosed, project);
 }
 
 /// From here on, clips and automation find their tracks by name.
@@ -127,9 +152,165 @@ void makeTrackNamesUnique(std::vector<DrpTrack>& tracks) {
     for (DrpTrack& track : tracks) track.name = names.claim(track.name);
 }
 
+/// What a sequence document becomes of: its tracks, and the mixer state in its settings.
+struct MainSequence {
+    SequenceTexts texts;
+    std::vector<DrpTrack> tracks;
+};
+
+/// All that follows once the main sequence's tracks are read, for an archive held whole or not.
+DrpProject finishParse(DrpProject project, const ArchiveEntries& entries, const Documents& poolDocuments,
+                       const SequencesById& sequences, const MediaPoolIndex& pool, MainSequence main,
+                       const std::string& filepath) {
+    const std::string_view projectDocument = documentAt(entries, "project.xml");
+    project.tracks = std::move(main.tracks);
+    expandNestedClips(sequences, pool, project);
+    makeTrackNamesUnique(project.tracks);
+    resolveAudioSources(pool, project);
+    buildCameraExtractions(pool, project);
+    parseSequenceBlobs(projectDocument, project);
+    parseItemBlobs(projectDocument, poolDocuments, project);
+    parseFairlightState(main.texts.settings, filepath, project);
+    return project;
+}
+
+/// A sequence document this large, whose first `headSize` bytes hold `leastTracksInHead` whole tracks, has its tracks
+/// read as it is unpacked, in pieces of `pieceSize`, rather than being held whole. Where the identifier of its sequence
+/// stands within those first bytes, whether it is the main sequence is known before it is unpacked; `tailSize` of its
+/// last bytes tell whether it is cut short.
+constexpr uint64_t streamedSize = uint64_t{16} << 20;
+constexpr size_t pieceSize = size_t{2} << 20;
+constexpr size_t headSize = size_t{1} << 20;
+constexpr size_t tailSize = size_t{64} << 10;
+constexpr size_t leastTracksInHead = 4;
+
+/// The largest sequence document, the first of them in the order of paths, if it is to be read as it is unpacked.
+std::optional<size_t> streamedDocument(const ProjectArchive& archive) {
+    const auto& documents = archive.documents();
+    std::optional<size_t> largest;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        if (!documents[i].path.starts_with("SeqContainer/")) continue;
+        const auto& [path, size] = documents[i];
+        if (!largest || size > documents[*largest].size ||
+            (size == documents[*largest].size && path < documents[*largest].path))
+            largest = i;
+    }
+    if (!largest || documents[*largest].size < streamedSize) return std::nullopt;
+    // Names that were repaired alike stand for one document, the last of them, as held whole.
+    const auto samePath = [&](const ProjectArchive::Document& document) {
+        return document.path == documents[*largest].path;
+    };
+    if (std::ranges::count_if(documents, samePath) > 1) return std::nullopt;
+    return largest;
+}
+
+/// The sequence documents in the order of paths, the streamed one among them by its size and reference.
+std::vector<SequenceDocument> sequenceDocumentsWith(const ArchiveEntries& entries, const StreamedEnds& streamed,
+                                                    std::optional<std::string_view> reference) {
+    std::vector<SequenceDocument> documents = withReferences(documentsIn(entries, "SeqContainer/"));
+    size_t place = 0;
+    for (const auto& [path, content] : entries) {
+        if (path.starts_with("SeqContainer/") && path < streamed.path) ++place;
+    }
+    documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(place),
+                     SequenceDocument{.text = {}, .reference = reference, .size = streamed.size});
+    return documents;
+}
+
+/// Whether a clip of the tracks shows an item of the pool whose sequence is this one, so that its text is needed.
+bool isShown(const std::vector<DrpTrack>& tracks, const DrpMediaPool& pool, std::string_view sequenceId) {
+    std::set<std::string_view> items;
+    for (const auto* list : {&pool.compoundItems, &pool.timelineItems, &pool.multicamItems}) {
+        for (const DrpMpCompoundItem& item : *list) {
+            if (item.sequenceId == sequenceId) items.insert(item.dbId);
+        }
+    }
+    if (items.empty()) return false;
+    return std::ranges::any_of(tracks, [&](const DrpTrack& track) {
+        return std::ranges::any_of(track.clips, [&](const DrpClip& clip) { return items.contains(clip.mediaRef); });
+    });
+}
+
+/// Reads the project with its main sequence's document unpacked in pieces and never held whole; nothing, and no
+/// warning given, where that could read it otherwise than `parse` does with the whole archive held.
+std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t streamedIndex,
+                                        const std::string& filepath) {
+    StreamedEnds streamed{archive.documents()[streamedIndex].path, archive.documents()[streamedIndex].size, {}};
+    // Reading as it is unpacked pays where the tracks are small beside the document: a track is read only once it is
+    // whole, and a lot of them side by side.
+    const Bytes head = archive.head(streamedIndex, headSize);
+    if (elementBodies(asText(head), "Sm2TiTrack").size() < leastTracksInHead) return std::nullopt;
+    const ArchiveEntries entries = archive.unpackAll(streamedIndex);
+    if (!entries.contains("project.xml")) return std::nullopt;
+    const Documents poolDocuments = documentsIn(entries, "MediaPool/");
+
+    // The media pool's warnings are held until those of the cut documents, which come first, are known.
+    DrpProject pooled{.printsWarnings = false};
+    for (const std::string_view document : poolDocuments) parseMediaPoolItems(document, pooled);
+    const MediaPoolIndex pool(pooled.mediaPool);
+
+    if (const auto reference = elementText(asText(head), "Sequence")) {
+        const auto sequences = indexSequences(poolDocuments, sequenceDocumentsWith(entries, streamed, reference));
+        DrpProject scratch{.mediaPool = pooled.mediaPool};
+        const SequenceTexts main =
+            findMainSequence(sequences, sequenceDocumentsWith(entries, streamed, reference), scratch);
+        if (!main.document.empty() || main.size != streamed.size) return std::nullopt;
+    }
+
+    TrackReader reader(pool);
+    ElementStream trackBodies("Sm2TiTrack");
+    ElementTextStream referenceText("Sequence");
+    std::string firstBytes;
+    std::string lastBytes;
+    // The tracks are read while the next pieces are unpacked.
+    archive.unpackInPieces(streamedIndex, pieceSize, [&](ByteView bytes) {
+        const std::string_view piece = asText(bytes);
+        if (firstBytes.size() < headSize) firstBytes.append(piece.substr(0, headSize - firstBytes.size()));
+        if (piece.size() >= tailSize) {
+            lastBytes.assign(piece.substr(piece.size() - tailSize));
+        } else {
+            lastBytes.append(piece);
+            if (lastBytes.size() > tailSize) lastBytes.erase(0, lastBytes.size() - tailSize);
+        }
+        referenceText.add(piece);
+        const std::vector<std::string_view> bodies = trackBodies.add(piece);
+        reader.readLater(bodies, trackBodies.heldText());
+    });
+    const auto unclosed = unclosedElement(firstBytes, lastBytes);
+    if (!unclosed) return std::nullopt;
+    if (*unclosed) streamed.unclosed = std::string(**unclosed);
+    const std::optional<std::string_view> reference = referenceText.text();
+    const std::vector<SequenceDocument> sequenceDocuments = sequenceDocumentsWith(entries, streamed, reference);
+    const SequencesById sequences = indexSequences(poolDocuments, sequenceDocuments);
+
+    DrpProject project;
+    project.mediaPool = pooled.mediaPool;
+    MainSequence main{.texts = findMainSequence(sequences, sequenceDocuments, project)};
+    if (!main.texts.document.empty() || main.texts.size != streamed.size) return std::nullopt;
+    main.tracks = std::move(reader).finish();
+    if (reference && isShown(main.tracks, pooled.mediaPool, *reference)) return std::nullopt;
+
+    // From here on, all is as for an archive held whole.
+    project = DrpProject();
+    warnOfCutDocuments(entries, &streamed, project);
+    for (std::string& warning : pooled.warnings) project.warn(std::move(warning));
+    project.mediaPool = std::move(pooled.mediaPool);
+    parseProjectVersion(documentAt(entries, "project.xml"), project.session);
+    findMainSequence(sequences, sequenceDocuments, project);
+    if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
+    readSequenceSettings(main.texts.settings, project.session);
+    return finishParse(std::move(project), entries, poolDocuments, sequences, pool, std::move(main), filepath);
+}
+
 }  // namespace
 
-DrpProject parse(const std::string& filepath) { return parse(readZipFile(filepath), filepath); }
+DrpProject parse(const std::string& filepath) {
+    const ProjectArchive archive(filepath);
+    if (const auto streamed = streamedDocument(archive)) {
+        if (auto project = parseStreamed(archive, *streamed, filepath)) return std::move(*project);
+    }
+    return parse(archive.unpackAll(), filepath);
+}
 
 DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     if (!entries.contains("project.xml"))
@@ -139,25 +320,17 @@ DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     const std::vector<SequenceDocument> sequenceDocuments = withReferences(documentsIn(entries, "SeqContainer/"));
 
     DrpProject project;
-    warnOfCutDocuments(entries, project);
+    warnOfCutDocuments(entries, nullptr, project);
     parseProjectVersion(projectDocument, project.session);
     for (const std::string_view document : poolDocuments) parseMediaPoolItems(document, project);
     const MediaPoolIndex pool(project.mediaPool);
 
     const SequencesById sequences = indexSequences(poolDocuments, sequenceDocuments);
-    SequenceTexts main = findMainSequence(sequences, sequenceDocuments, project);
-    if (main.settings.empty()) main.settings = firstSequenceSettings(entries, poolDocuments);
-    readSequenceSettings(main.settings, project.session);
-
-    project.tracks = parseTimelineTracks(main.document, pool);
-    expandNestedClips(sequences, pool, project);
-    makeTrackNamesUnique(project.tracks);
-    resolveAudioSources(pool, project);
-    buildCameraExtractions(pool, project);
-    parseSequenceBlobs(projectDocument, project);
-    parseItemBlobs(projectDocument, poolDocuments, project);
-    parseFairlightState(main.settings, filepath, project);
-    return project;
+    MainSequence main{.texts = findMainSequence(sequences, sequenceDocuments, project)};
+    if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
+    readSequenceSettings(main.texts.settings, project.session);
+    main.tracks = parseTimelineTracks(main.texts.document, pool);
+    return finishParse(std::move(project), entries, poolDocuments, sequences, pool, std::move(main), filepath);
 }
 
 }  // namespace quorvel::drp::DrpParser

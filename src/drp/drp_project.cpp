@@ -39,7 +39,7 @@ std::string audioTrackName(const std::optional<std::string>& prefix, int64_t ind
 }
 
 void DrpProject::warn(std::string message) {
-    logToStandardError("DRP warning: " + message);
+    if (printsWarnings) logToStandardError("DRP warning: " + message);
     warnings.push_back(std::move(message));
 }
 

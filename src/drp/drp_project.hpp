@@ -228,6 +228,7 @@ struct DrpProject {
     int64_t compoundExpansionCount = 0;
     int64_t multicamExpansionCount = 0;
     std::vector<std::string> warnings;
+    bool printsWarnings = true;  ///< Else they are only kept, to be given later.
 
     /// Keeps a warning and prints it to standard error.
     void warn(std::string message);

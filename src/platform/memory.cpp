@@ -41,4 +41,13 @@ void fillPagesAhead(void* start, size_t size) {
 
 void releaseFreedMemory() { ::malloc_trim(0); }
 
+void releasePagesOf(void* start, size_t size) {
+    const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    char* const block = static_cast<char*>(start);
+    const auto intoPage = [&](const char* place) { return reinterpret_cast<uintptr_t>(place) % pageSize; };
+    char* const from = block + (pageSize - intoPage(block)) % pageSize;
+    char* const to = block + size - intoPage(block + size);
+    if (to > from) ::madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
 }  // namespace quorvel

@@ -14,4 +14,8 @@ void fillPagesAhead(void* start, size_t size);
 /// moment before a block that none of them can hold, so that the two are not held at once.
 void releaseFreedMemory();
 
+/// Gives back to the system the whole pages within the `size` bytes at `start`, whose contents are done with: for a
+/// block about to be freed whose pages the heap would keep. Its pages read as zeros if touched again.
+void releasePagesOf(void* start, size_t size);
+
 }  // namespace quorvel

@@ -294,6 +294,83 @@ TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) 
     EXPECT_EQ(fields.integer("Type"), 3);
 }
 
+TEST(ResolveText, ATextReadInPiecesGivesWhatTheWholeTextGives) {
+    // Tracks within a track, a tag that only begins like the one sought, one that is not an element's, a body that
+    // closes at once, and a last track that never closes.
+    const std::string text =
+        "<Sm2TiTrack DbId=\"a\"><Sm2TiTrack>in</Sm2TiTrack><Sequence>S1</Sequence></Sm2TiTrack>"
+        "Sm2TiTrack <Sm2TiTracks>x</Sm2TiTracks><Sm2TiTrack></Sm2TiTrack></ Sm2TiTrack>"
+        "<Sm2TiTrack DbId=\"b\"><Name>b</Name></Sm2TiTrack><Sm2TiTrack DbId=\"c\"><Name>c";
+    const auto bodies = [](const std::vector<std::string_view>& views) {
+        return std::vector<std::string>(views.begin(), views.end());
+    };
+    for (size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
+        ElementStream stream("Sm2TiTrack");
+        ElementTextStream reference("Sequence");
+        // The bodies are read only once all pieces are in, each kept by the text it was given with.
+        std::vector<std::shared_ptr<const std::vector<char>>> kept;
+        std::vector<std::string_view> views;
+        for (size_t at = 0; at < text.size(); at += pieceSize) {
+            const std::string_view piece = std::string_view(text).substr(at, pieceSize);
+            appendAll(views, stream.add(piece));
+            kept.push_back(stream.heldText());
+            reference.add(piece);
+        }
+        const std::vector<std::string> found = bodies(views);
+        EXPECT_EQ(found, bodies(elementBodies(text, "Sm2TiTrack"))) << pieceSize;
+        EXPECT_EQ(reference.text(), elementText(text, "Sequence")) << pieceSize;
+    }
+
+    // A document's first and last bytes tell what the whole tells of whether it is cut short, or nothing; whole, they
+    // tell it unless white space alone follows the root's opening tag.
+    const std::pair<std::string, bool> documents[] = {{"<?xml?>\n<Root a=\"1\">body</Root>\n", true},
+                                                      {"<?xml?><Root>body</Ro", true},
+                                                      {"<!-- note --><Root>body</Root></Other>", true},
+                                                      {"text <Root></Root>", true},
+                                                      {"<Root/>\n", false},
+                                                      {"<Root>" + std::string(64, ' '), false}};
+    for (const auto& [document, isTold] : documents) {
+        for (size_t length = 1; length <= document.size(); ++length) {
+            const auto told = unclosedElement(std::string_view(document).substr(0, length),
+                                              std::string_view(document).substr(document.size() - length));
+            if (told) {
+                EXPECT_EQ(*told, unclosedElement(document)) << document << " " << length;
+            }
+        }
+        EXPECT_EQ(unclosedElement(document, document).has_value(), isTold) << document;
+    }
+}
+
+TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
+    // Over 16 MiB of tracks, whole; cut short; and with a clip of a compound clip that shows the timeline itself,
+    // which needs its text held after all.
+    std::string clips;
+    for (int i = 0; i < 400; ++i)
+        clips += clip({"day1", 86400 + 24 * i, 24, i % 5, fmt::format("/Day1/Take {}.wav", i % 7), {1, 2}});
+    std::string tracks;
+    for (int i = 0; i < 200; ++i) tracks += audioTrack("Edit", fmt::format("T{}", i), clips, i % 2);
+    const std::string pool = timeline() + audioItem("day1", "/Day1/T01.wav", 2) +
+                             record("Sm2MpCompoundClip", "Nest",
+                                    element("Name", "Nest") + element("Sequence", record("Sm2Sequence", "Edit", "")));
+    const ArchiveEntries whole = archive(pool, {tracks, audioTrack("Other", "", clips.substr(0, 2000))});
+    ASSERT_GT(whole.at("SeqContainer/2.xml").size(), size_t{16} << 20);
+    ArchiveEntries cut = whole;
+    cut.at("SeqContainer/2.xml").resize(cut.at("SeqContainer/2.xml").size() - 5000);
+    const ArchiveEntries showingItself =
+        archive(pool, {tracks + audioTrack("Edit", "N", clip({"Nest", 86400, 24, 0, ""}))});
+
+    for (const ArchiveEntries* entries : std::initializer_list<const ArchiveEntries*>{&whole, &cut, &showingItself}) {
+        const std::string path = folder / "Large.drp";
+        writeFileAtomically(path, zip(*entries));
+        DrpProject streamed = DrpParser::parse(path);
+        DrpProject held = DrpParser::parse(readZipFile(path), path);
+        EXPECT_EQ(streamed.warnings, held.warnings);
+        EXPECT_GE(streamed.tracks.size(), 199);
+        EXPECT_EQ(DrpToTimeline::bridge(std::move(streamed), folder / "Media", false),
+                  DrpToTimeline::bridge(std::move(held), folder / "Media", false));
+    }
+}
+
 TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
     const auto keyframes = [](const std::string& slots) {
         const std::string record = wireField(9, "085f" + wireField(10, "00000000" + slots));

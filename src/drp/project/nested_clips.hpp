@@ -9,7 +9,8 @@ namespace quorvel::drp {
 /// Where a sequence is described: its settings in the media pool, its tracks in a document of their own.
 struct SequenceTexts {
     std::string_view settings;
-    std::string_view document;
+    std::string_view document;  ///< Empty for the one document whose tracks are read as it is unpacked.
+    uint64_t size = 0;          ///< Of the document.
 };
 using SequencesById = std::unordered_map<std::string, SequenceTexts>;
 

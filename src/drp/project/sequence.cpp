@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "drp/project/blobs.hpp"
 #include "drp/project/clip_effects.hpp"
@@ -18,7 +19,6 @@ namespace {
 using Kind = DrpClipChannelSource::Kind;
 
 constexpr int64_t videoType = 0;
-constexpr int64_t audioType = 1;
 constexpr int64_t monoSubType = 1;
 constexpr int64_t surroundSubType = 4;
 
@@ -129,23 +129,102 @@ std::optional<std::string_view> sequenceReference(std::string_view document) {
 }
 
 std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
-    const std::vector<std::string_view> bodies = elementBodies(document, "Sm2TiTrack");
-    // The tracks are read side by side, and numbered and named in their order once all are read.
-    struct ReadTrack {
-        int64_t type = audioType;
-        std::optional<DrpTrack> track;  ///< None without an identifier; such a track still takes its number.
-    };
-    std::vector<ReadTrack> read(bodies.size());
-    parallelFor(bodies.size(), [&](size_t i) {
-        const ElementFields fields(bodies[i], {"Type", "SubType", "Flags", "UserDefinedName"});
-        read[i].type = fields.integer("Type").value_or(audioType);
-        if (const auto dbId = databaseId(bodies[i]))
-            (read[i].track = parseTrack(bodies[i], fields, read[i].type, pool))->dbId = *dbId;
-    });
+    TrackReader reader(pool);
+    reader.read(elementBodies(document, "Sm2TiTrack"));
+    return std::move(reader).finish();
+}
+
+void TrackReader::readOne(std::string_view body, ReadTrack& entry) const {
+    const ElementFields fields(body, {"Type", "SubType", "Flags", "UserDefinedName"});
+    entry.type = fields.integer("Type").value_or(audioType);
+    if (const auto dbId = databaseId(body)) (entry.track = parseTrack(body, fields, entry.type, pool_))->dbId = *dbId;
+}
+
+void TrackReader::read(const std::vector<std::string_view>& bodies) {
+    const size_t first = read_.size();
+    read_.resize(first + bodies.size());
+    parallelFor(bodies.size(), [&](size_t i) { readOne(bodies[i], read_[first + i]); });
+}
+
+namespace {
+
+constexpr size_t mostReaders = 8;
+constexpr size_t mostWaitingPerReader = 2;
+
+}  // namespace
+
+void TrackReader::readLater(const std::vector<std::string_view>& bodies, const std::shared_ptr<const void>& text) {
+    if (bodies.empty()) return;
+    if (workers_.empty()) {
+        const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, mostReaders);
+        try {
+            while (workers_.size() < count) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The system has no more threads to give; those that started share the work.
+            if (workers_.empty()) throw;
+        }
+    }
+    std::unique_lock lock(mutex_);
+    for (const std::string_view body : bodies) {
+        changed_.wait(lock, [&] { return failure_ || waiting_.size() < workers_.size() * mostWaitingPerReader; });
+        if (failure_) return;
+        waiting_.push_back({&read_.emplace_back(), read_.size() - 1, body, text});
+        changed_.notify_all();
+    }
+}
+
+void TrackReader::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return isClosing_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        changed_.notify_all();
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            readOne(next.body, *next.entry);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        next.text.reset();
+        lock.lock();
+        // Those waiting come after this one; the first to fail is the one that is told, as where all are read at once.
+        if (failure && (!failure_ || next.index < failedIndex_)) {
+            failure_ = failure;
+            failedIndex_ = next.index;
+            waiting_.clear();
+            changed_.notify_all();
+        }
+    }
+}
+
+void TrackReader::stopWork() {
+    {
+        const std::lock_guard lock(mutex_);
+        isClosing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+}
+
+TrackReader::~TrackReader() {
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.clear();
+    }
+    stopWork();
+}
+
+std::vector<DrpTrack> TrackReader::finish() && {
+    stopWork();
+    if (failure_) std::rethrow_exception(failure_);
     std::vector<DrpTrack> tracks;
     int64_t audioCount = 0;
     int64_t otherCount = 0;
-    for (auto& [type, readTrack] : read) {
+    for (auto& [type, readTrack] : read_) {
         const int64_t index = ++(type == audioType ? audioCount : otherCount);
         if (!readTrack) continue;
         DrpTrack& track = tracks.emplace_back(std::move(*readTrack));

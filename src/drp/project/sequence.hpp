@@ -1,5 +1,12 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "drp/project/media_pool.hpp"
 
 namespace quorvel::drp {
@@ -9,5 +16,50 @@ std::optional<std::string_view> sequenceReference(std::string_view document);
 
 /// The tracks of a sequence document, with their audio clips in order of time and their crossfades.
 std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool);
+
+/// The same for the bodies of a document's tracks as they come: each lot is read side by side, and the tracks are
+/// numbered and named in their order once all are read.
+class TrackReader {
+public:
+    explicit TrackReader(const MediaPoolIndex& pool) : pool_(pool) {}
+    TrackReader(const TrackReader&) = delete;
+    TrackReader& operator=(const TrackReader&) = delete;
+    ~TrackReader();
+
+    void read(const std::vector<std::string_view>& bodies);
+
+    /// Reads these bodies on threads of the reader's own while more are found; `text` holds them until they are read.
+    /// A few are waiting at most, so that little of the text is held at once.
+    void readLater(const std::vector<std::string_view>& bodies, const std::shared_ptr<const void>& text);
+
+    std::vector<DrpTrack> finish() &&;
+
+private:
+    static constexpr int64_t audioType = 1;
+    struct ReadTrack {
+        int64_t type = audioType;
+        std::optional<DrpTrack> track;  ///< None without an identifier; such a track still takes its number.
+    };
+    struct Waiting {
+        ReadTrack* entry = nullptr;
+        size_t index = 0;
+        std::string_view body;
+        std::shared_ptr<const void> text;
+    };
+
+    void readOne(std::string_view body, ReadTrack& entry) const;
+    void work();
+    void stopWork();
+
+    const MediaPoolIndex& pool_;
+    std::deque<ReadTrack> read_;  ///< A deque, so that entries stay where they are while more are added.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Waiting> waiting_;
+    bool isClosing_ = false;
+    std::exception_ptr failure_;
+    size_t failedIndex_ = 0;
+    std::vector<std::thread> workers_;
+};
 
 }  // namespace quorvel::drp

@@ -1,5 +1,6 @@
 #include "drp/project/xml_scan.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "support/numbers.hpp"
@@ -92,6 +93,24 @@ std::optional<std::string_view> unclosedElement(std::string_view document) {
     return name;
 }
 
+std::optional<std::optional<std::string_view>> unclosedElement(std::string_view head, std::string_view tail) {
+    using Found = std::optional<std::string_view>;
+    // All that the element's opening tag tells must lie in the head, and its closing tag in the tail.
+    const std::string_view text = afterProlog(head);
+    if (text.empty()) return std::nullopt;
+    if (!text.starts_with('<')) return Found("");
+    const size_t nameEnd = text.find_first_of(" \t\r\n/>");
+    const size_t tagEnd = text.find('>');
+    if (nameEnd == npos || tagEnd == npos) return std::nullopt;
+    const std::string_view name = text.substr(1, nameEnd - 1);
+    if (name.empty()) return Found(name);
+    // Whether all that follows an element that closes itself is white space, the ends cannot tell.
+    if (text[tagEnd - 1] == '/') return std::nullopt;
+    const std::string_view end = tail.substr(0, tail.find_last_not_of(" \t\r\n") + 1);
+    if (end.size() < name.size() + 3) return std::nullopt;
+    return end.ends_with("</" + std::string(name) + ">") ? Found() : Found(name);
+}
+
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
     std::vector<std::string_view> bodies;
     while (const auto body = takeElement(text, tag)) bodies.push_back(*body);
@@ -147,6 +166,98 @@ std::optional<int64_t> elementInteger(std::string_view text, std::string_view ta
 Bytes elementHexData(std::string_view text, std::string_view tag) { return hexDataOf(elementText(text, tag)); }
 
 double elementFrames(std::string_view text, std::string_view tag) { return framesOf(elementText(text, tag)); }
+
+std::vector<std::string_view> ElementStream::add(std::string_view piece) {
+    const uint64_t keep =
+        std::max(heldFrom_, std::min(depth_ > 0 ? bodyFrom_ : searched_, searched_ < 2 ? 0 : searched_ - 2));
+    std::vector<char>& held = *held_;
+    const auto kept = held.begin() + static_cast<std::ptrdiff_t>(keep - heldFrom_);
+    if (held_.use_count() > 1) {
+        // The bodies given before are still being read elsewhere: what is needed of their text goes on in a new one.
+        auto next = std::make_shared<std::vector<char>>();
+        next->reserve(static_cast<size_t>(held.end() - kept) + piece.size());
+        next->assign(kept, held.end());
+        held_ = std::move(next);
+        std::vector<char>().swap(before_);
+    } else if (gaveBodies_) {
+        // The bodies given last are still being read: what is needed of their text goes on in a new one, and the
+        // text of those given before them is done with.
+        std::vector<char> next = std::move(before_);
+        next.assign(kept, held.end());
+        before_ = std::move(held);
+        held = std::move(next);
+    } else {
+        // Nothing of the text is being read: it goes on where it is, without what is no longer needed.
+        held.erase(held.begin(), kept);
+        std::vector<char>().swap(before_);
+    }
+    held_->insert(held_->end(), piece.begin(), piece.end());
+    heldFrom_ = keep;
+    const std::string_view text(held_->data(), held_->size());
+    const uint64_t end = heldFrom_ + held_->size();
+    std::vector<std::string_view> bodies;
+    for (;;) {
+        const size_t found = text.find(tag_, searched_ - heldFrom_);
+        if (found == npos) {
+            // A tag that began in this piece may end in the next.
+            searched_ = std::max(searched_, end - std::min<uint64_t>(end, tag_.size() - 1));
+            break;
+        }
+        const uint64_t tag = heldFrom_ + found;
+        const uint64_t after = tag + tag_.size();
+        // What follows the tag tells what it is; at the text's end, nothing follows and it is neither.
+        if (after >= end) {
+            searched_ = tag;
+            break;
+        }
+        const char next = at(after);
+        if (at(tag - 1) == '<' && (next == ' ' || next == '>')) {
+            if (depth_++ == 0) bodyFrom_ = after + 1;
+            searched_ = after;
+        } else if (depth_ > 0 && tag - afterLast_ >= 2 && at(tag - 2) == '<' && at(tag - 1) == '/' && next == '>' &&
+                   --depth_ == 0) {
+            bodies.push_back(text.substr(bodyFrom_ - heldFrom_, tag - 2 - bodyFrom_));
+            afterLast_ = after;
+            searched_ = after + 1;
+        } else {
+            searched_ = after;
+        }
+    }
+    gaveBodies_ = !bodies.empty();
+    return bodies;
+}
+
+void ElementTextStream::add(std::string_view piece) {
+    if (isClosed_) return;
+    if (!isOpen_) {
+        // Only the end of what came before is held, where an opening tag may begin that this piece finishes.
+        const std::string joint = held_ + std::string(piece.substr(0, opening_.size() - 1));
+        size_t start = joint.find(opening_);
+        if (start != npos) {
+            piece.remove_prefix(start + opening_.size() - held_.size());
+        } else if ((start = piece.find(opening_)) != npos) {
+            piece.remove_prefix(start + opening_.size());
+        } else {
+            held_ = joint.substr(joint.size() - std::min(joint.size(), opening_.size() - 1));
+            if (piece.size() >= opening_.size() - 1) held_ = piece.substr(piece.size() - (opening_.size() - 1));
+            return;
+        }
+        held_.clear();
+        isOpen_ = true;
+    }
+    const size_t searchFrom = held_.size() - std::min(held_.size(), closing_.size() - 1);
+    held_.append(piece);
+    const size_t end = held_.find(closing_, searchFrom);
+    if (end != npos) {
+        held_.resize(end);
+        isClosed_ = true;
+    }
+}
+
+std::optional<std::string_view> ElementTextStream::text() const {
+    if (!isClosed_) return std::nullopt;
+    return held_;
+}
 
 ElementFields::ElementFields(std::string_view body, std::initializer_list<std::string_view> tags) {
     fields_.reserve(tags.size());

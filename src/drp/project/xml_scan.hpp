@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace quorvel::drp {
 /// The name of a document's outermost element when the document ends before that element closes, or "" when it holds
 /// none; nothing for a document that is whole.
 std::optional<std::string_view> unclosedElement(std::string_view document);
+
+/// The same for a document known only by its first bytes and its last: nothing when these cannot tell, else what the
+/// whole document would give.
+std::optional<std::optional<std::string_view>> unclosedElement(std::string_view head, std::string_view tail);
 
 /// The bodies of the outermost elements with this tag. A body begins with the attributes of its opening tag.
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag);
@@ -36,6 +41,52 @@ Bytes elementHexData(std::string_view text, std::string_view tag);
 
 /// That text as a time in frames: "10", or with a fraction as the bytes of a double, "10|000000000000e03f".
 double elementFrames(std::string_view text, std::string_view tag);
+
+/// Finds the bodies that `elementBodies` finds in a text that comes in pieces. It holds the text only from where an
+/// element that is still open, or a tag that may go on in the next piece, begins.
+class ElementStream {
+public:
+    explicit ElementStream(std::string_view tag) : tag_(tag) {}
+
+    /// The bodies that this piece completes, in order. They stay valid through the next call too, and for as long as
+    /// the text that `heldText` gave after this call is held, so that they can be read while more pieces are added.
+    std::vector<std::string_view> add(std::string_view piece);
+
+    /// The text that the bodies given last lie in.
+    std::shared_ptr<const std::vector<char>> heldText() const { return held_; }
+
+private:
+    char at(uint64_t position) const { return (*held_)[position - heldFrom_]; }
+
+    std::string tag_;
+    std::shared_ptr<std::vector<char>> held_ = std::make_shared<std::vector<char>>();
+    std::vector<char> before_;  ///< The text of the bodies given last, where no one else holds it.
+    uint64_t heldFrom_ = 0;     ///< Where `held_` begins in the whole text.
+    uint64_t searched_ = 1;     ///< Where the search for the tag goes on.
+    uint64_t afterLast_ = 0;    ///< Where the text behind the last element that closed begins.
+    uint64_t bodyFrom_ = 0;
+    size_t depth_ = 0;
+    bool gaveBodies_ = false;
+};
+
+/// Finds the text that `elementText` finds in a text that comes in pieces, holding no more of it than that.
+class ElementTextStream {
+public:
+    explicit ElementTextStream(std::string_view tag)
+        : opening_("<" + std::string(tag) + ">"), closing_("</" + std::string(tag) + ">") {}
+
+    void add(std::string_view piece);
+
+    /// Once the whole text has been added.
+    std::optional<std::string_view> text() const;
+
+private:
+    std::string opening_;
+    std::string closing_;
+    std::string held_;
+    bool isOpen_ = false;
+    bool isClosed_ = false;
+};
 
 /// The fields of one element: the texts of the first elements of some tags in its body, each as `elementText` would
 /// find it, all found in one pass over the body.

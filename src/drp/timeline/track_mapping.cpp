@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -23,8 +24,22 @@ public:
         : project_(project), time_(time), media_(media) {}
 
     MappedTimeline map() && {
+        // Every track's room is taken before any is filled, so that the rooms lie side by side and are paged in large.
+        for (const DrpTrack& track : project_.tracks) {
+            if (track.trackType == DrpTrack::TrackType::video) continue;
+            const bool isStereo = channelFormat(track) == "stereo";
+            result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name})
+                .clips.reserve(track.clips.size() +
+                               (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
+        }
+        built_ = result_.records.builtClips.data();
+        // The clips were read on other threads, whose heaps keep what is freed there for blocks to come that never
+        // come; each track's clips are given back to the system once built, so that the clips and the tracks built of
+        // them are not all held at once. What little they point to is given back after all are built.
         for (DrpTrack& track : project_.tracks) {
             mapTrack(track);
+            track.clips.clear();
+            releasePagesOf(track.clips.data(), track.clips.capacity() * sizeof(DrpClip));
             std::vector<DrpClip>().swap(track.clips);
         }
         for (const DrpTrack& track : project_.tracks) {
@@ -39,15 +54,6 @@ private:
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
-        // The track's clips are built where they stay, at their full count: a stereo pair is two.
-        built_ = nullptr;
-        if (!isVideo) {
-            built_ = &result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name});
-            const bool isStereo = channelFormat(track) == "stereo";
-            built_->clips.reserve(
-                track.clips.size() +
-                (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
-        }
         for (const DrpClip& clip : track.clips) {
             if (!canPlace(clip, time_)) {
                 warn(track, clip, "clip", "has no valid position — clip skipped");
@@ -57,6 +63,7 @@ private:
                 addAudioClip(track, clip);
             }
         }
+        if (!isVideo) ++built_;
     }
 
     void addVideoClip(const DrpTrack& track, const DrpClip& clip) {
@@ -176,7 +183,7 @@ private:
     const TimeBase& time_;
     MediaFiles& media_;
     MappedTimeline result_;
-    PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped.
+    PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped, built where they stay.
 };
 
 }  // namespace
