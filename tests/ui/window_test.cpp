@@ -617,6 +617,19 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
 }
 
 /// Whether `widget`, in its window, lies whole on the screen of the tests, frame and all.
+/// Clicks the button of that text among the widget's children, as a user would.
+void clickButton(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+        if (button->text() == text) QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+void clickRadioButton(QWidget* parent, const QString& text) {
+    for (QRadioButton* button : parent->findChildren<QRadioButton*>()) {
+        if (button->text() == text) button->click();
+    }
+}
+
 bool isOnTheScreen(QWidget* widget) {
     const QRect screen = widget->screen()->availableGeometry();
     return screen.size() == test::screenSize() && screen.contains(widget->window()->windowHandle()->frameGeometry());
@@ -677,17 +690,11 @@ TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(isOnTheScreen(sheet));
     sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
-    }
-    for (QRadioButton* button : sheet->findChildren<QRadioButton*>()) {
-        if (button->text() == "Find By Name") button->click();
-    }
+    clickButton(sheet, "Add Folder…");
+    clickRadioButton(sheet, "Find By Name");
     sheet->startCandidateSearch();
     ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
-    }
+    clickButton(sheet, "Commit Links");
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.model().pathOverrides.at(wanted.name), found);
@@ -791,18 +798,12 @@ TEST(MainWindow, RelinksMissingFilesForTheConversion) {
     RelinkSheet* sheet = window.window.relinkSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
-    }
-    for (QRadioButton* button : sheet->findChildren<QRadioButton*>()) {
-        if (button->text() == "Find By Name") button->click();
-    }
+    clickButton(sheet, "Add Folder…");
+    clickRadioButton(sheet, "Find By Name");
     sheet->startCandidateSearch();
     ASSERT_TRUE(waitFor([&] { return !sheet->state().isSearching; }));
     EXPECT_EQ(sheet->state().links, (std::map<int64_t, std::string>{{wanted.index, found}}));
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
-    }
+    clickButton(sheet, "Commit Links");
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     EXPECT_EQ(window.model().preflightResult->missing.size(), missingBefore - 1);
     ASSERT_TRUE(offlineBefore);
@@ -841,9 +842,7 @@ TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     RelinkSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->chooseFolder = [&] { return std::optional(folder.path() + "/Found"); };
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Add Folder…") QTest::mouseClick(button, Qt::LeftButton);
-    }
+    clickButton(sheet, "Add Folder…");
     // The default key asks for a file ID as well, which no file of a project has: its name finds it, and the sheet
     // says so.
     EXPECT_EQ(sheet->state().options.key, PTXLinkingOptions::Key::nameAndID);
@@ -856,9 +855,7 @@ TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     auto* note = sheet->findChild<QLabel*>("candidatesByName");
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text().toStdString(), "'kick.wav' has no file ID, so it is looked for by its name alone.");
-    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Commit Links") QTest::mouseClick(button, Qt::LeftButton);
-    }
+    clickButton(sheet, "Commit Links");
     ASSERT_TRUE(waitFor([&] { return window.window.relinkSheet() == nullptr; }));
     EXPECT_TRUE(window.model().preflightResult->missing.empty());
 
@@ -1718,9 +1715,7 @@ TEST(RelinkWindow, AnswersWithTheChosenLinksOrCancels) {
     const PTXMissingFile wanted = window.sheet()->state().missing.front();
     const std::string found = test::writeWav(folder.path() + "/Found/" + wanted.name);
     window.sheet()->addSearchFolder(folder.path() + "/Found");
-    for (QRadioButton* button : window.sheet()->findChildren<QRadioButton*>()) {
-        if (button->text() == "Find By Name") button->click();
-    }
+    clickRadioButton(window.sheet(), "Find By Name");
     window.sheet()->startCandidateSearch();
     ASSERT_TRUE(waitFor([&] { return window.sheet()->state().canCommit(); }));
     window.sheet()->commitLinks();
