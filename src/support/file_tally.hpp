@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -28,22 +29,30 @@ public:
     }
     /// One more file is made, whether this run wrote it or found it made: "Copying audio files (3/12)...".
     void made(std::string_view doing, std::string_view detail = {}) const {
+        // Counted and told under one lock, so that the counts reach the bar in the order they were made.
+        const std::lock_guard lock(telling_);
         ++done_;
-        tell(doing, detail);
+        say(doing, detail);
     }
     /// Tells how far the run is, in the words of what it is doing, with `detail` after the count.
     void tell(std::string_view doing, std::string_view detail = {}) const {
-        if (!progress_) return;
-        const size_t done = done_;
-        progress_(fmt::format("{} ({}/{}{}{})...", doing, done, std::max(done, total_.load()),
-                              detail.empty() ? "" : ", ", detail));
+        const std::lock_guard lock(telling_);
+        say(doing, detail);
     }
     size_t madeCount() const { return done_; }
     /// Whether anyone is told: a run without a bar need not word anything.
     bool isShown() const { return static_cast<bool>(progress_); }
 
 private:
+    void say(std::string_view doing, std::string_view detail) const {
+        if (!progress_) return;
+        const size_t done = done_;
+        progress_(fmt::format("{} ({}/{}{}{})...", doing, done, std::max(done, total_.load()),
+                              detail.empty() ? "" : ", ", detail));
+    }
+
     ProgressCallback progress_;
+    mutable std::mutex telling_;
     mutable std::atomic<size_t> done_ = 0;
     mutable std::atomic<size_t> total_ = 0;
 };
