@@ -3,9 +3,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "drp/zip_library.hpp"
 #include "platform/files.hpp"
@@ -160,14 +164,65 @@ public:
     /// once the last has been taken.
     void unpackInPieces(const zip_stat_t& stat, const std::string& path, size_t pieceSize,
                         const std::function<void(ByteView)>& take) const {
-        Bytes buffer(static_cast<size_t>(std::min<uint64_t>(pieceSize, stat.size)));
-        unpackInto(
-            stat, path,
-            [&](MutableByteView& room) {
-                room = MutableByteView(buffer);
-                return true;
-            },
-            take);
+        // The next piece is unpacked on a thread of its own while the one before is taken, each into a room of its
+        // own: a room is filled again once the piece after it has been taken up, for then the one in it is done with.
+        const auto size = static_cast<size_t>(std::min<uint64_t>(pieceSize, stat.size));
+        Bytes rooms[2] = {Bytes(size), Bytes(size)};
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<ByteView> ready;  // A piece unpacked that is not yet taken up.
+        bool unpacked = false;          // Whether the unpacking has ended, well or not.
+        bool stopped = false;           // Whether taking the pieces has failed.
+        std::exception_ptr failure;
+        std::thread unpacker([&] {
+            try {
+                size_t next = 0;
+                unpackInto(
+                    stat, path,
+                    [&](MutableByteView& room) {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return !ready || stopped; });
+                        if (stopped) return false;
+                        room = MutableByteView(rooms[next]);
+                        next ^= 1;
+                        return true;
+                    },
+                    [&](ByteView piece) {
+                        const std::lock_guard lock(mutex);
+                        ready = piece;
+                        changed.notify_all();
+                    });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard lock(mutex);
+            unpacked = true;
+            changed.notify_all();
+        });
+        for (;;) {
+            ByteView piece;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready || unpacked; });
+                if (!ready) break;
+                piece = *ready;
+                ready.reset();
+                changed.notify_all();
+            }
+            try {
+                take(piece);
+            } catch (...) {
+                {
+                    const std::lock_guard lock(mutex);
+                    stopped = true;
+                    changed.notify_all();
+                }
+                unpacker.join();
+                throw;
+            }
+        }
+        unpacker.join();
+        if (failure) std::rethrow_exception(failure);
     }
 
     /// Up to `length` of the entry's first bytes, which nothing checks yet.

@@ -369,6 +369,22 @@ TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
         EXPECT_EQ(DrpToTimeline::bridge(std::move(streamed), folder / "Media", false),
                   DrpToTimeline::bridge(std::move(held), folder / "Media", false));
     }
+
+    // Damage found once the last piece has been unpacked still refuses the whole, though the pieces were read.
+    Bytes damaged = zip(whole);
+    const std::string_view name = "SeqContainer/2.xml";
+    const size_t local = asText(damaged).find(name);
+    const size_t central = asText(damaged).find(name, local + 1);
+    ASSERT_NE(central, std::string_view::npos);
+    writeLE<uint32_t>(damaged, local - 16, 0x12345678);
+    writeLE<uint32_t>(damaged, central - 30, 0x12345678);
+    writeFileAtomically(folder / "Damaged.drp", damaged);
+    try {
+        DrpParser::parse(folder / "Damaged.drp");
+        ADD_FAILURE() << "a damaged timeline was read";
+    } catch (const DrpError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("SeqContainer/2.xml does not match its CRC-32"));
+    }
 }
 
 TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {

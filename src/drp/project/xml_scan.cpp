@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -12,11 +13,21 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
+/// Where `needle` first stands in `text` at or after `from`, as `std::string_view::find` tells it. The library's
+/// search skips ahead by more than one byte, where `find` stops at every byte that the needle begins with (in XML,
+/// every '<').
+size_t findIn(std::string_view text, std::string_view needle, size_t from = 0) {
+    if (from > text.size()) return npos;
+    if (needle.empty()) return from;
+    const void* found = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return found == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
 /// Removes the first element with this tag from the front of `text` and returns its body.
 std::optional<std::string_view> takeElement(std::string_view& text, std::string_view tag) {
     size_t depth = 0;
     size_t bodyStart = 0;
-    for (size_t at = 1; (at = text.find(tag, at)) != npos; at += tag.size()) {
+    for (size_t at = 1; (at = findIn(text, tag, at)) != npos; at += tag.size()) {
         const std::string_view before = text.substr(0, at);
         const std::string_view after = text.substr(at + tag.size());
         if (before.ends_with('<') && (after.starts_with(' ') || after.starts_with('>'))) {
@@ -30,10 +41,10 @@ std::optional<std::string_view> takeElement(std::string_view& text, std::string_
 }
 
 std::optional<std::string_view> textBetween(std::string_view text, std::string_view opening, std::string_view closing) {
-    const size_t start = text.find(opening);
+    const size_t start = findIn(text, opening);
     if (start == npos) return std::nullopt;
     text.remove_prefix(start + opening.size());
-    const size_t end = text.find(closing);
+    const size_t end = findIn(text, closing);
     if (end == npos) return std::nullopt;
     return text.substr(0, end);
 }
@@ -136,7 +147,7 @@ namespace {
 
 /// Where the first closing tag of this name starts.
 std::optional<size_t> closingTag(std::string_view text, std::string_view tag) {
-    for (size_t at = text.find(tag, 2); at != npos; at = text.find(tag, at + 1)) {
+    for (size_t at = findIn(text, tag, 2); at != npos; at = findIn(text, tag, at + 1)) {
         if (text.substr(at - 2, 2) == "</" && text.substr(at + tag.size(), 1) == ">") return at - 2;
     }
     return std::nullopt;
@@ -197,7 +208,7 @@ std::vector<std::string_view> ElementStream::add(std::string_view piece) {
     const uint64_t end = heldFrom_ + held_->size();
     std::vector<std::string_view> bodies;
     for (;;) {
-        const size_t found = text.find(tag_, searched_ - heldFrom_);
+        const size_t found = findIn(text, tag_, searched_ - heldFrom_);
         if (found == npos) {
             // A tag that began in this piece may end in the next.
             searched_ = std::max(searched_, end - std::min<uint64_t>(end, tag_.size() - 1));
@@ -232,10 +243,10 @@ void ElementTextStream::add(std::string_view piece) {
     if (!isOpen_) {
         // Only the end of what came before is held, where an opening tag may begin that this piece finishes.
         const std::string joint = held_ + std::string(piece.substr(0, opening_.size() - 1));
-        size_t start = joint.find(opening_);
+        size_t start = findIn(joint, opening_);
         if (start != npos) {
             piece.remove_prefix(start + opening_.size() - held_.size());
-        } else if ((start = piece.find(opening_)) != npos) {
+        } else if ((start = findIn(piece, opening_)) != npos) {
             piece.remove_prefix(start + opening_.size());
         } else {
             held_ = joint.substr(joint.size() - std::min(joint.size(), opening_.size() - 1));
@@ -247,7 +258,7 @@ void ElementTextStream::add(std::string_view piece) {
     }
     const size_t searchFrom = held_.size() - std::min(held_.size(), closing_.size() - 1);
     held_.append(piece);
-    const size_t end = held_.find(closing_, searchFrom);
+    const size_t end = findIn(held_, closing_, searchFrom);
     if (end != npos) {
         held_.resize(end);
         isClosed_ = true;

@@ -133,8 +133,15 @@ void writeGainEnvelope(RPPElement envelope, const FadedClip& clip, const Convers
     }
 }
 
+/// The link of the file that the item before played, which the next one mostly plays too.
+struct LinkSeen {
+    std::string_view file;
+    const std::string* link = nullptr;
+    std::string_view kind;
+};
+
 RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTrack& owner, const Conversion& conversion,
-                          ProjectMedia& media) {
+                          ProjectMedia& media, LinkSeen& seen) {
     const TrackDataOptions& toggles = conversion.toggles;
     const FadedClip& placed = group.first();
     const ZelNestedClip& clip = *placed.clip;
@@ -153,9 +160,15 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
-    const std::string& file =
-        group.source == ClipGroup::Source::own ? media.audioLinks.paths.at(placed.file()) : group.filePath;
-    item.addChild("SOURCE", sourceKind(file)).add("FILE", file);
+    if (group.source == ClipGroup::Source::own) {
+        if (seen.link == nullptr || seen.file != placed.file()) {
+            const std::string& link = media.audioLinks.paths.at(placed.file());
+            seen = {placed.file(), &link, sourceKind(link)};
+        }
+        item.addChild("SOURCE", seen.kind).add("FILE", *seen.link);
+    } else {
+        item.addChild("SOURCE", sourceKind(group.filePath)).add("FILE", group.filePath);
+    }
     if (hasGainEnvelope) writeGainEnvelope(item.addChild("VOLENV"), placed, conversion);
     return item;
 }
@@ -200,8 +213,9 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
             lanes.place(writeVideoItem(track, video, conversion), video.clip->playlistName);
         }
     } else if (conversion.toggles.clipsAndMedia) {
+        LinkSeen seen;
         for (const ClipGroup& group : entry.items) {
-            lanes.place(writeAudioItem(track, group, owner, conversion, media), group.first().clip->playlistName);
+            lanes.place(writeAudioItem(track, group, owner, conversion, media, seen), group.first().clip->playlistName);
         }
     }
 }

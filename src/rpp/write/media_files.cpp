@@ -70,11 +70,14 @@ AudioFiles::AudioFiles(const RppComposer& composer)
 
 void AudioFiles::readChannelCounts(const Conversion& conversion) {
     std::vector<std::string_view> names;
+    // A track's clips mostly play one file after another of the same name, which need be looked up only once.
+    std::optional<std::string_view> lastFile;
     for (const TrackEntry& entry : conversion.entries) {
         for (const FadedClip& clip : entry.clips) {
+            if (!clip.clip->chanSourceStart || clip.file() == lastFile) continue;
+            lastFile = clip.file();
             const auto found = sources_.find(clip.file());
-            if (clip.clip->chanSourceStart && found != sources_.end() && found->second.exists &&
-                channelCounts_.try_emplace(found->first, 0).second) {
+            if (found != sources_.end() && found->second.exists && channelCounts_.try_emplace(found->first, 0).second) {
                 names.push_back(found->first);
             }
         }
