@@ -19,6 +19,8 @@ constexpr size_t npos = std::string_view::npos;
 size_t findIn(std::string_view text, std::string_view needle, size_t from = 0) {
     if (from > text.size()) return npos;
     if (needle.empty()) return from;
+    // An empty text may have no bytes at all to point at, which the library's search does not take.
+    if (text.size() - from < needle.size()) return npos;
     const void* found = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     return found == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
 }
