@@ -2,6 +2,9 @@
 
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
+# The formatting library's headers alone: its compiled part is built into the executable (support/format_library.cpp).
+add_library(fmt_headers INTERFACE)
+target_include_directories(fmt_headers INTERFACE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_INCLUDE_DIRECTORIES>)
 find_package(nlohmann_json REQUIRED)
 find_package(ZLIB REQUIRED)
 # These three are linked into the executable, as loading a shared library costs every run, even one that never calls
