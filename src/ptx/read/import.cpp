@@ -1,5 +1,6 @@
 #include "ptx/read/import.hpp"
 
+#include <exception>
 #include <future>
 
 #include "model/track_builder.hpp"
@@ -124,17 +125,24 @@ private:
     }
 
     void findSources() {
+        // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
+        // so it is looked up beside them, from before the regions are read. The files stay as they are until then.
+        // A session that cannot be read fails as it would with its files read after its regions.
+        std::exception_ptr unresolved;
+        try {
+            audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
+            audioPaths_ = std::async(std::launch::async, [this] {
+                return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                    return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
+                });
+            });
+        } catch (...) {
+            unresolved = std::current_exception();
+        }
         report("Finding regions...");
         regions_ = readRegions(parser_, ContentType::audioRegions, ContentType::audioRegion);
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
-        audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
-        // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
-        // so it is looked up beside them. The files stay as they are until then.
-        audioPaths_ = std::async(std::launch::async, [this] {
-            return mapped(audioFiles_, [&](const PTXPoolFile& file) {
-                return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
-            });
-        });
+        if (unresolved) std::rethrow_exception(unresolved);
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
     }
 
