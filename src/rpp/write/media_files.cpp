@@ -1,5 +1,7 @@
 #include "rpp/write/media_files.hpp"
 
+#include <algorithm>
+
 #include "media/source_lookups.hpp"
 #include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
@@ -82,9 +84,15 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
             }
         }
     }
-    // Their headers are read side by side, which is most of the time that it takes to read a small one.
+    // Their headers are read side by side, which is most of the time that it takes to read a small one. A header
+    // costs a few calls to the system, and starting a thread as much as several headers, so a thread is started for
+    // each few dozen of them.
+    constexpr size_t headersPerThread = 32;
+    constexpr size_t mostThreads = 8;
     std::vector<std::optional<int64_t>> counts(names.size());
-    parallelFor(names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); });
+    parallelFor(
+        names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); },
+        std::min(mostThreads, (names.size() + headersPerThread - 1) / headersPerThread));
     for (size_t i = 0; i < names.size(); ++i) channelCounts_[names[i]] = countOr(names[i], counts[i]);
 }
 
