@@ -167,7 +167,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
         }
         item.addChild("SOURCE", seen.kind).add("FILE", *seen.link);
     } else {
-        item.addChild("SOURCE", sourceKind(group.filePath)).add("FILE", group.filePath);
+        item.addChild("SOURCE", sourceKind(*group.filePath)).add("FILE", *group.filePath);
     }
     if (hasGainEnvelope) writeGainEnvelope(item.addChild("VOLENV"), placed, conversion);
     return item;
