@@ -9,7 +9,7 @@ namespace quorvel {
 
 /// An optional whose value lives on the heap, so that an absent one costs one pointer: for a member that is seldom
 /// set in a record that there are many of. It is a value like `std::optional`, read, copied and compared as one, and
-/// it converts to and from one.
+/// it converts to and from one; one that is moved from is left empty.
 template <typename T>
 class HeapOptional {
     template <typename U>
