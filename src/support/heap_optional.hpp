@@ -9,7 +9,7 @@ namespace quorvel {
 
 /// An optional whose value lives on the heap, so that an absent one costs one pointer: for a member that is seldom
 /// set in a record that there are many of. It is a value like `std::optional`, read, copied and compared as one, and
-/// it converts to and from one; one that is moved from is left empty.
+/// it is made from one and copied into one; one that is moved from is left empty.
 template <typename T>
 class HeapOptional {
     template <typename U>
@@ -77,10 +77,9 @@ public:
         return *this;
     }
 
-    /// The value as a `std::optional`, for a record that holds one.
-    operator std::optional<T>() const {  // NOLINT(google-explicit-constructor)
-        return value_ ? std::optional<T>(*value_) : std::nullopt;
-    }
+    /// A copy of the value as a `std::optional`, for a record that holds one. A call rather than a conversion, so
+    /// that no reference to a `std::optional` is ever bound to a copy that dies before it.
+    std::optional<T> toOptional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
 
     bool has_value() const noexcept { return value_ != nullptr; }  // NOLINT(readability-identifier-naming)
     explicit operator bool() const noexcept { return has_value(); }

@@ -190,7 +190,7 @@ TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {
     EXPECT_EQ(list.value_or(std::vector{4}), std::vector{4});
 
     list = {{5, 6}};
-    EXPECT_EQ(std::optional<std::vector<int>>(list), std::vector({5, 6}));
+    EXPECT_EQ(list.toOptional(), std::vector({5, 6}));
     list = std::optional<std::vector<int>>();
     EXPECT_EQ(list, HeapOptional<std::vector<int>>());
 }
