@@ -8,6 +8,7 @@
 
 #include "model/color.hpp"
 #include "support/bytes.hpp"
+#include "support/heap_optional.hpp"
 #include "timing/samples.hpp"
 
 // A Resolve project as its archive describes it. Positions and lengths are frames unless they say otherwise.
@@ -146,8 +147,8 @@ struct DrpClip {
     std::optional<int64_t> channelCount;
     std::optional<double> gainDb;
     std::vector<DrpGainKeyframe> gainKeyframes;  ///< In order; where there are any, they replace `gainDb`.
-    std::optional<DrpFade> fadeIn;
-    std::optional<DrpFade> fadeOut;
+    HeapOptional<DrpFade> fadeIn;  ///< Held on the heap, as few clips have fades and a timeline can have many clips.
+    HeapOptional<DrpFade> fadeOut;
     std::shared_ptr<const DrpClipMetadata> metadata;  ///< Its audio item's, shared by every clip of that item; or none.
     std::vector<DrpClipChannelSource> channelSources;
     std::optional<int64_t> mediaTrackIndex;  ///< The live angle of a multicam cut.

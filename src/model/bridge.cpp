@@ -59,7 +59,7 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .end = clip.end,
             .sourceIn = clip.sourceIn,
             .name = clip.name,
-            .tickPosition = clip.tickPosition,
+            .tickPosition = clip.tickPosition.toOptional(),
             .fades = mapped(clip.fades, makePTXFadeSpec),
             .gain = makePTXClipGain(clip),
             .color = makeSpecColor(clip.color),
@@ -67,7 +67,7 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
             .chanSourceCount = clip.chanSourceCount.value_or(0),
-            .loopSection = clip.loopSection};
+            .loopSection = clip.loopSection.toOptional()};
 }
 
 PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {

@@ -59,7 +59,10 @@ struct Playlist {
     std::vector<const PTFade*> fades;
 };
 
-std::string_view orNothing(const std::optional<std::string>& text) { return text ? *text : std::string_view(); }
+template <typename Optional>
+std::string_view orNothing(const Optional& text) {
+    return text ? std::string_view(*text) : std::string_view();
+}
 
 int64_t endOf(const PTFade& fade) { return fade.end.value_or(saturatingAdd(fade.start, fade.duration.value_or(0))); }
 
@@ -201,7 +204,7 @@ std::vector<PTFade> collectClipFades(const ZelTrack& track) {
                          .direction = fade.direction,
                          .curve_slope = fade.curveSlope,
                          .shape = fade.shape,
-                         .playlistName = met[i].clip->playlistName});
+                         .playlistName = met[i].clip->playlistName.toOptional()});
     }
     return fades;
 }

@@ -113,7 +113,7 @@ ZelVideoClip videoClipOf(const ZelNestedClip& clip, const std::string& trackName
             .timelineStartSamples = clip.start,
             .sourceInSamples = clip.sourceIn,
             .durationSamples = saturatingSubtract(clip.end, clip.start),
-            .playlistName = clip.playlistName,
+            .playlistName = clip.playlistName.toOptional(),
             .absolutePath = file ? std::optional(file->path) : std::nullopt};
 }
 

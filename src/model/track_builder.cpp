@@ -214,7 +214,7 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
             appendAll(clips, std::move(built.clips));
         }
         // The clips of one playlist follow each other.
-        const std::optional<std::string>* playlist = nullptr;
+        const HeapOptional<std::string>* playlist = nullptr;
         const FadeIndex* fades = nullptr;
         for (size_t i = first; i < clips.size(); ++i) {
             if (!playlist || clips[i].playlistName != *playlist) {

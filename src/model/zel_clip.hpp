@@ -9,6 +9,7 @@
 #include "model/automation.hpp"
 #include "model/color.hpp"
 #include "model/midi.hpp"
+#include "support/heap_optional.hpp"
 
 namespace quorvel {
 
@@ -49,34 +50,35 @@ struct ZelLoopSection {
     bool operator==(const ZelLoopSection&) const = default;
 };
 
-/// One clip on a track's timeline. Positions and lengths are samples at the session's rate.
+/// One clip on a track's timeline. Positions and lengths are samples at the session's rate. A session can hold
+/// hundreds of thousands, so what few clips have is held on the heap, and the small members lie side by side.
 struct ZelNestedClip {
     std::optional<std::string> name;
     std::optional<std::string> sourceFile;
     int64_t start = 0;
     int64_t end = 0;
     int64_t sourceIn = 0;
-    std::optional<int64_t> tickPosition;  ///< The start in ticks, on a tick-based track.
+    HeapOptional<int64_t> tickPosition;  ///< The start in ticks, on a tick-based track.
     bool muted = false;
     bool loop = false;
-    std::optional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
     std::optional<RGB> color;
-    std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
-    std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.
+    bool preservePitch = false;
+    HeapOptional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
+    std::optional<int64_t> chanTargetLane;     ///< The channel of the track that the clip lies on.
+    std::optional<int64_t> chanSourceStart;    ///< The first channel taken from the file, counted from 0.
     std::optional<int64_t> chanSourceCount;
     std::optional<double> gainDB;
     Lane<VolumePoint> gainBreakpoints;  ///< Positions count from the start of the source file.
     std::vector<ZelFade> fades;
-    std::optional<std::vector<ZelMIDINote>> midiNotes;
-    std::optional<std::vector<ZelMIDIController>> midiControllers;
-    std::optional<int64_t> midiLengthTicks;
-    std::optional<std::string> playlistName;
+    HeapOptional<std::vector<ZelMIDINote>> midiNotes;
+    HeapOptional<std::vector<ZelMIDIController>> midiControllers;
+    HeapOptional<int64_t> midiLengthTicks;
+    HeapOptional<std::string> playlistName;
     double playRate = 1;
-    bool preservePitch = false;
     double pitchSemis = 0;
     double clipPan = 0;
     std::vector<ZelNestedClip> takes;
-    std::optional<int64_t> takeIndex;
+    HeapOptional<int64_t> takeIndex;
 
     /// A pick that starts at channel 0 leaves the start absent, unless a count was set before.
     void setSourceStart(int64_t channel) {

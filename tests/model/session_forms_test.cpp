@@ -42,6 +42,16 @@ TEST(ClipFades, ACrossfadeBecomesAnOverlapOnItsOwnPlaylist) {
                                                   FieldsAre(0, 1000, 0, 0, 0)));
 }
 
+TEST(ClipFades, AFadeIsCollectedOnceForEachPlaylistThatHoldsIt) {
+    // Names too long to be held within a text's own room, so that a key that outlived its name would show.
+    const std::string first = "Dialogue, the first alternative", second = "Dialogue, the second alternative";
+    const ZelTrack track{.clips = {{.end = 1000, .fades = {crossfade}, .playlistName = first},
+                                   {.start = 1000, .end = 2000, .fades = {crossfade}, .playlistName = first},
+                                   {.end = 1000, .fades = {crossfade}, .playlistName = second}}};
+    EXPECT_THAT(mapped(collectClipFades(track), [](const PTFade& fade) { return fade.playlistName; }),
+                ElementsAre(first, second));
+}
+
 // A crossfade that lasts to the end of the clip that it fades into is the earlier clip's fade-out; the later one
 // keeps its own, and the earlier gets none of that.
 TEST(ClipFades, ACrossfadeThatEndsWithTheLaterClipLeavesItItsFadeOut) {

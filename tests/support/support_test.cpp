@@ -11,6 +11,7 @@
 
 #include "support/base64.hpp"
 #include "support/error.hpp"
+#include "support/heap_optional.hpp"
 #include "support/inflate.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
@@ -167,6 +168,31 @@ TEST(UniqueNames, TellsLongNamesApartAsShortOnes) {
     EXPECT_EQ(names.claim(longName), longName + ".1");
     EXPECT_EQ(names.claim(longName), longName + ".2");
     EXPECT_EQ(names.claim(otherLongName, ".wav"), otherLongName + ".wav");
+}
+
+TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {
+    HeapOptional<std::vector<int>> list = std::vector{1, 2};
+    HeapOptional<std::vector<int>> copy = list;
+    copy->push_back(3);
+    EXPECT_EQ(list, (std::vector{1, 2}));
+    EXPECT_NE(list, copy);
+    list = copy;
+    EXPECT_EQ(list, copy);
+    EXPECT_EQ(list, std::optional(std::vector{1, 2, 3}));
+
+    // Empty braces empty it, as they do an optional, rather than giving it an empty list.
+    list = {};
+    EXPECT_FALSE(list.has_value());
+    EXPECT_EQ(list, std::nullopt);
+    EXPECT_EQ(list, std::optional<std::vector<int>>());
+    EXPECT_NE(list, std::vector<int>());
+    EXPECT_THROW((void)list.value(), std::bad_optional_access);
+    EXPECT_EQ(list.value_or(std::vector{4}), std::vector{4});
+
+    list = {{5, 6}};
+    EXPECT_EQ(list.toOptional(), std::vector({5, 6}));
+    list = std::optional<std::vector<int>>();
+    EXPECT_EQ(list, HeapOptional<std::vector<int>>());
 }
 
 TEST(ParallelFor, VisitsEachIndexOnceAndPassesOnAFailure) {

@@ -82,7 +82,7 @@ std::vector<DrpGainKeyframe> decodeGainKeyframes(ByteView data) {
 }
 
 /// The handle of a straight fade rests at (50, -60); its larger distance from there gives the shape.
-void bend(std::optional<DrpFade>& fade, const std::optional<DrpCurvePoint>& handle, double verticalRange) {
+void bend(HeapOptional<DrpFade>& fade, const std::optional<DrpCurvePoint>& handle, double verticalRange) {
     if (!fade || !handle) return;
     const double dx = handle->x - 50;
     const double dy = -60 - handle->y;

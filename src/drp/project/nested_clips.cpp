@@ -49,7 +49,7 @@ void addGain(DrpClip& clip, const DrpClip& container) {
     if (container.gainDb) clip.gainDb = clip.gainDb.value_or(0) + *container.gainDb;
 }
 
-void keepLongerFade(std::optional<DrpFade>& fade, const std::optional<DrpFade>& other) {
+void keepLongerFade(HeapOptional<DrpFade>& fade, const HeapOptional<DrpFade>& other) {
     if (other && (!fade || fade->length < other->length)) fade = other;
 }
 

@@ -33,6 +33,8 @@ template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsOptional<HeapOptional<T>> : std::true_type {};
 
 template <typename T>
 struct IsList : std::false_type {};
@@ -140,6 +142,11 @@ struct Decoder {
 
     template <typename T>
     static bool read(const Json& json, std::optional<T>& optional) {
+        return readAs<T>(json, [&](T value) { optional = std::move(value); });
+    }
+
+    template <typename T>
+    static bool read(const Json& json, HeapOptional<T>& optional) {
         return readAs<T>(json, [&](T value) { optional = std::move(value); });
     }
 
@@ -253,7 +260,7 @@ struct Decoder {
     }
 
     /// A section needs both its numbers, and something to repeat; a clip without one loops its whole file.
-    static bool read(const Json& json, std::optional<ZelLoopSection>& optional) {
+    static bool read(const Json& json, HeapOptional<ZelLoopSection>& optional) {
         ZelLoopSection section;
         if (!read(json, section)) return false;
         const bool repeats =

@@ -35,6 +35,11 @@ struct Encoder {
     }
 
     template <typename T>
+    static Json value(const HeapOptional<T>& present) {
+        return value(*present);
+    }
+
+    template <typename T>
     static Json value(const std::vector<T>& list) {
         Json::array_t array;
         array.reserve(list.size());

@@ -42,14 +42,13 @@ std::vector<ClipGroup> splitBySource(const ClipGroup& group) {
 
 void splitUnjoinedGroups(TrackEntry& entry) {
     const int64_t channels = channelCount(ownFormat(*entry.track));
-    std::vector<ClipGroup> items;
-    items.reserve(entry.items.size());
+    // The parts of each group that is split, by the group's place, so that the new list is made at its full size.
+    std::vector<std::pair<size_t, std::vector<ClipGroup>>> splits;
+    size_t itemCount = entry.items.size();
     size_t unplaced = 0;
-    for (ClipGroup& group : entry.items) {
-        if (group.source != ClipGroup::Source::own || group.members.size() == 1) {
-            items.push_back(std::move(group));
-            continue;
-        }
+    for (size_t place = 0; place < entry.items.size(); ++place) {
+        const ClipGroup& group = entry.items[place];
+        if (group.source != ClipGroup::Source::own || group.members.size() == 1) continue;
         std::vector<ClipGroup> parts = splitBySource(group);
         const auto isOneLane = [](const ClipGroup& part) { return part.first().lane() == part.members.back()->lane(); };
         if (parts.size() > 1 && !isOneLane(group)) {
@@ -58,9 +57,22 @@ void splitUnjoinedGroups(TrackEntry& entry) {
             }
             if (channels > 2) ++unplaced;
         }
-        appendAll(items, std::move(parts));
+        itemCount += parts.size() - 1;
+        splits.emplace_back(place, std::move(parts));
     }
-    entry.items = std::move(items);
+    if (!splits.empty()) {
+        std::vector<ClipGroup> items;
+        items.reserve(itemCount);
+        auto split = splits.begin();
+        for (size_t place = 0; place < entry.items.size(); ++place) {
+            if (split != splits.end() && split->first == place) {
+                appendAll(items, std::move(split++->second));
+            } else {
+                items.push_back(std::move(entry.items[place]));
+            }
+        }
+        entry.items = std::move(items);
+    }
     if (unplaced > 0) {
         logWarning("'{}': {} clip(s) could not be merged; their channels are separate items that all play in front",
                    entry.track->name, unplaced);

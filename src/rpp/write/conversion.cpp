@@ -17,11 +17,16 @@ TrackDataOptions effectiveTrackData(const RppComposer& composer) {
 }
 
 std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& composer) {
-    std::vector<FadedClip> clips;
     const auto& range = composer.spotRange;
+    const auto isKept = [&](const ZelNestedClip& clip) {
+        if (clip.muted && !composer.options.keepMutedClips) return false;
+        return !range || (clip.start < range->outSamples && clip.end > range->inSamples);
+    };
+    // Made at its full size: a session can hold hundreds of thousands of clips.
+    std::vector<FadedClip> clips;
+    clips.reserve(static_cast<size_t>(std::ranges::count_if(track.clips, isKept)));
     for (const ZelNestedClip& clip : track.clips) {
-        if (clip.muted && !composer.options.keepMutedClips) continue;
-        if (!range || (clip.start < range->outSamples && clip.end > range->inSamples)) clips.emplace_back(clip);
+        if (isKept(clip)) clips.emplace_back(clip);
     }
     return clips;
 }

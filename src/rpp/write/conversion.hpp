@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "model/clip_fades.hpp"
@@ -8,6 +9,51 @@
 
 namespace quorvel::rpp::write {
 
+/// The clips of a group, in order. Most groups are one clip, which is held in place; more are held on the heap.
+class GroupMembers {
+public:
+    GroupMembers() = default;
+    GroupMembers(const std::vector<const FadedClip*>& clips) {  // NOLINT(google-explicit-constructor)
+        for (const FadedClip* clip : clips) push_back(clip);
+    }
+
+    GroupMembers(const GroupMembers& other)
+        : only_(other.only_), more_(other.more_ ? std::make_unique<List>(*other.more_) : nullptr) {}
+    GroupMembers(GroupMembers&&) noexcept = default;
+    GroupMembers& operator=(GroupMembers other) noexcept {
+        std::swap(only_, other.only_);
+        std::swap(more_, other.more_);
+        return *this;
+    }
+    ~GroupMembers() = default;
+
+    void push_back(const FadedClip* clip) {  // NOLINT(readability-identifier-naming)
+        if (more_) {
+            more_->push_back(clip);
+        } else if (only_) {
+            more_ = std::make_unique<List>(List{only_, clip});
+            only_ = nullptr;
+        } else {
+            only_ = clip;
+        }
+    }
+
+    const FadedClip* const* data() const { return more_ ? more_->data() : &only_; }
+    size_t size() const { return more_ ? more_->size() : only_ != nullptr; }
+    bool empty() const { return size() == 0; }
+    const FadedClip* const* begin() const { return data(); }
+    const FadedClip* const* end() const { return data() + size(); }
+    const FadedClip* operator[](size_t index) const { return data()[index]; }
+    const FadedClip* front() const { return *begin(); }
+    const FadedClip* back() const { return end()[-1]; }
+
+private:
+    using List = std::vector<const FadedClip*>;
+
+    const FadedClip* only_ = nullptr;  ///< The one clip, while there is only one.
+    std::unique_ptr<List> more_;       ///< All the clips, once there are two or more.
+};
+
 /// The clips that become one audio item: the channels of a multichannel clip, or a single one.
 struct ClipGroup {
     enum class Source { own, merged, extracted };
@@ -15,10 +61,12 @@ struct ClipGroup {
     /// The clip on the lowest channel, which speaks for the others.
     const FadedClip& first() const { return *members.front(); }
 
-    std::vector<const FadedClip*> members;
-    Source source = Source::own;
-    std::string filePath;  ///< As the project names it; empty until the media are settled.
+    GroupMembers members;
+    /// As the project names it, one text for all the items that play one made file; none until the media are
+    /// settled, and none for an item that plays its clips' own file.
+    std::shared_ptr<const std::string> filePath;
     double pan = 0;
+    Source source = Source::own;
 };
 
 /// A track that takes part in the conversion, with the clips that it keeps.

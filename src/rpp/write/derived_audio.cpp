@@ -60,7 +60,7 @@ size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, co
     for (const Task& task : tasks) {
         if (!task.succeeded) continue;
         ++succeeded;
-        const std::string path = audio.linkPath(task.fileName);
+        const auto path = std::make_shared<const std::string>(audio.linkPath(task.fileName));
         for (ClipGroup* item : task.items) {
             item->source = source;
             item->filePath = path;

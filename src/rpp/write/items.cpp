@@ -52,7 +52,9 @@ public:
         track.add("ITEMLANES", names_.size());
     }
 
-    void place(RPPElement item, const std::optional<std::string>& playlistName) const {
+    /// Puts an item on the lane of its playlist, which it names in a `std::optional` or a `HeapOptional`.
+    template <typename OptionalName>
+    void place(RPPElement item, const OptionalName& playlistName) const {
         if (names_.empty()) return;
         const double height = 1 / static_cast<double>(names_.size());
         const size_t lane = valueOr(laneByName_, playlistName ? *playlistName : trackName_);
@@ -167,7 +169,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
         }
         item.addChild("SOURCE", seen.kind).add("FILE", *seen.link);
     } else {
-        item.addChild("SOURCE", sourceKind(group.filePath)).add("FILE", group.filePath);
+        item.addChild("SOURCE", sourceKind(*group.filePath)).add("FILE", *group.filePath);
     }
     if (hasGainEnvelope) writeGainEnvelope(item.addChild("VOLENV"), placed, conversion);
     return item;

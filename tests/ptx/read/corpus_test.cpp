@@ -17,8 +17,8 @@
 namespace quorvel::ptx::read {
 namespace {
 
-template <typename T>
-Json orNull(const std::optional<T>& value) {
+template <typename Optional>
+Json orNull(const Optional& value) {
     return value ? Json(*value) : Json();
 }
 
