@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "support/utf8.hpp"
@@ -64,7 +65,23 @@ Bytes decodeFieldsBlob(ByteView blob) {
 }
 
 std::optional<Property> findProperty(ByteView blob, std::string_view name) {
-    const auto start = findBytes(blob, utf16BEData(name));
+    // Most blobs that are looked in are short or empty, and most names short: the name is spelled where it is.
+    constexpr size_t spelledHere = 64;
+    if (blob.size() < 2 * name.size()) return std::nullopt;
+    std::array<uint8_t, 2 * spelledHere> spelled{};
+    Bytes spelledElsewhere;
+    ByteView pattern;
+    if (name.size() <= spelledHere) {
+        for (size_t i = 0; i < name.size(); ++i) {
+            const auto unit = static_cast<uint16_t>(name[i]);
+            spelled[2 * i] = static_cast<uint8_t>(unit >> 8);
+            spelled[2 * i + 1] = static_cast<uint8_t>(unit);
+        }
+        pattern = ByteView(spelled).first(2 * name.size());
+    } else {
+        pattern = spelledElsewhere = utf16BEData(name);
+    }
+    const auto start = findBytes(blob, pattern);
     if (!start) return std::nullopt;
     const ByteView behindName = blob.subspan(*start + 2 * name.size());
     const auto type = readBE<uint32_t>(behindName, 0);
