@@ -368,7 +368,8 @@ ElementFields::ElementFields(std::string_view body, std::initializer_list<std::s
 
 std::optional<std::string_view> ElementFields::text(std::string_view tag) const {
     for (const Field& field : std::span(fields_.data(), fieldCount_)) {
-        if (field.tag == tag) return field.text;
+        // The tags asked for and those looked up are most often the same spelling in one place.
+        if (field.tag.size() == tag.size() && (field.tag.data() == tag.data() || field.tag == tag)) return field.text;
     }
     return std::nullopt;
 }
