@@ -230,25 +230,19 @@ std::vector<std::string_view> ElementStream::add(std::string_view piece) {
         std::max(heldFrom_, std::min(depth_ > 0 ? bodyFrom_ : searched_, searched_ < 2 ? 0 : searched_ - 2));
     std::vector<char>& held = *held_;
     const auto kept = held.begin() + static_cast<std::ptrdiff_t>(keep - heldFrom_);
-    if (held_.use_count() > 1) {
-        // The bodies given before are still being read elsewhere: what is needed of their text goes on in another,
-        // one that an earlier text left once no one read it any more, whose pages are the process's already.
+    if (held_.use_count() > 1 || gaveBodies_) {
+        // The bodies given last are still being read, here or elsewhere: what is needed of their text goes on in
+        // another, one that an earlier text left once no one read it any more, whose pages are the process's already.
+        // It is given a little room to spare, as what is kept of the text before a piece changes from piece to piece.
         auto next = takeSpare();
-        next->reserve(static_cast<size_t>(held.end() - kept) + piece.size());
+        const size_t needed = static_cast<size_t>(held.end() - kept) + piece.size();
+        if (next->capacity() < needed) next->reserve(needed + needed / 8);
         next->assign(kept, held.end());
-        held_ = std::move(next);
-        std::vector<char>().swap(before_);
-    } else if (gaveBodies_) {
-        // The bodies given last are still being read: what is needed of their text goes on in a new one, and the
-        // text of those given before them is done with.
-        std::vector<char> next = std::move(before_);
-        next.assign(kept, held.end());
-        before_ = std::move(held);
-        held = std::move(next);
+        previous_ = std::exchange(held_, std::move(next));
     } else {
         // Nothing of the text is being read: it goes on where it is, without what is no longer needed.
         held.erase(held.begin(), kept);
-        std::vector<char>().swap(before_);
+        previous_.reset();
     }
     held_->insert(held_->end(), piece.begin(), piece.end());
     heldFrom_ = keep;

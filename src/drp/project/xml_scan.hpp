@@ -72,7 +72,7 @@ private:
 
     std::string tag_;
     std::shared_ptr<std::vector<char>> held_ = std::make_shared<std::vector<char>>();
-    std::vector<char> before_;  ///< The text of the bodies given last, where no one else holds it.
+    std::shared_ptr<std::vector<char>> previous_;  ///< The text of the bodies given last, held through the next call.
     std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
     uint64_t heldFrom_ = 0;   ///< Where `held_` begins in the whole text.
     uint64_t searched_ = 1;   ///< Where the search for the tag goes on.
