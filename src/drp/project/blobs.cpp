@@ -71,12 +71,9 @@ std::optional<Property> findProperty(ByteView blob, std::string_view name) {
     std::array<uint8_t, 2 * spelledHere> spelled{};
     Bytes spelledElsewhere;
     ByteView pattern;
-    if (name.size() <= spelledHere) {
-        for (size_t i = 0; i < name.size(); ++i) {
-            const auto unit = static_cast<uint16_t>(name[i]);
-            spelled[2 * i] = static_cast<uint8_t>(unit >> 8);
-            spelled[2 * i + 1] = static_cast<uint8_t>(unit);
-        }
+    const bool isASCII = std::ranges::none_of(name, [](char c) { return (static_cast<uint8_t>(c) & 0x80) != 0; });
+    if (name.size() <= spelledHere && isASCII) {
+        for (size_t i = 0; i < name.size(); ++i) spelled[2 * i + 1] = static_cast<uint8_t>(name[i]);
         pattern = ByteView(spelled).first(2 * name.size());
     } else {
         pattern = spelledElsewhere = utf16BEData(name);
