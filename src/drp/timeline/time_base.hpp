@@ -16,7 +16,7 @@ public:
 
     /// Whether that many frames are a number of samples at all.
     bool canConvert(double frames) const {
-        // What `checkedRound` takes: a double this large is a whole number already, so rounding would not move it.
+        // As `checkedRound` tells it, without the rounding: a double near the limits is a whole number already.
         constexpr double limit = 0x1p63;
         const double samples = samplesOfFrames(frames, sampleRate_, frameRate_);
         return samples >= -limit && samples < limit;
