@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <future>
 #include <set>
+#include <system_error>
 
 #include "drp/project/audio_sources.hpp"
 #include "drp/project/fairlight.hpp"
@@ -265,6 +267,15 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     // The tracks are read while the next pieces are unpacked.
     archive.unpackInPieces(streamedIndex, pieceSize, [&](ByteView bytes) {
         const std::string_view piece = asText(bytes);
+        // Until the document has named its sequence, that is looked for beside the tracks.
+        std::future<void> referenceFound;
+        if (!referenceText.text()) {
+            try {
+                referenceFound = std::async(std::launch::async, [&] { referenceText.add(piece); });
+            } catch (const std::system_error&) {
+                referenceText.add(piece);
+            }
+        }
         if (firstBytes.size() < headSize) firstBytes.append(piece.substr(0, headSize - firstBytes.size()));
         if (piece.size() >= tailSize) {
             lastBytes.assign(piece.substr(piece.size() - tailSize));
@@ -272,9 +283,9 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
             lastBytes.append(piece);
             if (lastBytes.size() > tailSize) lastBytes.erase(0, lastBytes.size() - tailSize);
         }
-        referenceText.add(piece);
         const std::vector<std::string_view> bodies = trackBodies.add(piece);
         reader.readLater(bodies, trackBodies.heldText());
+        if (referenceFound.valid()) referenceFound.get();
     });
     const auto unclosed = unclosedElement(firstBytes, lastBytes);
     if (!unclosed) return std::nullopt;

@@ -278,13 +278,15 @@ TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
 }
 
 TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) {
-    // The first Name lies in a nested element, the first In closes itself, the Duration never closes, a Type has
-    // attributes, and a tag that begins like another is not it.
+    // The first Name lies in a nested element, the first In closes itself, a Blob is longer than the tags stand apart
+    // and holds a tag that does not close it, the Duration never closes, a Type has attributes, and a tag that begins
+    // like another is not it.
     const std::string body =
         " DbId=\"x\"><Inner><Name>A &amp; B</Name></Inner><Name>C</Name><In/><In>5</In>"
+        "<Blob>00000000000000000000000000000000000000</Blobs></ Blob></Blob>"
         "<Start>7<Typed>1</Typed><Type kind=\"a\">2</Type><Type>3</Type></Start><Duration>";
-    const std::vector<std::string_view> tags{"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"};
-    const ElementFields fields(body, {"Name", "In", "Start", "Type", "Typed", "Duration", "Absent"});
+    const std::vector<std::string_view> tags{"Name", "In", "Blob", "Start", "Type", "Typed", "Duration", "Absent"};
+    const ElementFields fields(body, {"Name", "In", "Blob", "Start", "Type", "Typed", "Duration", "Absent"});
     for (const std::string_view tag : tags) {
         EXPECT_EQ(fields.text(tag), elementText(body, tag)) << tag;
         EXPECT_EQ(fields.name(tag), elementName(body, tag)) << tag;
@@ -292,6 +294,20 @@ TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) 
     EXPECT_EQ(fields.name("Name"), "A & B");
     EXPECT_EQ(fields.integer("In"), 5);
     EXPECT_EQ(fields.integer("Type"), 3);
+
+    // A time in frames may have a fraction, the bytes of a double; a text of any other form counts its whole frames.
+    const std::pair<std::string, double> times[] = {{"10", 10},
+                                                    {"10|000000000000e03f", 10.5},
+                                                    {"10||000000000000e03f|", 10.5},
+                                                    {"|000000000000e03f", 0},
+                                                    {"10|000000000000e03f|1", 10},
+                                                    {"10|e03f", 10},
+                                                    {"", 0}};
+    for (const auto& [time, frames] : times) {
+        const std::string element = "<Start>" + time + "</Start>";
+        EXPECT_EQ(ElementFields(element, {"Start"}).frames("Start"), frames) << time;
+        EXPECT_EQ(elementFrames(element, "Start"), frames) << time;
+    }
 }
 
 TEST(ResolveText, ATextReadInPiecesGivesWhatTheWholeTextGives) {

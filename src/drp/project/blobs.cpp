@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "support/utf8.hpp"
@@ -64,7 +65,20 @@ Bytes decodeFieldsBlob(ByteView blob) {
 }
 
 std::optional<Property> findProperty(ByteView blob, std::string_view name) {
-    const auto start = findBytes(blob, utf16BEData(name));
+    // Most blobs that are looked in are short or empty, and most names short: the name is spelled where it is.
+    constexpr size_t spelledHere = 64;
+    if (blob.size() < 2 * name.size()) return std::nullopt;
+    std::array<uint8_t, 2 * spelledHere> spelled{};
+    Bytes spelledElsewhere;
+    ByteView pattern;
+    const bool isASCII = std::ranges::none_of(name, [](char c) { return (static_cast<uint8_t>(c) & 0x80) != 0; });
+    if (name.size() <= spelledHere && isASCII) {
+        for (size_t i = 0; i < name.size(); ++i) spelled[2 * i + 1] = static_cast<uint8_t>(name[i]);
+        pattern = ByteView(spelled).first(2 * name.size());
+    } else {
+        pattern = spelledElsewhere = utf16BEData(name);
+    }
+    const auto start = findBytes(blob, pattern);
     if (!start) return std::nullopt;
     const ByteView behindName = blob.subspan(*start + 2 * name.size());
     const auto type = readBE<uint32_t>(behindName, 0);

@@ -10,7 +10,6 @@
 #include "drp/project/clip_effects.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "support/parallel.hpp"
-#include "support/paths.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::drp {
@@ -65,24 +64,26 @@ double speedOf(ByteView timeMap) {
 
 bool hasFlag(std::optional<int64_t> flags, int bit) { return (flags.value_or(0) >> bit & 1) != 0; }
 
-std::optional<DrpClip> parseTimelineClip(std::string_view body, const MediaPoolIndex& pool) {
-    const auto dbId = databaseId(body);
-    if (!dbId) return std::nullopt;
+/// Reads a clip into its place at the end of its track's clips, where it stays; a clip without an identifier is none.
+void parseTimelineClip(std::string_view body, const MediaPoolIndex& pool, std::vector<DrpClip>& clips) {
+    auto dbId = databaseId(body);
+    if (!dbId) return;
     const ElementFields fields(body, {"Name", "MediaFilePath", "MediaRef", "Start", "Duration", "In", "MediaTimemapBA",
                                       "Flags", "MediaTrackIdx", "VirtualAudioTrackBA", "EffectFiltersBA"});
-    DrpClip clip{.dbId = *dbId,
-                 .name = fields.name("Name"),
-                 .mediaFilePath = withForwardSlashes(fields.name("MediaFilePath")),
-                 .mediaRef = fields.name("MediaRef"),
-                 .start = fields.frames("Start"),
-                 .duration = fields.frames("Duration"),
-                 .sourceIn = fields.frames("In"),
-                 .speed = speedOf(fields.hexData("MediaTimemapBA")),
-                 .flagBit1 = hasFlag(fields.integer("Flags"), 1),
-                 .mediaTrackIndex = fields.integer("MediaTrackIdx")};
+    DrpClip& clip = clips.emplace_back();
+    clip.dbId = std::move(*dbId);
+    clip.name = fields.name("Name");
+    clip.mediaFilePath = fields.name("MediaFilePath");
+    std::ranges::replace(clip.mediaFilePath, '\\', '/');
+    clip.mediaRef = fields.name("MediaRef");
+    clip.start = fields.frames("Start");
+    clip.duration = fields.frames("Duration");
+    clip.sourceIn = fields.frames("In");
+    clip.speed = speedOf(fields.hexData("MediaTimemapBA"));
+    clip.flagBit1 = hasFlag(fields.integer("Flags"), 1);
+    clip.mediaTrackIndex = fields.integer("MediaTrackIdx");
     clip.channelSources = buildChannelSources(fields.hexData("VirtualAudioTrackBA"), clip.mediaRef, pool);
     applyClipEffects(fields.hexData("EffectFiltersBA"), clip);
-    return clip;
 }
 
 std::vector<DrpCrossfade> parseTransitions(std::string_view track) {
@@ -113,9 +114,7 @@ DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t 
     track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
     const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip");
     track.clips.reserve(clipBodies.size());
-    for (const std::string_view clipBody : clipBodies) {
-        if (auto clip = parseTimelineClip(clipBody, pool)) track.clips.push_back(std::move(*clip));
-    }
+    for (const std::string_view clipBody : clipBodies) parseTimelineClip(clipBody, pool, track.clips);
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
     const auto start = [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; };
     if (!std::ranges::is_sorted(track.clips, {}, start)) std::ranges::stable_sort(track.clips, {}, start);

@@ -1,8 +1,13 @@
 #include "drp/project/xml_scan.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <span>
+#include <stdexcept>
+#include <utility>
 
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -147,24 +152,64 @@ std::optional<std::string_view> elementText(std::string_view text, std::string_v
 
 namespace {
 
-/// Where the first closing tag of this name starts.
+/// The first '<' from `at` on, or `end`. In a document's elements tags stand a few bytes apart, nearer than a call of
+/// the library's search pays for, so the first bytes are looked at a word at a time, and only a long text is left to
+/// it.
+const char* nextBracket(const char* at, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highBits = 0x8080808080808080;
+    constexpr uint64_t brackets = ones * '<';
+    constexpr int wordsLookedAt = 4;
+    for (int i = 0; i < wordsLookedAt && end - at >= 8; ++i, at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        word ^= brackets;
+        // The lowest byte that is marked here is the first that was a '<' (bytes lie in little-endian order).
+        const uint64_t marked = (word - ones) & ~word & highBits;
+        if (marked != 0) return at + std::countr_zero(marked) / 8;
+    }
+    if (at == end) return end;
+    const void* found = std::memchr(at, '<', static_cast<size_t>(end - at));
+    return found == nullptr ? end : static_cast<const char*>(found);
+}
+
+/// Where the first closing tag of this name starts. Every tag starts at a '<', and what lies between a field's tags
+/// seldom holds one, so the search goes from '<' to '<'.
 std::optional<size_t> closingTag(std::string_view text, std::string_view tag) {
-    for (size_t at = findIn(text, tag, 2); at != npos; at = findIn(text, tag, at + 1)) {
-        if (text.substr(at - 2, 2) == "</" && text.substr(at + tag.size(), 1) == ">") return at - 2;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* at = begin; (at = nextBracket(at, end)) < end; ++at) {
+        const char* const name = at + 2;
+        if (static_cast<size_t>(end - at) > tag.size() + 2 && at[1] == '/' && name[tag.size()] == '>' &&
+            std::memcmp(name, tag.data(), tag.size()) == 0)
+            return at - begin;
     }
     return std::nullopt;
 }
 
-std::string nameOf(std::optional<std::string_view> text) { return repairedUTF8(decodeEntities(text.value_or(""))); }
+std::string nameOf(std::optional<std::string_view> text) {
+    const std::string_view raw = text.value_or("");
+    // Most names hold no entity, and are copied once.
+    if (raw.find('&') == npos) return repairedUTF8(raw);
+    return repairedUTF8(decodeEntities(raw));
+}
 
 std::optional<int64_t> integerOf(std::optional<std::string_view> text) { return parseInteger(text.value_or("")); }
 
 Bytes hexDataOf(std::optional<std::string_view> text) { return bytesFromHex(text.value_or("")).value_or(Bytes{}); }
 
 double framesOf(std::optional<std::string_view> text) {
-    const auto parts = splitSkippingEmpty(text.value_or(""), '|');
-    const auto whole = static_cast<double>(parts.empty() ? 0 : parseInteger(parts[0]).value_or(0));
-    const auto fraction = parts.size() == 2 ? bytesFromHex(parts[1]) : std::nullopt;
+    // The parts between the bars that are not empty; only whether there are two or more matters of the third.
+    std::array<std::string_view, 3> parts;
+    size_t count = 0;
+    for (std::string_view rest = text.value_or(""); count < parts.size();) {
+        const size_t bar = rest.find('|');
+        if (bar != 0 && !rest.empty()) parts[count++] = rest.substr(0, bar);
+        if (bar == npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    const auto whole = static_cast<double>(count == 0 ? 0 : parseInteger(parts[0]).value_or(0));
+    const auto fraction = count == 2 ? bytesFromHex(parts[1]) : std::nullopt;
     return fraction && fraction->size() == sizeof(double) ? whole + *readLE<double>(*fraction, 0) : whole;
 }
 
@@ -185,24 +230,19 @@ std::vector<std::string_view> ElementStream::add(std::string_view piece) {
         std::max(heldFrom_, std::min(depth_ > 0 ? bodyFrom_ : searched_, searched_ < 2 ? 0 : searched_ - 2));
     std::vector<char>& held = *held_;
     const auto kept = held.begin() + static_cast<std::ptrdiff_t>(keep - heldFrom_);
-    if (held_.use_count() > 1) {
-        // The bodies given before are still being read elsewhere: what is needed of their text goes on in a new one.
-        auto next = std::make_shared<std::vector<char>>();
-        next->reserve(static_cast<size_t>(held.end() - kept) + piece.size());
+    if (held_.use_count() > 1 || gaveBodies_) {
+        // The bodies given last are still being read, here or elsewhere: what is needed of their text goes on in
+        // another, one that an earlier text left once no one read it any more, whose pages are the process's already.
+        // It is given a little room to spare, as what is kept of the text before a piece changes from piece to piece.
+        auto next = takeSpare();
+        const size_t needed = static_cast<size_t>(held.end() - kept) + piece.size();
+        if (next->capacity() < needed) next->reserve(needed + needed / 8);
         next->assign(kept, held.end());
-        held_ = std::move(next);
-        std::vector<char>().swap(before_);
-    } else if (gaveBodies_) {
-        // The bodies given last are still being read: what is needed of their text goes on in a new one, and the
-        // text of those given before them is done with.
-        std::vector<char> next = std::move(before_);
-        next.assign(kept, held.end());
-        before_ = std::move(held);
-        held = std::move(next);
+        previous_ = std::exchange(held_, std::move(next));
     } else {
         // Nothing of the text is being read: it goes on where it is, without what is no longer needed.
         held.erase(held.begin(), kept);
-        std::vector<char>().swap(before_);
+        previous_.reset();
     }
     held_->insert(held_->end(), piece.begin(), piece.end());
     heldFrom_ = keep;
@@ -240,6 +280,28 @@ std::vector<std::string_view> ElementStream::add(std::string_view piece) {
     return bodies;
 }
 
+std::shared_ptr<std::vector<char>> ElementStream::takeSpare() {
+    std::unique_ptr<std::vector<char>> text;
+    {
+        const std::lock_guard lock(spares_->mutex);
+        if (!spares_->texts.empty()) {
+            text = std::move(spares_->texts.back());
+            spares_->texts.pop_back();
+        }
+    }
+    if (text) {
+        text->clear();
+    } else {
+        text = std::make_unique<std::vector<char>>();
+    }
+    // Its last reader gives it back, to be filled again, or frees it where a few are kept already.
+    return {text.release(), [spares = spares_](std::vector<char>* unread) {
+                std::unique_ptr<std::vector<char>> owned(unread);
+                const std::lock_guard lock(spares->mutex);
+                if (spares->texts.size() < Spares::mostKept) spares->texts.push_back(std::move(owned));
+            }};
+}
+
 void ElementTextStream::add(std::string_view piece) {
     if (isClosed_) return;
     if (!isOpen_) {
@@ -273,18 +335,24 @@ std::optional<std::string_view> ElementTextStream::text() const {
 }
 
 ElementFields::ElementFields(std::string_view body, std::initializer_list<std::string_view> tags) {
-    fields_.reserve(tags.size());
-    for (const std::string_view tag : tags) fields_.push_back({tag});
+    if (tags.size() > mostTags) throw std::length_error("An element's fields are read for more tags than they hold");
+    for (const std::string_view tag : tags) fields_[fieldCount_++].tag = tag;
+    const std::span<Field> fields(fields_.data(), fieldCount_);
     // Every opening tag starts at a '<', so the first '<' at which one stands is where `elementText` finds it.
-    size_t left = fields_.size();
-    for (size_t at = body.find('<'); at != npos && left > 0; at = body.find('<', at + 1)) {
-        const std::string_view rest = body.substr(at + 1);
-        for (Field& field : fields_) {
-            if (field.found || rest.empty() || rest[0] != field.tag[0] || !rest.starts_with(field.tag) ||
-                rest.substr(field.tag.size(), 1) != ">")
+    size_t left = fieldCount_;
+    const char* const end = body.data() + body.size();
+    for (const char* at = body.data(); left > 0 && (at = nextBracket(at, end)) < end; ++at) {
+        const char* const name = at + 1;
+        const auto room = static_cast<size_t>(end - name);
+        // No element's name begins with '/': a closing tag opens no field.
+        if (room == 0 || *name == '/') continue;
+        for (Field& field : fields) {
+            const size_t length = field.tag.size();
+            if (field.found || room <= length || name[length] != '>' || name[0] != field.tag[0] ||
+                std::memcmp(name, field.tag.data(), length) != 0)
                 continue;
-            const std::string_view inside = rest.substr(field.tag.size() + 1);
-            if (const auto end = closingTag(inside, field.tag)) field.text = inside.substr(0, *end);
+            const std::string_view inside(name + length + 1, room - length - 1);
+            if (const auto close = closingTag(inside, field.tag)) field.text = inside.substr(0, *close);
             field.found = true;  // Whether it closes or not: only the first is looked at.
             --left;
             break;
@@ -293,8 +361,9 @@ ElementFields::ElementFields(std::string_view body, std::initializer_list<std::s
 }
 
 std::optional<std::string_view> ElementFields::text(std::string_view tag) const {
-    for (const Field& field : fields_) {
-        if (field.tag == tag) return field.text;
+    for (const Field& field : std::span(fields_.data(), fieldCount_)) {
+        // The tags asked for and those looked up are most often the same spelling in one place.
+        if (field.tag.size() == tag.size() && (field.tag.data() == tag.data() || field.tag == tag)) return field.text;
     }
     return std::nullopt;
 }

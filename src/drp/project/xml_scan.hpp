@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,12 +60,23 @@ public:
 private:
     char at(uint64_t position) const { return (*held_)[position - heldFrom_]; }
 
+    /// Texts that no one reads any more, to be filled again, their pages the process's already.
+    struct Spares {
+        static constexpr size_t mostKept = 3;
+        std::mutex mutex;
+        std::vector<std::unique_ptr<std::vector<char>>> texts;
+    };
+
+    /// A text to go on in, which no one else holds.
+    std::shared_ptr<std::vector<char>> takeSpare();
+
     std::string tag_;
     std::shared_ptr<std::vector<char>> held_ = std::make_shared<std::vector<char>>();
-    std::vector<char> before_;  ///< The text of the bodies given last, where no one else holds it.
-    uint64_t heldFrom_ = 0;     ///< Where `held_` begins in the whole text.
-    uint64_t searched_ = 1;     ///< Where the search for the tag goes on.
-    uint64_t afterLast_ = 0;    ///< Where the text behind the last element that closed begins.
+    std::shared_ptr<std::vector<char>> previous_;  ///< The text of the bodies given last, held through the next call.
+    std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
+    uint64_t heldFrom_ = 0;   ///< Where `held_` begins in the whole text.
+    uint64_t searched_ = 1;   ///< Where the search for the tag goes on.
+    uint64_t afterLast_ = 0;  ///< Where the text behind the last element that closed begins.
     uint64_t bodyFrom_ = 0;
     size_t depth_ = 0;
     bool gaveBodies_ = false;
@@ -92,6 +105,9 @@ private:
 /// find it, all found in one pass over the body.
 class ElementFields {
 public:
+    static constexpr size_t mostTags = 16;
+
+    /// At most `mostTags` of them.
     ElementFields(std::string_view body, std::initializer_list<std::string_view> tags);
 
     /// The field's raw text; the tag must be one of those asked for.
@@ -109,7 +125,8 @@ private:
         std::optional<std::string_view> text;
         bool found = false;
     };
-    std::vector<Field> fields_;
+    std::array<Field, mostTags> fields_;
+    size_t fieldCount_ = 0;
 };
 
 }  // namespace quorvel::drp

@@ -16,7 +16,10 @@ public:
 
     /// Whether that many frames are a number of samples at all.
     bool canConvert(double frames) const {
-        return checkedRound(samplesOfFrames(frames, sampleRate_, frameRate_)).has_value();
+        // As `checkedRound` tells it, without the rounding: a double near the limits is a whole number already.
+        constexpr double limit = 0x1p63;
+        const double samples = samplesOfFrames(frames, sampleRate_, frameRate_);
+        return samples >= -limit && samples < limit;
     }
 
     int64_t toSamples(double frames) const { return saturatingRound(samplesOfFrames(frames, sampleRate_, frameRate_)); }

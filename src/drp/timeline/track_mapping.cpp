@@ -51,6 +51,7 @@ public:
 private:
     void mapTrack(const DrpTrack& track) {
         const bool isVideo = track.trackType == DrpTrack::TrackType::video;
+        isStereoTrack_ = !isVideo && channelFormat(track) == "stereo";
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
@@ -89,7 +90,7 @@ private:
         addFades(record, clip);
 
         ++result_.clipCount;
-        if (channelFormat(track) == "stereo" && isStereoPair(clip)) {
+        if (isStereoTrack_ && isStereoPair(clip)) {
             record.channel_index = 0;
             fillZelNestedClip(built_->clips.emplace_back(), PTClip(record));
             record.channel_index = 1;
@@ -101,7 +102,8 @@ private:
     void setSource(PTClip& record, const DrpClip& clip) {
         const DrpClipChannelSource source =
             clip.channelSources.empty() ? DrpClipChannelSource{} : clip.channelSources.front();
-        const std::string path = media_.pathOf(source).value_or(clip.mediaFilePath);
+        const std::optional<std::string> poolPath = media_.pathOf(source);
+        const std::string& path = poolPath ? *poolPath : clip.mediaFilePath;
         record.source_file = media_.nameOf(path);
         if (source.kind != Kind::unresolvedChannel) record.source_file_channel = source.srcChannelIdx + 1;
         // Camera sound goes by the name of its video.
@@ -184,6 +186,7 @@ private:
     MediaFiles& media_;
     MappedTimeline result_;
     PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped, built where they stay.
+    bool isStereoTrack_ = false;     ///< Whether the track being mapped is a stereo audio track.
 };
 
 }  // namespace
