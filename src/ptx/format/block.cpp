@@ -27,6 +27,18 @@ private:
     std::unordered_set<uint32_t> kinds_;
 };
 
+/// What `blockAt` finds, here where each walk over the children of a block can have it in line.
+inline std::optional<Block> headerBlockAt(ByteView data, size_t offset) {
+    const auto header = slice(data, offset, blockHeader::length);
+    if (!header || readField(*header, blockHeader::marker) != blockMarkerByte) return std::nullopt;
+    const uint16_t blockType = *readField(*header, blockHeader::blockType);
+    const size_t size = *readField(*header, blockHeader::size);
+    if (blockType > UINT8_MAX || size < sizeof(ContentType)) return std::nullopt;
+    const auto payload = slice(data, offset + blockHeader::length, size - sizeof(ContentType));
+    if (!payload) return std::nullopt;
+    return Block{offset, blockType, ContentType{*readField(*header, blockHeader::contentType)}, *payload};
+}
+
 }  // namespace
 
 std::optional<StoredText> readText(ByteView data, size_t offset) {
@@ -46,16 +58,7 @@ std::optional<Identifier> readIdentifier(ByteView data, size_t offset) {
     return identifier;
 }
 
-std::optional<Block> blockAt(ByteView data, size_t offset) {
-    const auto header = slice(data, offset, blockHeader::length);
-    if (!header || readField(*header, blockHeader::marker) != blockMarkerByte) return std::nullopt;
-    const uint16_t blockType = *readField(*header, blockHeader::blockType);
-    const size_t size = *readField(*header, blockHeader::size);
-    if (blockType > UINT8_MAX || size < sizeof(ContentType)) return std::nullopt;
-    const auto payload = slice(data, offset + blockHeader::length, size - sizeof(ContentType));
-    if (!payload) return std::nullopt;
-    return Block{offset, blockType, ContentType{*readField(*header, blockHeader::contentType)}, *payload};
-}
+std::optional<Block> blockAt(ByteView data, size_t offset) { return headerBlockAt(data, offset); }
 
 std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance) {
     // The blocks whose children are being walked, innermost last, each with where its walk goes on: a list in place
@@ -143,8 +146,13 @@ std::vector<Block> ChildBlocks::all() const {
 
 void ChildBlocks::seek(size_t from) {
     const std::string_view bytes = asText(data_);
-    while ((from = bytes.find(char{blockMarkerByte}, from)) != std::string_view::npos) {
-        current_ = blockAt(data_, from);
+    // Blocks mostly follow one another with nothing between, so the next marker is looked for only when it is not
+    // where the walk stands.
+    while (from < bytes.size()) {
+        if (bytes[from] != char{blockMarkerByte} && (from = bytes.find(char{blockMarkerByte}, from)) == bytes.npos) {
+            break;
+        }
+        current_ = headerBlockAt(data_, from);
         if (!current_ || !isPlausible(*current_)) {
             ++from;
         } else if (wanted_ && current_->type != *wanted_) {

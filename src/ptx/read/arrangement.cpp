@@ -47,12 +47,14 @@ Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
 
     const auto placements = readAudioPlacements(channel, isOlderLayout_);
     std::vector<int64_t> starts;
+    starts.reserve(placements.size());
     for (const Placement& placement : placements) {
         if (placement.kind != Placement::fade) starts.push_back(startOf(placement));
     }
     std::ranges::sort(starts);
 
     Arrangement out;
+    out.clips.reserve(starts.size());
     for (const Placement& placement : placements) {
         const int64_t start = startOf(placement);
         if (placement.kind == Placement::fade) {

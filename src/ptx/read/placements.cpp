@@ -37,10 +37,22 @@ std::optional<Placement> readOlderClip(const Block& block) {
     return isOneOf(readOrZero(block, placement::kind), olderClipKinds) ? clip : std::nullopt;
 }
 
+/// The channel's own lists, then those of its groups in turn. Each kind is passed over whole by a walk for the other,
+/// so one walk over the channel finds both.
 std::vector<Block> placementLists(const Block& channel) {
-    auto lists = playlistItems(channel, ContentType::clipPlacementList);
-    for (const Block& group : playlistItems(channel, ContentType::placementGroup)) {
-        appendAll(lists, group.children(ContentType::clipPlacementList).all());
+    const auto name = channel.text(0);
+    if (!name) return {};
+    std::vector<Block> lists;
+    std::vector<Block> groups;
+    for (const Block& item : channel.children(listCount.from(name->end).end())) {
+        if (item.type == ContentType::clipPlacementList) {
+            lists.push_back(item);
+        } else if (item.type == ContentType::placementGroup) {
+            groups.push_back(item);
+        }
+    }
+    for (const Block& group : groups) {
+        for (const Block& list : group.children(ContentType::clipPlacementList)) lists.push_back(list);
     }
     return lists;
 }

@@ -69,7 +69,8 @@ std::map<int64_t, std::string> pathsByOrder(const std::vector<PathRecord>& recor
     return paths;
 }
 
-std::vector<PTXPoolFile> filesOfRecords(const std::vector<PathRecord>& records) {
+/// No record reads the name of a file, so each file takes its own.
+std::vector<PTXPoolFile> filesOfRecords(std::vector<PathRecord> records) {
     const auto orderedPaths = pathsByOrder(records);
     // Many files share a folder: the path of each is made once, by the index of its record.
     std::unordered_map<int32_t, std::optional<std::string>> folderPaths;
@@ -86,7 +87,7 @@ std::vector<PTXPoolFile> filesOfRecords(const std::vector<PathRecord>& records) 
     };
 
     std::vector<PTXPoolFile> files;
-    for (const PathRecord& record : records) {
+    for (PathRecord& record : records) {
         if (record.kind != PathRecordKind::file) continue;
         std::optional<std::string> path;
         if (const std::optional<std::string>& folder = folderPath(record.parent)) {
@@ -94,7 +95,7 @@ std::vector<PTXPoolFile> filesOfRecords(const std::vector<PathRecord>& records) 
             path->reserve(folder->size() + 1 + record.name.size());
             path->append(*folder).append("/").append(record.name);
         }
-        files.push_back({record.name, std::move(path)});
+        files.push_back({std::move(record.name), std::move(path)});
     }
     return files;
 }
@@ -110,20 +111,34 @@ std::optional<Block> largestPathList(const PTXParser& parser, ContentType pool) 
     return *std::ranges::max_element(lists, {}, &Block::span);
 }
 
-/// By place in the pool from 0, the entry that describes each audio file. An entry names its file by the index of the
-/// file's record, so folders count too.
-std::map<size_t, Block> audioFileEntries(const PTXParser& parser, const std::vector<PathRecord>& records) {
-    std::unordered_map<size_t, size_t> placeByRecord;
+/// Where a file stands in the pool from 0, by the index of its record; empty for a record of a folder or a volume.
+std::vector<std::optional<size_t>> placesOfRecords(const std::vector<PathRecord>& records) {
+    std::vector<std::optional<size_t>> places(records.size());
+    size_t files = 0;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].kind == PathRecordKind::file) placeByRecord.emplace(i, placeByRecord.size());
+        if (records[i].kind == PathRecordKind::file) places[i] = files++;
     }
-    std::map<size_t, Block> entries;
+    return places;
+}
+
+/// Shows `visit` the place in the pool from 0 of each entry that describes an audio file, with the entry, in the
+/// order of the entries. An entry names its file by the index of the file's record, so folders count too.
+template <typename Visit>
+void visitAudioFileEntries(const PTXParser& parser, const std::vector<std::optional<size_t>>& places, Visit visit) {
+    const bool hasFiles = std::ranges::any_of(places, [](const auto& place) { return place.has_value(); });
     for (const Block& entry : parser.items(ContentType::audioPool, ContentType::audioFileIdentity)) {
         const size_t record = readOrZero(entry, poolFileEntry::number);
-        if (const size_t* place = findValue(placeByRecord, record)) entries[*place] = entry;
+        if (record < places.size() && places[record]) visit(*places[record], entry);
         // Where the list cannot be read, it most likely has one folder in front of its files.
-        if (placeByRecord.empty() && record > 0) entries[record - 1] = entry;
+        if (!hasFiles && record > 0) visit(record - 1, entry);
     }
+}
+
+/// By place in the pool, the last entry that describes each audio file.
+std::map<size_t, Block> audioFileEntries(const PTXParser& parser, const std::vector<PathRecord>& records) {
+    std::map<size_t, Block> entries;
+    visitAudioFileEntries(parser, placesOfRecords(records),
+                          [&](size_t place, const Block& entry) { entries[place] = entry; });
     return entries;
 }
 
@@ -132,13 +147,20 @@ std::map<size_t, Block> audioFileEntries(const PTXParser& parser, const std::vec
 std::optional<Block> audioPathList(const PTXParser& parser) { return largestPathList(parser, ContentType::audioPool); }
 
 std::vector<PTXPoolFile> readAudioFiles(const PTXParser& parser) {
-    const auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
-    auto files = filesOfRecords(records);
-    for (const auto& [place, entry] : audioFileEntries(parser, records)) {
-        PTXPoolFile* file = elementAt(files, place);
-        if (!file) continue;
-        if (const auto frames = readOrZero(entry, poolFileEntry::frames)) file->frames = frames;
-        if (const auto channels = readOrZero(entry, poolFileEntry::channels)) file->channels = channels;
+    auto records = readPathRecords(audioPathList(parser).value_or(Block{}));
+    const auto places = placesOfRecords(records);
+    auto files = filesOfRecords(std::move(records));
+    // The last entry for a file holds; those for places beyond the files are passed over.
+    std::vector<std::optional<Block>> entries(files.size());
+    visitAudioFileEntries(parser, places, [&](size_t place, const Block& entry) {
+        if (place < entries.size()) entries[place] = entry;
+    });
+    for (size_t place = 0; place < files.size(); ++place) {
+        if (!entries[place]) continue;
+        const Block& entry = *entries[place];
+        PTXPoolFile& file = files[place];
+        if (const auto frames = readOrZero(entry, poolFileEntry::frames)) file.frames = frames;
+        if (const auto channels = readOrZero(entry, poolFileEntry::channels)) file.channels = channels;
     }
     return files;
 }

@@ -24,13 +24,14 @@ TrackKindCode knownKind(uint16_t code) {
 }
 
 std::optional<PTXTrack> readTrackEntry(const Block& entry) {
-    const auto name = readName(entry, trackEntry::name);
+    auto name = readName(entry, trackEntry::name);
     const auto identifier = name ? readIdentifier(entry.payload, name->end + trackEntry::identifier) : std::nullopt;
     if (!identifier || name->text.empty()) return std::nullopt;
     const auto field = [&](auto which) { return entry.read(which.from(name->end)); };
 
-    PTXTrack track{
-        .storedName = name->text, .kind = knownKind(*entry.read(trackEntry::kind)), .identifier = *identifier};
+    PTXTrack track{.storedName = std::move(name->text),
+                   .kind = knownKind(*entry.read(trackEntry::kind)),
+                   .identifier = *identifier};
     const bool isStereoByDefault = track.kind == TrackKindCode::aux || track.kind == TrackKindCode::master;
     track.format = trackFormat(*field(trackEntry::format), field(trackEntry::extendedFormat).value_or(0))
                        .value_or(isStereoByDefault ? "stereo" : "mono");
@@ -70,10 +71,12 @@ void attachStrips(const Block& stripList, std::vector<PTXTrack>& tracks) {
 }  // namespace
 
 std::vector<PTXTrack> readTracks(const PTXParser& parser) {
+    const auto entries = parser.items(ContentType::trackList, ContentType::trackEntry);
     std::vector<PTXTrack> tracks;
+    tracks.reserve(entries.size());
     std::set<Identifier> seen;
     UniqueNames names;
-    for (const Block& entry : parser.items(ContentType::trackList, ContentType::trackEntry)) {
+    for (const Block& entry : entries) {
         auto track = readTrackEntry(entry);
         if (!track || !seen.insert(track->identifier).second) continue;
         track->name = names.claim(track->storedName);

@@ -159,6 +159,24 @@ TEST(Pool, RecordedPathsLeadUpToTheirVolume) {
     for (const auto& [stored, path] : cases) EXPECT_EQ(readAudioFiles(parserOf({pool(stored)})).at(0).path, path);
 }
 
+TEST(Pool, TheLastEntryForAFileGivesItsLengthAndChannels) {
+    const auto entry = [](int record, int channels, int64_t frames) {
+        return block(Type::audioFileIdentity, 1, u32(record), zeros(13), u8(channels), u8(24), u40(frames), zeros(20));
+    };
+    const Blocks records{pathRecord(0, -1, "Macintosh HD"), pathRecord(2, 0, "a.wav"), pathRecord(2, 0, "b.wav")};
+    // The folder's record and one beyond the list name no file.
+    const Bytes stored = block(Type::audioPool, 3, u32(1), list(Type::pathList, records), entry(2, 2, 50),
+                               entry(0, 6, 10), entry(1, 1, 100), entry(2, 0, 70), entry(9, 8, 20));
+    const auto files = readAudioFiles(parserOf({stored}));
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0].name, "a.wav");
+    EXPECT_EQ(files[0].frames, 100);
+    EXPECT_EQ(files[0].channels, 1);
+    EXPECT_EQ(files[1].name, "b.wav");
+    EXPECT_EQ(files[1].frames, 70);
+    EXPECT_EQ(files[1].channels, std::nullopt);
+}
+
 TEST(Pool, NamesKeepTheirOrderAndAreScannedForOnlyWhenTheListIsUnreadable) {
     Blocks records{pathRecord(2, -1, "b.aiff"), pathRecord(2, -1, "a.wav"), pathRecord(2, -1, "no\nname.wav")};
     EXPECT_THAT(listReferencedFileNames(parserOf({pool(records)})), ElementsAre("b.aiff", "a.wav", "no\nname.wav"));
