@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -20,6 +21,13 @@ public:
         lock.lock();
         values_.insert_or_assign(path, value);
         return value;
+    }
+
+    /// The stored value, if any; it reads nothing.
+    std::optional<Value> find(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        const auto found = values_.find(path);
+        return found == values_.end() ? std::nullopt : std::optional<Value>(found->second);
     }
 
     void forget(const std::string& path) {

@@ -1,8 +1,14 @@
 #include "media/source_lookups.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "media/path_cache.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -15,6 +21,25 @@ PathCache<PathStatus>& answers() {
     return cache;
 }
 
+PathCache<WAVMerger::WAVInfo>& headers() {
+    static PathCache<WAVMerger::WAVInfo> cache;
+    return cache;
+}
+
+/// The threads that read headers ahead.
+struct Readers {
+    std::mutex mutex;
+    std::vector<std::jthread> threads;
+};
+
+/// Made after the caches that its threads fill, so that a process that exits while they read ends them first.
+Readers& readers() {
+    answers();
+    headers();
+    static Readers readers;
+    return readers;
+}
+
 /// A path in a folder that is not there is not there either, so the files that a session recorded on another machine
 /// cost one look-up for each folder on the way, not one each.
 PathStatus lookUp(const std::string& path) {
@@ -23,17 +48,68 @@ PathStatus lookUp(const std::string& path) {
     return pathStatus(path);
 }
 
+WAVMerger::WAVInfo readHeader(const std::string& path) { return WAVMerger::readInfo(path); }
+
 }  // namespace
 
 SourceLookups::SourceLookups() { ++holders; }
 
 SourceLookups::~SourceLookups() {
-    if (--holders == 0) answers().clear();
+    if (--holders != 0) return;
+    std::vector<std::jthread> ending;
+    {
+        const std::lock_guard lock(readers().mutex);
+        ending.swap(readers().threads);
+    }
+    ending.clear();  // Each is told to stop, and waited for.
+    answers().clear();
+    headers().clear();
 }
 
 PathStatus sourceStatus(const std::string& path) {
     if (holders == 0) return pathStatus(path);
     return answers().get(path, lookUp);
+}
+
+size_t threadsForFiles(size_t count) {
+    constexpr size_t filesPerThread = 32;
+    constexpr size_t mostThreads = 8;
+    return std::min(mostThreads, (count + filesPerThread - 1) / filesPerThread);
+}
+
+WAVMerger::WAVInfo sourceHeader(const std::string& path) {
+    if (holders == 0) return readHeader(path);
+    return headers().get(path, readHeader);
+}
+
+std::optional<WAVMerger::WAVInfo> sourceHeaderRead(const std::string& path) {
+    if (holders == 0) return std::nullopt;
+    return headers().find(path);
+}
+
+void readSourceHeadersAhead(std::vector<std::string> paths) {
+    if (holders == 0) return;
+    std::erase_if(paths, [](const std::string& path) { return !isSourceFile(path); });
+    if (paths.empty()) return;
+    const auto read = [paths = std::move(paths)](const std::stop_token& stop) {
+        parallelFor(
+            paths.size(),
+            [&](size_t i) {
+                if (stop.stop_requested()) return;
+                try {
+                    headers().get(paths[i], readHeader);
+                } catch (...) {
+                    // Not kept: whoever asks reads it again and meets the failure there.
+                }
+            },
+            threadsForFiles(paths.size()));
+    };
+    const std::lock_guard lock(readers().mutex);
+    try {
+        readers().threads.emplace_back(read);
+    } catch (const std::system_error&) {
+        // Without a thread to spare, each header is read when it is asked for.
+    }
 }
 
 }  // namespace quorvel

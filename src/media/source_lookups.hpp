@@ -1,10 +1,12 @@
 #pragma once
 
+#include "media/wav_info.hpp"
 #include "platform/files.hpp"
 
 // The look-ups of a run's source files. A conversion asks about the same paths as it reads the session and again as it
-// plans the media: while a `SourceLookups` lives, each path is looked up on disk once and the answer is kept; without
-// one, every question looks. A road holds one only over what it reads and plans, never over paths that it writes.
+// plans the media: while a `SourceLookups` lives, each path is looked up on disk once and the answer is kept, and so
+// is each header that is read; without one, every question looks. A road holds one only over what it reads and plans,
+// never over paths that it writes.
 
 namespace quorvel {
 
@@ -19,5 +21,19 @@ public:
 PathStatus sourceStatus(const std::string& path);
 inline bool sourceExists(const std::string& path) { return sourceStatus(path).exists; }
 inline bool isSourceFile(const std::string& path) { return sourceStatus(path).isRegularFile; }
+
+/// How many threads to look up or read the headers of `count` files with. Each costs a few calls to the system, and
+/// starting a thread as much as several of them, so a thread is started for each few dozen, up to eight.
+size_t threadsForFiles(size_t count);
+
+/// The header of a source file, read once while a `SourceLookups` lives; throws as `WAVMerger::readInfo` does.
+WAVMerger::WAVInfo sourceHeader(const std::string& path);
+
+/// The header of a source file where this run has read it already, else empty; it reads nothing.
+std::optional<WAVMerger::WAVInfo> sourceHeaderRead(const std::string& path);
+
+/// Starts reading the headers of the files that a session plays, on threads of their own, for `sourceHeader` to find
+/// them read; the threads end with the last `SourceLookups`. Without one it does nothing.
+void readSourceHeadersAhead(std::vector<std::string> paths);
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 
+#include "media/source_lookups.hpp"
 #include "model/track_builder.hpp"
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
@@ -100,8 +101,9 @@ public:
 
     ReadSession run() && {
         report("Finding tracks...");
+        lookUpSources();
         tracks_ = readTracks(parser_);
-        findSources();
+        findRegions();
         findPlaylists();
         findClips();
         findAutomation();
@@ -124,25 +126,30 @@ private:
         session_.poolFiles.push_back({locatePoolFile(file, folder), file.name, file.frames, file.channels});
     }
 
-    void findSources() {
+    void lookUpSources() {
         // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
-        // so it is looked up beside them, from before the regions are read. The files stay as they are until then.
-        // A session that cannot be read fails as it would with its files read after its regions.
-        std::exception_ptr unresolved;
+        // so it is looked up beside them, from before the tracks are read, and the headers of the files found are
+        // read for the writer that follows. The files stay as they are until then. A session whose files cannot be
+        // read fails as it would with them read after its tracks and regions.
         try {
             audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
             audioPaths_ = std::async(std::launch::async, [this] {
-                return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                std::vector<std::string> paths = mapped(audioFiles_, [&](const PTXPoolFile& file) {
                     return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
                 });
+                readSourceHeadersAhead(paths);
+                return paths;
             });
         } catch (...) {
-            unresolved = std::current_exception();
+            unresolved_ = std::current_exception();
         }
+    }
+
+    void findRegions() {
         report("Finding regions...");
         regions_ = readRegions(parser_, ContentType::audioRegions, ContentType::audioRegion);
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
-        if (unresolved) std::rethrow_exception(unresolved);
+        if (unresolved_) std::rethrow_exception(unresolved_);
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
     }
 
@@ -238,6 +245,7 @@ private:
     PTTrackRecords records_;
     ZelSession session_;
     std::vector<std::string> leftBehind_;
+    std::exception_ptr unresolved_;  ///< Why the session's files could not be read.
     // Last, so that it is waited for before what it reads is freed.
     std::future<std::vector<std::string>> audioPaths_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "media/source_lookups.hpp"
-#include "media/wav_info.hpp"
 #include "model/clip_fades.hpp"
 #include "rpp/write/conversion.hpp"
 #include "support/collections.hpp"
@@ -84,21 +83,26 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
             }
         }
     }
-    // Their headers are read side by side, which is most of the time that it takes to read a small one. A header
-    // costs a few calls to the system, and starting a thread as much as several headers, so a thread is started for
-    // each few dozen of them.
-    constexpr size_t headersPerThread = 32;
-    constexpr size_t mostThreads = 8;
+    // The session's reader may have read their headers already; the rest are read side by side, which is most of the
+    // time that it takes to read a small one.
     std::vector<std::optional<int64_t>> counts(names.size());
+    std::vector<size_t> unread;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (const auto header = sourceHeaderRead(locateSourceFile(names[i]).path)) {
+            counts[i] = header->channels;
+        } else {
+            unread.push_back(i);
+        }
+    }
     parallelFor(
-        names.size(), [&](size_t i) { counts[i] = headerChannelCount(names[i]); },
-        std::min(mostThreads, (names.size() + headersPerThread - 1) / headersPerThread));
+        unread.size(), [&](size_t k) { counts[unread[k]] = headerChannelCount(names[unread[k]]); },
+        threadsForFiles(unread.size()));
     for (size_t i = 0; i < names.size(); ++i) channelCounts_[names[i]] = countOr(names[i], counts[i]);
 }
 
 std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) const {
     try {
-        return WAVMerger::readInfo(locateSourceFile(name).path).channels;
+        return sourceHeader(locateSourceFile(name).path).channels;
     } catch (const Error&) {
         // REAPER plays many a format that is not read here.
         return std::nullopt;

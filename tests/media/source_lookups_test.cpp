@@ -1,0 +1,63 @@
+#include <chrono>
+#include <thread>
+
+#include "fixtures.hpp"
+#include "media/source_lookups.hpp"
+#include "media/wav_writer.hpp"
+
+namespace quorvel::test {
+namespace {
+
+std::string writeHeader(const std::string& path, int64_t channels) {
+    writeFileAtomically(path, wavHeader({.channels = channels}, 4800));
+    return path;
+}
+
+/// Waits for the threads that read ahead to have read the file.
+std::optional<WAVMerger::WAVInfo> readAheadOf(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sourceHeaderRead(path) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return sourceHeaderRead(path);
+}
+
+TEST(SourceLookups, KeepWhatWasReadAheadForTheRunAndNoLonger) {
+    const TemporaryDirectory folder;
+    const std::string stereo = writeHeader(folder / "stereo.wav", 2);
+    const std::string notAudio = folder / "notes.txt";
+    writeFileAtomically(notAudio, "not audio");
+    {
+        const SourceLookups lookups;
+        readSourceHeadersAhead({stereo, notAudio, folder / "missing.wav", folder.path()});
+        ASSERT_TRUE(readAheadOf(stereo));
+        EXPECT_EQ(readAheadOf(stereo)->channels, 2);
+
+        // The run plays what it read, though the file changes under it.
+        writeHeader(stereo, 6);
+        EXPECT_EQ(sourceHeader(stereo).channels, 2);
+        // A file that no header reader reads is read again by whoever asks, and fails there.
+        EXPECT_FALSE(sourceHeaderRead(notAudio));
+        EXPECT_THROW(sourceHeader(notAudio), WAVMerger::MergeError);
+        EXPECT_FALSE(sourceHeaderRead(folder / "missing.wav"));
+    }
+    // The next run reads the file as it is now, and without a run nothing is kept or read ahead.
+    EXPECT_EQ(sourceHeader(stereo).channels, 6);
+    readSourceHeadersAhead({stereo});
+    EXPECT_FALSE(sourceHeaderRead(stereo));
+}
+
+TEST(SourceLookups, EndWhileHeadersAreStillBeingReadAhead) {
+    const TemporaryDirectory folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 400; ++i) paths.push_back(writeHeader(folder / (std::to_string(i) + ".wav"), 1 + i % 8));
+    for (int run = 0; run < 3; ++run) {
+        const SourceLookups lookups;
+        readSourceHeadersAhead(paths);
+        EXPECT_EQ(sourceHeader(paths[run]).channels, 1 + run % 8);
+    }
+    EXPECT_FALSE(sourceHeaderRead(paths.back()));
+}
+
+}  // namespace
+}  // namespace quorvel::test
