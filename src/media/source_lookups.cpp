@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -55,10 +54,10 @@ WAVMerger::WAVInfo readHeader(const std::string& path) { return WAVMerger::readI
 SourceLookups::SourceLookups() { ++holders; }
 
 SourceLookups::~SourceLookups() {
-    if (--holders != 0) return;
     std::vector<std::jthread> ending;
     {
         const std::lock_guard lock(readers().mutex);
+        if (--holders != 0) return;
         ending.swap(readers().threads);
     }
     ending.clear();  // Each is told to stop, and waited for.
@@ -91,7 +90,7 @@ void readSourceHeadersAhead(std::vector<std::string> paths) {
     if (holders == 0) return;
     std::erase_if(paths, [](const std::string& path) { return !isSourceFile(path); });
     if (paths.empty()) return;
-    const auto read = [paths = std::move(paths)](const std::stop_token& stop) {
+    auto read = [paths = std::move(paths)](const std::stop_token& stop) {
         parallelFor(
             paths.size(),
             [&](size_t i) {
@@ -105,9 +104,10 @@ void readSourceHeadersAhead(std::vector<std::string> paths) {
             threadsForFiles(paths.size()));
     };
     const std::lock_guard lock(readers().mutex);
+    if (holders == 0) return;  // The run ended meanwhile.
     try {
-        readers().threads.emplace_back(read);
-    } catch (const std::system_error&) {
+        readers().threads.emplace_back(std::move(read));
+    } catch (...) {
         // Without a thread to spare, each header is read when it is asked for.
     }
 }
