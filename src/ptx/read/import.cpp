@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <future>
+#include <system_error>
 
 #include "media/source_lookups.hpp"
 #include "model/track_builder.hpp"
@@ -105,6 +106,7 @@ public:
         tracks_ = readTracks(parser_);
         findRegions();
         findPlaylists();
+        readLaterStagesAhead();
         findClips();
         findAutomation();
         findRulers();
@@ -191,11 +193,23 @@ private:
         appendAll(records_.clips, readMIDIClips(clipContext()));
     }
 
-    void findAutomation() {
-        report("Finding automation...");
-        PTAutomation& automation = records_.automation;
-        for (const PTXTrack& track : tracks_) {
-            FaderLanes lanes = readTrackLanes(track, clock_);
+    /// What the stages after the clips read: they ask for the image, the tracks and the clock only.
+    struct LaterStages {
+        PTAutomation automation;
+        std::vector<ZelMarker> markers;
+        std::vector<ZelTempoPoint> tempoMap;
+        std::vector<ZelMeterPoint> meterMap;
+        int64_t tickOriginSample = 0;
+        PTXRoutingData routing;
+        size_t routingSpent = 0;  ///< Of an allowance of its own, to be taken from the session's in its turn.
+        size_t stagesRead = 0;    ///< Before the one that failed, if one did.
+        std::exception_ptr failure;
+    };
+
+    static PTAutomation readAutomation(const std::vector<PTXTrack>& tracks, const SessionClock& clock) {
+        PTAutomation automation;
+        for (const PTXTrack& track : tracks) {
+            FaderLanes lanes = readTrackLanes(track, clock);
             automation.volume[track.name] = mapped(lanes.volume, [](const VolumePoint& point) {
                 return PTAutomationPoint{point.pos, rawGainTenths(point.dB), point.dB};
             });
@@ -203,20 +217,73 @@ private:
             automation.pan[track.name] = std::move(lanes.pan);
             automation.panR[track.name] = std::move(lanes.panR);
         }
+        return automation;
+    }
+
+    /// The automation, the rulers and the routing are read beside the clips, in their order, and taken in their
+    /// turn, each failing where it would have. The routing spends an allowance of its own, which the session's is
+    /// charged with when the routing is taken: it fails as it would have with one allowance for both.
+    void readLaterStagesAhead() {
+        try {
+            laterStages_ = std::async(std::launch::async, [this] { return readLaterStages(); });
+        } catch (const std::system_error&) {
+            // Without a thread to spare, they are read in their turn.
+        }
+    }
+
+    LaterStages readLaterStages() const {
+        LaterStages later;
+        Allowance own(parser_);
+        try {
+            later.automation = readAutomation(tracks_, clock_);
+            ++later.stagesRead;
+            later.markers = readMarkers(parser_, clock_);
+            later.tempoMap = readTempoMap(parser_);
+            later.meterMap = readMeterMap(parser_);
+            later.tickOriginSample = sampleOfTickZero(parser_);
+            ++later.stagesRead;
+            later.routing = parseRouting(parser_, tracks_, clock_, own);
+            ++later.stagesRead;
+        } catch (...) {
+            later.failure = std::current_exception();
+        }
+        later.routingSpent = own.spent();
+        return later;
+    }
+
+    LaterStages& laterStages() {
+        if (!laterStagesRead_) laterStagesRead_ = laterStages_.valid() ? laterStages_.get() : readLaterStages();
+        return *laterStagesRead_;
+    }
+
+    /// Rethrows the failure of the later stage `stage`, once the ones before it are taken.
+    void requireLaterStage(size_t stage) {
+        if (laterStages().stagesRead == stage && laterStages().failure) std::rethrow_exception(laterStages().failure);
+    }
+
+    void findAutomation() {
+        report("Finding automation...");
+        requireLaterStage(0);
+        records_.automation = std::move(laterStages().automation);
     }
 
     void findRulers() {
         report("Finding markers...");
-        session_.markers = readMarkers(parser_, clock_);
-        session_.tempoMap = readTempoMap(parser_);
-        session_.meterMap = readMeterMap(parser_);
-        session_.tickOriginSample = sampleOfTickZero(parser_);
+        requireLaterStage(1);
+        LaterStages& later = laterStages();
+        session_.markers = std::move(later.markers);
+        session_.tempoMap = std::move(later.tempoMap);
+        session_.meterMap = std::move(later.meterMap);
+        session_.tickOriginSample = later.tickOriginSample;
         session_.tempo = session_.tempoMap.empty() ? defaultBPM : session_.tempoMap.front().bpm;
     }
 
     void findRouting() {
         report("Finding routing...");
-        PTXRoutingData routing = parseRouting(parser_, tracks_, clock_, allowance_);
+        LaterStages& later = laterStages();
+        allowance_.spend(later.routingSpent);
+        requireLaterStage(2);
+        PTXRoutingData& routing = later.routing;
         session_.buses = std::move(routing.buses);
         session_.hardwarePaths = std::move(routing.hardwarePaths);
         session_.hasRoutingData = true;
@@ -246,7 +313,9 @@ private:
     ZelSession session_;
     std::vector<std::string> leftBehind_;
     std::exception_ptr unresolved_;  ///< Why the session's files could not be read.
-    // Last, so that it is waited for before what it reads is freed.
+    std::optional<LaterStages> laterStagesRead_;
+    // Last, so that they are waited for before what they read is freed.
+    std::future<LaterStages> laterStages_;
     std::future<std::vector<std::string>> audioPaths_;
 };
 
