@@ -29,6 +29,14 @@ constexpr int mostQuickPlaces = 9;
 char* writeShortDecimal(char* out, double value) {
     const double magnitude = std::abs(value);
     if (!(magnitude >= 1e-4 && magnitude < quickLimit)) return nullptr;
+    // A decimal of fewer places that reads back as the value, padded with zeros, reads back as it too: the quotient is
+    // that of the same number. So a value that none of the most places reads back as, as most times in seconds, takes
+    // the longer way at once.
+    constexpr double mostScale = 1e9;
+    static_assert(mostQuickPlaces == 9);
+    if (static_cast<double>(static_cast<int64_t>(std::round(magnitude * mostScale))) / mostScale != magnitude) {
+        return nullptr;
+    }
     double scale = 1;
     for (int places = 0; places <= mostQuickPlaces; ++places, scale *= 10) {
         // An integer below 2^53 over a power of ten is rounded as the decimal that it stands for is read.
