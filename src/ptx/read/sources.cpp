@@ -1,5 +1,8 @@
 #include "ptx/read/sources.hpp"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "media/source_lookups.hpp"
 #include "ptx/read/file_metadata.hpp"
 #include "ptx/read/source_search.hpp"
@@ -15,7 +18,14 @@ using namespace format;
 
 namespace {
 
+bool haveNamesakes(const std::vector<PTXPoolFile>& files) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(files.size());
+    return !std::ranges::all_of(files, [&](const PTXPoolFile& file) { return seen.insert(file.name).second; });
+}
+
 void renameNamesakes(std::vector<PTXPoolFile>& files) {
+    if (!haveNamesakes(files)) return;
     UniqueNames names("_", 2);
     for (const PTXPoolFile& file : files) names.reserve(file.name);
 
