@@ -193,6 +193,9 @@ private:
         appendAll(records_.clips, readMIDIClips(clipContext()));
     }
 
+    /// The stages after the clips, in their order.
+    enum LaterStage : size_t { automationStage, rulersStage, routingStage };
+
     /// What the stages after the clips read: they ask for the image, the tracks and the clock only.
     struct LaterStages {
         PTAutomation automation;
@@ -257,19 +260,19 @@ private:
     }
 
     /// Rethrows the failure of the later stage `stage`, once the ones before it are taken.
-    void requireLaterStage(size_t stage) {
+    void requireLaterStage(LaterStage stage) {
         if (laterStages().stagesRead == stage && laterStages().failure) std::rethrow_exception(laterStages().failure);
     }
 
     void findAutomation() {
         report("Finding automation...");
-        requireLaterStage(0);
+        requireLaterStage(automationStage);
         records_.automation = std::move(laterStages().automation);
     }
 
     void findRulers() {
         report("Finding markers...");
-        requireLaterStage(1);
+        requireLaterStage(rulersStage);
         LaterStages& later = laterStages();
         session_.markers = std::move(later.markers);
         session_.tempoMap = std::move(later.tempoMap);
@@ -282,7 +285,7 @@ private:
         report("Finding routing...");
         LaterStages& later = laterStages();
         allowance_.spend(later.routingSpent);
-        requireLaterStage(2);
+        requireLaterStage(routingStage);
         PTXRoutingData& routing = later.routing;
         session_.buses = std::move(routing.buses);
         session_.hardwarePaths = std::move(routing.hardwarePaths);
