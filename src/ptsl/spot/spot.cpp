@@ -182,7 +182,7 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
     throw SpotFailure::refusal(
         fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
                     "where a Pro Tools session cannot hold it — nothing was imported.",
-                    joined(late, ", "), timecodeTextOfFrames(latest, run.rate), fullDayLength),
+                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate), fullDayLength),
         true);
 }
 
