@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "app/commands.hpp"
 #include "app/convert_flags.hpp"
 #include "convert/interchange.hpp"
@@ -52,13 +55,26 @@ constexpr std::string_view standaloneRefusal =
     "actually copy your media. Choose a different output directory for the .ptx, or pass --no-standalone to leave "
     "originals in place.";
 
-/// What each command takes behind its operands, in either direction.
-constexpr CommandFlag convertFlags[] = {
-    {"--mediaDir", true},   {"--copyAllAudio"},         {"--copyVideo"},         {"--routingMode", true},
-    {"--options", true},    {"--audioDir", true},       {"--relinkMap", true},   {"--spot-tracks", true},
-    {"--spot-range", true}, {"--spot-at-cursor", true}, {"--expandAllChannels"}, {"--no-standalone"},
-    {"--debug-dump-spec"},
+/// What each command takes behind its operands; `--convert` by the kind of its input.
+constexpr CommandFlag convertFromPTXFlags[] = {
+    {"--mediaDir", true},   {"--copyAllAudio"},         {"--copyVideo"},       {"--routingMode", true},
+    {"--options", true},    {"--audioDir", true},       {"--relinkMap", true}, {"--spot-tracks", true},
+    {"--spot-range", true}, {"--spot-at-cursor", true},
 };
+constexpr CommandFlag convertFromRPPFlags[] = {
+    {"--no-standalone"}, {"--copyVideo"}, {"--options", true}, {"--relinkMap", true}, {"--debug-dump-spec"},
+};
+constexpr CommandFlag convertFromDRPFlags[] = {{"--expandAllChannels"}};
+/// Every flag of `--convert`, whatever its input.
+constexpr auto convertFlags = [] {
+    std::array<CommandFlag,
+               std::size(convertFromPTXFlags) + std::size(convertFromRPPFlags) + std::size(convertFromDRPFlags)>
+        all{};
+    auto end = std::ranges::copy(convertFromPTXFlags, all.begin()).out;
+    end = std::ranges::copy(convertFromRPPFlags, end).out;
+    std::ranges::copy(convertFromDRPFlags, end);
+    return all;
+}();
 constexpr CommandFlag exportZelFlags[] = {{"--audioDir", true}};
 constexpr CommandFlag importZelFlags[] = {
     {"--audioDir", true}, {"--no-standalone"}, {"--copyVideo"}, {"--options", true}, {"--relinkMap", true},
@@ -151,7 +167,10 @@ int runConvertCommand(Arguments arguments) {
     if (extension != "ptx" && extension != "rpp" && extension != "drp")
         throw Error("Input must be a .ptx, .rpp or .drp file");
     // Every value reads before the road begins, whichever road it is for.
-    warnOfArgumentsNotTaken(arguments, "--convert", 2, convertFlags);
+    std::span<const CommandFlag> flags = convertFromDRPFlags;
+    if (extension == "ptx") flags = convertFromPTXFlags;
+    if (extension == "rpp") flags = convertFromRPPFlags;
+    warnOfArgumentsNotTaken(arguments, fmt::format("--convert from a .{}", extension), 2, flags, convertFlags);
     parseRPPJob(arguments);
     if (extension == "rpp") return runRPPToPTX(arguments);
 

@@ -146,12 +146,14 @@ std::optional<std::string> flagValue(Arguments arguments, std::string_view flag)
 }
 
 void warnOfArgumentsNotTaken(Arguments arguments, std::string_view command, size_t operandCount,
-                             std::span<const CommandFlag> flags) {
+                             std::span<const CommandFlag> flags, std::span<const CommandFlag> otherRoads) {
     for (size_t i = operandCount; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
         const auto flag = std::ranges::find(flags, word, &CommandFlag::name);
         if (flag == flags.end()) {
             logWarning("{} does not take \"{}\"; it is ignored", command, word);
+            const auto other = std::ranges::find(otherRoads, word, &CommandFlag::name);
+            if (other != otherRoads.end() && other->takesValue) ++i;
         } else if (flag->takesValue) {
             ++i;
         }

@@ -34,9 +34,10 @@ struct CommandFlag {
 
 /// Logs a warning for each argument behind the operands that is none of `flags` nor a flag's value, and for each key
 /// of an "--options" value that no toggle of the command line has. The run goes on: callers may pass what belongs to
-/// the other direction, or to another version of the program.
+/// the other direction, or to another version of the program. A flag of `otherRoads`, those of the command's other
+/// inputs, is named as not taken, and its value with it.
 void warnOfArgumentsNotTaken(Arguments arguments, std::string_view command, size_t operandCount,
-                             std::span<const CommandFlag> flags);
+                             std::span<const CommandFlag> flags, std::span<const CommandFlag> otherRoads = {});
 
 /// Prints a progress text behind two blanks.
 void printIndented(const std::string& text);

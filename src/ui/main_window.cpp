@@ -37,12 +37,16 @@
 
 #include "media/folder_names.hpp"
 #include "support/paths.hpp"
+#include "ui/alerts.hpp"
 #include "ui/bug_report.hpp"
 #include "ui/build_settings.hpp"
+#include "ui/menus.hpp"
+#include "ui/preferences.hpp"
 #include "ui/preflight_panel.hpp"
 #include "ui/relink_sheet.hpp"
 #include "ui/summary_texts.hpp"
-#include "ui/update_check.hpp"
+#include "ui/track_data.hpp"
+#include "ui/update_prompt.hpp"
 #include "ui/widgets.hpp"
 
 namespace quorvel::ui {
@@ -56,85 +60,6 @@ std::pair<std::string, std::string> splitStatus(const std::string& text) {
 }
 
 namespace {
-
-/// The "Input" group, the only drop target of the window.
-class DropGroupBox : public QGroupBox {
-public:
-    DropGroupBox(const QString& title, std::function<bool(const QList<QUrl>&)> onDrop)
-        : QGroupBox(title), onDrop_(std::move(onDrop)) {
-        setAcceptDrops(true);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent* event) override {
-        if (onDrop_(event->mimeData()->urls())) event->acceptProposedAction();
-    }
-
-private:
-    std::function<bool(const QList<QUrl>&)> onDrop_;
-};
-
-/// The dashed box that invites a drop.
-class DropZone : public QWidget {
-public:
-    DropZone() {
-        setMinimumHeight(240);
-        auto* column = new QVBoxLayout(this);
-        column->setSpacing(10);
-        column->addStretch();
-        auto* tray = plainLabel("⤓", TextStyle::title2, Tone::secondary);
-        QFont big = tray->font();
-        big.setPointSizeF(big.pointSizeF() * 1.8);
-        tray->setFont(big);
-        for (QLabel* label : {tray, plainLabel("Drop PTX or RPP file here", TextStyle::title3, Tone::secondary),
-                              plainLabel("or use the Browse button below", TextStyle::caption, Tone::tertiary)}) {
-            label->setAlignment(Qt::AlignCenter);
-            column->addWidget(label);
-        }
-        column->addStretch();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor colour = palette().color(QPalette::WindowText);
-        colour.setAlphaF(0.3);
-        QPen pen(colour, 1.5, Qt::CustomDashLine);
-        pen.setDashPattern({4, 4});
-        painter.setPen(pen);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    }
-};
-
-/// The Convert button. As the default button it is drawn highlighted with or without the keyboard, so it draws a ring
-/// of its own when it has it.
-class ConvertButton : public QPushButton {
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPushButton::paintEvent(event);
-        if (hasFocus()) paintFocusRing(*this, 2, 1.5, 4);
-    }
-};
-
-/// The filter symbol of the track-data button, drawn so that it follows the palette.
-QIcon filterIcon(const QPalette& palette) {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(palette.color(QPalette::WindowText));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 60, 60);
-    painter.setPen(QPen(palette.color(QPalette::Window), 5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(16, 22, 48, 22);
-    painter.drawLine(21, 32, 43, 32);
-    painter.drawLine(27, 42, 37, 42);
-    return QIcon(pixmap);
-}
 
 QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void()>& browse) {
     auto* row = new QWidget;
@@ -179,98 +104,6 @@ QWidget* fieldRow(const QString& label, QLineEdit*& field) {
 void setTextIfChanged(QLineEdit* field, const std::string& text) {
     if (field->text() != qt(text)) field->setText(qt(text));
 }
-
-/// An alert with its title in bold over its message, as every desktop shows it, also one that draws no title bar.
-/// The message is plain text: it may quote file names.
-QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const std::string& message, QWidget* parent) {
-    auto* box = new QMessageBox(icon, qt(title), qt(title), QMessageBox::NoButton, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(qt(message));
-    for (QLabel* label : box->findChildren<QLabel*>()) {
-        label->setTextFormat(Qt::PlainText);
-        if (label->text() == qt(title)) {
-            QFont bold = label->font();
-            bold.setBold(true);
-            label->setFont(bold);
-        } else if (label->text() == qt(message)) {
-            label->setMinimumWidth(340);  // Long paths read better on a wider alert than the box would choose.
-        }
-    }
-    return box;
-}
-
-/// The message of an alert, which scrolls beyond half the screen, so that the alert fits on it with its details shown.
-class ScrollingMessage : public QScrollArea {
-public:
-    explicit ScrollingMessage(QLabel* message) : message_(message) {
-        message->setWordWrap(true);
-        setWidget(message);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
-    QSize minimumSizeHint() const override {
-        const int width = std::max(message_->minimumWidth(), 340);
-        const int room = screen() ? screen()->availableGeometry().height() / 2 : 350;
-        return {width + verticalScrollBar()->sizeHint().width(), std::min(message_->heightForWidth(width), room)};
-    }
-
-private:
-    QLabel* message_;
-};
-
-/// Puts the message of `box` where it can scroll. The box's message is set for good: setting it anew, as any other text
-/// of the box, would lay the box out again without the scrolling.
-void scrollTheMessage(QMessageBox* box) {
-    auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    if (grid == nullptr) return;
-    for (QLabel* label : box->findChildren<QLabel*>()) {
-        const int index = grid->indexOf(label);
-        if (label->text() != box->informativeText() || index < 0) continue;
-        int row = 0;
-        int column = 0;
-        int rowSpan = 0;
-        int columnSpan = 0;
-        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        delete grid->takeAt(index);
-        grid->addWidget(new ScrollingMessage(label), row, column, rowSpan, columnSpan);
-        return;
-    }
-}
-
-/// Takes no "/" at all, so that neither a key nor a paste can make a name a path. "." and ".." may stand while a
-/// longer name is typed, but are never taken. A stored name that is a path, from a settings file edited by hand, may be
-/// edited until it is one name.
-class NameValidator : public QValidator {
-public:
-    using ProblemOf = std::function<std::optional<std::string>(const std::string&)>;
-
-    NameValidator(QLineEdit* field, ProblemOf problemOf, std::function<void(const std::string&)> refused)
-        : QValidator(field),
-          problemOf_(std::move(problemOf)),
-          refused_(std::move(refused)),
-          isStrict_(!problemOf_(field->text().toStdString())) {}
-
-    State validate(QString& input, int&) const override {
-        const std::string name = input.toStdString();
-        const auto problem = problemOf_(name);
-        if (!problem) {
-            isStrict_ = true;
-            return Acceptable;
-        }
-        if (!isStrict_ || (name.find('/') == std::string::npos && name.find('\0') == std::string::npos))
-            return Intermediate;
-        refused_(*problem);
-        return Invalid;
-    }
-
-private:
-    ProblemOf problemOf_;
-    std::function<void(const std::string&)> refused_;
-    mutable bool isStrict_;
-};
 
 /// A red note, added to `into` right under a field, that says what is wrong with it; hidden while nothing is.
 QLabel* addRedNote(QVBoxLayout* into, const char* name) {
@@ -324,9 +157,10 @@ MainWindow::MainWindow(Settings& store, Desktop desktop) : model_(store, std::mo
     setWindowTitle("Quorvel");
     setObjectName("main");
     build();
-    buildMenus();
+    addMenus(*this, model_);
     refresh();
-    if (model_.settings.flag("autoCheckUpdates") && !buildSettings().updateServiceURL.empty()) runUpdateCheck(true);
+    if (model_.settings.flag("autoCheckUpdates") && !buildSettings().updateServiceURL.empty())
+        runUpdateCheck(this, model_, true);
 }
 
 MainWindow::~MainWindow() { model_.changed = nullptr; }
@@ -355,7 +189,7 @@ void MainWindow::build() {
     gearButton_->setAccessibleName("Preferences");
     applyTextStyle(gearButton_, TextStyle::title3);
     applyTone(gearButton_, Tone::secondary);
-    connect(gearButton_, &QToolButton::clicked, this, &MainWindow::showPreferences);
+    connect(gearButton_, &QToolButton::clicked, this, [this] { showPreferences(gearButton_, model_); });
     corner->addWidget(gearButton_);
     column->addLayout(corner);
 
@@ -444,7 +278,7 @@ QWidget* MainWindow::buildBugReportLink() {
         "QPushButton:focus { border-color: palette(highlight); }");
     connect(report, &QPushButton::clicked, this, [this] {
         model_.shareBugReportContext();
-        openBugReportMail();
+        openBugReportMail(model_.desktop);
     });
     return report;
 }
@@ -572,7 +406,7 @@ QWidget* MainWindow::buildActionRow() {
     trackDataButton_->setIcon(filterIcon(palette()));
     trackDataButton_->setToolTip("Select what to convert");
     trackDataButton_->setAccessibleName("Select what to convert");
-    connect(trackDataButton_, &QToolButton::clicked, this, &MainWindow::showTrackData);
+    connect(trackDataButton_, &QToolButton::clicked, this, [this] { showTrackData(trackDataButton_, model_); });
     layout->addWidget(trackDataButton_);
 
     convertButton_ = new ConvertButton;
@@ -685,183 +519,6 @@ void MainWindow::showCard(bool shown) {
     overlayFade_->setEndValue(shown ? 1.0 : 0.0);
     if (shown) overlay_->show();
     overlayFade_->start();
-}
-
-void MainWindow::buildMenus() {
-    QMenu* application = menuBar()->addMenu("Quorvel");
-    application->addAction("About Quorvel", this, [this] {
-        const auto& build = buildSettings();
-        QString credits = "Pro Tools (PTX) ↔ Reaper (RPP) converter";
-        if (!build.feedbackURL.empty())
-            credits += "<br><br>Feedback: <a href=\"" + qt(build.feedbackURL).toHtmlEscaped() + "\">Telegram Group</a>";
-        QMessageBox about(this);
-        about.setWindowTitle("About Quorvel");
-        about.setIconPixmap(windowIcon().pixmap(64, 64));
-        about.setText("<b>Quorvel</b><br>Version " + qt(build.version.empty() ? "1.0" : build.version));
-        about.setInformativeText(credits);
-        about.setTextFormat(Qt::RichText);
-        about.exec();
-    });
-    // What this build has no address for is not offered: it could only fail.
-    if (!buildSettings().updateServiceURL.empty()) {
-        application->addAction("Check for Updates...", this, [this] { runUpdateCheck(false); });
-        QAction* automatic = application->addAction("Check for Updates Automatically");
-        automatic->setCheckable(true);
-        automatic->setChecked(model_.settings.flag("autoCheckUpdates"));
-        connect(automatic, &QAction::toggled, this, [this](bool on) { model_.setSetting("autoCheckUpdates", on); });
-    }
-    application->addSeparator();
-    application->addAction("Quit", QKeySequence::Quit, this, &QWidget::close);
-
-    if (buildSettings().supportAddress.empty() && buildSettings().feedbackURL.empty()) return;
-    QMenu* help = menuBar()->addMenu("Help");
-    if (!buildSettings().supportAddress.empty()) {
-        // The menu sends the context as the window last left it.
-        help->addAction("Report a Bug…", QKeySequence("Ctrl+Shift+?"), this, &MainWindow::openBugReportMail);
-    }
-    if (!buildSettings().feedbackURL.empty()) {
-        help->addAction("Feedback (Telegram)", this, [this] {
-            if (model_.desktop.openAddress) model_.desktop.openAddress(buildSettings().feedbackURL);
-        });
-    }
-}
-
-void MainWindow::openBugReportMail() {
-    const auto& build = buildSettings();
-    const auto known = [](const std::string& text) { return text.empty() ? std::string("?") : text; };
-    const std::string link = bugReportMailLink(BugReportContext::shared(), build.supportAddress, known(build.version),
-                                               known(build.buildNumber));
-    if (model_.desktop.openAddress) model_.desktop.openAddress(link);
-}
-
-void MainWindow::runUpdateCheck(bool silent) {
-    const auto& build = buildSettings();
-    const std::string current = build.version.empty() ? "1.0" : build.version;
-    checkForUpdates(build.updateServiceURL, build.updateServiceKey, current,
-                    [window = QPointer<MainWindow>(this), silent](const UpdateOutcome& outcome) {
-                        if (!window) return;
-                        const UpdateAlert alert = updateAlert(outcome, silent);
-                        if (alert.title.empty()) return;
-                        QMessageBox* box = alertBox(QMessageBox::Information, alert.title, alert.text, window);
-                        box->setObjectName("updateAlert");
-                        const std::string changelog = buildSettings().changelogURL;
-                        const auto open = [window](const std::string& address) {
-                            if (window && window->model().desktop.openAddress && isWebAddress(address))
-                                window->model().desktop.openAddress(address);
-                        };
-                        if (outcome.kind == UpdateOutcome::Kind::available) {
-                            if (outcome.downloadURL) {
-                                QPushButton* download = box->addButton("Download", QMessageBox::AcceptRole);
-                                QObject::connect(download, &QPushButton::clicked,
-                                                 [open, url = *outcome.downloadURL] { open(url); });
-                                box->setDefaultButton(download);
-                                box->addButton("Later", QMessageBox::RejectRole);
-                            } else {
-                                box->setDefaultButton(box->addButton("OK", QMessageBox::AcceptRole));
-                            }
-                            QPushButton* news = box->addButton("What's New", QMessageBox::HelpRole);
-                            news->setEnabled(!changelog.empty());
-                            QObject::connect(news, &QPushButton::clicked, [open, changelog] { open(changelog); });
-                        } else {
-                            box->addButton(QMessageBox::Ok);
-                        }
-                        box->open();
-                    });
-}
-
-void MainWindow::showPreferences() {
-    auto* popover = new Popover(gearButton_);
-    popover->setObjectName("preferencesPopover");
-    popover->setFixedWidth(360);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* title = new QLabel("Folder Names");
-    applyTextStyle(title, TextStyle::headline);
-    column->addWidget(title);
-    auto* explanation = plainLabel(
-        "Customize default subfolder names for Standalone bundles. Defaults match each DAW's "
-        "convention; override to match your own template (e.g. set both PT names to "
-        "“Audio Files” to keep video alongside audio).",
-        TextStyle::caption, Tone::secondary);
-    explanation->setWordWrap(true);
-    column->addWidget(explanation);
-    const auto group = [&](const char* groupTitle,
-                           std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
-        auto* box = new QGroupBox(groupTitle);
-        auto* form = new QFormLayout(box);
-        form->setContentsMargins(6, 6, 6, 6);
-        form->setVerticalSpacing(6);
-        form->setLabelAlignment(Qt::AlignRight);
-        for (const auto& [label, key, placeholder] : rows) {
-            auto* field = new QLineEdit(qt(model_.settings.text(key)));
-            field->setPlaceholderText(placeholder);
-            field->setAccessibleName(QString(groupTitle) + " " + label);
-            field->setObjectName(key);
-            // Why a name is refused is said right under its field, as it is typed.
-            auto* problemNote = plainLabel("", TextStyle::caption);
-            problemNote->setObjectName("folderNameProblem");
-            problemNote->setWordWrap(true);
-            applyColour(problemNote, red());
-            problemNote->hide();
-            // The popover grows to the note's lines, so that no reason is cut off.
-            const auto showProblem = [problemNote, popover](const std::optional<std::string>& problem) {
-                problemNote->setText(qt(problem.value_or("")));
-                problemNote->setVisible(problem.has_value());
-                popover->adjustSize();
-            };
-            field->setValidator(new NameValidator(field, folderNameProblem, [showProblem](const std::string& problem) {
-                showProblem(problem + " The change was not taken.");
-            }));
-            if (const auto problem = folderNameProblem(model_.settings.text(key))) showProblem(problem);
-            connect(field, &QLineEdit::textEdited, this,
-                    [this, key = std::string(key), showProblem](const QString& text) {
-                        const std::string name = text.toStdString();
-                        const auto problem = folderNameProblem(name);
-                        showProblem(problem);
-                        if (!problem) model_.setSetting(key, name);
-                    });
-            form->addRow(label, field);
-            form->addRow(problemNote);
-        }
-        column->addWidget(box);
-    };
-    group("Pro Tools direction (RPP → PTX)", {{"Audio folder:", ptAudioFolderSetting.key, "Audio Files"},
-                                              {"Video folder:", ptVideoFolderSetting.key, "Video Files"}});
-    group("Reaper direction (PTX → RPP)", {{"Audio folder:", reaperAudioFolderSetting.key, "Media"},
-                                           {"Video folder:", reaperVideoFolderSetting.key, "Video Files"}});
-    auto* footnote = plainLabel("Set audio and video folder to the same name to collapse both into one folder.",
-                                TextStyle::caption2, Tone::secondary);
-    footnote->setWordWrap(true);
-    column->addWidget(footnote);
-    popover->showBelowAnchor();
-}
-
-void MainWindow::showTrackData() {
-    auto* popover = new Popover(trackDataButton_);
-    popover->setObjectName("trackDataPopover");
-    popover->setFixedWidth(280);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
-    auto* title = new QLabel("Track Data");
-    applyTextStyle(title, TextStyle::headline);
-    column->addWidget(title);
-    column->addWidget(divider());
-    for (const TrackDataItem& item : model_.isRPPInput() ? reaperToPTTrackDataList() : ptToReaperTrackDataList()) {
-        if (item.label.empty()) {
-            column->addWidget(divider());
-            continue;
-        }
-        auto* box = new QCheckBox(qt(std::string(item.label)));
-        box->setObjectName(qt(std::string(item.key)));
-        applyTextStyle(box, TextStyle::callout);
-        box->setChecked(model_.settings.flag(item.key));
-        if (!item.help.empty()) box->setToolTip(qt(std::string(item.help)));
-        connect(box, &QCheckBox::clicked, this, [this, key = item.key](bool on) { model_.setSetting(key, on); });
-        column->addWidget(box);
-    }
-    popover->showBelowAnchor();
 }
 
 void MainWindow::openRelinkSheet() {

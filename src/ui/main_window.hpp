@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "ui/relink_sheet.hpp"
-#include "ui/window_model.hpp"
+#include "ui/window_model/window_model.hpp"
 
 class QButtonGroup;
 class QGraphicsOpacityEffect;
@@ -48,7 +48,6 @@ protected:
 
 private:
     void build();
-    void buildMenus();
     QWidget* buildBugReportLink();
     QWidget* buildInputGroup();
     QWidget* buildOutputGroup();
@@ -63,12 +62,7 @@ private:
     void refreshActions();
     void refreshAlerts();
     void fitToContent();
-    void showPreferences();
-    void showTrackData();
     void browseFolder(std::string_view stem);
-    void runUpdateCheck(bool silent);
-    /// Opens a new mail to the maker with the bug-report context as it stands.
-    void openBugReportMail();
 
     WindowModel model_;
     bool quitWhenIdle_ = false;

@@ -1,11 +1,16 @@
 #include "ui/widgets.hpp"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -211,6 +216,87 @@ std::vector<QWidget*> tabStopsOf(QLayout* layout) {
         }
     }
     return stops;
+}
+
+DropGroupBox::DropGroupBox(const QString& title, std::function<bool(const QList<QUrl>&)> onDrop)
+    : QGroupBox(title), onDrop_(std::move(onDrop)) {
+    setAcceptDrops(true);
+}
+
+void DropGroupBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void DropGroupBox::dropEvent(QDropEvent* event) {
+    if (onDrop_(event->mimeData()->urls())) event->acceptProposedAction();
+}
+
+DropZone::DropZone() {
+    setMinimumHeight(240);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    column->addStretch();
+    auto* tray = plainLabel("⤓", TextStyle::title2, Tone::secondary);
+    QFont big = tray->font();
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    tray->setFont(big);
+    for (QLabel* label : {tray, plainLabel("Drop PTX or RPP file here", TextStyle::title3, Tone::secondary),
+                          plainLabel("or use the Browse button below", TextStyle::caption, Tone::tertiary)}) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    column->addStretch();
+}
+
+void DropZone::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor colour = palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.3);
+    QPen pen(colour, 1.5, Qt::CustomDashLine);
+    pen.setDashPattern({4, 4});
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}
+
+void ConvertButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (hasFocus()) paintFocusRing(*this, 2, 1.5, 4);
+}
+
+ScrollingMessage::ScrollingMessage(QLabel* message) : message_(message) {
+    message->setWordWrap(true);
+    setWidget(message);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize ScrollingMessage::sizeHint() const { return minimumSizeHint(); }
+
+QSize ScrollingMessage::minimumSizeHint() const {
+    const int width = std::max(message_->minimumWidth(), 340);
+    const int room = screen() ? screen()->availableGeometry().height() / 2 : 350;
+    return {width + verticalScrollBar()->sizeHint().width(), std::min(message_->heightForWidth(width), room)};
+}
+
+NameValidator::NameValidator(QLineEdit* field, ProblemOf problemOf, std::function<void(const std::string&)> refused)
+    : QValidator(field),
+      problemOf_(std::move(problemOf)),
+      refused_(std::move(refused)),
+      isStrict_(!problemOf_(field->text().toStdString())) {}
+
+QValidator::State NameValidator::validate(QString& input, int&) const {
+    const std::string name = input.toStdString();
+    const auto problem = problemOf_(name);
+    if (!problem) {
+        isStrict_ = true;
+        return Acceptable;
+    }
+    if (!isStrict_ || (name.find('/') == std::string::npos && name.find('\0') == std::string::npos))
+        return Intermediate;
+    refused_(*problem);
+    return Invalid;
 }
 
 }  // namespace quorvel::ui

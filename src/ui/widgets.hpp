@@ -2,16 +2,22 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QString>
+#include <QUrl>
+#include <QValidator>
 #include <vector>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QVBoxLayout;
 class QLayout;
+class QLineEdit;
 
 // Small pieces that every view of the window shares: text styles that follow the palette, and popovers.
 
@@ -89,5 +95,61 @@ private:
 
 /// Draws a ring of the highlight colour inside `widget`, for a widget whose own look does not show the keyboard.
 void paintFocusRing(QWidget& widget, double penWidth, double inset, double radius);
+
+/// The "Input" group, the only drop target of the window.
+class DropGroupBox : public QGroupBox {
+public:
+    DropGroupBox(const QString& title, std::function<bool(const QList<QUrl>&)> onDrop);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::function<bool(const QList<QUrl>&)> onDrop_;
+};
+
+/// The dashed box that invites a drop.
+class DropZone : public QWidget {
+public:
+    DropZone();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// The Convert button. As the default button it is drawn highlighted with or without the keyboard, so it draws a ring
+/// of its own when it has it.
+class ConvertButton : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// The message of an alert, which scrolls beyond half the screen, so that the alert fits on it with its details shown.
+class ScrollingMessage : public QScrollArea {
+public:
+    explicit ScrollingMessage(QLabel* message);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QLabel* message_;
+};
+
+/// Takes no "/" at all, so that neither a key nor a paste can make a name a path. "." and ".." may stand while a
+/// longer name is typed, but are never taken. A stored name that is a path, from a settings file edited by hand, may be
+/// edited until it is one name.
+class NameValidator : public QValidator {
+public:
+    using ProblemOf = std::function<std::optional<std::string>(const std::string&)>;
+
+    NameValidator(QLineEdit* field, ProblemOf problemOf, std::function<void(const std::string&)> refused);
+    State validate(QString& input, int& position) const override;
+
+private:
+    ProblemOf problemOf_;
+    std::function<void(const std::string&)> refused_;
+    mutable bool isStrict_;
+};
 
 }  // namespace quorvel::ui

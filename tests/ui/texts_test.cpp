@@ -8,7 +8,7 @@
 #include "ui/relink_state.hpp"
 #include "ui/summary_texts.hpp"
 #include "ui/update_check.hpp"
-#include "ui/window_model.hpp"
+#include "ui/window_model/window_model.hpp"
 
 namespace quorvel::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/window_model.hpp"
+#include "ui/window_model/window_model.hpp"
 
 #include <algorithm>
 #include <type_traits>

@@ -1,0 +1,100 @@
+#include <QLabel>
+#include <QMessageBox>
+
+#include "platform/atomic_file.hpp"
+#include "support/paths.hpp"
+#include "testing/wav_files.hpp"
+#include "ui/summary_texts.hpp"
+#include "window.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+using test::findVisible;
+
+TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
+    const TemporaryDirectory folder;
+    const std::string first = writeProject(folder.path() + "/One");
+    test::writeWav(folder.path() + "/One/kick.wav");
+    createDirectories(folder.path() + "/Two");
+    writeFileAtomically(folder.path() + "/Two/pair.rpp", rppProjectText(rppTrackText("A") + rppTrackText("B"), 44100));
+    writeFileAtomically(folder.path() + "/file", "not a folder");
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/file");
+    window.drop({first});
+    ASSERT_TRUE(window.analysed());
+
+    // A run that writes nothing ends with the "Error" alert and leaves its reason under the input...
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    auto* error = findVisible<QMessageBox>("errorAlert");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text().toStdString(), "Error");
+    EXPECT_EQ(error->icon(), QMessageBox::Warning);
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_TRUE(window.window.findChild<QLabel*>("inputError")->isVisible());
+    error->button(QMessageBox::Ok)->click();
+
+    // ...until the next run, which succeeds.
+    window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/Out");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_FALSE(window.model().lastErrorText);
+    EXPECT_FALSE(window.window.findChild<QLabel*>("inputError")->isVisible());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! 2 tracks written"));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Out/kick/kick.ptx"));
+
+    window.drop({folder.path() + "/Two/pair.rpp"});
+    ASSERT_TRUE(window.analysed());
+    EXPECT_EQ(window.model().statusMessage, "");
+    EXPECT_FALSE(window.window.findChild<QWidget*>("statusMessage")->isVisible());
+    EXPECT_FALSE(window.model().progressFraction);
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_EQ(window.model().rppReport->trackCount, 2);
+    const std::vector<std::string> summary = inputSummaryTextsOnceShown(window.window, "Session SR: ");
+    EXPECT_THAT(summary, testing::Contains(testing::StartsWith("Session SR: 44100 Hz")));
+    EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr("48000"))));
+}
+
+TEST(MainWindow, ASessionThatDidNotLoadCannotBeConverted) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
+    writeFileAtomically(folder.path() + "/bad.ptx", "neither a session nor anything else");
+    for (const std::string name : {"bad.rpp", "bad.ptx"}) {
+        Window window(folder.path() + "/settings.json");
+        window.drop({folder.path() + "/" + name});
+        ASSERT_TRUE(window.analysed());
+        ASSERT_TRUE(window.model().lastErrorText) << name;
+        EXPECT_FALSE(window.convertButton()->isEnabled()) << name;
+        auto* reason = window.window.findChild<QLabel*>("convertBlockedReason");
+        EXPECT_TRUE(reason->isVisible()) << name;
+        EXPECT_THAT(reason->text().toStdString(), testing::HasSubstr("did not load, so there is nothing to convert: " +
+                                                                     *window.model().lastErrorText));
+        window.model().requestConversion();
+        EXPECT_FALSE(window.model().isConverting) << name;
+        // Nor does it promise a bundle.
+        window.model().setSetting("outputMode", int64_t{1});
+        for (QLabel* label : window.window.findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                EXPECT_THAT(label->text().toStdString(), testing::Not(testing::HasSubstr("Will create")));
+            }
+        }
+    }
+}
+
+TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/bad.rpp"});
+    ASSERT_TRUE(window.analysed());
+    EXPECT_THAT(window.model().lastErrorText.value_or(""), testing::HasSubstr("Not UTF-8"));
+    EXPECT_FALSE(window.model().rppReport);
+    auto* error = window.window.findChild<QLabel*>("inputError");
+    EXPECT_TRUE(error->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvel::ui

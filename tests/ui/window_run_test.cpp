@@ -1,0 +1,420 @@
+#include <fmt/core.h>
+#include <unistd.h>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <csignal>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/run_files.hpp"
+#include "ptx/read/import.hpp"
+#include "support/paths.hpp"
+#include "support/text.hpp"
+#include "testing/wav_files.hpp"
+#include "window.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+using test::findVisible;
+using test::waitFor;
+
+TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    Window window(folder.path() + "/settings.json");
+    EXPECT_FALSE(window.convertButton()->isEnabled());
+
+    window.drop({input, folder.path() + "/other.rpp"});
+    EXPECT_EQ(window.model().inputPath, input);
+    ASSERT_TRUE(window.analysed());
+    EXPECT_GT(window.model().ptxStats->trackCount, 50);
+    ASSERT_TRUE(window.model().preflightResult);
+    EXPECT_FALSE(window.model().preflightResult->missing.empty());
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to RPP");
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.model().statusMessage, "Converting...");
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Film/v2021.3-film.rpp"));
+    EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Film"});
+
+    // The same file again: the output exists, so the window asks first.
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* question = findVisible<QMessageBox>("overwriteAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text().toStdString(), "File exists");
+    EXPECT_EQ(question->informativeText().toStdString(), "v2021.3-film.rpp already exists. Overwrite?");
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == "Overwrite") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(window.model().isConverting);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(window.model().lastOutputPath);
+}
+
+TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(window.model().rppReport);
+    EXPECT_EQ(window.model().rppReport->trackCount, 1);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+
+    for (QPushButton* segment : window.window.findChildren<QPushButton*>()) {
+        if (segment->text() == "Copy Media (Standalone)") QTest::mouseClick(segment, Qt::LeftButton);
+    }
+    EXPECT_EQ(window.model().settings.integer("outputMode"), 1);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_EQ(window.model().statusMessage,
+              "Done! 2 tracks written from the project's 1 and its master, 1 file, 48000 Hz");
+    EXPECT_FALSE(window.model().errorAlert);
+    EXPECT_FALSE(window.model().notice);
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/Audio Files/kick.wav"));
+    // The button opens the folder in the desktop's file manager, and says so in this platform's words.
+    std::vector<std::string> shown;
+    for (QLabel* part : window.convertButton()->findChildren<QLabel*>()) {
+        if (part->isVisible() && !part->text().isEmpty()) shown.push_back(part->text().toStdString());
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Show in Folder"});
+    EXPECT_EQ(window.convertButton()->accessibleName().toStdString(), "Show in Folder");
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Song/kick"});
+}
+
+TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
+    const TemporaryDirectory folder;
+    createDirectories(folder.path() + "/Cut");
+    test::writeWav(folder.path() + "/Cut/kick.wav");
+    writeFileAtomically(folder.path() + "/Cut/cut.rpp",
+                        rppProjectText(rppTrackText("Kick", rppItemText("kick.wav", 0, 0.1)) +
+                                       rppTrackText("Picture", rppItemText("/nowhere/reel1.mov", 0, 2, "", "VIDEO"))));
+    Window window(folder.path() + "/settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("copyVideoStandalone", true);
+    window.drop({folder.path() + "/Cut/cut.rpp"});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Cut/cut/cut.ptx"));
+    EXPECT_TRUE(window.model().lastOutputPath);
+    EXPECT_FALSE(window.model().errorAlert);
+    ASSERT_TRUE(window.model().notice);
+    EXPECT_EQ(window.model().notice->title, "Conversion succeeded");
+    EXPECT_THAT(window.model().notice->message, testing::HasSubstr("reel1.mov"));
+}
+
+TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
+    const TemporaryDirectory folder;
+    createDirectories(folder.path() + "/Early");
+    // The item's file is nowhere, and the marker lies before the session start.
+    writeFileAtomically(folder.path() + "/Early/early.rpp",
+                        rppProjectText(rppTrackText("Dialogue", rppItemText("gone.wav", 0, 0.1)), 48000,
+                                       "  MARKER 1 -1 \"Early\" 0\n"));
+    Window window(folder.path() + "/settings.json");
+    window.drop({folder.path() + "/Early/early.rpp"});
+    ASSERT_TRUE(window.analysed());
+    EXPECT_EQ(window.model().offlineCount(), 1u);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(window.model().lastOutputPath);
+    EXPECT_EQ(findVisible<QMessageBox>("errorAlert"), nullptr);
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text().toStdString(), "Conversion succeeded");
+    EXPECT_NE(alert->icon(), QMessageBox::Warning);
+    const std::string message = alert->informativeText().toStdString();
+    EXPECT_THAT(message, testing::StartsWith("early.ptx was written, with these warnings:"));
+    // In the report's order: the file that plays nothing, then what the writer of the session moved.
+    const size_t offline = message.find("gone.wav");
+    const size_t marker = message.find("marker 'Early' lies before the session start — moved there");
+    EXPECT_NE(offline, std::string::npos) << message;
+    EXPECT_NE(marker, std::string::npos) << message;
+    EXPECT_LT(offline, marker);
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(window.model().notice);
+}
+
+/// The counts that a run shows on its bar: one line for each change of its status, from the press of Convert to the
+/// end of the run.
+struct BarCounts {
+    std::vector<std::string> lines;  ///< "Copying video files (1/7)", in the order shown.
+    std::set<int> totals;
+    int done = 0;             ///< The highest count shown.
+    bool isMonotonic = true;  ///< The bar never went back.
+    bool endsEmpty = false;   ///< Once the run is over, no bar is shown.
+};
+
+BarCounts convertCounting(Window& window) {
+    BarCounts counts;
+    double last = 0;
+    const auto shown = window.model().changed;
+    window.model().changed = [&] {
+        const WindowModel& model = window.model();
+        std::smatch count;
+        if (std::regex_search(model.statusMessage, count, std::regex(R"(^(.+) \((\d+)/(\d+)[,)])"))) {
+            counts.lines.push_back(count[0].str());
+            counts.done = std::max(counts.done, std::stoi(count[2].str()));
+            counts.totals.insert(std::stoi(count[3].str()));
+            if (!model.progressFraction || *model.progressFraction < last) counts.isMonotonic = false;
+            last = model.progressFraction.value_or(last);
+        }
+        if (shown) shown();
+    };
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    const bool converted = window.converted();
+    window.model().changed = shown;
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(window.model().lastOutputPath) << window.model().errorAlert.value_or("");
+    counts.endsEmpty = !window.model().progressFraction;
+    return counts;
+}
+
+TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
+    const TemporaryDirectory folder;
+    // Three files at another rate are converted; the two at the session's rate are copied into a bundle; a pair of
+    // split-mono files is merged into one, and the video is copied.
+    const std::string input = writeProjectOfFiles(folder / "Reel", 3, 44100);
+    std::string text = readTextFile(input);
+    const auto addTrack = [&](const std::string& name, const std::string& source, const std::string& file) {
+        text.insert(text.rfind('>'),
+                    fmt::format("  <TRACK\n    NAME \"{}\"\n    <ITEM\n      POSITION 0\n      "
+                                "LENGTH 1\n      <SOURCE {}\n        FILE \"{}\"\n      >\n    >\n  >\n",
+                                name, source, file));
+    };
+    for (int64_t i = 3; i < 5; ++i) {
+        test::writeSilentWav(folder / fmt::format("Reel/take{}.wav", i), 2, 96000, 48000);
+        addTrack(fmt::format("T{}", i), "WAVE", fmt::format("take{}.wav", i));
+    }
+    for (const std::string side : {"L", "R"}) {
+        test::writeSilentWav(folder / ("Reel/room." + side + ".wav"), 1, 96000, 48000);
+        addTrack("Room " + side, "WAVE", "room." + side + ".wav");
+    }
+    writeFileAtomically(folder / "Reel/reel.mov", std::string(4096, 'v'));
+    addTrack("Picture", "VIDEO", "reel.mov");
+    writeFileAtomically(input, text);
+
+    struct Case {
+        std::string input;
+        int64_t mode;
+        int files;
+    };
+    std::vector<Case> cases{
+        {input, 1, 7},                          // A bundle: every file, the video too.
+        {input, 0, 4},                          // Beside the project: the conversions and the merge.
+        {folder / "Reel/reel/reel.ptx", 1, 6},  // Back from the bundle: the six audio files that it holds.
+    };
+    // A session whose video is on disk, and three of the files that its clips play.
+    if (isDirectory(test::corpusPath("ptx"))) {
+        const std::string session = copyOf(test::corpusPath(film), folder / "Film");
+        std::set<std::string> played;
+        for (const ZelTrack& track : ptx::read::importPTXSession(session).tracks) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+            }
+        }
+        for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))
+            test::writeWav(folder / ("Film/Audio Files/" + name));
+        createDirectories(folder / "Film/Video Files");
+        writeFileAtomically(folder / "Film/Video Files/TMI-S1_Video.mov", std::string(4096, 'v'));
+        cases.push_back({session, 1, 4});
+    }
+    for (const auto& [path, mode, files] : cases) {
+        SCOPED_TRACE(fmt::format("{} in mode {}", path, mode));
+        Window window(folder / "settings.json");
+        window.model().setSetting("outputMode", mode);
+        window.model().setSetting("copyVideoStandalone", true);
+        window.drop({path});
+        ASSERT_TRUE(window.analysed());
+        const BarCounts counts = convertCounting(window);
+        EXPECT_EQ(counts.totals, std::set{files}) << testing::PrintToString(counts.lines);
+        EXPECT_EQ(counts.done, files) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.isMonotonic) << testing::PrintToString(counts.lines);
+        EXPECT_TRUE(counts.endsEmpty);
+    }
+}
+
+TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 1, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    const std::string foreseen = "File 'take0.wav' is 44100 Hz — will be resampled to 48000 Hz on convert.";
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate —"), testing::Contains(testing::HasSubstr(foreseen)));
+    // Link mode writes the files that it must resample, and says so and where.
+    const std::string explanation = window.window.findChild<QLabel*>("outputExplanation")->text().toStdString();
+    EXPECT_THAT(explanation, testing::Not(testing::HasSubstr("nothing will be copied")));
+    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\nReel/Audio Files/"));
+    EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample"),
+                testing::Contains(testing::HasSubstr("written into the audio folder beside the .ptx")));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    EXPECT_TRUE(isRegularFile(folder / "Reel/Audio Files/take0_sr48.wav"));
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    const std::string message = alert->informativeText().toStdString();
+    EXPECT_THAT(message, testing::HasSubstr("File 'take0.wav' is 44100 Hz — was resampled to 48000 Hz."));
+    EXPECT_THAT(message, testing::Not(testing::HasSubstr("will be resampled")));
+    alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
+    const TemporaryDirectory folder;
+    const std::string first = writeProject(folder.path() + "/One");
+    const std::string second = writeProject(folder.path() + "/Two");
+    Window window(folder.path() + "/settings.json");
+    window.drop({first});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.drop({second});
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.analysed());
+    EXPECT_TRUE(isRegularFile(folder.path() + "/One/kick.ptx"));
+    EXPECT_FALSE(window.model().lastOutputPath);
+    EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
+    EXPECT_TRUE(window.convertButton()->isEnabled());
+}
+
+TEST(MainWindow, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    Window window(folder.path() + "/settings.json");
+    window.canReveal = false;
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    if (auto* warned = findVisible<QMessageBox>("noticeAlert")) warned->button(QMessageBox::Ok)->click();
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    auto* alert = findVisible<QMessageBox>("noticeAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text().toStdString(), "Cannot show the folder");
+    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr(folder.path() + "/Song/kick.ptx"));
+    alert->button(QMessageBox::Ok)->click();
+}
+
+TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProject(folder.path() + "/Song");
+    Window window(folder.path() + "/settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    EXPECT_TRUE(window.window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !window.window.isVisible(); }));
+    EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick.ptx"));
+}
+
+/// In a process of its own, as the program is: converts `input` as the window is set, and sends itself SIGTERM once
+/// the first file appears in `watched`, which ends the process.
+[[noreturn]] void convertAndStopOnceWritingIn(const std::string& settingsPath, const std::string& input,
+                                              const std::string& watched,
+                                              const std::map<std::string, Settings::Value>& set) {
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);  // The line that a stop prints, where the test reads it.
+    removeRunFilesOnStop();
+    Window window(settingsPath);
+    for (const auto& [key, value] : set) window.model().setSetting(key, value);
+    window.drop({input});
+    if (!window.analysed()) std::_Exit(2);
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    std::thread([watched] {
+        while (!isDirectory(watched) || listDirectory(watched).empty()) std::this_thread::yield();
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+    waitFor([&] { return !window.model().isConverting; }, 60'000);
+    std::_Exit(3);  // The run ended before its first file was seen.
+}
+
+TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
+    // The run goes in a process of its own, which runs this test again and must find the same folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TemporaryDirectory scratch;
+    const std::string root = environmentVariable("QUORVEL_STOPPED_RUN_FOLDER").value_or(scratch.path());
+    const test::ScopedVariable shared("QUORVEL_STOPPED_RUN_FOLDER", root);
+    const std::string settings = joinPath(root, "settings.json");
+    const std::string folder = joinPath(root, "work");
+    struct Case {
+        std::string what;
+        int64_t sampleRate;
+        std::map<std::string, Settings::Value> set;
+        std::string watched;       ///< Below the folder.
+        bool fromSession = false;  ///< The project is converted to a session first, which the window converts back.
+    };
+    const std::vector<Case> cases{
+        {"a bundle",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_rpp", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Audio Files"},
+        {"a session beside the project whose files are resampled",
+         44100,
+         {{"outputMode", int64_t{0}}},
+         "Reel/Audio Files"},
+        {"a bundle of a session",
+         48000,
+         {{"outputMode", int64_t{1}}, {"standaloneParentDir_ptx", joinPath(folder, "Delivery")}},
+         "Delivery/reel/Media",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeAll(folder);
+        createDirectories(folder);
+        std::string input = writeProjectOfFiles(joinPath(folder, "Reel"), 120, c.sampleRate);
+        if (c.fromSession) {
+            const std::string session = withoutExtension(input) + ".ptx";
+            ASSERT_TRUE(test::runQuorvel({"--convert", input, session}).succeeded());
+            input = session;
+        }
+        const auto before = listFilesRecursively(folder);
+        EXPECT_EXIT(convertAndStopOnceWritingIn(settings, input, joinPath(folder, c.watched), c.set),
+                    testing::ExitedWithCode(128 + SIGTERM), "Stopped by SIGTERM: nothing was changed\\.");
+        EXPECT_EQ(listFilesRecursively(folder), before);
+        EXPECT_FALSE(fileExists(joinPath(folder, "Delivery")));
+    }
+}
+
+TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 20, 44100);
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.model().isConverting);
+    window.window.close();
+    const std::string notice = "Finishing the conversion before quitting...";
+    std::set<std::string> shown;
+    ASSERT_TRUE(waitFor([&] {
+        if (window.model().isConverting) shown.insert(window.model().statusMessage);
+        return !window.window.isVisible();
+    }));
+    EXPECT_EQ(shown, std::set<std::string>{notice});
+    EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
+}
+
+}  // namespace
+}  // namespace quorvel::ui
