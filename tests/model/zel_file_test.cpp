@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <typeindex>
 
 #include "model/zel/layout.hpp"
 #include "model/zel/zel_serialization.hpp"
@@ -110,6 +112,66 @@ constexpr size_t allMembers() {
     }
 }
 
+/// What a member holds at heart: the element of a list, of an optional or of a lane, the value of a map.
+template <typename T>
+struct Held {
+    using Type = T;
+};
+template <typename T>
+struct Held<std::vector<T>> : Held<T> {};
+template <typename T>
+struct Held<std::optional<T>> : Held<T> {};
+template <typename T>
+struct Held<HeapOptional<T>> : Held<T> {};
+template <typename Key, typename Value>
+struct Held<std::map<Key, Value>> : Held<Value> {};
+
+/// A record that a .zel file stores: the members that it stores or leaves out on purpose, and all its members, those
+/// of a base each counted.
+struct StoredRecord {
+    std::string name;
+    size_t storedMembers = 0;
+    size_t allMembers = 0;
+};
+using StoredRecords = std::map<std::type_index, StoredRecord>;
+
+template <typename Record>
+void addStoredRecords(StoredRecords& records);
+
+/// Adds the records that a member of this type holds.
+template <typename Value>
+void addHeldRecords(StoredRecords& records) {
+    using Inner = typename Held<Value>::Type;
+    if constexpr (zel::StoredAsObject<Inner> || zel::StoredAsArray<Inner>) {
+        addStoredRecords<Inner>(records);
+    } else if constexpr (std::is_same_v<Inner, ZelSurroundPan>) {
+        // A surround panner is written lane by lane.
+        const ZelSurroundPan panner;
+        forEachSurroundLane(
+            [&](const char*, const auto& lane) { addHeldRecords<std::remove_cvref_t<decltype(lane)>>(records); },
+            panner);
+    }
+}
+
+/// Adds the record and, each once, every record that the layout reaches from its keys.
+template <typename Record>
+void addStoredRecords(StoredRecords& records) {
+    if (records.contains(typeid(Record))) return;
+    StoredRecord& record = records[typeid(Record)];
+    record.name = typeid(Record).name();
+    record.storedMembers = placesOfStoredMembers<Record>().size();
+    record.allMembers = memberCount<Record>();
+    // A key of a base's member is the base's: the base counts as one member of the record, its members each as one.
+    std::set<std::type_index> bases;
+    zel::forEach(zel::keys<Record>,
+                 [&]<zel::Written When, typename Owner, typename Value>(const zel::Key<When, Owner, Value>&) {
+                     if (!std::is_same_v<Owner, Record> && bases.insert(typeid(Owner)).second) {
+                         record.allMembers += memberCount<Owner>() - 1;
+                     }
+                     addHeldRecords<Value>(records);
+                 });
+}
+
 Json rewritten(std::string_view text) {
     const auto [session, audioDir] = ZelSerialization::decode(text);
     return parseJson(ZelSerialization::encode(session, audioDir));
@@ -171,41 +233,18 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
 }
 
 TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
-    const auto expectAllStored = [&]<typename Record, typename Base = void>(std::string_view name) {
-        EXPECT_EQ(placesOfStoredMembers<Record>().size(), (allMembers<Record, Base>())) << name;
-    };
-    expectAllStored.operator()<ZelSession>("ZelSession");
-    expectAllStored.operator()<ZelTrack, ZelTrackCommon>("ZelTrack");
-    expectAllStored.operator()<ZelNestedClip>("ZelNestedClip");
-    expectAllStored.operator()<ZelFade>("ZelFade");
-    expectAllStored.operator()<ZelLoopSection>("ZelLoopSection");
-    expectAllStored.operator()<ZelPlaylist>("ZelPlaylist");
-    expectAllStored.operator()<ZelVideoClip>("ZelVideoClip");
-    expectAllStored.operator()<ZelPoolFile>("ZelPoolFile");
-    expectAllStored.operator()<ZelBus>("ZelBus");
-    expectAllStored.operator()<ZelSubPath>("ZelSubPath");
-    expectAllStored.operator()<ZelHardwareBus>("ZelHardwareBus");
-    expectAllStored.operator()<ZelHardwarePath>("ZelHardwarePath");
-    expectAllStored.operator()<ZelSend>("ZelSend");
-    expectAllStored.operator()<ZelInsert>("ZelInsert");
-    expectAllStored.operator()<ZelInsertParam>("ZelInsertParam");
-    expectAllStored.operator()<ZelMIDIClip>("ZelMIDIClip");
-    expectAllStored.operator()<ZelMIDIController>("ZelMIDIController");
-    expectAllStored.operator()<ZelMIDIPlaylist>("ZelMIDIPlaylist");
-    expectAllStored.operator()<ZelTempoPoint>("ZelTempoPoint");
-    expectAllStored.operator()<ZelMeterPoint>("ZelMeterPoint");
-    expectAllStored.operator()<ZelMarker>("ZelMarker");
-    expectAllStored.operator()<ZelGroup>("ZelGroup");
-    expectAllStored.operator()<ZelPTWriterHints>("ZelPTWriterHints");
-    expectAllStored.operator()<ZelFrameRate>("ZelFrameRate");
-    expectAllStored.operator()<VolumePoint>("VolumePoint");
-    expectAllStored.operator()<MutePoint>("MutePoint");
-    expectAllStored.operator()<PanPoint>("PanPoint");
-    expectAllStored.operator()<SurroundPoint>("SurroundPoint");
-    expectAllStored.operator()<ParameterPoint>("ParameterPoint");
-    expectAllStored.operator()<ParameterLanePoint>("ParameterLanePoint");
-    expectAllStored.operator()<MIDIBreakpoint>("MIDIBreakpoint");
-    expectAllStored.operator()<ZelMIDINote>("ZelMIDINote");
+    StoredRecords records;
+    addStoredRecords<ZelSession>(records);
+    for (const auto& [type, record] : records) EXPECT_EQ(record.storedMembers, record.allMembers) << record.name;
+    // The records are found through every kind of member that holds them: a list, an optional, an optional on the
+    // heap, a lane and a panner's lanes.
+    for (const std::type_index reached :
+         {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelFrameRate)),
+          std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
+          std::type_index(typeid(SurroundPoint)), std::type_index(typeid(ZelMIDINote))}) {
+        EXPECT_TRUE(records.contains(reached)) << reached.name();
+    }
+    EXPECT_EQ(records.at(typeid(ZelTrack)).allMembers, (allMembers<ZelTrack, ZelTrackCommon>()));
 
     // A surround panner is written lane by lane.
     const ZelSurroundPan panner;
