@@ -133,6 +133,19 @@ TEST(Clips, AFadeIsNoLongerThanItsClip) {
     EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, ZelFadeCurve::sCurve, 16383}));
 }
 
+// Only a take's volume envelope reaches its clip: every other one that plays is named, with its item and track.
+TEST(Clips, TakeEnvelopesThatNoClipCarriesAreNamed) {
+    const MappedProject project(
+        trackText("A", itemText("a.wav",
+                                "NAME Vox;<PITCHENV;ACT 1 -1;PT 0 0 0;PT 1 2 0;>;<PANENV;PT 0.5 -0.5 0;>;"
+                                "<MUTEENV;ACT 0 -1;PT 0 0 0;>;<VOLENV;PT 0 0.5 0;>")));
+    EXPECT_THAT(project.entries("Take envelope"),
+                ElementsAre(StartsWith("[Take envelope] track 'A' / clip 'Vox' @ 00:00:00: Take pitch envelope "
+                                       "(PITCHENV, 2 points) dropped"),
+                            HasSubstr("Take pan envelope (PANENV, 1 point) dropped")));
+    EXPECT_TRUE(project.track("A").clips.at(0).gainBreakpoints);
+}
+
 // A track wider than a session's widest says how much of it is kept.
 TEST(Clips, ATrackTooWideForASessionSaysWhatIsKept) {
     const MappedProject project(trackText("Keys", "NCHAN 32;<FXCHAIN;<VST 'VSTi: Synth';>;>;" + midiItemText()));
