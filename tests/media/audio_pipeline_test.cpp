@@ -126,6 +126,27 @@ TEST_F(MediaStage, ConvertsThroughTheRealTools) {
     EXPECT_EQ(readAudioInfo(spec.poolFiles[5].path).channelMask, 0x3FU);
 }
 
+// A square wave at full scale overshoots once resampled, which 24-bit samples would clip; a quieter one does not.
+TEST_F(MediaStage, AResampledFileThatPeaksAboveFullScaleIsWrittenAsFloat) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    const auto square = [&](const std::string& name, const std::string& level) {
+        runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                 "aevalsrc=" + level + "*if(lt(mod(n\\,20)\\,10)\\,1\\,-1):s=44100:d=0.1", "-c:a", "pcm_s24le",
+                 "file:" + (folder / name)});
+        add(folder / name, fileStem(name));
+    };
+    square("loud.wav", "1");
+    square("quiet.wav", "0.5");
+    materialize(false);
+    EXPECT_THAT(messages(),
+                ElementsAre("'loud.wav' → 'Audio Files/loud_sr48.wav' (resampled →48000 Hz + transcoded wav → wav "
+                            "(32f, as the resampled audio peaks above full scale))",
+                            HasSubstr("'quiet.wav' → 'Audio Files/quiet_sr48.wav' (resampled →48000 Hz + transcoded "
+                                      "wav → wav (24-bit))")));
+    EXPECT_THAT(mapped(spec.poolFiles, [](const ZelPoolFile& file) { return readAudioInfo(file.path).bitDepth; }),
+                ElementsAre(32, 24));
+}
+
 TEST_F(MediaStage, CopiesBesideTheConversionsAndNamesEachFileAsAfterThem) {
     SKIP_WITHOUT_TOOL("ffmpeg");
     addWav("a/slow.wav", "slow", 1);

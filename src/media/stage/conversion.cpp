@@ -120,9 +120,10 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
 std::string successText(const Conversion& conversion, const std::string& destination, int64_t sampleRate) {
     const AudioTranscode::TranscodeResult& result = conversion.result;
     const std::string& source = conversion.file->path;
-    const std::string format = result.isLossy   ? "32f, as a lossy decode may peak above full scale"
-                               : result.isFloat ? "32f"
-                                                : fmt::format("{}-bit", result.bitsPerSample);
+    const std::string format = result.isLossy      ? "32f, as a lossy decode may peak above full scale"
+                               : result.overshoots ? "32f, as the resampled audio peaks above full scale"
+                               : result.isFloat    ? "32f"
+                                                   : fmt::format("{}-bit", result.bitsPerSample);
     const std::string transcoded = fmt::format("transcoded {} → wav", lowercaseExtension(source));
     const std::string detail = result.resampled
                                    ? fmt::format("resampled →{} Hz + {} ({})", sampleRate, transcoded, format)
