@@ -228,6 +228,35 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
     EXPECT_THAT(messages().back(), HasSubstr("Loop cut after 4096 tiles"));
 }
 
+// A loop with a fraction of a sample repeats where REAPER repeats it, never a whole number of samples apart: a section,
+// and a whole file whose copy at the session's rate rounds its length.
+TEST_F(MediaStage, LoopsRepeatOnTheSampleNearestToWhereTheyDo) {
+    addWav("a.wav", "a", 1, 1000);
+    const auto spans = [&](const PTXClipSpec& clip) {
+        track.clips = {clip};
+        probeMediaAndExpandLoops(spec, report);
+        return mapped(track.clips, [](auto& tile) { return std::array{tile.start, tile.end, tile.sourceIn}; });
+    };
+    using Spans = std::vector<std::array<int64_t, 3>>;
+    EXPECT_EQ(spans({.sourceFile = "a",
+                     .end = 1300,
+                     .sourceIn = 100,
+                     .loop = true,
+                     .loopSection = ZelLoopSection{100, 300, 300.25}}),
+              (Spans{{0, 300, 100}, {300, 601, 100}, {601, 901, 100}, {901, 1201, 100}, {1201, 1300, 100}}));
+    spec.poolFiles[0].exactLength = 999.5;
+    EXPECT_EQ(spans({.sourceFile = "a", .end = 4000, .loop = true}),
+              (Spans{{0, 1000, 0}, {1000, 1999, 0}, {1999, 2999, 0}, {2999, 3998, 0}, {3998, 4000, 0}}));
+    // Thousands of repeats later, each one still starts within half a sample of where it does.
+    spec.poolFiles[0].exactLength = 999.93;
+    const Spans tiles = spans({.sourceFile = "a", .start = 7, .end = 7 + 3'000'000, .sourceIn = 250, .loop = true});
+    ASSERT_EQ(tiles.size(), 3001U);
+    for (size_t repeat = 1; repeat < tiles.size(); ++repeat) {
+        EXPECT_NEAR(static_cast<double>(tiles[repeat][0]), 7 - 250 + static_cast<double>(repeat) * 999.93, 0.5);
+        EXPECT_EQ(tiles[repeat - 1][1], tiles[repeat][0]);
+    }
+}
+
 // One warning per track names every looped item that could not be tiled, with where it starts.
 TEST_F(MediaStage, NamesTheLoopsOfUnmeasuredFilesOnceForEachTrack) {
     addWav("a.wav", "a", 1, 1000);

@@ -299,7 +299,11 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     if (clip->loop && item.section) {
         const auto start = mapping.time.samples(item.section->start);
         const auto length = mapping.time.samples(item.section->length);
-        if (start && length && *start >= 0 && *length > 0) clip->loopSection = ZelLoopSection{*start, *length};
+        if (start && length && *start >= 0 && *length > 0) {
+            const double exact = item.section->length * static_cast<double>(mapping.time.sampleRate());
+            clip->loopSection = ZelLoopSection{
+                *start, *length, exact == static_cast<double>(*length) ? std::nullopt : std::optional(exact)};
+        }
     }
     clip->color = clipColor(item.color);
     if (!isVideo) {
