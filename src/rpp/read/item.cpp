@@ -163,6 +163,9 @@ private:
             readExtension();
         } else if (name == "VOLENV") {
             take_.takeVolumeEnvelope = parseEnvelope(lines_);
+        } else if (name.ends_with("ENV")) {
+            const size_t pointCount = parseEnvelope(lines_).size();
+            if (pointCount > 0) take_.otherEnvelopes.push_back({std::string(name), pointCount});
         } else if (name == "TAKEFX" || name == "ITEMFX") {
             take_.hasTakeFX = true;
             take_.takeFX = parseFXChain(lines_);
