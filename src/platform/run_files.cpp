@@ -127,10 +127,15 @@ bool tryLock(int descriptor, int operation) {
 }
 
 /// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
-bool lockOrWait(int descriptor, int operation, const std::string& folder) {
+/// A run that waits says so: `sayWaiting`, or a line that names the folder.
+bool lockOrWait(int descriptor, int operation, const std::string& folder, const std::function<void()>& sayWaiting) {
     if (tryLock(descriptor, operation)) return true;
     if (errno != EWOULDBLOCK) return false;
-    logLine("Waiting for another run that writes into '{}' to end...", folder);
+    if (sayWaiting) {
+        sayWaiting();
+    } else {
+        logLine("Waiting for another run that writes into '{}' to end...", folder);
+    }
     while (::flock(descriptor, operation) != 0) {
         if (errno != EINTR) return false;
     }
@@ -170,7 +175,7 @@ bool isFolderOf(int descriptor, const std::string& path) {
 }
 
 /// Takes a folder's lock for a run (exclusively) or for a temporary file (shared), unless this process holds it so.
-void holdFolder(const std::string& folder, bool forRun) {
+void holdFolder(const std::string& folder, bool forRun, const std::function<void()>& sayWaiting = {}) {
     std::unique_lock guard(lockMutex());
     FolderLock& entry = folderLocks()[folder];
     lockChanged().wait(guard, [&] { return entry.isReady || (entry.runs == 0 && entry.temporaries == 0); });
@@ -184,19 +189,19 @@ void holdFolder(const std::string& folder, bool forRun) {
     if (entry.descriptor >= 0) {
         if (forRun) {
             // A run that this one waited for may have removed the folder it made, and another run made it again.
-            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             while (isLocked && isNew && !isFolderOf(entry.descriptor, folder)) {
                 const int again = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (again < 0) break;
                 ::close(std::exchange(entry.descriptor, again));
-                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             }
             if (isLocked) removeTemporariesOfOthers(folder);
         } else if (tryLock(entry.descriptor, LOCK_EX)) {
             removeTemporariesOfOthers(folder);
             ::flock(entry.descriptor, LOCK_SH);
         } else {
-            lockOrWait(entry.descriptor, LOCK_SH, folder);
+            lockOrWait(entry.descriptor, LOCK_SH, folder, sayWaiting);
         }
     }
     guard.lock();
@@ -400,6 +405,13 @@ RunOutput::~RunOutput() {
     }
     releaseFolder(lockedFolder_, true);
 }
+
+FolderTurn::FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting)
+    : folder_(absolutePath(folder)) {
+    holdFolder(folder_, true, sayWaiting);
+}
+
+FolderTurn::~FolderTurn() { releaseFolder(folder_, true); }
 
 void RunOutput::namesLast(bool isNaming) {
     const std::lock_guard lock(runMutex());

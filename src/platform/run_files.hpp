@@ -89,6 +89,20 @@ private:
     std::string lockedFolder_;  ///< The folder whose lock the run holds.
 };
 
+/// A folder's lock, held as an open `RunOutput` holds it, for a run that writes there without one: runs of other
+/// processes into the folder take turns with it. Where another holds the lock, `sayWaiting` is called before the wait,
+/// in place of the line that a waiting `RunOutput` prints. The folder is there.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting = {});
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn();
+
+private:
+    std::string folder_;
+};
+
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
 /// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. The signals are taken by a
 /// thread of their own.
