@@ -282,9 +282,46 @@ std::string_view signalName(int signal) {
 /// The write end of the pipe through which a stop signal reaches the thread that handles it.
 std::atomic<int> stopPipe{-1};
 
+/// Set by the handler itself, before the thread that handles the stop has run: a command that ends meanwhile leaves
+/// the end of the process to the stop.
+std::atomic<bool> stopSignalled{false};
+
 void passOnStop(int signal) {
+    stopSignalled = true;
     const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(stopPipe.load(), &byte, 1);
+}
+
+/// How a stop and the end of the command meet: whichever comes first decides how the process ends.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable lineSet;
+    bool awaitsLine = false;  ///< The command is to set its own stop line, which a stop waits for.
+    bool isStopping = false;
+    bool hasEnded = false;  ///< The command ended, and was not stopped.
+};
+
+Ending& ending() {
+    static Ending shared;
+    return shared;
+}
+
+/// Whether a stop that has come is to end the process: not once the command has ended.
+bool takesStop() {
+    Ending& end = ending();
+    std::unique_lock lock(end.mutex);
+    end.lineSet.wait(lock, [&] { return !end.awaitsLine; });
+    if (end.hasEnded) return false;
+    end.isStopping = true;
+    return true;
+}
+
+void endAwaitingStopLine() {
+    {
+        const std::lock_guard lock(ending().mutex);
+        ending().awaitsLine = false;
+    }
+    ending().lineSet.notify_all();
 }
 
 }  // namespace
@@ -372,8 +409,29 @@ int renameForRun(const std::string& from, const std::string& to) {
 }
 
 void setStopLine(StopLine line) {
-    const std::lock_guard lock(runMutex());
-    runFiles().stopLine = std::move(line);
+    {
+        const std::lock_guard lock(runMutex());
+        runFiles().stopLine = std::move(line);
+    }
+    endAwaitingStopLine();
+}
+
+void awaitStopLine() {
+    const std::lock_guard lock(ending().mutex);
+    ending().awaitsLine = true;
+}
+
+void endRunUnlessStopped() {
+    endAwaitingStopLine();
+    {
+        const std::lock_guard lock(ending().mutex);
+        if (!ending().isStopping && !stopSignalled) {
+            ending().hasEnded = true;
+            return;
+        }
+    }
+    // The stop ends the process, with its line.
+    for (;;) ::pause();
 }
 
 StopHold::StopHold() { runMutex().lock(); }
@@ -431,10 +489,9 @@ void removeRunFilesOnStop() {
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopPipe = ends[1];
     std::thread([reading = ends[0]] {
-        unsigned char signal = 0;
-        while (::read(reading, &signal, 1) != 1) {
+        for (unsigned char signal = 0;;) {
+            if (::read(reading, &signal, 1) == 1 && takesStop()) stop(signal);
         }
-        stop(signal);
     }).detach();
     struct sigaction action {};
     action.sa_handler = passOnStop;

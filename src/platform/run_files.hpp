@@ -114,4 +114,12 @@ void removeRunFilesOnStop();
 using StopLine = std::function<std::optional<std::string>(std::string_view signal)>;
 void setStopLine(StopLine line);
 
+/// For a command that sets its own stop line once it runs: a stop that comes before then waits for that line, so that
+/// the command's output ends with it from the command's first moment.
+void awaitStopLine();
+
+/// Called once the command has ended. A stop that has come by then still ends the process, with its line, and this
+/// does not return; one that comes later is let be, and the process ends as the command did.
+void endRunUnlessStopped();
+
 }  // namespace quorvel

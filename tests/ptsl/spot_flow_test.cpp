@@ -671,6 +671,31 @@ TEST_F(SpotFlow, ASpotWaitsForItsTurnBeforeItAsksProToolsAndSaysSo) {
     EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 2u);
 }
 
+TEST_F(SpotFlow, AStopFromItsFirstMomentEndsWithTheSpotsLine) {
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+        // As soon as the program takes the signal, while its module is still loading.
+        ASSERT_TRUE(process.waitUntilItCatches(SIGTERM));
+        process.signal(SIGTERM);
+        const auto ending = process.finish();
+        EXPECT_EQ(ending.status, 128 + SIGTERM) << attempt;
+        const auto lines = splitSkippingEmpty(ending.output, '\n');
+        ASSERT_FALSE(lines.empty()) << attempt;
+        EXPECT_EQ(parseJson(lines.back()), Json({{"ok", false},
+                                                 {"spotted", 0},
+                                                 {"converted", 0},
+                                                 {"newTracks", 0},
+                                                 {"targetTracks", Json::array()},
+                                                 {"warnings", Json::array()},
+                                                 {"error",
+                                                  "--spot stopped by SIGTERM: nothing had been imported into "
+                                                  "Pro Tools."}}))
+            << attempt;
+    }
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
 TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {
     const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
     test::writeWav(folder / "wide.wav", {.channelValues = {1, 2}, .frames = 480000});
