@@ -127,10 +127,15 @@ bool tryLock(int descriptor, int operation) {
 }
 
 /// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
-bool lockOrWait(int descriptor, int operation, const std::string& folder) {
+/// A run that waits says so: `sayWaiting`, or a line that names the folder.
+bool lockOrWait(int descriptor, int operation, const std::string& folder, const std::function<void()>& sayWaiting) {
     if (tryLock(descriptor, operation)) return true;
     if (errno != EWOULDBLOCK) return false;
-    logLine("Waiting for another run that writes into '{}' to end...", folder);
+    if (sayWaiting) {
+        sayWaiting();
+    } else {
+        logLine("Waiting for another run that writes into '{}' to end...", folder);
+    }
     while (::flock(descriptor, operation) != 0) {
         if (errno != EINTR) return false;
     }
@@ -170,7 +175,7 @@ bool isFolderOf(int descriptor, const std::string& path) {
 }
 
 /// Takes a folder's lock for a run (exclusively) or for a temporary file (shared), unless this process holds it so.
-void holdFolder(const std::string& folder, bool forRun) {
+void holdFolder(const std::string& folder, bool forRun, const std::function<void()>& sayWaiting = {}) {
     std::unique_lock guard(lockMutex());
     FolderLock& entry = folderLocks()[folder];
     lockChanged().wait(guard, [&] { return entry.isReady || (entry.runs == 0 && entry.temporaries == 0); });
@@ -184,19 +189,19 @@ void holdFolder(const std::string& folder, bool forRun) {
     if (entry.descriptor >= 0) {
         if (forRun) {
             // A run that this one waited for may have removed the folder it made, and another run made it again.
-            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             while (isLocked && isNew && !isFolderOf(entry.descriptor, folder)) {
                 const int again = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (again < 0) break;
                 ::close(std::exchange(entry.descriptor, again));
-                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             }
             if (isLocked) removeTemporariesOfOthers(folder);
         } else if (tryLock(entry.descriptor, LOCK_EX)) {
             removeTemporariesOfOthers(folder);
             ::flock(entry.descriptor, LOCK_SH);
         } else {
-            lockOrWait(entry.descriptor, LOCK_SH, folder);
+            lockOrWait(entry.descriptor, LOCK_SH, folder, sayWaiting);
         }
     }
     guard.lock();
@@ -277,9 +282,46 @@ std::string_view signalName(int signal) {
 /// The write end of the pipe through which a stop signal reaches the thread that handles it.
 std::atomic<int> stopPipe{-1};
 
+/// Set by the handler itself, before the thread that handles the stop has run: a command that ends meanwhile leaves
+/// the end of the process to the stop.
+std::atomic<bool> stopSignalled{false};
+
 void passOnStop(int signal) {
+    stopSignalled = true;
     const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(stopPipe.load(), &byte, 1);
+}
+
+/// How a stop and the end of the command meet: whichever comes first decides how the process ends.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable lineSet;
+    bool awaitsLine = false;  ///< The command is to set its own stop line, which a stop waits for.
+    bool isStopping = false;
+    bool hasEnded = false;  ///< The command ended, and was not stopped.
+};
+
+Ending& ending() {
+    static Ending shared;
+    return shared;
+}
+
+/// Whether a stop that has come is to end the process: not once the command has ended.
+bool takesStop() {
+    Ending& end = ending();
+    std::unique_lock lock(end.mutex);
+    end.lineSet.wait(lock, [&] { return !end.awaitsLine; });
+    if (end.hasEnded) return false;
+    end.isStopping = true;
+    return true;
+}
+
+void endAwaitingStopLine() {
+    {
+        const std::lock_guard lock(ending().mutex);
+        ending().awaitsLine = false;
+    }
+    ending().lineSet.notify_all();
 }
 
 }  // namespace
@@ -367,8 +409,29 @@ int renameForRun(const std::string& from, const std::string& to) {
 }
 
 void setStopLine(StopLine line) {
-    const std::lock_guard lock(runMutex());
-    runFiles().stopLine = std::move(line);
+    {
+        const std::lock_guard lock(runMutex());
+        runFiles().stopLine = std::move(line);
+    }
+    endAwaitingStopLine();
+}
+
+void awaitStopLine() {
+    const std::lock_guard lock(ending().mutex);
+    ending().awaitsLine = true;
+}
+
+void endRunUnlessStopped() {
+    endAwaitingStopLine();
+    {
+        const std::lock_guard lock(ending().mutex);
+        if (!ending().isStopping && !stopSignalled) {
+            ending().hasEnded = true;
+            return;
+        }
+    }
+    // The stop ends the process, with its line.
+    for (;;) ::pause();
 }
 
 StopHold::StopHold() { runMutex().lock(); }
@@ -401,6 +464,13 @@ RunOutput::~RunOutput() {
     releaseFolder(lockedFolder_, true);
 }
 
+FolderTurn::FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting)
+    : folder_(absolutePath(folder)) {
+    holdFolder(folder_, true, sayWaiting);
+}
+
+FolderTurn::~FolderTurn() { releaseFolder(folder_, true); }
+
 void RunOutput::namesLast(bool isNaming) {
     const std::lock_guard lock(runMutex());
     record_->isNamingLast = isNaming;
@@ -419,10 +489,9 @@ void removeRunFilesOnStop() {
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopPipe = ends[1];
     std::thread([reading = ends[0]] {
-        unsigned char signal = 0;
-        while (::read(reading, &signal, 1) != 1) {
+        for (unsigned char signal = 0;;) {
+            if (::read(reading, &signal, 1) == 1 && takesStop()) stop(signal);
         }
-        stop(signal);
     }).detach();
     struct sigaction action {};
     action.sa_handler = passOnStop;

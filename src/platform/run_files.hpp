@@ -89,6 +89,20 @@ private:
     std::string lockedFolder_;  ///< The folder whose lock the run holds.
 };
 
+/// A folder's lock, held as an open `RunOutput` holds it, for a run that writes there without one: runs of other
+/// processes into the folder take turns with it. Where another holds the lock, `sayWaiting` is called before the wait,
+/// in place of the line that a waiting `RunOutput` prints. The folder is there.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting = {});
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn();
+
+private:
+    std::string folder_;
+};
+
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
 /// `RunOutput`, prints one line saying so, and ends with 128 plus the signal's number. The signals are taken by a
 /// thread of their own.
@@ -99,5 +113,13 @@ void removeRunFilesOnStop();
 /// An empty function gives the stop its own line again.
 using StopLine = std::function<std::optional<std::string>(std::string_view signal)>;
 void setStopLine(StopLine line);
+
+/// For a command that sets its own stop line once it runs: a stop that comes before then waits for that line, so that
+/// the command's output ends with it from the command's first moment.
+void awaitStopLine();
+
+/// Called once the command has ended. A stop that has come by then still ends the process, with its line, and this
+/// does not return; one that comes later is let be, and the process ends as the command did.
+void endRunUnlessStopped();
 
 }  // namespace quorvel
