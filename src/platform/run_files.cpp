@@ -21,6 +21,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/origin_records.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
@@ -298,6 +299,7 @@ void noteTemporaryFile(const std::string& path) {
 }
 
 void forgetTemporary(const std::string& path) {
+    dropHeldOrigin(path);
     std::optional<std::string> folder;
     {
         const std::lock_guard lock(runMutex());
@@ -363,6 +365,7 @@ int renameForRun(const std::string& from, const std::string& to) {
         return error;
     }
     if (!replaces) noteCreated(to);
+    nameHeldOrigin(from, to);
     return 0;
 }
 
