@@ -19,6 +19,7 @@
 #include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "support/json.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
@@ -419,6 +420,44 @@ TEST_F(MediaFaults, WithoutExtendedAttributesASecondRunWritesOnlyWhatASourceChan
     if (!disk.isMounted())
         GTEST_SKIP() << "no ramfs can be mounted here, so a disk without extended attributes is not tried";
     writeOnlyWhatASourceChangeCallsFor(disk.path());
+}
+
+TEST_F(MediaFaults, AWavCutShortIsNamedOnEachRoadAndInThePreflight) {
+    const Project project({"a.wav", "head.wav", "stub.wav", "long.wav"});
+    const Bytes whole = readFile(project.media("a.wav"));
+    writeFileAtomically(project.media("head.wav"), ByteView(whole).first(40));
+    writeFileAtomically(project.media("stub.wav"), ByteView(whole).first(30));
+    // A data chunk that claims ten times what the file holds.
+    Bytes lying = whole;
+    const size_t data = asText(lying).find("data");
+    ASSERT_NE(data, std::string_view::npos);
+    const uint32_t held = readLE<uint32_t>(lying, data + 4).value();
+    writeLE<uint32_t>(lying, data + 4, held * 10);
+    writeFileAtomically(project.media("long.wav"), lying);
+
+    const TemporaryDirectory output;
+    const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(toPT.succeeded()) << toPT.output;
+    EXPECT_THAT(toPT.output,
+                AllOf(HasSubstr("Could not read header of 'head.wav' — Invalid audio file: Cut short inside its "
+                                "header, at 40 bytes. Linking as-is."),
+                      HasSubstr("Could not read header of 'stub.wav' — Invalid audio file: Cut short inside its "
+                                "header, at 30 bytes"),
+                      HasSubstr("offline under their names, until each is replaced by its audio: head.wav, stub.wav"),
+                      HasSubstr("'long.wav' is cut short — its header claims 48000 samples, and it holds 4800"),
+                      Not(HasSubstr("bit depth"))));
+    EXPECT_EQ(filesBelow(output / "Audio Files"), (std::vector<std::string>{"a.wav", "long.wav"}));
+
+    const Json preflight = parseJson(runQuorvel({"--preflight", output / "session.ptx"}).output);
+    EXPECT_EQ(preflight["unreadable"], Json({"head.wav", "stub.wav"})) << preflight.dump();
+    EXPECT_EQ(preflight["cutShort"], Json({"long.wav"})) << preflight.dump();
+
+    const ProcessResult toReaper =
+        runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
+    EXPECT_THAT(toReaper.output,
+                AllOf(HasSubstr("Could not read header of 'head.wav'"), HasSubstr("'long.wav' is cut short")));
+    EXPECT_FALSE(fileExists(output / "back/Media/head.wav"));
 }
 
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
