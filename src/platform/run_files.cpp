@@ -21,6 +21,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/origin_records.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
@@ -86,10 +87,12 @@ void undo(const RunOutput::Record& record, const std::set<RunOutput::Record*>& o
 /// leads to it.
 bool covers(const RunOutput::Record& record, const std::string& path) {
     const std::string absolute = absolutePath(path);
-    if (record.folder.starts_with(absolute + "/") || record.folder == absolute) return true;
-    if (!absolute.starts_with(record.folder + "/")) return false;
-    const std::string_view below = std::string_view(absolute).substr(record.folder.size() + 1);
-    return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
+    return std::ranges::any_of(record.folders, [&](const std::string& folder) {
+        if (folder.starts_with(absolute + "/") || folder == absolute) return true;
+        if (!absolute.starts_with(folder + "/")) return false;
+        const std::string_view below = std::string_view(absolute).substr(folder.size() + 1);
+        return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
+    });
 }
 
 // Folder locks. A folder's lock is `flock` on the folder itself, so that nothing is left beside the files. A run holds
@@ -340,6 +343,7 @@ void noteTemporaryFile(const std::string& path) {
 }
 
 void forgetTemporary(const std::string& path) {
+    dropHeldOrigin(path);
     std::optional<std::string> folder;
     {
         const std::lock_guard lock(runMutex());
@@ -405,6 +409,7 @@ int renameForRun(const std::string& from, const std::string& to) {
         return error;
     }
     if (!replaces) noteCreated(to);
+    nameHeldOrigin(from, to);
     return 0;
 }
 
@@ -438,20 +443,28 @@ StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput(const std::string& folder) : record_(std::make_unique<Record>()) {
-    record_->folder = absolutePath(folder);
+RunOutput::RunOutput(const std::string& folder) : RunOutput(std::vector<std::string>{folder}) {}
+
+RunOutput::RunOutput(const std::vector<std::string>& folders) : record_(std::make_unique<Record>()) {
+    for (const std::string& folder : folders) record_->folders.push_back(absolutePath(folder));
     {
         const std::lock_guard lock(runMutex());
         runFiles().outputs.insert(record_.get());
     }
-    // Made first, as the run's own, so that every run into it takes the same lock; where it cannot be made, the run's
-    // writes say why.
-    try {
-        createDirectories(record_->folder);
-    } catch (const FileError&) {
+    // Made first, as the run's own, so that every run into them takes the same locks; where one cannot be made, the
+    // run's writes say why.
+    for (const std::string& folder : record_->folders) {
+        try {
+            createDirectories(folder);
+        } catch (const FileError&) {
+        }
+        lockedFolders_.push_back(existingFolder(folder));
     }
-    lockedFolder_ = existingFolder(record_->folder);
-    holdFolder(lockedFolder_, true);
+    // In the order of their paths, which every run shares, so that two runs whose folders cross never wait for each
+    // other at once.
+    std::ranges::sort(lockedFolders_);
+    lockedFolders_.erase(std::unique(lockedFolders_.begin(), lockedFolders_.end()), lockedFolders_.end());
+    for (const std::string& folder : lockedFolders_) holdFolder(folder, true);
 }
 
 RunOutput::~RunOutput() {
@@ -461,7 +474,7 @@ RunOutput::~RunOutput() {
         open.erase(record_.get());
         if (!record_->isKept) undo(*record_, open);
     }
-    releaseFolder(lockedFolder_, true);
+    for (auto folder = lockedFolders_.rbegin(); folder != lockedFolders_.rend(); ++folder) releaseFolder(*folder, true);
 }
 
 FolderTurn::FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting)

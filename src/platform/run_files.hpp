@@ -58,6 +58,9 @@ public:
 class RunOutput {
 public:
     explicit RunOutput(const std::string& folder);
+    /// A run into several folders, such as a project's and a media folder elsewhere, which takes their locks in one
+    /// order that every run shares.
+    explicit RunOutput(const std::vector<std::string>& folders);
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
     ~RunOutput();
@@ -75,7 +78,7 @@ public:
 
     /// What this run has given a name, and whether it keeps it; for the stop that removes it.
     struct Record {
-        std::string folder;
+        std::vector<std::string> folders;
         std::vector<std::string> created;
         bool isNamingLast = false;  ///< Within `commitLast`, where the run's last file may replace an older one.
         bool isKept = false;
@@ -86,7 +89,7 @@ private:
     void keep();
 
     std::unique_ptr<Record> record_;
-    std::string lockedFolder_;  ///< The folder whose lock the run holds.
+    std::vector<std::string> lockedFolders_;  ///< The folders whose locks the run holds, in the order taken.
 };
 
 /// A folder's lock, held as an open `RunOutput` holds it, for a run that writes there without one: runs of other
