@@ -107,6 +107,7 @@ std::vector<std::string> describeDamage(const PTXParser& parser) {
     const std::vector<BlockOverrun> overruns = parser.overruns();
     const std::vector<StructureFault> faults = parser.structureFaults();
     std::vector<std::pair<size_t, std::string>> found;
+    found.reserve(overruns.size() + faults.size());
     for (const BlockOverrun& overrun : overruns) found.emplace_back(overrun.offset, describeOverrun(overrun));
     for (const StructureFault& fault : faults) found.emplace_back(fault.offset, describeStructureFault(fault));
     std::ranges::stable_sort(found, {}, &std::pair<size_t, std::string>::first);
