@@ -80,6 +80,18 @@ Bytes sessionWithLongerRegion() {
     return file;
 }
 
+/// A change to the first clip of the exported project: its key `key` set to `value`.
+std::function<void(Json&)> firstClip(std::string key, Json value) {
+    return [key = std::move(key), value = std::move(value)](Json& json) {
+        for (Json& track : json["session"]["tracks"]) {
+            if (track.contains("clips") && !track["clips"].empty()) {
+                track["clips"][0][key] = value;
+                return;
+            }
+        }
+    };
+}
+
 struct Case {
     std::string name;
     std::string inputName;
@@ -138,19 +150,37 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          },
          zelToPTX, 1, R"(key "bpm" at session.tempoMap[0].bpm must be a number, not a boolean)"},
         {"a .zel whose clip starts at true", "bad.zel",
-         [](const TemporaryDirectory& folder) {
-             return changedExport(folder, [](Json& json) {
-                 for (Json& track : json["session"]["tracks"]) {
-                     if (track.contains("clips") && !track["clips"].empty()) track["clips"][0]["start"] = true;
-                 }
-             });
-         },
-         zelToRPP, 1, R"(.clips[0].start must be a whole number, not a boolean)"},
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", true)); }, zelToRPP, 1,
+         R"(.clips[0].start must be a whole number, not a boolean)"},
         {"a .zel with a track's clip of a wrong type", "bad.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["tracks"][2]["clips"] = {7}; });
          },
          zelToPTX, 1, R"(key "clips" at session.tracks[2].clips[0] must be an object, not a number)"},
+        {"a .zel whose sample rate no session holds, to a session", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = 1e308; });
+         },
+         zelToPTX, 1, "ERROR: The session's sample rate (9223372036854775807) is not valid"},
+        {"the same, to a project", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = 1e308; });
+         },
+         zelToRPP, 1, "ERROR: The session's sample rate (9223372036854775807) is not valid"},
+        {"a .zel whose clip starts before any session, to a project", "far.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", INT64_MIN)); },
+         zelToRPP, 0, "holds -9223372036854775808, which no session can hold; it is taken as 0"},
+        {"the same, to a session", "far.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", INT64_MIN)); },
+         zelToPTX, 0, "holds -9223372036854775808, which no session can hold; it is taken as 0"},
+        {"a .zel whose clip gain no session holds", "loud.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("gainDB", 1e308)); }, zelToRPP,
+         0, R"(The key "gainDB" of a clip of track 'Hidden v6 (new vox)' holds 1e+308)"},
+        {"a .zel that starts before any timecode", "early.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["startTcSeconds"] = -9.3e18; });
+         },
+         zelToPTX, 0, R"(The key "startTcSeconds" of the session holds -9.3e+18)"},
         {"a .zel with a key it does not know", "odd.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["tracks"][0]["later"] = {{"x", 1}}; });
@@ -224,6 +254,13 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
         EXPECT_THAT(result.output + result.errors, HasSubstr(each.line)) << each.name;
         if (!output.empty()) {
             EXPECT_EQ(fileExists(output), each.status == 0) << each.name;
+        }
+        if (output.ends_with(".rpp") && fileExists(output)) {
+            // A project holds no number that REAPER cannot read back.
+            const std::string project = readTextFile(output);
+            for (const std::string_view absurd : {" inf", " -inf", " nan", " -nan"}) {
+                EXPECT_THAT(project, ::testing::Not(HasSubstr(absurd))) << each.name;
+            }
         }
     }
 }
