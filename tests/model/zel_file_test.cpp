@@ -187,13 +187,13 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
 
 TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
     const std::pair<std::string, std::string> trackKeys[] = {
-        {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
+        {R"("color": [300, -5, 12], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
         {R"("volume": [[0, "-inf", 2], [10], [], [20, -6.5]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
         {R"("mute": [[0, 1], [10, 0.5], [20]], "unknown": {"x": [1]})", R"("mute": [[0, 1], [10, 0]])"},
         {R"("clips": [{}], "panStaticL": 1e300)",
          R"("clips": [{"start": 0, "end": 0}], "panStaticL": 9223372036854775807)"},
         {R"("clips": [{"loop": true, "loopSection": {"start": 5}}, {"loopSection": {"start": -1, "length": 4}},
-            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.5, "length": true}}])",
+            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.0, "length": 1}}])",
          R"("clips": [{"start": 0, "end": 0, "loop": true}, {"start": 0, "end": 0}, {"start": 0, "end": 0},
             {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
         {R"("inserts": [{"params": [{"lane": []}]}])",
@@ -210,7 +210,18 @@ TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
 
 TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
     const std::pair<std::string, std::string> sessions[] = {
-        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a number, not a string)"},
+        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a whole number, not a string)"},
+        {R"("sampleRate": 48000.9)",
+         R"("sampleRate" at session.sampleRate must be a whole number, not a number with a fraction)"},
+        {R"("tempoMap": [{"tick": 0, "bpm": true}])",
+         R"("bpm" at session.tempoMap[0].bpm must be a number, not a boolean)"},
+        {R"("tracks": [{"clips": [{"start": true}]}])",
+         R"("start" at session.tracks[0].clips[0].start must be a whole number, not a boolean)"},
+        {R"("tracks": [{"color": [1, 2, 12.7]}])",
+         R"("color" at session.tracks[0].color[2] must be a whole number, not a number with a fraction)"},
+        {R"("tracks": [{"clips": [{"loopSection": {"start": 2.5, "length": 1}}]}])",
+         R"("start" at session.tracks[0].clips[0].loopSection.start must be a whole number, not a number with a)"},
+        {R"("tracks": [{"volume": [[0, true]]}])", R"(volume[0][1] must be a number or "-inf", not a boolean)"},
         {R"("tracks": {"a": 1})", R"("tracks" at session.tracks must be a list, not an object)"},
         {R"("tracks": [{}, 5])", R"("tracks" at session.tracks[1] must be an object, not a number)"},
         {R"("tracks": [{"color": [1, 2]}])", R"(at session.tracks[0].color must be a list of three numbers)"},
@@ -218,12 +229,12 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
         {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
-        {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a number, not a string)"},
+        {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a whole number, not a string)"},
         {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
         {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},
-        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a number)"},
+        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a whole number)"},
         {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
     for (const auto& [given, message] : sessions) {
         EXPECT_THAT([&] { ZelSerialization::decode(R"({"zel": 1, "session": {)" + given + "}}"); },
