@@ -131,24 +131,26 @@ std::optional<std::string_view> Statement::nextWord(std::string_view& rest) {
 }
 
 bool Statement::splitsUpTo(size_t index) const {
-    // The words are split from a copy of what is left, which the stores of the words cannot change.
+    // The words are split with copies of what is left and of the count, which the stores of the words cannot change.
     const char* at = rest_.data();
     const char* const end = at + rest_.size();
-    for (; count_ <= index; ++count_) {
+    size_t count = count_;
+    for (; count <= index; ++count) {
         while (at != end && isSeparator(*at)) ++at;
         if (at == end) break;
         const char* const start = at;
         at = wordEnd(start, end);
         const std::string_view word(start, static_cast<size_t>(at - start));
-        if (count_ < inlineCount) {
-            inline_[count_] = word;
+        if (count < inlineCount) {
+            inline_[count] = word;
         } else {
-            if (count_ == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
+            if (count == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
             spilled_.push_back(word);
         }
     }
+    count_ = count;
     rest_ = {at, static_cast<size_t>(end - at)};
-    return count_ > index;
+    return count > index;
 }
 
 std::string_view Statement::last() const {
