@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <system_error>
+#include <unordered_set>
 
 #include "media/source_lookups.hpp"
 #include "model/track_builder.hpp"
@@ -164,18 +165,15 @@ private:
 
     void lookUpSources() {
         // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
-        // so it is looked up beside them, from before the tracks are read, and the headers of the files found are
-        // read for the writer that follows. The files stay as they are until then. A session whose files cannot be
-        // read fails as it would with them read after its tracks and regions.
+        // so it is looked up beside them, from before the tracks are read. The files stay as they are until then. A
+        // session whose files cannot be read fails as it would with them read after its tracks and regions.
         try {
             audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
             audioPaths_ = std::async(std::launch::async, [this] {
-                std::vector<std::string> paths = mapped(audioFiles_, [&](const PTXPoolFile& file) {
-                    return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
-                });
-                readSourceHeadersAhead(paths);
-                return paths;
-            });
+                              return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                                  return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
+                              });
+                          }).share();
         } catch (...) {
             unresolved_ = std::current_exception();
         }
@@ -187,6 +185,27 @@ private:
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
         if (unresolved_) std::rethrow_exception(unresolved_);
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
+    }
+
+    /// The headers of the files that clips play are read for the writer that follows, beside the stages after the
+    /// clips; those of the files that no clip plays are not asked for.
+    void readPlayedHeadersAhead() {
+        std::unordered_set<std::string_view> played;
+        for (const PTTrackClips& track : records_.builtClips) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.sourceFile) played.insert(*clip.sourceFile);
+            }
+        }
+        std::vector<std::string> paths;
+        try {
+            const std::vector<std::string>& found = audioPaths_.get();
+            for (size_t i = 0; i < audioFiles_.size(); ++i) {
+                if (played.contains(audioFiles_[i].name)) paths.push_back(found[i]);
+            }
+        } catch (...) {
+            return;  // Met again where the pool is built.
+        }
+        readSourceHeadersAhead(std::move(paths));
     }
 
     void addAudioToPool() {
@@ -225,6 +244,7 @@ private:
         appendAll(leftBehind_, std::move(audio.emptyGroups));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
+        readPlayedHeadersAhead();
     }
 
     /// The stages after the clips, in their order.
@@ -353,7 +373,7 @@ private:
     std::optional<LaterStages> laterStagesRead_;
     // Last, so that they are waited for before what they read is freed.
     std::future<LaterStages> laterStages_;
-    std::future<std::vector<std::string>> audioPaths_;
+    std::shared_future<std::vector<std::string>> audioPaths_;
 };
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
