@@ -7,12 +7,13 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "drp/zip_library.hpp"
 #include "platform/files.hpp"
+#include "support/parallel.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvel::drp {
@@ -174,7 +175,7 @@ public:
         bool unpacked = false;          // Whether the unpacking has ended, well or not.
         bool stopped = false;           // Whether taking the pieces has failed.
         std::exception_ptr failure;
-        std::thread unpacker([&] {
+        std::future<void> unpacker = startBeside([&] {
             try {
                 size_t next = 0;
                 unpackInto(
@@ -217,11 +218,11 @@ public:
                     stopped = true;
                     changed.notify_all();
                 }
-                unpacker.join();
+                unpacker.wait();
                 throw;
             }
         }
-        unpacker.join();
+        unpacker.wait();
         if (failure) std::rethrow_exception(failure);
     }
 

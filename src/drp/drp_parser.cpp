@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
@@ -271,7 +272,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
         std::future<void> referenceFound;
         if (!referenceText.text()) {
             try {
-                referenceFound = std::async(std::launch::async, [&] { referenceText.add(piece); });
+                referenceFound = startBeside([&] { referenceText.add(piece); });
             } catch (const std::system_error&) {
                 referenceText.add(piece);
             }
