@@ -907,6 +907,57 @@ TEST_F(SpotFlow, MaterialThatDoesNotFitBeforeTheSessionEndIsNotImported) {
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
+/// The free stretch ends a frame before the session does. A length that is after the session's start may be its end;
+/// one that is not can only be how long it runs, from its start.
+TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart) {
+    struct Case {
+        std::string start;
+        std::string length;
+        double position;      ///< Of the one item, two seconds long: 50 frames at 25 fps.
+        std::string stretch;  ///< Where the import goes; empty when the material does not fit.
+    };
+    const Case cases[] = {
+        {"", "24:00:00:00", 12, "23:59:57:24"},
+        {"00:00:00:00", "01:00:00:00", 12, "00:59:57:24"},
+        {"01:00:00:00", "01:00:00:00", 3612, "01:59:57:24"},
+        {"01:00:00:00", "00:30:00:00", 3612, "01:29:57:24"},
+        {"01:00:00:00", "02:00:00:00", 3612, "01:59:57:24"},
+        // A duration that would run past the end of the day ends with it.
+        {"23:00:00:00", "02:00:00:00", 82812, "23:59:57:24"},
+        // An end so close after the start leaves no room after the start.
+        {"01:00:00:00", "01:00:01:00", 3612, ""},
+    };
+    request["createMissing"] = false;
+    for (const auto& [start, length, position, stretch] : cases) {
+        const std::string where = start + " " + length;
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::startTimeQuery, {{"session_start_time", start}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", length}});
+        request["reaper"]["items"] = {item("DX", "dx.wav", position, 2)};
+        const Json result = spotResult(request);
+        const auto imports = session.requests(Command::sessionDataImport);
+        if (stretch.empty()) {
+            EXPECT_EQ(result["ok"], false) << where;
+            EXPECT_THAT(result.value("error", ""),
+                        HasSubstr("does not fit before the end of the Pro Tools session, between its start at "
+                                  "01:00:00:00 and its end at 01:00:01:00"))
+                << where;
+            EXPECT_TRUE(imports.empty()) << where;
+            continue;
+        }
+        EXPECT_EQ(result["ok"], true) << where << result;
+        ASSERT_EQ(imports.size(), 1u) << where;
+        EXPECT_EQ(imports[0].json()["session_data"]["timecode_mapping_start_time"], stretch) << where;
+        const auto moves = session.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), 2u) << where;
+        EXPECT_EQ(moves[0].json()["in_time"], stretch) << where;
+        EXPECT_EQ(moves[1].json()["in_time"], result["atTC"]) << where;
+    }
+}
+
 TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {
     Json noSwitch = request;
     noSwitch["spotOptions"].erase("sendMuteAutomation");

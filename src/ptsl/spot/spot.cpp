@@ -191,6 +191,20 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
         true);
 }
 
+/// Where the Pro Tools session starts, in frames; 0 when it gives no start. The query has checked its timecode.
+int64_t sessionStartFrames(const PTQuery& query, const ZelFrameRate& rate) {
+    const std::string start = query.sessionStartTC.value_or("");
+    return start.empty() ? 0 : framesFromTimecode(start, rate).value_or(0);
+}
+
+/// Where the session ends. Its length may be given as an end or as a duration, which cannot be told apart; but a
+/// length that is not after the session's start can only be a duration, and then counts from the start, up to the end
+/// of the day at most.
+int64_t sessionEndFrames(int64_t lengthFrames, int64_t startFrames, const ZelFrameRate& rate) {
+    if (lengthFrames > startFrames) return lengthFrames;
+    return std::min(saturatingAdd(startFrames, lengthFrames), timecodeFrames(24, 0, 0, 0, rate));
+}
+
 /// The anchor, the preset and the free stretch at the session's end: everything the imports share.
 void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pairs) {
     const SpotAnchor anchor = spotAnchor(run.request, query, run.sampleRate, run.rate);
@@ -224,7 +238,8 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
                                       length, fpsText(run.rate.framesPerSecond()), run.rate.drop ? " drop-frame" : ""),
                           true);
     }
-    run.sessionLengthFrames = *frames;
+    run.sessionStartFrames = sessionStartFrames(query, run.rate);
+    run.sessionEndFrames = sessionEndFrames(*frames, run.sessionStartFrames, run.rate);
 }
 
 /// The tracks that got material, in the order of the pairs; the imports of one pair in the order of its tracks.
