@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -352,6 +353,47 @@ TEST_F(SpotFlow, MaterialWhoseFileIsNotThereIsNotSpottedAndThePreflightSaysSo) {
     EXPECT_EQ(preflight["missingFiles"], Json({folder / "gone.wav"}));
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
     EXPECT_EQ(preflightResult(request)["missingFiles"], Json::array());
+}
+
+TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    };
+    const auto bytes = [](std::string text) {
+        return [text](const std::string& path) { writeFileAtomically(path, text); };
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"empty.wav", bytes(""), "it is empty"},
+        {"text.wav", bytes("hello, this is no audio\n"), "Invalid audio file: Unknown audio format: hell"},
+        {"folder.wav", [](const std::string& path) { createDirectories(path); }, "it is a folder"},
+        // A RIFF file of the WAVE form with a chunk of padding and nothing to play.
+        {"riff.wav", bytes("RIFF\x14\0\0\0WAVEJUNK\x08\0\0\0\0\0\0\0\0\0\0\0"s), "its header gives no sample frames"},
+    };
+    request["createMissing"] = false;
+    for (const auto& [name, make, why] : cases) {
+        make(folder / name);
+        request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("DX", name, 15, 1)};
+        const std::string listed = fmt::format("{} ({})", folder / name, why);
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << name;
+        EXPECT_EQ(result.value("error", ""),
+                  "--spot: Not spotted: the material file " + listed + " holds no audio — nothing was imported.")
+            << name;
+        EXPECT_EQ(result["spotted"], 0) << name;
+        EXPECT_THAT(proTools.requests(Command::sessionDataImport), IsEmpty()) << name;
+        EXPECT_THAT(proTools.requests(Command::editModeUpdate), IsEmpty()) << name;
+
+        const Json preflight = preflightResult(request);
+        EXPECT_EQ(preflight["ok"], true) << name;
+        EXPECT_EQ(preflight["notAudioFiles"], Json({listed})) << name;
+        EXPECT_EQ(preflight["missingFiles"], Json::array()) << name;
+        removeAll(folder / name);
+    }
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    EXPECT_EQ(preflightResult(request)["notAudioFiles"], Json::array());
 }
 
 TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {

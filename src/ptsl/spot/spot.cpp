@@ -110,14 +110,21 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
         true);
 }
 
-/// Refuses material whose files are not there: Pro Tools would import its clips offline, without their audio.
-void checkMaterialExists(const std::vector<Pair>& pairs, const SpotRun& run) {
-    const std::vector<std::string> missing = missingMaterial(pairs, run.sampleRate, run.request.reaper.projectDir);
-    if (missing.empty()) return;
-    throw SpotFailure::refusal(
-        fmt::format("Not spotted: the material file{} {} {} not found — nothing was imported.",
-                    missing.size() == 1 ? "" : "s", joined(missing, ", "), missing.size() == 1 ? "was" : "were"),
-        true);
+/// Refuses material whose files are not there, or hold no audio: Pro Tools would import its clips without audio.
+void checkMaterial(const std::vector<Pair>& pairs, const SpotRun& run) {
+    const MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
+    std::vector<std::string> clauses;
+    const auto one = [](const std::vector<std::string>& files) { return files.size() == 1; };
+    if (!faults.missing.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} {} not found", one(faults.missing) ? "" : "s",
+                                      joined(faults.missing, ", "), one(faults.missing) ? "was" : "were"));
+    }
+    if (!faults.notAudio.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} hold{} no audio", one(faults.notAudio) ? "" : "s",
+                                      joined(faults.notAudio, ", "), one(faults.notAudio) ? "s" : ""));
+    }
+    if (clauses.empty()) return;
+    throw SpotFailure::refusal(fmt::format("Not spotted: {} — nothing was imported.", joined(clauses, "; ")), true);
 }
 
 /// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
@@ -297,7 +304,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
                                    true);
     }
     checkTargetsExist(pairing.pairs, query);
-    checkMaterialExists(pairing.pairs, run);
+    checkMaterial(pairing.pairs, run);
     prepareRun(run, query, pairing.pairs);
     importPairs(pairing.pairs, run);
     result.atTC = run.spotTimecode;
