@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "media/tools.hpp"
 #include "model/media_types.hpp"
+#include "platform/files.hpp"
 #include "platform/memory.hpp"
+#include "rpp/map/clips.hpp"
 #include "rpp/map/lanes.hpp"
 #include "rpp/map/midi_tracks.hpp"
 #include "rpp/map/surround_panner.hpp"
@@ -216,6 +219,39 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
 }
 
+/// A Pro Tools video track holds no audio, so the sound of the videos of a video track goes to an audio track of its
+/// own beside it, named after it, which plays through the same fader. A video whose sound cannot be told is named.
+void addSoundOfVideo(Mapping& mapping, const RPPTrack& source, const std::string& name,
+                     const std::optional<std::string>& folder) {
+    RPPTrack sounding = source;
+    std::erase_if(sounding.items, [&](const RPPItem& item) {
+        if (item.file.empty() || !isVideoPath(item.file)) return true;
+        const SourceFile& file = mapping.sources.of(item);
+        if (file.channels) return false;
+        if (isRegularFile(file.path) && !isFFprobeInstalled()) {
+            mapping.report.addWarning("Video sound", {name, mediaBaseName(item), item.position},
+                                      "The sound of the video, if it has any, is not carried — ffprobe is not "
+                                      "installed, so its audio streams cannot be read. Install ffmpeg.");
+        }
+        return true;
+    });
+    if (sounding.items.empty()) return;
+    const std::string besideName = mapping.trackNames.claim(name + "_Audio");
+    TrackLayout layout = planLayout(mapping, sounding, besideName);
+    ZelTrack base = makeTrack(mapping, sounding, besideName, ZelTrackKind::audio);
+    base.besideTrack = name;
+    mapTrackMix(mapping, sounding, layout, base);
+    std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
+    placeItems(mapping, sounding, besideName, tracks);
+    const std::string names = joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
+    mapping.report.addInfo("Video sound", {name},
+                           fmt::format("Reaper video track plays the sound of {} video item(s) — carried as audio "
+                                       "clips on a sibling audio track '{}' beside it (Pro Tools video tracks hold no "
+                                       "audio).",
+                                       sounding.items.size(), names));
+    for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
+}
+
 /// Whether the pool plays a MIDI source that lies among the track's items, which a later track may share.
 bool lendsToPool(const MIDIPool& pool, const RPPTrack& track) {
     return std::ranges::any_of(track.items, [&](const RPPItem& item) {
@@ -245,7 +281,11 @@ void mapTracks(Mapping& mapping) {
             folders.pass(mapping, source, mapping.tracks[played].track);
         } else {
             addAudioTracks(mapping, source, name, folders.innermost());
-            folders.pass(mapping, source, mapping.tracks.back().track);
+            const size_t played = mapping.tracks.size() - 1;
+            if (mapping.tracks[played].track.kind == ZelTrackKind::video) {
+                addSoundOfVideo(mapping, source, name, folders.innermost());
+            }
+            folders.pass(mapping, source, mapping.tracks[played].track);
         }
         // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
         if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
