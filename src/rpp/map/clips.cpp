@@ -157,9 +157,11 @@ int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const 
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    return mapping.pool.add(source,
-                            source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
-                            isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
+    // On the audio track beside a video or MIDI track, a video plays its sound.
+    const bool isSoundOfVideo = destination.besideTrack && isVideoPath(source.path);
+    return mapping.pool.add(
+        source, source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
+        isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt, isSoundOfVideo);
 }
 
 /// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to
