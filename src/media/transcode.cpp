@@ -52,14 +52,19 @@ private:
     std::optional<WavStreamWriter> writer_;
 };
 
-/// `from` has a sample rate of 0 when the source's is unknown.
-TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
-                        int64_t sampleRate, bool reservesIdentity) {
+/// What a conversion of a source of that format makes. `from` has a sample rate of 0 when the source's is unknown.
+TranscodeResult resultOf(const ProbedAudioFormat& from, int64_t sampleRate) {
     // A lossy decode may peak above full scale, which only floating-point samples hold.
     const bool isFloat = from.isFloat || from.isLossy;
     const bool keepsDepth = from.bitsPerSample == 16 || from.bitsPerSample == 32;
     const int64_t bits = isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
-    const std::string codec = fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits);
+    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
+}
+
+TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
+                        int64_t sampleRate, bool reservesIdentity) {
+    const TranscodeResult result = resultOf(from, sampleRate);
+    const std::string codec = fmt::format("pcm_{}{}le", result.isFloat ? 'f' : 's', result.bitsPerSample);
     // The resampler's default filter is short enough to dull the top octave.
     const std::string resampler = fmt::format("aresample={}:filter_size=128", sampleRate);
 
@@ -68,7 +73,7 @@ TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from
               {"-map", "0:a:0", "-map_metadata", "-1", "-bitexact", "-af", resampler, "-c:a", codec, "-f", "wav"},
               [&](ByteView data) { receiver.receive(data); });
     receiver.commit();
-    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
+    return result;
 }
 
 std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
@@ -122,6 +127,10 @@ std::optional<std::string> locateWavpackDecoder() {
         if (isExecutableFile(candidate)) return absolutePath(candidate);
     }
     return std::nullopt;
+}
+
+TranscodeResult foreseenTranscode(const std::string& source, int64_t sampleRate) {
+    return resultOf(sourceFormat(source), sampleRate);
 }
 
 TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate,
