@@ -1,5 +1,7 @@
 #include "convert/to_reaper.hpp"
 
+#include <filesystem>
+
 #include <cstring>
 #include <exception>
 
@@ -132,8 +134,23 @@ private:
 
 void countWritten(std::string_view project, RPPResult& result) { WrittenCounter(result).count(project); }
 
+namespace {
+
+/// A media folder named by a link that leads nowhere is refused by its name, rather than by the error of its first
+/// file.
+void refuseDanglingLink(const std::string& folder) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(folder, error);
+    if (error || !std::filesystem::is_symlink(status) || std::filesystem::exists(folder, error)) return;
+    const std::string target = std::filesystem::read_symlink(folder, error).string();
+    throw Error(fmt::format("The media folder '{}' is a link to '{}', which does not exist", folder, target));
+}
+
+}  // namespace
+
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
+    if (job.mediaDir) refuseDanglingLink(*job.mediaDir);
     refuseToReplaceInput(job.input, job.output);
     refuseOutputOfAnotherKind(job.output, "rpp");
     rpp::write::RppComposer composer(session, job.options);

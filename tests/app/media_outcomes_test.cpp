@@ -3,6 +3,7 @@
 // file that is absent, carried through an interchange file.
 
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,57 @@ TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
     }
     EXPECT_FALSE(fileExists(work / "Media"));
     EXPECT_FALSE(fileExists(work / "r/Media"));
+}
+
+TEST_F(MediaOutcomes, TheSessionsOwnFolderAsTheMediaFolderIsUsedAsItIs) {
+    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
+    for (int value = 0; value < 3; ++value) {
+        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
+    }
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
+    const std::string audio = work / "s/Audio Files";
+    const std::vector<std::string> held = listDirectory(audio);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const ProcessResult result =
+            runQuorvel({"--convert", work / "s/s.ptx", work / "r/r.rpp", "--copyAllAudio", "--mediaDir", audio});
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, Not(HasSubstr("FAILED")));
+        EXPECT_EQ(listDirectory(audio), held);
+        const std::vector<std::string> files = filesOfProject(work / "r/r.rpp");
+        ASSERT_EQ(files.size(), 3U);
+        for (int value = 0; value < 3; ++value) {
+            EXPECT_EQ(absolutePath(parentPath(files[value])), absolutePath(audio)) << files[value];
+            EXPECT_EQ(test::readChannelValues(files[value]), std::vector<int32_t>{value + 1}) << files[value];
+        }
+    }
+}
+
+TEST_F(MediaOutcomes, LinksToTheFoldersAreFollowedOrNamed) {
+    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}});
+    test::writeWav(project / "Media/t0.wav");
+    test::writeWav(project / "Media/t1.wav", {.sampleRate = 44100});
+    const TemporaryDirectory work;
+    ASSERT_EQ(symlink(project.folder.path().c_str(), (work / "link").c_str()), 0);
+
+    // A run through the real path after one through a link to it finds the files of that one.
+    ASSERT_TRUE(runQuorvel({"--convert", work / "link/project.rpp", work / "s/s.ptx"}).succeeded());
+    const std::vector<std::string> written = listDirectory(work / "s/Audio Files");
+    const ProcessResult again = runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"});
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_EQ(listDirectory(work / "s/Audio Files"), written);
+    EXPECT_THAT(again.output, Not(HasSubstr("another session's file")));
+
+    // A media folder that is a link to nothing is named as such.
+    ASSERT_EQ(symlink((work / "gone").c_str(), (work / "dangling").c_str()), 0);
+    const ProcessResult dangling = runQuorvel(
+        {"--convert", work / "s/s.ptx", work / "r/r.rpp", "--copyAllAudio", "--mediaDir", work / "dangling"});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_THAT(dangling.output, HasSubstr(fmt::format("ERROR: The media folder '{}' is a link to '{}', which does "
+                                                       "not exist",
+                                                       work / "dangling", work / "gone")));
+    EXPECT_FALSE(fileExists(work / "r/r.rpp"));
 }
 
 TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {
