@@ -12,7 +12,9 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/run_files.hpp"
+#include "preflight/preflight.hpp"
 #include "ptx/read/import.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -212,6 +214,12 @@ RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::
                           const RPPJob& job) {
     RPPResult result = writeRPP(session, job);
     result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
+    // A session copied or moved elsewhere may still play the files where it was, which the user is told.
+    std::map<std::string, std::string> recorded = session.audioAbsPaths;
+    std::erase_if(recorded, [&](const auto& entry) { return job.relinkMap.contains(entry.first); });
+    const std::string sessionFolder = folderOf(job.input);
+    appendAll(result.warnings, describeFilesTakenFromOutside(filesTakenFromOutside(
+                                   recorded, job.audioDir.value_or(audioFilesFolder(job.input)), sessionFolder)));
     return result;
 }
 

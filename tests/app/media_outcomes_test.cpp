@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -160,6 +161,45 @@ TEST_F(MediaOutcomes, LinksToTheFoldersAreFollowedOrNamed) {
                                                        "not exist",
                                                        work / "dangling", work / "gone")));
     EXPECT_FALSE(fileExists(work / "r/r.rpp"));
+}
+
+TEST_F(MediaOutcomes, ACopiedSessionSaysWhichFilesItPlaysFromWhereItWas) {
+    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
+    for (int value = 0; value < 3; ++value) {
+        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
+    }
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
+    std::filesystem::copy(work / "s", work / "copy", std::filesystem::copy_options::recursive);
+    // Beside the copy, one file is another take, and one is cut inside its header; the run plays neither.
+    test::writeWav(work / "copy/Audio Files/t1.wav", {.channelValues = {9}});
+    writeFileAtomically(work / "copy/Audio Files/t2.wav", "RIFF");
+
+    const Json preflight = parseJson(runQuorvel({"--preflight", work / "copy/s.ptx"}).output);
+    EXPECT_EQ(preflight["unreadable"], Json::array()) << preflight.dump();
+    EXPECT_EQ(preflight["takenFromOutsideCount"], 3) << preflight.dump();
+    EXPECT_EQ(preflight["takenFromOutside"]["folders"],
+              Json::array({Json{{"folder", work / "s/Audio Files"}, {"count", 3}}}));
+    const Json& differing = preflight["takenFromOutside"]["differingBeside"];
+    ASSERT_EQ(differing.size(), 2U) << preflight.dump();
+    EXPECT_EQ(differing[0]["plays"], work / "s/Audio Files/t1.wav");
+    EXPECT_EQ(differing[0]["beside"], work / "copy/Audio Files/t1.wav");
+
+    const ProcessResult converted = runQuorvel({"--convert", work / "copy/s.ptx", work / "r/r.rpp"});
+    ASSERT_TRUE(converted.succeeded()) << converted.output;
+    EXPECT_THAT(converted.output,
+                AllOf(HasSubstr(fmt::format("3 audio files are taken from the paths that the session recorded, "
+                                            "outside its folder: '{}' (3)",
+                                            work / "s/Audio Files")),
+                      HasSubstr(fmt::format("'t1.wav' plays from '{}'; the file of that name beside the session, '{}', "
+                                            "differs from it and does not play",
+                                            work / "s/Audio Files/t1.wav", work / "copy/Audio Files/t1.wav"))));
+    for (const std::string& file : filesOfProject(work / "r/r.rpp")) {
+        EXPECT_EQ(absolutePath(parentPath(file)), absolutePath(work / "s/Audio Files")) << file;
+    }
+    // The session's own folder names nothing of the kind.
+    const Json own = parseJson(runQuorvel({"--preflight", work / "s/s.ptx"}).output);
+    EXPECT_EQ(own["takenFromOutsideCount"], 0) << own.dump();
 }
 
 TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {
