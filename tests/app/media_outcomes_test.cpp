@@ -62,6 +62,15 @@ struct Project {
     TemporaryDirectory folder;
 };
 
+/// A project of three tracks that play Media/t0.wav, t1.wav and t2.wav, whose samples are 1, 2 and 3.
+struct ThreeTakes : Project {
+    ThreeTakes() : Project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}}) {
+        for (int value = 0; value < 3; ++value) {
+            test::writeWav(*this / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
+        }
+    }
+};
+
 /// Runs the program without the user's stored settings, which could rename the media folders.
 class MediaOutcomes : public ::testing::Test {
     const TemporaryDirectory home_;
@@ -84,10 +93,7 @@ std::vector<std::string> filesOfProject(const std::string& project) {
 }
 
 TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
-    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
-    for (int value = 0; value < 3; ++value) {
-        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
-    }
+    const ThreeTakes project;
     const TemporaryDirectory work;
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
 
@@ -113,10 +119,7 @@ TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
 }
 
 TEST_F(MediaOutcomes, TheSessionsOwnFolderAsTheMediaFolderIsUsedAsItIs) {
-    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
-    for (int value = 0; value < 3; ++value) {
-        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
-    }
+    const ThreeTakes project;
     const TemporaryDirectory work;
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
     const std::string audio = work / "s/Audio Files";
@@ -164,10 +167,7 @@ TEST_F(MediaOutcomes, LinksToTheFoldersAreFollowedOrNamed) {
 }
 
 TEST_F(MediaOutcomes, ACopiedSessionSaysWhichFilesItPlaysFromWhereItWas) {
-    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
-    for (int value = 0; value < 3; ++value) {
-        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
-    }
+    const ThreeTakes project;
     const TemporaryDirectory work;
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
     std::filesystem::copy(work / "s", work / "copy", std::filesystem::copy_options::recursive);
