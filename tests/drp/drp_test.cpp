@@ -152,13 +152,28 @@ TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
     const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
     ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
                     .succeeded());
-    const ZelSession session =
-        convert(archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
-                        {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
-                         audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))}));
+    const ArchiveEntries entries =
+        archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
+                {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
+                 audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))});
+    const ZelSession session = convert(entries);
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 Wide"));
     EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
     EXPECT_THAT(readChannelValues(session.pathOverrides.at("A001_camera.wav")), ElementsAre(7, 8));
+
+    // Runs again use the sound that the first extracted, as long as the video is as it was.
+    const auto inode = fileIdentity(folder / "Media/A001_camera.wav");
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_THAT(clipsOf(convert(entries).tracks[1]),
+                    ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
+    }
+    EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("A001_camera.wav"));
+    EXPECT_EQ(fileIdentity(folder / "Media/A001_camera.wav"), inode);
+    EXPECT_THAT(log.text(), Not(HasSubstr("is another file's name")));
+    // A video changed since is extracted again, beside the older sound that another session may play.
+    ASSERT_TRUE(runProcess({"touch", "-d", "2001-01-01", video}).succeeded());
+    EXPECT_THAT(clipsOf(convert(entries).tracks[1]),
+                ElementsAre("A001_camera_2.wav:1 0+24@0", "A001_camera_2.wav:2 0+24@0"));
 }
 
 TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
