@@ -218,6 +218,9 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
         {"a project of one track more, with its master folder", "many.rpp",
          [](const TemporaryDirectory&) { return projectOfTracks(16383); }, toPTX, 1,
          "ERROR: A Pro Tools session holds at most 16383 tracks, not 16384"},
+        {"a project of a million tracks, refused before they are read", "many.rpp",
+         [](const TemporaryDirectory&) { return projectOfTracks(1'000'000); }, toPTX, 1,
+         "ERROR: A Pro Tools session holds at most 16383 tracks, not 1000000"},
         {"a .zel of too many tracks", "many.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) {
