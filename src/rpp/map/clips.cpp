@@ -123,6 +123,12 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
         return std::nullopt;
     }
     clip.start = std::max<int64_t>(*start, 0);
+    if (*start < 0) {
+        mapping.report.addWarning("Item position", {subject.track, subject.clip},
+                                  fmt::format("Item starts at {:.3f}s, before the project does — it starts at 0 "
+                                              "and plays from there.",
+                                              item.position));
+    }
     clip.sourceIn = *offset < leastSourceOffset ? 0 : *offset;
     // Both edges are rounded where they lie, so that items that meet in the project meet in samples too.
     clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
