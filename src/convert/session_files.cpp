@@ -16,7 +16,8 @@
 namespace quorvel {
 
 rpp::read::RPPProject readProject(const std::string& path) {
-    const std::string text = readTextFile(path);
+    const UnclearedBytes content = readUnclearedFile(path);
+    const std::string_view text = asText(content);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
     return rpp::read::parse(text);
