@@ -37,7 +37,8 @@ int64_t countTrackChunks(std::string_view text) {
 }  // namespace
 
 rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t> mostTracks) {
-    const std::string text = readTextFile(path);
+    const UnclearedBytes content = readUnclearedFile(path);
+    const std::string_view text = asText(content);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
     // Each track read costs far more than its lines, so a limit on them is checked before any is read.
