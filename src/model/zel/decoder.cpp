@@ -303,16 +303,45 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
+/// Takes the session's tracks out of the document, to be read apart from the rest.
+std::optional<Json> takeTracks(Json& envelope) {
+    const auto session = envelope.find("session");
+    if (session == envelope.end() || !session->is_object()) return std::nullopt;
+    const auto tracks = session->find("tracks");
+    if (tracks == session->end() || !tracks->is_array()) return std::nullopt;
+    std::optional<Json> taken(std::move(*tracks));
+    session->erase(tracks);
+    return taken;
+}
+
+/// Reads the tracks one by one and frees each once it is read, so that the document and the session that is read
+/// from it are never both held whole.
+void readTracks(Json& tracks, std::vector<ZelTrack>& read) {
+    read.reserve(tracks.size());
+    for (size_t index = 0; index < tracks.size(); ++index) {
+        try {
+            Decoder::within(fmt::format("[{}]", index), tracks[index], read.emplace_back());
+        } catch (WrongType& wrong) {
+            wrong.path.insert(0, ".session.tracks");
+            throw;
+        }
+        tracks[index] = nullptr;
+    }
+}
+
 }  // namespace
 
-Document decode(std::string_view text) {
-    const Json envelope = parseJson(text);
+Document decode(std::string_view text) { return decodeParsed(parseJson(text)); }
+
+Document decodeParsed(Json envelope) {
     checkEnvelope(envelope);
+    std::optional<Json> tracks = takeTracks(envelope);
     Document document;
     try {
         if (!Decoder::readKey(envelope, "session", document.session)) {
             throw WrongType{".session", neededType<ZelSession>(), "missing"};
         }
+        if (tracks) readTracks(*tracks, document.session.tracks);
         Decoder::readKey(envelope, "audioDir", document.audioDir);
     } catch (const WrongType& wrong) {
         const size_t name = wrong.path.rfind('.') + 1;
