@@ -52,9 +52,7 @@ size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
 }
 
 ZelSerialization::Document readZelDocument(const std::string& path) {
-    // The text is freed once parsed, and the document as it is read.
-    Json envelope = parseJson(readTextFile(path));
-    ZelSerialization::Document document = ZelSerialization::decodeParsed(std::move(envelope));
+    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(path));
     if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
         throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
     }
