@@ -26,10 +26,12 @@ bool nestsTooDeeply(std::string_view text) {
 
 }  // namespace
 
-Json parseJson(std::string_view text) {
+Json parseJson(std::string_view text) { return parseJson(text, nullptr); }
+
+Json parseJson(std::string_view text, const Json::parser_callback_t& take) {
     if (nestsTooDeeply(text)) throw JsonError(fmt::format("Invalid JSON: nested deeper than {} levels", maxJsonDepth));
     try {
-        return Json::parse(text);
+        return Json::parse(text, take);
     } catch (const Json::exception& error) {
         const std::string_view message = error.what();  // "[json.exception.parse_error.101] parse error at ..."
         throw JsonError(fmt::format("Invalid JSON: {}", message.substr(message.find("] ") + 2)));

@@ -23,6 +23,9 @@ constexpr int maxJsonDepth = 512;
 /// Parses a document; throws `JsonError`.
 Json parseJson(std::string_view text);
 
+/// The same, showing `take` each event of the parse as it comes, which may change or drop what was parsed.
+Json parseJson(std::string_view text, const Json::parser_callback_t& take);
+
 /// The value on one line. Bytes that are not UTF-8 become U+FFFD.
 std::string jsonLine(const Json& value);
 

@@ -228,6 +228,9 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("tracks": [{"solo": "true"}])", R"("solo" at session.tracks[0].solo must be a number, not a string)"},
         {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
         {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
+        // Tracks are read as the file is parsed; one that does not read is named at its place among them.
+        {R"("tracks": [{}, {"name": "B"}, {"kind": 3}, {}])", R"("kind" at session.tracks[2].kind must be a text)"},
+        {R"("tracks": [{}, [], {}])", R"("tracks" at session.tracks[1] must be an object, not an array)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
         {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a whole number, not a string)"},
         {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},

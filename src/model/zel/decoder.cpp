@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "model/zel/layout.hpp"
@@ -303,16 +304,88 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
+/// Reads the session's tracks as the document is parsed, each as it closes, and leaves a null in its place, so that
+/// the document is never held whole beside what is read from it. From the first element that does not read as a track
+/// on, the elements stay in the document, to be read, and refused, in their turn.
+class TracksAsParsed {
+public:
+    explicit TracksAsParsed(std::vector<ZelTrack>& read) : read_(read) {}
+
+    bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if (event == Event::key && depth < std::ssize(keys_)) {
+            keys_.at(depth) = parsed.get<std::string>();
+        } else if (depth == tracksDepth && (event == Event::array_start || event == Event::array_end)) {
+            inTracks_ = event == Event::array_start && keys_[1] == "session" && keys_[2] == "tracks";
+        } else if (depth == trackDepth && inTracks_ && !stopped_ && isElementEnd(event)) {
+            stopped_ = event != Event::object_end || !readTrack(parsed);
+        }
+        return true;
+    }
+
+private:
+    static constexpr int tracksDepth = 2;
+    static constexpr int trackDepth = 3;
+
+    /// Where an element of the list closes, whatever it is.
+    static bool isElementEnd(Json::parse_event_t event) {
+        using Event = Json::parse_event_t;
+        return event == Event::object_end || event == Event::array_end || event == Event::value;
+    }
+
+    bool readTrack(Json& parsed) {
+        ZelTrack track;
+        try {
+            if (!Decoder::read(parsed, track)) return false;
+        } catch (const WrongType&) {
+            return false;
+        }
+        read_.push_back(std::move(track));
+        parsed = nullptr;
+        return true;
+    }
+
+    std::vector<ZelTrack>& read_;
+    std::array<std::string, trackDepth> keys_;
+    bool inTracks_ = false;
+    bool stopped_ = false;
+};
+
+/// Reads the session's tracks that were not read as the document was parsed, behind the `read` ones that were.
+void readRestOfTracks(const Json& envelope, std::vector<ZelTrack>& read) {
+    const auto session = envelope.find("session");
+    if (session == envelope.end() || !session->is_object() || !session->contains("tracks")) return;
+    const Json& tracks = session->at("tracks");
+    if (!tracks.is_array()) {
+        std::vector<ZelTrack> none;
+        Decoder::within(".session.tracks", tracks, none);
+    }
+    for (size_t index = read.size(); index < tracks.size(); ++index) {
+        try {
+            Decoder::within(fmt::format("[{}]", index), tracks[index], read.emplace_back());
+        } catch (WrongType& wrong) {
+            wrong.path.insert(0, ".session.tracks");
+            throw;
+        }
+    }
+}
+
 }  // namespace
 
 Document decode(std::string_view text) {
-    const Json envelope = parseJson(text);
+    std::vector<ZelTrack> tracks;
+    Json envelope = parseJson(text, TracksAsParsed(tracks));
     checkEnvelope(envelope);
     Document document;
     try {
+        readRestOfTracks(envelope, tracks);
+        if (const auto session = envelope.find("session"); session != envelope.end() && session->is_object()) {
+            session->erase("tracks");
+        }
         if (!Decoder::readKey(envelope, "session", document.session)) {
             throw WrongType{".session", neededType<ZelSession>(), "missing"};
         }
+        document.session.tracks = std::move(tracks);
         Decoder::readKey(envelope, "audioDir", document.audioDir);
     } catch (const WrongType& wrong) {
         const size_t name = wrong.path.rfind('.') + 1;

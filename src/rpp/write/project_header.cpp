@@ -162,9 +162,11 @@ std::vector<MeterBar> barsInREAPER(const TempoChanges& changes, const TempoTimel
         const double seconds = std::max(timeline.ticksToSeconds(tick), 0.0);
         if (last) {
             const int64_t elapsed = saturatingSubtract(tick, last->tick);
-            barInREAPER += elapsed / ticksPerBar(*last) + (elapsed % ticksPerBar(*last) > slack ? 1 : 0);
+            barInREAPER = saturatingAdd(barInREAPER,
+                                        elapsed / ticksPerBar(*last) + (elapsed % ticksPerBar(*last) > slack ? 1 : 0));
         } else {
-            barInREAPER += static_cast<int64_t>(std::ceil(seconds / barSeconds - 1e-6));
+            // A tempo near zero puts a change beyond any count of bars.
+            barInREAPER = saturatingAdd(barInREAPER, saturatingTruncate(std::ceil(seconds / barSeconds - 1e-6)));
         }
         bars.push_back({change.meter->bar, barInREAPER, seconds});
         last = &*change.meter;

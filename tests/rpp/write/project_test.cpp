@@ -100,6 +100,11 @@ TEST(Project, ABarThatREAPERNumbersOtherwiseIsNamed) {
     EXPECT_THAT(written.log, HasSubstr("differ in REAPER: bar 9 at 6.500 s is REAPER's bar 4"));
 }
 
+TEST(Project, AMeterChangeBeyondAnyCountOfBarsIsWritten) {
+    const ZelSession session{.tempoMap = {{0, 1e-130}}, .meterMap = {{0, 1, 4, 4}, {ticksPerQuarterNote, 2, 3, 4}}};
+    EXPECT_THAT(Written(session).lines({"PT"}), ::testing::SizeIs(2));
+}
+
 TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
     ZelTrack track = makeTrack("Vox");
     track.playlistOrder = {"Vox", "Alt"};
