@@ -32,7 +32,8 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
         if (inserts.empty()) return;
         report.addWarning(
             "Plug-ins", {owner},
-            fmt::format("{} plug-in(s) not carried — a written Pro Tools session holds none: {}", inserts.size(),
+            fmt::format("{} not carried — a written Pro Tools session holds none: {}",
+                        counted(inserts.size(), "plug-in"),
                         joined(mapped(inserts, [](const ZelInsert& insert) { return insert.name; }), ", ")));
     };
     // The audio of a track that plays MIDI lies on tracks made beside it that keep its plug-ins: they are named once,

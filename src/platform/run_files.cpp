@@ -126,15 +126,27 @@ bool tryLock(int descriptor, int operation) {
     return true;
 }
 
+/// Who this thread tells that its run waits; the log when nobody is.
+thread_local RunWaitNotice::Notice* waitNotice = nullptr;
+
 /// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
 bool lockOrWait(int descriptor, int operation, const std::string& folder) {
     if (tryLock(descriptor, operation)) return true;
     if (errno != EWOULDBLOCK) return false;
-    logLine("Waiting for another run that writes into '{}' to end...", folder);
-    while (::flock(descriptor, operation) != 0) {
-        if (errno != EINTR) return false;
+    if (waitNotice) {
+        (*waitNotice)(folder);
+    } else {
+        logText(waitingForRunText(folder));
     }
-    return true;
+    bool isLocked = true;
+    while (::flock(descriptor, operation) != 0) {
+        if (errno != EINTR) {
+            isLocked = false;
+            break;
+        }
+    }
+    if (waitNotice) (*waitNotice)(std::nullopt);
+    return isLocked;
 }
 
 /// Under the folder's exclusive lock, every temporary file there but this process's own is abandoned. Once for each
@@ -430,5 +442,13 @@ void removeRunFilesOnStop() {
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
+
+std::string waitingForRunText(std::string_view folder) {
+    return fmt::format("Waiting for another run that writes into '{}' to end...", folder);
+}
+
+RunWaitNotice::RunWaitNotice(Notice notice) : notice_(std::move(notice)), outer_(std::exchange(waitNotice, &notice_)) {}
+
+RunWaitNotice::~RunWaitNotice() { waitNotice = outer_; }
 
 }  // namespace quorvel

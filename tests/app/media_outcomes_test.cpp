@@ -125,7 +125,7 @@ TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAn
         if (!standalone) arguments.emplace_back("--no-standalone");
         const ProcessResult result = runQuorvel(arguments);
         ASSERT_TRUE(result.succeeded()) << result.output;
-        EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file(s) hold no audio that can be read"),
+        EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file holds no audio that can be read"),
                                          HasSubstr("until each is replaced by its audio: pointer.wav"),
                                          Not(HasSubstr("left out of the pool")), Not(HasSubstr("not found in pool"))));
 

@@ -92,7 +92,7 @@ TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
                                         HasSubstr("Could not read header of 'x.caf'"),
-                                        HasSubstr("1 file(s) hold no audio that can be read")));
+                                        HasSubstr("1 file holds no audio that can be read")));
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 

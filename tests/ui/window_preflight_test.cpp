@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -209,7 +210,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(texts, testing::Not(testing::Contains("No compatibility issues detected.")));
     EXPECT_THAT(texts, testing::Contains("Loop not expanded — 3 warnings"));
     const std::vector<std::string> offline = openPreflightRow(window.window, "Offline audio — 1 warning");
-    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 file(s) are not on disk")));
+    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 files are not on disk")));
     const std::vector<std::string> loops = bulletLines(openPreflightRow(window.window, "Loop not expanded"));
     EXPECT_THAT(loops, testing::ElementsAre(testing::StartsWith("• Track 1"), testing::StartsWith("• intro"),
                                             testing::StartsWith("• Speedy (Live)")));
@@ -230,7 +231,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(texts, testing::Contains("Nothing to process among the files found — 4 files are missing."));
     EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Sample rate resample"))));
     EXPECT_THAT(openPreflightRow(window.window, "Offline audio — 1 warning"),
-                testing::Contains(testing::StartsWith("• 4 file(s) are not on disk")));
+                testing::Contains(testing::StartsWith("• 4 files are not on disk")));
 
     // The run reports the same.
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -242,7 +243,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
          at = details.find("[Loop not expanded]", at + 1))
         ++loopWarnings;
     EXPECT_EQ(loopWarnings, 2u);
-    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
+    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 files are not on disk"));
     // The files that the session links are told apart from those that play nothing.
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 48000 Hz"));
 }
@@ -401,6 +402,20 @@ TEST(MainWindow, ListsEveryEntryOfAPopoverWithinTheScreen) {
             popover->close();
         }
     }
+    // A list that a message gives the start of is listed whole under it: here the files that are not on disk.
+    const std::string offline = writeProjectOfFiles(folder / "Offline", 26, 48000);
+    for (int i = 0; i < 26; ++i) std::filesystem::remove(folder / fmt::format("Offline/take{}.wav", i));
+    Window window(folder / "settings.json");
+    window.drop({offline});
+    ASSERT_TRUE(window.analysed());
+    const std::vector<std::string> texts = openPreflightRow(window.window, "Offline audio");
+    EXPECT_THAT(texts, testing::Contains(testing::StartsWith("• 26 files are not on disk")));
+    std::set<std::string> listed;
+    for (const std::string& text : texts) {
+        if (text.starts_with("    take")) listed.insert(text.substr(4));
+    }
+    EXPECT_EQ(listed.size(), 26u);
+    EXPECT_TRUE(listed.contains("take25.wav"));
 }
 
 TEST(RelinkWindow, AnswersWithTheChosenLinksOrCancels) {

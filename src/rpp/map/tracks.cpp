@@ -88,17 +88,17 @@ void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::
     if (keepsLayersApart(source, mapping.options)) {
         return mapping.report.addWarning(
             "Free item positioning", {name},
-            fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+            fmt::format("Track uses free item positioning with {}. Pro Tools has no equivalent — "
                         "each clip that overlaps another goes to a playlist of its own, beside those of the takes, "
                         "and plays only when that playlist is chosen.",
-                        count));
+                        counted(count, "overlapping clip")));
     }
     mapping.report.addWarning(
         "Free item positioning", {name},
-        fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+        fmt::format("Track uses free item positioning with {}. Pro Tools has no equivalent — "
                     "overlapping clips share one playlist and PT trims them on open. In Reaper, switch the track to "
                     "fixed item lanes (\"Explode takes/lanes\") so the layers convert to PT playlists.",
-                    count));
+                    counted(count, "overlapping clip")));
 }
 
 ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
@@ -157,16 +157,16 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
     if (owner.kind == ZelTrackKind::routingFolder) {
         mapping.report.addWarning(
             reportCategories::folderWithClips, {owner.name},
-            fmt::format("Reaper folder track carries {} audio clip(s) — emitted as a sibling audio track '{}' before "
+            fmt::format("Reaper folder track carries {} — emitted as a sibling audio track '{}' before "
                         "the routing folder so clips are preserved (Pro Tools routing folders cannot hold clips).",
-                        clipCount, names));
+                        counted(clipCount, "audio clip"), names));
     } else {
         owner.format = layout.formatWithoutItems;
         mapping.report.addWarning(
             "Aux with clips", {owner.name},
-            fmt::format("Reaper track with receives carries {} audio clip(s) — emitted as a sibling audio track '{}' "
+            fmt::format("Reaper track with receives carries {} — emitted as a sibling audio track '{}' "
                         "before the aux track so clips are preserved (Pro Tools aux tracks cannot hold clips).",
-                        clipCount, names));
+                        counted(clipCount, "audio clip"), names));
     }
     splits.push_back(std::move(owner));
 }
@@ -209,10 +209,10 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     const std::string names = joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
     mapping.report.addWarning(
         "Audio beside MIDI", {name},
-        fmt::format("Reaper track plays MIDI and carries {} audio item(s) — emitted as a sibling audio track '{}' "
+        fmt::format("Reaper track plays MIDI and carries {} — emitted as a sibling audio track '{}' "
                     "beside it so the audio is preserved (Pro Tools instrument and MIDI tracks cannot hold audio "
                     "clips).",
-                    count, names));
+                    counted(count, "audio item"), names));
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
 }
 

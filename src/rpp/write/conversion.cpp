@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -46,7 +47,7 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
             }
         }
     }
-    if (skipped > 0) logLine("Skip toggles: dropped {} track(s)", skipped);
+    if (skipped > 0) logLine("Skip toggles: dropped {}", counted(skipped, "track"));
     return entries;
 }
 

@@ -247,9 +247,9 @@ TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
     const Written written(session);
     EXPECT_THAT(written.lines({"<MASTERFXLIST", "<FXCHAIN", "<VST", "<JS"}),
                 ElementsAre("<MASTERFXLIST", "<VST \"VST: Limiter\"", "<FXCHAIN", "<JS gain \"\""));
-    EXPECT_THAT(written.log, HasSubstr("'Vox': 1 plug-in(s) not carried — REAPER cannot load those of a Pro Tools "
+    EXPECT_THAT(written.log, HasSubstr("'Vox': 1 plug-in not carried — REAPER cannot load those of a Pro Tools "
                                        "session: EQ3 7-Band"));
-    EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in(s) not carried — REAPER cannot load those of a "
+    EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in not carried — REAPER cannot load those of a "
                                        "Pro Tools session: Ozone"));
     EXPECT_THAT(parse(written.text).masterFX, testing::SizeIs(1));
 }
