@@ -165,6 +165,48 @@ TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
     EXPECT_EQ(warnedLines(foreseenText, marks).size(), warned.size());
 }
 
+/// The lines under a heading of a run's alert, up to the next heading.
+std::vector<std::string> linesUnder(const std::string& details, std::string_view heading) {
+    std::vector<std::string> lines;
+    bool under = false;
+    for (const std::string_view line : split(details, '\n')) {
+        if (line.empty()) {
+            under = false;
+        } else if (under) {
+            lines.emplace_back(line);
+        } else if (line.starts_with(heading)) {
+            under = true;
+        }
+    }
+    return lines;
+}
+
+// What a run of a session warns of about the session itself, its preflight shows before it, and nothing else.
+TEST(MainWindow, APreflightOfASessionShowsTheWarningsOfItsRun) {
+    SKIP_WITHOUT_CORPUS();
+    for (const auto& corpus : std::filesystem::directory_iterator(test::corpusPath("ptx"))) {
+        if (corpus.path().extension() != ".ptx") continue;
+        SCOPED_TRACE(corpus.path().filename().string());
+        const TemporaryDirectory folder;
+        const std::string input = copyOf(corpus.path().string(), folder / "Session");
+        Window window(folder / "settings.json");
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        std::set<std::string> foreseen;
+        for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
+            if (entry.category != offlineFilesCategory) foreseen.insert(withPlainNames(entry.message));
+        }
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        std::set<std::string> warned;
+        if (window.model().notice) {
+            for (const std::string& line : linesUnder(window.model().notice->details, "Warnings ("))
+                warned.insert(line);
+        }
+        EXPECT_EQ(warned, foreseen);
+    }
+}
+
 TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
     const TemporaryDirectory folder;
     // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.
@@ -299,6 +341,36 @@ std::vector<std::string> tracksOf(const std::string& path) {
     for (const ZelTrack& track : session.tracks)
         tracks.push_back(fmt::format("{} {} {}", track.name, track.formatRaw.value_or("-"), track.clips.size()));
     return tracks;
+}
+
+// A file at another rate than the project's is resampled before the run measures it: the preflight measures each file
+// at its own rate, and foresees what the run does.
+TEST(MainWindow, APreflightOfAResampledBundleWarnsAsItsRunDoes) {
+    const TemporaryDirectory folder;
+    // A loop as long as its file, 1.5 s at 44.1 kHz in a project of 48 kHz, that fades out.
+    test::writeWav(folder / "Bundle/tone.wav", {.frames = 66150, .sampleRate = 44100, .bitDepth = 16});
+    writeFileAtomically(
+        folder / "Bundle/tone.rpp",
+        rppProjectText(rppTrackText("Tone", rppItemText("tone.wav", 0, 1.5, "      LOOP 1\n      FADEOUT 1 0.2\n"))));
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("standaloneParentDir_rpp", folder / "Out");
+    window.drop({folder / "Bundle/tone.rpp"});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
+        foreseen.push_back(withPlainNames(entry.description()));
+    EXPECT_THAT(foreseen, testing::Not(testing::Contains(testing::HasSubstr("Loop"))));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().lastOutputPath);
+    const std::vector<std::string> warned =
+        window.model().notice ? linesUnder(window.model().notice->details, "Warnings (") : std::vector<std::string>{};
+    EXPECT_THAT(warned, testing::Not(testing::Contains(testing::HasSubstr("Loop"))));
+    for (const std::string& line : foreseen) EXPECT_THAT(warned, testing::Contains(line));
+    // One clip, not a loop of tiles.
+    EXPECT_THAT(tracksOf(*window.model().lastOutputPath), testing::Contains("Tone mono 1"));
 }
 
 TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
