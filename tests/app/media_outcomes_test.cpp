@@ -110,6 +110,23 @@ TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
     EXPECT_FALSE(fileExists(work / "r/Media"));
 }
 
+// The report that a run prints after its media stage tells the resampling as done, on either road.
+TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsDone) {
+    const Project project({{"a", "Media/slow.wav"}, {"b", "Media/fast.wav"}});
+    test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
+    test::writeWav(project / "Media/fast.wav");
+    const TemporaryDirectory output;
+    for (const bool standalone : {true, false}) {
+        SCOPED_TRACE(standalone ? "standalone" : "linked");
+        std::vector<std::string> arguments{"--convert", project.rpp(), output / (standalone ? "b/s.ptx" : "l/s.ptx")};
+        if (!standalone) arguments.emplace_back("--no-standalone");
+        const ProcessResult result = runQuorvel(arguments);
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — was resampled to 48000 Hz."),
+                                         Not(HasSubstr("on convert"))));
+    }
+}
+
 TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const Project project({{"a", "Media/good.wav"}, {"b", "Media/pointer.wav"}});

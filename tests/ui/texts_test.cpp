@@ -100,11 +100,11 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     // Link mode says which files it writes after all, of the kinds that the preflight found.
     EXPECT_EQ(context.outputModeExplanation(),
               "Project will link source files by absolute path; only the files it cannot play as they are will be "
-              "written. Derivative files (merged split-mono) will be created in:\nFilm/Audio Files/");
+              "written. Derivative files (merged split-mono) will be created in:\n/S/Film/Audio Files/");
     preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::srResample, .name = "c.wav"});
     EXPECT_EQ(context.outputModeExplanation(),
               "Project will link source files by absolute path; only the files it cannot play as they are will be "
-              "written. Derivative files (merged split-mono, resampled) will be created in:\nFilm/Audio Files/");
+              "written. Derivative files (merged split-mono, resampled) will be created in:\n/S/Film/Audio Files/");
 }
 
 TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {

@@ -235,6 +235,15 @@ TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
     session->selectAll();
     QTest::keyClicks(session, "Mix A");
     EXPECT_EQ(problem("sessionNameProblem"), "");
+    // A "/" typed within a name is refused, and the note says so while the rest of the name is typed, until the field
+    // is left.
+    session->selectAll();
+    QTest::keyClicks(session, "Mix/B");
+    EXPECT_EQ(session->text().toStdString(), "MixB");
+    EXPECT_THAT(problem("sessionNameProblem"), testing::AllOf(testing::StartsWith("\"Mix/\" is not a file name"),
+                                                              testing::EndsWith("The change was not taken.")));
+    QTest::keyClick(session, Qt::Key_Return);
+    EXPECT_EQ(problem("sessionNameProblem"), "");
     EXPECT_EQ(listFilesRecursively(folder.path()), before);
 
     // A name that is one name converts into the chosen folder, however it starts.

@@ -275,7 +275,12 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     // Link mode writes the files that it must resample, and says so and where.
     const std::string explanation = window.window.findChild<QLabel*>("outputExplanation")->text().toStdString();
     EXPECT_THAT(explanation, testing::Not(testing::HasSubstr("nothing will be copied")));
-    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\nReel/Audio Files/"));
+    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\n" +
+                                                folder / "Reel/Audio Files/"));
+    // With the project in its source's folder, that folder is shown, and no other is offered.
+    const auto shown = window.window.findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(
+        shown, [&](QLabel* label) { return label->isVisible() && label->text().toStdString() == folder / "Reel"; }));
     EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample"),
                 testing::Contains(testing::HasSubstr("written into the audio folder beside the .ptx")));
 

@@ -262,24 +262,13 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
-/// A line of the report as it reads once the run is over: what the mapping foresaw for a file has been done.
-std::string afterTheRun(const RPPPreflightReport::Entry& entry) {
-    std::string line = entry.description();
-    constexpr std::string_view foreseen = " — will be resampled to ";
-    constexpr std::string_view when = " on convert.";
-    const size_t at = line.find(foreseen);
-    if (entry.category != "Sample rate" || at == std::string::npos || !line.ends_with(when)) return line;
-    line.replace(line.size() - when.size(), when.size(), ".");
-    return line.replace(at, foreseen.size(), " — was resampled to ");
-}
-
 /// The warnings and errors of a run's report, in its order.
 std::vector<std::string> reportWarnings(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
     for (const auto& entry : report.entries) {
         // Files that are not on disk are told as a note, but they play nothing in the session.
         if (entry.severity != RPPPreflightReport::Entry::Severity::info || entry.category.starts_with("Offline"))
-            lines.push_back(afterTheRun(entry));
+            lines.push_back(entry.description());
     }
     return lines;
 }
