@@ -3,9 +3,9 @@
 //   bench-tool measure RUNS COMMAND...           the best wall time of RUNS runs in seconds, and the peak memory in KiB
 //   bench-tool tracks PROJECT TRACKS CLIPS       a REAPER project, with one short file per track in Media/
 //   bench-tool resolve ARCHIVE TRACKS CLIPS      a Resolve archive of the same shape, its files in Media/
-//   bench-tool resolve-large ARCHIVE SOURCE COPIES  the real archive SOURCE with each clip of its main timeline COPIES
-//   times bench-tool resolve-bomb ARCHIVE MIB          a Resolve archive whose one sequence claims MIB MiB of deflated
-//   zeros bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
+//   bench-tool resolve-large ARCHIVE SOURCE COPIES  the real archive SOURCE, each main-timeline clip COPIES times
+//   bench-tool resolve-bomb ARCHIVE MIB          a Resolve archive whose one sequence claims MIB MiB of deflated zeros
+//   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
 //   bench-tool mixed PROJECT KIB                 the same of 300 files, 40 of them at another rate and 20 MP3s
 //   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
 //   bench-tool takes PROJECT ITEMS               one freely positioned track of ITEMS overlapping items of two takes
@@ -31,6 +31,7 @@
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "testing/zip_writer.hpp"
 
 namespace quorvel {
 namespace {
@@ -181,73 +182,8 @@ void makeSessionMedia(const std::string& zelPath, const std::string& folder) {
     }
 }
 
-/// A ZIP archive of stored entries, as Resolve's own would be after unpacking.
-class ZipWriter {
-public:
-    void add(const std::string& name, std::string_view content) {
-        const auto crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
-        addPacked(name, asBytes(content), 0, static_cast<uint32_t>(content.size()), crc);
-    }
-
-    /// An entry already packed with `method`, which unpacks to `size` bytes of that CRC-32.
-    void addPacked(const std::string& name, ByteView packed, uint16_t method, uint32_t size, uint32_t crc) {
-        const auto offset = static_cast<uint32_t>(archive_.size());
-        const Sizes sizes{method, static_cast<uint32_t>(packed.size()), size};
-        header(archive_, 0x04034b50, crc, sizes, name);
-        archive_.insert(archive_.end(), packed.begin(), packed.end());
-
-        header(directory_, 0x02014b50, crc, sizes, name, offset);
-        ++count_;
-    }
-
-    Bytes finish() && {
-        const auto directoryOffset = static_cast<uint32_t>(archive_.size());
-        const auto directorySize = static_cast<uint32_t>(directory_.size());
-        archive_.insert(archive_.end(), directory_.begin(), directory_.end());
-        appendLE<uint32_t>(archive_, 0x06054b50);
-        appendLE<uint16_t>(archive_, 0);
-        appendLE<uint16_t>(archive_, 0);
-        appendLE<uint16_t>(archive_, count_);
-        appendLE<uint16_t>(archive_, count_);
-        appendLE<uint32_t>(archive_, directorySize);
-        appendLE<uint32_t>(archive_, directoryOffset);
-        appendLE<uint16_t>(archive_, 0);
-        return std::move(archive_);
-    }
-
-private:
-    struct Sizes {
-        uint16_t method;
-        uint32_t packed;
-        uint32_t size;
-    };
-
-    /// A local header, or with an offset an entry of the central directory.
-    static void header(Bytes& out, uint32_t signature, uint32_t crc, Sizes sizes, const std::string& name,
-                       std::optional<uint32_t> offset = {}) {
-        appendLE<uint32_t>(out, signature);
-        if (offset) appendLE<uint16_t>(out, 20);
-        for (const uint16_t value : {20, 0}) appendLE<uint16_t>(out, value);  // version, flags
-        appendLE<uint16_t>(out, sizes.method);
-        for (const uint16_t value : {0, 0}) appendLE<uint16_t>(out, value);  // time, date
-        appendLE<uint32_t>(out, crc);
-        appendLE<uint32_t>(out, sizes.packed);
-        appendLE<uint32_t>(out, sizes.size);
-        appendLE<uint16_t>(out, static_cast<uint16_t>(name.size()));
-        appendLE<uint16_t>(out, 0);
-        if (offset) {
-            for (const uint16_t value : {0, 0, 0}) appendLE<uint16_t>(out, value);  // comment, disk, attributes
-            appendLE<uint32_t>(out, 0);
-            appendLE<uint32_t>(out, *offset);
-        }
-        out.insert(out.end(), name.begin(), name.end());
-    }
-
-    Bytes archive_;
-    Bytes directory_;
-    uint16_t count_ = 0;
-};
+/// The archives here store their documents, as Resolve's own would be after unpacking.
+constexpr auto stored = test::ZipPacking::stored;
 
 /// A timeline at 24 fps of `tracks` mono audio tracks, each playing its own file in `clips` clips of half a second.
 void makeResolveArchive(const std::string& path, int64_t tracks, int64_t clips) {
@@ -272,11 +208,12 @@ void makeResolveArchive(const std::string& path, int64_t tracks, int64_t clips) 
     }
     sequence += " </AudioTrackVec>\n</Sm2SequenceContainer>\n";
 
-    ZipWriter zip;
+    test::ZipWriter zip;
     zip.add("project.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--DbAppVer=\"20.0.0.0000\" DbPrjVer=\"15\"-->\n"
-            "<SM_Project DbId=\"project\"/>\n");
-    zip.add("SeqContainer/seq.xml", sequence);
+            asBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--DbAppVer=\"20.0.0.0000\" DbPrjVer=\"15\"-->\n"
+                    "<SM_Project DbId=\"project\"/>\n"),
+            stored);
+    zip.add("SeqContainer/seq.xml", asBytes(sequence), stored);
     writeFileAtomically(path, std::move(zip).finish());
 }
 
@@ -287,7 +224,7 @@ void makeLargeResolveArchive(const std::string& path, const std::string& source,
     const auto main = std::ranges::max_element(documents, {}, [](const auto& entry) {
         return entry.first.starts_with("SeqContainer/") ? entry.second.size() : 0;
     });
-    ZipWriter zip;
+    test::ZipWriter zip;
     for (const auto& [name, content] : documents) {
         std::string text(asText(content));
         if (name == main->first) {
@@ -305,7 +242,7 @@ void makeLargeResolveArchive(const std::string& path, const std::string& source,
             repeated.append(text, at);
             text = std::move(repeated);
         }
-        zip.add(name, text);
+        zip.add(name, asBytes(text), stored);
     }
     createDirectories(parentPath(absolutePath(path)));
     writeFileAtomically(path, std::move(zip).finish());
@@ -339,9 +276,9 @@ void makeResolveBomb(const std::string& path, int64_t mebibytes) {
         crc = static_cast<uint32_t>(crc32_combine(crc, zerosCrc, static_cast<z_off_t>(zeros.size())));
     }
     packed.insert(packed.end(), end.begin(), end.end());
-    ZipWriter zip;
-    zip.add("project.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SM_Project/>\n");
-    zip.addPacked("SeqContainer/bomb.xml", packed, Z_DEFLATED, static_cast<uint32_t>(mebibytes << 20), crc);
+    test::ZipWriter zip;
+    zip.add("project.xml", asBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SM_Project/>\n"), stored);
+    zip.addDeflated("SeqContainer/bomb.xml", packed, static_cast<uint64_t>(mebibytes) << 20, crc);
     createDirectories(parentPath(absolutePath(path)));
     writeFileAtomically(path, std::move(zip).finish());
 }

@@ -1,9 +1,10 @@
-# quorvel_component(<folder> [USES <target>...] [PRIVATE <library>...])
+# quorvel_component(<folder> [USES <target>...] [PRIVATE <library>...] [EXCEPT <source>...])
 #
 # Makes src/<folder> a static library, named like the folder with "_" for "/". It sees the headers of the components
-# it uses and no others, so an include against the layering fails to build.
+# it uses and no others, so an include against the layering fails to build. The sources named after EXCEPT, relative
+# to the folder, are left to another target.
 function(quorvel_component folder)
-    cmake_parse_arguments(ARG "" "" "USES;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "USES;PRIVATE;EXCEPT" ${ARGN})
     string(REPLACE "/" "_" target ${folder})
     set(source_dir ${PROJECT_SOURCE_DIR}/src/${folder})
     set(include_dir ${PROJECT_BINARY_DIR}/include/${target})
@@ -14,6 +15,9 @@ function(quorvel_component folder)
 
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${source_dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(source ${ARG_EXCEPT})
+        list(REMOVE_ITEM sources ${source_dir}/${source})
+    endforeach()
     file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
     if(NOT sources)
         set(sources ${PROJECT_BINARY_DIR}/empty.cpp)

@@ -5,8 +5,6 @@
 // fuzzer gets an archive whose document claims to unpack to 4000 MiB, and each archive of the corpus with its documents
 // cut in half.
 
-#include <zip.h>
-
 #include <fmt/core.h>
 
 #include "drp/archive.hpp"
@@ -20,6 +18,7 @@
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/zip_writer.hpp"
 
 namespace quorvel {
 namespace {
@@ -43,33 +42,10 @@ void writeSessionSeeds(const std::string& folder, const std::string& name, const
     writeSeed(joinPath(folder, "ptx-import"), "overrun-" + name, ByteView(damaged));
 }
 
-/// A ZIP archive of deflated documents.
-Bytes zipOf(const drp::ArchiveEntries& documents) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (!archive) throw Error(fmt::format("Cannot make an archive: {}", zip_error_strerror(&error)));
-    zip_source_keep(buffer);
-    for (const auto& [path, content] : documents) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (!source || zip_file_add(archive, path.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) zip_source_free(source);
-    }
-    Bytes bytes;
-    zip_stat_t stat;
-    if (zip_close(archive) == 0 && zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
-        bytes.resize(stat.size);
-        bytes.resize(static_cast<size_t>(std::max<zip_int64_t>(zip_source_read(buffer, bytes.data(), stat.size), 0)));
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    return bytes;
-}
-
 void makeSeeds(const std::string& folder) {
     writeSessionSeeds(folder, "empty.ptx", ptx::write::embeddedEmptySession().image);
     // Its first entry claims 4000 MiB, in its own header and in the directory, and holds 1 MiB of zeros.
-    Bytes bomb = zipOf({{"SeqContainer/bomb.xml", Bytes(1 << 20, 0)}, {"project.xml", toBytes("<SM_Project/>")}});
+    Bytes bomb = test::zipOf({{"SeqContainer/bomb.xml", Bytes(1 << 20, 0)}, {"project.xml", toBytes("<SM_Project/>")}});
     constexpr size_t sizeField = 22;
     writeLE<uint32_t>(bomb, sizeField, 4000u << 20);
     writeLE<uint32_t>(bomb, *readLE<uint32_t>(bomb, bomb.size() - 6) + sizeField + 2, 4000u << 20);
@@ -86,7 +62,7 @@ void makeSeeds(const std::string& folder, const std::string& corpus) {
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "drp"))) {
         drp::ArchiveEntries documents = drp::readZipFile(path);
         for (auto& [name, content] : documents) content.resize(content.size() / 2);
-        writeSeed(joinPath(folder, "drp"), "cut-" + lastPathComponent(path), ByteView(zipOf(documents)));
+        writeSeed(joinPath(folder, "drp"), "cut-" + lastPathComponent(path), ByteView(test::zipOf(documents)));
     }
     for (const std::string& path : listFilesRecursively(joinPath(corpus, "rpp"))) {
         const LogCapture quiet;

@@ -23,9 +23,11 @@ using LineHandler = int (*)(Arguments rest, Arguments line);
 /// A command that needs Qt or gRPC is handed, with the whole command line, to the module that has them.
 struct Module {
     std::string_view name;
+    bool setsStopLine = false;  ///< The command's output ends with its own line also when a stop ends it.
 };
 constexpr Module window{"ui"};
 constexpr Module remoteControl{"ptsl"};
+constexpr Module remoteControlWithItsLine{"ptsl", true};
 
 struct Command {
     std::string_view flag;
@@ -63,9 +65,9 @@ constexpr Command commands[] = {
     {"--ptsl-import", 3, remoteControl,
      "<session> <preset> <start timecode> [<media mode>] [<clip gain>] [<volume automation>]",
      "Imports session data into the running Pro Tools"},
-    {"--sync-daemon", 0, remoteControl, "", "Serves requests for Pro Tools read from standard input"},
+    {"--sync-daemon", 0, remoteControlWithItsLine, "", "Serves requests for Pro Tools read from standard input"},
     {"--spot-preflight", 1, remoteControl, "<request.json>", "Prints what a spot of the request would do"},
-    {"--spot", 1, remoteControl, "<request.json>", "Spots the request's items into the running Pro Tools"},
+    {"--spot", 1, remoteControlWithItsLine, "<request.json>", "Spots the request's items into the running Pro Tools"},
     {"--regen-clean-template", 0, regenerateCleanTemplate, "", "Prints the empty session as base64 text"},
 };
 
@@ -91,15 +93,23 @@ std::optional<std::string> firstFlag(const std::vector<std::string>& words) {
     return std::nullopt;
 }
 
-int dispatch(int argc, char** argv) {
-    const std::vector<std::string> words(argv, argv + argc);
+/// The command that the words ask for, with its operands: the first of the table whose flag has them all behind it.
+std::optional<std::pair<const Command*, Arguments>> findCommand(const std::vector<std::string>& words) {
     for (const Command& command : commands) {
         const auto rest = Arguments(words).after(command.flag);
-        if (!rest || rest->size() < command.argumentCount) continue;
-        if (const auto* handler = std::get_if<Handler>(&command.handler)) return (*handler)(*rest);
-        if (const auto* handler = std::get_if<LineHandler>(&command.handler))
-            return (*handler)(*rest, Arguments(words));
-        return runModule(std::get<Module>(command.handler).name, argc, argv);
+        if (rest && rest->size() >= command.argumentCount) return std::pair(&command, *rest);
+    }
+    return std::nullopt;
+}
+
+int dispatch(int argc, char** argv) {
+    const std::vector<std::string> words(argv, argv + argc);
+    if (const auto found = findCommand(words)) {
+        const auto& [command, rest] = *found;
+        if (const auto* handler = std::get_if<Handler>(&command->handler)) return (*handler)(rest);
+        if (const auto* handler = std::get_if<LineHandler>(&command->handler))
+            return (*handler)(rest, Arguments(words));
+        return runModule(std::get<Module>(command->handler).name, argc, argv);
     }
     // No command ran. One asked for without all its operands, or a request for help, is not met by a window.
     const Arguments line(words);
@@ -131,15 +141,24 @@ int dispatch(int argc, char** argv) {
 int runCommandLine(int argc, char** argv) {
     // Beyond a limit on file sizes a write is to fail and be reported, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A command that ends with its own line also when it is stopped sets that line only once its module has loaded; a
+    // stop until then waits for it.
+    const std::vector<std::string> words(argv, argv + argc);
+    if (const auto found = findCommand(words)) {
+        const auto* module = std::get_if<Module>(&found->first->handler);
+        if (module && module->setsStopLine) awaitStopLine();
+    }
     removeRunFilesOnStop();
+    int status = 1;
     try {
-        return dispatch(argc, argv);
+        status = dispatch(argc, argv);
     } catch (const std::bad_alloc&) {
         logText("ERROR: Out of memory");
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
     }
-    return 1;
+    endRunUnlessStopped();
+    return status;
 }
 
 }  // namespace quorvel

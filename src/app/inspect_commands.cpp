@@ -120,6 +120,8 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
             {"missing", missingAudio},
             {"unreadableCount", result.unreadable.size()},
             {"unreadable", result.unreadable},
+            {"cutShortCount", result.cutShort.size()},
+            {"cutShort", result.cutShort},
             {"videoMissingCount", missingVideo.size()},
             {"videoMissing", missingVideo},
             // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.

@@ -6,6 +6,7 @@
 #include "convert/writer_warnings.hpp"
 #include "model/bridge.hpp"
 #include "model/session_forms.hpp"
+#include "model/value_ranges.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/map/session.hpp"
@@ -52,15 +53,18 @@ size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
 
 ZelSerialization::Document readZelDocument(const std::string& path) {
     ZelSerialization::Document document = ZelSerialization::decode(readTextFile(path));
-    if (document.session.sampleRate < 1)
+    if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
         throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
+    }
     return document;
 }
 
 size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, RPPPreflightReport& report,
                        const PTXProgress& progress) {
-    const ZelPooledSession pooled =
-        reportingWarnings(report, [&] { return inPooledForm(std::move(document.session), document.audioDir); });
+    const ZelPooledSession pooled = reportingWarnings(report, [&] {
+        for (const std::string& line : bringIntoRange(document.session)) logWarning("{}", line);
+        return inPooledForm(std::move(document.session), document.audioDir);
+    });
     countSession(pooled, report);
     reportPluginsLeftBehind(pooled, report);
     PTXSessionSpec spec = makePTXSessionSpec(pooled);
@@ -70,7 +74,10 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
 
 RPPResult writeRPPFromZel(ZelSerialization::Document document, RPPJob job) {
     job.audioDir = std::move(document.audioDir);
-    return writeRPP(inFlatForm(std::move(document.session)), job);
+    std::vector<std::string> outliers = bringIntoRange(document.session);
+    RPPResult result = writeRPP(inFlatForm(std::move(document.session)), job);
+    result.warnings.insert(result.warnings.begin(), outliers.begin(), outliers.end());
+    return result;
 }
 
 }  // namespace quorvel

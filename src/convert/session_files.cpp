@@ -54,6 +54,8 @@ void writeOutputFile(const std::string& path, std::string_view content) {
 
 void writeOutputFile(const std::string& path, ByteView content, RunOutput& run) {
     makeFolderFor(path);
+    // A run again that makes the same session leaves the one in place as it is, which spares replacing and syncing it.
+    if (holdsExactly(path, content)) return run.commitLast([] {});
     AtomicFile file(path);
     file.append(content);
     run.commitLast([&] { file.commit(); });

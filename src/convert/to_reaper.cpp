@@ -162,15 +162,13 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
     composer.progress = job.mediaProgress;
 
-    // The media that this run writes stay only if its project is written too.
-    RunOutput run(*composer.outputDir);
+    // The media that this run writes stay only if its project is written too; a media folder elsewhere keeps its
+    // files only with the project, as the project's own folder does.
+    std::vector<std::string> folders{*composer.outputDir};
+    if (composer.mediaDir) folders.push_back(*composer.mediaDir);
+    RunOutput run(folders);
     removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
-    // A media folder elsewhere keeps its files only with the project, as the project's own folder does.
-    std::optional<RunOutput> mediaRun;
-    if (composer.mediaDir) {
-        mediaRun.emplace(*composer.mediaDir);
-        removeAbandonedFiles(*composer.mediaDir, {});
-    }
+    if (composer.mediaDir) removeAbandonedFiles(*composer.mediaDir, {});
     RPPResult result;
     WrittenCounter counter(result);
     ProjectFile project(job.output);
@@ -186,11 +184,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     }
     if (job.willWrite) job.willWrite();
     counter.count(written.text);
-    if (mediaRun) {
-        mediaRun->commitLast([&] { project.finish(written.text, run); });
-    } else {
-        project.finish(written.text, run);
-    }
+    project.finish(written.text, run);
     result.copyFailures = std::move(written.copyFailures);
     result.trackCount = written.trackCount;
     result.skippedTracks = written.skippedTracks;

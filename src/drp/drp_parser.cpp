@@ -9,8 +9,8 @@
 
 #include "drp/project/audio_sources.hpp"
 #include "drp/project/fairlight.hpp"
+#include "drp/project/markers_and_clip_metadata.hpp"
 #include "drp/project/nested_clips.hpp"
-#include "drp/project/project_blobs.hpp"
 #include "drp/project/sequence.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "platform/files.hpp"

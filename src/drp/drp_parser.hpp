@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drp/archive.hpp"
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 
 namespace quorvel::drp::DrpParser {
 

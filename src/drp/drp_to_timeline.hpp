@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 #include "model/zel_session.hpp"
 #include "support/log.hpp"
 

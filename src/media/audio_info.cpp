@@ -47,26 +47,51 @@ void readIdentity(const ChunkFile& file, PTXAudioFileInfo& info) {
     info.umidHead = identity.umidHead;
 }
 
-void takeFormat(const WavFormat& format, uint64_t dataSize, PTXAudioFileInfo& info) {
+[[noreturn]] void refuseCutHeader(const ChunkFile& file) {
+    throw CutAudioError(fmt::format("Cut short inside its header, at {} bytes", file.file().size()));
+}
+
+/// The body of a chunk of the header, which the file must hold whole.
+Bytes wholeBody(const ChunkFile& file, const Chunk& chunk) {
+    if (heldBodySize(file, chunk) < chunk.size) refuseCutHeader(file);
+    return file.body(chunk, longestFormatBody);
+}
+
+/// The number of frames that the header claims, read as far as the file goes: a file that ends earlier is cut short
+/// (`claimedFrameCount`), and one that holds not even one of them holds no audio that can be read.
+void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info) {
+    if (frameSize <= 0) return;
+    const auto claimed = static_cast<int64_t>(claimedSize / static_cast<uint64_t>(frameSize));
+    info.frameCount = static_cast<int64_t>(std::min(claimedSize, heldSize) / static_cast<uint64_t>(frameSize));
+    if (info.frameCount == claimed) return;
+    if (info.frameCount == 0) {
+        throw CutAudioError(fmt::format("Cut short: its header claims {} samples, and it holds none", claimed));
+    }
+    info.claimedFrameCount = claimed;
+}
+
+void takeFormat(const WavFormat& format, const ChunkFile& file, const Chunk& samples, uint64_t dataSize,
+                PTXAudioFileInfo& info) {
     info.sampleRate = format.sampleRate;
     info.channels = format.channels;
     info.bitDepth = format.bitsPerSample;
-    info.frameCount = format.frameSize() > 0 ? static_cast<int64_t>(dataSize) / format.frameSize() : 0;
+    takeFrames(format.frameSize(), dataSize, heldBodySize(file, samples), info);
 }
 
 void readRIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
-    WavFormat format;
-    uint64_t dataSize = 0;
+    const Chunk* format = nullptr;
     for (const Chunk& chunk : file.chunks()) {
-        if (chunk.id == "data") dataSize = chunk.size;
-        if (chunk.id != "fmt ") continue;
-        if (const auto decoded = decodeFormatChunk(file.body(chunk, longestFormatBody))) {
-            format = decoded->format;
-            info.formatTag = decoded->tag;
-        }
+        if (chunk.id == "fmt ") format = &chunk;
     }
-    takeFormat(format, dataSize, info);
-    info.channelMask = format.channelMask;
+    // A header that the file does not hold whole is no header: its samples, if any, cannot be told apart.
+    const Chunk* samples = file.sampleChunk();
+    if (!samples) refuseCutHeader(file);
+    if (!format) throw PTXPoolError("No format chunk");
+    const auto decoded = decodeFormatChunk(wholeBody(file, *format));
+    if (!decoded) throw PTXPoolError("No format chunk that can be read");
+    info.formatTag = decoded->tag;
+    takeFormat(decoded->format, file, *samples, samples->size, info);
+    info.channelMask = decoded->format.channelMask;
 }
 
 void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
@@ -78,23 +103,30 @@ void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
     if (!dataSize || ds64.bodyOffset() + ds64.size > file.file().size()) throw PTXPoolError("RF64 ds64 too small");
 
     const Chunk* chunk = file.find("fmt ");
-    const auto decoded = chunk ? decodeFormatChunk(file.body(*chunk, longestFormatBody)) : std::nullopt;
+    const auto decoded = chunk ? decodeFormatChunk(wholeBody(file, *chunk)) : std::nullopt;
     if (!decoded) throw PTXPoolError("RF64 missing fmt chunk");
-    takeFormat(decoded->format, *dataSize, info);
+    const Chunk* samples = file.sampleChunk();
+    if (!samples) refuseCutHeader(file);
+    takeFormat(decoded->format, file, *samples, *dataSize, info);
     info.formatTag = decoded->tag;
     info.channelMask = decoded->format.channelMask;
 }
 
 void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
-    for (const Chunk& chunk : file.chunks()) {
-        if (chunk.id != "COMM") continue;
-        if (const auto common = decodeCommonChunk(file.body(chunk, longestFormatBody))) {
-            info.sampleRate = common->sampleRate;
-            info.channels = common->channels;
-            info.bitDepth = common->bitsPerSample;
-            info.frameCount = common->frameCount;
-        }
-    }
+    const Chunk* common = file.find("COMM");
+    const Chunk* samples = file.sampleChunk();
+    if (!common || !samples) refuseCutHeader(file);
+    const auto decoded = decodeCommonChunk(wholeBody(file, *common));
+    if (!decoded) return;
+    info.sampleRate = decoded->sampleRate;
+    info.channels = decoded->channels;
+    info.bitDepth = decoded->bitsPerSample;
+    // The samples follow an offset and a block size.
+    constexpr uint64_t prefixSize = 8;
+    const int64_t frameSize = info.channels * bytesPerSample(info.bitDepth);
+    const uint64_t held = heldBodySize(file, *samples);
+    takeFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(decoded->frameCount, 0)) * frameSize,
+               held > prefixSize ? held - prefixSize : 0, info);
 }
 
 }  // namespace
@@ -130,6 +162,24 @@ std::optional<PTXAudioFileInfo> tryReadAudioInfo(const std::string& path) {
     } catch (const PTXPoolError&) {
         return std::nullopt;
     }
+}
+
+bool endsInsideHeader(const std::string& path) {
+    try {
+        readAudioInfo(path);
+        return false;
+    } catch (const CutAudioError&) {
+        return true;
+    } catch (const PTXPoolError&) {
+        return false;
+    }
+}
+
+std::string cutShortText(const PTXAudioFileInfo& info) {
+    return fmt::format(
+        "'{}' is cut short — its header claims {} samples, and it holds {}: it is read as far as it "
+        "goes",
+        info.name, info.claimedFrameCount.value_or(info.frameCount), info.frameCount);
 }
 
 void forgetAudioInfo(const std::string& path) { headerCache().forget(path); }

@@ -72,6 +72,11 @@ Bytes ChunkFile::read(uint64_t offset, size_t length) const {
     return known ? toBytes(*known) : file_.read(offset, length);
 }
 
+uint64_t heldBodySize(const ChunkFile& file, const Chunk& chunk) {
+    const uint64_t size = file.file().size();
+    return chunk.bodyOffset() >= size ? 0 : std::min(chunk.size, size - chunk.bodyOffset());
+}
+
 Bytes riffChunk(std::string_view id, ByteView body) {
     Bytes chunk = toBytes(id);
     appendLE<uint32_t>(chunk, body.size());

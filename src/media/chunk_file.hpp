@@ -64,6 +64,9 @@ private:
     std::vector<Chunk> chunks_;
 };
 
+/// The number of bytes of a chunk's body that the file holds: fewer than its size where the file ends first.
+uint64_t heldBodySize(const ChunkFile& file, const Chunk& chunk);
+
 /// A RIFF chunk with its header, for a body of even length.
 Bytes riffChunk(std::string_view id, ByteView body);
 

@@ -1,26 +1,45 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel {
 
-/// What has been read of files, by path, for any thread. The lock is never held while a file is read.
+/// What has been read of files, by path, for any thread. The lock is never held while a file is read, and a path
+/// that one thread reads is read by no other meanwhile: they wait for its value.
 template <typename Value>
 class PathCache {
 public:
-    /// The stored value, else what `read` makes of the path. When that throws, nothing is stored.
+    /// The stored value, else what `read` makes of the path. When that throws, nothing is stored, and a thread that
+    /// waited for it reads the path itself.
     template <typename Read>
     Value get(const std::string& path, Read read) {
         std::unique_lock lock(mutex_);
-        if (const auto found = values_.find(path); found != values_.end()) return found->second;
+        while (true) {
+            if (const auto found = values_.find(path); found != values_.end()) return found->second;
+            if (reading_.insert(path).second) break;
+            readDone_.wait(lock);
+        }
         lock.unlock();
-        Value value = read(path);
-        lock.lock();
-        values_.insert_or_assign(path, value);
-        return value;
+        // Those that wait see the value once this thread gives up the lock again, after it is stored.
+        const auto done = [&] {
+            lock.lock();
+            reading_.erase(path);
+            readDone_.notify_all();
+        };
+        try {
+            Value value = read(path);
+            done();
+            values_.insert_or_assign(path, value);
+            return value;
+        } catch (...) {
+            done();
+            throw;
+        }
     }
 
     /// The stored value, if any; it reads nothing.
@@ -42,7 +61,9 @@ public:
 
 private:
     std::mutex mutex_;
+    std::condition_variable readDone_;
     std::unordered_map<std::string, Value> values_;
+    std::unordered_set<std::string> reading_;  ///< The paths that a thread reads now.
 };
 
 }  // namespace quorvel

@@ -2,6 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
 #include "media/wav_info.hpp"
@@ -18,6 +22,49 @@ constexpr std::string_view transcodedExtensions[] = {"wv", "mp3", "flac", "ogg",
 /// What a lossy codec is taken to be stored in where no probe can say; a lossless one in them loses nothing as float.
 constexpr std::string_view lossyExtensions[] = {"mp3", "ogg", "opus", "m4a", "aac"};
 
+/// Whether the samples that pass through reach full scale: an integer at either end of its range, or a float past 1.
+class FullScaleWatch {
+public:
+    void start(const WavFormat& format) {
+        bytes_ = static_cast<size_t>(bytesPerSample(format.bitsPerSample));
+        isFloat_ = format.isFloat;
+    }
+
+    void watch(ByteView data) {
+        if (reached_ || bytes_ < 2) return;
+        size_t at = 0;
+        for (; !pending_.empty() && at < data.size() && pending_.size() < bytes_; ++at) pending_.push_back(data[at]);
+        if (pending_.size() == bytes_) {
+            check(pending_);
+            pending_.clear();
+        }
+        for (; at + bytes_ <= data.size() && !reached_; at += bytes_) check(data.subspan(at, bytes_));
+        if (at < data.size() && !reached_) pending_.assign(data.begin() + static_cast<ptrdiff_t>(at), data.end());
+    }
+
+    bool reached() const { return reached_; }
+
+private:
+    void check(ByteView sample) {
+        if (isFloat_ && bytes_ == sizeof(float)) {
+            float value = 0;
+            std::memcpy(&value, sample.data(), sizeof value);
+            reached_ = std::abs(value) > 1;
+            return;
+        }
+        const uint8_t top = sample[bytes_ - 1];
+        const auto lowAre = [&](uint8_t byte) {
+            return std::all_of(sample.begin(), sample.end() - 1, [&](uint8_t low) { return low == byte; });
+        };
+        reached_ = (top == 0x7F && lowAre(0xFF)) || (top == 0x80 && lowAre(0x00));
+    }
+
+    size_t bytes_ = 0;
+    bool isFloat_ = false;
+    Bytes pending_;
+    bool reached_ = false;
+};
+
 /// Takes the WAV stream that ffmpeg pipes out and writes it under a header of our own: one with true sizes, and for
 /// mono and stereo in the plain form that every version of Pro Tools reads.
 class WavReceiver {
@@ -26,7 +73,7 @@ public:
         : destination_(std::move(destination)), reservesIdentity_(reservesIdentity) {}
 
     void receive(ByteView data) {
-        if (writer_) return writer_->append(data);
+        if (writer_) return appendSamples(data);
         append(start_, data);
         const auto dataChunk = findBytes(start_, asBytes("data"));
         if (!dataChunk || !hasRange(start_, *dataChunk, chunkHeaderSize)) return;
@@ -37,20 +84,45 @@ public:
         WavFormat format = chunk->format;
         if (format.channels <= 2) format.channelMask.reset();
         writer_.emplace(destination_, format, reservesIdentity_);
-        writer_->append(clampedSlice(start_, *dataChunk + chunkHeaderSize));
+        fullScale_.start(format);
+        appendSamples(clampedSlice(start_, *dataChunk + chunkHeaderSize));
     }
 
-    void commit() {
+    /// Throws where ffmpeg gave no samples.
+    void finish() const {
         if (!writer_ || writer_->dataSize() == 0) throw Err(Err::toolFailed, "ffmpeg decoded no audio");
+    }
+
+    bool reachesFullScale() const { return fullScale_.reached(); }
+
+    void commit() {
+        finish();
         writer_->commit();
     }
 
 private:
     std::string destination_;
     bool reservesIdentity_;
+    void appendSamples(ByteView data) {
+        fullScale_.watch(data);
+        writer_->append(data);
+    }
+
     Bytes start_;
     std::optional<WavStreamWriter> writer_;
+    FullScaleWatch fullScale_;
 };
+
+/// Runs ffmpeg on the source into a receiver that has yet to commit.
+void decode(const std::string& source, int64_t sampleRate, std::string_view codec, WavReceiver& receiver) {
+    // The resampler's default filter is short enough to dull the top octave.
+    const std::string resampler = fmt::format("aresample={}:filter_size=128", sampleRate);
+    runFFmpeg(source,
+              {"-map", "0:a:0", "-map_metadata", "-1", "-bitexact", "-af", resampler, "-c:a", std::string(codec), "-f",
+               "wav"},
+              [&](ByteView data) { receiver.receive(data); });
+    receiver.finish();
+}
 
 /// `from` has a sample rate of 0 when the source's is unknown.
 TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
@@ -59,16 +131,22 @@ TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from
     const bool isFloat = from.isFloat || from.isLossy;
     const bool keepsDepth = from.bitsPerSample == 16 || from.bitsPerSample == 32;
     const int64_t bits = isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
-    const std::string codec = fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits);
-    // The resampler's default filter is short enough to dull the top octave.
-    const std::string resampler = fmt::format("aresample={}:filter_size=128", sampleRate);
+    const bool resampled = from.sampleRate != sampleRate;
 
     WavReceiver receiver(destination, reservesIdentity);
-    runFFmpeg(source,
-              {"-map", "0:a:0", "-map_metadata", "-1", "-bitexact", "-af", resampler, "-c:a", codec, "-f", "wav"},
-              [&](ByteView data) { receiver.receive(data); });
+    decode(source, sampleRate, fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits), receiver);
+    // Resampled, a file at full scale can overshoot between its samples, which integers would clip: where they reach
+    // full scale, the float result tells whether it went past.
+    if (resampled && !isFloat && receiver.reachesFullScale()) {
+        WavReceiver floats(destination, reservesIdentity);
+        decode(source, sampleRate, "pcm_f32le", floats);
+        if (floats.reachesFullScale()) {
+            floats.commit();
+            return {.resampled = true, .bitsPerSample = 32, .isFloat = true, .overshoots = true};
+        }
+    }
     receiver.commit();
-    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
+    return {resampled, bits, isFloat, from.isLossy};
 }
 
 std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
@@ -111,7 +189,7 @@ ProbedAudioFormat sourceFormat(const std::string& path) {
 bool hasTranscodedExtension(std::string_view path) { return isOneOf(lowercaseExtension(path), transcodedExtensions); }
 
 bool isAudioForFFmpegOnly(const std::string& path) {
-    return !tryReadAudioInfo(path) && probeAudioFormat(path).has_value();
+    return !tryReadAudioInfo(path) && !endsInsideHeader(path) && probeAudioFormat(path).has_value();
 }
 
 std::optional<std::string> locateWavpackDecoder() {

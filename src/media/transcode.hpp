@@ -13,7 +13,8 @@ struct TranscodeResult {
     bool resampled = false;
     int64_t bitsPerSample = 24;
     bool isFloat = false;
-    bool isLossy = false;  ///< The source's codec is lossy, so its samples were written as float.
+    bool isLossy = false;     ///< The source's codec is lossy, so its samples were written as float.
+    bool overshoots = false;  ///< Resampled, the samples went past full scale, so they were written as float.
 };
 
 /// Whether the path's extension is that of a compressed format, which Pro Tools never links as it is.

@@ -19,11 +19,12 @@ std::string describe(MergeError::Case which, std::string_view path) {
     return "Invalid WAV file: " + lastPathComponent(path);
 }
 
-/// The body of the last chunk of that name before the samples.
+/// The body of the last chunk of that name before the samples; none where the file does not hold it whole.
 Bytes formatBody(const ChunkFile& file, std::string_view id, const Chunk& samples) {
     Bytes body;
     for (const Chunk& chunk : file.chunks()) {
-        if (chunk.id == id && chunk.offset < samples.offset) body = file.body(chunk, longestFormatBody);
+        if (chunk.id != id || chunk.offset >= samples.offset) continue;
+        body = heldBodySize(file, chunk) < chunk.size ? Bytes() : file.body(chunk, longestFormatBody);
     }
     return body;
 }

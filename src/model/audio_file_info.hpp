@@ -18,7 +18,9 @@ constexpr bool isAudioSampleRate(int64_t rate) { return rate >= lowestSampleRate
 /// What the header of an audio file says.
 struct PTXAudioFileInfo {
     std::string name;
-    int64_t frameCount = 0;
+    int64_t frameCount = 0;  ///< Of those that the file holds.
+    /// Where the file ends before the samples that its header claims: their number, which it does not hold.
+    std::optional<int64_t> claimedFrameCount;
     int64_t sampleRate = defaultSampleRate;
     int64_t channels = 1;
     int64_t bitDepth = 24;

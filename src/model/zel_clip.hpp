@@ -47,6 +47,7 @@ struct ZelFade {
 struct ZelLoopSection {
     int64_t start = 0;
     int64_t length = 0;
+    std::optional<double> exactLength;  ///< With the fraction of a sample that `length` rounds away.
     bool operator==(const ZelLoopSection&) const = default;
 };
 

@@ -20,6 +20,9 @@ struct ZelPoolFile {
     bool isOurOwnFile = false;                  ///< This program wrote the file: a copy, a conversion or a merge.
     std::optional<PTXAudioFileInfo> audioInfo;  ///< Never stored in a .zel file.
     bool isStamped = false;                     ///< It was written with its identity chunks. Never stored either.
+    /// Resampled, its source's length at the session's rate, with the fraction of a sample that the copy rounds. Never
+    /// stored either.
+    std::optional<double> exactLength;
 
     bool isVideo() const;
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/origin_records.hpp"
 #include "platform/run_files.hpp"
 #include "support/paths.hpp"
 
@@ -34,12 +35,29 @@ std::string nextTemporaryName() {
     return fmt::format("{}{}-{}{}", temporaryPrefix, ::getpid(), counter++, temporarySuffix);
 }
 
+/// The note of a file, or where its file system keeps no extended attributes, what its folder's record says of it.
 std::optional<std::string> storedOrigin(const std::string& path) {
     std::string value(4096, '\0');
     const ssize_t length = ::getxattr(path.c_str(), originAttribute, value.data(), value.size());
-    if (length < 0) return std::nullopt;
+    if (length < 0) {
+        if (!isUnsupportedAttributeError(errno)) return std::nullopt;
+        if (auto held = heldOrigin(path)) return held;
+        return originInFolderRecord(path);
+    }
     value.resize(static_cast<size_t>(length));
     return value;
+}
+
+/// Stores the note of a file open as `descriptor` (or -1) at `path`; a temporary file's goes to its folder's record
+/// with its final name.
+bool storeOrigin(const std::string& path, int descriptor, const std::string& value) {
+    const int stored = descriptor >= 0 ? ::fsetxattr(descriptor, originAttribute, value.data(), value.size(), 0)
+                                       : ::setxattr(path.c_str(), originAttribute, value.data(), value.size(), 0);
+    if (stored == 0) return true;
+    if (!isUnsupportedAttributeError(errno)) return false;
+    if (!isTemporaryFileName(lastPathComponent(path))) return recordOriginInFolder(path, value);
+    holdOriginUntilNamed(path, value);
+    return true;
 }
 
 /// The origin and the file's own stamp, so that a file changed since it was written is not taken for what it was.
@@ -109,8 +127,7 @@ bool isCopyOf(const std::string& copy, const std::string& source) {
 bool recordOriginOf(const std::string& path, const std::string& origin) {
     const auto stamp = fileStamp(path);
     if (!stamp) return false;
-    const std::string value = originWithStamp(origin, *stamp);
-    return ::setxattr(path.c_str(), originAttribute, value.data(), value.size(), 0) == 0;
+    return storeOrigin(path, -1, originWithStamp(origin, *stamp));
 }
 
 AtomicFile::AtomicFile(std::string path, Access access) : path_(std::move(path)) {
@@ -186,8 +203,7 @@ void AtomicFile::commit() {
     if (origin_) {
         // Without a note the file is only never reused; its content stands.
         if (const auto stamp = fileStamp(temporaryPath_)) {
-            const std::string value = originWithStamp(*origin_, *stamp);
-            ::fsetxattr(descriptor_, originAttribute, value.data(), value.size(), 0);
+            storeOrigin(temporaryPath_, descriptor_, originWithStamp(*origin_, *stamp));
         }
     }
     if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0) {

@@ -258,4 +258,28 @@ bool haveSameContent(const std::string& a, const std::string& b) {
     }
 }
 
+bool holdsExactly(const std::string& path, ByteView content) {
+    struct stat status {};
+    if (holdsNul(path) || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<uint64_t>(status.st_size) != content.size()) {
+        return false;
+    }
+    try {
+        const InputFile file(path);
+        if (file.size() != content.size()) return false;
+        // Most sessions that differ do so near their start, so a small block finds it at once.
+        constexpr size_t blockSize = size_t{1} << 16;
+        Bytes block(std::min(blockSize, content.size()));
+        for (uint64_t offset = 0; offset < content.size(); offset += block.size()) {
+            const size_t length = std::min<uint64_t>(block.size(), content.size() - offset);
+            const MutableByteView part = MutableByteView(block).first(length);
+            file.readExactly(offset, part);
+            if (!std::ranges::equal(part, content.subspan(offset, length))) return false;
+        }
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 }  // namespace quorvel

@@ -66,6 +66,9 @@ std::optional<FileStamp> fileStamp(const std::string& path);
 /// False when either cannot be read.
 bool haveSameContent(const std::string& a, const std::string& b);
 
+/// Whether a regular file, not a link, stands at `path` and holds exactly `content`. False when it cannot be read.
+bool holdsExactly(const std::string& path, ByteView content);
+
 /// The path from the root, standardized; links stay as they are.
 std::string absolutePath(const std::string& path);
 

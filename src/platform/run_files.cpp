@@ -21,6 +21,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/origin_records.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 
@@ -86,10 +87,12 @@ void undo(const RunOutput::Record& record, const std::set<RunOutput::Record*>& o
 /// leads to it.
 bool covers(const RunOutput::Record& record, const std::string& path) {
     const std::string absolute = absolutePath(path);
-    if (record.folder.starts_with(absolute + "/") || record.folder == absolute) return true;
-    if (!absolute.starts_with(record.folder + "/")) return false;
-    const std::string_view below = std::string_view(absolute).substr(record.folder.size() + 1);
-    return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
+    return std::ranges::any_of(record.folders, [&](const std::string& folder) {
+        if (folder.starts_with(absolute + "/") || folder == absolute) return true;
+        if (!absolute.starts_with(folder + "/")) return false;
+        const std::string_view below = std::string_view(absolute).substr(folder.size() + 1);
+        return !below.starts_with('.') && below.find("/.") == std::string_view::npos;
+    });
 }
 
 // Folder locks. A folder's lock is `flock` on the folder itself, so that nothing is left beside the files. A run holds
@@ -130,10 +133,14 @@ bool tryLock(int descriptor, int operation) {
 thread_local RunWaitNotice::Notice* waitNotice = nullptr;
 
 /// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
-bool lockOrWait(int descriptor, int operation, const std::string& folder) {
+/// A run that waits says so: `sayWaiting`, this thread's `RunWaitNotice`, or a line that names the folder.
+bool lockOrWait(int descriptor, int operation, const std::string& folder, const std::function<void()>& sayWaiting) {
     if (tryLock(descriptor, operation)) return true;
     if (errno != EWOULDBLOCK) return false;
-    if (waitNotice) {
+    const bool tellsNotice = !sayWaiting && waitNotice;
+    if (sayWaiting) {
+        sayWaiting();
+    } else if (tellsNotice) {
         (*waitNotice)(folder);
     } else {
         logText(waitingForRunText(folder));
@@ -145,7 +152,7 @@ bool lockOrWait(int descriptor, int operation, const std::string& folder) {
             break;
         }
     }
-    if (waitNotice) (*waitNotice)(std::nullopt);
+    if (tellsNotice) (*waitNotice)(std::nullopt);
     return isLocked;
 }
 
@@ -182,7 +189,7 @@ bool isFolderOf(int descriptor, const std::string& path) {
 }
 
 /// Takes a folder's lock for a run (exclusively) or for a temporary file (shared), unless this process holds it so.
-void holdFolder(const std::string& folder, bool forRun) {
+void holdFolder(const std::string& folder, bool forRun, const std::function<void()>& sayWaiting = {}) {
     std::unique_lock guard(lockMutex());
     FolderLock& entry = folderLocks()[folder];
     lockChanged().wait(guard, [&] { return entry.isReady || (entry.runs == 0 && entry.temporaries == 0); });
@@ -196,19 +203,19 @@ void holdFolder(const std::string& folder, bool forRun) {
     if (entry.descriptor >= 0) {
         if (forRun) {
             // A run that this one waited for may have removed the folder it made, and another run made it again.
-            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+            bool isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             while (isLocked && isNew && !isFolderOf(entry.descriptor, folder)) {
                 const int again = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (again < 0) break;
                 ::close(std::exchange(entry.descriptor, again));
-                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder);
+                isLocked = lockOrWait(entry.descriptor, LOCK_EX, folder, sayWaiting);
             }
             if (isLocked) removeTemporariesOfOthers(folder);
         } else if (tryLock(entry.descriptor, LOCK_EX)) {
             removeTemporariesOfOthers(folder);
             ::flock(entry.descriptor, LOCK_SH);
         } else {
-            lockOrWait(entry.descriptor, LOCK_SH, folder);
+            lockOrWait(entry.descriptor, LOCK_SH, folder, sayWaiting);
         }
     }
     guard.lock();
@@ -289,9 +296,46 @@ std::string_view signalName(int signal) {
 /// The write end of the pipe through which a stop signal reaches the thread that handles it.
 std::atomic<int> stopPipe{-1};
 
+/// Set by the handler itself, before the thread that handles the stop has run: a command that ends meanwhile leaves
+/// the end of the process to the stop.
+std::atomic<bool> stopSignalled{false};
+
 void passOnStop(int signal) {
+    stopSignalled = true;
     const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(stopPipe.load(), &byte, 1);
+}
+
+/// How a stop and the end of the command meet: whichever comes first decides how the process ends.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable lineSet;
+    bool awaitsLine = false;  ///< The command is to set its own stop line, which a stop waits for.
+    bool isStopping = false;
+    bool hasEnded = false;  ///< The command ended, and was not stopped.
+};
+
+Ending& ending() {
+    static Ending shared;
+    return shared;
+}
+
+/// Whether a stop that has come is to end the process: not once the command has ended.
+bool takesStop() {
+    Ending& end = ending();
+    std::unique_lock lock(end.mutex);
+    end.lineSet.wait(lock, [&] { return !end.awaitsLine; });
+    if (end.hasEnded) return false;
+    end.isStopping = true;
+    return true;
+}
+
+void endAwaitingStopLine() {
+    {
+        const std::lock_guard lock(ending().mutex);
+        ending().awaitsLine = false;
+    }
+    ending().lineSet.notify_all();
 }
 
 }  // namespace
@@ -310,6 +354,7 @@ void noteTemporaryFile(const std::string& path) {
 }
 
 void forgetTemporary(const std::string& path) {
+    dropHeldOrigin(path);
     std::optional<std::string> folder;
     {
         const std::lock_guard lock(runMutex());
@@ -375,32 +420,62 @@ int renameForRun(const std::string& from, const std::string& to) {
         return error;
     }
     if (!replaces) noteCreated(to);
+    nameHeldOrigin(from, to);
     return 0;
 }
 
 void setStopLine(StopLine line) {
-    const std::lock_guard lock(runMutex());
-    runFiles().stopLine = std::move(line);
+    {
+        const std::lock_guard lock(runMutex());
+        runFiles().stopLine = std::move(line);
+    }
+    endAwaitingStopLine();
+}
+
+void awaitStopLine() {
+    const std::lock_guard lock(ending().mutex);
+    ending().awaitsLine = true;
+}
+
+void endRunUnlessStopped() {
+    endAwaitingStopLine();
+    {
+        const std::lock_guard lock(ending().mutex);
+        if (!ending().isStopping && !stopSignalled) {
+            ending().hasEnded = true;
+            return;
+        }
+    }
+    // The stop ends the process, with its line.
+    for (;;) ::pause();
 }
 
 StopHold::StopHold() { runMutex().lock(); }
 
 StopHold::~StopHold() { runMutex().unlock(); }
 
-RunOutput::RunOutput(const std::string& folder) : record_(std::make_unique<Record>()) {
-    record_->folder = absolutePath(folder);
+RunOutput::RunOutput(const std::string& folder) : RunOutput(std::vector<std::string>{folder}) {}
+
+RunOutput::RunOutput(const std::vector<std::string>& folders) : record_(std::make_unique<Record>()) {
+    for (const std::string& folder : folders) record_->folders.push_back(absolutePath(folder));
     {
         const std::lock_guard lock(runMutex());
         runFiles().outputs.insert(record_.get());
     }
-    // Made first, as the run's own, so that every run into it takes the same lock; where it cannot be made, the run's
-    // writes say why.
-    try {
-        createDirectories(record_->folder);
-    } catch (const FileError&) {
+    // Made first, as the run's own, so that every run into them takes the same locks; where one cannot be made, the
+    // run's writes say why.
+    for (const std::string& folder : record_->folders) {
+        try {
+            createDirectories(folder);
+        } catch (const FileError&) {
+        }
+        lockedFolders_.push_back(existingFolder(folder));
     }
-    lockedFolder_ = existingFolder(record_->folder);
-    holdFolder(lockedFolder_, true);
+    // In the order of their paths, which every run shares, so that two runs whose folders cross never wait for each
+    // other at once.
+    std::ranges::sort(lockedFolders_);
+    lockedFolders_.erase(std::unique(lockedFolders_.begin(), lockedFolders_.end()), lockedFolders_.end());
+    for (const std::string& folder : lockedFolders_) holdFolder(folder, true);
 }
 
 RunOutput::~RunOutput() {
@@ -410,8 +485,15 @@ RunOutput::~RunOutput() {
         open.erase(record_.get());
         if (!record_->isKept) undo(*record_, open);
     }
-    releaseFolder(lockedFolder_, true);
+    for (auto folder = lockedFolders_.rbegin(); folder != lockedFolders_.rend(); ++folder) releaseFolder(*folder, true);
 }
+
+FolderTurn::FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting)
+    : folder_(absolutePath(folder)) {
+    holdFolder(folder_, true, sayWaiting);
+}
+
+FolderTurn::~FolderTurn() { releaseFolder(folder_, true); }
 
 void RunOutput::namesLast(bool isNaming) {
     const std::lock_guard lock(runMutex());
@@ -431,10 +513,9 @@ void removeRunFilesOnStop() {
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopPipe = ends[1];
     std::thread([reading = ends[0]] {
-        unsigned char signal = 0;
-        while (::read(reading, &signal, 1) != 1) {
+        for (unsigned char signal = 0;;) {
+            if (::read(reading, &signal, 1) == 1 && takesStop()) stop(signal);
         }
-        stop(signal);
     }).detach();
     struct sigaction action {};
     action.sa_handler = passOnStop;

@@ -76,6 +76,9 @@ public:
 class RunOutput {
 public:
     explicit RunOutput(const std::string& folder);
+    /// A run into several folders, such as a project's and a media folder elsewhere, which takes their locks in one
+    /// order that every run shares.
+    explicit RunOutput(const std::vector<std::string>& folders);
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
     ~RunOutput();
@@ -93,7 +96,7 @@ public:
 
     /// What this run has given a name, and whether it keeps it; for the stop that removes it.
     struct Record {
-        std::string folder;
+        std::vector<std::string> folders;
         std::vector<std::string> created;
         bool isNamingLast = false;  ///< Within `commitLast`, where the run's last file may replace an older one.
         bool isKept = false;
@@ -104,7 +107,21 @@ private:
     void keep();
 
     std::unique_ptr<Record> record_;
-    std::string lockedFolder_;  ///< The folder whose lock the run holds.
+    std::vector<std::string> lockedFolders_;  ///< The folders whose locks the run holds, in the order taken.
+};
+
+/// A folder's lock, held as an open `RunOutput` holds it, for a run that writes there without one: runs of other
+/// processes into the folder take turns with it. Where another holds the lock, `sayWaiting` is called before the wait,
+/// in place of the line that a waiting `RunOutput` prints. The folder is there.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& folder, const std::function<void()>& sayWaiting = {});
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn();
+
+private:
+    std::string folder_;
 };
 
 /// On SIGINT, SIGTERM and SIGHUP, ends this run's child processes, removes its temporaries and the files of an open
@@ -117,5 +134,13 @@ void removeRunFilesOnStop();
 /// An empty function gives the stop its own line again.
 using StopLine = std::function<std::optional<std::string>(std::string_view signal)>;
 void setStopLine(StopLine line);
+
+/// For a command that sets its own stop line once it runs: a stop that comes before then waits for that line, so that
+/// the command's output ends with it from the command's first moment.
+void awaitStopLine();
+
+/// Called once the command has ended. A stop that has come by then still ends the process, with its line, and this
+/// does not return; one that comes later is let be, and the process ends as the command did.
+void endRunUnlessStopped();
 
 }  // namespace quorvel

@@ -67,7 +67,11 @@ void locateAudio(const PTXParser& parser, const std::string& folder, PTXPrefligh
 void findUnreadableAudio(PTXPreflightResult& result) {
     for (const auto& [index, path] : result.resolved) {
         if (result.videoIndexes.contains(index) || !isRegularFile(path)) continue;
-        if (!tryReadAudioInfo(path) && !probeAudioFormat(path)) result.unreadable.push_back(lastPathComponent(path));
+        const auto info = tryReadAudioInfo(path);
+        if (info && info->claimedFrameCount) result.cutShort.push_back(lastPathComponent(path));
+        if (!info && (endsInsideHeader(path) || !probeAudioFormat(path))) {
+            result.unreadable.push_back(lastPathComponent(path));
+        }
     }
 }
 

@@ -37,6 +37,9 @@ struct PTXPreflightResult {
     /// The names of the audio files found that hold no audio that can be read, such as a text under an audio name:
     /// their clips play nothing, as a missing file's do.
     std::vector<std::string> unreadable;
+    /// The names of the audio files found that end before the samples that their headers claim: they are read as far
+    /// as they go.
+    std::vector<std::string> cutShort;
 
     /// Those found where a conversion would not look, by the name that the session uses: they must be relinked.
     std::map<std::string, std::string> foundElsewhere;

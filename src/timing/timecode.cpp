@@ -28,7 +28,7 @@ ZelFrameRate timecodeRate(double fps, bool dropFrame) {
     return rate;
 }
 
-std::string timecodeTextOfFrames(int64_t frames, const ZelFrameRate& rate) {
+std::string timecodeFromFramesUnwrapped(int64_t frames, const ZelFrameRate& rate) {
     const int64_t perSecond = labelsPerSecond(rate);
     int64_t label = clampedTo<uint32_t>(frames);
     if (rate.drop) {
@@ -41,17 +41,13 @@ std::string timecodeTextOfFrames(int64_t frames, const ZelFrameRate& rate) {
     return fmt::format("{}{}{:02}", hoursMinutesSeconds(label / perSecond), rate.drop ? ';' : ':', label % perSecond);
 }
 
-std::string timecodeTextOfSeconds(double seconds, const ZelFrameRate& rate) {
-    return timecodeFromFrames(framesFromSeconds(seconds, rate).value_or(0), rate);
+std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
+    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
+    return timecodeFromFramesUnwrapped(std::max<int64_t>(frames, 0) % day, rate);
 }
 
 std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate) {
-    return timecodeTextOfFrames(saturatingRound(framesOfSeconds(seconds, rate.framesPerSecond())), rate);
-}
-
-std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate) {
-    const int64_t day = std::max<int64_t>(timecodeFrames(24, 0, 0, 0, rate), 1);
-    return timecodeTextOfFrames(std::max<int64_t>(frames, 0) % day, rate);
+    return timecodeFromFramesUnwrapped(saturatingRound(framesOfSeconds(seconds, rate.framesPerSecond())), rate);
 }
 
 int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate) {

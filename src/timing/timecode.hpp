@@ -25,21 +25,22 @@ struct TimecodeRate {
 ZelFrameRate timecodeRate(double fps, bool dropFrame);
 inline ZelFrameRate timecodeRate(const TimecodeRate& rate) { return timecodeRate(rate.fps, rate.dropFrame); }
 
-/// A count of frames as "HH:MM:SS:FF", hours not wrapped, with ";" before the frames at a drop-frame rate.
-std::string timecodeTextOfFrames(int64_t frames, const ZelFrameRate& rate);
+// The timecode texts, "HH:MM:SS:FF" with ";" before the frames at a drop-frame rate. Each name says what it counts
+// from; only `timecodeFromFrames` wraps its hours at 24, as a session's timecode does, and the others count on past a
+// day: "25:00:00:00".
 
-/// Seconds as the timecode of the frame nearest to them, hours wrapping at 24, as the Pro Tools cursor is put there.
-/// Seconds too large to count in frames give 00:00:00:00.
-std::string timecodeTextOfSeconds(double seconds, const ZelFrameRate& rate);
-
-/// The timecode of a time, hours not wrapped: that of the frame nearest to it.
-std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate);
+/// The timecode of a frame count, hours not wrapped; a count below 0 gives 00:00:00:00, and one of 2^32 frames or more
+/// that of 2^32 - 1.
+std::string timecodeFromFramesUnwrapped(int64_t frames, const ZelFrameRate& rate);
 
 /// The timecode of a frame count, hours wrapped at 24; a count below 1 gives the timecode of 0.
 std::string timecodeFromFrames(int64_t frames, const ZelFrameRate& rate);
 
-/// The count of frames that timecode fields stand for, the inverse of `timecodeTextOfFrames`. At a drop-frame rate a
-/// label that the count skips reads as the frame two (or four) labels on.
+/// The timecode of a time, hours not wrapped: that of the frame nearest to it.
+std::string timecodeFromSeconds(double seconds, const ZelFrameRate& rate);
+
+/// The count of frames that timecode fields stand for, the inverse of `timecodeFromFramesUnwrapped`. At a drop-frame
+/// rate a label that the count skips reads as the frame two (or four) labels on.
 int64_t timecodeFrames(int64_t hours, int64_t minutes, int64_t seconds, int64_t frames, const ZelFrameRate& rate);
 
 /// The frames of a time at the true rate, rounded half away from zero; nothing when they do not count in 64 bits.

@@ -67,6 +67,31 @@ Bytes sessionWithOverrun(std::string_view name, ptx::format::ContentType type) {
     return file;
 }
 
+/// The film session with its fifth region one byte longer, so that the next one no longer reads.
+Bytes sessionWithLongerRegion() {
+    using ptx::format::blockHeader::size;
+    Bytes file = readFile(corpusPath("ptx/v2021.3-film.ptx"));
+    ptx::format::toggleScrambling(file);
+    const auto regions = ptx::format::findBlock(file, ptx::format::ContentType::audioRegions);
+    const auto items = regions ? regions->items().all() : std::vector<ptx::format::Block>{};
+    EXPECT_GT(items.size(), 4);
+    if (items.size() > 4) writeLE<uint32_t>(file, items[4].offset + size.offset, items[4].payload.size() + 3);
+    ptx::format::toggleScrambling(file);
+    return file;
+}
+
+/// A change to the first clip of the exported project: its key `key` set to `value`.
+std::function<void(Json&)> firstClip(std::string key, Json value) {
+    return [key = std::move(key), value = std::move(value)](Json& json) {
+        for (Json& track : json["session"]["tracks"]) {
+            if (track.contains("clips") && !track["clips"].empty()) {
+                track["clips"][0][key] = value;
+                return;
+            }
+        }
+    };
+}
+
 struct Case {
     std::string name;
     std::string inputName;
@@ -87,6 +112,7 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
     };
     const std::vector<std::string> toPTX = {"--convert", "IN", "OUT.ptx", "--no-standalone"};
     const std::vector<std::string> zelToPTX = {"--import-zel", "IN", "OUT.ptx", "--no-standalone"};
+    const std::vector<std::string> zelToRPP = {"--import-zel", "IN", "OUT.rpp"};
     const std::string cutShort = "The project is cut short: its text ends at line ";
     const auto asText = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
 
@@ -112,12 +138,49 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = "x"; });
          },
-         zelToPTX, 1, R"(key "sampleRate" at session.sampleRate must be a number, not a string)"},
+         zelToPTX, 1, R"(key "sampleRate" at session.sampleRate must be a whole number, not a string)"},
+        {"a .zel whose sample rate has a fraction", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = 48000.9; });
+         },
+         zelToPTX, 1, R"(at session.sampleRate must be a whole number, not a number with a fraction)"},
+        {"a .zel whose tempo is a boolean", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["tempoMap"][0]["bpm"] = true; });
+         },
+         zelToPTX, 1, R"(key "bpm" at session.tempoMap[0].bpm must be a number, not a boolean)"},
+        {"a .zel whose clip starts at true", "bad.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", true)); }, zelToRPP, 1,
+         R"(.clips[0].start must be a whole number, not a boolean)"},
         {"a .zel with a track's clip of a wrong type", "bad.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["tracks"][2]["clips"] = {7}; });
          },
          zelToPTX, 1, R"(key "clips" at session.tracks[2].clips[0] must be an object, not a number)"},
+        {"a .zel whose sample rate no session holds, to a session", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = 1e308; });
+         },
+         zelToPTX, 1, "ERROR: The session's sample rate (9223372036854775807) is not valid"},
+        {"the same, to a project", "bad.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["sampleRate"] = 1e308; });
+         },
+         zelToRPP, 1, "ERROR: The session's sample rate (9223372036854775807) is not valid"},
+        {"a .zel whose clip starts before any session, to a project", "far.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", INT64_MIN)); },
+         zelToRPP, 0, "holds -9223372036854775808, which no session can hold; it is taken as 0"},
+        {"the same, to a session", "far.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("start", INT64_MIN)); },
+         zelToPTX, 0, "holds -9223372036854775808, which no session can hold; it is taken as 0"},
+        {"a .zel whose clip gain no session holds", "loud.zel",
+         [](const TemporaryDirectory& folder) { return changedExport(folder, firstClip("gainDB", 1e308)); }, zelToRPP,
+         0, R"(The key "gainDB" of a clip of track 'Hidden v6 (new vox)' holds 1e+308)"},
+        {"a .zel that starts before any timecode", "early.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) { json["session"]["startTcSeconds"] = -9.3e18; });
+         },
+         zelToPTX, 0, R"(The key "startTcSeconds" of the session holds -9.3e+18)"},
         {"a .zel with a key it does not know", "odd.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["tracks"][0]["later"] = {{"x", 1}}; });
@@ -156,6 +219,18 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          {"--info", "IN"},
          0,
          R"("warnings":["The session is damaged: block 0x1054 at byte )"},
+        {"a session whose region is a byte longer than it is",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) { return asText(sessionWithLongerRegion()); },
+         {"--convert", "IN", "OUT.rpp"},
+         0,
+         "at byte 102729 counts 1055 entries and holds 1054, so not all of it was read"},
+        {"the same, looked into",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) { return asText(sessionWithLongerRegion()); },
+         {"--info", "IN"},
+         0,
+         R"("warnings":["The session is damaged: the list block 0x262A at byte )"},
     };
     const TemporaryDirectory folder;
     for (const Case& each : cases) {
@@ -179,6 +254,13 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
         EXPECT_THAT(result.output + result.errors, HasSubstr(each.line)) << each.name;
         if (!output.empty()) {
             EXPECT_EQ(fileExists(output), each.status == 0) << each.name;
+        }
+        if (output.ends_with(".rpp") && fileExists(output)) {
+            // A project holds no number that REAPER cannot read back.
+            const std::string project = readTextFile(output);
+            for (const std::string_view absurd : {" inf", " -inf", " nan", " -nan"}) {
+                EXPECT_THAT(project, ::testing::Not(HasSubstr(absurd))) << each.name;
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "support/json.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
@@ -128,13 +129,15 @@ std::vector<std::string> temporaryFilesBelow(const std::string& folder) {
     return paths;
 }
 
-/// A small tmpfs for as long as it lives, where the system lets the test mount one.
+/// A small tmpfs for as long as it lives, where the system lets the test mount one; or a ramfs, which keeps no
+/// extended attributes, as the file systems of external drives keep none.
 class SmallDisk {
 public:
     explicit SmallDisk(std::string_view size) {
         const std::string options = fmt::format("size={}", size);
         mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
+    static SmallDisk withoutAttributes() { return SmallDisk(); }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     ~SmallDisk() {
@@ -143,8 +146,11 @@ public:
 
     bool isMounted() const { return mounted_; }
     std::string operator/(std::string_view name) const { return folder_ / name; }
+    const std::string& path() const { return folder_.path(); }
 
 private:
+    SmallDisk() { mounted_ = ::mount("ramfs", folder_.path().c_str(), "ramfs", 0, nullptr) == 0; }
+
     TemporaryDirectory folder_;
     bool mounted_ = false;
 };
@@ -361,11 +367,12 @@ std::map<std::string, ino_t> inodesBelow(const std::string& folder) {
     return inodes;
 }
 
-TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
-    const Project project({"a.wav", "b.wav", "G.L.wav", "G.R.wav"});
-    const TemporaryDirectory output;
-    const std::string ptx = output / "session.ptx";
-    const std::string rppBack = output / "back/session.rpp";
+/// Converts a project into `output` and back three times, its sources changed before the third.
+void writeOnlyWhatASourceChangeCallsFor(const std::string& output) {
+    const Project project({"a.wav", "b.wav", "G.L.wav", "G.R.wav", "slow.wav"});
+    test::writeWav(project.media("slow.wav"), {.sampleRate = 44100});
+    const std::string ptx = joinPath(output, "session.ptx");
+    const std::string rppBack = joinPath(output, "back/session.rpp");
     const auto convert = [&] {
         const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), ptx});
         ASSERT_TRUE(toPT.succeeded()) << toPT.output;
@@ -373,12 +380,13 @@ TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
         ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
     };
     convert();
-    const auto first = inodesBelow(output.path());
+    const auto first = inodesBelow(output);
     ASSERT_TRUE(first.contains("Audio Files/G.wav"));
     ASSERT_TRUE(first.contains("back/Media/a.wav"));
+    ASSERT_TRUE(first.contains("Audio Files/slow_sr48.wav"));
 
     convert();
-    auto second = inodesBelow(output.path());
+    auto second = inodesBelow(output);
     for (const char* written : {"session.ptx", "back/session.rpp"}) second.erase(written);
     for (const auto& [path, inode] : second) EXPECT_EQ(inode, first.at(path)) << path << " was written again";
 
@@ -387,7 +395,7 @@ TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
     test::writeWav(project.media("a.wav"), {.channelValues = {5}});
     test::writeWav(project.media("G.R.wav"), {.channelValues = {6}});
     convert();
-    auto third = inodesBelow(output.path());
+    auto third = inodesBelow(output);
     for (const auto& [path, inode] : second) {
         EXPECT_EQ(inode, third.at(path)) << path << " was written again";
         third.erase(path);
@@ -396,10 +404,96 @@ TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
     EXPECT_THAT(third,
                 ::testing::ElementsAre(::testing::Key("Audio Files/G_2.wav"), ::testing::Key("Audio Files/a_2.wav"),
                                        ::testing::Key("back/Media/G_2.wav"), ::testing::Key("back/Media/a_2.wav")));
-    EXPECT_EQ(test::readChannelValues(output / "Audio Files/a.wav"), std::vector<int32_t>{1});
-    EXPECT_EQ(test::readChannelValues(output / "Audio Files/a_2.wav"), std::vector<int32_t>{5});
-    EXPECT_EQ(test::readChannelValues(output / "Audio Files/G_2.wav"), (std::vector<int32_t>{1, 6}));
-    EXPECT_EQ(test::readChannelValues(output / "back/Media/a_2.wav"), std::vector<int32_t>{5});
+    EXPECT_EQ(test::readChannelValues(joinPath(output, "Audio Files/a.wav")), std::vector<int32_t>{1});
+    EXPECT_EQ(test::readChannelValues(joinPath(output, "Audio Files/a_2.wav")), std::vector<int32_t>{5});
+    EXPECT_EQ(test::readChannelValues(joinPath(output, "Audio Files/G_2.wav")), (std::vector<int32_t>{1, 6}));
+    EXPECT_EQ(test::readChannelValues(joinPath(output, "back/Media/a_2.wav")), std::vector<int32_t>{5});
+}
+
+TEST_F(MediaFaults, ASecondRunWritesOnlyWhatASourceChangeCallsFor) {
+    const TemporaryDirectory output;
+    writeOnlyWhatASourceChangeCallsFor(output.path());
+}
+
+TEST_F(MediaFaults, WithoutExtendedAttributesASecondRunWritesOnlyWhatASourceChangeCallsFor) {
+    const SmallDisk disk = SmallDisk::withoutAttributes();
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no ramfs can be mounted here, so a disk without extended attributes is not tried";
+    writeOnlyWhatASourceChangeCallsFor(disk.path());
+}
+
+TEST_F(MediaFaults, AWavCutShortIsNamedOnEachRoadAndInThePreflight) {
+    const Project project({"a.wav", "head.wav", "stub.wav", "long.wav"});
+    const Bytes whole = readFile(project.media("a.wav"));
+    writeFileAtomically(project.media("head.wav"), ByteView(whole).first(40));
+    writeFileAtomically(project.media("stub.wav"), ByteView(whole).first(30));
+    // A data chunk that claims ten times what the file holds.
+    Bytes lying = whole;
+    const size_t data = asText(lying).find("data");
+    ASSERT_NE(data, std::string_view::npos);
+    const uint32_t held = readLE<uint32_t>(lying, data + 4).value();
+    writeLE<uint32_t>(lying, data + 4, held * 10);
+    writeFileAtomically(project.media("long.wav"), lying);
+
+    const TemporaryDirectory output;
+    const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(toPT.succeeded()) << toPT.output;
+    EXPECT_THAT(toPT.output,
+                AllOf(HasSubstr("Could not read header of 'head.wav' — Invalid audio file: Cut short inside its "
+                                "header, at 40 bytes. Linking as-is."),
+                      HasSubstr("Could not read header of 'stub.wav' — Invalid audio file: Cut short inside its "
+                                "header, at 30 bytes"),
+                      HasSubstr("offline under their names, until each is replaced by its audio: head.wav, stub.wav"),
+                      HasSubstr("'long.wav' is cut short — its header claims 48000 samples, and it holds 4800"),
+                      Not(HasSubstr("bit depth"))));
+    EXPECT_EQ(filesBelow(output / "Audio Files"), (std::vector<std::string>{"a.wav", "long.wav"}));
+
+    const Json preflight = parseJson(runQuorvel({"--preflight", output / "session.ptx"}).output);
+    EXPECT_EQ(preflight["unreadable"], Json({"head.wav", "stub.wav"})) << preflight.dump();
+    EXPECT_EQ(preflight["cutShort"], Json({"long.wav"})) << preflight.dump();
+
+    const ProcessResult toReaper =
+        runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
+    EXPECT_THAT(toReaper.output,
+                AllOf(HasSubstr("Could not read header of 'head.wav'"), HasSubstr("'long.wav' is cut short")));
+    EXPECT_FALSE(fileExists(output / "back/Media/head.wav"));
+}
+
+TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
+    // Each run writes its project into the folder where the other copies its media.
+    const Project project({"a.wav", "b.wav", "c.wav"});
+    const TemporaryDirectory work;
+    for (const char* session : {"s1", "s2"}) {
+        ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / fmt::format("{0}/{0}.ptx", session)}).succeeded());
+    }
+    const auto waitUpTo = [](pid_t child, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(-child, SIGKILL);
+                waitpid(child, &status, 0);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        removeAll(work / "X");
+        removeAll(work / "Y");
+        const int null = open("/dev/null", O_WRONLY);
+        const pid_t first = test::startQuorvel(
+            {"--convert", work / "s1/s1.ptx", work / "X/p.rpp", "--copyAllAudio", "--mediaDir", work / "Y"}, null);
+        const pid_t second = test::startQuorvel(
+            {"--convert", work / "s2/s2.ptx", work / "Y/q.rpp", "--copyAllAudio", "--mediaDir", work / "X"}, null);
+        close(null);
+        EXPECT_TRUE(waitUpTo(first, std::chrono::seconds(60)));
+        EXPECT_TRUE(waitUpTo(second, std::chrono::seconds(60)));
+        EXPECT_TRUE(isRegularFile(work / "X/p.rpp") && isRegularFile(work / "Y/q.rpp"));
+    }
 }
 
 /// Every file below a folder with its content.

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "ptx/read/import.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
@@ -47,6 +49,24 @@ Spans onTheSameSamples(const Spans& ours, const Spans& outside, const std::set<s
         moved.insert(span);
     }
     return moved;
+}
+
+TEST(WrittenSessions, ASessionOfTheSameBytesIsLeftInPlaceAndAnyOtherReplaced) {
+    const TemporaryDirectory folder;
+    const std::string path = folder / "session.ptx";
+    const std::string earlier = folder / "earlier";
+    writeFileAtomically(path, std::string_view("first"));
+    for (const auto& [content, kept] : {std::pair{"first", true}, {"other", false}, {"other and longer", false}}) {
+        // A second name of the file in place tells whether it is still the one under the session's name.
+        ASSERT_EQ(::link(path.c_str(), earlier.c_str()), 0);
+        {
+            RunOutput run(folder.path());
+            writeOutputFile(path, std::string_view(content), run);
+        }
+        EXPECT_EQ(readTextFile(path), content);
+        EXPECT_EQ(isSameFile(path, earlier), kept) << content;
+        removeAll(earlier);
+    }
 }
 
 TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {

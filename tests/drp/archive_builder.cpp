@@ -1,11 +1,10 @@
 #include "drp/archive_builder.hpp"
 
 #include <fmt/core.h>
-#include <zlib.h>
 #include <zstd.h>
 
-#include "support/inflate.hpp"
 #include "support/paths.hpp"
+#include "testing/zip_writer.hpp"
 
 namespace quorvel::drp::test {
 namespace {
@@ -23,42 +22,8 @@ std::string audioInfo(const std::string& id, const std::string& path, int channe
 }  // namespace
 
 Bytes zip(const ArchiveEntries& entries, bool streamed) {
-    Bytes archive;
-    Bytes directory;
-    for (const auto& entry : entries) {
-        const std::string& path = entry.first;
-        const Bytes& content = entry.second;
-        const Bytes stream = *zlibWrap(content);
-        const ByteView packed = ByteView(stream).subspan(2, stream.size() - 6);
-        const auto crc = crc32(0, content.data(), static_cast<uInt>(content.size()));
-        const auto appendFields = [&](Bytes& out, bool hasSizes) {
-            append(out, *bytesFromHex("1400 0800 0800 00000000"));
-            appendLE<uint32_t>(out, hasSizes ? crc : 0);
-            appendLE<uint32_t>(out, hasSizes ? packed.size() : 0);
-            appendLE<uint32_t>(out, hasSizes ? content.size() : 0);
-            appendLE<uint32_t>(out, path.size());
-        };
-        append(directory, "PK\1\2..");
-        appendFields(directory, true);
-        appendZeros(directory, 10);
-        appendLE<uint32_t>(directory, archive.size());
-        append(directory, path);
-
-        append(archive, "PK\3\4");
-        appendFields(archive, !streamed);
-        append(archive, path);
-        append(archive, packed);
-    }
-    const size_t directoryOffset = archive.size();
-    append(archive, directory);
-    append(archive, "PK\5\6");
-    appendZeros(archive, 4);
-    appendLE<uint16_t>(archive, entries.size());
-    appendLE<uint16_t>(archive, entries.size());
-    appendLE<uint32_t>(archive, directory.size());
-    appendLE<uint32_t>(archive, directoryOffset);
-    appendZeros(archive, 2);
-    return archive;
+    Bytes archive = quorvel::test::zipOf(entries);
+    return streamed ? quorvel::test::withSizesOnlyInDirectory(std::move(archive)) : archive;
 }
 
 std::string utf16(std::string_view text) {

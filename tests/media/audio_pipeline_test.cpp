@@ -128,6 +128,27 @@ TEST_F(MediaStage, ConvertsThroughTheRealTools) {
     EXPECT_EQ(readAudioInfo(spec.poolFiles[5].path).channelMask, 0x3FU);
 }
 
+// A square wave at full scale overshoots once resampled, which 24-bit samples would clip; a quieter one does not.
+TEST_F(MediaStage, AResampledFileThatPeaksAboveFullScaleIsWrittenAsFloat) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    const auto square = [&](const std::string& name, const std::string& level) {
+        runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                 "aevalsrc=" + level + "*if(lt(mod(n\\,20)\\,10)\\,1\\,-1):s=44100:d=0.1", "-c:a", "pcm_s24le",
+                 "file:" + (folder / name)});
+        add(folder / name, fileStem(name));
+    };
+    square("loud.wav", "1");
+    square("quiet.wav", "0.5");
+    materialize(false);
+    EXPECT_THAT(messages(),
+                ElementsAre("'loud.wav' → 'Audio Files/loud_sr48.wav' (resampled →48000 Hz + transcoded wav → wav "
+                            "(32f, as the resampled audio peaks above full scale))",
+                            HasSubstr("'quiet.wav' → 'Audio Files/quiet_sr48.wav' (resampled →48000 Hz + transcoded "
+                                      "wav → wav (24-bit))")));
+    EXPECT_THAT(mapped(spec.poolFiles, [](const ZelPoolFile& file) { return readAudioInfo(file.path).bitDepth; }),
+                ElementsAre(32, 24));
+}
+
 TEST_F(MediaStage, CopiesBesideTheConversionsAndNamesEachFileAsAfterThem) {
     SKIP_WITHOUT_TOOL("ffmpeg");
     addWav("a/slow.wav", "slow", 1);
@@ -207,6 +228,35 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
     track.clips = {{.sourceFile = "a", .end = INT64_MAX, .loop = true}};
     probeMediaAndExpandLoops(spec, report);
     EXPECT_THAT(messages().back(), HasSubstr("Loop cut after 4096 tiles"));
+}
+
+// A loop with a fraction of a sample repeats where REAPER repeats it, never a whole number of samples apart: a section,
+// and a whole file whose copy at the session's rate rounds its length.
+TEST_F(MediaStage, LoopsRepeatOnTheSampleNearestToWhereTheyDo) {
+    addWav("a.wav", "a", 1, 1000);
+    const auto spans = [&](const PTXClipSpec& clip) {
+        track.clips = {clip};
+        probeMediaAndExpandLoops(spec, report);
+        return mapped(track.clips, [](auto& tile) { return std::array{tile.start, tile.end, tile.sourceIn}; });
+    };
+    using Spans = std::vector<std::array<int64_t, 3>>;
+    EXPECT_EQ(spans({.sourceFile = "a",
+                     .end = 1300,
+                     .sourceIn = 100,
+                     .loop = true,
+                     .loopSection = ZelLoopSection{100, 300, 300.25}}),
+              (Spans{{0, 300, 100}, {300, 601, 100}, {601, 901, 100}, {901, 1201, 100}, {1201, 1300, 100}}));
+    spec.poolFiles[0].exactLength = 999.5;
+    EXPECT_EQ(spans({.sourceFile = "a", .end = 4000, .loop = true}),
+              (Spans{{0, 1000, 0}, {1000, 1999, 0}, {1999, 2999, 0}, {2999, 3998, 0}, {3998, 4000, 0}}));
+    // Thousands of repeats later, each one still starts within half a sample of where it does.
+    spec.poolFiles[0].exactLength = 999.93;
+    const Spans tiles = spans({.sourceFile = "a", .start = 7, .end = 7 + 3'000'000, .sourceIn = 250, .loop = true});
+    ASSERT_EQ(tiles.size(), 3001U);
+    for (size_t repeat = 1; repeat < tiles.size(); ++repeat) {
+        EXPECT_NEAR(static_cast<double>(tiles[repeat][0]), 7 - 250 + static_cast<double>(repeat) * 999.93, 0.5);
+        EXPECT_EQ(tiles[repeat - 1][1], tiles[repeat][0]);
+    }
 }
 
 // One warning per track names every looped item that could not be tiled, with where it starts.

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "fixtures.hpp"
 #include "media/audio_info.hpp"
 #include "media/stamping.hpp"
@@ -41,7 +43,10 @@ TEST(AudioHeader, ReadsRealFilesAndStampingKeepsTheirAudio) {
 TEST(AudioHeader, KeepsSizesBeyond32Bits) {
     const TemporaryDirectory folder;
     constexpr int64_t size = int64_t{6} << 30;
-    writeFileAtomically(folder / "big.wav", wavHeader({.channels = 2}, size));
+    const Bytes header = wavHeader({.channels = 2}, size);
+    writeFileAtomically(folder / "big.wav", header);
+    // Holding its samples, of which the file system keeps none.
+    ASSERT_EQ(::truncate((folder / "big.wav").c_str(), static_cast<off_t>(header.size() + size)), 0);
     EXPECT_EQ(readAudioHeader(folder / "big.wav").frameCount, size / 6);
     EXPECT_EQ(readAudioHeader(folder / "big.wav").formatTag, 1);
     EXPECT_EQ(WAVMerger::readInfo(folder / "big.wav").dataSize, size);
@@ -64,6 +69,30 @@ TEST(AudioHeader, SaysWhyAFileIsRefused) {
         EXPECT_THAT([&] { readAudioInfo(folder / "a.wav"); },
                     testing::ThrowsMessage<PTXPoolError>("Invalid audio file: " + message));
     }
+}
+
+TEST(AudioHeader, AFileCutInsideItsHeaderIsUnreadableAndOneCutInItsSamplesIsReadAsFarAsItGoes) {
+    const TemporaryDirectory folder;
+    const Bytes whole = readFile(writeChunks(folder / "whole.wav", riffForm, {formatChunk(), dataChunk(4800 * 3)}));
+    // Inside the format chunk, behind it, inside the header of the samples, and with not one frame of them.
+    for (const size_t length : {16, 30, 36, 40, 44, 46}) {
+        writeFileAtomically(folder / "cut.wav", ByteView(whole).first(length));
+        EXPECT_THROW(readAudioHeader(folder / "cut.wav"), CutAudioError) << length;
+        EXPECT_TRUE(endsInsideHeader(folder / "cut.wav")) << length;
+    }
+    writeFileAtomically(folder / "cut.wav", ByteView(whole).first(whole.size() - 300));
+    const PTXAudioFileInfo cut = readAudioHeader(folder / "cut.wav");
+    EXPECT_EQ(cut.frameCount, 4700);
+    EXPECT_EQ(cut.claimedFrameCount, 4800);
+    EXPECT_EQ(cutShortText(cut),
+              "'cut.wav' is cut short — its header claims 4800 samples, and it holds 4700: it is "
+              "read as far as it goes");
+    EXPECT_EQ(readAudioHeader(folder / "whole.wav").claimedFrameCount, std::nullopt);
+    EXPECT_FALSE(endsInsideHeader(folder / "whole.wav"));
+    // A whole file without a format is no cut one.
+    writeChunks(folder / "formless.wav", riffForm, {dataChunk(6)});
+    EXPECT_THROW(readAudioHeader(folder / "formless.wav"), PTXPoolError);
+    EXPECT_FALSE(endsInsideHeader(folder / "formless.wav"));
 }
 
 TEST(AudioHeader, IsCachedUntilCleared) {
@@ -92,7 +121,8 @@ TEST(AudioHeader, FindsAnIdentityInEachOfItsForms) {
         {"behind 3 MB of samples", {dataChunk(3'000'000), umid}, false},
         {"behind 5 MB of samples", {dataChunk(5'000'000), umid}, true},
     };
-    for (const auto& [what, chunks, found] : cases) {
+    for (auto [what, chunks, found] : cases) {
+        chunks.insert(chunks.begin(), formatChunk());
         EXPECT_EQ(readAudioHeader(writeChunks(folder / "a.wav", riffForm, chunks)).materialID1,
                   found ? std::optional(toBytes(someIdentity.id1)) : std::nullopt)
             << what;

@@ -1,9 +1,12 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "fixtures.hpp"
+#include "media/path_cache.hpp"
 #include "media/source_lookups.hpp"
 #include "media/wav_writer.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -57,6 +60,35 @@ TEST(SourceLookups, EndWhileHeadersAreStillBeingReadAhead) {
         EXPECT_EQ(sourceHeader(paths[run]).channels, 1 + run % 8);
     }
     EXPECT_FALSE(sourceHeaderRead(paths.back()));
+}
+
+TEST(PathCache, ReadsAPathOnceForThreadsThatAskAtOnceAndKeepsNoFailure) {
+    PathCache<int> cache;
+    for (const bool fails : {false, true}) {
+        std::atomic<int> reads{0};
+        std::atomic<int> failures{0};
+        parallelFor(
+            8,
+            [&](size_t) {
+                try {
+                    cache.get(fails ? "fails" : "reads", [&](const std::string&) {
+                        ++reads;
+                        // Long enough for every thread to ask while the first one reads.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        if (fails) throw Error("cannot read");
+                        return 7;
+                    });
+                } catch (const Error&) {
+                    ++failures;
+                }
+            },
+            8);
+        // A failed read is not kept: each thread that waited for it reads the path itself.
+        EXPECT_EQ(reads, fails ? 8 : 1) << fails;
+        EXPECT_EQ(failures, fails ? 8 : 0) << fails;
+        EXPECT_EQ(cache.find("fails"), std::nullopt);
+    }
+    EXPECT_EQ(cache.find("reads"), 7);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <typeindex>
 
 #include "model/zel/layout.hpp"
 #include "model/zel/zel_serialization.hpp"
@@ -110,6 +112,66 @@ constexpr size_t allMembers() {
     }
 }
 
+/// What a member holds at heart: the element of a list, of an optional or of a lane, the value of a map.
+template <typename T>
+struct Held {
+    using Type = T;
+};
+template <typename T>
+struct Held<std::vector<T>> : Held<T> {};
+template <typename T>
+struct Held<std::optional<T>> : Held<T> {};
+template <typename T>
+struct Held<HeapOptional<T>> : Held<T> {};
+template <typename Key, typename Value>
+struct Held<std::map<Key, Value>> : Held<Value> {};
+
+/// A record that a .zel file stores: the members that it stores or leaves out on purpose, and all its members, those
+/// of a base each counted.
+struct StoredRecord {
+    std::string name;
+    size_t storedMembers = 0;
+    size_t allMembers = 0;
+};
+using StoredRecords = std::map<std::type_index, StoredRecord>;
+
+template <typename Record>
+void addStoredRecords(StoredRecords& records);
+
+/// Adds the records that a member of this type holds.
+template <typename Value>
+void addHeldRecords(StoredRecords& records) {
+    using Inner = typename Held<Value>::Type;
+    if constexpr (zel::StoredAsObject<Inner> || zel::StoredAsArray<Inner>) {
+        addStoredRecords<Inner>(records);
+    } else if constexpr (std::is_same_v<Inner, ZelSurroundPan>) {
+        // A surround panner is written lane by lane.
+        const ZelSurroundPan panner;
+        forEachSurroundLane(
+            [&](const char*, const auto& lane) { addHeldRecords<std::remove_cvref_t<decltype(lane)>>(records); },
+            panner);
+    }
+}
+
+/// Adds the record and, each once, every record that the layout reaches from its keys.
+template <typename Record>
+void addStoredRecords(StoredRecords& records) {
+    if (records.contains(typeid(Record))) return;
+    StoredRecord& record = records[typeid(Record)];
+    record.name = typeid(Record).name();
+    record.storedMembers = placesOfStoredMembers<Record>().size();
+    record.allMembers = memberCount<Record>();
+    // A key of a base's member is the base's: the base counts as one member of the record, its members each as one.
+    std::set<std::type_index> bases;
+    zel::forEach(zel::keys<Record>,
+                 [&]<zel::Written When, typename Owner, typename Value>(const zel::Key<When, Owner, Value>&) {
+                     if (!std::is_same_v<Owner, Record> && bases.insert(typeid(Owner)).second) {
+                         record.allMembers += memberCount<Owner>() - 1;
+                     }
+                     addHeldRecords<Value>(records);
+                 });
+}
+
 Json rewritten(std::string_view text) {
     const auto [session, audioDir] = ZelSerialization::decode(text);
     return parseJson(ZelSerialization::encode(session, audioDir));
@@ -125,13 +187,13 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
 
 TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
     const std::pair<std::string, std::string> trackKeys[] = {
-        {R"("color": [300, -5, 12.7], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
+        {R"("color": [300, -5, 12], "active": 0)", R"("color": [255, 0, 12], "active": false)"},
         {R"("volume": [[0, "-inf", 2], [10], [], [20, -6.5]])", R"("volume": [[0, "-inf", 2], [20, -6.5]])"},
         {R"("mute": [[0, 1], [10, 0.5], [20]], "unknown": {"x": [1]})", R"("mute": [[0, 1], [10, 0]])"},
         {R"("clips": [{}], "panStaticL": 1e300)",
          R"("clips": [{"start": 0, "end": 0}], "panStaticL": 9223372036854775807)"},
         {R"("clips": [{"loop": true, "loopSection": {"start": 5}}, {"loopSection": {"start": -1, "length": 4}},
-            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.5, "length": true}}])",
+            {"loopSection": {"start": 0, "length": 0}}, {"loopSection": {"start": 2.0, "length": 1}}])",
          R"("clips": [{"start": 0, "end": 0, "loop": true}, {"start": 0, "end": 0}, {"start": 0, "end": 0},
             {"start": 0, "end": 0, "loopSection": {"start": 2, "length": 1}}])"},
         {R"("inserts": [{"params": [{"lane": []}]}])",
@@ -148,7 +210,18 @@ TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
 
 TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
     const std::pair<std::string, std::string> sessions[] = {
-        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a number, not a string)"},
+        {R"("sampleRate": "x")", R"("sampleRate" at session.sampleRate must be a whole number, not a string)"},
+        {R"("sampleRate": 48000.9)",
+         R"("sampleRate" at session.sampleRate must be a whole number, not a number with a fraction)"},
+        {R"("tempoMap": [{"tick": 0, "bpm": true}])",
+         R"("bpm" at session.tempoMap[0].bpm must be a number, not a boolean)"},
+        {R"("tracks": [{"clips": [{"start": true}]}])",
+         R"("start" at session.tracks[0].clips[0].start must be a whole number, not a boolean)"},
+        {R"("tracks": [{"color": [1, 2, 12.7]}])",
+         R"("color" at session.tracks[0].color[2] must be a whole number, not a number with a fraction)"},
+        {R"("tracks": [{"clips": [{"loopSection": {"start": 2.5, "length": 1}}]}])",
+         R"("start" at session.tracks[0].clips[0].loopSection.start must be a whole number, not a number with a)"},
+        {R"("tracks": [{"volume": [[0, true]]}])", R"(volume[0][1] must be a number or "-inf", not a boolean)"},
         {R"("tracks": {"a": 1})", R"("tracks" at session.tracks must be a list, not an object)"},
         {R"("tracks": [{}, 5])", R"("tracks" at session.tracks[1] must be an object, not a number)"},
         {R"("tracks": [{"color": [1, 2]}])", R"(at session.tracks[0].color must be a list of three numbers)"},
@@ -156,12 +229,12 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("tracks": [{"extraOutputs": ["A", 1]}])", R"(at session.tracks[0].extraOutputs[1] must be a text)"},
         {R"("tracks": [{"kind": 3}])", R"("kind" at session.tracks[0].kind must be a text, not a number)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
-        {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a number, not a string)"},
+        {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a whole number, not a string)"},
         {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
         {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},
-        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a number)"},
+        {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a whole number)"},
         {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
     for (const auto& [given, message] : sessions) {
         EXPECT_THAT([&] { ZelSerialization::decode(R"({"zel": 1, "session": {)" + given + "}}"); },
@@ -171,41 +244,18 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
 }
 
 TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
-    const auto expectAllStored = [&]<typename Record, typename Base = void>(std::string_view name) {
-        EXPECT_EQ(placesOfStoredMembers<Record>().size(), (allMembers<Record, Base>())) << name;
-    };
-    expectAllStored.operator()<ZelSession>("ZelSession");
-    expectAllStored.operator()<ZelTrack, ZelTrackCommon>("ZelTrack");
-    expectAllStored.operator()<ZelNestedClip>("ZelNestedClip");
-    expectAllStored.operator()<ZelFade>("ZelFade");
-    expectAllStored.operator()<ZelLoopSection>("ZelLoopSection");
-    expectAllStored.operator()<ZelPlaylist>("ZelPlaylist");
-    expectAllStored.operator()<ZelVideoClip>("ZelVideoClip");
-    expectAllStored.operator()<ZelPoolFile>("ZelPoolFile");
-    expectAllStored.operator()<ZelBus>("ZelBus");
-    expectAllStored.operator()<ZelSubPath>("ZelSubPath");
-    expectAllStored.operator()<ZelHardwareBus>("ZelHardwareBus");
-    expectAllStored.operator()<ZelHardwarePath>("ZelHardwarePath");
-    expectAllStored.operator()<ZelSend>("ZelSend");
-    expectAllStored.operator()<ZelInsert>("ZelInsert");
-    expectAllStored.operator()<ZelInsertParam>("ZelInsertParam");
-    expectAllStored.operator()<ZelMIDIClip>("ZelMIDIClip");
-    expectAllStored.operator()<ZelMIDIController>("ZelMIDIController");
-    expectAllStored.operator()<ZelMIDIPlaylist>("ZelMIDIPlaylist");
-    expectAllStored.operator()<ZelTempoPoint>("ZelTempoPoint");
-    expectAllStored.operator()<ZelMeterPoint>("ZelMeterPoint");
-    expectAllStored.operator()<ZelMarker>("ZelMarker");
-    expectAllStored.operator()<ZelGroup>("ZelGroup");
-    expectAllStored.operator()<ZelPTWriterHints>("ZelPTWriterHints");
-    expectAllStored.operator()<ZelFrameRate>("ZelFrameRate");
-    expectAllStored.operator()<VolumePoint>("VolumePoint");
-    expectAllStored.operator()<MutePoint>("MutePoint");
-    expectAllStored.operator()<PanPoint>("PanPoint");
-    expectAllStored.operator()<SurroundPoint>("SurroundPoint");
-    expectAllStored.operator()<ParameterPoint>("ParameterPoint");
-    expectAllStored.operator()<ParameterLanePoint>("ParameterLanePoint");
-    expectAllStored.operator()<MIDIBreakpoint>("MIDIBreakpoint");
-    expectAllStored.operator()<ZelMIDINote>("ZelMIDINote");
+    StoredRecords records;
+    addStoredRecords<ZelSession>(records);
+    for (const auto& [type, record] : records) EXPECT_EQ(record.storedMembers, record.allMembers) << record.name;
+    // The records are found through every kind of member that holds them: a list, an optional, an optional on the
+    // heap, a lane and a panner's lanes.
+    for (const std::type_index reached :
+         {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelFrameRate)),
+          std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
+          std::type_index(typeid(SurroundPoint)), std::type_index(typeid(ZelMIDINote))}) {
+        EXPECT_TRUE(records.contains(reached)) << reached.name();
+    }
+    EXPECT_EQ(records.at(typeid(ZelTrack)).allMembers, (allMembers<ZelTrack, ZelTrackCommon>()));
 
     // A surround panner is written lane by lane.
     const ZelSurroundPan panner;

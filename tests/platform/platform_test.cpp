@@ -142,6 +142,11 @@ TEST(Files, SameContentIsEveryByteAlike) {
         {"same", true}, {"link", true}, {"last", false}, {"short", false}, {"missing", false}};
     for (const auto& [name, same] : cases) EXPECT_EQ(haveSameContent(folder / "a", folder / name), same) << name;
     EXPECT_FALSE(haveSameContent(folder.path(), folder.path()));
+    // What a file holds against bytes in memory: a link is not the file that it leads to.
+    const std::pair<const char*, bool> held[] = {
+        {"same", true}, {"link", false}, {"last", false}, {"short", false}, {"missing", false}};
+    for (const auto& [name, same] : held) EXPECT_EQ(holdsExactly(folder / name, asBytes(content)), same) << name;
+    EXPECT_FALSE(holdsExactly(folder.path(), {}));
 }
 
 TEST(Process, ArgumentsMeetNoShellAndBothStreamsAreDrained) {

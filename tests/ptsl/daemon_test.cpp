@@ -206,32 +206,50 @@ TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
 TEST(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeUpdate, {.silent = true});
-    {
-        PipedProcess daemon({test::executablePath(), "--sync-daemon"});
-        EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
-        daemon.writeLine("tracks A");
-        daemon.writeLine("cursor 12.5");
-        for (int wait = 0; wait < 500 && proTools.requests(Command::selectionRangeUpdate).empty(); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        daemon.signal(SIGTERM);
-        const auto ending = daemon.finish();
-        EXPECT_EQ(ending.status, 128 + SIGTERM);
-        EXPECT_EQ(parseJson(ending.output),
-                  Json({{"ok", false},
-                        {"error",
-                         "sync-daemon stopped by SIGTERM while 'cursor 12.5' was under way, which may or may "
-                         "not have been done in Pro Tools; the 1 command(s) before it were handled"}}));
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+    daemon.writeLine("tracks A");
+    daemon.writeLine("cursor 12.5");
+    for (int wait = 0; wait < 500 && proTools.requests(Command::selectionRangeUpdate).empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    PipedProcess idle({test::executablePath(), "--sync-daemon"});
-    EXPECT_EQ(idle.readLine(), R"({"ok":true,"ready":true})");
-    idle.signal(SIGTERM);
-    // Its input is closed only once it has answered, so that the stop is not taken for the end of its input.
-    EXPECT_TRUE(idle.hasOutputWithin(std::chrono::seconds(10)));
-    const auto ending = idle.finish();
+    daemon.signal(SIGTERM);
+    const auto ending = daemon.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    EXPECT_EQ(parseJson(ending.output),
+              Json({{"ok", false},
+                    {"error",
+                     "sync-daemon stopped by SIGTERM while 'cursor 12.5' was under way, which may or may "
+                     "not have been done in Pro Tools; the 1 command(s) before it were handled"}}));
+}
+
+TEST(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
+    FakeProTools proTools;
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    // As soon as the program takes the signal, while its module is still loading.
+    ASSERT_TRUE(daemon.waitUntilItCatches(SIGTERM));
+    daemon.signal(SIGTERM);
+    const auto ending = daemon.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
     EXPECT_EQ(ending.output,
-              "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM between commands; the 0 command(s) before "
-              "it were handled\"}\n");
+              "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM before it was ready, with no command "
+              "read\"}\n");
+}
+
+TEST(SyncDaemon, AStopOfTheIdleDaemonEndsWithItsLineEveryTime) {
+    FakeProTools proTools;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        PipedProcess idle({test::executablePath(), "--sync-daemon"});
+        EXPECT_EQ(idle.readLine(), R"({"ok":true,"ready":true})");
+        // Its input ends at once, as it does for a script that stops it and goes: the stop still says where it was.
+        idle.signal(SIGTERM);
+        const auto ending = idle.finish();
+        EXPECT_EQ(ending.status, 128 + SIGTERM) << attempt;
+        EXPECT_EQ(ending.output,
+                  "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM between commands; the 0 command(s) before "
+                  "it were handled\"}\n")
+            << attempt;
+    }
 }
 
 /// Input that gives its text and then fails, as a pipe can.

@@ -15,12 +15,18 @@ public:
     grpc::Status SendGrpcRequest(grpc::ServerContext* context, const ::ptsl::Request* request,
                                  ::ptsl::Response* response) override {
         const ::ptsl::RequestHeader& header = request->header();
+        std::function<void(const RecordedRequest&)> watcher;
+        const RecordedRequest arrived{header.command(), header.version(), header.session_id(), header.task_id(),
+                                      request->request_body_json()};
         const ScriptedReply reply = [&] {
             std::scoped_lock lock(owner_.mutex_);
-            owner_.requests_.push_back({header.command(), header.version(), header.session_id(), header.task_id(),
-                                        request->request_body_json()});
-            return owner_.next(owner_.requests_.back());
+            owner_.requests_.push_back(arrived);
+            if (const auto found = owner_.watchers_.find(arrived.command); found != owner_.watchers_.end()) {
+                watcher = found->second;
+            }
+            return owner_.next(arrived);
         }();
+        if (watcher) watcher(arrived);
         if (reply.silent) {
             std::unique_lock lock(owner_.mutex_);
             while (!owner_.stopping_ && !context->IsCancelled()) {
@@ -86,6 +92,11 @@ void FakeProTools::restart(std::string sessionID) {
 void FakeProTools::reply(ptsl::client::Command command, ScriptedReply reply) {
     std::scoped_lock lock(mutex_);
     standing_[static_cast<int32_t>(command)] = std::move(reply);
+}
+
+void FakeProTools::watch(ptsl::client::Command command, std::function<void(const RecordedRequest&)> watcher) {
+    std::scoped_lock lock(mutex_);
+    watchers_[static_cast<int32_t>(command)] = std::move(watcher);
 }
 
 void FakeProTools::replyOnce(ptsl::client::Command command, ScriptedReply reply) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,10 @@ public:
     /// A reply for the next request of a command only, before the standing one.
     void replyOnce(ptsl::client::Command command, ScriptedReply reply);
 
+    /// Calls `watcher` with each request of a command as it arrives, before it is answered: to look at what it names as
+    /// Pro Tools would, or to take time over it.
+    void watch(ptsl::client::Command command, std::function<void(const RecordedRequest&)> watcher);
+
     /// Stops listening, as when Pro Tools quits.
     void goAway();
 
@@ -88,6 +93,7 @@ private:
     mutable std::mutex mutex_;
     std::map<int32_t, ScriptedReply> standing_;
     std::map<int32_t, std::vector<ScriptedReply>> once_;
+    std::map<int32_t, std::function<void(const RecordedRequest&)>> watchers_;
     std::vector<RecordedRequest> requests_;
     std::optional<size_t> answersLeft_;
     std::optional<std::string> onlySession_;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quorvel::test {
 namespace {
@@ -118,5 +120,21 @@ PipedProcess::Ending PipedProcess::finish() {
 }
 
 void PipedProcess::signal(int number) const { ::kill(pid_, number); }
+
+bool PipedProcess::waitUntilItCatches(int number, std::chrono::milliseconds patience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    do {
+        // The line "SigCgt:" gives the caught signals as a mask in hexadecimal, signal n at bit n - 1.
+        std::ifstream file(status);
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
 
 }  // namespace quorvel::test

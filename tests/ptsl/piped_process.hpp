@@ -21,6 +21,10 @@ public:
     /// Sends the process a signal, such as SIGTERM.
     void signal(int number) const;
 
+    /// Waits until the process has a handler of its own for a signal: from then on it is the program that takes it.
+    /// False when that does not come within `patience`.
+    bool waitUntilItCatches(int number, std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
+
     /// The next line of output without its line feed; nothing when the output ends or nothing comes in time.
     std::optional<std::string> readLine(std::chrono::milliseconds patience = std::chrono::seconds(10));
 

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "fake_pro_tools.hpp"
@@ -9,7 +12,10 @@
 #include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_import.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "ptx/read/import.hpp"
 #include "spot_requests.hpp"
@@ -95,9 +101,10 @@ protected:
         return found;
     }
 
+    std::string privateFolder() const { return temporary / fmt::format("quorvel-{}", ::getuid()); }
+
     std::string thinSession(std::string_view matchMode) const {
-        return joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
-                        fmt::format("pt_spot_thin_{}.ptx", matchMode));
+        return joinPath(privateFolder(), thinSessionName(matchMode));
     }
 
     TemporaryDirectory folder;
@@ -569,6 +576,124 @@ TEST_F(SpotFlow, AStopEndsWithTheResultLineOfWhatWasDoneAndWhatWasUnderWay) {
     EXPECT_EQ(result["spotted"], 2);
     EXPECT_EQ(result["targetTracks"], Json({"Dialog"}));
     EXPECT_EQ(result["atTC"], "00:00:10:00");
+}
+
+/// Two spots started together onto one track, each of its own file: were they to meet, one import would name the
+/// other's thin session, or one move take the other's stretch at the session's end.
+TEST_F(SpotFlow, SpotsStartedTogetherTakeTurnsAndEachImportsItsOwnMaterial) {
+    test::writeWav(folder / "long.wav", {.frames = 480000});
+    request["createMissing"] = false;
+    Json second = request;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    second["reaper"]["items"] = {item("DX", "long.wav", 30, 3)};
+    writeFileAtomically(folder / "first.json", jsonLine(request));
+    writeFileAtomically(folder / "second.json", jsonLine(second));
+    // Where the stretch of each file's import starts, before the end of a day-long session at 25 fps.
+    const std::map<std::string, std::string> stretchOf{{"dx.wav", "23:59:57:24"}, {"long.wav", "23:59:56:24"}};
+
+    struct Import {
+        std::string session;
+        std::vector<std::string> plays;
+        std::string at;
+    };
+    std::mutex mutex;
+    std::vector<Import> imports;
+    // Pro Tools reads the thin session as the import arrives; it takes its time, so that the other spot comes
+    // meanwhile.
+    const auto readImport = [&](const test::RecordedRequest& arrived) {
+        const Json body = arrived.json();
+        Import import{.session = body["session_path"], .at = body["session_data"]["timecode_mapping_start_time"]};
+        for (const ZelPoolFile& file : ptx::read::importPTXSession(import.session).poolFiles) {
+            import.plays.push_back(lastPathComponent(file.path));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::scoped_lock lock(mutex);
+        imports.push_back(std::move(import));
+    };
+    const std::vector<int32_t> oneSpot = {3, 3, 131, 38, 35, 44, 42, 55, 45, 2, 79, 80, 73, 81, 20, 81, 22, 80};
+    bool anyWaited = false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00:00"}});
+        session.watch(Command::sessionDataImport, readImport);
+        imports.clear();
+        test::PipedProcess one({test::executablePath(), "--spot", folder / "first.json"});
+        test::PipedProcess other({test::executablePath(), "--spot", folder / "second.json"});
+        for (test::PipedProcess* spot : {&one, &other}) {
+            const auto ending = spot->finish();
+            const auto lines = splitSkippingEmpty(ending.output, '\n');
+            ASSERT_FALSE(lines.empty()) << attempt;
+            const Json result = parseJson(lines.back());
+            EXPECT_EQ(result["ok"], true) << attempt << result;
+            EXPECT_EQ(result["spotted"], 1) << attempt;
+            anyWaited = anyWaited || contains(ending.output, "@@STAGE Waiting for another spot to end…\n");
+        }
+
+        std::vector<int32_t> both = oneSpot;
+        both.insert(both.end(), oneSpot.begin(), oneSpot.end());
+        EXPECT_EQ(session.commands(), both) << attempt;
+        ASSERT_EQ(imports.size(), 2u) << attempt;
+        EXPECT_NE(imports[0].session, imports[1].session) << attempt;
+        const auto moves = session.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), 4u) << attempt;
+        std::set<std::string> played;
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(imports[i].plays.size(), 1u) << attempt;
+            const std::string& file = imports[i].plays[0];
+            played.insert(file);
+            EXPECT_EQ(imports[i].at, stretchOf.at(file)) << attempt << " " << file;
+            // Each import's stretch is what the move after it takes, to the spot's own place.
+            EXPECT_EQ(moves[2 * i].json()["in_time"], stretchOf.at(file)) << attempt;
+            EXPECT_EQ(moves[2 * i].json()["out_time"], "23:59:59:24") << attempt;
+            EXPECT_EQ(moves[2 * i + 1].json()["in_time"], file == "dx.wav" ? "00:00:12:00" : "00:00:30:00") << attempt;
+        }
+        EXPECT_EQ(played, std::set<std::string>({"dx.wav", "long.wav"})) << attempt;
+    }
+    EXPECT_TRUE(anyWaited);
+}
+
+TEST_F(SpotFlow, ASpotWaitsForItsTurnBeforeItAsksProToolsAndSaysSo) {
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    std::optional<FolderTurn> other;
+    other.emplace(privateTemporaryFolder());
+    test::PipedProcess waiting({test::executablePath(), "--spot", folder / "request.json"});
+    EXPECT_EQ(waiting.readLine(), "@@STAGE Reading selection…");
+    EXPECT_EQ(waiting.readLine(), "@@STAGE Waiting for another spot to end…");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_THAT(proTools.commands(), IsEmpty());
+    other.reset();
+    EXPECT_EQ(waiting.readLine(), "@@STAGE Querying Pro Tools…");
+    const auto ending = waiting.finish();
+    EXPECT_EQ(parseJson(splitSkippingEmpty(ending.output, '\n').back())["ok"], true);
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 2u);
+}
+
+TEST_F(SpotFlow, AStopFromItsFirstMomentEndsWithTheSpotsLine) {
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+        // As soon as the program takes the signal, while its module is still loading.
+        ASSERT_TRUE(process.waitUntilItCatches(SIGTERM));
+        process.signal(SIGTERM);
+        const auto ending = process.finish();
+        EXPECT_EQ(ending.status, 128 + SIGTERM) << attempt;
+        const auto lines = splitSkippingEmpty(ending.output, '\n');
+        ASSERT_FALSE(lines.empty()) << attempt;
+        EXPECT_EQ(parseJson(lines.back()), Json({{"ok", false},
+                                                 {"spotted", 0},
+                                                 {"converted", 0},
+                                                 {"newTracks", 0},
+                                                 {"targetTracks", Json::array()},
+                                                 {"warnings", Json::array()},
+                                                 {"error",
+                                                  "--spot stopped by SIGTERM: nothing had been imported into "
+                                                  "Pro Tools."}}))
+            << attempt;
+    }
+    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
 TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {

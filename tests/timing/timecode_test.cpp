@@ -20,7 +20,9 @@ TEST(Timecode, SecondsAsTheTimecodeOfTheirNearestFrame) {
         {3600, 23.976, false, "00:59:56:10"}, {3600, 29.97, true, "01:00:00;00"}, {3600, 29.97, false, "00:59:56:12"},
         {60, 29.97, true, "00:00:59;28"}};
     for (const auto& [seconds, fps, drop, text] : cases) {
-        EXPECT_EQ(timecodeTextOfSeconds(seconds, timecodeRate(fps, drop)), text) << seconds << " " << fps;
+        const ZelFrameRate rate = timecodeRate(fps, drop);
+        EXPECT_EQ(timecodeFromFrames(framesFromSeconds(seconds, rate).value_or(0), rate), text)
+            << seconds << " " << fps;
     }
     EXPECT_EQ(trimTimecode("01:00:00:00.25"), "01:00:00:00");
     EXPECT_EQ(trimTimecode("."), ".");
@@ -32,6 +34,8 @@ TEST(Timecode, ReadsOnlyTimecodesOfTheSessionAndWritesThem) {
     EXPECT_EQ(timecodeFromSeconds(3725.5, at25), "01:02:05:13");
     EXPECT_EQ(timecodeFromSeconds(90000, timecodeRate(24, false)), "25:00:00:00");
     EXPECT_EQ(timecodeFromFrames(2160000, timecodeRate(24, false)), "01:00:00:00");
+    EXPECT_EQ(timecodeFromFramesUnwrapped(2160000, timecodeRate(24, false)), "25:00:00:00");
+    EXPECT_EQ(timecodeFromFramesUnwrapped(-5, at25), "00:00:00:00");
     EXPECT_EQ(timecodeFromFrames(-5, at25), "00:00:00:00");
     EXPECT_EQ(timecodeFromFrames(3, timecodeRate(0.4, false)), "00:00:03:00");
 

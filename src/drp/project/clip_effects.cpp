@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 
 namespace quorvel::drp {
 namespace {

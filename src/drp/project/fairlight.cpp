@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"

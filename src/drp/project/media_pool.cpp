@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 
 namespace quorvel::drp {
 

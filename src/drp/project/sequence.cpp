@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 #include "drp/project/clip_effects.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "support/parallel.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 #include "support/numbers.hpp"
 #include "timing/samples.hpp"
 

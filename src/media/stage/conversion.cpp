@@ -120,9 +120,10 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
 std::string successText(const Conversion& conversion, const std::string& destination, int64_t sampleRate) {
     const AudioTranscode::TranscodeResult& result = conversion.result;
     const std::string& source = conversion.file->path;
-    const std::string format = result.isLossy   ? "32f, as a lossy decode may peak above full scale"
-                               : result.isFloat ? "32f"
-                                                : fmt::format("{}-bit", result.bitsPerSample);
+    const std::string format = result.isLossy      ? "32f, as a lossy decode may peak above full scale"
+                               : result.overshoots ? "32f, as the resampled audio peaks above full scale"
+                               : result.isFloat    ? "32f"
+                                                   : fmt::format("{}-bit", result.bitsPerSample);
     const std::string transcoded = fmt::format("transcoded {} → wav", lowercaseExtension(source));
     const std::string detail = result.resampled
                                    ? fmt::format("resampled →{} Hz + {} ({})", sampleRate, transcoded, format)
@@ -131,8 +132,14 @@ std::string successText(const Conversion& conversion, const std::string& destina
                        detail);
 }
 
-void pointAtConverted(const Conversion& conversion, const std::string& destination, ClipRedirections& redirections) {
+void pointAtConverted(const Conversion& conversion, const std::string& destination, int64_t sampleRate,
+                      ClipRedirections& redirections) {
     ZelPoolFile& file = *conversion.file;
+    // A loop of the file repeats at the source's length, which the copy rounds to a whole sample.
+    if (conversion.result.resampled && file.audioInfo && file.audioInfo->sampleRate > 0) {
+        file.exactLength = static_cast<double>(file.audioInfo->frameCount) * static_cast<double>(sampleRate) /
+                           static_cast<double>(file.audioInfo->sampleRate);
+    }
     redirections.add(file, fileStem(destination));
     file.path = destination;
     file.name = fileStem(destination);
@@ -182,7 +189,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
         const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
         if (destination) {
             report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
-            pointAtConverted(conversion, *destination, redirections);
+            pointAtConverted(conversion, *destination, spec.sampleRate, redirections);
         } else {
             removeTemporary(conversion.temporaryPath);
             if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);

@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "media/audio_info.hpp"
@@ -22,6 +23,7 @@ using Envelope = std::vector<PTXClipGainPoint>;
 struct Medium {
     int64_t length = 0;  ///< In samples.
     bool isVideo = false;
+    double exactLength = 0;  ///< With the fraction of a sample that a resampled copy rounds away.
 };
 using MediaByName = std::unordered_map<std::string, Medium>;
 
@@ -49,7 +51,10 @@ MediaByName measureMedia(PTXSessionSpec& spec) {
             length = lengthAtSessionRate(*info, spec.sampleRate);
             file.audioInfo = std::move(info);
         }
-        if (length > 0) media[file.displayName()] = {length, file.isVideo()};
+        if (length > 0) {
+            media[file.displayName()] = {length, file.isVideo(),
+                                         file.exactLength.value_or(static_cast<double>(length))};
+        }
     }
     return media;
 }
@@ -161,7 +166,7 @@ public:
         if (medium && clip.sourceIn < medium->length) {
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
-                std::vector<PTXClipSpec> tiles = tilesOf(clip, medium->length, 0);
+                std::vector<PTXClipSpec> tiles = tilesOf(clip, {0, medium->exactLength, medium->length});
                 const std::vector<std::string> losses =
                     fadeTiles(clip, medium->length, sampleRate_, tiles, nextFadeIn_);
                 reportTiles(clip, tiles, trackName, losses);
@@ -282,7 +287,12 @@ private:
         }
         const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
         if (saturatingSubtract(clip.end, playsTo) > margin_) {
-            std::vector<PTXClipSpec> tiles = tilesOf(clip, sectionEnd, section.start);
+            // A section that the file cuts short repeats as far as the file goes.
+            const bool isWhole = sectionEnd == saturatingAdd(section.start, section.length);
+            const double length = isWhole ? section.exactLength.value_or(static_cast<double>(section.length))
+                                          : static_cast<double>(sectionEnd - section.start);
+            std::vector<PTXClipSpec> tiles =
+                tilesOf(clip, {section.start, length, medium ? medium->length : playableEnd(section.start, length)});
             const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles, nextFadeIn_);
             reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
@@ -291,15 +301,31 @@ private:
         clips.push_back(std::move(clip));
     }
 
-    /// Tiles that play the source up to `sourceEnd`, the first from the clip's offset and every other from
-    /// `loopStart`.
-    std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, int64_t sourceEnd, int64_t loopStart) const {
+    /// What a looped clip repeats, in samples of the source.
+    struct Loop {
+        int64_t start = 0;
+        double length = 0;        ///< With its fraction, which no repeat rounds on to the next.
+        int64_t playableEnd = 0;  ///< As far as the source has samples.
+    };
+
+    static int64_t playableEnd(int64_t start, double length) {
+        return saturatingAdd(start, saturatingRound(std::ceil(length)));
+    }
+
+    /// Tiles that play the loop, the first from the clip's offset and every other from the loop's start. Each repeat
+    /// starts on the sample nearest to where REAPER starts it, a whole number of loops after the first, and a tile
+    /// runs to the next one's start: tiles of a loop with a fraction of a sample are a sample longer now and then.
+    std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, const Loop& loop) const {
         const Envelope* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
+        const double firstRepeat = static_cast<double>(saturatingAdd(clip.start, loop.start - clip.sourceIn));
         std::vector<PTXClipSpec> tiles;
         PTXClipSpec tile = clip;
         tile.fades.clear();
-        while (tile.start < clip.end && tiles.size() < maxTiles) {
-            tile.end = std::min(clip.end, saturatingAdd(tile.start, saturatingSubtract(sourceEnd, tile.sourceIn)));
+        for (double repeat = 1; tile.start < clip.end && tiles.size() < maxTiles; ++repeat) {
+            const int64_t next =
+                std::max(saturatingRound(firstRepeat + repeat * loop.length), saturatingAdd(tile.start, 1));
+            tile.end = std::min(
+                {clip.end, next, saturatingAdd(tile.start, saturatingSubtract(loop.playableEnd, tile.sourceIn))});
             if (envelope) {
                 const int64_t elapsed = saturatingSubtract(tile.start, clip.start);
                 tile.gain = envelopeOfTile(*envelope, saturatingAdd(clip.sourceIn, elapsed), tile);
@@ -310,8 +336,8 @@ private:
                 tile.tickPosition = saturatingAdd(*clip.tickPosition, ticks);
             }
             tiles.push_back(tile);
-            tile.start = tile.end;
-            tile.sourceIn = loopStart;
+            tile.start = next;
+            tile.sourceIn = loop.start;
         }
         return tiles;
     }

@@ -6,8 +6,8 @@
 
 #include "media/media_folder.hpp"
 #include "model/report.hpp"
-#include "support/file_tally.hpp"
 #include "support/log.hpp"
+#include "support/progress_count.hpp"
 
 // What `materializeAudio` does. Each job names its files in pool order, so the result does not depend on threads.
 

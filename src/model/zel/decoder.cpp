@@ -16,6 +16,13 @@ using namespace zel;
 
 bool isNumeric(const Json& json) { return json.is_number() || json.is_boolean(); }
 
+bool isFraction(const Json& json) {
+    return json.is_number_float() && json.get<double>() != std::trunc(json.get<double>());
+}
+
+/// What JSON calls a value's type, with a fraction told apart from a whole number.
+std::string foundType(const Json& json) { return isFraction(json) ? "number with a fraction" : json.type_name(); }
+
 bool isArrayOf(const Json& json, bool (*test)(const Json&)) {
     return json.is_array() && std::ranges::all_of(json, test);
 }
@@ -56,6 +63,8 @@ std::string neededType() {
     } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ZelTrackKind> ||
                          std::is_same_v<T, ZelFadeCurve>) {
         return "a text";
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return "a whole number";
     } else if constexpr (std::is_arithmetic_v<T>) {
         return "a number";
     } else if constexpr (std::is_same_v<T, std::map<std::string, std::string>>) {
@@ -69,26 +78,34 @@ std::string neededType() {
 /// another type; a value inside it of another type than its key needs throws `WrongType`. A class, so that the
 /// overloads can call each other in any order.
 struct Decoder {
+    /// A boolean is no number, and a fraction no whole number.
     static bool read(const Json& json, double& number) {
-        if (!isNumeric(json)) return false;
-        number = json.is_boolean() ? json.get<bool>() : json.get<double>();
+        if (!json.is_number()) return false;
+        number = json.get<double>();
         return true;
     }
 
     static bool read(const Json& json, int64_t& integer) {
-        if (!isNumeric(json)) return false;
+        if (!json.is_number() || isFraction(json)) return false;
         if (json.is_number_float()) {
             integer = saturatingTruncate(json.get<double>());
         } else if (json.is_number_unsigned()) {
             integer = clampedTo<int64_t>(json.get<uint64_t>());
         } else {
-            integer = json.is_boolean() ? json.get<bool>() : json.get<int64_t>();
+            integer = json.get<int64_t>();
         }
         return true;
     }
 
+    /// A flag is true or false, or a number whose whole part is 0 for false.
     static bool read(const Json& json, bool& flag) {
-        return readAs<int64_t>(json, [&](int64_t integer) { flag = integer != 0; });
+        if (json.is_boolean()) {
+            flag = json.get<bool>();
+            return true;
+        }
+        if (!json.is_number()) return false;
+        flag = std::trunc(json.get<double>()) != 0;
+        return true;
     }
 
     static bool read(const Json& json, std::string& text) {
@@ -172,7 +189,7 @@ struct Decoder {
             wrong.path.insert(0, step);
             throw;
         }
-        throw WrongType{step, neededType<T>(), json.type_name()};
+        throw WrongType{step, neededType<T>(), foundType(json)};
     }
 
     /// In a list of points, one that is too short is only skipped; one with a cell of another type is refused.
@@ -205,10 +222,10 @@ struct Decoder {
             if constexpr (std::is_same_v<Cell, double>) {
                 if (!readGain(cell, point.*member)) {
                     throw WrongType{fmt::format("[{}]", column), fmt::format("a number or \"{}\"", silenceText),
-                                    cell.type_name()};
+                                    foundType(cell)};
                 }
             } else if (!read(cell, point.*member)) {
-                throw WrongType{fmt::format("[{}]", column), neededType<Cell>(), cell.type_name()};
+                throw WrongType{fmt::format("[{}]", column), neededType<Cell>(), foundType(cell)};
             }
             ++column;
         });
@@ -235,7 +252,7 @@ struct Decoder {
                     record.*key.member = dB;
                 } else {
                     throw WrongType{std::string(".") + key.name, fmt::format("a number or \"{}\"", silenceText),
-                                    found->type_name()};
+                                    foundType(*found)};
                 }
             } else {
                 readKey(json, key.name, record.*key.member);

@@ -208,6 +208,7 @@ template <> inline constexpr auto keys<ZelFade> = std::tuple{
 template <> inline constexpr auto keys<ZelLoopSection> = std::tuple{
     key<always>("start", &ZelLoopSection::start),
     key<always>("length", &ZelLoopSection::length),
+    key("exactLength", &ZelLoopSection::exactLength),
 };
 
 template <> inline constexpr auto keys<ZelNestedClip> = std::tuple{
@@ -297,7 +298,7 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
 template <> inline constexpr auto unstored<ZelTrack> = std::tuple{&ZelTrack::besideTrack};
 
 template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
-    &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped};
+    &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped, &ZelPoolFile::exactLength};
 
 template <> inline constexpr auto keys<ZelPoolFile> = std::tuple{
     key<always>("path", &ZelPoolFile::path),

@@ -56,12 +56,6 @@ const std::string* textMember(const Json& object, std::string_view key) {
     return found != object.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
-const Json* objectMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found != object.end() && found->is_object() ? &*found : nullptr;
-}
-
 std::vector<PTSLTrack> ptslTrackList(const Json& reply) {
     std::vector<PTSLTrack> tracks;
     if (!reply.is_object()) return tracks;

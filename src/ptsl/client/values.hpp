@@ -47,8 +47,7 @@ std::optional<TimecodeRate> knownTimecodeRate(std::string_view text);
 /// The numeric characters of a text, in order, as a decimal integer; nothing when there are none or too many.
 std::optional<int64_t> digitsValue(std::string_view text);
 
-/// A member of a reply, when it has that type.
+/// A member of a reply, when it is a text.
 const std::string* textMember(const Json& object, std::string_view key);
-const Json* objectMember(const Json& object, std::string_view key);
 
 }  // namespace quorvel::ptsl::client

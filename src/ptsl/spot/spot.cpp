@@ -8,6 +8,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot_import.hpp"
@@ -48,8 +49,8 @@ auto orFailure(bool keepsWarnings, Make&& make) {
     }
 }
 
-/// The request and the Pro Tools session it goes into, or the failure of either.
-std::pair<SpotSpec, PTQuery> readRequestAndSession(const std::string& requestPath) {
+/// The request, or its failure.
+SpotSpec readRequest(const std::string& requestPath) {
     printStage("Reading selection…");
     SpotSpec request = [&] {
         try {
@@ -59,20 +60,24 @@ std::pair<SpotSpec, PTQuery> readRequestAndSession(const std::string& requestPat
         }
     }();
     if (const auto refused = refusedModes(request)) throw SpotFailure::refusal(*refused, false);
-    const bool matchByName = request.matchByName.value_or(false);
-    if (matchByName) request.mode = "sync";
+    if (request.matchByName.value_or(false)) request.mode = "sync";
+    return request;
+}
 
+/// The Pro Tools session that the request goes into, or the failure of the query.
+PTQuery querySession(const SpotSpec& request) {
     printStage("Querying Pro Tools…");
     PTQuery query = orFailure(false, [] { return queryProTools(); });
     if (!query.ok) throw SpotFailure(query.error.value_or("PT query failed"), false);
-    if (!matchByName && query.selectedTracks.empty() && !request.createMissing.value_or(false)) {
+    if (!request.matchByName.value_or(false) && query.selectedTracks.empty() &&
+        !request.createMissing.value_or(false)) {
         throw SpotFailure::refusal(
             "No track selected in Pro Tools — select a target track, or turn on “Create missing PT tracks”.", false);
     }
     if (request.mode != "sync" && query.cursorTC.value_or("").empty()) {
         throw SpotFailure::refusal("Pro Tools gave no cursor timecode to spot at.", false);
     }
-    return {std::move(request), std::move(query)};
+    return query;
 }
 
 void warnOfRateDifferences(const SpotSpec& request, const PTQuery& query, SpotResult& result) {
@@ -182,7 +187,7 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
     throw SpotFailure::refusal(
         fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
                     "where a Pro Tools session cannot hold it — nothing was imported.",
-                    joined(late, ", "), timecodeTextOfFrames(latest, run.rate), fullDayLength),
+                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate), fullDayLength),
         true);
 }
 
@@ -203,7 +208,6 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     }
     checkEnd(pairs, run);
     orFailure(true, [&] {
-        run.folder = privateTemporaryFolder();
         run.presetFile = joinPath(run.folder, "pt_spot.ptpreset");
         writeFileAtomically(run.presetFile, SpotPresetOptions::presetData(run.request.spotOptions.optionIDs()));
     });
@@ -256,8 +260,15 @@ void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
 }
 
 void runSpot(const std::string& requestPath, SpotResult& result) {
-    const auto [request, query] = readRequestAndSession(requestPath);
-    SpotRun run{.request = request, .result = result};
+    const SpotSpec request = readRequest(requestPath);
+    // Spots take turns from the query on: each reads the selection, imports into the free stretch at the session's
+    // end and moves its material from there, and the steps of another spot in between would change the selection,
+    // take the stretch or import the other's material.
+    const std::string folder = orFailure(false, [] { return privateTemporaryFolder(); });
+    const FolderTurn turn(folder, [] { printStage("Waiting for another spot to end…"); });
+    removeEarlierThinSessions(folder);
+    const PTQuery query = querySession(request);
+    SpotRun run{.request = request, .result = result, .folder = folder};
     run.sampleRate = query.sampleRate.value_or(defaultSampleRate);
     run.rate = timecodeRate(query.fps.value_or(request.reaper.fps), query.dropFrame.value_or(request.reaper.dropFrame));
     warnOfRateDifferences(request, query, result);

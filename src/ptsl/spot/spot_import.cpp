@@ -1,6 +1,7 @@
 #include "ptsl/spot/spot_import.hpp"
 
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_media.hpp"
@@ -211,10 +213,12 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
     }
 }
 
+constexpr std::string_view thinSessionPrefix = "pt_spot_thin_";
+
 /// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
     printStage("Building session…");
-    std::string thinSession = joinPath(run.folder, "pt_spot_thin_" + matchMode + ".ptx");
+    std::string thinSession = joinPath(run.folder, thinSessionName(matchMode));
     const ptx::write::BuiltSession built = collectingWarnings(
         run.result.warnings, [&] { return ptx::write::PTXSessionBuilder::build(std::move(spec), run.folder); });
     writeFileAtomically(thinSession, ptx::write::xorScramble(built.image, built.seed));
@@ -319,6 +323,17 @@ void StageOutput::print(std::string_view line) {
 }
 
 void printStage(std::string_view stage) { StageOutput::print(fmt::format("@@STAGE {}", stage)); }
+
+std::string thinSessionName(std::string_view matchMode) {
+    return fmt::format("{}{}-{}.ptx", thinSessionPrefix, matchMode, ::getpid());
+}
+
+void removeEarlierThinSessions(const std::string& folder) {
+    for (const std::string& name : listDirectory(folder)) {
+        const std::string path = joinPath(folder, name);
+        if (name.starts_with(thinSessionPrefix) && name.ends_with(".ptx") && isRegularFile(path)) removeAll(path);
+    }
+}
 
 void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
     RPPPreflightReport report;

@@ -68,8 +68,6 @@ SpotStop::SpotStop() {
     });
 }
 
-SpotStop::~SpotStop() { setStopLine({}); }
-
 void SpotStop::note(const SpotResult& result, const std::vector<std::string>& importedOnto,
                     const std::string& underWay) {
     const std::scoped_lock lock(state().mutex);

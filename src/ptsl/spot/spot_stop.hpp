@@ -10,11 +10,12 @@
 
 namespace quorvel::ptsl::spot::SpotMode {
 
-/// While it lives, a stop of the run prints the spot's result line as far as it came.
+/// From its making on, a stop of the run prints the spot's result line as far as it came; once the result line is
+/// printed, a stop prints nothing more.
 class SpotStop {
 public:
     SpotStop();
-    ~SpotStop();
+    ~SpotStop() = default;
     SpotStop(const SpotStop&) = delete;
     SpotStop& operator=(const SpotStop&) = delete;
 

@@ -63,7 +63,7 @@ SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sam
     int64_t at = *frame;
     if (samplesOfFrame(at, rate, sampleRate) > earliestSample) --at;
     return {.offsetSamples = samplesOfFrame(at, rate, sampleRate),
-            .timecode = timecodeTextOfFrames(std::max<int64_t>(at, 0), rate),
+            .timecode = timecodeFromFramesUnwrapped(std::max<int64_t>(at, 0), rate),
             .sessionStart = 0};
 }
 

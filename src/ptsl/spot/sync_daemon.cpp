@@ -218,7 +218,7 @@ struct Progress {
     bool ready = false;
     int64_t handled = 0;
     std::optional<std::string> underWay;  ///< The command being handled.
-    bool ended = false;                   ///< Nothing more is to be printed.
+    bool stopped = false;                 ///< The stop's line is printed: nothing more is to be.
 };
 
 Progress& progress() {
@@ -229,7 +229,7 @@ Progress& progress() {
 std::optional<std::string> stopLine(std::string_view signal) {
     Progress& now = progress();
     const std::scoped_lock lock(now.mutex);
-    if (std::exchange(now.ended, true)) return std::nullopt;
+    if (std::exchange(now.stopped, true)) return std::nullopt;
     std::string what;
     if (!now.ready) {
         what = "before it was ready, with no command read";
@@ -259,7 +259,7 @@ void syncDaemon(std::istream& input) {
         progress().ready = false;
         progress().handled = 0;
         progress().underWay.reset();
-        progress().ended = false;
+        progress().stopped = false;
     }
     setStopLine(stopLine);
     std::optional<Daemon> daemon;
@@ -272,7 +272,7 @@ void syncDaemon(std::istream& input) {
     try {
         {
             const std::scoped_lock lock(progress().mutex);
-            if (progress().ended) return;
+            if (progress().stopped) return;
             logText(R"({"ok":true,"ready":true})");
             progress().ready = true;
         }
@@ -287,8 +287,7 @@ void syncDaemon(std::istream& input) {
     } catch (const std::exception& error) {
         logToStandardError(fmt::format("sync-daemon failed: {}", error.what()));
     }
-    const std::scoped_lock lock(progress().mutex);
-    progress().ended = true;
+    // A stop until the process ends still says where the daemon was: at the end of its input, between commands.
 }
 
 }  // namespace quorvel::ptsl::spot

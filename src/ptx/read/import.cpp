@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <system_error>
+#include <unordered_set>
 
 #include "media/source_lookups.hpp"
 #include "model/track_builder.hpp"
@@ -67,23 +68,57 @@ std::string blockName(ContentType type, size_t offset) {
     return fmt::format("block 0x{:04X} at byte {}", static_cast<uint16_t>(type), offset);
 }
 
-/// A line for each block that the session's readers pass over because its size runs past its parent; of many, the
-/// first few and their number.
-std::vector<std::string> describeOverruns(const PTXParser& parser) {
+/// The line for a block whose size runs past its parent.
+std::string describeOverrun(const BlockOverrun& overrun) {
+    const std::string where =
+        overrun.parent ? "inside " + blockName(*overrun.parent, overrun.parentOffset) : "at the top level";
+    return fmt::format(
+        "The session is damaged: {} ({}) states {} bytes where {} are left, so what it holds was not "
+        "read; the clips, files or tracks in it are missing.",
+        blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room);
+}
+
+/// The line for a part of the session that the readers pass over though no block in it runs past its parent.
+std::string describeStructureFault(const StructureFault& fault) {
+    switch (fault.kind) {
+        case StructureFaultKind::countDisagrees:
+            return fmt::format(
+                "The session is damaged: the list {} counts {} entries and holds {}, so not all of it "
+                "was read; clips, fades, files or tracks may be missing or take the wrong entry.",
+                blockName(fault.type, fault.offset), fault.stated, fault.held);
+        case StructureFaultKind::entryMissing:
+            return fmt::format(
+                "The session is damaged: the channel playlist {} counts {} entries, and entry {} at byte "
+                "{} is not one, so a clip or fade of that channel may be missing.",
+                blockName(fault.type, fault.offset), fault.stated, fault.held + 1, fault.at);
+        case StructureFaultKind::noBlock: break;
+    }
+    return fmt::format(
+        "The session is damaged: no whole block starts at byte {}, where {} ends, so the blocks "
+        "from there on were not read as they stand; tracks, clips, automation or files in them may "
+        "be missing.",
+        fault.offset, blockName(fault.type, fault.at));
+}
+
+/// A line for each place where the session's readers pass over what it holds: a block whose size runs past its
+/// parent, a list whose count disagrees with its entries, a channel playlist whose entries break off, top-level
+/// blocks that do not follow one another. Of many, the first few and their number.
+std::vector<std::string> describeDamage(const PTXParser& parser) {
     constexpr size_t mostLines = 10;
     const std::vector<BlockOverrun> overruns = parser.overruns();
+    const std::vector<StructureFault> faults = parser.structureFaults();
+    std::vector<std::pair<size_t, std::string>> found;
+    found.reserve(overruns.size() + faults.size());
+    for (const BlockOverrun& overrun : overruns) found.emplace_back(overrun.offset, describeOverrun(overrun));
+    for (const StructureFault& fault : faults) found.emplace_back(fault.offset, describeStructureFault(fault));
+    std::ranges::stable_sort(found, {}, &std::pair<size_t, std::string>::first);
     std::vector<std::string> lines;
-    for (const BlockOverrun& overrun : std::span(overruns).first(std::min(overruns.size(), mostLines))) {
-        const std::string where =
-            overrun.parent ? "inside " + blockName(*overrun.parent, overrun.parentOffset) : "at the top level";
-        lines.push_back(
-            fmt::format("The session is damaged: {} ({}) states {} bytes where {} are left, so what it "
-                        "holds was not read; the clips, files or tracks in it are missing.",
-                        blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room));
+    for (auto& [offset, line] : std::span(found).first(std::min(found.size(), mostLines))) {
+        lines.push_back(std::move(line));
     }
-    if (overruns.size() > mostLines) {
-        lines.push_back(fmt::format("The session is damaged in {} more blocks, whose sizes run past their parents.",
-                                    overruns.size() - mostLines));
+    if (found.size() > mostLines) {
+        lines.push_back(fmt::format("The session is damaged in {} more places, where its blocks do not read whole.",
+                                    found.size() - mostLines));
     }
     return lines;
 }
@@ -130,18 +165,15 @@ private:
 
     void lookUpSources() {
         // Where each file lies is a question to the disk for each, which no stage before the pool is built asks,
-        // so it is looked up beside them, from before the tracks are read, and the headers of the files found are
-        // read for the writer that follows. The files stay as they are until then. A session whose files cannot be
-        // read fails as it would with them read after its tracks and regions.
+        // so it is looked up beside them, from before the tracks are read. The files stay as they are until then. A
+        // session whose files cannot be read fails as it would with them read after its tracks and regions.
         try {
             audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
             audioPaths_ = std::async(std::launch::async, [this] {
-                std::vector<std::string> paths = mapped(audioFiles_, [&](const PTXPoolFile& file) {
-                    return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
-                });
-                readSourceHeadersAhead(paths);
-                return paths;
-            });
+                              return mapped(audioFiles_, [&](const PTXPoolFile& file) {
+                                  return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
+                              });
+                          }).share();
         } catch (...) {
             unresolved_ = std::current_exception();
         }
@@ -153,6 +185,27 @@ private:
         report(fmt::format("Resolving source files ({} regions)...", regions_.size()));
         if (unresolved_) std::rethrow_exception(unresolved_);
         resolvePolyChannels(regions_, audioFiles_, folders_.audio);
+    }
+
+    /// The headers of the files that clips play are read for the writer that follows, beside the stages after the
+    /// clips; those of the files that no clip plays are not asked for.
+    void readPlayedHeadersAhead() {
+        std::unordered_set<std::string_view> played;
+        for (const PTTrackClips& track : records_.builtClips) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.sourceFile) played.insert(*clip.sourceFile);
+            }
+        }
+        std::vector<std::string> paths;
+        try {
+            const std::vector<std::string>& found = audioPaths_.get();
+            for (size_t i = 0; i < audioFiles_.size(); ++i) {
+                if (played.contains(audioFiles_[i].name)) paths.push_back(found[i]);
+            }
+        } catch (...) {
+            return;  // Met again where the pool is built.
+        }
+        readSourceHeadersAhead(std::move(paths));
     }
 
     void addAudioToPool() {
@@ -191,6 +244,7 @@ private:
         appendAll(leftBehind_, std::move(audio.emptyGroups));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
+        readPlayedHeadersAhead();
     }
 
     /// The stages after the clips, in their order.
@@ -319,7 +373,7 @@ private:
     std::optional<LaterStages> laterStagesRead_;
     // Last, so that they are waited for before what they read is freed.
     std::future<LaterStages> laterStages_;
-    std::future<std::vector<std::string>> audioPaths_;
+    std::shared_future<std::vector<std::string>> audioPaths_;
 };
 
 ReadSession readSession(const PTXParser& parser, MediaFolders folders, const ProgressCallback& progress) {
@@ -327,7 +381,7 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     // The walk for damaged blocks visits every block of the image and the reading stages never ask for what it
     // finds, so it runs beside them; the image stays as it is while both read it.
     std::future<std::vector<std::string>> unread =
-        std::async(std::launch::async, [&parser] { return describeOverruns(parser); });
+        std::async(std::launch::async, [&parser] { return describeDamage(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
     read.unreadBlocks = unread.get();
     return read;

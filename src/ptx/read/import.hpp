@@ -17,7 +17,7 @@ public:
 struct ImportedSession {
     ZelFlatSession session;
     std::vector<std::string> leftBehind;    ///< The lines of `unreadBlocks` first.
-    std::vector<std::string> unreadBlocks;  ///< A line for each block whose size runs past the block that holds it.
+    std::vector<std::string> unreadBlocks;  ///< A line for each place where the session is damaged.
 };
 
 /// Reads a session file, as `importPTXSession` does, and says what it leaves behind.

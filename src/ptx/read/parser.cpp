@@ -57,6 +57,10 @@ std::vector<BlockOverrun> PTXParser::overruns() const {
     return findBlockOverruns(data_, fileHeader::length, listOverrun);
 }
 
+std::vector<StructureFault> PTXParser::structureFaults() const {
+    return findStructureFaults(data_, fileHeader::length, listOverrun);
+}
+
 bool PTXParser::isComplete() const {
     const auto registry = find(ContentType::registry);
     return registry &&

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "ptx/format/block.hpp"
+#include "ptx/format/lists.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -34,6 +35,10 @@ public:
 
     /// The blocks, at any depth, whose sizes run past their parents, so that none of what they hold is read.
     std::vector<format::BlockOverrun> overruns() const;
+
+    /// The blocks that do not tile the top level, the lists whose counts disagree with what they hold and the channel
+    /// playlists whose entries break off, so that the readers pass over part of what they hold.
+    std::vector<format::StructureFault> structureFaults() const;
 
     /// Whether the session has the layout of Pro Tools 10.
     bool isOlderLayout() const { return isOlderLayout_; }

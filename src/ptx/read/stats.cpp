@@ -44,7 +44,7 @@ PTXStats computePTXStats(const ZelSession& session) {
     if (session.frameRate) stats.frameRate = session.frameRate->label();
     if (session.startTcSeconds) {
         const ZelFrameRate rate = session.frameRate.value_or(ZelFrameRate{});
-        stats.sessionStartTC = timecodeTextOfFrames(
+        stats.sessionStartTC = timecodeFromFramesUnwrapped(
             saturatingRound(framesOfSeconds(*session.startTcSeconds, rate.nominalFramesPerSecond())), rate);
     }
     countTracks(session.tracks, stats);

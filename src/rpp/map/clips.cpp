@@ -86,6 +86,24 @@ void reportDroppedPlayback(RPPPreflightReport& report, const RPPItem& item, cons
     }
 }
 
+/// What a take envelope that no clip carries changes, by its chunk's name.
+std::string_view takeEnvelopeWord(std::string_view chunk) {
+    if (chunk == "PANENV") return "pan";
+    if (chunk == "PITCHENV") return "pitch";
+    if (chunk == "MUTEENV") return "mute";
+    return chunk;
+}
+
+void reportOtherTakeEnvelopes(RPPPreflightReport& report, const RPPItem& item, const Subject& subject) {
+    for (const RPPOtherTakeEnvelope& envelope : item.otherEnvelopes) {
+        report.addWarning("Take envelope", subject,
+                          fmt::format("Take {} envelope ({}, {} point{}) dropped — Pro Tools clips carry only gain "
+                                      "automation; render the take in Reaper before exporting",
+                                      takeEnvelopeWord(envelope.chunk), envelope.chunk, envelope.pointCount,
+                                      envelope.pointCount == 1 ? "" : "s"));
+    }
+}
+
 void reportKeptTake(Mapping& mapping, const RPPItem& item, const Subject& subject) {
     mapping.report.addInfo("Multi-take", subject,
                            fmt::format("{} takes {}", item.takeCount(),
@@ -253,6 +271,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     const Subject subject = subjectOf(trackName, item.name, item);
     reportDroppedProcessing(mapping.report, item, subject);
     reportDroppedPlayback(mapping.report, item, subject, isVideo);
+    reportOtherTakeEnvelopes(mapping.report, item, subject);
     if (item.takeCount() > 1) reportKeptTake(mapping, item, subject);
 
     // Each way out returns this one clip, which is built where the caller takes it.
@@ -280,7 +299,11 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     if (clip->loop && item.section) {
         const auto start = mapping.time.samples(item.section->start);
         const auto length = mapping.time.samples(item.section->length);
-        if (start && length && *start >= 0 && *length > 0) clip->loopSection = ZelLoopSection{*start, *length};
+        if (start && length && *start >= 0 && *length > 0) {
+            const double exact = item.section->length * static_cast<double>(mapping.time.sampleRate());
+            clip->loopSection = ZelLoopSection{
+                *start, *length, exact == static_cast<double>(*length) ? std::nullopt : std::optional(exact)};
+        }
     }
     clip->color = clipColor(item.color);
     if (!isVideo) {

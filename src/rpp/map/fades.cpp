@@ -89,8 +89,9 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
 
 /// What plays of clips ordered by start, where a playlist plays one clip at a time. As in REAPER's drawing, a clip
 /// that starts later, or as late but stands later, lies on top; of a clip under it, only what it does not cover plays.
-/// Where a clip on top starts within the one before and that one ends within it, the two overlap by that much, for a
-/// crossfade.
+/// A muted clip lies under every clip that sounds, which REAPER plays whole over it. Where a clip on top starts within
+/// the one before and that one ends within it, the two overlap by that much, for a crossfade, unless one of them is
+/// muted and the other is not.
 class PlayingLayers {
 public:
     /// Takes the clips that play whole or in their last piece out of `clips`.
@@ -137,7 +138,12 @@ private:
         }
         std::ranges::sort(edges);
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-        std::priority_queue<size_t> covering;
+        // Of the clips that cover a stretch, one that sounds lies over one that is muted, and then the later one on
+        // top.
+        const auto under = [&](size_t a, size_t b) {
+            return std::pair(!clips_[a].muted, a) < std::pair(!clips_[b].muted, b);
+        };
+        std::priority_queue<size_t, std::vector<size_t>, decltype(under)> covering(under);
         size_t next = 0;
         for (size_t edge = 0; edge + 1 < edges.size(); ++edge) {
             const int64_t from = edges[edge];
@@ -162,8 +168,9 @@ private:
             Piece& earlier = pieces_[i - 1];
             const Piece& later = pieces_[i];
             const int64_t earlierEnd = clips_[earlier.clip].end;
-            if (later.clip > earlier.clip && earlier.to == later.from && later.from == clips_[later.clip].start &&
-                earlierEnd > later.from && earlierEnd <= later.to && earlierEnd < clips_[later.clip].end) {
+            if (later.clip > earlier.clip && clips_[later.clip].muted == clips_[earlier.clip].muted &&
+                earlier.to == later.from && later.from == clips_[later.clip].start && earlierEnd > later.from &&
+                earlierEnd <= later.to && earlierEnd < clips_[later.clip].end) {
                 earlier.to = earlierEnd;
             }
         }

@@ -20,11 +20,76 @@ bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
 
 double projectTempo(const RPPProject& project) { return isTempo(project.tempo) ? project.tempo : defaultBPM; }
 
+/// No gradual change is written as more steps than this: a longer one takes several beats a step.
+constexpr double maxRampSteps = 65536;
+
+/// The seconds after its start at which a gradual change from `fromBPM` to `toBPM` over `seconds` has played `beats`
+/// quarter notes: the tempo runs on a straight line in time, as in REAPER.
+double rampTimeOfBeats(double fromBPM, double toBPM, double seconds, double beats) {
+    const double a = (toBPM - fromBPM) / (120 * seconds);
+    const double b = fromBPM / 60;
+    // The root of a t² + b t = beats that starts at 0, in the form that stays exact as a goes to 0.
+    return 2 * beats / (b + std::sqrt(std::max(b * b + 4 * a * beats, 0.0)));
+}
+
+/// The steps that hold a gradual change: each from a beat to the next at the tempo that plays that beat in its time,
+/// so that every beat lies where REAPER plays it. The first keeps the change's own numbers. Empty where the change
+/// changes nothing.
+std::vector<RPPTempoPoint> rampSteps(const RPPTempoPoint& from, const RPPTempoPoint& to) {
+    const double seconds = to.time - from.time;
+    if (!(seconds > 0) || from.bpm == to.bpm) return {};
+    const double beats = (from.bpm + to.bpm) * seconds / 120;
+    const double beatsPerStep = std::max(1.0, std::ceil(beats / maxRampSteps));
+    std::vector<RPPTempoPoint> steps;
+    double startBeat = 0, startTime = 0;
+    while (startBeat < beats) {
+        const double endBeat = std::min(startBeat + beatsPerStep, beats);
+        const double endTime = endBeat < beats ? rampTimeOfBeats(from.bpm, to.bpm, seconds, endBeat) : seconds;
+        if (endTime <= startTime) break;
+        RPPTempoPoint step = steps.empty() ? from : RPPTempoPoint{.linear = false};
+        step.time = from.time + startTime;
+        step.bpm = 60 * (endBeat - startBeat) / (endTime - startTime);
+        step.gradual = false;
+        steps.push_back(step);
+        startBeat = endBeat;
+        startTime = endTime;
+    }
+    return steps;
+}
+
+/// The points in time order, each gradual change as the steps that hold it, which the report names.
+std::vector<RPPTempoPoint> steppingGradualChanges(std::vector<RPPTempoPoint> points, RPPPreflightReport* report) {
+    if (std::ranges::none_of(points, &RPPTempoPoint::gradual)) return points;
+    std::ranges::stable_sort(points, {}, &RPPTempoPoint::time);
+    std::vector<RPPTempoPoint> stepped;
+    for (size_t index = 0; index < points.size(); ++index) {
+        const RPPTempoPoint& point = points[index];
+        // A change holds until the next one that lies later.
+        size_t next = index + 1;
+        while (next < points.size() && points[next].time <= point.time) ++next;
+        std::vector<RPPTempoPoint> steps =
+            point.gradual && next < points.size() ? rampSteps(point, points[next]) : std::vector<RPPTempoPoint>{};
+        if (steps.empty()) {
+            stepped.push_back(point);
+            continue;
+        }
+        if (report) {
+            report->addInfo("Tempo ramp", {std::nullopt, std::nullopt, point.time},
+                            fmt::format("Gradual tempo change from {:g} BPM at {:.3f}s to {:g} BPM at {:.3f}s written "
+                                        "as {} tempo steps — Pro Tools holds each tempo to the next; every beat "
+                                        "lands where REAPER plays it",
+                                        point.bpm, point.time, points[next].bpm, points[next].time, steps.size()));
+        }
+        appendAll(stepped, std::move(steps));
+    }
+    return stepped;
+}
+
 /// REAPER counts bars from the start of the project, at the project's tempo and time signature up to the first change,
 /// and starts a bar at each time signature. Where the first change lies on a bar line of that grid or holds no time
 /// signature, bar 1 stays at the start, with the project's tempo as a change there; otherwise the grid starts anew at
 /// the change, which is bar 1 then, as when a session's bar 1 lay late.
-std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project) {
+std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project, RPPPreflightReport* report = nullptr) {
     std::vector<RPPTempoPoint> points = project.tempoPoints;
     std::erase_if(points, [](const RPPTempoPoint& point) { return !std::isfinite(point.time) || !isTempo(point.bpm); });
     if (points.empty()) return points;
@@ -38,7 +103,7 @@ std::vector<RPPTempoPoint> usableTempoPoints(const RPPProject& project) {
         points.insert(points.begin(),
                       {.bpm = projectTempo(project), .numerator = numerator, .denominator = denominator});
     }
-    return points;
+    return steppingGradualChanges(std::move(points), report);
 }
 
 /// `meter` with those of the two numbers that are given, which means positive.
@@ -125,7 +190,7 @@ TimeBase makeTimeBase(const RPPProject& project, int64_t sampleRate, RPPPrefligh
         report.addWarning("Tempo", {},
                           fmt::format("RPP says {} BPM, which is no tempo — using {}.", project.tempo, defaultBPM));
     }
-    return {sampleRate, usableTempoPoints(project), projectTempo(project)};
+    return {sampleRate, usableTempoPoints(project, &report), projectTempo(project)};
 }
 
 void mapTempoAndMeter(Mapping& mapping, ZelSession& session) {

@@ -24,6 +24,12 @@ constexpr bool mayHoldLineBreak(uint64_t word) {
     return (((word - ones * ' ') | word) & (ones * 0x80)) != 0;
 }
 
+/// The length of the line break at the start of a text: a plain "\n", which nearly every line ends in, without a call.
+size_t breakLength(std::string_view text) { return !text.empty() && text.front() == '\n' ? 1 : lineBreakLength(text); }
+
+/// Whether a byte at an end of a line leaves it trimmed: one of ASCII that is no blank or tab.
+constexpr bool isPlainEdge(char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t'; }
+
 /// Where the first line of a text ends: at its first line break, or at its end.
 size_t lineEnd(std::string_view text) {
     for (size_t end = 0;; ++end) {
@@ -32,7 +38,7 @@ size_t lineEnd(std::string_view text) {
             if (mayHoldLineBreak(word)) break;
         }
         while (end < text.size() && !mayBreakLine[static_cast<uint8_t>(text[end])]) ++end;
-        if (end == text.size() || lineBreakLength(text.substr(end)) > 0) return end;
+        if (end == text.size() || breakLength(text.substr(end)) > 0) return end;
     }
 }
 
@@ -54,8 +60,11 @@ std::optional<std::string_view> LineCursor::next() {
     while (!rest_.empty()) {
         rest_.remove_prefix(indentLength(rest_));
         const size_t end = lineEnd(rest_);
-        const std::string_view line = trimmedSpaces(rest_.substr(0, end));
-        rest_.remove_prefix(end + lineBreakLength(rest_.substr(end)));
+        std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end + breakLength(rest_.substr(end)));
+        // Past its indent, nearly every line begins and ends in ASCII that needs no trimming.
+        if (line.empty()) continue;
+        if (!isPlainEdge(line.front()) || !isPlainEdge(line.back())) line = trimmedSpaces(line);
         if (line.empty()) continue;
         hasClosedChunk_ = line == closingLine;
         if (openChunks_ && line.starts_with('<')) {

@@ -45,7 +45,8 @@ std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines) {
                           .bpm = point->value,
                           .numerator = signature & 0xFFFF,
                           .denominator = signature >> 16,
-                          .linear = point->shape == 1});
+                          .linear = point->shape == 1,
+                          .gradual = line.integer(3) == 0});
     });
     return points;
 }

@@ -21,7 +21,8 @@ struct RPPTempoPoint {
     double bpm = 0;
     int64_t numerator = 0;
     int64_t denominator = 0;
-    bool linear = false;
+    bool linear = false;   ///< Its shape code is 1.
+    bool gradual = false;  ///< Its shape code is 0: the tempo changes gradually, in time, up to the next point's.
     bool operator==(const RPPTempoPoint&) const = default;
 };
 

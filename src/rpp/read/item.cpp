@@ -1,5 +1,6 @@
 #include "rpp/read/item.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rpp/read/media_path.hpp"
@@ -7,7 +8,6 @@
 #include "rpp/read/source_kinds.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
-#include "support/paths.hpp"
 
 namespace quorvel::rpp::read {
 namespace {
@@ -38,7 +38,10 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
         lines,
         [&](const Statement& line) {
             const std::string_view keyword = line.keyword();
-            if (keyword == "FILE" && line.has(1)) source.file = withForwardSlashes(unquote(line.token(1)));
+            if (keyword == "FILE" && line.has(1)) {
+                source.file = unquote(line.token(1));
+                std::ranges::replace(source.file, '\\', '/');
+            }
             if (keyword == "STARTPOS") line.read(1, source.start);
             if (keyword == "MODE" && (line.integer(1).value_or(0) & reversedModeFlag)) source.reversed = true;
             if (keyword == "LENGTH" && isSection) line.read(1, sectionLength);
@@ -163,6 +166,9 @@ private:
             readExtension();
         } else if (name == "VOLENV") {
             take_.takeVolumeEnvelope = parseEnvelope(lines_);
+        } else if (name.ends_with("ENV")) {
+            const size_t pointCount = parseEnvelope(lines_).size();
+            if (pointCount > 0) take_.otherEnvelopes.push_back({std::string(name), pointCount});
         } else if (name == "TAKEFX" || name == "ITEMFX") {
             take_.hasTakeFX = true;
             take_.takeFX = parseFXChain(lines_);
@@ -195,9 +201,11 @@ private:
         if (selected) item_.activeTakeIndex = std::ssize(item_.takes);
     }
 
+    /// Only the take that plays is kept twice, among the takes and as the item's own; the others move.
     void finishTake() {
+        if (!takeIsActive_) return item_.takes.push_back(std::move(static_cast<RPPTake&>(take_)));
         item_.takes.push_back(take_);
-        if (takeIsActive_) static_cast<RPPActiveTake&>(item_) = std::move(take_);
+        static_cast<RPPActiveTake&>(item_) = std::move(take_);
     }
 
     LineCursor& lines_;

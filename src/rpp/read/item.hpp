@@ -44,9 +44,18 @@ struct RPPTake {
     bool operator==(const RPPTake&) const = default;
 };
 
+/// A take's envelope other than its volume (its pan, pitch or mute), switched on and with points.
+struct RPPOtherTakeEnvelope {
+    std::string chunk;  ///< Such as PITCHENV.
+    size_t pointCount = 0;
+
+    bool operator==(const RPPOtherTakeEnvelope&) const = default;
+};
+
 /// A take with the details that are kept only for the one that plays.
 struct RPPActiveTake : RPPTake {
     std::vector<RPPEnvPoint> takeVolumeEnvelope;  ///< In item time.
+    std::vector<RPPOtherTakeEnvelope> otherEnvelopes;
     double playRate = 1;
     double pitch = 0;
     int64_t preservePitch = 0;

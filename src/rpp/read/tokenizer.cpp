@@ -35,6 +35,20 @@ size_t tokenEnd(std::string_view line, size_t position) {
     return position;
 }
 
+/// Where a word that starts with a quote at `start`, before `end`, ends.
+const char* quotedWordEnd(const char* start, const char* end) {
+    return start + tokenEnd(std::string_view(start, static_cast<size_t>(end - start)), 0);
+}
+
+/// Where the word that starts at `start`, before `end`, ends. Most words are a few bytes without quotes, which this
+/// passes over in line.
+inline const char* wordEnd(const char* start, const char* end) {
+    if (isQuote(*start)) return quotedWordEnd(start, end);
+    const char* at = start + 1;
+    while (at != end && !isSeparator(*at)) ++at;
+    return at;
+}
+
 /// A signed hexadecimal number, with or without "0x" before its digits.
 template <typename Number, typename Base>
 std::optional<Number> parseHex(std::string_view token, bool hasPrefix, Base base) {
@@ -101,33 +115,42 @@ std::vector<std::string_view> tokenize(std::string_view line) {
     return tokens;
 }
 
-Statement::Statement(std::string_view line) : rest_(line) { splitsUpTo(inlineCount - 1); }
+Statement::Statement(std::string_view line) : rest_(line) { splitsUpTo(0); }
 
 std::optional<std::string_view> Statement::nextWord(std::string_view& rest) {
-    const size_t start = rest.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
+    const char* start = rest.data();
+    const char* const end = start + rest.size();
+    while (start != end && isSeparator(*start)) ++start;
+    if (start == end) {
         rest = {};
         return std::nullopt;
     }
-    const size_t end = tokenEnd(rest, start);
-    const std::string_view word = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return word;
+    const char* const after = wordEnd(start, end);
+    rest = {after, static_cast<size_t>(end - after)};
+    return std::string_view(start, static_cast<size_t>(after - start));
 }
 
 bool Statement::splitsUpTo(size_t index) const {
-    while (count_ <= index) {
-        const auto token = nextWord(rest_);
-        if (!token) return false;
-        if (count_ < inlineCount) {
-            inline_[count_] = *token;
+    // The words are split with copies of what is left and of the count, which the stores of the words cannot change.
+    const char* at = rest_.data();
+    const char* const end = at + rest_.size();
+    size_t count = count_;
+    for (; count <= index; ++count) {
+        while (at != end && isSeparator(*at)) ++at;
+        if (at == end) break;
+        const char* const start = at;
+        at = wordEnd(start, end);
+        const std::string_view word(start, static_cast<size_t>(at - start));
+        if (count < inlineCount) {
+            inline_[count] = word;
         } else {
-            if (count_ == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
-            spilled_.push_back(*token);
+            if (count == inlineCount) spilled_.assign(inline_.begin(), inline_.end());
+            spilled_.push_back(word);
         }
-        ++count_;
     }
-    return true;
+    count_ = count;
+    rest_ = {at, static_cast<size_t>(end - at)};
+    return count > index;
 }
 
 std::string_view Statement::last() const {

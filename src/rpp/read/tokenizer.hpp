@@ -27,7 +27,7 @@ std::optional<double> parseDouble(std::string_view token);
 std::optional<int64_t> parseHexInt(std::string_view token);
 
 /// A keyword and its values, which count from 1. It refers to the text of its line, and splits the line only as far
-/// as the values that are asked for, so that a line of millions of words costs no more than the few that are read.
+/// as the values that are asked for, each once, so that a line costs no more than the words that are read of it.
 class Statement {
 public:
     explicit Statement(std::string_view line);

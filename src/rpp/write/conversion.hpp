@@ -5,7 +5,7 @@
 
 #include "model/clip_fades.hpp"
 #include "rpp/write/composer.hpp"
-#include "support/file_tally.hpp"
+#include "support/progress_count.hpp"
 
 namespace quorvel::rpp::write {
 

@@ -25,16 +25,20 @@ struct Copy {
     std::string fileName;
     bool wasWritten = false;
     std::optional<std::string> failure;
-    bool isUnwritten = false;  ///< The failure was the destination's.
-    bool isNoAudio = false;    ///< No audio reader reads the source, so it was not copied.
+    bool isUnwritten = false;             ///< The failure was the destination's.
+    bool isNoAudio = false;               ///< No audio reader reads the source, so it was not copied.
+    std::optional<std::string> cutShort;  ///< What the report says of a source that ends before its samples do.
 };
 
 /// Why no audio reader reads a file, if none does: neither the header reader nor ffprobe, which knows the compressed
 /// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
-std::optional<std::string> whyNoAudio(const std::string& path) {
+std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std::string>& cutShort) {
     try {
-        readAudioInfo(path);
+        const PTXAudioFileInfo info = readAudioInfo(path);
+        if (info.claimedFrameCount) cutShort = cutShortText(info);
         return std::nullopt;
+    } catch (const CutAudioError& error) {
+        return error.errorDescription();
     } catch (const Error& error) {
         const bool isAudio =
             isFFprobeInstalled() ? probeAudioFormat(path).has_value() : AudioTranscode::hasTranscodedExtension(path);
@@ -52,7 +56,7 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content, 
     if (content == Content::audio) {
         parallelFor(copies.size(), [&](size_t index) {
             Copy& copy = copies[index];
-            copy.failure = whyNoAudio(copy.source);
+            copy.failure = whyNoAudio(copy.source, copy.cutShort);
             copy.isNoAudio = copy.failure.has_value();
         });
     }
@@ -89,6 +93,7 @@ public:
     AudioLinks finish() && {
         runCopies(copies_, audio_.folder, Content::audio, tally_);
         for (const Copy& copy : copies_) {
+            if (copy.cutShort) logWarning("{}", *copy.cutShort);
             if (copy.wasWritten) ++links_.copiedFiles;
             if (copy.failure) linkOriginal(copy);
             if (copy.isUnwritten) links_.unwritten.push_back(*copy.failure);

@@ -1,11 +1,15 @@
 #include <random>
 
+#include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
+#include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/lists.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
 #include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
 
 namespace quorvel::ptx::read {
 namespace {
@@ -96,6 +100,131 @@ TEST(Damage, ADamagedBlockIsNamedAmongThousandsOfKinds) {
     // Of another version, no block of that kind stands whole.
     writeLE<uint16_t>(image, damagedAt + format::blockHeader::blockType.offset, 4);
     EXPECT_THAT(format::findBlockOverruns(image, format::fileHeader::length, 0), ::testing::IsEmpty());
+}
+
+TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
+    using format::block;
+    using format::ContentType;
+    using format::StructureFault;
+    using format::StructureFaultKind;
+    using format::u32;
+    const Bytes header(format::fileHeader::length, 0);
+    const Bytes fade = block(ContentType::fadeSettingsEntry, 2, u32(0));
+    const Bytes placements = block(ContentType::clipPlacementList, 2, u32(0));
+    const auto channel = [&](uint32_t count, const Bytes& entry) {
+        return block(ContentType::channelPlaylists, 2, u32(1),
+                     block(ContentType::channelPlaylist, 2, u32(1), Bytes{'a'}, u32(count), entry, Bytes{1}));
+    };
+    const size_t first = header.size();
+    const size_t channelAt = first + 9 + 4;
+    const size_t entryAt = channelAt + 9 + 5 + 4;
+    struct Case {
+        std::string name;
+        Bytes blocks;
+        std::vector<StructureFault> found;
+    };
+    const Case cases[] = {
+        {"a list that holds what it counts", block(ContentType::fades, 2, u32(2), fade, fade), {}},
+        {"a list that counts one more",
+         block(ContentType::fades, 2, u32(3), fade, fade),
+         {{StructureFaultKind::countDisagrees, first, ContentType::fades, 3, 2}}},
+        {"a list with an entry of another kind",
+         block(ContentType::fades, 2, u32(2), fade, block(ContentType::audioRegion, 2, u32(0))),
+         {{StructureFaultKind::countDisagrees, first, ContentType::fades, 2, 1}}},
+        {"a block that is no list", block(ContentType::sessionFormat, 2, u32(7), fade), {}},
+        {"a channel's playlist that holds its entries", channel(1, placements), {}},
+        {"a channel's playlist whose entry is of another kind",
+         channel(1, block(ContentType::videoPlacement, 2, u32(0))),
+         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 1, 0, entryAt}}},
+        {"a channel's playlist that counts one more",
+         channel(2, placements),
+         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1, entryAt + 13}}},
+        {"a top-level block that ends a byte late",
+         format::concat(block(ContentType::sessionFormat, 2, u32(7)), fade),
+         {{StructureFaultKind::noBlock, first + 14, ContentType::sessionFormat, 0, 0, first}}},
+        {"a few zero bytes between top-level blocks",
+         format::concat(block(ContentType::sessionFormat, 2, u32(7)), Bytes(7, 0), fade),
+         {}},
+    };
+    for (const Case& each : cases) {
+        Bytes image = format::concat(header, each.blocks);
+        if (each.name == "a top-level block that ends a byte late") {
+            writeLE<uint32_t>(image, first + format::blockHeader::size.offset, 2 + 4 + 1);
+        }
+        EXPECT_EQ(format::findStructureFaults(image, first, 7), each.found) << each.name;
+    }
+}
+
+/// A corpus session with one block changed, as a file that both readers take.
+struct ChangedSession {
+    std::string_view session;
+    std::string change;  ///< "size+1", "size0", "type" or "count+1".
+    format::ContentType list;
+    std::optional<format::ContentType> item;   ///< The block changed is the fifth of these in `list`, or `list`.
+    std::optional<format::ContentType> inner;  ///< Or the first of these in that item.
+};
+
+Bytes changedImage(const ChangedSession& changed) {
+    using format::blockHeader::size;
+    const PTXParser parser = PTXParser::open(test::corpusPath(changed.session));
+    Bytes image = toBytes(parser.data());
+    std::optional<format::Block> target = parser.find(changed.list);
+    if (target && changed.item) {
+        const std::vector<format::Block> items = target->items(*changed.item).all();
+        target = items.empty() ? std::nullopt : std::optional(items[std::min<size_t>(4, items.size() - 1)]);
+    }
+    if (target && changed.inner) target = target->child(*changed.inner);
+    EXPECT_TRUE(target) << changed.session << " " << changed.change;
+    if (!target) return image;
+    const size_t at = target->offset;
+    if (changed.change == "size+1")
+        writeLE<uint32_t>(image, at + size.offset, *readLE<uint32_t>(image, at + size.offset) + 1);
+    if (changed.change == "size0") writeLE<uint32_t>(image, at + size.offset, 0);
+    if (changed.change == "type") image[at + format::blockHeader::contentType.offset] ^= 1U;
+    if (changed.change == "count+1") {
+        // A channel's playlist states its count behind its name.
+        const bool isChannel = target->type == format::ContentType::channelPlaylist;
+        const size_t count = target->payloadOffset() + (isChannel ? target->text(0).value().end : 0);
+        writeLE<uint32_t>(image, count, *readLE<uint32_t>(image, count) + 1);
+    }
+    image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
+    return image;
+}
+
+TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    using format::ContentType;
+    const ChangedSession changes[] = {
+        {"ptx/v2021.3-film.ptx", "size+1", ContentType::audioRegions, ContentType::audioRegion, {}},
+        {"ptx/v2021.3-film.ptx", "size0", ContentType::fades, ContentType::fadeSettingsEntry, {}},
+        {"ptx/v2021.3-film.ptx", "type", ContentType::playlistList, ContentType::playlistEntry, {}},
+        {"ptx/v2021.3-film.ptx", "size0", ContentType::channelStripList, {}, {}},
+        {"ptx/v2021.3-film.ptx", "count+1", ContentType::pathDefinitions, {}, {}},
+        {"ptx/v2021.3-film.ptx", "type", ContentType::channelPlaylists, ContentType::channelPlaylist,
+         ContentType::clipPlacementList},
+        {"ptx/v2024.10-drums.ptx", "type", ContentType::audioRegions, ContentType::audioRegion, {}},
+        {"ptx/v2021.3-film.ptx", "size+1", ContentType::markerList, {}, {}},
+        {"ptx/v2019.6-fades.ptx", "size0", ContentType::channelPlaylists, ContentType::channelPlaylist,
+         ContentType::clipPlacementList},
+        {"ptx/v2020.9-song.ptx", "count+1", ContentType::channelPlaylists, ContentType::channelPlaylist, {}},
+        {"ptx/v2020.9-song.ptx", "type", ContentType::audioPool, ContentType::audioFileIdentity, {}},
+    };
+    const TemporaryDirectory folder;
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        EXPECT_THAT(importPTXSessionTelling(path).unreadBlocks, ::testing::IsEmpty()) << path;
+    }
+    for (const ChangedSession& changed : changes) {
+        const std::string name =
+            fmt::format("{} {} {:04X}", changed.session, changed.change,
+                        static_cast<uint16_t>(changed.inner.value_or(changed.item.value_or(changed.list))));
+        const std::string path = folder / "changed.ptx";
+        writeFileAtomically(path, changedImage(changed));
+        EXPECT_THAT(test::ptxInspectFaults(path), ::testing::Not(::testing::IsEmpty())) << name;
+        const ImportedSession read = importPTXSessionTelling(path);
+        ASSERT_THAT(read.unreadBlocks, ::testing::Not(::testing::IsEmpty())) << name;
+        EXPECT_THAT(read.unreadBlocks.front(), ::testing::StartsWith("The session is damaged: ")) << name;
+    }
 }
 
 TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {

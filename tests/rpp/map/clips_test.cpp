@@ -88,6 +88,24 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
              itemText("c.wav", "POSITION 1.5;LENGTH 2.5"),
          {"0-48000 from 0", "48000-144000 from 0 +crossfade 72000", "72000-192000 from 0"},
          1},
+        // REAPER plays an item whole over a muted one, whichever starts first: the two never cross.
+        {"muted on top",
+         itemText("a.wav", "POSITION 0;" + fades) + itemText("b.wav", "POSITION 1.5;MUTE 1;" + fades),
+         {"0-96000 from 0 +fade_in 480 +fade_out 480", "96000-168000 from 24000 +fade_out 480"},
+         1},
+        {"muted under",
+         itemText("a.wav", "POSITION 0;MUTE 1;" + fades) + itemText("b.wav", "POSITION 1.5;" + fades),
+         {"0-72000 from 0 +fade_in 480", "72000-168000 from 0 +fade_in 480 +fade_out 480"},
+         1},
+        {"muted around",
+         itemText("a.wav", "POSITION 0;LENGTH 4;MUTE 1") + itemText("b.wav", "POSITION 1;LENGTH 1") +
+             itemText("c.wav", "POSITION 1.5;LENGTH 2;MUTE 1"),
+         {"0-48000 from 0", "48000-96000 from 0", "96000-168000 from 24000", "168000-192000 from 168000"},
+         2},
+        {"two muted cross",
+         itemText("a.wav", "POSITION 0;MUTE 1") + itemText("b.wav", "POSITION 1.5;MUTE 1"),
+         {"0-96000 from 0 +crossfade 24000", "72000-168000 from 0"},
+         0},
     };
     for (const auto& [name, items, clips, hidden] : cases) {
         const MappedProject project(trackText("A", items));
@@ -113,6 +131,19 @@ TEST(Clips, AFadeIsNoLongerThanItsClip) {
     const ZelNestedClip& clip = project.track("A").clips.at(0);
     EXPECT_EQ(clip.end - clip.start, 4105);
     EXPECT_THAT(clip.fades, ElementsAre(ZelFade{-1, "fade_in", 1, 4105, ZelFadeCurve::sCurve, 16383}));
+}
+
+// Only a take's volume envelope reaches its clip: every other one that plays is named, with its item and track.
+TEST(Clips, TakeEnvelopesThatNoClipCarriesAreNamed) {
+    const MappedProject project(
+        trackText("A", itemText("a.wav",
+                                "NAME Vox;<PITCHENV;ACT 1 -1;PT 0 0 0;PT 1 2 0;>;<PANENV;PT 0.5 -0.5 0;>;"
+                                "<MUTEENV;ACT 0 -1;PT 0 0 0;>;<VOLENV;PT 0 0.5 0;>")));
+    EXPECT_THAT(project.entries("Take envelope"),
+                ElementsAre(StartsWith("[Take envelope] track 'A' / clip 'Vox' @ 00:00:00: Take pitch envelope "
+                                       "(PITCHENV, 2 points) dropped"),
+                            HasSubstr("Take pan envelope (PANENV, 1 point) dropped")));
+    EXPECT_TRUE(project.track("A").clips.at(0).gainBreakpoints);
 }
 
 // A track wider than a session's widest says how much of it is kept.

@@ -74,6 +74,28 @@ TEST(Rulers, EveryTimeSignatureIsAMeterEventAtItsBar) {
     }
 }
 
+// REAPER ramps a gradual change (shape 0) on a straight line in time, where a session holds each tempo to the next: the
+// steps that stand for it put every beat where REAPER plays it, and the beats after it too.
+TEST(Rulers, AGradualTempoChangeIsWrittenAsStepsThatKeepEveryBeat) {
+    const MappedProject project("TEMPO 120 4 4;<TEMPOENVEX;PT 0 120 1;PT 2 120 0;PT 6 60 1;PT 9 90 0;>;");
+    const TempoTimeline timeline(project.session.tempoMap, 48000, project.session.tickOriginSample);
+    const auto timeOfBeat = [&](int64_t beat) { return timeline.ticksToSeconds(beat * ticksPerQuarterNote); };
+    EXPECT_EQ(project.session.tempoMap.size(), 9U);
+    EXPECT_NEAR(timeOfBeat(5), 2.51669, 1e-5);
+    for (int64_t beat = 4; beat <= 10; ++beat) {
+        // From 2 s, 2 beats a second at first, 1 beat a second less every 4 seconds.
+        const double t = timeOfBeat(beat) - 2;
+        EXPECT_NEAR(2 * t - t * t / 8, static_cast<double>(beat - 4), 1e-9) << beat;
+    }
+    EXPECT_NEAR(timeOfBeat(11), 7, 1e-9);
+    EXPECT_NEAR(timeOfBeat(13), 9, 1e-9);
+    EXPECT_NEAR(timeOfBeat(14), 9 + 60.0 / 90, 1e-9);
+    EXPECT_THAT(project.entries("Tempo ramp"),
+                ElementsAre("[Tempo ramp] @ 00:00:02: Gradual tempo change from 120 BPM at 2.000s to 60 BPM at "
+                            "6.000s written as 6 tempo steps — Pro Tools holds each tempo to the next; every beat "
+                            "lands where REAPER plays it"));
+}
+
 TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
     const std::string lines =
         "VOLPAN # # #;PANMODE 5;WIDTH #;ITEMLANES #;FREEMODE 2;LANENAME a b;BEAT 1;MAINSEND 1 #;"

@@ -106,6 +106,14 @@ TEST(LineCursor, EndsLinesAtEachLineBreakAndTrimsThemButKeepsTheRestOfTheText) {
     }
     EXPECT_EQ(Statement("TAKE").last(), "TAKE");
     EXPECT_EQ(Statement(" ").last(), "");
+    // Split one word at a time, a line gives the words that splitting it whole gives.
+    for (const std::string_view text :
+         {"NAME \"a b\"'c d'`e` x", "\tFILE\t\t'un closed", "A \"\" '' b\"c", "K  1\t2 ", "Q \"only", "X\"q r\" s"}) {
+        const Statement line(text);
+        std::vector<std::string_view> words;
+        for (size_t index = 0; line.has(index); ++index) words.push_back(line.token(index));
+        EXPECT_THAT(words, ElementsAreArray(tokenize(text))) << text;
+    }
 }
 
 TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {

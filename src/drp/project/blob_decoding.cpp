@@ -1,4 +1,4 @@
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 
 #include <zstd.h>
 

@@ -1,8 +1,8 @@
-#include "drp/project/project_blobs.hpp"
+#include "drp/project/markers_and_clip_metadata.hpp"
 
 #include <unordered_map>
 
-#include "drp/project/blobs.hpp"
+#include "drp/project/blob_decoding.hpp"
 #include "drp/project/media_pool.hpp"
 #include "drp/project/xml_scan.hpp"
 #include "support/collections.hpp"

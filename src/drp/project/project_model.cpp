@@ -1,4 +1,4 @@
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 
 #include <algorithm>
 #include <array>

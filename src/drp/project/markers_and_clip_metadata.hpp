@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drp/drp_project.hpp"
+#include "drp/project/project_model.hpp"
 
 // What "project.xml" attaches to sequences, clips and audio streams.
 

@@ -1,0 +1,104 @@
+#include "model/value_ranges.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "support/error.hpp"
+#include "support/numbers.hpp"
+
+namespace quorvel {
+namespace {
+
+/// The values of one key brought inside their range: how many, and the first with where it stood.
+struct Outliers {
+    size_t count = 0;
+    std::string first;
+};
+
+class RangeCheck {
+public:
+    void check(const ValueRange& range, double& value, const std::string& where) {
+        if (range.holds(value)) return;
+        const double taken = range.nearest(value);
+        note(range, fmt::format("of {} holds {}, which no session can hold; it is taken as {}", where, value, taken));
+        value = taken;
+    }
+
+    void check(const ValueRange& range, int64_t& value, const std::string& where) {
+        const auto number = static_cast<double>(value);
+        if (range.holds(number)) return;
+        const auto taken = static_cast<int64_t>(range.nearest(number));
+        note(range, fmt::format("of {} holds {}, which no session can hold; it is taken as {}", where, value, taken));
+        value = taken;
+    }
+
+    void checkClips(std::vector<ZelNestedClip>& clips, const std::string& track) {
+        for (ZelNestedClip& clip : clips) {
+            const std::string where = fmt::format("a clip of track '{}'", track);
+            check(valueRanges::clipStart, clip.start, where);
+            check(valueRanges::clipEnd, clip.end, where);
+            check(valueRanges::sourceIn, clip.sourceIn, where);
+            if (clip.gainDB) check(valueRanges::gain, *clip.gainDB, where);
+        }
+    }
+
+    void checkTrack(ZelTrack& track) {
+        checkClips(track.clips, track.name);
+        for (ZelPlaylist& playlist : track.playlists) checkClips(playlist.clips, track.name);
+        checkVolume(track.volume, fmt::format("track '{}'", track.name));
+        for (ZelSend& send : track.sends) checkVolume(send.volume, fmt::format("a send of track '{}'", track.name));
+    }
+
+    void checkVolume(Lane<VolumePoint>& lane, const std::string& where) {
+        if (!lane) return;
+        for (VolumePoint& point : *lane) {
+            check(valueRanges::lanePosition, point.pos, where);
+            check(valueRanges::laneGain, point.dB, where);
+        }
+    }
+
+    std::vector<std::string> lines() const {
+        std::vector<std::string> found;
+        for (const auto& [key, outliers] : outliers_) {
+            const std::string more = outliers.count > 1
+                                         ? fmt::format(" ({} more of that key are taken in too)", outliers.count - 1)
+                                         : std::string();
+            found.push_back(fmt::format("The key \"{}\" {}{}.", key, outliers.first, more));
+        }
+        return found;
+    }
+
+private:
+    void note(const ValueRange& range, std::string where) {
+        Outliers& outliers = outliers_[std::string(range.key)];
+        if (outliers.count++ == 0) outliers.first = std::move(where);
+    }
+
+    std::map<std::string, Outliers> outliers_;
+};
+
+}  // namespace
+
+double ValueRange::nearest(double value) const {
+    return std::isnan(value) ? fallback : std::clamp(value, lowest, highest);
+}
+
+std::vector<std::string> bringIntoRange(ZelSession& session) {
+    if (!valueRanges::sampleRate.holds(static_cast<double>(session.sampleRate))) {
+        throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
+    }
+    RangeCheck check;
+    if (session.tempo) check.check(valueRanges::sessionTempo, *session.tempo, "the session");
+    for (ZelTempoPoint& point : session.tempoMap) check.check(valueRanges::tempo, point.bpm, "the tempo map");
+    if (session.startTcSeconds) check.check(valueRanges::startTimecode, *session.startTcSeconds, "the session");
+    for (ZelMarker& marker : session.markers) {
+        check.check(valueRanges::markerPosition, marker.position, fmt::format("marker '{}'", marker.name));
+    }
+    for (ZelTrack& track : session.tracks) check.checkTrack(track);
+    return check.lines();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,117 @@
+#include "ptx/format/lists.hpp"
+
+#include <algorithm>
+
+#include "ptx/format/clip_layout.hpp"
+#include "ptx/format/container.hpp"
+
+namespace quorvel::ptx::format {
+namespace {
+
+struct ListedKinds {
+    ContentType list;
+    std::vector<ContentType> items;
+};
+
+/// The top-level lists that the readers take, which open with the number of their entries, and the kinds of block
+/// they count.
+const std::vector<ListedKinds>& listTable() {
+    static const std::vector<ListedKinds> table = {
+        {ContentType::audioPool, {ContentType::audioFileIdentity}},
+        {ContentType::videoPool, {ContentType::videoFileRecord}},
+        {ContentType::playlistList, {ContentType::playlistEntry}},
+        {ContentType::channelPlaylists, {ContentType::channelPlaylist}},
+        {ContentType::midiTimelines, {ContentType::midiTimeline}},
+        {ContentType::markerList, {ContentType::marker}},
+        {ContentType::pathDefinitions, {ContentType::pathDefinition}},
+        {ContentType::channelStripList,
+         {ContentType::audioStrip, ContentType::masterFaderStrip, ContentType::auxStrip, ContentType::vcaStrip,
+          ContentType::midiStrip, ContentType::instrumentStrip, ContentType::videoStrip}},
+        {ContentType::audioRegions, {ContentType::audioRegion}},
+        {ContentType::groupRegions, {ContentType::groupRegion}},
+        {ContentType::videoRegions, {ContentType::videoRegion}},
+        {ContentType::fades, {ContentType::fadeSettingsEntry}},
+        {ContentType::midiRegions, {ContentType::midiRegion}},
+    };
+    return table;
+}
+
+/// The list's payload with the few bytes that its last entry may reach past it.
+ByteView listBytes(ByteView image, const Block& list, size_t tolerance) {
+    return clampedSlice(image, list.payloadOffset(), list.payload.size() + tolerance);
+}
+
+std::optional<StructureFault> countFault(ByteView image, const Block& list, size_t tolerance) {
+    const std::span<const ContentType> kinds = listedKinds(list.type);
+    const auto stated = list.read(listCount);
+    if (kinds.empty() || !stated) return std::nullopt;
+    size_t held = 0;
+    for (const Block& entry : ChildBlocks(listBytes(image, list, tolerance), list.payloadOffset(), listCount.end())) {
+        held += std::ranges::find(kinds, entry.type) != kinds.end() ? 1 : 0;
+    }
+    if (held == *stated) return std::nullopt;
+    return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
+}
+
+/// A channel's playlist holds its name, a count and that many placement lists one behind the other.
+std::optional<StructureFault> entryFault(const Block& channel) {
+    const auto name = channel.text(0);
+    const auto count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
+    if (!count) return std::nullopt;
+    size_t at = channelPlaylistCount.from(name->end).end();
+    for (size_t held = 0; held < *count; ++held) {
+        const auto entry = channel.childAt(at);
+        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
+            return StructureFault{StructureFaultKind::entryMissing, channel.offset, channel.type, *count, held,
+                                  channel.payloadOffset() + at};
+        }
+        at = channel.endOf(*entry);
+    }
+    return std::nullopt;
+}
+
+/// Top-level blocks follow one another, now and then behind a few zero bytes.
+std::optional<StructureFault> tilingFault(ByteView image, size_t from, size_t tolerance, std::vector<Block>& blocks) {
+    for (size_t at = from; at < image.size();) {
+        auto block = blockAt(image, at);
+        const auto gap = clampedSlice(image, at, tolerance);
+        if (!block && gap.size() == tolerance && std::ranges::all_of(gap, [](uint8_t byte) { return byte == 0; })) {
+            block = blockAt(image, at + tolerance);
+        }
+        if (!block) {
+            return blocks.empty() ? StructureFault{StructureFaultKind::noBlock, at}
+                                  : StructureFault{StructureFaultKind::noBlock, at, blocks.back().type, 0, 0,
+                                                   blocks.back().offset};
+        }
+        blocks.push_back(*block);
+        at = block->end();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const ContentType> listedKinds(ContentType type) {
+    const auto& table = listTable();
+    const auto found = std::ranges::find(table, type, &ListedKinds::list);
+    return found == table.end() ? std::span<const ContentType>{} : std::span<const ContentType>(found->items);
+}
+
+std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance) {
+    std::vector<StructureFault> faults;
+    std::vector<Block> blocks;
+    if (auto fault = tilingFault(image, from, tolerance, blocks)) faults.push_back(*fault);
+    // Past a block that does not tile, the top-level blocks are those that the readers find.
+    if (!faults.empty()) blocks = topLevelBlocks(image).all();
+    for (const Block& block : blocks) {
+        if (auto fault = countFault(image, block, tolerance)) faults.push_back(*fault);
+        if (block.type != ContentType::channelPlaylists) continue;
+        for (const Block& channel : block.items(ContentType::channelPlaylist)) {
+            if (auto fault = entryFault(channel)) faults.push_back(*fault);
+        }
+    }
+    std::ranges::sort(faults, {}, &StructureFault::offset);
+    return faults;
+}
+
+}  // namespace quorvel::ptx::format

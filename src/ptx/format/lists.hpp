@@ -1,0 +1,37 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "ptx/format/block.hpp"
+
+namespace quorvel::ptx::format {
+
+/// The kinds of block that a top-level list of `type` counts in front of them; empty when `type` is no such list.
+std::span<const ContentType> listedKinds(ContentType type);
+
+/// What makes a part of a session unreadable as it stands, though no block in it runs past its parent.
+enum class StructureFaultKind : uint8_t {
+    countDisagrees,  ///< A list states another number of entries than it holds.
+    entryMissing,    ///< Where a channel's playlist must go on with one of its entries, none stands.
+    noBlock,         ///< Where a top-level block ends, no whole block starts.
+};
+
+/// One place where a session's blocks do not keep the shape that every saved session keeps.
+struct StructureFault {
+    StructureFaultKind kind{};
+    size_t offset = 0;   ///< Of the list or the channel's playlist; for `noBlock`, where a block should start.
+    ContentType type{};  ///< Of that block; for `noBlock`, of the block that ends there.
+    size_t stated = 0;   ///< The count that the block states; 0 for `noBlock`.
+    size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing.
+    size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends.
+
+    bool operator==(const StructureFault&) const = default;
+};
+
+/// The top-level blocks that do not tile the image, the lists whose counts disagree with what they hold, and the
+/// channel playlists whose entries break off, in the order of their offsets. A list's entries may reach `tolerance`
+/// bytes past its end, as they can in a session that this program wrote.
+std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance);
+
+}  // namespace quorvel::ptx::format
