@@ -138,7 +138,11 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
 
 PTXSessionSpec readAndMapProject(const PTXJob& job, RPPPreflightReport& report) {
     announce("Parsing RPP", job.input);
-    rpp::read::RPPProject project = readProject(job.input);
+    // Unless some tracks may be left out, a project of more tracks than a session holds is refused before it is read.
+    const TrackDataOptions& options = job.trackData;
+    const bool mayLeaveOut = options.skipHiddenTracks || options.skipInactiveTracks || options.skipMutedTracks;
+    rpp::read::RPPProject project =
+        readProject(job.input, mayLeaveOut ? std::nullopt : std::optional(mostSessionTracks));
     logLine("  {} tracks, SR={}", project.tracks.size(), project.sampleRate);
     logText("Building PTX session spec...");
     return mapProject(std::move(project), job, report);

@@ -97,9 +97,23 @@ ptx::read::PTXParser openWholeSession(const std::string& path) {
     return parser;
 }
 
+/// By folder, the number of files taken from there; and each file beside the session that differs from the one that
+/// plays.
+Json outsideInfo(const std::vector<PTXOutsideFile>& files) {
+    Json folders = Json::array();
+    for (const auto& [folder, count] : outsideFolders(files)) folders.push_back({{"folder", folder}, {"count", count}});
+    Json differing = Json::array();
+    for (const PTXOutsideFile& file : files) {
+        if (file.differingBeside) {
+            differing.push_back({{"name", file.name}, {"plays", file.path}, {"beside", *file.differingBeside}});
+        }
+    }
+    return {{"folders", folders}, {"differingBeside", differing}};
+}
+
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
     const ptx::read::PTXParser parser = openWholeSession(path);
-    const PTXPreflightResult result = runPTXPreflight(parser, audioFolder, videoFilesFolder(path));
+    const PTXPreflightResult result = runPTXPreflight(parser, audioFolder, videoFilesFolder(path), folderOf(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
     // The work is that of the files that clips play, as the conversion does it.
@@ -122,6 +136,9 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
             {"unreadable", result.unreadable},
             {"cutShortCount", result.cutShort.size()},
             {"cutShort", result.cutShort},
+            // The files that a conversion plays from the paths that the session recorded, outside its folder.
+            {"takenFromOutsideCount", result.takenFromOutside.size()},
+            {"takenFromOutside", outsideInfo(result.takenFromOutside)},
             {"videoMissingCount", missingVideo.size()},
             {"videoMissing", missingVideo},
             // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.

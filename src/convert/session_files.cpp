@@ -15,10 +15,36 @@
 
 namespace quorvel {
 
-rpp::read::RPPProject readProject(const std::string& path) {
-    const std::string text = readTextFile(path);
+namespace {
+
+/// The lines of a project that open a track chunk.
+int64_t countTrackChunks(std::string_view text) {
+    constexpr std::string_view opening = "<TRACK";
+    constexpr std::string_view spaces = " \t";
+    int64_t count = 0;
+    for (size_t at = text.find(opening); at != std::string_view::npos; at = text.find(opening, at + 1)) {
+        size_t lineStart = at;
+        while (lineStart > 0 && spaces.find(text[lineStart - 1]) != std::string_view::npos) --lineStart;
+        const bool startsLine = lineStart == 0 || text[lineStart - 1] == '\n' || text[lineStart - 1] == '\r';
+        const size_t behind = at + opening.size();
+        const bool endsWord =
+            behind == text.size() || std::string_view(" \t\r\n").find(text[behind]) != std::string_view::npos;
+        if (startsLine && endsWord) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t> mostTracks) {
+    const UnclearedBytes content = readUnclearedFile(path);
+    const std::string_view text = asText(content);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
+    // Each track read costs far more than its lines, so a limit on them is checked before any is read.
+    if (const int64_t tracks = mostTracks ? countTrackChunks(text) : 0; mostTracks && tracks > *mostTracks) {
+        throw Error(fmt::format("A Pro Tools session holds at most {} tracks, not {}", *mostTracks, tracks));
+    }
     return rpp::read::parse(text);
 }
 

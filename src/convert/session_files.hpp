@@ -13,8 +13,9 @@
 
 namespace quorvel {
 
-/// Reads a .rpp file; throws `Error` when it is not UTF-8 text or no REAPER project.
-rpp::read::RPPProject readProject(const std::string& path);
+/// Reads a .rpp file; throws `Error` when it is not UTF-8 text or no REAPER project, or, before it is read, when it
+/// holds more than `mostTracks` tracks.
+rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t> mostTracks = std::nullopt);
 
 /// The folder that holds a file, from the root.
 std::string folderOf(const std::string& path);

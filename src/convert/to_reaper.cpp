@@ -1,5 +1,7 @@
 #include "convert/to_reaper.hpp"
 
+#include <filesystem>
+
 #include <cstring>
 #include <exception>
 
@@ -10,7 +12,9 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/run_files.hpp"
+#include "preflight/preflight.hpp"
 #include "ptx/read/import.hpp"
+#include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -148,8 +152,23 @@ private:
 
 void countWritten(std::string_view project, RPPResult& result) { WrittenCounter(result).count(project); }
 
+namespace {
+
+/// A media folder named by a link that leads nowhere is refused by its name, rather than by the error of its first
+/// file.
+void refuseDanglingLink(const std::string& folder) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(folder, error);
+    if (error || !std::filesystem::is_symlink(status) || std::filesystem::exists(folder, error)) return;
+    const std::string target = std::filesystem::read_symlink(folder, error).string();
+    throw Error(fmt::format("The media folder '{}' is a link to '{}', which does not exist", folder, target));
+}
+
+}  // namespace
+
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     checkFolderNames(job.options);
+    if (job.mediaDir) refuseDanglingLink(*job.mediaDir);
     refuseToReplaceInput(job.input, job.output);
     refuseOutputOfAnotherKind(job.output, "rpp");
     rpp::write::RppComposer composer(session, job.options);
@@ -211,6 +230,12 @@ RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::
                           const RPPJob& job) {
     RPPResult result = writeRPP(session, job);
     result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
+    // A session copied or moved elsewhere may still play the files where it was, which the user is told.
+    std::map<std::string, std::string> recorded = session.audioAbsPaths;
+    std::erase_if(recorded, [&](const auto& entry) { return job.relinkMap.contains(entry.first); });
+    const std::string sessionFolder = folderOf(job.input);
+    appendAll(result.warnings, describeFilesTakenFromOutside(filesTakenFromOutside(
+                                   recorded, job.audioDir.value_or(audioFilesFolder(job.input)), sessionFolder)));
     return result;
 }
 

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <set>
 
 #include "drp/zip_library.hpp"
 #include "platform/files.hpp"
+#include "support/parallel.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvel::drp {
@@ -174,7 +176,7 @@ public:
         bool unpacked = false;          // Whether the unpacking has ended, well or not.
         bool stopped = false;           // Whether taking the pieces has failed.
         std::exception_ptr failure;
-        std::thread unpacker([&] {
+        std::future<void> unpacker = startBeside([&] {
             try {
                 size_t next = 0;
                 unpackInto(
@@ -217,11 +219,11 @@ public:
                     stopped = true;
                     changed.notify_all();
                 }
-                unpacker.join();
+                unpacker.wait();
                 throw;
             }
         }
-        unpacker.join();
+        unpacker.wait();
         if (failure) std::rethrow_exception(failure);
     }
 
@@ -319,15 +321,35 @@ struct ProjectArchive::Opened {
     std::optional<OpenArchive> archive;
     std::vector<zip_stat_t> stats;
     std::vector<Document> documents;
+    std::vector<std::string> renamed;
+
+    /// A repaired name that another document has already is kept apart by a number before its extension.
+    std::string nameOfItsOwn(std::string path, std::set<std::string>& taken) {
+        if (taken.insert(path).second) return path;
+        const size_t dot = path.rfind('.');
+        const size_t stem = dot == std::string::npos || path.find('/', dot) != std::string::npos ? path.size() : dot;
+        std::string own;
+        int number = 1;
+        do {
+            own = fmt::format("{} ({}){}", path.substr(0, stem), ++number, path.substr(stem));
+        } while (!taken.insert(own).second);
+        renamed.push_back(
+            fmt::format("Two documents of the archive are named {} once bytes that are no UTF-8 are "
+                        "repaired; the second is read as {}.",
+                        path, own));
+        return own;
+    }
 
     void open() {
         archive.emplace(zipLibrary(), source);
         uint64_t packed = 0;
         uint64_t unpacked = 0;
+        std::set<std::string> taken;
         for (uint64_t index = 0, count = archive->entryCount(); index < count; ++index) {
             const zip_stat_t stat = archive->stat(index);
             std::string path = repairedUTF8(stat.name);
             if (path.ends_with('/') || !isProjectDocument(path)) continue;
+            path = nameOfItsOwn(std::move(path), taken);
             // Entries that share their bytes could unpack to any size.
             packed += stat.comp_size;
             if (packed > source.size) throwCorruptEntry(path);
@@ -353,6 +375,8 @@ ProjectArchive::ProjectArchive(const std::string& path) : opened_(std::make_uniq
 ProjectArchive::~ProjectArchive() = default;
 
 const std::vector<ProjectArchive::Document>& ProjectArchive::documents() const { return opened_->documents; }
+
+const std::vector<std::string>& ProjectArchive::renamedDocuments() const { return opened_->renamed; }
 
 Bytes ProjectArchive::unpack(size_t index) const {
     return opened_->archive->unpack(opened_->stats.at(index), opened_->documents.at(index).path);

@@ -43,6 +43,10 @@ public:
     /// In the archive's order.
     const std::vector<Document>& documents() const;
 
+    /// A line for each document whose name, once its bytes that are no UTF-8 were repaired, met that of another, and
+    /// which was given a name of its own.
+    const std::vector<std::string>& renamedDocuments() const;
+
     Bytes unpack(size_t index) const;
 
     /// Unpacks a document in pieces of at most `pieceSize` bytes, handing each to `take` as it comes, so that the

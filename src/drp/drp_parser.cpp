@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
@@ -198,11 +199,6 @@ std::optional<size_t> streamedDocument(const ProjectArchive& archive) {
             largest = i;
     }
     if (!largest || documents[*largest].size < streamedSize) return std::nullopt;
-    // Names that were repaired alike stand for one document, the last of them, as held whole.
-    const auto samePath = [&](const ProjectArchive::Document& document) {
-        return document.path == documents[*largest].path;
-    };
-    if (std::ranges::count_if(documents, samePath) > 1) return std::nullopt;
     return largest;
 }
 
@@ -271,7 +267,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
         std::future<void> referenceFound;
         if (!referenceText.text()) {
             try {
-                referenceFound = std::async(std::launch::async, [&] { referenceText.add(piece); });
+                referenceFound = startBeside([&] { referenceText.add(piece); });
             } catch (const std::system_error&) {
                 referenceText.add(piece);
             }
@@ -317,10 +313,16 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
 
 DrpProject parse(const std::string& filepath) {
     const ProjectArchive archive(filepath);
-    if (const auto streamed = streamedDocument(archive)) {
-        if (auto project = parseStreamed(archive, *streamed, filepath)) return std::move(*project);
+    std::optional<DrpProject> project;
+    if (const auto streamed = streamedDocument(archive)) project = parseStreamed(archive, *streamed, filepath);
+    if (!project) project = parse(archive.unpackAll(), filepath);
+    const bool hasTimelineDocument = std::ranges::any_of(
+        archive.documents(), [](const auto& document) { return document.path.starts_with("SeqContainer/"); });
+    if (!hasTimelineDocument && project->tracks.empty()) {
+        throw DrpError("The Resolve project holds no timeline: there is no timeline document in the archive");
     }
-    return parse(archive.unpackAll(), filepath);
+    for (const std::string& line : archive.renamedDocuments()) project->warn(line);
+    return std::move(*project);
 }
 
 DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {

@@ -84,19 +84,25 @@ void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bo
     }
     const bool copiesBeside = standalone && !convertedStems.empty() &&
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
+    // What the folder could not take is counted once and never tried again, under this name or another.
+    UnwrittenFiles unwritten;
     if (!copiesBeside) {
-        if (convertAudioFiles(spec, audioFolder, report, {}, tally) && standalone)
-            copyAudioFiles(spec, audioFolder, report, tally);
+        if (convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten) && standalone)
+            copyAudioFiles(spec, audioFolder, report, tally, unwritten);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
     std::vector<AudioCopy> copies = planAudioCopies(
         spec, audioFolder, report, [&](const ZelPoolFile& file) { return needsConversion(file, sampleRate); });
-    const bool isConverted = convertAudioFiles(spec, audioFolder, report,
-                                               {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, tally);
-    reportAudioCopies(copies, report);
-    // What failed to convert is copied as it is, as it would be after the conversions.
-    if (isConverted) copyAudioFiles(spec, audioFolder, report, tally);
+    const bool isConverted = convertAudioFiles(
+        spec, audioFolder, report, {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, tally, unwritten);
+    reportAudioCopies(copies, report, unwritten);
+    // What failed to convert is copied as it is, as it would be after the conversions; a copy that failed beside them
+    // is not made again.
+    for (const AudioCopy& copy : copies) {
+        if (copy.failure) unwritten.insert(copy.file);
+    }
+    if (isConverted) copyAudioFiles(spec, audioFolder, report, tally, unwritten);
 }
 
 /// The audio files that the conversions and copies will make once the merges are done, as far as the pool tells

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "media/path_cache.hpp"
@@ -25,10 +26,20 @@ PathCache<WAVMerger::WAVInfo>& headers() {
     return cache;
 }
 
-/// The threads that read headers ahead.
+/// A thread that reads headers ahead, and what tells it to stop.
+struct Reader {
+    std::stop_source stop;
+    std::future<void> done;
+};
+
+/// The threads that read headers ahead; each is told to stop, and waited for, when it is let go.
 struct Readers {
     std::mutex mutex;
-    std::vector<std::jthread> threads;
+    std::vector<Reader> threads;
+
+    ~Readers() {
+        for (Reader& reader : threads) reader.stop.request_stop();
+    }
 };
 
 /// Made after the caches that its threads fill, so that a process that exits while they read ends them first.
@@ -54,13 +65,14 @@ WAVMerger::WAVInfo readHeader(const std::string& path) { return WAVMerger::readI
 SourceLookups::SourceLookups() { ++holders; }
 
 SourceLookups::~SourceLookups() {
-    std::vector<std::jthread> ending;
+    std::vector<Reader> ending;
     {
         const std::lock_guard lock(readers().mutex);
         if (--holders != 0) return;
         ending.swap(readers().threads);
     }
-    ending.clear();  // Each is told to stop, and waited for.
+    for (Reader& reader : ending) reader.stop.request_stop();
+    ending.clear();  // Each is waited for.
     answers().clear();
     headers().clear();
 }
@@ -68,12 +80,6 @@ SourceLookups::~SourceLookups() {
 PathStatus sourceStatus(const std::string& path) {
     if (holders == 0) return pathStatus(path);
     return answers().get(path, lookUp);
-}
-
-size_t threadsForFiles(size_t count) {
-    constexpr size_t filesPerThread = 32;
-    constexpr size_t mostThreads = 8;
-    return std::min(mostThreads, (count + filesPerThread - 1) / filesPerThread);
 }
 
 WAVMerger::WAVInfo sourceHeader(const std::string& path) {
@@ -90,7 +96,8 @@ void readSourceHeadersAhead(std::vector<std::string> paths) {
     if (holders == 0) return;
     std::erase_if(paths, [](const std::string& path) { return !isSourceFile(path); });
     if (paths.empty()) return;
-    auto read = [paths = std::move(paths)](const std::stop_token& stop) {
+    std::stop_source stopping;
+    auto read = [paths = std::move(paths), stop = stopping.get_token()] {
         parallelFor(
             paths.size(),
             [&](size_t i) {
@@ -106,7 +113,8 @@ void readSourceHeadersAhead(std::vector<std::string> paths) {
     const std::lock_guard lock(readers().mutex);
     if (holders == 0) return;  // The run ended meanwhile.
     try {
-        readers().threads.emplace_back(std::move(read));
+        std::future<void> done = startBeside(std::move(read));
+        readers().threads.push_back({std::move(stopping), std::move(done)});
     } catch (...) {
         // Without a thread to spare, each header is read when it is asked for.
     }

@@ -22,10 +22,6 @@ PathStatus sourceStatus(const std::string& path);
 inline bool sourceExists(const std::string& path) { return sourceStatus(path).exists; }
 inline bool isSourceFile(const std::string& path) { return sourceStatus(path).isRegularFile; }
 
-/// How many threads to look up or read the headers of `count` files with. Each costs a few calls to the system, and
-/// starting a thread as much as several of them, so a thread is started for each few dozen, up to eight.
-size_t threadsForFiles(size_t count);
-
 /// The header of a source file, read once while a `SourceLookups` lives; throws as `WAVMerger::readInfo` does.
 WAVMerger::WAVInfo sourceHeader(const std::string& path);
 

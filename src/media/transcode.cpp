@@ -124,20 +124,25 @@ void decode(const std::string& source, int64_t sampleRate, std::string_view code
     receiver.finish();
 }
 
-/// `from` has a sample rate of 0 when the source's is unknown.
-TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
-                        int64_t sampleRate, bool reservesIdentity) {
+/// What a conversion of a source of that format makes, unless its resampled samples go past full scale. `from` has a
+/// sample rate of 0 when the source's is unknown.
+TranscodeResult resultOf(const ProbedAudioFormat& from, int64_t sampleRate) {
     // A lossy decode may peak above full scale, which only floating-point samples hold.
     const bool isFloat = from.isFloat || from.isLossy;
     const bool keepsDepth = from.bitsPerSample == 16 || from.bitsPerSample == 32;
     const int64_t bits = isFloat ? 32 : keepsDepth ? from.bitsPerSample : 24;
-    const bool resampled = from.sampleRate != sampleRate;
+    return {from.sampleRate != sampleRate, bits, isFloat, from.isLossy};
+}
+
+TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from, const std::string& destination,
+                        int64_t sampleRate, bool reservesIdentity) {
+    const TranscodeResult result = resultOf(from, sampleRate);
 
     WavReceiver receiver(destination, reservesIdentity);
-    decode(source, sampleRate, fmt::format("pcm_{}{}le", isFloat ? 'f' : 's', bits), receiver);
+    decode(source, sampleRate, fmt::format("pcm_{}{}le", result.isFloat ? 'f' : 's', result.bitsPerSample), receiver);
     // Resampled, a file at full scale can overshoot between its samples, which integers would clip: where they reach
     // full scale, the float result tells whether it went past.
-    if (resampled && !isFloat && receiver.reachesFullScale()) {
+    if (result.resampled && !result.isFloat && receiver.reachesFullScale()) {
         WavReceiver floats(destination, reservesIdentity);
         decode(source, sampleRate, "pcm_f32le", floats);
         if (floats.reachesFullScale()) {
@@ -146,7 +151,7 @@ TranscodeResult convert(const std::string& source, const ProbedAudioFormat& from
         }
     }
     receiver.commit();
-    return {resampled, bits, isFloat, from.isLossy};
+    return result;
 }
 
 std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
@@ -200,6 +205,10 @@ std::optional<std::string> locateWavpackDecoder() {
         if (isExecutableFile(candidate)) return absolutePath(candidate);
     }
     return std::nullopt;
+}
+
+TranscodeResult foreseenTranscode(const std::string& source, int64_t sampleRate) {
+    return resultOf(sourceFormat(source), sampleRate);
 }
 
 TranscodeResult transcode(const std::string& source, const std::string& destination, int64_t sampleRate,

@@ -27,6 +27,9 @@ bool isAudioForFFmpegOnly(const std::string& path);
 /// The path of wvunpack: `$PT_WVUNPACK`, beside the executable, or in one of the usual folders.
 std::optional<std::string> locateWavpackDecoder();
 
+/// What `transcode` would make of a source, as far as its header, or ffprobe, tells before it runs.
+TranscodeResult foreseenTranscode(const std::string& source, int64_t sampleRate);
+
 /// Turns any audio file into a WAV file at `sampleRate`, keeping its depth where WAV has it, and a lossy one into
 /// floating-point samples. The destination is replaced only by a complete file. `reservesIdentity`: a file that is
 /// decoded here keeps the room of `WavStreamWriter` for its identity. Throws `Err` or `FileError`.

@@ -21,6 +21,9 @@ public:
 
     uint64_t dataSize() const { return file_.size() - headerSize_; }
 
+    /// Stores what the file is made of with it, as `AtomicFile::recordOrigin` does.
+    void recordOrigin(std::string origin) { file_.recordOrigin(std::move(origin)); }
+
     void commit();
 
 private:

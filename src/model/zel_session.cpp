@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-bool ZelPoolFile::isVideo() const { return isVideoPath(path); }
+bool ZelPoolFile::isVideo() const { return isVideoPath(path) && !isSoundOfVideo; }
 
 std::string ZelPoolFile::displayName() const { return name ? *name : lastPathComponent(path); }
 

@@ -14,10 +14,11 @@ namespace quorvel {
 /// An audio or video file that the session uses.
 struct ZelPoolFile {
     std::string path;
-    std::optional<std::string> name;            ///< The name that the session gives it, where that is not its file's.
-    std::optional<int64_t> durationFrames;      ///< Its length in frames, where the source recorded it.
-    std::optional<int64_t> channelsHint;        ///< Its channel count, where the source recorded it.
-    bool isOurOwnFile = false;                  ///< This program wrote the file: a copy, a conversion or a merge.
+    std::optional<std::string> name;        ///< The name that the session gives it, where that is not its file's.
+    std::optional<int64_t> durationFrames;  ///< Its length in frames, where the source recorded it.
+    std::optional<int64_t> channelsHint;    ///< Its channel count, where the source recorded it.
+    bool isOurOwnFile = false;              ///< This program wrote the file: a copy, a conversion or a merge.
+    bool isSoundOfVideo = false;            ///< It is the sound of the video at `path`, which a conversion takes out.
     std::optional<PTXAudioFileInfo> audioInfo;  ///< Never stored in a .zel file.
     bool isStamped = false;                     ///< It was written with its identity chunks. Never stored either.
     /// Resampled, its source's length at the session's rate, with the fraction of a sample that the copy rounds. Never

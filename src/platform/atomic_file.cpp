@@ -20,6 +20,7 @@
 #include "platform/origin_records.hpp"
 #include "platform/run_files.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -105,9 +106,37 @@ std::optional<std::string> originOf(const std::vector<std::string>& sources, std
     return origin;
 }
 
+namespace {
+
+/// A line of a source without its path, which a link may spell otherwise: what tells the file and its content.
+std::string_view withoutPath(std::string_view line) {
+    size_t end = 0;
+    for (int field = 0; field < 4 && end != std::string_view::npos; ++field) end = line.find(' ', end + (field > 0));
+    return line.substr(0, end);
+}
+
+/// Whether two origins with their stamps name the same recipe and the same sources, by whatever paths.
+bool isSameOrigin(std::string_view stored, std::string_view wanted) {
+    if (stored == wanted) return true;
+    const std::vector<std::string_view> storedLines = splitLines(stored);
+    const std::vector<std::string_view> wantedLines = splitLines(wanted);
+    if (storedLines.size() != wantedLines.size() || storedLines.size() < 2) return false;
+    for (size_t index = 0; index < storedLines.size(); ++index) {
+        const bool isSource = index > 0 && index + 1 < storedLines.size();
+        const bool matches = isSource ? withoutPath(storedLines[index]) == withoutPath(wantedLines[index])
+                                      : storedLines[index] == wantedLines[index];
+        if (!matches) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool isMadeFrom(const std::string& path, const std::optional<std::string>& origin) {
     const auto stamp = fileStamp(path);
-    return origin && stamp && storedOrigin(path) == originWithStamp(*origin, *stamp);
+    if (!origin || !stamp) return false;
+    const auto stored = storedOrigin(path);
+    return stored && isSameOrigin(*stored, originWithStamp(*origin, *stamp));
 }
 
 std::optional<std::string> recordedOrigin(const std::string& path) {

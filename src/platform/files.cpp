@@ -100,6 +100,8 @@ Bytes readFile(const std::string& path) { return readWhole<Bytes>(path); }
 
 std::string readTextFile(const std::string& path) { return readWhole<std::string>(path); }
 
+UnclearedBytes readUnclearedFile(const std::string& path) { return readWhole<UnclearedBytes>(path); }
+
 void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;
     std::vector<std::string> missing;  // From the top down, for a run that leaves nothing behind to remove again.

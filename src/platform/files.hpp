@@ -75,6 +75,8 @@ std::string absolutePath(const std::string& path);
 /// A whole regular file; throws `FileError`. The text is not checked to be UTF-8.
 Bytes readFile(const std::string& path);
 std::string readTextFile(const std::string& path);
+/// The same into memory that is not cleared before the read fills it, for a large file that is read once.
+UnclearedBytes readUnclearedFile(const std::string& path);
 
 /// Creates a folder and its missing parents; throws `FileError`.
 void createDirectories(const std::string& path);

@@ -192,14 +192,15 @@ bool recordOriginInFolder(const std::string& path, const std::string& value) {
     const std::string folder = parentPath(absolutePath(path));
     const std::string recordPath = joinPath(folder, recordName);
     const std::string name = lastPathComponent(path);
-    Records& all = records();
-    const std::lock_guard lock(all.mutex);
-    // Noted as the run's own when it is new, so that a run which keeps none of its files leaves no record either.
+    // Noted as the run's own when it is new, so that a run which keeps none of its files leaves no record either;
+    // before the records are locked, since a run's files are noted under the lock that holds off a stop.
     int descriptor = ::open(recordPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
         noteCreated(recordPath);
         ::close(descriptor);
     }
+    Records& all = records();
+    const std::lock_guard lock(all.mutex);
     descriptor = openLocked(recordPath, O_RDWR, LOCK_EX);
     if (descriptor < 0) return false;
     struct stat status {};

@@ -1,10 +1,13 @@
 #include "preflight/preflight.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <unordered_set>
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
+#include "media/source_lookups.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/pool.hpp"
@@ -14,6 +17,7 @@
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -41,7 +45,29 @@ void locate(PTXMissingFile file, std::initializer_list<std::optional<std::string
     result.missing.push_back(std::move(file));
 }
 
-void locateAudio(const PTXParser& parser, const std::string& folder, PTXPreflightResult& result) {
+/// Whether two files hold other content, as far as their sizes and their first and last blocks tell: enough to tell a
+/// different take from a copy, without reading either whole.
+bool looksDifferent(const std::string& a, const std::string& b) {
+    if (isSameFile(a, b)) return false;
+    constexpr size_t block = 1 << 16;
+    try {
+        const InputFile first(a);
+        const InputFile second(b);
+        if (first.size() != second.size()) return true;
+        const uint64_t end = first.size() - std::min<uint64_t>(first.size(), block);
+        return first.read(0, block) != second.read(0, block) || first.read(end, block) != second.read(end, block);
+    } catch (const FileError&) {
+        return true;
+    }
+}
+
+bool liesBelow(const std::string& path, const std::string& folder) {
+    return absolutePath(path).starts_with(absolutePath(folder) + "/");
+}
+
+/// Also gives the recorded path of each file by name, and by index those where a file lies, which a conversion plays.
+void locateAudio(const PTXParser& parser, const std::string& folder, PTXPreflightResult& result,
+                 std::map<std::string, std::string>& recordedPaths, std::map<int64_t, std::string>& playedPaths) {
     std::vector<PTXPoolFile> files = ptx::read::readAudioFiles(parser);
     std::map<int64_t, std::string> identities;
     std::map<int64_t, std::string> matches;
@@ -60,13 +86,18 @@ void locateAudio(const PTXParser& parser, const std::string& folder, PTXPrefligh
         if (const std::string* identity = findValue(identities, index)) wanted.fileID = *identity;
         const std::string match = valueOr(matches, index, file.name);
         if (match != file.name) result.foundElsewhere[file.name] = *inFolder(folder, match);
+        if (file.path) recordedPaths.emplace(file.name, *file.path);
+        if (file.path && isSourceFile(*file.path)) playedPaths.emplace(index, *file.path);
         locate(std::move(wanted), {inFolder(folder, match), file.path}, result);
     }
 }
 
-void findUnreadableAudio(PTXPreflightResult& result) {
-    for (const auto& [index, path] : result.resolved) {
-        if (result.videoIndexes.contains(index) || !isRegularFile(path)) continue;
+/// Reads the files that a conversion plays: at the recorded path where one lies there.
+void findUnreadableAudio(PTXPreflightResult& result, const std::map<int64_t, std::string>& playedPaths) {
+    for (auto [index, path] : result.resolved) {
+        if (result.videoIndexes.contains(index)) continue;
+        if (const std::string* played = findValue(playedPaths, index)) path = *played;
+        if (!isRegularFile(path)) continue;
         const auto info = tryReadAudioInfo(path);
         if (info && info->claimedFrameCount) result.cutShort.push_back(lastPathComponent(path));
         if (!info && (endsInsideHeader(path) || !probeAudioFormat(path))) {
@@ -98,16 +129,57 @@ size_t PTXPreflightResult::missingCount(PTXMissingFileKind kind) const {
     return std::ranges::count(missing, kind, &PTXMissingFile::kind);
 }
 
+std::vector<PTXOutsideFile> filesTakenFromOutside(const std::map<std::string, std::string>& recordedPaths,
+                                                  const std::string& audioFolder, const std::string& sessionFolder) {
+    std::vector<PTXOutsideFile> files;
+    for (const auto& [name, recorded] : recordedPaths) {
+        if (!isSourceFile(recorded) || liesBelow(recorded, sessionFolder)) continue;
+        PTXOutsideFile file{.name = name, .path = absolutePath(recorded)};
+        const std::string beside = joinPath(audioFolder, safeFileName(name));
+        if (isRegularFile(beside) && looksDifferent(beside, recorded)) file.differingBeside = absolutePath(beside);
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::map<std::string, size_t> outsideFolders(const std::vector<PTXOutsideFile>& files) {
+    std::map<std::string, size_t> folders;
+    for (const PTXOutsideFile& file : files) ++folders[parentPath(file.path)];
+    return folders;
+}
+
+std::vector<std::string> describeFilesTakenFromOutside(const std::vector<PTXOutsideFile>& files) {
+    if (files.empty()) return {};
+    std::vector<std::string> where;
+    for (const auto& [folder, count] : outsideFolders(files)) where.push_back(fmt::format("'{}' ({})", folder, count));
+    std::vector<std::string> lines{fmt::format(
+        "{} audio {} taken from the {} that the session recorded, outside its folder: {}", files.size(),
+        files.size() == 1 ? "file is" : "files are", files.size() == 1 ? "path" : "paths", joined(where, ", "))};
+    for (const PTXOutsideFile& file : files) {
+        if (!file.differingBeside) continue;
+        lines.push_back(
+            fmt::format("'{}' plays from '{}'; the file of that name beside the session, '{}', differs "
+                        "from it and does not play",
+                        file.name, file.path, *file.differingBeside));
+    }
+    return lines;
+}
+
 PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& audioFolder,
-                                   const std::optional<std::string>& videoFolder) {
+                                   const std::optional<std::string>& videoFolder,
+                                   const std::optional<std::string>& sessionFolder) {
     PTXPreflightResult result;
-    locateAudio(parser, audioFolder, result);
+    std::map<std::string, std::string> recordedPaths;
+    std::map<int64_t, std::string> playedPaths;
+    locateAudio(parser, audioFolder, result, recordedPaths, playedPaths);
+    result.takenFromOutside = filesTakenFromOutside(recordedPaths, audioFolder,
+                                                    sessionFolder.value_or(parentPath(absolutePath(audioFolder))));
     int64_t index = videoIndexBase;
     for (const PTXPoolFile& file : ptx::read::readVideoFiles(parser)) {
         locate({.index = ++index, .name = file.name, .kind = PTXMissingFileKind::video},
                {file.path, inFolder(videoFolder, file.name)}, result);
     }
-    findUnreadableAudio(result);
+    findUnreadableAudio(result, playedPaths);
     return result;
 }
 

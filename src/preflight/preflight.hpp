@@ -27,6 +27,27 @@ struct PTXMissingFile {
     bool operator==(const PTXMissingFile&) const = default;
 };
 
+/// An audio file that a conversion takes from the path that the session recorded, outside the session's folder.
+struct PTXOutsideFile {
+    std::string name;
+    std::string path;
+    /// A file of the same name in the audio folder beside the session that differs from it, and does not play.
+    std::optional<std::string> differingBeside;
+    bool operator==(const PTXOutsideFile&) const = default;
+};
+
+/// The audio files that a conversion of a session takes from outside `sessionFolder`, as it finds each: at the path
+/// that the session recorded (`recordedPaths`, by name) where a file lies there, else under its name in
+/// `audioFolder`. In the order of the names.
+std::vector<PTXOutsideFile> filesTakenFromOutside(const std::map<std::string, std::string>& recordedPaths,
+                                                  const std::string& audioFolder, const std::string& sessionFolder);
+
+/// The folders of such files, each with the number of its files.
+std::map<std::string, size_t> outsideFolders(const std::vector<PTXOutsideFile>& files);
+
+/// What a report says of them: how many, and where; and for each file beside the session that differs, which plays.
+std::vector<std::string> describeFilesTakenFromOutside(const std::vector<PTXOutsideFile>& files);
+
 /// The `fileExtension` for a name.
 std::string dottedExtension(std::string_view name);
 
@@ -44,6 +65,11 @@ struct PTXPreflightResult {
     /// Those found where a conversion would not look, by the name that the session uses: they must be relinked.
     std::map<std::string, std::string> foundElsewhere;
 
+    /// The audio files that a conversion takes from the paths that the session recorded, outside the session's
+    /// folder, where it plays them rather than any file of the same name beside the session; `outsideFolders` counts
+    /// them by folder. The files that `unreadable` and `cutShort` name are those that the conversion plays.
+    std::vector<PTXOutsideFile> takenFromOutside;
+
     // For the caller to fill.
     std::vector<PTXMappingAnomaly> anomalies;
     PreflightFileReport fileReport;
@@ -56,9 +82,11 @@ struct PTXPreflightResult {
 };
 
 /// Audio is looked for in its folder, by identity and then by name, and last at its recorded path. Video is looked for
-/// at its recorded path first.
+/// at its recorded path first. The session's folder, by default the audio folder's, tells the files that a
+/// conversion takes from outside it.
 PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std::string& audioFolder,
-                                   const std::optional<std::string>& videoFolder);
+                                   const std::optional<std::string>& videoFolder,
+                                   const std::optional<std::string>& sessionFolder = std::nullopt);
 
 /// Of the files found, those that the session's clips play, which alone a conversion to REAPER merges or extracts: a
 /// split-mono pair that no clip plays is left as it is.

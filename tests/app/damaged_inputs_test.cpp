@@ -92,6 +92,19 @@ std::function<void(Json&)> firstClip(std::string key, Json value) {
     };
 }
 
+/// The corpus project with the first line that begins with `keyword` (behind its indent) made `line`, or with `line`
+/// added behind its end when no `keyword` is given.
+std::function<std::string(const TemporaryDirectory&)> changedProject(std::string keyword, std::string line) {
+    return [keyword = std::move(keyword), line = std::move(line)](const TemporaryDirectory&) {
+        std::string text = readTextFile(corpusPath(songProject));
+        if (keyword.empty()) return text + line;
+        const size_t at = text.find(keyword + " ");
+        EXPECT_NE(at, std::string::npos) << keyword;
+        if (at == std::string::npos) return text;
+        return text.replace(at, text.find_first_of("\r\n", at) - at, line);
+    };
+}
+
 struct Case {
     std::string name;
     std::string inputName;
@@ -181,6 +194,20 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
              return changedExport(folder, [](Json& json) { json["session"]["startTcSeconds"] = -9.3e18; });
          },
          zelToPTX, 0, R"(The key "startTcSeconds" of the session holds -9.3e+18)"},
+        {"a project whose sample rate does not read", "odd.rpp", changedProject("SAMPLERATE", "SAMPLERATE nan 0 0"),
+         toPTX, 0, "RPP states no sample rate that reads — using 48000 Hz."},
+        {"a project whose tempo is next to nothing", "odd.rpp", changedProject("TEMPO", "TEMPO 1e-320 4 4"), toPTX, 0,
+         "RPP says 1e-320 BPM, which is no tempo — using 120."},
+        {"a project whose first track's volume is no number", "odd.rpp",
+         changedProject("VOLPAN", "VOLPAN nan 0 -1 -1 1"), toPTX, 0,
+         "VOLPAN's volume is not a number — the fader is left at 0 dB."},
+        {"a project whose first item starts before it", "odd.rpp", changedProject("POSITION", "POSITION -5"), toPTX, 0,
+         "Item starts at -5.000s, before the project does — it starts at 0"},
+        {"a project with a second one behind it", "odd.rpp",
+         [](const TemporaryDirectory& folder) {
+             return changedProject("", "")(folder) + readTextFile(corpusPath(songProject));
+         },
+         toPTX, 0, "The project's text goes on behind its end, from line "},
         {"a .zel with a key it does not know", "odd.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) { json["session"]["tracks"][0]["later"] = {{"x", 1}}; });
@@ -191,6 +218,9 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
         {"a project of one track more, with its master folder", "many.rpp",
          [](const TemporaryDirectory&) { return projectOfTracks(16383); }, toPTX, 1,
          "ERROR: A Pro Tools session holds at most 16383 tracks, not 16384"},
+        {"a project of a million tracks, refused before they are read", "many.rpp",
+         [](const TemporaryDirectory&) { return projectOfTracks(1'000'000); }, toPTX, 1,
+         "ERROR: A Pro Tools session holds at most 16383 tracks, not 1000000"},
         {"a .zel of too many tracks", "many.zel",
          [](const TemporaryDirectory& folder) {
              return changedExport(folder, [](Json& json) {

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -529,6 +530,45 @@ std::map<std::string, int32_t> heardBy(const std::string& session) {
         }
     }
     return heard;
+}
+
+/// Fills a disk up to `spare` bytes.
+void fillUpTo(const SmallDisk& disk, uint64_t spare) {
+    struct statvfs status {};
+    ASSERT_EQ(statvfs(disk.path().c_str(), &status), 0);
+    const uint64_t free = static_cast<uint64_t>(status.f_bavail) * status.f_frsize;
+    ASSERT_GT(free, spare);
+    const int file = open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(posix_fallocate(file, 0, static_cast<off_t>(free - spare)), 0);
+    close(file);
+}
+
+TEST_F(MediaFaults, ARunOnAFullDiskKeepsWhatItFindsAndCountsWhatItCannotWriteOnce) {
+    // Eight files to convert and eight to copy, of 288 kB each.
+    std::vector<std::string> names = takeNames(16);
+    const Project project(names, 96'000);
+    for (size_t index = 1; index < names.size(); index += 2) {
+        test::writeWav(project.media(names[index]), {.frames = 96'000, .sampleRate = 44100});
+    }
+    const SmallDisk disk("12m");
+    if (!disk.isMounted()) GTEST_SKIP() << "no tmpfs can be mounted here, so the full disk is not tried";
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), disk / "s/session.ptx"}).succeeded());
+    const auto written = inodesBelow(disk / "s/Audio Files");
+    ASSERT_EQ(written.size(), 16);
+    fillUpTo(disk, 200'000);
+
+    // An unchanged run again needs no room: it finds every file that it would write before it converts.
+    const ProcessResult again = runQuorvel({"--convert", project.rpp(), disk / "s/session.ptx"});
+    EXPECT_TRUE(again.succeeded()) << again.output;
+    EXPECT_EQ(inodesBelow(disk / "s/Audio Files"), written);
+
+    // A new session finds no room: each file that it had to write is tried once, and counted once.
+    const ProcessResult other = runQuorvel({"--convert", project.rpp(), disk / "other/session.ptx"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_THAT(other.output, AllOf(HasSubstr("ERROR: 16 media file(s) could not be written, so the session was not "
+                                              "written"),
+                                    Not(HasSubstr("_2.wav"))));
+    EXPECT_FALSE(fileExists(disk / "other/Audio Files"));
 }
 
 TEST_F(MediaFaults, ASecondSessionInTheFolderNeverReplacesTheFilesOfTheFirst) {

@@ -3,10 +3,12 @@
 // file that is absent, carried through an interchange file.
 
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +62,15 @@ struct Project {
     TemporaryDirectory folder;
 };
 
+/// A project of three tracks that play Media/t0.wav, t1.wav and t2.wav, whose samples are 1, 2 and 3.
+struct ThreeTakes : Project {
+    ThreeTakes() : Project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}}) {
+        for (int value = 0; value < 3; ++value) {
+            test::writeWav(*this / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
+        }
+    }
+};
+
 /// Runs the program without the user's stored settings, which could rename the media folders.
 class MediaOutcomes : public ::testing::Test {
     const TemporaryDirectory home_;
@@ -82,10 +93,7 @@ std::vector<std::string> filesOfProject(const std::string& project) {
 }
 
 TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
-    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}, {"c", "Media/t2.wav"}});
-    for (int value = 0; value < 3; ++value) {
-        test::writeWav(project / fmt::format("Media/t{}.wav", value), {.channelValues = {value + 1}});
-    }
+    const ThreeTakes project;
     const TemporaryDirectory work;
     ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
 
@@ -125,6 +133,90 @@ TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsDone) {
         EXPECT_THAT(result.output, AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — was resampled to 48000 Hz."),
                                          Not(HasSubstr("on convert"))));
     }
+}
+
+TEST_F(MediaOutcomes, TheSessionsOwnFolderAsTheMediaFolderIsUsedAsItIs) {
+    const ThreeTakes project;
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
+    const std::string audio = work / "s/Audio Files";
+    const std::vector<std::string> held = listDirectory(audio);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const ProcessResult result =
+            runQuorvel({"--convert", work / "s/s.ptx", work / "r/r.rpp", "--copyAllAudio", "--mediaDir", audio});
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, Not(HasSubstr("FAILED")));
+        EXPECT_EQ(listDirectory(audio), held);
+        const std::vector<std::string> files = filesOfProject(work / "r/r.rpp");
+        ASSERT_EQ(files.size(), 3U);
+        for (int value = 0; value < 3; ++value) {
+            EXPECT_EQ(absolutePath(parentPath(files[value])), absolutePath(audio)) << files[value];
+            EXPECT_EQ(test::readChannelValues(files[value]), std::vector<int32_t>{value + 1}) << files[value];
+        }
+    }
+}
+
+TEST_F(MediaOutcomes, LinksToTheFoldersAreFollowedOrNamed) {
+    const Project project({{"a", "Media/t0.wav"}, {"b", "Media/t1.wav"}});
+    test::writeWav(project / "Media/t0.wav");
+    test::writeWav(project / "Media/t1.wav", {.sampleRate = 44100});
+    const TemporaryDirectory work;
+    ASSERT_EQ(symlink(project.folder.path().c_str(), (work / "link").c_str()), 0);
+
+    // A run through the real path after one through a link to it finds the files of that one.
+    ASSERT_TRUE(runQuorvel({"--convert", work / "link/project.rpp", work / "s/s.ptx"}).succeeded());
+    const std::vector<std::string> written = listDirectory(work / "s/Audio Files");
+    const ProcessResult again = runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"});
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_EQ(listDirectory(work / "s/Audio Files"), written);
+    EXPECT_THAT(again.output, Not(HasSubstr("another session's file")));
+
+    // A media folder that is a link to nothing is named as such.
+    ASSERT_EQ(symlink((work / "gone").c_str(), (work / "dangling").c_str()), 0);
+    const ProcessResult dangling = runQuorvel(
+        {"--convert", work / "s/s.ptx", work / "r/r.rpp", "--copyAllAudio", "--mediaDir", work / "dangling"});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_THAT(dangling.output, HasSubstr(fmt::format("ERROR: The media folder '{}' is a link to '{}', which does "
+                                                       "not exist",
+                                                       work / "dangling", work / "gone")));
+    EXPECT_FALSE(fileExists(work / "r/r.rpp"));
+}
+
+TEST_F(MediaOutcomes, ACopiedSessionSaysWhichFilesItPlaysFromWhereItWas) {
+    const ThreeTakes project;
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx"}).succeeded());
+    std::filesystem::copy(work / "s", work / "copy", std::filesystem::copy_options::recursive);
+    // Beside the copy, one file is another take, and one is cut inside its header; the run plays neither.
+    test::writeWav(work / "copy/Audio Files/t1.wav", {.channelValues = {9}});
+    writeFileAtomically(work / "copy/Audio Files/t2.wav", "RIFF");
+
+    const Json preflight = parseJson(runQuorvel({"--preflight", work / "copy/s.ptx"}).output);
+    EXPECT_EQ(preflight["unreadable"], Json::array()) << preflight.dump();
+    EXPECT_EQ(preflight["takenFromOutsideCount"], 3) << preflight.dump();
+    EXPECT_EQ(preflight["takenFromOutside"]["folders"],
+              Json::array({Json{{"folder", work / "s/Audio Files"}, {"count", 3}}}));
+    const Json& differing = preflight["takenFromOutside"]["differingBeside"];
+    ASSERT_EQ(differing.size(), 2U) << preflight.dump();
+    EXPECT_EQ(differing[0]["plays"], work / "s/Audio Files/t1.wav");
+    EXPECT_EQ(differing[0]["beside"], work / "copy/Audio Files/t1.wav");
+
+    const ProcessResult converted = runQuorvel({"--convert", work / "copy/s.ptx", work / "r/r.rpp"});
+    ASSERT_TRUE(converted.succeeded()) << converted.output;
+    EXPECT_THAT(converted.output,
+                AllOf(HasSubstr(fmt::format("3 audio files are taken from the paths that the session recorded, "
+                                            "outside its folder: '{}' (3)",
+                                            work / "s/Audio Files")),
+                      HasSubstr(fmt::format("'t1.wav' plays from '{}'; the file of that name beside the session, '{}', "
+                                            "differs from it and does not play",
+                                            work / "s/Audio Files/t1.wav", work / "copy/Audio Files/t1.wav"))));
+    for (const std::string& file : filesOfProject(work / "r/r.rpp")) {
+        EXPECT_EQ(absolutePath(parentPath(file)), absolutePath(work / "s/Audio Files")) << file;
+    }
+    // The session's own folder names nothing of the kind.
+    const Json own = parseJson(runQuorvel({"--preflight", work / "s/s.ptx"}).output);
+    EXPECT_EQ(own["takenFromOutsideCount"], 0) << own.dump();
 }
 
 TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {

@@ -640,6 +640,52 @@ TEST(ReaperRoundTrip, ABeatTimeProjectKeepsEveryItemOnItsSampleThroughSessions) 
     }
 }
 
+/// The seconds at which a project's tempo points, each held to the next, have played `beats` quarter notes.
+double secondsOfBeats(std::vector<rpp::read::RPPTempoPoint> points, double beats) {
+    std::ranges::stable_sort(points, {}, &rpp::read::RPPTempoPoint::time);
+    double played = 0;
+    for (size_t index = 0; index < points.size(); ++index) {
+        const double bpm = points[index].bpm;
+        const double length = index + 1 < points.size() ? points[index + 1].time - points[index].time : INFINITY;
+        if (played + length * bpm / 60 >= beats) return points[index].time + (beats - played) * 60 / bpm;
+        played += length * bpm / 60;
+    }
+    return NAN;
+}
+
+// A loop whose section is a fraction of a sample long repeats thousands of times, and a gradual tempo change ramps
+// between steps: through a session and back, every repeat and every beat stays where REAPER plays it.
+TEST(ReaperRoundTrip, ALongLoopAndAGradualTempoChangeComeBackWhereREAPERPlaysThem) {
+    const TemporaryDirectory folder;
+    writeSilence(folder / "source/loop.wav", 1, 2, 44100);
+    constexpr double position = 0.25, section = 0.01000007;
+    constexpr int repeats = 3000;
+    const std::string project = folder / "source/Loop.rpp";
+    writeFileAtomically(
+        project, asBytes(fmt::format(
+                     "<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE 44100 0 0\n"
+                     "  TEMPO 120 4 4\n  <TEMPOENVEX\n    PT 0 120 1\n    PT 2 120 0\n    PT 6 60 1\n  >\n"
+                     "  <TRACK\n    NAME Loop\n    <ITEM\n      POSITION {}\n      LENGTH {:.10f}\n      LOOP 1\n"
+                     "      <SOURCE SECTION\n        LENGTH {}\n        STARTPOS 0.5\n        <SOURCE WAVE\n"
+                     "          FILE \"loop.wav\"\n        >\n      >\n    >\n  >\n>\n",
+                     position, repeats * section, section)));
+    const auto trip = convertThereAndBack(project, folder.path());
+    ASSERT_TRUE(fileExists(trip.back));
+    const RPPProject returned = readProject(trip.back);
+    const std::vector<RPPItem>& items = returned.tracks.at(0).items;
+    ASSERT_EQ(items.size(), static_cast<size_t>(repeats));
+    for (size_t repeat = 0; repeat < items.size(); ++repeat) {
+        EXPECT_NEAR(items[repeat].position, position + static_cast<double>(repeat) * section, 1.0 / 44100) << repeat;
+    }
+    // From 2 s, 2 beats a second at first and 1 beat a second less every 4 seconds, until 60 BPM at 6 s.
+    for (int beat = 0; beat <= 14; ++beat) {
+        const double k = std::clamp(beat - 4, 0, 6);
+        const double reaper =
+            beat <= 4 ? beat * 0.5 : 2 + 2 * k / (2 + std::sqrt(4 - 0.5 * k)) + std::max(beat - 10, 0);
+        EXPECT_NEAR(secondsOfBeats(returned.tempoPoints, beat), reaper, 1.0 / 44100) << beat;
+    }
+}
+
 std::vector<Json> lane(const Json& facts, const std::string& track, const std::string& name) {
     for (const Json& mixed : facts["mixer"]["tracks"]) {
         if (mixed["name"] == track) return mixed[name].get<std::vector<Json>>();

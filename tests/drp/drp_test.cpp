@@ -152,13 +152,28 @@ TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
     const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
     ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
                     .succeeded());
-    const ZelSession session =
-        convert(archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
-                        {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
-                         audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))}));
+    const ArchiveEntries entries =
+        archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
+                {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
+                 audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))});
+    const ZelSession session = convert(entries);
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 Wide"));
     EXPECT_THAT(clipsOf(session.tracks[1]), ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
     EXPECT_THAT(readChannelValues(session.pathOverrides.at("A001_camera.wav")), ElementsAre(7, 8));
+
+    // Runs again use the sound that the first extracted, as long as the video is as it was.
+    const auto inode = fileIdentity(folder / "Media/A001_camera.wav");
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_THAT(clipsOf(convert(entries).tracks[1]),
+                    ElementsAre("A001_camera.wav:1 0+24@0", "A001_camera.wav:2 0+24@0"));
+    }
+    EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("A001_camera.wav"));
+    EXPECT_EQ(fileIdentity(folder / "Media/A001_camera.wav"), inode);
+    EXPECT_THAT(log.text(), Not(HasSubstr("is another file's name")));
+    // A video changed since is extracted again, beside the older sound that another session may play.
+    ASSERT_TRUE(runProcess({"touch", "-d", "2001-01-01", video}).succeeded());
+    EXPECT_THAT(clipsOf(convert(entries).tracks[1]),
+                ElementsAre("A001_camera_2.wav:1 0+24@0", "A001_camera_2.wav:2 0+24@0"));
 }
 
 TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
@@ -295,18 +310,21 @@ TEST(ResolveText, AnElementsFieldsReadInOnePassAreThoseThatASearchForEachFinds) 
     EXPECT_EQ(fields.integer("In"), 5);
     EXPECT_EQ(fields.integer("Type"), 3);
 
-    // A time in frames may have a fraction, the bytes of a double; a text of any other form counts its whole frames.
+    // A time in frames may have a fraction, the bytes of a double; a text of any other form counts its whole frames,
+    // and whole frames that do not read are no time.
     const std::pair<std::string, double> times[] = {{"10", 10},
                                                     {"10|000000000000e03f", 10.5},
                                                     {"10||000000000000e03f|", 10.5},
                                                     {"|000000000000e03f", 0},
                                                     {"10|000000000000e03f|1", 10},
                                                     {"10|e03f", 10},
-                                                    {"", 0}};
+                                                    {"", 0},
+                                                    {"nan", std::nan("")},
+                                                    {"1e400", std::nan("")}};
     for (const auto& [time, frames] : times) {
         const std::string element = "<Start>" + time + "</Start>";
-        EXPECT_EQ(ElementFields(element, {"Start"}).frames("Start"), frames) << time;
-        EXPECT_EQ(elementFrames(element, "Start"), frames) << time;
+        EXPECT_THAT(ElementFields(element, {"Start"}).frames("Start"), NanSensitiveDoubleEq(frames)) << time;
+        EXPECT_THAT(elementFrames(element, "Start"), NanSensitiveDoubleEq(frames)) << time;
     }
 }
 
@@ -488,7 +506,7 @@ TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
     writeFileAtomically(folder / "Escape.drp",
                         zip({{"../" + escaping, toBytes("<x/>")}, {"project.xml", toBytes("<x/>")}}));
     run = runQuorvel({"--convert", folder / "Escape.drp", folder / "Escape.rpp"});
-    EXPECT_THAT(run.output, HasSubstr("OK: Escape.rpp"));
+    EXPECT_THAT(run.output, HasSubstr("ERROR: The Resolve project holds no timeline"));
     EXPECT_FALSE(fileExists(folder.path() + "/../" + escaping) || fileExists(folder / escaping));
 }
 
@@ -512,7 +530,41 @@ TEST_F(Resolve, AnArchiveThatHoldsNoReadableProjectIsRefusedOrNamed) {
     for (size_t at = 0; (at = asText(twoOfOneName).find("project.xmm", at)) != std::string_view::npos;)
         twoOfOneName[at + 10] = 'l';
 
+    // The real one-clip archive, with its clip's last field of a tag made `value`, or without its timelines.
+    const ArchiveEntries oneClip =
+        isDirectory(corpusPath("")) ? readZipFile(corpusPath("drp/v21-one-clip.drp")) : small;
+    const auto withClipField = [&](const std::string& tag, const std::string& value) {
+        ArchiveEntries changed = oneClip;
+        for (auto& [path, content] : changed) {
+            if (!path.starts_with("SeqContainer/")) continue;
+            std::string text(asText(content));
+            const size_t at = text.rfind("<" + tag + ">");
+            const size_t end = text.find("</" + tag + ">", at);
+            if (at != std::string::npos) text.replace(at, end - at, "<" + tag + ">" + value);
+            content = toBytes(text);
+        }
+        return zip(changed);
+    };
+    ArchiveEntries noTimeline = oneClip;
+    std::erase_if(noTimeline, [](const auto& entry) { return entry.first.starts_with("SeqContainer/"); });
+    // Two timelines whose names are one once their bytes that are no UTF-8 are repaired.
+    ArchiveEntries namesakes = small;
+    for (const auto& [path, content] : small) {
+        if (!path.starts_with("SeqContainer/")) continue;
+        namesakes["SeqContainer/\xFE" + path.substr(13)] = content;
+        namesakes["SeqContainer/\xFF" + path.substr(13)] = content;
+    }
+
     const std::tuple<const char*, Bytes, int, std::string> cases[] = {
+        {"a clip whose start is no number", withClipField("Start", "nan"), 0, "has no valid position — clip skipped"},
+        {"a clip whose start is infinite", withClipField("Start", "inf"), 0, "has no valid position — clip skipped"},
+        {"a clip whose start is beyond any number", withClipField("Start", "1e400"), 0,
+         "has no valid position — clip skipped"},
+        {"a clip of a negative length", withClipField("Duration", "-1"), 0, "has no valid position — clip skipped"},
+        {"no timeline", zip(noTimeline), 1,
+         "ERROR: The Resolve project holds no timeline: there is no timeline document in the archive"},
+        {"two timelines whose names meet once repaired", zip(namesakes), 0,
+         "once bytes that are no UTF-8 are repaired; the second is read as SeqContainer/"},
         {"bomb", claiming(zip({{"junk.bin", zeros}}), sizeField, 4000u << 20), 1,
          "ERROR: The Resolve archive holds no project: there is no project.xml in it"},
         {"bomb in a document",

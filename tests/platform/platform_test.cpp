@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/run_files.hpp"
 #include "platform/settings.hpp"
 #include "platform/sha256.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 
 namespace quorvel {
@@ -119,6 +121,55 @@ TEST(RunOutput, RunsIntoOneFolderTakeTurnsAndKnowLiveTemporariesByTheLock) {
     EXPECT_FALSE(fileExists(temporary));
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST(AtomicFile, WithoutExtendedAttributesTheFolderKeepsWhatAFileWasMadeFrom) {
+    const TemporaryDirectory disk;
+    if (::mount("ramfs", disk.path().c_str(), "ramfs", 0, nullptr) != 0) {
+        GTEST_SKIP() << "no ramfs can be mounted here, so a disk without extended attributes is not tried";
+    }
+    struct Unmount {
+        const std::string& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.path()};
+    writeFileAtomically(disk / "source", "take one");
+    const auto origin = originOf({disk / "source"}, "copy");
+    ASSERT_TRUE(origin);
+
+    // Written whole, and named after it was noted as a temporary file.
+    AtomicFile file(disk / "whole");
+    file.recordOrigin(*origin);
+    file.append(asBytes(std::string_view("copy")));
+    file.commit();
+    const std::string temporary = newTemporaryPath(disk.path());
+    writeFileAtomically(temporary, "copy");
+    ASSERT_TRUE(recordOriginOf(temporary, *origin));
+    moveFile(temporary, disk / "moved");
+    for (const char* name : {"whole", "moved"}) {
+        EXPECT_TRUE(isMadeFrom(disk / name, origin)) << name;
+        EXPECT_EQ(recordedOrigin(disk / name), origin) << name;
+        EXPECT_FALSE(isMadeFrom(disk / name, originOf({disk / "source"}, "other"))) << name;
+    }
+
+    // Rewritten many times, the record keeps the last of each name, and the names of files that are gone go.
+    for (int time = 0; time < 600; ++time) {
+        AtomicFile again(disk / "again");
+        again.recordOrigin(*originOf({disk / "source"}, fmt::format("copy {}", time)));
+        again.append(asBytes(std::string_view("copy")));
+        again.commit();
+    }
+    removeAll(disk / "moved");
+    EXPECT_TRUE(isMadeFrom(disk / "again", originOf({disk / "source"}, "copy 599")));
+    EXPECT_FALSE(isMadeFrom(disk / "again", originOf({disk / "source"}, "copy 598")));
+    EXPECT_TRUE(isMadeFrom(disk / "whole", origin));
+    EXPECT_LT(splitLines(readTextFile(disk / ".quorvel.origins")).size(), 300U);
+
+    // A file that changed since is no longer what it was made from.
+    writeFileAtomically(disk / "changed", "copy");
+    ASSERT_TRUE(recordOriginOf(disk / "changed", *origin));
+    writeFileAtomically(disk / "changed", "other");
+    EXPECT_FALSE(isMadeFrom(disk / "changed", origin));
+    EXPECT_THAT(listDirectory(disk.path()), ElementsAre(".quorvel.origins", "again", "changed", "source", "whole"));
 }
 
 TEST(Files, APipeIsRefusedRatherThanWaitedFor) {

@@ -78,6 +78,16 @@ TEST(Connection, RepliesAndTheirFailures) {
         EXPECT_EQ(connection.send(Command::versionQuery), Json::object()) << "no header counts as success";
         EXPECT_EQ(connection.send(Command::versionQuery), std::nullopt) << "an empty body is no reply";
 
+        // Answered with the header of another command, through either call.
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = R"({"version":5})", .command = 3});
+        EXPECT_THROW(connection.send(Command::versionQuery), PTSLError);
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = R"({"version":5})", .command = 3});
+        EXPECT_EQ(connection.sendRaw(Command::versionQuery),
+                  "ERROR: PTSL bad response: Pro Tools answered versionQuery with the header of trackListQuery "
+                  "(command 3)");
+        proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = R"({"version":5})", .command = 0});
+        EXPECT_EQ(connection.send(Command::versionQuery), Json({{"version", 5}})) << "a header that names no command";
+
         proTools.replyOnce(Command::versionQuery, ScriptedReply{.transportFailure = true});
         EXPECT_THROW(connection.send(Command::versionQuery), TransportError);
     });
@@ -211,7 +221,21 @@ TEST(SessionQuery, AnAnswerThatDoesNotReadFailsTheQueryByName) {
         {Command::timecodeRateQuery, body({{"current_setting", "STCR_Fps2398"}}), "'STCR_Fps2398' is none"},
         {Command::timecodeRateQuery, ScriptedReply{}, "it has no current_setting"},
         {Command::sampleRateQuery, body({{"sample_rate", 44100}}), "sampleRateQuery failed"},
-        {Command::sampleRateQuery, body({{"sample_rate", "SR_None"}}), "'SR_None' is no number of hertz"},
+        // A rate is one of the service's names, read whole: no digits are picked out of another text.
+        {Command::sampleRateQuery, body({{"sample_rate", "SR_None"}}),
+         "the sample rate 'SR_None' is none of Pro Tools'"},
+        {Command::sampleRateQuery, body({{"sample_rate", "SR_48000x2"}}), "the sample rate 'SR_48000x2' is none"},
+        {Command::sampleRateQuery, body({{"sample_rate", "48 kHz"}}), "the sample rate '48 kHz' is none"},
+        {Command::sampleRateQuery, body({{"sample_rate", "48000"}}), "the sample rate '48000' is none"},
+        {Command::sampleRateQuery, body({{"sample_rate", "sr_48000"}}), "the sample rate 'sr_48000' is none"},
+        // A reply whose header names another command answers some other request.
+        {Command::sampleRateQuery,
+         {.body = R"({"sample_rate":"SR_48000"})", .command = 3},
+         "sampleRateQuery failed: PTSL bad response: Pro Tools answered sampleRateQuery with the header of "
+         "trackListQuery (command 3)"},
+        {Command::timecodeRateQuery,
+         {.body = R"({"current_setting":"STCR_Fps25"})", .command = 999},
+         "Pro Tools answered timecodeRateQuery with the header of command 999"},
         {Command::startTimeQuery, body({{"session_start_time", "00:00:00:30"}}), "startTimeQuery failed"},
         {Command::sessionNameQuery, {.silent = true}, "did not answer sessionNameQuery within 0.3 s"},
         {Command::sessionNameQuery, body({{"session_name", false}}), "sessionNameQuery failed"},

@@ -104,6 +104,10 @@ TEST(SyncDaemon, AnswersEachCursorThatItDoesNotSend) {
         {"STCR_Fps24", "1e300", "1e300 s lies at or past the end of the day"},
         {"STCR_Fps24", "nan", "'nan' is no finite number of seconds"},
         {"STCR_Fps24", "5x", "'5x' is no number of seconds"},
+        // A cursor is a decimal number of seconds: hexadecimal is no such number, not 16 s or 8 s.
+        {"STCR_Fps24", "0x10", "'0x10' is no number of seconds"},
+        {"STCR_Fps24", "0x1p3", "'0x1p3' is no number of seconds"},
+        {"STCR_Fps24", "0X1A", "'0X1A' is no number of seconds"},
         {"STCR_Fps24", "-5", "-5 s lies before 00:00:00:00"},
     };
     for (const auto& [setting, seconds, reason] : cases) {

@@ -37,7 +37,7 @@ public:
         if (reply.unreachable) return {grpc::StatusCode::UNAVAILABLE, "the stand-in went away"};
         if (reply.transportFailure) return {grpc::StatusCode::INTERNAL, "the stand-in dropped the call"};
         if (reply.status) {
-            response->mutable_header()->set_command(header.command());
+            response->mutable_header()->set_command(reply.command.value_or(header.command()));
             response->mutable_header()->set_status(*reply.status);
         }
         response->set_response_body_json(reply.body);

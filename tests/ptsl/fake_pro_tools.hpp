@@ -23,9 +23,10 @@ struct ScriptedReply {
     std::string body;
     std::optional<int32_t> status = 3;  ///< Nothing for a response without header; 4 refuses the command.
     std::string error;
-    bool transportFailure = false;  ///< Fail the call itself rather than answer it.
-    bool unreachable = false;       ///< Fail the call as a service that is not there does.
-    bool silent = false;            ///< Never answer: the call waits until the client gives up or the stand-in goes.
+    bool transportFailure = false;   ///< Fail the call itself rather than answer it.
+    bool unreachable = false;        ///< Fail the call as a service that is not there does.
+    bool silent = false;             ///< Never answer: the call waits until the client gives up or the stand-in goes.
+    std::optional<int32_t> command;  ///< The command that the header names, when not the request's.
 
     static ScriptedReply refused(std::string error = "") { return {.status = 4, .error = std::move(error)}; }
     /// A reply whose header gives `status`, any value, with an empty body and `error` as its error text.

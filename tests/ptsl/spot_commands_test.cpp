@@ -98,7 +98,7 @@ TEST_F(SpotPreflight, PairsByPositionCountsFilesAndWarns) {
         {{"track_list",
           {{{"name", "One"}, {"format", "TFormat_Mono"}}, {{"name", "Two"}, {"format", "TFormat_Quad"}}}}});
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
-    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "48000"}});
+    proTools.replyWith(Command::sampleRateQuery, {{"sample_rate", "SR_48000"}});
     const Json result = preflight(request({entry("A", "/m/a.wav"), entry("A", "/n/a.wav", 3), entry("B", "/m/b.MP3"),
                                            entry("C", "/m/noext"), entry("D", "/m/pic.mov")}));
     EXPECT_EQ(result["ok"], true);

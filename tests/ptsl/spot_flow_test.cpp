@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -352,6 +353,47 @@ TEST_F(SpotFlow, MaterialWhoseFileIsNotThereIsNotSpottedAndThePreflightSaysSo) {
     EXPECT_EQ(preflight["missingFiles"], Json({folder / "gone.wav"}));
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
     EXPECT_EQ(preflightResult(request)["missingFiles"], Json::array());
+}
+
+TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    };
+    const auto bytes = [](std::string text) {
+        return [text](const std::string& path) { writeFileAtomically(path, text); };
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"empty.wav", bytes(""), "it is empty"},
+        {"text.wav", bytes("hello, this is no audio\n"), "Invalid audio file: Unknown audio format: hell"},
+        {"folder.wav", [](const std::string& path) { createDirectories(path); }, "it is a folder"},
+        // A RIFF file of the WAVE form with a chunk of padding and nothing to play.
+        {"riff.wav", bytes("RIFF\x14\0\0\0WAVEJUNK\x08\0\0\0\0\0\0\0\0\0\0\0"s), "its header gives no sample frames"},
+    };
+    request["createMissing"] = false;
+    for (const auto& [name, make, why] : cases) {
+        make(folder / name);
+        request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("DX", name, 15, 1)};
+        const std::string listed = fmt::format("{} ({})", folder / name, why);
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << name;
+        EXPECT_EQ(result.value("error", ""),
+                  "--spot: Not spotted: the material file " + listed + " holds no audio — nothing was imported.")
+            << name;
+        EXPECT_EQ(result["spotted"], 0) << name;
+        EXPECT_THAT(proTools.requests(Command::sessionDataImport), IsEmpty()) << name;
+        EXPECT_THAT(proTools.requests(Command::editModeUpdate), IsEmpty()) << name;
+
+        const Json preflight = preflightResult(request);
+        EXPECT_EQ(preflight["ok"], true) << name;
+        EXPECT_EQ(preflight["notAudioFiles"], Json({listed})) << name;
+        EXPECT_EQ(preflight["missingFiles"], Json::array()) << name;
+        removeAll(folder / name);
+    }
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    EXPECT_EQ(preflightResult(request)["notAudioFiles"], Json::array());
 }
 
 TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {
@@ -748,6 +790,26 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
          0,
          {}},
         {Command::sessionDataImport, {.body = "{bad"}, "sessionDataImport failed: Invalid JSON", 1, 0, {}},
+        {Command::sessionDataImport,
+         {.command = 3},
+         "sessionDataImport failed: PTSL bad response: Pro Tools answered sessionDataImport with the header of "
+         "trackListQuery (command 3) — Pro Tools may have imported the session all the same",
+         1,
+         0,
+         {}},
+        {Command::sampleRateQuery,
+         {.body = R"({"sample_rate":"SR_48000x2"})"},
+         "sampleRateQuery failed: Pro Tools' reply does not read: the sample rate 'SR_48000x2' is none of Pro Tools' "
+         "own",
+         0,
+         0,
+         {}},
+        {Command::sampleRateQuery,
+         {.body = R"({"sample_rate":"48 kHz"})"},
+         "the sample rate '48 kHz' is none",
+         0,
+         0,
+         {}},
         {Command::trackSelectionUpdate, refused,
          "Imported onto Dialog, Dialog 2 at 23:59:58:23, in the free stretch at the session's end, but not moved to "
          "00:00:10:00 (PTSL command failed: refused) — move it there in Pro Tools.",
@@ -885,6 +947,57 @@ TEST_F(SpotFlow, MaterialThatDoesNotFitBeforeTheSessionEndIsNotImported) {
     EXPECT_EQ(result["ok"], false);
     EXPECT_THAT(result["error"].get<std::string>(), HasSubstr("does not fit"));
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+}
+
+/// The free stretch ends a frame before the session does. A length that is after the session's start may be its end;
+/// one that is not can only be how long it runs, from its start.
+TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart) {
+    struct Case {
+        std::string start;
+        std::string length;
+        double position;      ///< Of the one item, two seconds long: 50 frames at 25 fps.
+        std::string stretch;  ///< Where the import goes; empty when the material does not fit.
+    };
+    const Case cases[] = {
+        {"", "24:00:00:00", 12, "23:59:57:24"},
+        {"00:00:00:00", "01:00:00:00", 12, "00:59:57:24"},
+        {"01:00:00:00", "01:00:00:00", 3612, "01:59:57:24"},
+        {"01:00:00:00", "00:30:00:00", 3612, "01:29:57:24"},
+        {"01:00:00:00", "02:00:00:00", 3612, "01:59:57:24"},
+        // A duration that would run past the end of the day ends with it.
+        {"23:00:00:00", "02:00:00:00", 82812, "23:59:57:24"},
+        // An end so close after the start leaves no room after the start.
+        {"01:00:00:00", "01:00:01:00", 3612, ""},
+    };
+    request["createMissing"] = false;
+    for (const auto& [start, length, position, stretch] : cases) {
+        const std::string where = start + " " + length;
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::startTimeQuery, {{"session_start_time", start}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", length}});
+        request["reaper"]["items"] = {item("DX", "dx.wav", position, 2)};
+        const Json result = spotResult(request);
+        const auto imports = session.requests(Command::sessionDataImport);
+        if (stretch.empty()) {
+            EXPECT_EQ(result["ok"], false) << where;
+            EXPECT_THAT(result.value("error", ""),
+                        HasSubstr("does not fit before the end of the Pro Tools session, between its start at "
+                                  "01:00:00:00 and its end at 01:00:01:00"))
+                << where;
+            EXPECT_TRUE(imports.empty()) << where;
+            continue;
+        }
+        EXPECT_EQ(result["ok"], true) << where << result;
+        ASSERT_EQ(imports.size(), 1u) << where;
+        EXPECT_EQ(imports[0].json()["session_data"]["timecode_mapping_start_time"], stretch) << where;
+        const auto moves = session.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), 2u) << where;
+        EXPECT_EQ(moves[0].json()["in_time"], stretch) << where;
+        EXPECT_EQ(moves[1].json()["in_time"], result["atTC"]) << where;
+    }
 }
 
 TEST_F(SpotFlow, MalformedRequestsAreReportedAndAskNothing) {

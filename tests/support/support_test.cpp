@@ -228,6 +228,23 @@ TEST(ParallelFor, KeepsToItsThreadsAndReportsTheFirstFailure) {
     }
 }
 
+TEST(StartBeside, RunsOnAThreadOfItsOwnAndHandsBackItsResultOrWhatItThrew) {
+    std::future<std::thread::id> ran = startBeside([] { return std::this_thread::get_id(); });
+    EXPECT_NE(ran.get(), std::this_thread::get_id());
+    std::future<void> failed = startBeside([] { throw Error("no"); });
+    EXPECT_THROW(failed.get(), Error);
+
+    // A future that is not asked is waited for when it goes.
+    std::atomic<bool> done = false;
+    {
+        const std::future<void> unasked = startBeside([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            done = true;
+        });
+    }
+    EXPECT_TRUE(done);
+}
+
 TEST(WarningCapture, TakesWarningsFromEveryThreadAndLetsTheOtherLinesPass) {
     const LogCapture log;
     std::vector<std::string> taken;

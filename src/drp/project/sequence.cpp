@@ -155,9 +155,9 @@ constexpr size_t mostWaitingPerReader = 2;
 void TrackReader::readLater(const std::vector<std::string_view>& bodies, const std::shared_ptr<const void>& text) {
     if (bodies.empty()) return;
     if (workers_.empty()) {
-        const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, mostReaders);
+        const size_t count = std::min(machineThreads(), mostReaders);
         try {
-            while (workers_.size() < count) workers_.emplace_back([this] { work(); });
+            while (workers_.size() < count) workers_.push_back(startBeside([this] { work(); }));
         } catch (const std::system_error&) {
             // The system has no more threads to give; those that started share the work.
             if (workers_.empty()) throw;
@@ -205,8 +205,7 @@ void TrackReader::stopWork() {
         isClosing_ = true;
     }
     changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
+    workers_.clear();  // Each is waited for.
 }
 
 TrackReader::~TrackReader() {

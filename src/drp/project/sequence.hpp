@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "drp/project/media_pool.hpp"
 
@@ -59,7 +59,7 @@ private:
     bool isClosing_ = false;
     std::exception_ptr failure_;
     size_t failedIndex_ = 0;
-    std::vector<std::thread> workers_;
+    std::vector<std::future<void>> workers_;
 };
 
 }  // namespace quorvel::drp

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -208,7 +209,12 @@ double framesOf(std::optional<std::string_view> text) {
         if (bar == npos) break;
         rest.remove_prefix(bar + 1);
     }
-    const auto whole = static_cast<double>(count == 0 ? 0 : parseInteger(parts[0]).value_or(0));
+    if (count == 0) return 0;
+    // A count of whole frames that does not read, such as "nan" or one beyond any integer, is none, which places
+    // nothing; a text without one counts none.
+    const auto integer = parseInteger(parts[0]);
+    if (!integer && !text->starts_with('|')) return std::numeric_limits<double>::quiet_NaN();
+    const auto whole = static_cast<double>(integer.value_or(0));
     const auto fraction = count == 2 ? bytesFromHex(parts[1]) : std::nullopt;
     return fraction && fraction->size() == sizeof(double) ? whole + *readLE<double>(*fraction, 0) : whole;
 }

@@ -3,9 +3,14 @@
 #include "media/probe.hpp"
 #include "media/tools.hpp"
 #include "media/wav_writer.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel::drp {
+
+std::optional<std::string> cameraSoundOrigin(const std::string& videoPath) {
+    return originOf({videoPath}, "camera sound");
+}
 
 void extractCameraAudio(const std::string& videoPath, const std::string& wavPath) {
     if (isRegularFile(wavPath)) return;
@@ -14,6 +19,7 @@ void extractCameraAudio(const std::string& videoPath, const std::string& wavPath
     if (!format) throw Error("No audio tracks in " + lastPathComponent(videoPath));
 
     WavStreamWriter wav(wavPath, {.sampleRate = format->sampleRate, .channels = format->channels, .bitsPerSample = 16});
+    if (auto origin = cameraSoundOrigin(videoPath)) wav.recordOrigin(std::move(*origin));
     runFFmpeg(videoPath, {"-map", "0:a:0", "-f", "s16le"}, [&](ByteView samples) { wav.append(samples); });
     wav.commit();
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quorvel::drp {
 
-/// Writes the first audio stream of a video as a 16-bit WAV file, at its own rate and with its own channels. A file
-/// that an earlier run wrote is kept. Throws `Error`, and then leaves nothing behind.
+/// What the sound of a video is made of, as the file that `extractCameraAudio` writes notes it (`isMadeFrom`).
+std::optional<std::string> cameraSoundOrigin(const std::string& videoPath);
+
+/// Writes the first audio stream of a video as a 16-bit WAV file, at its own rate and with its own channels, which
+/// notes what it was made from. A file that an earlier run wrote is kept. Throws `Error`, and then leaves nothing
+/// behind.
 void extractCameraAudio(const std::string& videoPath, const std::string& wavPath);
 
 }  // namespace quorvel::drp

@@ -5,6 +5,7 @@
 #include "drp/timeline/camera_audio.hpp"
 #include "media/output_names.hpp"
 #include "media/wav_info.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
@@ -22,7 +23,11 @@ std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool
     std::unordered_map<std::string, std::string> paths;
     for (const DrpMpVideoItem& video : pool.videoItems) {
         const auto [entry, isNew] = paths.try_emplace(video.mediaFilePath);
-        if (isNew) entry->second = joinPath(audioFolder, names.claim(fileStem(video.mediaFilePath) + "_camera.wav"));
+        if (!isNew) continue;
+        // An earlier run's sound of the video as it is now is used again; any other file keeps its name.
+        const auto origin = cameraSoundOrigin(video.mediaFilePath);
+        const auto isOwn = [&](const std::string& path) { return isMadeFrom(path, origin); };
+        entry->second = joinPath(audioFolder, names.claim(fileStem(video.mediaFilePath) + "_camera.wav", {}, isOwn));
     }
     return paths;
 }

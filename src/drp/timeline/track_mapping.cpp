@@ -210,7 +210,8 @@ PTClip placedClip(const DrpClip& clip, const TimeBase& time) {
 }
 
 bool canPlace(const DrpClip& clip, const TimeBase& time) {
-    return time.canConvert(clip.start) && time.canConvert(clip.duration) && time.canConvert(clip.sourceIn * clip.speed);
+    return time.canConvert(clip.start) && time.canConvert(clip.duration) && clip.duration >= 0 &&
+           time.canConvert(clip.sourceIn * clip.speed);
 }
 
 }  // namespace quorvel::drp

@@ -26,6 +26,7 @@ struct Conversion {
     std::optional<std::string> failure;
     std::optional<std::string> unwritten;  ///< Why the folder could not take the file, where that was the failure.
     bool isStamped = false;
+    bool isDoneBefore = false;  ///< An earlier run's conversion of the source as it is now lies in the folder.
 };
 
 void removeTemporary(const std::string& path) {
@@ -84,6 +85,36 @@ void transcode(Conversion& conversion, int64_t sampleRate) {
     }
 }
 
+std::optional<std::string> originOfConversion(const std::string& source, int64_t sampleRate) {
+    return originOf({source}, fmt::format("transcode {}", sampleRate));
+}
+
+/// Whether an earlier run's conversion of the source as it is now lies under the name that this one would take, or a
+/// name numbered after it: it is then used as it is, and nothing is converted, so that a run needs room only for what
+/// it writes. What it holds is read from its header.
+bool findDoneBefore(Conversion& conversion, const MediaFolder& folder, int64_t sampleRate) {
+    const std::string& source = conversion.file->path;
+    const auto origin = originOfConversion(source, sampleRate);
+    if (!origin) return false;
+    const AudioTranscode::TranscodeResult foreseen = AudioTranscode::foreseenTranscode(source, sampleRate);
+    const std::string fileName = convertedName(source, foreseen.resampled, sampleRate);
+    const std::string stem = withoutExtension(fileName);
+    for (int64_t number = 1;; ++number) {
+        const std::string path = folder.diskPath(
+            number == 1 ? fileName : fmt::format("{}_{}{}", stem, number, fileName.substr(stem.size())));
+        if (!isRegularFile(path)) return false;
+        if (!isMadeFrom(path, origin)) continue;
+        const auto info = tryReadAudioInfo(path);
+        if (!info) return false;
+        conversion.result = foreseen;
+        conversion.result.bitsPerSample = info->bitDepth;
+        conversion.result.isFloat = info->formatTag == 3 || (info->formatTag == 0xFFFE && foreseen.isFloat);
+        conversion.result.overshoots = foreseen.resampled && conversion.result.isFloat && !foreseen.isFloat;
+        conversion.isDoneBefore = true;
+        return true;
+    }
+}
+
 /// Gives the transcoded file its name and returns its path; empty when it sets the failure instead.
 std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, int64_t sampleRate) {
     const std::string& source = conversion.file->path;
@@ -95,12 +126,18 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
         return std::nullopt;
     }
     // The note tells a later run that the file is what it would write, and any other run that it is not.
-    const auto origin = originOf({source}, fmt::format("transcode {}", sampleRate));
+    const auto origin = originOfConversion(source, sampleRate);
     const auto isOwn = [&](const std::string& path) { return isMadeFrom(path, origin); };
     std::string destination = folder.claimPathAndPoolName(fileName, isOwn);
     if (isOwn(destination)) {
         removeTemporary(conversion.temporaryPath);
         return destination;
+    }
+    if (conversion.isDoneBefore) {
+        // The earlier file has gone or changed since it was found: this run converts after all.
+        conversion.temporaryPath = newTemporaryPath(folder.path());
+        transcode(conversion, sampleRate);
+        if (conversion.failure) return std::nullopt;
     }
     try {
         // Stamped under its final name before it has that name, in place; only a file that replaces another must be
@@ -150,7 +187,7 @@ void pointAtConverted(const Conversion& conversion, const std::string& destinati
 }  // namespace
 
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside, const FileTally& tally) {
+                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
@@ -167,7 +204,11 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
         return false;
     }
-    for (Conversion& conversion : conversions) conversion.temporaryPath = newTemporaryPath(audioFolder.path());
+    for (Conversion& conversion : conversions) {
+        if (!findDoneBefore(conversion, audioFolder, spec.sampleRate)) {
+            conversion.temporaryPath = newTemporaryPath(audioFolder.path());
+        }
+    }
     if (!isFFprobeInstalled()) {
         report.addWarning(category, {},
                           "ffprobe is not installed — compressed files are converted as 24-bit, and those whose "
@@ -178,7 +219,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     const std::string_view doing = beside.count > 0 ? "Converting and copying audio files" : "Converting audio files";
     parallelFor(conversions.size() + beside.count, [&](size_t i) {
         if (i < conversions.size()) {
-            transcode(conversions[i], spec.sampleRate);
+            if (!conversions[i].isDoneBefore) transcode(conversions[i], spec.sampleRate);
         } else {
             beside.run(i - conversions.size());
         }
@@ -192,7 +233,10 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
             pointAtConverted(conversion, *destination, spec.sampleRate, redirections);
         } else {
             removeTemporary(conversion.temporaryPath);
-            if (conversion.unwritten) report.unwrittenMedia.push_back(*conversion.unwritten);
+            if (conversion.unwritten) {
+                report.unwrittenMedia.push_back(*conversion.unwritten);
+                unwritten.insert(conversion.file);
+            }
             report.addEntry(errorSeverity, category, {}, *conversion.failure);
         }
     }

@@ -109,24 +109,29 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
     return copies;
 }
 
-void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report) {
+void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report, UnwrittenFiles& unwritten) {
     for (const AudioCopy& copy : copies) {
         if (!copy.failure) continue;
-        if (copy.isUnwritten) report.unwrittenMedia.push_back(*copy.failure);
+        if (copy.isUnwritten) {
+            report.unwrittenMedia.push_back(*copy.failure);
+            unwritten.insert(copy.file);
+        }
         report.addWarning(reportCategories::audioCopy, {},
                           fmt::format("Could not copy '{}' into Audio Files/ — {}. Linking original path.",
                                       lastPathComponent(copy.file->path), *copy.failure));
     }
 }
 
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                    const FileTally& tally) {
-    std::vector<AudioCopy> copies = planAudioCopies(spec, audioFolder, report);
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report, const FileTally& tally,
+                    const UnwrittenFiles& unwritten) {
+    std::vector<AudioCopy> copies =
+        planAudioCopies(spec, audioFolder, report, [&](const ZelPoolFile& file) { return unwritten.contains(&file); });
     parallelFor(copies.size(), [&](size_t i) {
         runAudioCopy(copies[i]);
         tally.made("Copying audio files");
     });
-    reportAudioCopies(copies, report);
+    UnwrittenFiles failed;
+    reportAudioCopies(copies, report, failed);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

@@ -39,10 +39,14 @@ struct WorkBeside {
     std::function<void(size_t)> run;
 };
 
+/// The files that a run could not write into the folder, such as on a full disk: none of them is tried again.
+using UnwrittenFiles = std::unordered_set<const ZelPoolFile*>;
+
 /// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
-/// and then nothing of `beside` runs. `tally` counts the conversions and the work beside them.
+/// and then nothing of `beside` runs. `tally` counts the conversions and the work beside them; `unwritten` takes the
+/// files whose conversions the folder could not take.
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside, const FileTally& tally);
+                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten);
 
 /// A copy of one file into the folder, under the name that it claimed.
 struct AudioCopy {
@@ -60,10 +64,12 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
 /// Copies and stamps the file, and points its pool entry at the copy.
 void runAudioCopy(AudioCopy& copy);
 
-/// Tells the report of the copies that failed.
-void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report);
+/// Tells the report of the copies that failed, and adds those that the folder could not take to `unwritten`.
+void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report, UnwrittenFiles& unwritten);
 
-/// Copies and stamps all audio that is not in the folder yet, counting the copies to `tally`.
-void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report, const FileTally& tally);
+/// Copies and stamps all audio that is not in the folder yet, but for what could not be written there before,
+/// counting the copies to `tally`.
+void copyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report, const FileTally& tally,
+                    const UnwrittenFiles& unwritten = {});
 
 }  // namespace quorvel::RPPAudioPipeline

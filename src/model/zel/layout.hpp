@@ -306,6 +306,7 @@ template <> inline constexpr auto keys<ZelPoolFile> = std::tuple{
     key("durationFrames", &ZelPoolFile::durationFrames),
     key("channelsHint", &ZelPoolFile::channelsHint),
     key("isOurOwnFile", &ZelPoolFile::isOurOwnFile),
+    key("isSoundOfVideo", &ZelPoolFile::isSoundOfVideo),
 };
 
 template <> inline constexpr auto keys<ZelTempoPoint> = std::tuple{

@@ -195,8 +195,13 @@ PTSLConn::Reply PTSLConn::call(Command command, const Json& body) {
                                          status.error_message()));
     }
     std::optional<int32_t> taskStatus;
-    if (response.has_header()) taskStatus = response.header().status();
-    return {taskStatus, response.response_body_json(), response.response_error_json()};
+    std::optional<int32_t> answered;
+    if (response.has_header()) {
+        taskStatus = response.header().status();
+        // The default 0 is not written, so a header that names no command cannot be told from one that names 0.
+        if (response.header().command() != 0) answered = response.header().command();
+    }
+    return {taskStatus, answered, response.response_body_json(), response.response_error_json()};
 }
 
 void PTSLConn::registerClient(std::string_view company, std::string_view application) {
@@ -207,6 +212,17 @@ void PTSLConn::registerClient(std::string_view company, std::string_view applica
 }
 
 namespace {
+
+/// Throws for a reply whose header names another command than the one sent: it answers some other request.
+void checkCommand(Command command, std::optional<int32_t> answered) {
+    if (!answered || *answered == static_cast<int32_t>(command)) return;
+    const auto other = static_cast<Command>(*answered);
+    const std::string name = commandName(other) == "command"
+                                 ? fmt::format("command {}", *answered)
+                                 : fmt::format("{} (command {})", commandName(other), *answered);
+    throw PTSLError::badResponse(
+        fmt::format("Pro Tools answered {} with the header of {}", commandName(command), name));
+}
 
 /// Throws for a status that says the task failed or is not known to have ended; a reply without one counts as done.
 void checkStatus(Command command, std::optional<int32_t> status, const std::string& error) {
@@ -224,6 +240,7 @@ void checkStatus(Command command, std::optional<int32_t> status, const std::stri
 
 std::optional<Json> PTSLConn::send(Command command, const Json& body) {
     const Reply reply = call(command, body);
+    checkCommand(command, reply.command);
     checkStatus(command, reply.status, reply.error);
     if (reply.status == static_cast<int32_t>(TaskStatus::completedUnreadably)) {
         // Done, but what it answered may not say so: a reply that does not read is taken for none.
@@ -244,8 +261,9 @@ std::optional<Json> PTSLConn::send(Command command, const Json& body) {
 
 std::string PTSLConn::sendRaw(Command command, const Json& body) {
     const Reply reply = call(command, body);
-    if (reply.status == static_cast<int32_t>(TaskStatus::failed)) return "ERROR: " + reply.error;
     try {
+        checkCommand(command, reply.command);
+        if (reply.status == static_cast<int32_t>(TaskStatus::failed)) return "ERROR: " + reply.error;
         checkStatus(command, reply.status, reply.error);
     } catch (const PTSLError& error) {
         return fmt::format("ERROR: {}", error.what());

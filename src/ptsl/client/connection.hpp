@@ -126,7 +126,8 @@ public:
 private:
     struct Channel;
     struct Reply {
-        std::optional<int32_t> status;  ///< Nothing for a reply without header.
+        std::optional<int32_t> status;   ///< Nothing for a reply without header.
+        std::optional<int32_t> command;  ///< The command that the header names, when it names one.
         std::string body;
         std::string error;
     };

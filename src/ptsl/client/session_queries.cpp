@@ -91,8 +91,11 @@ int64_t readSampleRate(const Json& reply) {
     const ReplyReader reader(Command::sampleRateQuery, reply);
     const std::string* text = reader.text("sample_rate");
     if (!text) throw reader.fault("it has no sample_rate");
-    const auto rate = digitsValue(*text);
-    if (!rate || *rate < 1) throw reader.fault(fmt::format("the sample rate '{}' is no number of hertz", *text));
+    const auto rate = sampleRateOfName(*text);
+    if (!rate) {
+        throw reader.fault(
+            fmt::format("the sample rate '{}' is none of Pro Tools' own (SR_44100, SR_48000, …)", *text));
+    }
     return *rate;
 }
 

@@ -108,12 +108,14 @@ std::optional<TimecodeRate> knownTimecodeRate(std::string_view text) {
     return parseTimecodeRate(text);
 }
 
-std::optional<int64_t> digitsValue(std::string_view text) {
-    std::string digits;
-    for (const char c : text) {
-        if (isDigit(c)) digits += c;
+std::optional<int64_t> sampleRateOfName(std::string_view text) {
+    static constexpr std::pair<std::string_view, int64_t> rates[] = {{"SR_44100", 44100},   {"SR_48000", 48000},
+                                                                     {"SR_88200", 88200},   {"SR_96000", 96000},
+                                                                     {"SR_176400", 176400}, {"SR_192000", 192000}};
+    for (const auto& [name, rate] : rates) {
+        if (name == text) return rate;
     }
-    return parseInteger(digits);
+    return std::nullopt;
 }
 
 }  // namespace quorvel::ptsl::client

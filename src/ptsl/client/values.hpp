@@ -44,8 +44,8 @@ TimecodeRate parseTimecodeRate(std::string_view text);
 /// The same, but nothing for a rate we do not know.
 std::optional<TimecodeRate> knownTimecodeRate(std::string_view text);
 
-/// The numeric characters of a text, in order, as a decimal integer; nothing when there are none or too many.
-std::optional<int64_t> digitsValue(std::string_view text);
+/// A sample rate by the service's own name for it: "SR_48000" → 48000; nothing for any other text.
+std::optional<int64_t> sampleRateOfName(std::string_view text);
 
 /// A member of a reply, when it is a text.
 const std::string* textMember(const Json& object, std::string_view key);

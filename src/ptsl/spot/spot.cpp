@@ -110,14 +110,21 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
         true);
 }
 
-/// Refuses material whose files are not there: Pro Tools would import its clips offline, without their audio.
-void checkMaterialExists(const std::vector<Pair>& pairs, const SpotRun& run) {
-    const std::vector<std::string> missing = missingMaterial(pairs, run.sampleRate, run.request.reaper.projectDir);
-    if (missing.empty()) return;
-    throw SpotFailure::refusal(
-        fmt::format("Not spotted: the material file{} {} {} not found — nothing was imported.",
-                    missing.size() == 1 ? "" : "s", joined(missing, ", "), missing.size() == 1 ? "was" : "were"),
-        true);
+/// Refuses material whose files are not there, or hold no audio: Pro Tools would import its clips without audio.
+void checkMaterial(const std::vector<Pair>& pairs, const SpotRun& run) {
+    const MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
+    std::vector<std::string> clauses;
+    const auto one = [](const std::vector<std::string>& files) { return files.size() == 1; };
+    if (!faults.missing.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} {} not found", one(faults.missing) ? "" : "s",
+                                      joined(faults.missing, ", "), one(faults.missing) ? "was" : "were"));
+    }
+    if (!faults.notAudio.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} hold{} no audio", one(faults.notAudio) ? "" : "s",
+                                      joined(faults.notAudio, ", "), one(faults.notAudio) ? "s" : ""));
+    }
+    if (clauses.empty()) return;
+    throw SpotFailure::refusal(fmt::format("Not spotted: {} — nothing was imported.", joined(clauses, "; ")), true);
 }
 
 /// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
@@ -191,6 +198,20 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
         true);
 }
 
+/// Where the Pro Tools session starts, in frames; 0 when it gives no start. The query has checked its timecode.
+int64_t sessionStartFrames(const PTQuery& query, const ZelFrameRate& rate) {
+    const std::string start = query.sessionStartTC.value_or("");
+    return start.empty() ? 0 : framesFromTimecode(start, rate).value_or(0);
+}
+
+/// Where the session ends. Its length may be given as an end or as a duration, which cannot be told apart; but a
+/// length that is not after the session's start can only be a duration, and then counts from the start, up to the end
+/// of the day at most.
+int64_t sessionEndFrames(int64_t lengthFrames, int64_t startFrames, const ZelFrameRate& rate) {
+    if (lengthFrames > startFrames) return lengthFrames;
+    return std::min(saturatingAdd(startFrames, lengthFrames), timecodeFrames(24, 0, 0, 0, rate));
+}
+
 /// The anchor, the preset and the free stretch at the session's end: everything the imports share.
 void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pairs) {
     const SpotAnchor anchor = spotAnchor(run.request, query, run.sampleRate, run.rate);
@@ -224,7 +245,8 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
                                       length, fpsText(run.rate.framesPerSecond()), run.rate.drop ? " drop-frame" : ""),
                           true);
     }
-    run.sessionLengthFrames = *frames;
+    run.sessionStartFrames = sessionStartFrames(query, run.rate);
+    run.sessionEndFrames = sessionEndFrames(*frames, run.sessionStartFrames, run.rate);
 }
 
 /// The tracks that got material, in the order of the pairs; the imports of one pair in the order of its tracks.
@@ -282,7 +304,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
                                    true);
     }
     checkTargetsExist(pairing.pairs, query);
-    checkMaterialExists(pairing.pairs, run);
+    checkMaterial(pairing.pairs, run);
     prepareRun(run, query, pairing.pairs);
     importPairs(pairing.pairs, run);
     result.atTC = run.spotTimecode;

@@ -22,6 +22,7 @@
 #include "support/paths.hpp"
 #include "support/text.hpp"
 #include "timing/samples.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -112,12 +113,13 @@ SafeZone findSafeZone(const PTXSessionSpec& spec, const SpotRun& run) {
     int64_t latest = 0;
     forEachClip(spec, [&](const PTXClipSpec& clip) { latest = std::max(latest, clip.end); });
     const int64_t spanFrames = saturatingRound(std::ceil(static_cast<double>(latest) / samplesPerFrame(run)));
-    const int64_t safeStart = run.sessionLengthFrames - spanFrames - 1;
-    if (safeStart < 1) {
-        throw Error(
-            fmt::format("The material ({} frames) does not fit before the end of the Pro Tools session ({} "
-                        "frames), where it is imported before it is moved into place — lengthen the session.",
-                        spanFrames, run.sessionLengthFrames));
+    const int64_t safeStart = run.sessionEndFrames - spanFrames - 1;
+    if (safeStart < std::max<int64_t>(1, run.sessionStartFrames)) {
+        throw Error(fmt::format(
+            "The material ({} frames) does not fit before the end of the Pro Tools session, between its start at {} "
+            "and its end at {}, where it is imported before it is moved into place — lengthen the session.",
+            spanFrames, timecodeTextOfFrames(run.sessionStartFrames, run.rate),
+            timecodeTextOfFrames(run.sessionEndFrames, run.rate)));
     }
     return {.start = timecodeFromFrames(safeStart, run.rate),
             .end = timecodeFromFrames(safeStart + spanFrames, run.rate)};

@@ -34,8 +34,9 @@ struct SpotRun {
     int64_t offsetSamples = 0;  ///< Where the earliest item of the request lies.
     int64_t sessionStart = 0;
     std::string spotTimecode;
-    int64_t sessionLengthFrames = 0;
-    std::string folder;  ///< Where the thin sessions and converted media go.
+    int64_t sessionStartFrames = 0;  ///< Where the Pro Tools session starts, in frames of its timecode.
+    int64_t sessionEndFrames = 0;    ///< Where it ends.
+    std::string folder;              ///< Where the thin sessions and converted media go.
     bool dryRun = false;
     std::string presetFile;
     std::vector<ImportedTrack> imported;  ///< What the imports so far put material on.

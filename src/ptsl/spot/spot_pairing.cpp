@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
+#include "media/audio_info.hpp"
 #include "platform/files.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_inputs.hpp"
+#include "ptsl/spot/spot_media.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -128,9 +131,30 @@ std::string materialPath(const std::string& path, const std::optional<std::strin
     return joinPath(*projectDir, path);
 }
 
-std::vector<std::string> missingMaterial(const std::vector<Pair>& pairs, int64_t sampleRate,
-                                         const std::optional<std::string>& projectDir) {
-    std::vector<std::string> missing;
+namespace {
+
+/// Why a file that is there holds no audio that Pro Tools could import, or nothing when it may hold some. A file of a
+/// type that is converted first is judged by its conversion.
+std::optional<std::string> whyNotAudio(const std::string& path) {
+    if (isDirectory(path)) return "it is a folder";
+    if (fileSize(path) == 0) return "it is empty";
+    const std::string extension = lowercaseExtension(lastPathComponent(path));
+    if (!extension.empty() && !isSpotReadyExtension(extension)) return std::nullopt;
+    try {
+        const PTXAudioFileInfo info = readAudioHeader(path);
+        if (info.frameCount < 1 || info.channels < 1) return "its header gives no sample frames";
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+MaterialFaults findMaterialFaults(const std::vector<Pair>& pairs, int64_t sampleRate,
+                                  const std::optional<std::string>& projectDir) {
+    MaterialFaults faults;
+    std::set<std::string> seen;
     for (const bool isNew : {false, true}) {
         const PairGroup group = collect(pairs, isNew);
         if (group.inputs.empty()) continue;
@@ -138,10 +162,15 @@ std::vector<std::string> missingMaterial(const std::vector<Pair>& pairs, int64_t
         const GroupSession session = makeGroupSession(group, sampleRate, unused, projectDir);
         for (const ZelPoolFile& file : session.spec.poolFiles) {
             const std::string path = materialPath(file.path, projectDir);
-            if (!fileExists(path) && !std::ranges::count(missing, path)) missing.push_back(path);
+            if (!seen.insert(path).second) continue;
+            if (!fileExists(path)) {
+                faults.missing.push_back(path);
+            } else if (const auto why = whyNotAudio(path)) {
+                faults.notAudio.push_back(fmt::format("{} ({})", path, *why));
+            }
         }
     }
-    return missing;
+    return faults;
 }
 
 std::optional<size_t> landingTarget(const PTXTrackSpec& track, const PairGroup& group) {

@@ -67,10 +67,14 @@ GroupSession makeGroupSession(const PairGroup& group, int64_t sampleRate, RPPPre
 /// A pool file's path, taken from the REAPER project's folder when it is relative.
 std::string materialPath(const std::string& path, const std::optional<std::string>& projectDir);
 
-/// The files that the material of the pairs plays and that are not there, each once, in the order of the pairs: a
-/// spot of them would import clips without their audio.
-std::vector<std::string> missingMaterial(const std::vector<Pair>& pairs, int64_t sampleRate,
-                                         const std::optional<std::string>& projectDir);
+/// The files that the material of the pairs plays and that a spot of it would import as clips without audio, each
+/// once, in the order of the pairs.
+struct MaterialFaults {
+    std::vector<std::string> missing;   ///< Not there.
+    std::vector<std::string> notAudio;  ///< There, but holding no audio: "<path> (<why>)".
+};
+MaterialFaults findMaterialFaults(const std::vector<Pair>& pairs, int64_t sampleRate,
+                                  const std::optional<std::string>& projectDir);
 
 /// The index of the group's target that a thin track lands on, matched by name as Pro Tools matches it; nothing for
 /// a track that matches none.

@@ -86,7 +86,9 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     const int64_t sampleRate = query.sampleRate.value_or(defaultSampleRate);
     predictGroup(pairing, false, sampleRate, request, result, poolFiles);
     predictGroup(pairing, true, sampleRate, request, result, poolFiles);
-    result.missingFiles = missingMaterial(pairing.pairs, sampleRate, request.reaper.projectDir);
+    MaterialFaults faults = findMaterialFaults(pairing.pairs, sampleRate, request.reaper.projectDir);
+    result.missingFiles = std::move(faults.missing);
+    result.notAudioFiles = std::move(faults.notAudio);
 
     std::set<std::string> seen;
     for (const ZelPoolFile& file : poolFiles) {

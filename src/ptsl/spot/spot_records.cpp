@@ -122,6 +122,7 @@ Json PreflightResult::toJson() const {
                  {"conversions", conversions},
                  {"formatMismatches", formatMismatches},
                  {"missingFiles", missingFiles},
+                 {"notAudioFiles", notAudioFiles},
                  {"videoSkipped", videoSkipped},
                  {"clipCount", clipCount}};
     setIf(json, "sessionWarning", sessionWarning);

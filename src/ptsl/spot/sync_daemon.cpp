@@ -11,7 +11,6 @@
 #include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
-#include "rpp/read/tokenizer.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -73,11 +72,11 @@ public:
     }
 
 private:
-    /// The number that is the whole argument; throws `CursorRefusal` for any other text.
+    /// The decimal number that is the whole argument; throws `CursorRefusal` for any other text, a hexadecimal one
+    /// among them.
     static double secondsIn(std::string_view argument) {
         if (argument.empty()) throw CursorRefusal("no number of seconds was given");
-        const auto seconds =
-            argument.front() == ' ' || argument.back() == ' ' ? std::nullopt : rpp::read::parseDouble(argument);
+        const auto seconds = argument.front() == ' ' || argument.back() == ' ' ? std::nullopt : parseReal(argument);
         if (!seconds) throw CursorRefusal(fmt::format("'{}' is no number of seconds", argument));
         if (!std::isfinite(*seconds)) throw CursorRefusal(fmt::format("'{}' is no finite number of seconds", argument));
         return *seconds;

@@ -1,6 +1,7 @@
 #include "ptx/format/lists.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
@@ -34,6 +35,13 @@ const std::vector<ListedKinds>& listTable() {
         {ContentType::midiRegions, {ContentType::midiRegion}},
     };
     return table;
+}
+
+/// The kinds of block that a top-level list of `type` counts in front of them; empty when `type` is no such list.
+std::span<const ContentType> listedKinds(ContentType type) {
+    const auto& table = listTable();
+    const auto found = std::ranges::find(table, type, &ListedKinds::list);
+    return found == table.end() ? std::span<const ContentType>{} : std::span<const ContentType>(found->items);
 }
 
 /// The list's payload with the few bytes that its last entry may reach past it.
@@ -90,12 +98,6 @@ std::optional<StructureFault> tilingFault(ByteView image, size_t from, size_t to
 }
 
 }  // namespace
-
-std::span<const ContentType> listedKinds(ContentType type) {
-    const auto& table = listTable();
-    const auto found = std::ranges::find(table, type, &ListedKinds::list);
-    return found == table.end() ? std::span<const ContentType>{} : std::span<const ContentType>(found->items);
-}
 
 std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance) {
     std::vector<StructureFault> faults;

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <span>
 #include <vector>
 
 #include "ptx/format/block.hpp"
 
 namespace quorvel::ptx::format {
-
-/// The kinds of block that a top-level list of `type` counts in front of them; empty when `type` is no such list.
-std::span<const ContentType> listedKinds(ContentType type);
 
 /// What makes a part of a session unreadable as it stands, though no block in it runs past its parent.
 enum class StructureFaultKind : uint8_t {

@@ -15,6 +15,7 @@
 #include "ptx/read/sources.hpp"
 #include "ptx/read/track_state.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "timing/samples.hpp"
 
@@ -169,7 +170,7 @@ private:
         // session whose files cannot be read fails as it would with them read after its tracks and regions.
         try {
             audioFiles_ = resolveAudioFiles(parser_, folders_.audio);
-            audioPaths_ = std::async(std::launch::async, [this] {
+            audioPaths_ = startBeside([this] {
                               return mapped(audioFiles_, [&](const PTXPoolFile& file) {
                                   return file.name.empty() ? std::string() : locatePoolFile(file, folders_.audio);
                               });
@@ -282,7 +283,7 @@ private:
     /// charged with when the routing is taken: it fails as it would have with one allowance for both.
     void readLaterStagesAhead() {
         try {
-            laterStages_ = std::async(std::launch::async, [this] { return readLaterStages(); });
+            laterStages_ = startBeside([this] { return readLaterStages(); });
         } catch (const std::system_error&) {
             // Without a thread to spare, they are read in their turn.
         }
@@ -380,8 +381,7 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     requireWholeSession(parser);
     // The walk for damaged blocks visits every block of the image and the reading stages never ask for what it
     // finds, so it runs beside them; the image stays as it is while both read it.
-    std::future<std::vector<std::string>> unread =
-        std::async(std::launch::async, [&parser] { return describeDamage(parser); });
+    std::future<std::vector<std::string>> unread = startBeside([&parser] { return describeDamage(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
     read.unreadBlocks = unread.get();
     return read;

@@ -30,9 +30,7 @@ PTXParser::PTXParser(UnclearedBytes image) : data_(std::move(image)) {
 }
 
 PTXParser PTXParser::open(const std::string& path) {
-    const InputFile file(path);
-    UnclearedBytes image(file.size());
-    file.readExactly(0, image);
+    UnclearedBytes image = readUnclearedFile(path);
     toggleScrambling(image);
     return PTXParser(std::move(image));
 }

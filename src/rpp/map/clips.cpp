@@ -123,6 +123,12 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
         return std::nullopt;
     }
     clip.start = std::max<int64_t>(*start, 0);
+    if (*start < 0) {
+        mapping.report.addWarning("Item position", {subject.track, subject.clip},
+                                  fmt::format("Item starts at {:.3f}s, before the project does — it starts at 0 "
+                                              "and plays from there.",
+                                              item.position));
+    }
     clip.sourceIn = *offset < leastSourceOffset ? 0 : *offset;
     // Both edges are rounded where they lie, so that items that meet in the project meet in samples too.
     clip.end = *start >= 0 ? std::max(*end, clip.start) : saturatingAdd(clip.start, std::max<int64_t>(*length, 0));
@@ -157,9 +163,11 @@ int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const 
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
-    return mapping.pool.add(source,
-                            source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
-                            isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt);
+    // On the audio track beside a video or MIDI track, a video plays its sound.
+    const bool isSoundOfVideo = destination.besideTrack && isVideoPath(source.path);
+    return mapping.pool.add(
+        source, source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
+        isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt, isSoundOfVideo);
 }
 
 /// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to

@@ -16,14 +16,16 @@ std::string stemOf(const std::string& path) {
 
 }  // namespace
 
-std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames) {
-    const auto [entry, isNew] = indices_.try_emplace(&source, files_.size());
+std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames,
+                           bool isSoundOfVideo) {
+    const auto [entry, isNew] = (isSoundOfVideo ? soundIndices_ : indices_).try_emplace(&source, files_.size());
     if (isNew) {
-        const std::string ending = isVideoPath(source.path) ? "." + pathExtension(source.path) : "";
+        const std::string ending = isVideoPath(source.path) && !isSoundOfVideo ? "." + pathExtension(source.path) : "";
         files_.push_back({.path = source.path,
                           .name = names_.claim(stemOf(source.path), ending),
                           .durationFrames = durationFrames,
-                          .channelsHint = channelsHint});
+                          .channelsHint = channelsHint,
+                          .isSoundOfVideo = isSoundOfVideo});
     }
     ZelPoolFile& file = files_[entry->second];
     file.channelsHint = std::max(*file.channelsHint, channelsHint);

@@ -10,8 +10,9 @@ namespace quorvel::rpp::map {
 class MediaPool {
 public:
     /// Enters a file, or raises the channel hint of its entry, and returns its name. `durationFrames` counts only for
-    /// a new entry.
-    std::string add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames);
+    /// a new entry. The sound of a video is an entry of its own beside the video's.
+    std::string add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames,
+                    bool isSoundOfVideo = false);
 
     /// Notes where the file of an unplayed take lies; it gets no entry.
     void addTakePath(const std::string& path);
@@ -22,6 +23,7 @@ public:
 private:
     std::vector<ZelPoolFile> files_;
     std::unordered_map<const SourceFile*, size_t> indices_;
+    std::unordered_map<const SourceFile*, size_t> soundIndices_;
     UniqueNames names_;
     std::map<std::string, std::string> takePaths_;
 };

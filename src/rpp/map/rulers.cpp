@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "model/value_ranges.hpp"
 #include "rpp/map/colors.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
@@ -16,7 +17,7 @@ using namespace read;
 
 namespace {
 
-bool isTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
+bool isTempo(double bpm) { return valueRanges::tempo.holds(bpm); }
 
 double projectTempo(const RPPProject& project) { return isTempo(project.tempo) ? project.tempo : defaultBPM; }
 
@@ -189,6 +190,14 @@ TimeBase makeTimeBase(const RPPProject& project, int64_t sampleRate, RPPPrefligh
     if (!isTempo(project.tempo)) {
         report.addWarning("Tempo", {},
                           fmt::format("RPP says {} BPM, which is no tempo — using {}.", project.tempo, defaultBPM));
+    }
+    const auto unusable = std::ranges::find_if(project.tempoPoints, [](const RPPTempoPoint& point) {
+        return !std::isfinite(point.time) || !isTempo(point.bpm);
+    });
+    if (unusable != project.tempoPoints.end()) {
+        report.addWarning("Tempo", {},
+                          fmt::format("A tempo change holds {} BPM at {} s, which no session holds — it is left out.",
+                                      unusable->bpm, unusable->time));
     }
     return {sampleRate, usableTempoPoints(project, &report), projectTempo(project)};
 }

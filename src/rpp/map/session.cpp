@@ -133,6 +133,12 @@ void reconcilePanners(BusList& buses, std::vector<ZelTrack>& tracks) {
 
 /// A project whose text stops inside its chunks still converts, but never as if it were whole.
 void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
+    if (project.textBehindEnd) {
+        report.addWarning("Project text", {},
+                          fmt::format("The project's text goes on behind its end, from line {}: what stands there, "
+                                      "such as a second project, is not converted.",
+                                      *project.textBehindEnd));
+    }
     if (!project.cutShort) return;
     const RPPCutShort& cut = *project.cutShort;
     const bool inTrack = std::ranges::find(cut.openChunks, "TRACK") != cut.openChunks.end();

@@ -107,7 +107,8 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
     if (rate < 1) {
         report.addWarning(
             "Sample rate", {},
-            fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, defaultSampleRate));
+            rate == 0 ? fmt::format("RPP states no sample rate that reads — using {} Hz.", defaultSampleRate)
+                      : fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, defaultSampleRate));
         rate = defaultSampleRate;
     } else if (!forcedRate && rate == unchosenSampleRate && commonRate(files).value_or(rate) != rate) {
         rate = *commonRate(files);

@@ -1,7 +1,6 @@
 #include "rpp/map/source_files.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
@@ -50,8 +49,7 @@ void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
     }
     std::vector<char> unreadable(fresh.size());
     parallelFor(
-        fresh.size(), [&](size_t index) { unreadable[index] = examine(*fresh[index]); },
-        std::max(1U, std::thread::hardware_concurrency()));
+        fresh.size(), [&](size_t index) { unreadable[index] = examine(*fresh[index]); }, machineThreads());
     for (size_t index = 0; index < fresh.size(); ++index) {
         if (unreadable[index]) unreadable_.insert(fresh[index]);
     }

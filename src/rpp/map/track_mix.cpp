@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rpp/map/automation.hpp"
 #include "rpp/map/colors.hpp"
@@ -133,9 +134,14 @@ void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& la
     const std::vector<RPPEnvPoint>& volumeEnvelope =
         envelopeAfterEffects(mapping, source, track.name, source.volumeEnvelope, source.preFXVolumeEnvelope,
                              std::abs(source.volume - 1) <= 0.001, "volume");
+    const bool volumeReads = !std::isnan(source.volume);
+    if (!volumeReads) {
+        mapping.report.addWarning("Track volume", {track.name},
+                                  "VOLPAN's volume is not a number — the fader is left at 0 dB.");
+    }
     if (!volumeEnvelope.empty()) {
         track.volume = volumePoints(volumeEnvelope, mapping.time);
-    } else if (const double dB = faderDecibels(source.volume); dB != 0) {
+    } else if (const double dB = faderDecibels(source.volume); volumeReads && dB != 0) {
         track.volume = {VolumePoint{.dB = dB}};
     }
     if (!layout.hasPannerInputs) mapPan(mapping, source, track);

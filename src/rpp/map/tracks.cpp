@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "media/tools.hpp"
 #include "model/media_types.hpp"
+#include "platform/files.hpp"
 #include "platform/memory.hpp"
+#include "rpp/map/clips.hpp"
 #include "rpp/map/lanes.hpp"
 #include "rpp/map/midi_tracks.hpp"
 #include "rpp/map/surround_panner.hpp"
@@ -192,13 +195,8 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder, base.pannerFormat});
 }
 
-/// A Pro Tools instrument or MIDI track holds no audio, so the audio items of a track that plays MIDI go to audio
-/// tracks of their own beside it, named after it, which play through the same fader.
-void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string& name,
-                    const std::optional<std::string>& folder) {
-    const auto isAudio = [](const RPPItem& item) { return !item.isMIDI && !item.file.empty(); };
-    const int64_t count = std::ranges::count_if(source.items, isAudio);
-    if (count == 0) return;
+/// Audio tracks beside the track `name`, named after it, that play the items of `source` through the same fader.
+std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source, const std::string& name) {
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
     TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
@@ -206,13 +204,53 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     mapTrackMix(mapping, source, layout, base);
     std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
     placeItems(mapping, source, besideName, tracks);
-    const std::string names = joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
+    return tracks;
+}
+
+std::string namesOf(const std::vector<ZelTrack>& tracks) {
+    return joined(mapped(tracks, [](const ZelTrack& track) { return track.name; }), "', '");
+}
+
+/// A Pro Tools instrument or MIDI track holds no audio, so the audio items of a track that plays MIDI go to audio
+/// tracks of their own beside it.
+void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string& name,
+                    const std::optional<std::string>& folder) {
+    const auto isAudio = [](const RPPItem& item) { return !item.isMIDI && !item.file.empty(); };
+    const int64_t count = std::ranges::count_if(source.items, isAudio);
+    if (count == 0) return;
+    std::vector<ZelTrack> tracks = audioTracksBeside(mapping, source, name);
     mapping.report.addWarning(
         "Audio beside MIDI", {name},
         fmt::format("Reaper track plays MIDI and carries {} — emitted as a sibling audio track '{}' "
                     "beside it so the audio is preserved (Pro Tools instrument and MIDI tracks cannot hold audio "
                     "clips).",
-                    counted(count, "audio item"), names));
+                    counted(count, "audio item"), namesOf(tracks)));
+    for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
+}
+
+/// A Pro Tools video track holds no audio, so the sound of the videos of a video track goes to audio tracks of its own
+/// beside it. A video whose sound cannot be told is named.
+void addSoundOfVideo(Mapping& mapping, const RPPTrack& source, const std::string& name,
+                     const std::optional<std::string>& folder) {
+    RPPTrack sounding = source;
+    std::erase_if(sounding.items, [&](const RPPItem& item) {
+        if (item.file.empty() || !isVideoPath(item.file)) return true;
+        const SourceFile& file = mapping.sources.of(item);
+        if (file.channels) return false;
+        if (isRegularFile(file.path) && !isFFprobeInstalled()) {
+            mapping.report.addWarning("Video sound", {name, mediaBaseName(item), item.position},
+                                      "The sound of the video, if it has any, is not carried — ffprobe is not "
+                                      "installed, so its audio streams cannot be read. Install ffmpeg.");
+        }
+        return true;
+    });
+    if (sounding.items.empty()) return;
+    std::vector<ZelTrack> tracks = audioTracksBeside(mapping, sounding, name);
+    mapping.report.addInfo("Video sound", {name},
+                           fmt::format("Reaper video track plays the sound of {} — carried as audio "
+                                       "clips on a sibling audio track '{}' beside it (Pro Tools video tracks hold no "
+                                       "audio).",
+                                       counted(sounding.items.size(), "video item"), namesOf(tracks)));
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
 }
 
@@ -245,7 +283,11 @@ void mapTracks(Mapping& mapping) {
             folders.pass(mapping, source, mapping.tracks[played].track);
         } else {
             addAudioTracks(mapping, source, name, folders.innermost());
-            folders.pass(mapping, source, mapping.tracks.back().track);
+            const size_t played = mapping.tracks.size() - 1;
+            if (mapping.tracks[played].track.kind == ZelTrackKind::video) {
+                addSoundOfVideo(mapping, source, name, folders.innermost());
+            }
+            folders.pass(mapping, source, mapping.tracks[played].track);
         }
         // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
         if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);

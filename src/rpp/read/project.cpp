@@ -48,7 +48,11 @@ void parseExtension(LineCursor& lines, RPPProject& project) {
 
 void readStatement(const Statement& line, RPPProject& project) {
     const std::string_view keyword = line.keyword();
-    if (keyword == "SAMPLERATE") return line.read(1, project.sampleRate);
+    // A rate that does not read is none, which the mapping names.
+    if (keyword == "SAMPLERATE") {
+        project.sampleRate = line.integer(1).value_or(0);
+        return;
+    }
     if (keyword == "PANLAW") return line.read(1, project.panLaw);
     if (keyword == "PROJOFFS") return line.read(1, project.projectOffset);
     if (keyword == "MASTER_NCH") return line.read(1, project.masterChannels);
@@ -132,7 +136,11 @@ RPPProject parse(std::string_view text, bool readsTracksAhead) {
             });
         // The project's own chunk is open where its lines end without its closing line, though none nested in it is.
         const bool closes = lines.hasClosedChunk();
-        while (lines.next()) continue;
+        while (const auto rest = lines.next()) {
+            if (!project.textBehindEnd && rest->find_first_not_of(" \t\r") != std::string_view::npos) {
+                project.textBehindEnd = lineCount(text.substr(0, rest->data() - text.data())) + 1;
+            }
+        }
         if (!closes || !open.empty()) {
             std::vector<std::string> names{std::string(chunkName(*header))};
             names.insert(names.end(), open.begin(), open.end());

@@ -58,6 +58,7 @@ struct RPPProject {
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
     std::string masterFaderName;          ///< Of the Pro Tools master fader that the master stands for; empty for none.
     std::optional<RPPCutShort> cutShort;  ///< Set when the text ends before its chunks close.
+    std::optional<int64_t> textBehindEnd;  ///< The first line behind the project's end that holds more than spaces.
 
     bool operator==(const RPPProject&) const = default;
 };

@@ -76,21 +76,24 @@ std::optional<double> parsePlainDecimal(std::string_view token) {
                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = token.starts_with('-');
     if (negative) token.remove_prefix(1);
-    const size_t dot = token.find('.');
-    const std::string_view whole = token.substr(0, dot);
-    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1);
-    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) ||
-        fraction.size() >= exactPowersOfTen.size()) {
+    // One pass over the digits on both sides of the dot.
+    uint64_t digits = 0;
+    size_t wholeDigits = 0;
+    size_t fractionDigits = 0;
+    bool hasDot = false;
+    for (const char c : token) {
+        if (c == '.' && !hasDot) {
+            hasDot = true;
+            continue;
+        }
+        if (!isDigit(c) || digits > (exactDigits - 9) / 10) return std::nullopt;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        ++(hasDot ? fractionDigits : wholeDigits);
+    }
+    if (wholeDigits == 0 || (hasDot && fractionDigits == 0) || fractionDigits >= exactPowersOfTen.size()) {
         return std::nullopt;
     }
-    uint64_t digits = 0;
-    for (const std::string_view part : {whole, fraction}) {
-        for (const char c : part) {
-            if (!isDigit(c) || digits > (exactDigits - 9) / 10) return std::nullopt;
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        }
-    }
-    const double value = static_cast<double>(digits) / exactPowersOfTen[fraction.size()];
+    const double value = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
     return negative ? -value : value;
 }
 

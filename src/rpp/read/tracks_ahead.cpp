@@ -1,7 +1,6 @@
 #include "rpp/read/tracks_ahead.hpp"
 
 #include <memory>
-#include <thread>
 
 #include "support/parallel.hpp"
 
@@ -59,7 +58,7 @@ void findTrackOpenings(std::string_view piece, std::vector<TrackOpening>& found)
 
 /// The TRACK chunks of a text, in order, found on several threads.
 std::vector<TrackOpening> trackOpeningsOf(std::string_view text) {
-    const std::vector<std::string_view> pieces = piecesOf(text, std::max(1U, std::thread::hardware_concurrency()));
+    const std::vector<std::string_view> pieces = piecesOf(text, machineThreads());
     std::vector<std::vector<TrackOpening>> found(pieces.size());
     parallelFor(pieces.size(), [&](size_t index) { findTrackOpenings(pieces[index], found[index]); });
     size_t count = 0;

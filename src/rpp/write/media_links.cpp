@@ -64,7 +64,8 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content, 
     parallelFor(copies.size(), [&](size_t index) {
         Copy& copy = copies[index];
         const std::string destination = folder.diskPath(copy.fileName);
-        if (!copy.isNoAudio && !isCopyOf(destination, copy.source)) {
+        // A source that already lies where its copy would go, such as in the session's own folder, is used there.
+        if (!copy.isNoAudio && !isSameFile(destination, copy.source) && !isCopyOf(destination, copy.source)) {
             try {
                 copyFileAtomically(copy.source, destination);
                 copy.wasWritten = true;

@@ -283,6 +283,49 @@ TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
     EXPECT_THAT(project.entries("Item skipped"), IsEmpty());
 }
 
+// REAPER plays the sound of a video on its track, which a Pro Tools video track cannot: it goes to an audio track
+// beside it, from a file of its own in the pool; a video without sound adds nothing, and one whose sound cannot be told
+// is named.
+TEST(Clips, TheSoundOfAVideoPlaysOnAnAudioTrackBesideIt) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const TemporaryDirectory folder;
+    const auto video = [&](const std::string& name, bool withSound) {
+        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=d=1:s=64x48:r=25"};
+        if (withSound) appendAll(arguments, {"-f", "lavfi", "-i", "sine=d=1:r=48000", "-ac", "2", "-c:a", "pcm_s16le"});
+        appendAll(arguments, {"-c:v", "mjpeg", folder / name});
+        ASSERT_TRUE(runProcess(arguments).succeeded()) << name;
+    };
+    video("cam.mov", true);
+    video("mute.mov", false);
+    const std::string items = itemText("cam.mov", "POSITION 1;VOLPAN 0.5 0") + itemText("mute.mov", "POSITION 4");
+    const MappedProject project(trackText("Picture", items), {}, folder.path());
+    EXPECT_THAT(mapped(project.session.tracks,
+                       [](const ZelTrack& track) { return track.name + " " + std::string(track.kindText()); }),
+                ElementsAre("MASTER routing_folder", "Picture video", "Picture_Audio audio"));
+    EXPECT_THAT(project.track("Picture").clips, SizeIs(2));
+    const ZelTrack& sound = project.track("Picture_Audio");
+    EXPECT_EQ(sound.format, "stereo");
+    ASSERT_THAT(layout(sound), ElementsAre("48000-144000 from 0"));
+    EXPECT_THAT(sound.clips[0].gainDB, Optional(DoubleNear(-6.02, 0.01)));
+    EXPECT_THAT(project.session.poolFiles,
+                ElementsAre(FieldsAre(folder / "cam.mov", "cam.mov", _, _, false, false, _, _, _),
+                            FieldsAre(folder / "mute.mov", "mute.mov", _, _, false, false, _, _, _),
+                            FieldsAre(folder / "cam.mov", "cam", _, Optional(2), false, true, _, _, _)));
+    EXPECT_THAT(project.entries("Video sound"),
+                ElementsAre(HasSubstr("plays the sound of 1 video item(s) — carried as audio clips on a sibling audio "
+                                      "track 'Picture_Audio'")));
+
+    // A file that no run has looked into yet.
+    video("unseen.mov", true);
+    const TemporaryDirectory noTools;
+    const test::ScopedVariable path("PATH", noTools.path());
+    const MappedProject blind(trackText("Picture", itemText("unseen.mov", "POSITION 1")), {}, folder.path());
+    EXPECT_THAT(blind.entries("Video sound"),
+                ElementsAre("[Video sound] track 'Picture' / clip 'unseen.mov' @ 00:00:01: The sound of the video, if "
+                            "it has any, is not carried — ffprobe is not installed, so its audio streams cannot be "
+                            "read. Install ffmpeg."));
+}
+
 TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     const TemporaryDirectory folder;
     test::writeWav(folder / "1.wav");

@@ -124,7 +124,9 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
         ">;SAMPLERATE 1",
         ";", "\n"));
     EXPECT_EQ(read.version, "\"7.0\"");
-    EXPECT_EQ(read.sampleRate, 48000);
+    // A sample rate that does not read is none, which the mapping names; the default stands for a line that is absent.
+    EXPECT_EQ(read.sampleRate, 0);
+    EXPECT_EQ(parse("<REAPER_PROJECT 0.1 \"7.0\" 1\n>\n").sampleRate, 48000);
     EXPECT_THAT(read.timeSignature, FieldsAre(4, 8));
     EXPECT_EQ(read.panLaw, 1);
     EXPECT_EQ(read.timeMode, 5);
@@ -134,6 +136,8 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     EXPECT_THAT(read.tempoPoints, ElementsAre(RPPTempoPoint{10, 90, 6, 8, true}, RPPTempoPoint{11, 80}));
     ASSERT_EQ(read.tracks.size(), 1);
     EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
+    // What stands behind the project's end is not read, but its first line is known.
+    EXPECT_EQ(read.textBehindEnd, 28);
 }
 
 TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {

@@ -16,7 +16,6 @@ namespace {
 constexpr int64_t maxVideoTracks = 63;
 // The registry names the entries of all the tracks in one item, whose length field counts their offsets' bytes in
 // 16 bits, four to a track.
-constexpr int64_t maxTracks = UINT16_MAX / sizeof(uint32_t);
 constexpr int64_t maxChannels = UINT16_MAX;
 
 /// The identifiers of the first tracks; those of the others count on from the last.
@@ -43,7 +42,7 @@ bool isPlainAudio(const ZelTrackKind& kind) {
 }
 
 void checkTrackLimits(const std::vector<PTXTrackSpec>& tracks) {
-    checkLimit(std::ssize(tracks), maxTracks, "tracks");
+    checkLimit(std::ssize(tracks), mostSessionTracks, "tracks");
     int64_t videoTracks = 0;
     int64_t channels = 0;
     for (const PTXTrackSpec& track : tracks) {

@@ -1,0 +1,49 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "model/value_ranges.hpp"
+#include "support/error.hpp"
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
+    ZelSession session;
+    session.tempo = 1e-320;
+    session.startTcSeconds = -1;
+    session.markers = {{.name = "Early", .position = -100}};
+    ZelTrack& track = session.tracks.emplace_back();
+    track.name = "Dialogue";
+    track.clips = {{.start = INT64_MIN, .end = 10}, {.start = 5, .end = INT64_MAX}, {.start = 6, .end = 7}};
+    track.clips[0].gainDB = std::nan("");
+    track.clips[2].gainDB = silenceDB;
+    track.volume = {{{.pos = 0, .dB = silenceDB}, {.pos = 1, .dB = 1e308}, {.pos = 2, .dB = -6}}};
+
+    const std::vector<std::string> lines = bringIntoRange(session);
+    EXPECT_THAT(lines, ElementsAre(HasSubstr(R"("end" of a clip of track 'Dialogue' holds 9223372036854775807)"),
+                                   HasSubstr(R"("gainDB" of a clip of track 'Dialogue' holds nan)"),
+                                   HasSubstr(R"("start" of a clip of track 'Dialogue' holds -9223372036854775808)"),
+                                   HasSubstr(R"("startTcSeconds" of the session holds -1)"),
+                                   HasSubstr(R"("tempo" of the session holds 1e-320)"),
+                                   HasSubstr(R"("volume" of track 'Dialogue' holds 1e+308)")));
+    EXPECT_EQ(track.clips[0].start, 0);
+    EXPECT_EQ(track.clips[0].gainDB, 0);
+    EXPECT_EQ(track.clips[1].end, static_cast<int64_t>(valueRanges::mostSamples));
+    EXPECT_EQ(track.clips[2].gainDB, silenceDB);  // Silence is a gain a session holds.
+    EXPECT_EQ((*track.volume)[1].dB, valueRanges::laneGain.highest);
+    EXPECT_EQ(session.tempo, valueRanges::tempo.lowest);
+    EXPECT_EQ(session.startTcSeconds, 0);
+    EXPECT_EQ(session.markers[0].position, -100);  // Each writer places a marker before the start itself.
+
+    for (const int64_t rate : {int64_t{0}, int64_t{-48000}, INT64_MAX}) {
+        session.sampleRate = rate;
+        EXPECT_THROW(bringIntoRange(session), Error) << rate;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
