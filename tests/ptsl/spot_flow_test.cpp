@@ -369,8 +369,12 @@ TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
         {"empty.wav", bytes(""), "it is empty"},
         {"text.wav", bytes("hello, this is no audio\n"), "Invalid audio file: Unknown audio format: hell"},
         {"folder.wav", [](const std::string& path) { createDirectories(path); }, "it is a folder"},
-        // A RIFF file of the WAVE form with a chunk of padding and nothing to play.
-        {"riff.wav", bytes("RIFF\x14\0\0\0WAVEJUNK\x08\0\0\0\0\0\0\0\0\0\0\0"s), "its header gives no sample frames"},
+        // A RIFF file of the WAVE form with a chunk of padding and nothing to play, and one whose data is empty.
+        {"riff.wav", bytes("RIFF\x14\0\0\0WAVEJUNK\x08\0\0\0\0\0\0\0\0\0\0\0"s),
+         "Invalid audio file: Cut short inside its header, at 28 bytes"},
+        {"silent.wav",
+         bytes("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xBB\0\0\0\x77\x01\0\x02\0\x10\0data\0\0\0\0"s),
+         "its header gives no sample frames"},
     };
     request["createMissing"] = false;
     for (const auto& [name, make, why] : cases) {

@@ -109,7 +109,9 @@ struct ZipWriter::Archive {
 
     zip_uint64_t addEntry(const std::string& name, zip_source_t* source) {
         if (!source) fail("add to");
-        const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        // libzip takes a name that is no UTF-8 only as raw bytes, which is how damaged archives hold them.
+        zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_RAW);
         if (index < 0) {
             zip_source_free(source);
             fail("add to");

@@ -118,8 +118,8 @@ SafeZone findSafeZone(const PTXSessionSpec& spec, const SpotRun& run) {
         throw Error(fmt::format(
             "The material ({} frames) does not fit before the end of the Pro Tools session, between its start at {} "
             "and its end at {}, where it is imported before it is moved into place — lengthen the session.",
-            spanFrames, timecodeTextOfFrames(run.sessionStartFrames, run.rate),
-            timecodeTextOfFrames(run.sessionEndFrames, run.rate)));
+            spanFrames, timecodeFromFramesUnwrapped(run.sessionStartFrames, run.rate),
+            timecodeFromFramesUnwrapped(run.sessionEndFrames, run.rate)));
     }
     return {.start = timecodeFromFrames(safeStart, run.rate),
             .end = timecodeFromFrames(safeStart + spanFrames, run.rate)};
