@@ -187,9 +187,8 @@ int runConvertCommand(Arguments arguments) {
         result = convertDRPToRPP(plainRPPJob(arguments), expands);
     }
     logWarningSection(result.warnings);
-    logLine("Written: {} track{}, {} item{}, {} automation lane{}", result.trackCount, pluralSuffix(result.trackCount),
-            result.itemCount, pluralSuffix(result.itemCount), result.automationLaneCount,
-            pluralSuffix(result.automationLaneCount));
+    logLine("Written: {}, {}, {}, {}", counted(result.trackCount, "track"), counted(result.itemCount, "item"),
+            counted(result.fadeCount, "fade"), counted(result.automationLaneCount, "automation lane"));
     return reportWritten(arguments[1]);
 }
 

@@ -32,7 +32,8 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
         if (inserts.empty()) return;
         report.addWarning(
             "Plug-ins", {owner},
-            fmt::format("{} plug-in(s) not carried — a written Pro Tools session holds none: {}", inserts.size(),
+            fmt::format("{} not carried — a written Pro Tools session holds none: {}",
+                        counted(inserts.size(), "plug-in"),
                         joined(mapped(inserts, [](const ZelInsert& insert) { return insert.name; }), ", ")));
     };
     // The audio of a track that plays MIDI lies on tracks made beside it that keep its plug-ins: they are named once,
@@ -120,6 +121,18 @@ PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RP
     return specOf(std::move(session), job, report);
 }
 
+void tellResamplingAsDone(RPPPreflightReport& report) {
+    constexpr std::string_view foreseen = " — will be resampled to ";
+    constexpr std::string_view when = " on convert.";
+    for (RPPPreflightReport::Entry& entry : report.entries) {
+        std::string& line = entry.message;
+        const size_t at = line.find(foreseen);
+        if (entry.category != "Sample rate" || at == std::string::npos || !line.ends_with(when)) continue;
+        line.replace(line.size() - when.size(), when.size(), ".");
+        line.replace(at, foreseen.size(), " — was resampled to ");
+    }
+}
+
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress) {
     ptx::write::checkTrackLimits(spec.tracks);
@@ -142,6 +155,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
         report);
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
+    tellResamplingAsDone(report);
 
     if (progress.willBuild) progress.willBuild(spec);
     // What was read and the records made from it are freed by now; the session is built in memory of its own.

@@ -67,6 +67,9 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 /// interchange file's clips are to play the files they name, not be dropped from the session.
 void refuseClipsWithoutFile(const PTXSessionSpec& spec);
 
+/// Tells the files that the mapping said will be resampled as resampled, once the media stage has made them.
+void tellResamplingAsDone(RPPPreflightReport& report);
+
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if
 /// need be, and adds what the build warned of to `report`, which is complete once this returns. Returns its size.
 /// Throws `Error`, and then leaves an earlier file at the output as it was; a folder name that is no single name is

@@ -15,6 +15,7 @@
 #include "preflight/preflight.hpp"
 #include "ptx/read/import.hpp"
 #include "support/collections.hpp"
+#include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -49,7 +50,7 @@ public:
         const char* at = text.data();
         const char* const end = at + text.size();
         while (at < end) {
-            if (!inLane_) {
+            if (!inLane_ && itemDepth_ == 0) {
                 // Outside a lane only the lines that open a chunk count, and few others hold a '<': go from one to
                 // the next.
                 const char* open = find(at, end, '<');
@@ -64,7 +65,8 @@ public:
             const char* lineEnd = find(at, end, '\n');
             const char* first = at;
             while (first < lineEnd && isSpace(*first)) ++first;
-            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>')) countLine(lineOf(first, lineEnd));
+            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>' || *first == 'F'))
+                countLine(lineOf(first, lineEnd));
             at = lineEnd + (lineEnd < end);
         }
     }
@@ -84,19 +86,33 @@ private:
         if (line.starts_with('<')) {
             const std::string_view chunk = line.substr(1, line.find(' ') - 1);
             if (chunk == "ITEM") ++result_.itemCount;
+            if (chunk == "ITEM" || itemDepth_ > 0) ++itemDepth_;
             inLane_ = isAutomationLane(chunk);
             holdsPoints_ = false;
         } else if (inLane_ && line.starts_with("PT ")) {
             holdsPoints_ = true;
-        } else if (inLane_ && line == ">") {
-            if (holdsPoints_) ++result_.automationLaneCount;
+        } else if (line == ">") {
+            if (inLane_ && holdsPoints_) ++result_.automationLaneCount;
             inLane_ = false;
+            if (itemDepth_ > 0) --itemDepth_;
+        } else if (itemDepth_ == 1 && (line.starts_with("FADEIN ") || line.starts_with("FADEOUT ")) &&
+                   hasLength(line)) {
+            ++result_.fadeCount;
         }
+    }
+
+    /// Whether a fade's line gives it a length: its second value, after the shape.
+    static bool hasLength(std::string_view line) {
+        const std::vector<std::string_view> values = splitSkippingEmpty(line, ' ');
+        if (values.size() < 3) return false;
+        const auto length = parseReal(values[2]);
+        return length && *length > 0;
     }
 
     RPPResult& result_;
     bool inLane_ = false;
     bool holdsPoints_ = false;
+    int itemDepth_ = 0;  ///< How deep in an item the line is: 1 for its own lines, more in a chunk of it.
 };
 
 /// The project's file, which takes the text under its temporary name while it is composed. A failure to write it waits

@@ -42,9 +42,10 @@ struct RPPResult {
     std::vector<std::string> offlineVideoFiles;  ///< Video files that clips play which were not found.
     size_t itemCount = 0;            ///< The items of the written project, one for all the channels of a clip.
     size_t automationLaneCount = 0;  ///< Its envelopes that hold points: of tracks, sends and plug-ins.
+    size_t fadeCount = 0;            ///< The fades of its items that have a length: a crossfade is two.
 };
 
-/// The items and the automation lanes of a written project, as `RPPResult` counts them.
+/// The items, automation lanes and fades of a written project, as `RPPResult` counts them.
 void countWritten(std::string_view project, RPPResult& result);
 
 /// The options of a conversion that was given none, with the stored folder names.

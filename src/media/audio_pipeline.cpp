@@ -42,9 +42,11 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     }
     if (unreadable.empty()) return;
     report.addWarning("Unreadable audio", {},
-                      fmt::format("{} file(s) hold no audio that can be read — their clips stay in the session, "
+                      fmt::format("{} {} no audio that can be read — their clips stay in the session, "
                                   "offline under their names, until each is replaced by its audio: {}",
-                                  unreadable.size(), abridgedList(unreadable)));
+                                  counted(unreadable.size(), "file"), unreadable.size() == 1 ? "holds" : "hold",
+                                  abridgedList(unreadable)));
+    report.entries.back().names = std::move(unreadable);
 }
 
 /// A name compared as the folder's names are, at least: in any case, and every byte beyond ASCII alike, so that two
@@ -132,10 +134,12 @@ void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) 
     }
     if (names.empty()) return;
     report.addInfo("Offline audio", {},
-                   fmt::format("{} file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
+                   fmt::format("{} {} not on disk — Pro Tools will link {} by filename only (no Avid ID "
                                "match). Place the files into the session's Audio Files folder before opening the PTX "
                                "so PT can find them: {}",
-                               names.size(), abridgedList(names)));
+                               counted(names.size(), "file"), isOrAre(names.size()), names.size() == 1 ? "it" : "them",
+                               abridgedList(names)));
+    report.entries.back().names = std::move(names);
 }
 
 void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) {
@@ -145,9 +149,10 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
     }
     if (names.empty()) return;
     report.addInfo("Offline video", {},
-                   fmt::format("{} video file(s) are not on disk — their clips will be offline in Pro Tools until the "
+                   fmt::format("{} {} not on disk — their clips will be offline in Pro Tools until the "
                                "files are relinked: {}",
-                               names.size(), abridgedList(names)));
+                               counted(names.size(), "video file"), isOrAre(names.size()), abridgedList(names)));
+    report.entries.back().names = std::move(names);
 }
 
 void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {

@@ -10,6 +10,7 @@
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "support/unique_names.hpp"
 
 namespace quorvel {
@@ -117,7 +118,7 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
     std::vector<FadedClip> channels(track.clips.begin(), track.clips.end());
     std::erase_if(channels, [](const FadedClip& clip) { return clip.file().empty(); });
     if (const size_t count = track.clips.size() - channels.size()) {
-        logWarning("'{}': {} clip(s) without a file are not carried", track.name, count);
+        logWarning("'{}': {} without a file {} not carried", track.name, counted(count, "clip"), isOrAre(count));
     }
     matchFades(channels, fades, false);
 
@@ -133,8 +134,8 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
         clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)), pool));
     }
     if (lostChannels > 0) {
-        logWarning("'{}': {} channel(s) of clips whose files cannot be merged are not carried", track.name,
-                   lostChannels);
+        logWarning("'{}': {} of clips whose files cannot be merged {} not carried", track.name,
+                   counted(lostChannels, "channel"), isOrAre(lostChannels));
     }
     return clips;
 }
@@ -239,7 +240,8 @@ void replacePhysicalOutputs(ZelSession& session) {
         const size_t lost =
             std::erase_if(track.extraOutputs, [&](const auto& name) { return physical.contains(name); }) +
             std::erase_if(track.sends, [&](const ZelSend& send) { return physical.contains(send.bus); });
-        if (lost > 0) logWarning("'{}': {} send(s) to hardware outputs are not carried", track.name, lost);
+        if (lost > 0)
+            logWarning("'{}': {} to hardware outputs {} not carried", track.name, counted(lost, "send"), isOrAre(lost));
     }
     if (fed.size() > 1) logWarning("The tracks on {} hardware outputs now all play on '{}'", fed.size(), controlRoom);
 }

@@ -40,6 +40,8 @@ struct RPPPreflightReport {
         std::optional<std::string> clip;
         std::optional<double> time;
         std::string message;
+        /// Every name of a list that the message gives only the start of, so that a view can show it whole.
+        std::vector<std::string> names;
 
         /// "[Overlap] track 'Vox' / clip 'Take 2' @ 01:02:05: ..."
         std::string description() const;

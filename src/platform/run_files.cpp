@@ -129,20 +129,31 @@ bool tryLock(int descriptor, int operation) {
     return true;
 }
 
+/// Who this thread tells that its run waits; the log when nobody is.
+thread_local RunWaitNotice::Notice* waitNotice = nullptr;
+
 /// Where the file system has no locks, runs go on without them, and no temporary file is taken for an abandoned one.
-/// A run that waits says so: `sayWaiting`, or a line that names the folder.
+/// A run that waits says so: `sayWaiting`, this thread's `RunWaitNotice`, or a line that names the folder.
 bool lockOrWait(int descriptor, int operation, const std::string& folder, const std::function<void()>& sayWaiting) {
     if (tryLock(descriptor, operation)) return true;
     if (errno != EWOULDBLOCK) return false;
+    const bool tellsNotice = !sayWaiting && waitNotice;
     if (sayWaiting) {
         sayWaiting();
+    } else if (tellsNotice) {
+        (*waitNotice)(folder);
     } else {
-        logLine("Waiting for another run that writes into '{}' to end...", folder);
+        logText(waitingForRunText(folder));
     }
+    bool isLocked = true;
     while (::flock(descriptor, operation) != 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) {
+            isLocked = false;
+            break;
+        }
     }
-    return true;
+    if (tellsNotice) (*waitNotice)(std::nullopt);
+    return isLocked;
 }
 
 /// Under the folder's exclusive lock, every temporary file there but this process's own is abandoned. Once for each
@@ -512,5 +523,13 @@ void removeRunFilesOnStop() {
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
+
+std::string waitingForRunText(std::string_view folder) {
+    return fmt::format("Waiting for another run that writes into '{}' to end...", folder);
+}
+
+RunWaitNotice::RunWaitNotice(Notice notice) : notice_(std::move(notice)), outer_(std::exchange(waitNotice, &notice_)) {}
+
+RunWaitNotice::~RunWaitNotice() { waitNotice = outer_; }
 
 }  // namespace quorvel

@@ -39,6 +39,24 @@ void noteCreated(const std::string& path);
 /// session may play it until that session itself is replaced.
 int renameForRun(const std::string& from, const std::string& to);
 
+/// "Waiting for another run that writes into '…' to end...": what a run says while another run holds its folder.
+std::string waitingForRunText(std::string_view folder);
+
+/// While it lives, a run on this thread that waits for another one tells `notice` instead of the log: the folder when
+/// it begins to wait, and nothing once it goes on.
+class RunWaitNotice {
+public:
+    using Notice = std::function<void(const std::optional<std::string>& folder)>;
+    explicit RunWaitNotice(Notice notice);
+    RunWaitNotice(const RunWaitNotice&) = delete;
+    RunWaitNotice& operator=(const RunWaitNotice&) = delete;
+    ~RunWaitNotice();
+
+private:
+    Notice notice_;
+    Notice* outer_;
+};
+
 /// Holds off a stop while it lives, such as while a child process is started and noted, or a run's last file named.
 class StopHold {
 public:

@@ -36,6 +36,17 @@ void logWarning(fmt::format_string<Args...> format, Args&&... args) {
     logWarningText(fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
+/// Where a piece of work logs its lines and its warnings: the process's log, unless it is given a sink of its own.
+struct LogSink {
+    std::function<void(std::string_view line)> line = logText;
+    std::function<void(std::string text)> warning = logWarningText;
+
+    /// A sink that keeps nothing, for work that only looks ahead.
+    static LogSink discarding() {
+        return {.line = [](std::string_view) {}, .warning = [](const std::string&) {}};
+    }
+};
+
 /// Collects what any thread logs for as long as it lives, and keeps it off both streams.
 class LogCapture {
 public:

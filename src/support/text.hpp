@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,18 @@ std::string onOneLine(std::string_view text);
 template <typename Count>
 constexpr std::string_view pluralSuffix(Count count) {
     return count == 1 ? "" : "s";
+}
+
+/// "1 track", "2 tracks": a count and its noun, singular only for exactly 1.
+template <typename Count>
+std::string counted(Count count, std::string_view noun) {
+    return fmt::format("{} {}{}", count, noun, pluralSuffix(count));
+}
+
+/// The verb "to be" that follows `count` things: "is" for 1, else "are".
+template <typename Count>
+constexpr std::string_view isOrAre(Count count) {
+    return count == 1 ? "is" : "are";
 }
 
 }  // namespace quorvel

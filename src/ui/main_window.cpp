@@ -121,6 +121,16 @@ void showNote(QLabel* note, const std::optional<std::string>& problem) {
     note->setVisible(problem.has_value());
 }
 
+/// The note of a name field says what is wrong with the name, or else why it refused a key or a paste: that stays
+/// while the name is typed on, until the field is left or the name has a problem of its own.
+constexpr const char* refusalProperty = "refusal";
+
+void showNameNote(QLabel* note, const std::optional<std::string>& problem) {
+    if (problem) note->setProperty(refusalProperty, QString());
+    const QString refusal = note->property(refusalProperty).toString();
+    showNote(note, problem ? problem : refusal.isEmpty() ? std::nullopt : std::optional(refusal.toStdString()));
+}
+
 /// Adds to `into` a row with a field that takes one name of `what` ("folder", "file"), or none for the default, and
 /// under it the note that says why it refuses one; returns the note.
 QLabel* addNameField(QVBoxLayout* into, const QString& label, QLineEdit*& field, const char* noteName,
@@ -132,8 +142,13 @@ QLabel* addNameField(QVBoxLayout* into, const QString& label, QLineEdit*& field,
         return nameProblem(name, what);
     };
     field->setValidator(new NameValidator(field, problemOf, [note](const std::string& problem) {
-        showNote(note, problem + " The change was not taken.");
+        note->setProperty(refusalProperty, qt(problem + " The change was not taken."));
+        showNameNote(note, std::nullopt);
     }));
+    QObject::connect(field, &QLineEdit::editingFinished, note, [note, field, problemOf] {
+        note->setProperty(refusalProperty, QString());
+        showNameNote(note, problemOf(field->text().toStdString()));
+    });
     return note;
 }
 
@@ -630,18 +645,21 @@ void MainWindow::refreshOutput() {
                                  output.videoFolderName() + "/"));
         setTextIfChanged(bundleName_, output.directional("bundleNameOverride"));
         bundleName_->setPlaceholderText(qt(output.defaultBaseName()));
-        showNote(bundleNameProblem_, output.outputNameProblem());
+        showNameNote(bundleNameProblem_, output.outputNameProblem());
         bundleContents_->setText(qt(output.bundleContentsText()));
         bundleContents_->setVisible(loaded);
         showNote(bundleSpace_, output.bundleSpaceProblem());
     } else {
         const bool same = model_.settings.flag("linkSaveInSourceFolder");
         sameFolder_->setChecked(same);
-        linkFolderRow_->setVisible(!same);
-        showPath(linkFolder_, output.linkCustomDirectory(), true);
+        // The folder that the project goes into is shown in either case; only one of the user's own is browsed for.
+        const auto folder =
+            same && model_.inputPath ? std::optional(parentPath(*model_.inputPath)) : output.linkCustomDirectory();
+        showPath(linkFolder_, folder, true);
+        for (QPushButton* browse : linkFolderRow_->findChildren<QPushButton*>()) browse->setEnabled(!same);
         setTextIfChanged(sessionName_, output.directional("linkSessionName"));
         sessionName_->setPlaceholderText(qt(output.defaultSessionFileName()));
-        showNote(sessionNameProblem_, output.outputNameProblem());
+        showNameNote(sessionNameProblem_, output.outputNameProblem());
     }
 }
 

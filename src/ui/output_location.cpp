@@ -124,8 +124,8 @@ std::string OutputContext::outputModeExplanation() const {
         const auto parent = standaloneParentDirectory();
         return "Will create a self-contained bundle — all audio (and optionally video) will be copied. Files will be "
                "created in:\n" +
-               (parent ? lastPathComponent(*parent) : "<output folder>") + "/" +
-               orPlaceholder(effectiveBundleName(), "<bundle>") + "/" + audio + "/";
+               (parent ? *parent : "<output folder>") + "/" + orPlaceholder(effectiveBundleName(), "<bundle>") + "/" +
+               audio + "/";
     }
     if (!needsDerivativeFiles()) return "Project will link source files by absolute path — nothing will be copied.";
     std::string text =
@@ -133,9 +133,9 @@ std::string OutputContext::outputModeExplanation() const {
         "will be written. Derivative files (" +
         derivativeKinds() + ") will be created in:\n";
     if (settings.flag("linkSaveInSourceFolder") && inputPath) {
-        text += lastPathComponent(parentPath(*inputPath)) + "/";
+        text += parentPath(*inputPath) + "/";
     } else if (const auto folder = linkCustomDirectory()) {
-        text += lastPathComponent(*folder) + "/";
+        text += *folder + "/";
     } else {
         text += "<output folder>/";
     }

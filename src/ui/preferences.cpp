@@ -1,5 +1,7 @@
 #include "ui/preferences.hpp"
 
+#include <memory>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -46,15 +48,25 @@ void showPreferences(QWidget* anchor, WindowModel& model) {
             problemNote->setWordWrap(true);
             applyColour(problemNote, red());
             problemNote->hide();
-            // The popover grows to the note's lines, so that no reason is cut off.
-            const auto showProblem = [problemNote, popover](const std::optional<std::string>& problem) {
-                problemNote->setText(qt(problem.value_or("")));
-                problemNote->setVisible(problem.has_value());
+            // The popover grows to the note's lines, so that no reason is cut off. Why a key or a paste was refused
+            // stays while the name is typed on, until the field is left or the name has a problem of its own.
+            auto refusal = std::make_shared<std::optional<std::string>>();
+            const auto showProblem = [problemNote, popover, refusal](const std::optional<std::string>& problem) {
+                if (problem) refusal->reset();
+                const std::optional<std::string>& shown = problem ? problem : *refusal;
+                problemNote->setText(qt(shown.value_or("")));
+                problemNote->setVisible(shown.has_value());
                 popover->adjustSize();
             };
-            field->setValidator(new NameValidator(field, folderNameProblem, [showProblem](const std::string& problem) {
-                showProblem(problem + " The change was not taken.");
-            }));
+            field->setValidator(
+                new NameValidator(field, folderNameProblem, [showProblem, refusal](const std::string& problem) {
+                    *refusal = problem + " The change was not taken.";
+                    showProblem(std::nullopt);
+                }));
+            QObject::connect(field, &QLineEdit::editingFinished, popover, [field, showProblem, refusal] {
+                refusal->reset();
+                showProblem(folderNameProblem(field->text().toStdString()));
+            });
             if (const auto problem = folderNameProblem(model.settings.text(key))) showProblem(problem);
             QObject::connect(field, &QLineEdit::textEdited, popover,
                              [&model, key = std::string(key), showProblem](const QString& text) {

@@ -220,8 +220,12 @@ QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::
         auto* lines = new QVBoxLayout(list);
         lines->setContentsMargins(0, 2, 0, 2);
         lines->setSpacing(1);
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
             lines->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+            // The message names the first few of a list; the whole of it follows, one name to a line.
+            for (const std::string& name : entry.names)
+                lines->addWidget(wrapped("    " + name, TextStyle::caption2, Tone::secondary));
+        }
         lines->addStretch();
         content->addWidget(new PopoverList(list));
     });

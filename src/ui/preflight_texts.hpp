@@ -8,6 +8,8 @@
 
 // The texts of the preflight rows and their popovers.
 
+#include "support/text.hpp"
+
 namespace quorvel::ui {
 
 /// A size as the file browser writes it, in kilobytes, megabytes or gigabytes of 1000: "12 KB", "1.2 MB".
@@ -49,10 +51,5 @@ std::string conversionWarningRowText(const std::string& title, size_t count);
 
 /// "s" unless the count is exactly 1.
 inline std::string pluralS(size_t count) { return count == 1 ? "" : "s"; }
-
-/// "1 track", "2 tracks": a count and its noun, singular only for exactly 1.
-inline std::string counted(int64_t count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
 
 }  // namespace quorvel::ui

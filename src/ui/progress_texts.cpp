@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "model/clip_fades.hpp"
 #include "platform/files.hpp"
 #include "ui/preflight_texts.hpp"
 
@@ -27,19 +26,10 @@ std::optional<double> progressFraction(const std::string& text) {
     }
 }
 
-int64_t sessionFadeCount(const ZelSession& session) {
-    int64_t fades = 0;
-    for (const ZelTrack& track : session.tracks) fades += std::ssize(collectClipFades(track));
-    return fades;
-}
-
-std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks) {
-    return hubSessionSummary(sessionFadeCount(session), tracks);
-}
-
-std::string hubSessionSummary(int64_t fades, const WrittenTracks& tracks) {
+std::string hubSessionSummary(const WrittenTracks& tracks) {
     std::string text = fmt::format("{} written, {}, {}, {}", counted(static_cast<int64_t>(tracks.written), "track"),
-                                   counted(static_cast<int64_t>(tracks.items), "item"), counted(fades, "fade"),
+                                   counted(static_cast<int64_t>(tracks.items), "item"),
+                                   counted(static_cast<int64_t>(tracks.fades), "fade"),
                                    counted(static_cast<int64_t>(tracks.automationLanes), "automation lane"));
     if (tracks.skipped > 0) text += fmt::format("; {} skipped by the track options", tracks.skipped);
     if (tracks.unlisted > 0) text += fmt::format("; {} not in the session's track list", tracks.unlisted);

@@ -18,16 +18,13 @@ struct WrittenTracks {
     size_t skipped = 0;          ///< By the options.
     size_t unlisted = 0;         ///< Not in the session's track list.
     size_t items = 0;            ///< One for all the channels of a clip.
+    size_t fades = 0;            ///< Fades of items that have a length: a crossfade is one on each side.
     size_t automationLanes = 0;  ///< Envelopes that hold points.
 };
 
 /// "12 tracks written, 276 items, 25 fades, 1 automation lane", then the tracks left out and why: what a written
-/// project holds, and the fades of the session it was converted from.
-std::string hubSessionSummary(const ZelSession& session, const WrittenTracks& tracks);
-std::string hubSessionSummary(int64_t fades, const WrittenTracks& tracks);
-
-/// The fades of a session as the writer counts them: a fade that clips of one playlist share is one fade.
-int64_t sessionFadeCount(const ZelSession& session);
+/// project holds.
+std::string hubSessionSummary(const WrittenTracks& tracks);
 
 /// The files of a written Pro Tools session: those it links, and those that are not on disk and play nothing.
 struct PoolFileCount {

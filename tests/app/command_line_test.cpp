@@ -194,7 +194,7 @@ TEST_F(CommandLine, APlugInOfATrackThatBecomesAMIDITrackIsNamed) {
 )rpp");
     const ProcessResult result = run({"--convert", "midi.rpp", "midi.ptx", "--no-standalone"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.output, HasSubstr("track 'Keys': 1 plug-in(s) not carried — a Pro Tools MIDI track holds "
+    EXPECT_THAT(result.output, HasSubstr("track 'Keys': 1 plug-in not carried — a Pro Tools MIDI track holds "
                                          "none: ReaEQ (Cockos)"));
 }
 

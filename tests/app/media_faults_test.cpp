@@ -227,7 +227,7 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     EXPECT_THAT(result.output,
                 AllOf(HasSubstr("Could not read header of 'seven.wav' — Invalid audio file: seven.wav gives a sample "
                                 "rate of 7 Hz, which no audio file has. Linking as-is."),
-                      HasSubstr("Could not read header of 'text.wav'"), HasSubstr("1 file(s) are not on disk"),
+                      HasSubstr("Could not read header of 'text.wav'"), HasSubstr("1 file is not on disk"),
                       Not(HasSubstr("transcode")), Not(HasSubstr("resampled"))));
     EXPECT_EQ(filesBelow(output.path()), (std::vector<std::string>{"Audio Files/good.wav", "session.ptx"}));
 
@@ -255,10 +255,10 @@ TEST_F(MediaFaults, AbsentAudioAndVideoAreNamedAndCountedBothWays) {
     const ProcessResult there = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
     ASSERT_TRUE(there.succeeded()) << there.output;
     EXPECT_THAT(there.output,
-                AllOf(HasSubstr("1 file(s) are not on disk — Pro Tools will link them by filename only (no Avid ID "
+                AllOf(HasSubstr("1 file is not on disk — Pro Tools will link it by filename only (no Avid ID "
                                 "match). Place the files into the session's Audio Files folder before opening the PTX "
                                 "so PT can find them: luna2.wav\n"),
-                      HasSubstr("[Offline video]: 1 video file(s) are not on disk — their clips will be offline in "
+                      HasSubstr("[Offline video]: 1 video file is not on disk — their clips will be offline in "
                                 "Pro Tools until the files are relinked: clip.mov\n")));
 
     const ProcessResult back = runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp"});

@@ -118,6 +118,23 @@ TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
     EXPECT_FALSE(fileExists(work / "r/Media"));
 }
 
+// The report that a run prints after its media stage tells the resampling as done, on either road.
+TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsDone) {
+    const Project project({{"a", "Media/slow.wav"}, {"b", "Media/fast.wav"}});
+    test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
+    test::writeWav(project / "Media/fast.wav");
+    const TemporaryDirectory output;
+    for (const bool standalone : {true, false}) {
+        SCOPED_TRACE(standalone ? "standalone" : "linked");
+        std::vector<std::string> arguments{"--convert", project.rpp(), output / (standalone ? "b/s.ptx" : "l/s.ptx")};
+        if (!standalone) arguments.emplace_back("--no-standalone");
+        const ProcessResult result = runQuorvel(arguments);
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output, AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — was resampled to 48000 Hz."),
+                                         Not(HasSubstr("on convert"))));
+    }
+}
+
 TEST_F(MediaOutcomes, TheSessionsOwnFolderAsTheMediaFolderIsUsedAsItIs) {
     const ThreeTakes project;
     const TemporaryDirectory work;
@@ -217,7 +234,7 @@ TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAn
         if (!standalone) arguments.emplace_back("--no-standalone");
         const ProcessResult result = runQuorvel(arguments);
         ASSERT_TRUE(result.succeeded()) << result.output;
-        EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file(s) hold no audio that can be read"),
+        EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file holds no audio that can be read"),
                                          HasSubstr("until each is replaced by its audio: pointer.wav"),
                                          Not(HasSubstr("left out of the pool")), Not(HasSubstr("not found in pool"))));
 

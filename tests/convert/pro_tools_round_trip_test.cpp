@@ -228,9 +228,9 @@ TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
     reportPluginsLeftBehind(session, report);
     const auto descriptions = mapped(report.entries, [](const auto& entry) { return entry.description(); });
     EXPECT_THAT(descriptions,
-                ElementsAre(HasSubstr("'Drums': 2 plug-in(s) not carried — a written Pro Tools session "
+                ElementsAre(HasSubstr("'Drums': 2 plug-ins not carried — a written Pro Tools session "
                                       "holds none: EQ, Comp"),
-                            AllOf(Not(HasSubstr("track")), HasSubstr("1 plug-in(s)"), HasSubstr("Limiter"))));
+                            AllOf(Not(HasSubstr("track")), HasSubstr("1 plug-in "), HasSubstr("Limiter"))));
 }
 
 // A track made beside another to hold its audio keeps its plug-ins, which are named once, at the track it came from;
@@ -246,7 +246,7 @@ TEST(ProToolsSession, TheReportNamesThePlugInsOfATrackMadeBesideAnotherOnce) {
     RPPPreflightReport report;
     reportPluginsLeftBehind(session, report);
     EXPECT_THAT(mapped(report.entries, [](const auto& entry) { return entry.description(); }),
-                ElementsAre(HasSubstr("'Keys': 1 plug-in(s)"), HasSubstr("'Keys_Audio 2': 1 plug-in(s)")));
+                ElementsAre(HasSubstr("'Keys': 1 plug-in "), HasSubstr("'Keys_Audio 2': 1 plug-in ")));
 }
 
 /// What a clip plays: the file and channel, and which of the file's samples lies at timeline sample 0.

@@ -64,7 +64,7 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     EXPECT_EQ(result.automationLaneCount, 1);
 }
 
-TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndOfLanesThatHoldPoints) {
+TEST(PTXToReaper, TheWrittenCountsAreOfItemsFadesAndLanesThatHoldPoints) {
     RPPResult result;
     countWritten(R"(<REAPER_PROJECT 0.1 "7.0"
   <TEMPOENVEX
@@ -73,6 +73,8 @@ TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndOfLanesThatHoldPoints) {
   <TRACK
     NAME "<ITEM"
     <ITEM
+      FADEIN 1 0.01 0 1 0 0 0
+      FADEOUT 1 0 0 1 0 0 0
       <SOURCE WAVE
         FILE "a.wav"
       >
@@ -81,6 +83,7 @@ TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndOfLanesThatHoldPoints) {
       >
     >
     <ITEM
+      FADEOUT 5 0.25 0 1 0 -0.5 -1
     >
     <VOLENV2
       ACT 1 -1
@@ -104,6 +107,7 @@ TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndOfLanesThatHoldPoints) {
                  result);
     EXPECT_EQ(result.itemCount, 2);
     EXPECT_EQ(result.automationLaneCount, 3);
+    EXPECT_EQ(result.fadeCount, 2);  // A fade of no length is none.
 }
 
 /// Converts a corpus session with stand-ins for its media; returns the project and what the conversion warned of.
@@ -253,6 +257,7 @@ TEST(PTXToReaper, ALargeProjectIsWrittenWholeAndCountedAcrossItsPieces) {
     EXPECT_EQ(whole.itemCount, result.itemCount);
     EXPECT_EQ(result.automationLaneCount, 24);
     EXPECT_EQ(whole.automationLaneCount, result.automationLaneCount);
+    EXPECT_EQ(whole.fadeCount, result.fadeCount);
     const rpp::read::RPPProject project = readProject(job.output);
     ASSERT_EQ(project.tracks.size(), 24);
     EXPECT_EQ(project.tracks.back().items.size(), 800);

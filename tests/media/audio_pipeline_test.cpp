@@ -23,8 +23,10 @@ protected:
         track.playlists = {{"alternate", track.clips}};
     }
 
-    void addWav(const std::string& relativePath, const std::string& name, int32_t value, int64_t frames = 4800) {
-        add(writeWav(folder / relativePath, {.channelValues = {value}, .frames = frames}), name);
+    void addWav(const std::string& relativePath, const std::string& name, int32_t value, int64_t frames = 4800,
+                int64_t sampleRate = 48000) {
+        add(writeWav(folder / relativePath, {.channelValues = {value}, .frames = frames, .sampleRate = sampleRate}),
+            name);
     }
 
     void materialize(bool standalone) { materializeAudio(spec, {folder / "out", standalone, true}, report); }
@@ -92,7 +94,7 @@ TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
                                         HasSubstr("Could not read header of 'x.caf'"),
-                                        HasSubstr("1 file(s) hold no audio that can be read")));
+                                        HasSubstr("1 file holds no audio that can be read")));
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 
@@ -312,7 +314,7 @@ TEST_F(MediaStage, TilesCarryFadesGainAndTicks) {
 // Two loops that cross where the second starts a repeat short of its end: the crossfade lies on the tiles that meet
 // there, and no longer than that first repeat plays.
 TEST_F(MediaStage, ALoopCrossfadesIntoALoopWhereTheItemsMeet) {
-    addWav("a.wav", "a", 1, 1000);
+    addWav("a.wav", "a", 1, 1000, 1000);
     spec.sampleRate = 1000;
     const PTXFadeSpec crossfade{.type = PTXFadeType::crossfade, .length = 400, .start = 2900};
     track.clips = {{.sourceFile = "a", .end = 3300, .fades = {crossfade}, .loop = true},

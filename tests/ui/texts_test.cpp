@@ -100,11 +100,11 @@ TEST(OutputLocation, PreviewsTheBundleAndTheDerivedFiles) {
     // Link mode says which files it writes after all, of the kinds that the preflight found.
     EXPECT_EQ(context.outputModeExplanation(),
               "Project will link source files by absolute path; only the files it cannot play as they are will be "
-              "written. Derivative files (merged split-mono) will be created in:\nFilm/Audio Files/");
+              "written. Derivative files (merged split-mono) will be created in:\n/S/Film/Audio Files/");
     preflight->fileReport.entries.push_back({.category = PreflightFileCategoryID::srResample, .name = "c.wav"});
     EXPECT_EQ(context.outputModeExplanation(),
               "Project will link source files by absolute path; only the files it cannot play as they are will be "
-              "written. Derivative files (merged split-mono, resampled) will be created in:\nFilm/Audio Files/");
+              "written. Derivative files (merged split-mono, resampled) will be created in:\n/S/Film/Audio Files/");
 }
 
 TEST(TrackData, EachCheckboxSteersItsOwnDirectionOnly) {
@@ -156,26 +156,13 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 }
 
 TEST(ProgressTexts, SummariseAConvertedSession) {
-    EXPECT_EQ(hubSessionSummary({}, {}), "0 tracks written, 0 items, 0 fades, 0 automation lanes");
-    ZelSession session;
-    ZelTrack audio{{.name = "A"}};
-    audio.typeRaw = "Audio";
-    audio.fromOrderedTracks = true;
-    ZelNestedClip clip;
-    // Two of them are one fade, as the writer counts it.
-    clip.fades = {ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = 4}, ZelFade{.sourceIndex = -1, .start = 10}};
-    audio.clips = {clip, ZelNestedClip{}};
-    ZelTrack aux{{.name = "B"}};
-    aux.typeRaw = "Aux";
-    aux.fromOrderedTracks = true;
-    aux.volume = std::vector<VolumePoint>{{}};
-    session.tracks = {audio, aux};
-    // Items and lanes are those of the written project, not the session's clips and volume lines.
-    EXPECT_EQ(hubSessionSummary(session, {.written = 2, .items = 1, .automationLanes = 3}),
-              "2 tracks written, 1 item, 2 fades, 3 automation lanes");
-    EXPECT_EQ(hubSessionSummary(session, {.written = 1, .skipped = 2, .unlisted = 1, .items = 5, .automationLanes = 1}),
-              "1 track written, 5 items, 2 fades, 1 automation lane; 2 skipped by the track options; 1 not in the "
-              "session's track list");
+    EXPECT_EQ(hubSessionSummary({}), "0 tracks written, 0 items, 0 fades, 0 automation lanes");
+    EXPECT_EQ(hubSessionSummary({.written = 2, .items = 1, .fades = 1, .automationLanes = 3}),
+              "2 tracks written, 1 item, 1 fade, 3 automation lanes");
+    EXPECT_EQ(
+        hubSessionSummary({.written = 1, .skipped = 2, .unlisted = 1, .items = 5, .fades = 2, .automationLanes = 1}),
+        "1 track written, 5 items, 2 fades, 1 automation lane; 2 skipped by the track options; 1 not in the "
+        "session's track list");
     EXPECT_EQ(builtSessionSummary(4, false, 4, {.onDisk = 1}, 48000), "4 tracks written, 1 file, 48000 Hz");
     EXPECT_EQ(builtSessionSummary(5, true, 3, {.onDisk = 113, .offline = 26}, 44100),
               "5 tracks written from the project's 3 and its master, 113 files, 26 offline, 44100 Hz");

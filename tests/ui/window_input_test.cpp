@@ -24,6 +24,9 @@ TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
     window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/file");
     window.drop({first});
     ASSERT_TRUE(window.analysed());
+    // The bundle's folder is told whole.
+    EXPECT_THAT(window.window.findChild<QLabel*>("outputExplanation")->text().toStdString(),
+                testing::EndsWith("Files will be created in:\n" + folder.path() + "/file/kick/Audio Files/"));
 
     // A run that writes nothing ends with the "Error" alert and leaves its reason under the input...
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -36,8 +39,9 @@ TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
     EXPECT_TRUE(window.window.findChild<QLabel*>("inputError")->isVisible());
     error->button(QMessageBox::Ok)->click();
 
-    // ...until the next run, which succeeds.
+    // ...until the output is changed, and the next run succeeds.
     window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/Out");
+    EXPECT_FALSE(window.window.findChild<QLabel*>("inputError")->isVisible());
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_FALSE(window.model().lastErrorText);

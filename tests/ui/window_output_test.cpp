@@ -42,19 +42,13 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Video Files"));
     EXPECT_FALSE(fileExists(folder.path() + "/Out/v2021.3-film/Media"));
     const std::string cli = test::runQuorvel({"--convert", input, folder.path() + "/cli.rpp"}).output;
-    const std::smatch fades = [&] {
-        std::smatch match;
-        std::regex_search(cli, match, std::regex(R"(fades: (\d+)\))"));
-        return match;
-    }();
-    ASSERT_FALSE(fades.empty());
-    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + fades[1].str() + " fades, "));
-    // Items and automation lanes are counted in the written project, as the command line counts them.
+    // Items, fades and automation lanes are counted in the written project, as the command line counts them.
     std::smatch written;
-    ASSERT_TRUE(
-        std::regex_search(cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ automation lanes?))")));
+    ASSERT_TRUE(std::regex_search(
+        cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ fades?), (\d+ automation lanes?))")));
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[1].str() + ", "));
-    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[2].str()));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[2].str() + ", "));
+    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[3].str()));
 
     // One of a thing is one, not ones.
     window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
@@ -240,6 +234,15 @@ TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
     ASSERT_NE(session, nullptr);
     session->selectAll();
     QTest::keyClicks(session, "Mix A");
+    EXPECT_EQ(problem("sessionNameProblem"), "");
+    // A "/" typed within a name is refused, and the note says so while the rest of the name is typed, until the field
+    // is left.
+    session->selectAll();
+    QTest::keyClicks(session, "Mix/B");
+    EXPECT_EQ(session->text().toStdString(), "MixB");
+    EXPECT_THAT(problem("sessionNameProblem"), testing::AllOf(testing::StartsWith("\"Mix/\" is not a file name"),
+                                                              testing::EndsWith("The change was not taken.")));
+    QTest::keyClick(session, Qt::Key_Return);
     EXPECT_EQ(problem("sessionNameProblem"), "");
     EXPECT_EQ(listFilesRecursively(folder.path()), before);
 

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -164,6 +165,48 @@ TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
     EXPECT_EQ(warnedLines(foreseenText, marks).size(), warned.size());
 }
 
+/// The lines under a heading of a run's alert, up to the next heading.
+std::vector<std::string> linesUnder(const std::string& details, std::string_view heading) {
+    std::vector<std::string> lines;
+    bool under = false;
+    for (const std::string_view line : split(details, '\n')) {
+        if (line.empty()) {
+            under = false;
+        } else if (under) {
+            lines.emplace_back(line);
+        } else if (line.starts_with(heading)) {
+            under = true;
+        }
+    }
+    return lines;
+}
+
+// What a run of a session warns of about the session itself, its preflight shows before it, and nothing else.
+TEST(MainWindow, APreflightOfASessionShowsTheWarningsOfItsRun) {
+    SKIP_WITHOUT_CORPUS();
+    for (const auto& corpus : std::filesystem::directory_iterator(test::corpusPath("ptx"))) {
+        if (corpus.path().extension() != ".ptx") continue;
+        SCOPED_TRACE(corpus.path().filename().string());
+        const TemporaryDirectory folder;
+        const std::string input = copyOf(corpus.path().string(), folder / "Session");
+        Window window(folder / "settings.json");
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        std::set<std::string> foreseen;
+        for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
+            if (entry.category != offlineFilesCategory) foreseen.insert(withPlainNames(entry.message));
+        }
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        std::set<std::string> warned;
+        if (window.model().notice) {
+            for (const std::string& line : linesUnder(window.model().notice->details, "Warnings ("))
+                warned.insert(line);
+        }
+        EXPECT_EQ(warned, foreseen);
+    }
+}
+
 TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
     const TemporaryDirectory folder;
     // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.
@@ -209,7 +252,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(texts, testing::Not(testing::Contains("No compatibility issues detected.")));
     EXPECT_THAT(texts, testing::Contains("Loop not expanded — 3 warnings"));
     const std::vector<std::string> offline = openPreflightRow(window.window, "Offline audio — 1 warning");
-    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 file(s) are not on disk")));
+    EXPECT_THAT(offline, testing::Contains(testing::StartsWith("• 9 files are not on disk")));
     const std::vector<std::string> loops = bulletLines(openPreflightRow(window.window, "Loop not expanded"));
     EXPECT_THAT(loops, testing::ElementsAre(testing::StartsWith("• Track 1"), testing::StartsWith("• intro"),
                                             testing::StartsWith("• Speedy (Live)")));
@@ -230,7 +273,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(texts, testing::Contains("Nothing to process among the files found — 4 files are missing."));
     EXPECT_THAT(texts, testing::Not(testing::Contains(testing::HasSubstr("Sample rate resample"))));
     EXPECT_THAT(openPreflightRow(window.window, "Offline audio — 1 warning"),
-                testing::Contains(testing::StartsWith("• 4 file(s) are not on disk")));
+                testing::Contains(testing::StartsWith("• 4 files are not on disk")));
 
     // The run reports the same.
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -242,7 +285,7 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
          at = details.find("[Loop not expanded]", at + 1))
         ++loopWarnings;
     EXPECT_EQ(loopWarnings, 2u);
-    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 file(s) are not on disk"));
+    EXPECT_THAT(details, testing::HasSubstr("[Offline audio]: 4 files are not on disk"));
     // The files that the session links are told apart from those that play nothing.
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 48000 Hz"));
 }
@@ -298,6 +341,36 @@ std::vector<std::string> tracksOf(const std::string& path) {
     for (const ZelTrack& track : session.tracks)
         tracks.push_back(fmt::format("{} {} {}", track.name, track.formatRaw.value_or("-"), track.clips.size()));
     return tracks;
+}
+
+// A file at another rate than the project's is resampled before the run measures it: the preflight measures each file
+// at its own rate, and foresees what the run does.
+TEST(MainWindow, APreflightOfAResampledBundleWarnsAsItsRunDoes) {
+    const TemporaryDirectory folder;
+    // A loop as long as its file, 1.5 s at 44.1 kHz in a project of 48 kHz, that fades out.
+    test::writeWav(folder / "Bundle/tone.wav", {.frames = 66150, .sampleRate = 44100, .bitDepth = 16});
+    writeFileAtomically(
+        folder / "Bundle/tone.rpp",
+        rppProjectText(rppTrackText("Tone", rppItemText("tone.wav", 0, 1.5, "      LOOP 1\n      FADEOUT 1 0.2\n"))));
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("standaloneParentDir_rpp", folder / "Out");
+    window.drop({folder / "Bundle/tone.rpp"});
+    ASSERT_TRUE(window.analysed());
+    std::vector<std::string> foreseen;
+    for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
+        foreseen.push_back(withPlainNames(entry.description()));
+    EXPECT_THAT(foreseen, testing::Not(testing::Contains(testing::HasSubstr("Loop"))));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().lastOutputPath);
+    const std::vector<std::string> warned =
+        window.model().notice ? linesUnder(window.model().notice->details, "Warnings (") : std::vector<std::string>{};
+    EXPECT_THAT(warned, testing::Not(testing::Contains(testing::HasSubstr("Loop"))));
+    for (const std::string& line : foreseen) EXPECT_THAT(warned, testing::Contains(line));
+    // One clip, not a loop of tiles.
+    EXPECT_THAT(tracksOf(*window.model().lastOutputPath), testing::Contains("Tone mono 1"));
 }
 
 TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
@@ -401,6 +474,20 @@ TEST(MainWindow, ListsEveryEntryOfAPopoverWithinTheScreen) {
             popover->close();
         }
     }
+    // A list that a message gives the start of is listed whole under it: here the files that are not on disk.
+    const std::string offline = writeProjectOfFiles(folder / "Offline", 26, 48000);
+    for (int i = 0; i < 26; ++i) std::filesystem::remove(folder / fmt::format("Offline/take{}.wav", i));
+    Window window(folder / "settings.json");
+    window.drop({offline});
+    ASSERT_TRUE(window.analysed());
+    const std::vector<std::string> texts = openPreflightRow(window.window, "Offline audio");
+    EXPECT_THAT(texts, testing::Contains(testing::StartsWith("• 26 files are not on disk")));
+    std::set<std::string> listed;
+    for (const std::string& text : texts) {
+        if (text.starts_with("    take")) listed.insert(text.substr(4));
+    }
+    EXPECT_EQ(listed.size(), 26u);
+    EXPECT_TRUE(listed.contains("take25.wav"));
 }
 
 TEST(RelinkWindow, AnswersWithTheChosenLinksOrCancels) {

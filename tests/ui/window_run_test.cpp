@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QLabel>
 #include <QMessageBox>
@@ -46,6 +49,14 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     ASSERT_TRUE(window.converted());
     EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Film/v2021.3-film.rpp"));
+    // The fades are those that the project holds, where a crossfade is one on each of its items.
+    const std::string project = readTextFile(folder.path() + "/Film/v2021.3-film.rpp");
+    const std::regex fade(R"(\n\s*FADE(IN|OUT) \S+ (\S+))");
+    size_t fades = 0;
+    for (auto line = std::sregex_iterator(project.begin(), project.end(), fade); line != std::sregex_iterator(); ++line)
+        fades += std::stod((*line)[2].str()) > 0 ? 1 : 0;
+    EXPECT_GT(fades, 300u);
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(fmt::format(", {} fades, ", fades)));
     EXPECT_EQ(window.model().convertButtonTitle(), "Show in Folder");
 
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -264,7 +275,12 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     // Link mode writes the files that it must resample, and says so and where.
     const std::string explanation = window.window.findChild<QLabel*>("outputExplanation")->text().toStdString();
     EXPECT_THAT(explanation, testing::Not(testing::HasSubstr("nothing will be copied")));
-    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\nReel/Audio Files/"));
+    EXPECT_THAT(explanation, testing::HasSubstr("Derivative files (resampled) will be created in:\n" +
+                                                folder / "Reel/Audio Files/"));
+    // With the project in its source's folder, that folder is shown, and no other is offered.
+    const auto shown = window.window.findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(
+        shown, [&](QLabel* label) { return label->isVisible() && label->text().toStdString() == folder / "Reel"; }));
     EXPECT_THAT(openPreflightRow(window.window, "Sample rate resample"),
                 testing::Contains(testing::HasSubstr("written into the audio folder beside the .ptx")));
 
@@ -413,6 +429,50 @@ TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
         return !window.window.isVisible();
     }));
     EXPECT_EQ(shown, std::set<std::string>{notice});
+    EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
+}
+
+TEST(MainWindow, SaysThatItWaitsForAnotherRunThatWritesIntoItsFolder) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 2, 48000);
+    // Another process holds the folder as a run does, until the test lets it go.
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int reel = ::open((folder / "Reel").c_str(), O_RDONLY | O_DIRECTORY);
+        char byte = ::flock(reel, LOCK_EX) == 0 ? 1 : 0;
+        ::close(release[1]);
+        (void)!::write(held[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char locked = 0;
+    ASSERT_EQ(::read(held[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+
+    Window window(folder / "settings.json");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    const std::string waiting = "Waiting for another run that writes into '" + (folder / "Reel") + "' to end...";
+    auto* status = window.window.findChild<QLabel*>("statusMessage");
+    EXPECT_TRUE(waitFor([&] { return status->isVisible() && status->text().toStdString() == waiting; }, 20'000))
+        << status->text().toStdString();
+    EXPECT_TRUE(window.model().isConverting);
+    EXPECT_FALSE(isRegularFile(folder / "Reel/reel.ptx"));
+
+    ::close(release[1]);
+    int ended = 0;
+    ::waitpid(other, &ended, 0);
+    ::close(held[0]);
+    ASSERT_TRUE(window.converted());
+    EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! "));
     EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
 }
 

@@ -34,6 +34,13 @@ int64_t videoLength(const ZelPoolFile& video, const PTXSessionSpec& spec) {
     return saturatingTruncate(static_cast<double>(spec.sampleRate) * seconds);
 }
 
+/// How long a file plays in samples of the session, which a file of another rate is resampled to.
+int64_t lengthAtSessionRate(const PTXAudioFileInfo& info, int64_t sessionRate) {
+    if (info.sampleRate == sessionRate || info.sampleRate <= 0 || sessionRate <= 0) return info.frameCount;
+    return saturatingRound(static_cast<double>(info.frameCount) * static_cast<double>(sessionRate) /
+                           static_cast<double>(info.sampleRate));
+}
+
 MediaByName measureMedia(PTXSessionSpec& spec) {
     MediaByName media;
     for (ZelPoolFile& file : spec.poolFiles) {
@@ -41,7 +48,7 @@ MediaByName measureMedia(PTXSessionSpec& spec) {
         if (file.isVideo()) {
             length = videoLength(file, spec);
         } else if (auto info = tryReadAudioInfo(file.path)) {
-            length = info->frameCount;
+            length = lengthAtSessionRate(*info, spec.sampleRate);
             file.audioInfo = std::move(info);
         }
         if (length > 0) {

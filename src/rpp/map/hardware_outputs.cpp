@@ -106,7 +106,8 @@ private:
         if (busNames.empty() || source.mainSend.enabled == 0) return;
         report_.addInfo("Hardware + master output", {source.name},
                         fmt::format("Track feeds both the master and hardware; main output stays on the master chain, "
-                                    "hardware feed(s) emitted as PT send(s) → {}.",
+                                    "hardware {} emitted as PT {} → {}.",
+                                    busNames.size() == 1 ? "feed" : "feeds", busNames.size() == 1 ? "send" : "sends",
                                     joined(busNames, ", ")));
     }
 

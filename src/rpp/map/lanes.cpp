@@ -10,6 +10,7 @@
 #include "rpp/map/fades.hpp"
 #include "rpp/map/track_format.hpp"
 #include "support/collections.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -203,9 +204,9 @@ private:
 
     void reportDroppedLanes() {
         mapping_.report.addInfo("Playlists off", {name_},
-                                fmt::format("{} clip(s) on alternate lanes dropped (Lanes → Playlists disabled in the "
+                                fmt::format("{} on alternate lanes dropped (Lanes → Playlists disabled in the "
                                             "filter — only the active lane converts)",
-                                            droppedCount_));
+                                            counted(droppedCount_, "clip")));
     }
 
     /// A track without clips on its active lane plays the first lane that has some, when `playsOtherLane`.

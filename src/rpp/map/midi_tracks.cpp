@@ -166,7 +166,8 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         if (const auto dropped = trackInserts(source.fx, mapping.time); !dropped.empty() && !hasAudio) {
             mapping.report.addWarning(
                 "Plug-ins", {name},
-                fmt::format("{} plug-in(s) not carried — a Pro Tools MIDI track holds none: {}", dropped.size(),
+                fmt::format("{} not carried — a Pro Tools MIDI track holds none: {}",
+                            counted(dropped.size(), "plug-in"),
                             joined(mapped(dropped, [](const ZelInsert& insert) { return insert.name; }), ", ")));
         }
     }

@@ -8,6 +8,7 @@
 #include "rpp/map/automation.hpp"
 #include "rpp/map/track_format.hpp"
 #include "support/collections.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::map {
 
@@ -157,7 +158,7 @@ void routeSends(Mapping& mapping) {
         if (receiver.kind == ZelTrackKind::midi) {
             mapping.report.addWarning(
                 "Sends", {receiver.name},
-                fmt::format("{} receive(s) dropped — a Pro Tools MIDI track takes no audio", receives.size()));
+                fmt::format("{} dropped — a Pro Tools MIDI track takes no audio", counted(receives.size(), "receive")));
             continue;
         }
         if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);

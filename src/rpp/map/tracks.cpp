@@ -91,17 +91,17 @@ void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::
     if (keepsLayersApart(source, mapping.options)) {
         return mapping.report.addWarning(
             "Free item positioning", {name},
-            fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+            fmt::format("Track uses free item positioning with {}. Pro Tools has no equivalent — "
                         "each clip that overlaps another goes to a playlist of its own, beside those of the takes, "
                         "and plays only when that playlist is chosen.",
-                        count));
+                        counted(count, "overlapping clip")));
     }
     mapping.report.addWarning(
         "Free item positioning", {name},
-        fmt::format("Track uses free item positioning with {} overlapping clip(s). Pro Tools has no equivalent — "
+        fmt::format("Track uses free item positioning with {}. Pro Tools has no equivalent — "
                     "overlapping clips share one playlist and PT trims them on open. In Reaper, switch the track to "
                     "fixed item lanes (\"Explode takes/lanes\") so the layers convert to PT playlists.",
-                    count));
+                    counted(count, "overlapping clip")));
 }
 
 ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
@@ -160,16 +160,16 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
     if (owner.kind == ZelTrackKind::routingFolder) {
         mapping.report.addWarning(
             reportCategories::folderWithClips, {owner.name},
-            fmt::format("Reaper folder track carries {} audio clip(s) — emitted as a sibling audio track '{}' before "
+            fmt::format("Reaper folder track carries {} — emitted as a sibling audio track '{}' before "
                         "the routing folder so clips are preserved (Pro Tools routing folders cannot hold clips).",
-                        clipCount, names));
+                        counted(clipCount, "audio clip"), names));
     } else {
         owner.format = layout.formatWithoutItems;
         mapping.report.addWarning(
             "Aux with clips", {owner.name},
-            fmt::format("Reaper track with receives carries {} audio clip(s) — emitted as a sibling audio track '{}' "
+            fmt::format("Reaper track with receives carries {} — emitted as a sibling audio track '{}' "
                         "before the aux track so clips are preserved (Pro Tools aux tracks cannot hold clips).",
-                        clipCount, names));
+                        counted(clipCount, "audio clip"), names));
     }
     splits.push_back(std::move(owner));
 }
@@ -221,10 +221,10 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
     std::vector<ZelTrack> tracks = audioTracksBeside(mapping, source, name);
     mapping.report.addWarning(
         "Audio beside MIDI", {name},
-        fmt::format("Reaper track plays MIDI and carries {} audio item(s) — emitted as a sibling audio track '{}' "
+        fmt::format("Reaper track plays MIDI and carries {} — emitted as a sibling audio track '{}' "
                     "beside it so the audio is preserved (Pro Tools instrument and MIDI tracks cannot hold audio "
                     "clips).",
-                    count, namesOf(tracks)));
+                    counted(count, "audio item"), namesOf(tracks)));
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
 }
 
@@ -247,10 +247,10 @@ void addSoundOfVideo(Mapping& mapping, const RPPTrack& source, const std::string
     if (sounding.items.empty()) return;
     std::vector<ZelTrack> tracks = audioTracksBeside(mapping, sounding, name);
     mapping.report.addInfo("Video sound", {name},
-                           fmt::format("Reaper video track plays the sound of {} video item(s) — carried as audio "
+                           fmt::format("Reaper video track plays the sound of {} — carried as audio "
                                        "clips on a sibling audio track '{}' beside it (Pro Tools video tracks hold no "
                                        "audio).",
-                                       sounding.items.size(), namesOf(tracks)));
+                                       counted(sounding.items.size(), "video item"), namesOf(tracks)));
     for (ZelTrack& track : tracks) mapping.tracks.push_back({std::move(track), &source, folder});
 }
 

@@ -7,6 +7,7 @@
 #include "model/channel_format.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -74,8 +75,8 @@ void splitUnjoinedGroups(TrackEntry& entry) {
         entry.items = std::move(items);
     }
     if (unplaced > 0) {
-        logWarning("'{}': {} clip(s) could not be merged; their channels are separate items that all play in front",
-                   entry.track->name, unplaced);
+        logWarning("'{}': {} could not be merged; their channels are separate items that all play in front",
+                   entry.track->name, counted(unplaced, "clip"));
     }
 }
 

@@ -178,8 +178,9 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
     }
     if (session.sampleRate <= 0) return warnings;
     const RppComposer composer(session, {.routingMode = routingMode, .trackData = toggles});
-    const LogCapture quiet;  // The run logs what it chose of the tracks; the preflight only looks ahead.
-    const Conversion conversion(composer);
+    // The run logs what it chose of the tracks; the preflight only looks ahead, and keeps the process's log as it is.
+    const Conversion conversion(composer, LogSink::discarding());
+    add("Bar numbers", barNumbersWarning(conversion));
     const Routing routing(session);
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);

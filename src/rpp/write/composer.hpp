@@ -61,10 +61,11 @@ struct RppComposer {
 };
 
 /// What a project written from the session will warn of about the session itself, whatever becomes of its media:
-/// tracks outside its track list, plug-ins that REAPER cannot load, instrument tracks that arrive silent, and tracks
-/// that play into a bus that plays nowhere or record a bus that REAPER plays through them.
+/// tracks outside its track list, plug-ins that REAPER cannot load, instrument tracks that arrive silent, bars that
+/// REAPER numbers otherwise, and tracks that play into a bus that plays nowhere or record a bus that REAPER plays
+/// through them. Told by the run's own plan of the project, which logs nothing.
 struct ForeseenWarning {
-    std::string_view category;  ///< "Plug-ins", "Tracks" or "Routing".
+    std::string_view category;  ///< "Plug-ins", "Tracks", "Bar numbers" or "Routing".
     std::string text;           ///< As the writer words it.
 };
 std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, const TrackDataOptions& toggles,

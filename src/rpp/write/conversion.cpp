@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -32,7 +33,7 @@ std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& compo
 }
 
 std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDataOptions& toggles, size_t& skipped,
-                                     size_t& unlisted) {
+                                     size_t& unlisted, const LogSink& log) {
     std::vector<TrackEntry> entries;
     for (const ZelTrack& track : composer.bundle.tracks) {
         if (isSkipped(track, toggles)) {
@@ -42,11 +43,12 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
                 entries.push_back({.track = &track, .clips = keptClips(track, composer)});
             } else if (!track.clips.empty()) {
                 ++unlisted;
-                logWarning("'{}' is not in the session's track list; its clips are not written", track.name);
+                log.warning(
+                    fmt::format("'{}' is not in the session's track list; its clips are not written", track.name));
             }
         }
     }
-    if (skipped > 0) logLine("Skip toggles: dropped {} track(s)", skipped);
+    if (skipped > 0) log.line(fmt::format("Skip toggles: dropped {}", counted(skipped, "track")));
     return entries;
 }
 
@@ -66,7 +68,7 @@ int64_t shiftToCursor(const RppComposer& composer, const std::vector<TrackEntry>
     return saturatingSubtract(saturatingRound(sampleRate * *composer.spotAtCursorSeconds), *anchor);
 }
 
-double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling) {
+double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling, const LogSink& log) {
     if (!ceiling) return 0;
     double loudest = silenceDB;
     for (const ZelTrack& track : session.tracks) {
@@ -76,8 +78,8 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling)
         }
     }
     if (!(loudest > *ceiling)) return 0;
-    logLine("Volume normalization: max {:.1f} dB → {:.1f} dB (offset {:.1f} dB)", loudest, *ceiling,
-            *ceiling - loudest);
+    log.line(fmt::format("Volume normalization: max {:.1f} dB → {:.1f} dB (offset {:.1f} dB)", loudest, *ceiling,
+                         *ceiling - loudest));
     return *ceiling - loudest;
 }
 
@@ -88,13 +90,13 @@ bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
            (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
 }
 
-Conversion::Conversion(const RppComposer& source)
+Conversion::Conversion(const RppComposer& source, const LogSink& log)
     : composer(source),
       session(source.bundle),
       toggles(effectiveTrackData(source)),
-      entries(selectTracks(source, toggles, skippedTracks, unlistedTracks)),
+      entries(selectTracks(source, toggles, skippedTracks, unlistedTracks, log)),
       spotOffsetSamples(shiftToCursor(source, entries)),
-      normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB)),
+      normalizationOffset(offsetToCeiling(session, source.options.volumeMode.ceilingDB, log)),
       tally(source.progress) {}
 
 double Conversion::seconds(int64_t samples) const {

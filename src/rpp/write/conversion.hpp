@@ -79,8 +79,8 @@ struct TrackEntry {
 
 /// What holds for the whole of one conversion.
 struct Conversion {
-    /// Chooses the tracks and clips, and from them the spot shift and the normalisation, which it logs.
-    explicit Conversion(const RppComposer& source);
+    /// Chooses the tracks and clips, and from them the spot shift and the normalisation, which it logs to `log`.
+    explicit Conversion(const RppComposer& source, const LogSink& log = {});
 
     bool isSpotting() const { return !composer.spotTrackNames.empty(); }
 

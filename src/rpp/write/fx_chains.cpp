@@ -176,8 +176,8 @@ std::optional<std::string> pluginsLeftBehindText(std::string_view owner, const s
         if (!isWritable(insert)) names.push_back(insert.name);
     }
     if (names.empty()) return std::nullopt;
-    return fmt::format("{}: {} plug-in(s) not carried — REAPER cannot load those of a Pro Tools session: {}", owner,
-                       names.size(), joined(names, ", "));
+    return fmt::format("{}: {} not carried — REAPER cannot load those of a Pro Tools session: {}", owner,
+                       counted(names.size(), "plug-in"), joined(names, ", "));
 }
 
 void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert>& inserts) {

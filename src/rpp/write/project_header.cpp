@@ -174,7 +174,8 @@ std::vector<MeterBar> barsInREAPER(const TempoChanges& changes, const TempoTimel
     return bars;
 }
 
-void nameBarsREAPERCountsOtherwise(const std::vector<MeterBar>& bars, const TempoTimeline& timeline) {
+/// What the tempo envelope warns of where REAPER numbers the bars otherwise than the session, if it does.
+std::optional<std::string> barNumbersText(const std::vector<MeterBar>& bars, const TempoTimeline& timeline) {
     const auto shiftOf = [](const MeterBar& each) { return each.barInREAPER - each.bar; };
     std::vector<std::string> named;
     size_t count = 0;
@@ -182,7 +183,7 @@ void nameBarsREAPERCountsOtherwise(const std::vector<MeterBar>& bars, const Temp
         if (shiftOf(each) == 0 || ++count > 3) continue;
         named.push_back(fmt::format("bar {} at {:.3f} s is REAPER's bar {}", each.bar, each.seconds, each.barInREAPER));
     }
-    if (count == 0) return;
+    if (count == 0) return std::nullopt;
     if (count > named.size()) named.push_back(fmt::format("{} more", count - named.size()));
     const int64_t shift = shiftOf(bars.front());
     const bool evenly = std::ranges::all_of(bars, [&](const MeterBar& each) { return shiftOf(each) == shift; });
@@ -193,22 +194,38 @@ void nameBarsREAPERCountsOtherwise(const std::vector<MeterBar>& bars, const Temp
                           "the project",
                           barOne)
                     : std::string("REAPER counts its bars from the start of the project and from each time signature");
-    logWarning("Bar numbers: {}, so they {}: {}. Every tempo and meter change is at its time", why,
-               evenly ? fmt::format("run {} {} in REAPER", std::abs(shift), shift > 0 ? "higher" : "lower")
-                      : std::string("differ in REAPER"),
-               joined(named, "; "));
+    return fmt::format("Bar numbers: {}, so they {}: {}. Every tempo and meter change is at its time", why,
+                       evenly ? fmt::format("run {} {} in REAPER", std::abs(shift), shift > 0 ? "higher" : "lower")
+                              : std::string("differ in REAPER"),
+                       joined(named, "; "));
 }
 
-void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
-    if (session.tempoMap.size() < 2 && session.meterMap.size() < 2 && session.tickOriginSample == 0) return;
-    double bpm = projectTempo(session);
-    const auto tempoMap = session.tempoMap.empty() ? std::vector{ZelTempoPoint{0, bpm}} : session.tempoMap;
-    const TempoTimeline timeline(tempoMap, session.sampleRate, session.tickOriginSample);
+/// Whether a project of the session needs a tempo envelope: more than one tempo or meter, or bar 1 not at its start.
+bool needsTempoEnvelope(const ZelSession& session) {
+    return session.tempoMap.size() >= 2 || session.meterMap.size() >= 2 || session.tickOriginSample != 0;
+}
 
+/// The session's tempo map, or its one tempo where it has none.
+std::vector<ZelTempoPoint> tempoMapOf(const ZelSession& session) {
+    return session.tempoMap.empty() ? std::vector{ZelTempoPoint{0, projectTempo(session)}} : session.tempoMap;
+}
+
+/// The tempo and meter changes of the envelope, the grid started as REAPER starts it; the first tick it holds.
+std::pair<TempoChanges, int64_t> envelopeChanges(const ZelSession& session, const std::vector<ZelTempoPoint>& tempoMap,
+                                                 const TempoTimeline& timeline) {
     TempoChanges changes;
     for (const ZelTempoPoint& point : tempoMap) changes[point.tick].tempo = &point;
     for (const ZelMeterPoint& point : session.meterMap) changes[point.tick].meter = point;
     const int64_t start = startTheGrid(changes, timeline, session.tickOriginSample != 0);
+    return {std::move(changes), start};
+}
+
+void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
+    if (!needsTempoEnvelope(session)) return;
+    double bpm = projectTempo(session);
+    const auto tempoMap = tempoMapOf(session);
+    const TempoTimeline timeline(tempoMap, session.sampleRate, session.tickOriginSample);
+    const auto [changes, start] = envelopeChanges(session, tempoMap, timeline);
 
     const RPPElement envelope = project.addChild("TEMPOENVEX");
     envelope.add("ACT", 1, -1);
@@ -227,10 +244,19 @@ void writeTempoEnvelope(RPPElement project, const ZelSession& session) {
             envelope.add("PT", seconds, bpm, 1);
         }
     }
-    nameBarsREAPERCountsOtherwise(barsInREAPER(changes, timeline, session), timeline);
+    if (const auto text = barNumbersText(barsInREAPER(changes, timeline, session), timeline)) logWarningText(*text);
 }
 
 }  // namespace
+
+std::optional<std::string> barNumbersWarning(const Conversion& conversion) {
+    const ZelSession& session = conversion.session;
+    if (!conversion.toggles.tempoMapAndTimeSignature || !needsTempoEnvelope(session)) return std::nullopt;
+    const auto tempoMap = tempoMapOf(session);
+    const TempoTimeline timeline(tempoMap, session.sampleRate, session.tickOriginSample);
+    const TempoChanges changes = envelopeChanges(session, tempoMap, timeline).first;
+    return barNumbersText(barsInREAPER(changes, timeline, session), timeline);
+}
 
 void writeProjectHeader(RPPElement project, const Conversion& conversion, const HardwareOutputs& hardware) {
     const ZelSession& session = conversion.session;

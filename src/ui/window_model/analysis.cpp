@@ -140,7 +140,7 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 if (model.isCurrent(load)) model.analysisDetail = "Indexing audio files...";
             });
             const auto stats = ptx::read::computePTXStats(*session);
-            post([session, stats, leftBehind = std::move(imported.leftBehind), load](WindowModel& model) {
+            post([session, stats, leftBehind = imported.leftBehind, load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.ptxStats = stats;
                 model.cachedSession = session;
@@ -159,7 +159,8 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                 PTXMappingAnomaly::detect(clipSources(*session), preflight.resolved.size() + preflight.missing.size());
             // The merges and extractions are those of the files that clips play, as the run makes them.
             preflight.fileReport = PreflightFileScanner::scan(pathsThatClipsPlay(preflight, *session), false, 0);
-            preflight.sessionWarnings = foreseenSessionWarnings(*session, preflight, trackData, routingMode);
+            preflight.sessionWarnings =
+                foreseenSessionWarnings(*session, imported.leftBehind, preflight, trackData, routingMode);
             post([preflight = std::move(preflight), load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.preflightResult = preflight;

@@ -10,6 +10,7 @@
 #include "convert/to_pro_tools.hpp"
 #include "convert/to_reaper.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "rpp/map/mapping.hpp"
 #include "rpp/write/composer.hpp"
 #include "support/paths.hpp"
@@ -162,6 +163,23 @@ std::optional<WindowModel::Notice> warningsNotice(
     return notice;
 }
 
+/// Says in the status that the run waits for another one that writes into its folder, and once it goes on, what the
+/// status said before.
+template <typename Post>
+RunWaitNotice::Notice waitingStatus(const Post& post) {
+    auto before = std::make_shared<std::string>();
+    return [post, before](const std::optional<std::string>& folder) {
+        post([folder, before](WindowModel& model) {
+            if (folder) {
+                *before = model.statusMessage;
+                model.showRunStatus(waitingForRunText(*folder));
+            } else {
+                model.showRunStatus(*before);
+            }
+        });
+    };
+}
+
 /// "Offline: 2 of the 5 files that clips play were not found:"
 std::string offlineHeading(std::string_view title, size_t missing, const std::string& ofWhat) {
     return fmt::format("{}: {} of the {} {} not found:", title, missing, ofWhat, missing == 1 ? "was" : "were");
@@ -194,6 +212,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
+        const RunWaitNotice waiting(waitingStatus(post));
         try {
             job.mediaProgress = [post](const std::string& text) {
                 post([text](WindowModel& model) {
@@ -202,11 +221,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 });
             };
             job.willWrite = [status] { status("Writing file..."); };
-            int64_t fades = 0;
-            const auto willGenerate = [&](const ZelFlatSession& read) {
-                fades = sessionFadeCount(read);
-                status("Generating RPP...");
-            };
+            const auto willGenerate = [&](const ZelFlatSession&) { status("Generating RPP..."); };
             // The session read by the analysis is converted as it stands; otherwise the run reads it, as the command
             // line does, and tells how that goes.
             RPPResult result;
@@ -227,11 +242,12 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                               result.offlineVideoFiles},
                              {"Not copied, so the project plays the original:", result.copyFailures},
                              {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
-            const std::string summary = hubSessionSummary(fades, {.written = result.trackCount,
-                                                                  .skipped = result.skippedTracks,
-                                                                  .unlisted = result.unlistedTracks,
-                                                                  .items = result.itemCount,
-                                                                  .automationLanes = result.automationLaneCount});
+            const std::string summary = hubSessionSummary({.written = result.trackCount,
+                                                           .skipped = result.skippedTracks,
+                                                           .unlisted = result.unlistedTracks,
+                                                           .items = result.itemCount,
+                                                           .fades = result.fadeCount,
+                                                           .automationLanes = result.automationLaneCount});
             post([summary, output = job.output, warnings, load](WindowModel& model) {
                 model.progressFraction.reset();
                 model.finishRun(load, output, summary, warnings);
@@ -246,24 +262,13 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 
 namespace {
 
-/// A line of the report as it reads once the run is over: what the mapping foresaw for a file has been done.
-std::string afterTheRun(const RPPPreflightReport::Entry& entry) {
-    std::string line = entry.description();
-    constexpr std::string_view foreseen = " — will be resampled to ";
-    constexpr std::string_view when = " on convert.";
-    const size_t at = line.find(foreseen);
-    if (entry.category != "Sample rate" || at == std::string::npos || !line.ends_with(when)) return line;
-    line.replace(line.size() - when.size(), when.size(), ".");
-    return line.replace(at, foreseen.size(), " — was resampled to ");
-}
-
 /// The warnings and errors of a run's report, in its order.
 std::vector<std::string> reportWarnings(const RPPPreflightReport& report) {
     std::vector<std::string> lines;
     for (const auto& entry : report.entries) {
         // Files that are not on disk are told as a note, but they play nothing in the session.
         if (entry.severity != RPPPreflightReport::Entry::Severity::info || entry.category.starts_with("Offline"))
-            lines.push_back(afterTheRun(entry));
+            lines.push_back(entry.description());
     }
     return lines;
 }
@@ -295,6 +300,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
+        const RunWaitNotice waiting(waitingStatus(post));
         try {
             if (!project) project = std::make_shared<const rpp::read::RPPProject>(readProject(job.input));
             status("Mapping spec...");

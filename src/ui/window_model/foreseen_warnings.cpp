@@ -42,6 +42,7 @@ std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSe
 }  // namespace
 
 std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
+                                                               const std::vector<std::string>& leftBehind,
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData,
                                                                rpp::write::RoutingMode routingMode) {
@@ -63,6 +64,7 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
             fmt::format("'{}' is played by audio clips but was not found: it will be offline", file.name),
             player->second);
     }
+    for (const std::string& text : leftBehind) add("Not carried", text, {});
     for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData, routingMode))
         add(warning.category, std::move(warning.text), {});
     return entries;

@@ -15,9 +15,10 @@
 namespace quorvel::ui {
 
 /// What a PTX to REAPER run will warn of about the session itself: the files that its clips play and that were not
-/// found, which will be offline, each with where its first clip stands, then what the writer leaves behind. In the
-/// order that the run reports them.
+/// found, which will be offline, each with where its first clip stands, then what the reader left behind of it
+/// (`leftBehind`), then what the writer leaves behind. In the order that the run reports them.
 std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSession& session,
+                                                               const std::vector<std::string>& leftBehind,
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData,
                                                                rpp::write::RoutingMode routingMode);

@@ -79,8 +79,8 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
     if (cachedSession) {
         const auto routingMode = settings.integer("routingMode") == 1 ? rpp::write::RoutingMode::sendReceive
                                                                       : rpp::write::RoutingMode::direct;
-        updated.sessionWarnings =
-            foreseenSessionWarnings(*cachedSession, updated, settings.ptToReaperTrackData(), routingMode);
+        updated.sessionWarnings = foreseenSessionWarnings(*cachedSession, cachedLeftBehind, updated,
+                                                          settings.ptToReaperTrackData(), routingMode);
     }
     preflightResult = std::move(updated);
     ++preflightVersion;

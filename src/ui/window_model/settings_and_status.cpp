@@ -92,6 +92,8 @@ void WindowModel::setSetting(std::string_view key, const Settings::Value& value)
         statusMessage.clear();
         progressFraction.reset();
     }
+    // The error of a run that failed is of the output it was given; that of a file that did not load stays.
+    if (changes && steersTheOutput(key) && !isConverting && (cachedSession || rppProject)) lastErrorText.reset();
     notify();
 }
 

@@ -349,7 +349,7 @@ TEST(WrittenPool, FilesAreListedWhereTheyLieAndOnlyOurOwnAreStamped) {
     const auto linked = buildChecked(spec);
     EXPECT_THAT(poolPaths(linked.image, ContentType::audioPool),
                 ElementsAre(listed(0), listed(2), listed(1), "/D/P/x.wav"));
-    EXPECT_THAT(linked.log, HasSubstr("  Link mode: repointing audio pool → 3 folder(s)\n"));
+    EXPECT_THAT(linked.log, HasSubstr("  Link mode: repointing audio pool → 3 folders\n"));
 
     spec.poolFiles[1].isOurOwnFile = true;
     const auto mixed = buildChecked(spec);

@@ -163,9 +163,9 @@ TEST(WorkingCopy, WhatAStripCannotHoldIsDroppedWithAWarning) {
     prepareWorkingCopy(spec);
     const auto playlistCount = [](const PTXTrackSpec& track) { return track.playlists.size(); };
     EXPECT_THAT(mapped(spec.tracks, playlistCount), ElementsAre(0, 0, 0, 0, 1, 1));
-    EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'aux': 1 playlist(s) of clips dropped"),
-                                  HasSubstr("WARNING: track 'Instrument': 1 playlist(s) of clips dropped"),
-                                  HasSubstr("WARNING: track 'MIDI': 1 send(s) dropped")));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'aux': 1 playlist of clips dropped"),
+                                  HasSubstr("WARNING: track 'Instrument': 1 playlist of clips dropped"),
+                                  HasSubstr("WARNING: track 'MIDI': 1 send dropped")));
     const auto sendCount = [](const PTXTrackSpec& track) { return track.sends.size(); };
     EXPECT_THAT(mapped(spec.tracks, sendCount), ElementsAre(1, 1, 0, 1, 1, 0));
     // The audio track's playlist keeps its name, which no dropped one takes.

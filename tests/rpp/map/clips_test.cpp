@@ -279,7 +279,7 @@ TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
     EXPECT_THAT(layout(project.track("Keys_Audio")), ElementsAre("0-96000 from 0", "288000-432000 from 0"));
     EXPECT_EQ(project.track("Keys_Audio").output, "MASTER Bus");
     EXPECT_THAT(project.entries("Audio beside MIDI"),
-                ElementsAre(HasSubstr("carries 2 audio item(s) — emitted as a sibling audio track 'Keys_Audio'")));
+                ElementsAre(HasSubstr("carries 2 audio items — emitted as a sibling audio track 'Keys_Audio'")));
     EXPECT_THAT(project.entries("Item skipped"), IsEmpty());
 }
 
@@ -423,7 +423,7 @@ TEST(Playlists, ComeFromFixedLanes) {
 
     const MappedProject off(text, {.playlistsFromLanes = false});
     EXPECT_THAT(off.track("G").playlists, IsEmpty());
-    EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip(s)")));
+    EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip on")));
 
     EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
                 SizeIs(31));

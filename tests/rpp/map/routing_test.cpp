@@ -82,7 +82,7 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
                 ElementsAre("Kick Bus", "Snare Bus"));
     EXPECT_THAT(project.track("Seq").sends, IsEmpty());
     EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track"),
-                                                      HasSubstr("1 receive(s) dropped — a Pro Tools MIDI track")));
+                                                      HasSubstr("1 receive dropped — a Pro Tools MIDI track")));
     EXPECT_THAT(project.track("Synth").sends, IsEmpty());
     EXPECT_EQ(project.track("Arp").input, std::nullopt);
 }

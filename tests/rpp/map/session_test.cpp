@@ -205,7 +205,7 @@ TEST(Corpus, EveryAudioItemIsAClipOnItsSampleOrIsNamedInTheReport) {
                 const int64_t start = std::llround(item.position * static_cast<double>(session.sampleRate));
                 if (placed.extract({start, lastPathComponent(item.file)})) continue;
                 EXPECT_THAT(report.entries,
-                            Contains(FieldsAre(_, "Item skipped", _, mediaBaseName(item), item.position, _)))
+                            Contains(FieldsAre(_, "Item skipped", _, mediaBaseName(item), item.position, _, _)))
                     << path << ": " << item.file;
             }
         }

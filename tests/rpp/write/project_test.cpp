@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "rpp/read/project.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/element.hpp"
@@ -103,6 +106,40 @@ TEST(Project, ABarThatREAPERNumbersOtherwiseIsNamed) {
 TEST(Project, AMeterChangeBeyondAnyCountOfBarsIsWritten) {
     const ZelSession session{.tempoMap = {{0, 1e-130}}, .meterMap = {{0, 1, 4, 4}, {ticksPerQuarterNote, 2, 3, 4}}};
     EXPECT_THAT(Written(session).lines({"PT"}), ::testing::SizeIs(2));
+}
+
+// A preflight foresees the warning that the run logs, from the run's own plan, and keeps the log of the process as it
+// is: the plan logs nothing, and what another thread logs meanwhile is not held back.
+TEST(Project, APreflightForeseesTheBarNumbersAndKeepsTheLogAsItIs) {
+    ZelTrack hidden = makeTrack("Hidden");
+    hidden.hidden = true;
+    const ZelFlatSession session{
+        ZelSession{.tracks = {makeTrack("A"), hidden},
+                   .tempoMap = {{0, 120}, {ticksPerQuarterNote, 60}},
+                   .meterMap = {{0, 1, 3, 4}, {4 * ticksPerQuarterNote, 3, 3, 4}, {7 * ticksPerQuarterNote, 9, 3, 4}}}};
+    const TrackDataOptions toggles{.skipHiddenTracks = true};
+    const Written written(session, {.trackData = toggles});
+    const size_t at = written.log.find("WARNING: Bar numbers: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string warned = written.log.substr(at + 9, written.log.find('\n', at) - at - 9);
+    ASSERT_THAT(written.log, HasSubstr("Skip toggles: dropped 1 track"));
+
+    const LogCapture log;
+    std::atomic<bool> isDone = false;
+    size_t sent = 0;
+    std::thread other([&] {
+        for (; !isDone; ++sent) logText("from another thread");
+    });
+    for (int i = 0; i < 50; ++i) {
+        const std::vector<ForeseenWarning> foreseen = foreseenWarnings(session, toggles, RoutingMode::direct);
+        EXPECT_TRUE(std::ranges::any_of(foreseen, [&](const ForeseenWarning& warning) {
+            return warning.category == "Bar numbers" && warning.text == warned;
+        }));
+    }
+    isDone = true;
+    other.join();
+    const std::string text = log.text();
+    EXPECT_EQ(text.size(), sent * std::string_view("from another thread\n").size());
 }
 
 TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
@@ -252,9 +289,9 @@ TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
     const Written written(session);
     EXPECT_THAT(written.lines({"<MASTERFXLIST", "<FXCHAIN", "<VST", "<JS"}),
                 ElementsAre("<MASTERFXLIST", "<VST \"VST: Limiter\"", "<FXCHAIN", "<JS gain \"\""));
-    EXPECT_THAT(written.log, HasSubstr("'Vox': 1 plug-in(s) not carried — REAPER cannot load those of a Pro Tools "
+    EXPECT_THAT(written.log, HasSubstr("'Vox': 1 plug-in not carried — REAPER cannot load those of a Pro Tools "
                                        "session: EQ3 7-Band"));
-    EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in(s) not carried — REAPER cannot load those of a "
+    EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in not carried — REAPER cannot load those of a "
                                        "Pro Tools session: Ozone"));
     EXPECT_THAT(parse(written.text).masterFX, testing::SizeIs(1));
 }

@@ -16,6 +16,7 @@
 #include "support/log.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -198,7 +199,7 @@ AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec) {
     edits.applyTo(image);
 
     logAddedFiles(entries.size());
-    if (isLinked) logLine("  Link mode: repointing audio pool → {} folder(s)", paths.folderCount);
+    if (isLinked) logLine("  Link mode: repointing audio pool → {}", counted(paths.folderCount, "folder"));
     const auto expanded = std::ranges::count_if(entries, [](const PoolEntry& each) { return each.info.channels > 1; });
     if (expanded > 0) logLine("  Expanding {} multichannel files...", expanded);
     return pool;

@@ -11,6 +11,7 @@
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
 #include "timing/frame_rate.hpp"
@@ -95,8 +96,8 @@ void makeTrackNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& names)
 void dropUnwritablePlaylists(std::vector<PTXTrackSpec>& tracks) {
     for (PTXTrackSpec& track : tracks) {
         if (track.playlists.empty() || isPlainAudio(track.type) || track.type == ZelTrackKind::video) continue;
-        logWarning("track '{}': {} playlist(s) of clips dropped — a Pro Tools {} track holds none", track.name,
-                   track.playlists.size(), track.type.rawText());
+        logWarning("track '{}': {} of clips dropped — a Pro Tools {} track holds none", track.name,
+                   counted(track.playlists.size(), "playlist"), track.type.rawText());
         track.playlists.clear();
     }
 }
@@ -106,8 +107,8 @@ void dropSendsWithoutAudio(std::vector<PTXTrackSpec>& tracks) {
     for (PTXTrackSpec& track : tracks) {
         const bool hasNoAudio = track.type == ZelTrackKind::midi || track.type == ZelTrackKind::video;
         if (!hasNoAudio || track.sends.empty()) continue;
-        logWarning("track '{}': {} send(s) dropped — a Pro Tools {} track has no audio to send", track.name,
-                   track.sends.size(), track.type.rawText());
+        logWarning("track '{}': {} dropped — a Pro Tools {} track has no audio to send", track.name,
+                   counted(track.sends.size(), "send"), track.type.rawText());
         track.sends.clear();
     }
 }
