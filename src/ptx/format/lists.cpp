@@ -1,6 +1,7 @@
 #include "ptx/format/lists.hpp"
 
 #include <algorithm>
+#include <map>
 #include <span>
 
 #include "ptx/format/clip_layout.hpp"
@@ -49,16 +50,35 @@ ByteView listBytes(ByteView image, const Block& list, size_t tolerance) {
     return clampedSlice(image, list.payloadOffset(), list.payload.size() + tolerance);
 }
 
-std::optional<StructureFault> countFault(ByteView image, const Block& list, size_t tolerance) {
+/// The entries of the list's kinds that the list holds.
+size_t heldEntries(ByteView image, const Block& list, size_t tolerance) {
     const std::span<const ContentType> kinds = listedKinds(list.type);
-    const auto stated = list.read(listCount);
-    if (kinds.empty() || !stated) return std::nullopt;
     size_t held = 0;
     for (const Block& entry : ChildBlocks(listBytes(image, list, tolerance), list.payloadOffset(), listCount.end())) {
         held += std::ranges::find(kinds, entry.type) != kinds.end() ? 1 : 0;
     }
-    if (held == *stated) return std::nullopt;
+    return held;
+}
+
+std::optional<StructureFault> countFault(const Block& list, size_t held) {
+    const auto stated = list.read(listCount);
+    if (listedKinds(list.type).empty() || !stated || held == *stated) return std::nullopt;
     return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
+}
+
+/// The placements of a channel's playlist that name a region or a fade beyond those that their lists hold.
+void findUnheldEntries(const Block& channel, size_t regions, size_t fades, std::vector<StructureFault>& faults) {
+    for (const Block& list : channel.children(ContentType::clipPlacementList)) {
+        for (const Block& placed : list.children(ContentType::clipPlacement)) {
+            const auto index = placed.read(placement::regionIndex);
+            if (!index || placed.read(placement::isGroup).value_or(1) != 0) continue;
+            const bool isFade = list.read(Field<uint8_t>{list.endOf(placed)}) == 1;
+            const size_t held = isFade ? fades : regions;
+            if (*index < held) continue;
+            faults.push_back({isFade ? StructureFaultKind::noFade : StructureFaultKind::noRegion, placed.offset,
+                              placed.type, *index, held});
+        }
+    }
 }
 
 /// A channel's playlist holds its name, a count and that many placement lists one behind the other.
@@ -105,11 +125,18 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
     if (auto fault = tilingFault(image, from, tolerance, blocks)) faults.push_back(*fault);
     // Past a block that does not tile, the top-level blocks are those that the readers find.
     if (!faults.empty()) blocks = topLevelBlocks(image).all();
+    std::map<ContentType, size_t> held;
     for (const Block& block : blocks) {
-        if (auto fault = countFault(image, block, tolerance)) faults.push_back(*fault);
+        if (listedKinds(block.type).empty()) continue;
+        const size_t entries = heldEntries(image, block, tolerance);
+        held.try_emplace(block.type, entries);  // The readers take the first list of a kind.
+        if (auto fault = countFault(block, entries)) faults.push_back(*fault);
+    }
+    for (const Block& block : blocks) {
         if (block.type != ContentType::channelPlaylists) continue;
         for (const Block& channel : block.items(ContentType::channelPlaylist)) {
             if (auto fault = entryFault(channel)) faults.push_back(*fault);
+            findUnheldEntries(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
         }
     }
     std::ranges::sort(faults, {}, &StructureFault::offset);

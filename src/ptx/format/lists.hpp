@@ -11,6 +11,8 @@ enum class StructureFaultKind : uint8_t {
     countDisagrees,  ///< A list states another number of entries than it holds.
     entryMissing,    ///< Where a channel's playlist must go on with one of its entries, none stands.
     noBlock,         ///< Where a top-level block ends, no whole block starts.
+    noRegion,        ///< A clip of an audio playlist names a region that its list does not hold.
+    noFade,          ///< A fade of an audio playlist names a fade that its list does not hold.
 };
 
 /// One place where a session's blocks do not keep the shape that every saved session keeps.
@@ -18,8 +20,9 @@ struct StructureFault {
     StructureFaultKind kind{};
     size_t offset = 0;   ///< Of the list or the channel's playlist; for `noBlock`, where a block should start.
     ContentType type{};  ///< Of that block; for `noBlock`, of the block that ends there.
-    size_t stated = 0;   ///< The count that the block states; 0 for `noBlock`.
-    size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing.
+    size_t stated = 0;   ///< The count that the block states, or the entry that a placement names; 0 for `noBlock`.
+    size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing;
+                         ///< for a placement, those of the list that it names an entry of.
     size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends.
 
     bool operator==(const StructureFault&) const = default;

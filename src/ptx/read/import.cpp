@@ -92,6 +92,15 @@ std::string describeStructureFault(const StructureFault& fault) {
                 "The session is damaged: the channel playlist {} counts {} entries, and entry {} at byte "
                 "{} is not one, so a clip or fade of that channel may be missing.",
                 blockName(fault.type, fault.offset), fault.stated, fault.held + 1, fault.at);
+        case StructureFaultKind::noRegion:
+        case StructureFaultKind::noFade: {
+            const bool isFade = fault.kind == StructureFaultKind::noFade;
+            return fmt::format(
+                "The session is damaged: the placement {} names {} {}, and the session holds {}, so that {} was not "
+                "read.",
+                blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
+                isFade ? "fade" : "clip");
+        }
         case StructureFaultKind::noBlock: break;
     }
     return fmt::format(

@@ -153,6 +153,26 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
         }
         EXPECT_EQ(format::findStructureFaults(image, first, 7), each.found) << each.name;
     }
+
+    // A clip or fade names an entry of the regions or the fades by its place there.
+    const auto placed = [&](uint32_t index, uint8_t isFade) {
+        Bytes payload(format::placement::isGroup.end(), 0);
+        writeLE<uint32_t>(payload, format::placement::regionIndex.offset, index);
+        return block(ContentType::clipPlacementList, 2, block(ContentType::clipPlacement, 2, payload), Bytes{isFade});
+    };
+    const auto kindsFound = [&](uint32_t index, uint8_t isFade) {
+        const Bytes image =
+            format::concat(header, block(ContentType::fades, 2, u32(1), fade), channel(1, placed(index, isFade)));
+        std::vector<std::pair<StructureFaultKind, size_t>> kinds;
+        for (const StructureFault& fault : format::findStructureFaults(image, first, 7)) {
+            kinds.emplace_back(fault.kind, fault.stated);
+        }
+        return kinds;
+    };
+    using Found = std::vector<std::pair<StructureFaultKind, size_t>>;
+    EXPECT_EQ(kindsFound(0, 1), Found{});
+    EXPECT_EQ(kindsFound(1, 1), (Found{{StructureFaultKind::noFade, 1}}));
+    EXPECT_EQ(kindsFound(0, 0), (Found{{StructureFaultKind::noRegion, 0}}));
 }
 
 /// A corpus session with one block changed, as a file that both readers take.
