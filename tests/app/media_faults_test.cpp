@@ -565,7 +565,7 @@ TEST_F(MediaFaults, ARunOnAFullDiskKeepsWhatItFindsAndCountsWhatItCannotWriteOnc
     // A new session finds no room: each file that it had to write is tried once, and counted once.
     const ProcessResult other = runQuorvel({"--convert", project.rpp(), disk / "other/session.ptx"});
     EXPECT_EQ(other.status, 1);
-    EXPECT_THAT(other.output, AllOf(HasSubstr("ERROR: 16 media file(s) could not be written, so the session was not "
+    EXPECT_THAT(other.output, AllOf(HasSubstr("ERROR: 16 media files could not be written, so the session was not "
                                               "written"),
                                     Not(HasSubstr("_2.wav"))));
     EXPECT_FALSE(fileExists(disk / "other/Audio Files"));

@@ -312,7 +312,7 @@ TEST(Clips, TheSoundOfAVideoPlaysOnAnAudioTrackBesideIt) {
                             FieldsAre(folder / "mute.mov", "mute.mov", _, _, false, false, _, _, _),
                             FieldsAre(folder / "cam.mov", "cam", _, Optional(2), false, true, _, _, _)));
     EXPECT_THAT(project.entries("Video sound"),
-                ElementsAre(HasSubstr("plays the sound of 1 video item(s) — carried as audio clips on a sibling audio "
+                ElementsAre(HasSubstr("plays the sound of 1 video item — carried as audio clips on a sibling audio "
                                       "track 'Picture_Audio'")));
 
     // A file that no run has looked into yet.
