@@ -43,6 +43,8 @@ std::string fileCountText(const PTXPreflightResult& preflight, std::string_view 
 
 /// The category of the preflight's warnings of files that clips play and that were not found.
 constexpr const char* offlineFilesCategory = "Offline files";
+/// The category of the files that a run plays from the paths that the session recorded, outside its folder.
+constexpr const char* outsideFilesCategory = "Played from outside the session's folder";
 
 /// A report's text as the window shows it: a name that the text sets between backticks, as `MASTER Bus`, is shown as
 /// the plain name. A backtick without its pair stays.

@@ -207,6 +207,33 @@ TEST(MainWindow, APreflightOfASessionShowsTheWarningsOfItsRun) {
     }
 }
 
+// A session moved away from its files plays them where it was: the preflight says so before Convert, naming each, as
+// the run does.
+TEST(MainWindow, SaysBeforeARunWhichFilesItPlaysFromOutsideTheSessionsFolder) {
+    const TemporaryDirectory folder;
+    const std::string project = writeProjectOfFiles(folder / "Project", 3, 48000);
+    ASSERT_TRUE(test::runQuorvel({"--convert", project, folder / "s/s.ptx"}).succeeded());
+    std::filesystem::copy(folder / "s", folder / "moved", std::filesystem::copy_options::recursive);
+    // Beside the moved session, one file is another take.
+    test::writeWav(folder / "moved/Audio Files/take1.wav", {.channelValues = {9}});
+
+    Window window(folder / "settings.json");
+    window.drop({folder / "moved/s.ptx"});
+    ASSERT_TRUE(window.analysed());
+    const std::vector<std::string> texts = openPreflightRow(window.window, "Played from outside the session's folder");
+    const std::string counted =
+        fmt::format("• 3 audio files are taken from the paths that the session recorded, outside its folder: '{}' (3)",
+                    folder / "s/Audio Files");
+    EXPECT_THAT(texts, testing::Contains(counted));
+    EXPECT_THAT(texts, testing::Contains("    " + folder / "s/Audio Files/take2.wav"));
+    EXPECT_THAT(texts, testing::Contains(testing::StartsWith("• 'take1.wav' plays from '" + folder / "s/Audio Files")));
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    EXPECT_THAT(linesUnder(window.model().notice->details, "Warnings ("), testing::Contains(counted.substr(4)));
+}
+
 TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
     const TemporaryDirectory folder;
     // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.

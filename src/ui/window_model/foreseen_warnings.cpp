@@ -10,6 +10,7 @@
 #include "model/bridge.hpp"
 #include "platform/files.hpp"
 #include "rpp/write/composer.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "ui/summary_texts.hpp"
 
@@ -67,6 +68,16 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
     for (const std::string& text : leftBehind) add("Not carried", text, {});
     for (rpp::write::ForeseenWarning& warning : rpp::write::foreseenWarnings(session, trackData, routingMode))
         add(warning.category, std::move(warning.text), {});
+    // As the run tells them last: the files that it plays from the paths that the session recorded, outside its
+    // folder, unless they are relinked.
+    std::vector<PTXOutsideFile> outside = preflight.takenFromOutside;
+    std::erase_if(outside, [&](const PTXOutsideFile& file) { return preflight.foundElsewhere.contains(file.name); });
+    const std::vector<std::string> told = describeFilesTakenFromOutside(outside);
+    for (size_t i = 0; i < told.size(); ++i) {
+        add(outsideFilesCategory, told[i], {});
+        // The first line counts them by folder; the window lists every one of them under it.
+        if (i == 0) entries.back().names = mapped(outside, [](const PTXOutsideFile& file) { return file.path; });
+    }
     return entries;
 }
 

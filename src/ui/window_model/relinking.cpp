@@ -53,6 +53,9 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
         }
     }
     std::erase_if(updated.missing, [&](const PTXMissingFile& file) { return links.contains(file.index); });
+    // A file that the user linked plays from there, wherever the session recorded it.
+    std::erase_if(updated.takenFromOutside,
+                  [&](const PTXOutsideFile& file) { return pathOverrides.contains(file.name); });
     // A relinked file is no longer offline, and may be one that the run has to convert or merge.
     const bool forProTools = isRPPInput();
     // The rate of a project that states none is its files', which the relinked ones now tell.
