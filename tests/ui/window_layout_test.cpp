@@ -235,11 +235,8 @@ TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
 TEST(MainWindow, KeepsTheRunInViewAndWhatTheUserReadsStill) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder / "Film");
     Window window(folder / "settings.json");
-    window.model().setSetting("outputMode", int64_t{1});
-    window.model().setSetting("standaloneParentDir_ptx", folder / "Out");
-    window.drop({input});
+    analyseAsABundleWithVideo(window, copyOf(test::corpusPath(film), folder / "Film"), folder / "Out");
     ASSERT_TRUE(window.analysed());
     QCoreApplication::processEvents();
     EXPECT_GT(window.window.width(), 640);
