@@ -61,6 +61,9 @@ std::pair<std::string, std::string> splitStatus(const std::string& text) {
 
 namespace {
 
+/// The widest that the window makes itself: wider lines read worse, and a wide screen keeps room beside it.
+constexpr int widestFitted = 960;
+
 QWidget* pathRow(const QString& label, QLabel*& value, const std::function<void()>& browse) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -226,8 +229,6 @@ void MainWindow::build() {
     column->addWidget(preflightGroup_);
 
     column->addWidget(buildOutputGroup());
-    column->addWidget(buildActionRow());
-    column->addWidget(buildStatusArea());
     column->addStretch();
     // A screen too small for all of it scrolls, so that every control can be reached.
     scroll_ = new QScrollArea;
@@ -236,9 +237,25 @@ void MainWindow::build() {
     scroll_->setWidgetResizable(true);
     scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls; the scroll follows them.
     scroll_->setWidget(central);
+    // Convert, the progress and the result stand under what scrolls: they stay in view, and nothing that a run
+    // changes there moves what the user scrolled to.
+    actionArea_ = new QWidget;
+    actionArea_->setObjectName("actionArea");
+    auto* actions = new QVBoxLayout(actionArea_);
+    actions->setContentsMargins(20, 8, 20, 12);
+    actions->setSpacing(8);
+    actions->addWidget(buildActionRow());
+    actions->addWidget(buildStatusArea());
+    auto* whole = new QWidget;
+    auto* frame = new QVBoxLayout(whole);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->addWidget(scroll_, 1);
+    frame->addWidget(actionArea_);
     // The window fits what it shows once that is laid out, also when rows come or go between two changes of the model.
     central->installEventFilter(this);
-    setCentralWidget(scroll_);
+    actionArea_->installEventFilter(this);
+    setCentralWidget(whole);
     buildOverlay();
 }
 
@@ -251,6 +268,9 @@ void MainWindow::fitToContent() {
     // Wrapped lines take the height that they need at the width that they will have, which their hint does not say.
     const int width = std::max(content.width(), size().width() - bar);
     if (central->hasHeightForWidth()) content.setHeight(std::max(content.height(), central->heightForWidth(width)));
+    const int actions =
+        actionArea_->hasHeightForWidth() ? actionArea_->heightForWidth(width + bar) : actionArea_->sizeHint().height();
+    content.setHeight(content.height() + actions);
     if (content == fittedContent_) return;
     fittedContent_ = content;
     if (isSizedByUser_) return;
@@ -258,6 +278,8 @@ void MainWindow::fitToContent() {
     if (const QScreen* shown = screen()) {
         const QRect room = shown->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
+        // Wider lines wrap less, so that more is in view at once; a wide screen leaves room beside the window.
+        wanted.setWidth(std::max(wanted.width(), std::min(room.width() - frame.width(), widestFitted)));
         wanted = wanted.boundedTo(room.size() - frame);
     }
     if (wanted == size()) return;
@@ -266,7 +288,7 @@ void MainWindow::fitToContent() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest)
+    if ((watched == scroll_->widget() || watched == actionArea_) && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, [this] { fitToContent(); });
     return QMainWindow::eventFilter(watched, event);
 }
@@ -597,11 +619,6 @@ void MainWindow::refresh() {
     }
     showCard(card);
     fitToContent();
-    if (wasConverting_ && !model_.isConverting) {
-        // The result line is laid out in a later turn of the event loop; then it is brought into view.
-        QTimer::singleShot(0, this, [this] { scroll_->ensureWidgetVisible(statusArea_); });
-    }
-    wasConverting_ = model_.isConverting;
     refreshAlerts();
     if (quitWhenIdle_ && !model_.isConverting) close();
 }
@@ -609,20 +626,28 @@ void MainWindow::refresh() {
 void MainWindow::refreshInput() {
     dropZone_->setVisible(!model_.inputPath);
     showPath(inputName_, model_.inputPath);
-    clearLayout(summary_);
     std::vector<std::string> lines;
     if (model_.ptxStats) lines = ptxSummaryLines(*model_.ptxStats);
     if (model_.rppReport) {
         const auto more = rppSummaryLines(*model_.rppReport);
         lines.insert(lines.end(), more.begin(), more.end());
     }
+    // The lines are made again only when they change, so that they stand still while a run redraws the rest.
+    if (lines != shownSummary_) {
+        shownSummary_ = lines;
+        clearLayout(summary_);
+        addSummaryLines(lines);
+    }
+    inputError_->setVisible(model_.lastErrorText.has_value());
+    inputError_->setText(qt(model_.lastErrorText.value_or("")));
+}
+
+void MainWindow::addSummaryLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         auto* label = plainLabel(line, TextStyle::caption, Tone::secondary);
         label->setWordWrap(true);
         summary_->addWidget(label);
     }
-    inputError_->setVisible(model_.lastErrorText.has_value());
-    inputError_->setText(qt(model_.lastErrorText.value_or("")));
 }
 
 void MainWindow::refreshOutput() {

@@ -58,6 +58,7 @@ private:
     void showCard(bool shown);
     void refresh();
     void refreshInput();
+    void addSummaryLines(const std::vector<std::string>& lines);
     void refreshOutput();
     void refreshActions();
     void refreshAlerts();
@@ -69,13 +70,14 @@ private:
     uint64_t shownPreflight_ = ~uint64_t{0};
 
     QScrollArea* scroll_ = nullptr;
+    QWidget* actionArea_ = nullptr;  ///< Convert and the run's status, under what scrolls.
     QSize fittedContent_;
     QSize fittedSize_;            ///< The size that the window last gave itself.
     bool isSizedByUser_ = false;  ///< Once the user has sized the window, it keeps their size.
-    bool wasConverting_ = false;
     QWidget* dropZone_ = nullptr;
     QLabel* inputName_ = nullptr;
     QVBoxLayout* summary_ = nullptr;
+    std::vector<std::string> shownSummary_;
     QLabel* inputError_ = nullptr;
     QGroupBox* preflightGroup_ = nullptr;
     QVBoxLayout* preflightColumn_ = nullptr;

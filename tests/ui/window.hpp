@@ -50,12 +50,8 @@ struct Window {
                 .openAddress = [this](const std::string& address) { opened.push_back(address); }};
     }
     WindowModel& model() { return window.model(); }
-    /// The button, scrolled into view as a user would.
-    QPushButton* convertButton() {
-        auto* button = window.findChild<QPushButton*>("convertButton");
-        window.findChild<QScrollArea*>("mainScroll")->ensureWidgetVisible(button);
-        return button;
-    }
+    /// The button, which stays in view under what scrolls.
+    QPushButton* convertButton() { return window.findChild<QPushButton*>("convertButton"); }
 
     void drop(const std::vector<std::string>& paths) {
         auto* mime = new QMimeData;

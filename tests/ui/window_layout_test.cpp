@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,7 +63,11 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
         if (field->accessibleName() == "Bundle name:") bundle = field;
     }
     bundle->setFocus(Qt::TabFocusReason);
-    int lastTop = bundle->mapTo(content, QPoint()).y();
+    // Where a stop stands in what scrolls; Convert stands under all of it.
+    const auto topOf = [&](QWidget* widget) {
+        return content->isAncestorOf(widget) ? widget->mapTo(content, QPoint()).y() : content->height();
+    };
+    int lastTop = topOf(bundle);
     std::vector<std::string> stops;
     for (int step = 0; step < 10 && QApplication::focusWidget() != convert; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -70,8 +75,8 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
         ASSERT_NE(focused, nullptr);
         stops.push_back(focused->accessibleName().toStdString());
         EXPECT_FALSE(focused->visibleRegion().isEmpty()) << stops.back();
-        EXPECT_GE(focused->mapTo(content, QPoint()).y() + focused->height(), lastTop) << stops.back();
-        lastTop = focused->mapTo(content, QPoint()).y();
+        EXPECT_GE(topOf(focused) + focused->height(), lastTop) << stops.back();
+        lastTop = topOf(focused);
     }
     ASSERT_EQ(QApplication::focusWidget(), convert) << testing::PrintToString(stops);
     EXPECT_THAT(stops, testing::ElementsAre("Select what to convert", "Convert to RPP"));
@@ -168,8 +173,10 @@ TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
     ASSERT_TRUE(window.analysed());
     window.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
-    const std::vector<QWidget*> stops =
-        tabStopsOf(window.window.findChild<QScrollArea*>("mainScroll")->widget()->layout());
+    // What scrolls, then Convert under it.
+    std::vector<QWidget*> stops = tabStopsOf(window.window.findChild<QScrollArea*>("mainScroll")->widget()->layout());
+    const std::vector<QWidget*> actions = tabStopsOf(window.window.findChild<QWidget*>("actionArea")->layout());
+    stops.insert(stops.end(), actions.begin(), actions.end());
     std::map<QWidget*, QImage> unfocused;
     for (QWidget* stop : stops) {
         if (stop->isVisible()) unfocused[stop] = stop->grab().toImage();
@@ -221,6 +228,44 @@ TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
     EXPECT_TRUE(window.convertButton()->isEnabled());
     EXPECT_EQ(window.model().pathOverrides.size(), 1u);
+}
+
+// On the small screen, Convert, the progress and the result stay in view while a run goes on, and what the user
+// scrolled to stands still: the input's summary stays, and the scroll is not moved.
+TEST(MainWindow, KeepsTheRunInViewAndWhatTheUserReadsStill) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    Window window(folder / "settings.json");
+    analyseAsABundleWithVideo(window, copyOf(test::corpusPath(film), folder / "Film"), folder / "Out");
+    ASSERT_TRUE(window.analysed());
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.window.width(), 640);
+    auto* bar = window.window.findChild<QScrollArea*>("mainScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const std::vector<std::string> summary = inputSummaryTexts(window.window);
+    auto* status = window.window.findChild<QLabel*>("statusMessage");
+    auto* progress = window.window.findChild<QProgressBar*>();
+
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    int frames = 0, hidden = 0, changed = 0, moved = 0, progressShown = 0;
+    ASSERT_TRUE(waitFor([&] {
+        ++frames;
+        if (!isInView(window.convertButton()) || !isInView(status)) ++hidden;
+        if (progress->isVisible()) progressShown += isInView(progress) ? 1 : 0;
+        if (inputSummaryTexts(window.window) != summary) ++changed;
+        if (bar->value() != scrolled) ++moved;
+        return !window.model().isConverting;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(moved, 0);
+    EXPECT_TRUE(isInView(status));
+    EXPECT_THAT(status->text().toStdString(), testing::StartsWith("Done! "));
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 }  // namespace
