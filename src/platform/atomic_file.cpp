@@ -212,13 +212,7 @@ void AtomicFile::appendFrom(const InputFile& source, uint64_t offset, uint64_t l
 }
 
 void AtomicFile::writeAt(uint64_t offset, ByteView data) {
-    while (!data.empty()) {
-        const ssize_t count = ::pwrite(descriptor_, data.data(), data.size(), static_cast<off_t>(offset));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) throw WriteError("write", path_, count < 0 ? errno : ENOSPC);
-        data = data.subspan(count);
-        offset += count;
-    }
+    if (const int error = writeAllAt(descriptor_, data, offset)) throw WriteError("write", path_, error);
 }
 
 void AtomicFile::commit() {

@@ -130,6 +130,17 @@ void createDirectories(const std::string& path) {
     throw WriteError("create the folder", path, error ? error.value() : ENOTDIR);
 }
 
+int writeAllAt(int descriptor, ByteView data, uint64_t offset) {
+    while (!data.empty()) {
+        const ssize_t count = ::pwrite(descriptor, data.data(), data.size(), static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return count < 0 ? errno : ENOSPC;
+        data = data.subspan(static_cast<size_t>(count));
+        offset += static_cast<uint64_t>(count);
+    }
+    return 0;
+}
+
 void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t, Bytes>>& pieces, bool syncs) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) throw WriteError("write", path, errno);
@@ -138,14 +149,7 @@ void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t,
         throw WriteError("write", path, error);
     };
     for (const auto& [offset, bytes] : pieces) {
-        ByteView left = bytes;
-        for (auto at = static_cast<off_t>(offset); !left.empty();) {
-            const ssize_t count = ::pwrite(descriptor, left.data(), left.size(), at);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) fail(count < 0 ? errno : ENOSPC);
-            left = left.subspan(count);
-            at += count;
-        }
+        if (const int error = writeAllAt(descriptor, bytes, offset)) fail(error);
     }
     if (syncs && ::fdatasync(descriptor) != 0) fail(errno);
     if (::close(descriptor) != 0) throw WriteError("write", path, errno);

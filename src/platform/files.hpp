@@ -84,6 +84,10 @@ void createDirectories(const std::string& path);
 /// Gives a file another name on the same volume, replacing a file or link of that name; throws `FileError`.
 void moveFile(const std::string& source, const std::string& destination);
 
+/// Writes all of `data` at `offset` of the file open as `descriptor`, going on after a short write or a signal.
+/// Returns 0, or the error that stopped it (`ENOSPC` where the system wrote nothing and said no more).
+int writeAllAt(int descriptor, ByteView data, uint64_t offset);
+
 /// Writes each piece over the bytes of an existing regular file, at its offset; with `syncs`, the whole file is on the
 /// disk when it returns. Throws `WriteError`.
 void writeInPlace(const std::string& path, const std::vector<std::pair<uint64_t, Bytes>>& pieces, bool syncs);

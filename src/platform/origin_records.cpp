@@ -127,14 +127,7 @@ FolderRecord parse(int descriptor, const struct stat& status) {
 }
 
 bool writeAll(int descriptor, std::string_view text, off_t offset) {
-    while (!text.empty()) {
-        const ssize_t count = ::pwrite(descriptor, text.data(), text.size(), offset);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        text.remove_prefix(static_cast<size_t>(count));
-        offset += count;
-    }
-    return true;
+    return writeAllAt(descriptor, asBytes(text), static_cast<uint64_t>(offset)) == 0;
 }
 
 /// Writes the record again with the last value of each name whose file is still there, once most of its lines are
