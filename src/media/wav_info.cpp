@@ -96,6 +96,8 @@ WAVInfo readInfo(const ChunkFile& file) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }
     info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));
+    const Chunk& samples = *file.sampleChunk();
+    info->endsEarly = heldBodySize(file, samples) < samples.size;
     return *info;
 }
 

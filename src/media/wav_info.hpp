@@ -29,6 +29,7 @@ struct WAVInfo {
     bool isBigEndian = false;
     bool isFloat = false;
     bool isSigned8Bit = false;  ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.
+    bool endsEarly = false;     ///< The file ends before the samples that its header claims.
 };
 
 /// Reads the header of an uncompressed WAV, RF64 or AIFF file, without a cache; throws `MergeError`.

@@ -459,6 +459,14 @@ TEST_F(MediaFaults, AWavCutShortIsNamedOnEachRoadAndInThePreflight) {
     EXPECT_THAT(toReaper.output,
                 AllOf(HasSubstr("Could not read header of 'head.wav'"), HasSubstr("'long.wav' is cut short")));
     EXPECT_FALSE(fileExists(output / "back/Media/head.wav"));
+
+    // Linked where they lie, they are named all the same.
+    const ProcessResult linked = runQuorvel({"--convert", output / "session.ptx", output / "linked/session.rpp"});
+    ASSERT_TRUE(linked.succeeded()) << linked.output;
+    EXPECT_THAT(linked.output, AllOf(HasSubstr("Could not read header of 'head.wav' — Invalid audio file: Cut short "
+                                               "inside its header, at 40 bytes. Linking as-is."),
+                                     HasSubstr("Could not read header of 'stub.wav'"),
+                                     HasSubstr("'long.wav' is cut short"), Not(HasSubstr("'a.wav'"))));
 }
 
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {

@@ -47,6 +47,46 @@ std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std
     }
 }
 
+/// A file linked where it lies, which REAPER plays as it is.
+struct Link {
+    std::string source;
+    std::optional<std::string> noAudio;   ///< Why no audio reader reads it, if none does.
+    std::optional<std::string> cutShort;  ///< What the report says of a source that ends before its samples do.
+};
+
+void warnNoAudio(const std::string& source, const std::string& why) {
+    logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(source), why);
+}
+
+/// Whether the header that was read ahead for the file shows all of its samples.
+bool holdsAllItsSamples(const std::string& path) {
+    try {
+        return !sourceHeader(path).endsEarly;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+/// Names each linked file that holds no audio or ends before its samples do, as a copy of it would be named: its
+/// clips would otherwise play silence behind a bare OK.
+void checkLinks(std::vector<Link>& links) {
+    std::vector<Link*> doubtful;
+    for (Link& link : links) {
+        if (!holdsAllItsSamples(link.source)) doubtful.push_back(&link);
+    }
+    parallelFor(
+        doubtful.size(),
+        [&](size_t index) {
+            Link& link = *doubtful[index];
+            link.noAudio = whyNoAudio(link.source, link.cutShort);
+        },
+        threadsForFiles(doubtful.size()));
+    for (const Link& link : links) {
+        if (link.cutShort) logWarning("{}", *link.cutShort);
+        if (link.noAudio) warnNoAudio(link.source, *link.noAudio);
+    }
+}
+
 enum class Content { audio, any };
 
 /// A copy that an earlier run made is left as it is while it holds what its source holds now. Audio that no reader
@@ -92,6 +132,7 @@ public:
     }
 
     AudioLinks finish() && {
+        checkLinks(linksInPlace_);
         runCopies(copies_, audio_.folder, Content::audio, tally_);
         for (const Copy& copy : copies_) {
             if (copy.cutShort) logWarning("{}", *copy.cutShort);
@@ -117,7 +158,10 @@ private:
         }
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path);
-        if (!copiesFiles_) return source.path;
+        if (!copiesFiles_) {
+            linksInPlace_.push_back({source.path});
+            return source.path;
+        }
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
         return audio_.linkPath(copies_.back().fileName);
     }
@@ -138,8 +182,7 @@ private:
         links_.paths[copy.name] = copy.source;
         links_.copyFailures.emplace_back(copy.name, *copy.failure);
         if (copy.isNoAudio) {
-            logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(copy.source),
-                       *copy.failure);
+            warnNoAudio(copy.source, *copy.failure);
         } else if (relinkedPath(copy.name)) {
             logLine("Relink copy: FAILED '{}' ← '{}' — {} (linking original)", copy.name, copy.source, *copy.failure);
         } else {
@@ -152,6 +195,7 @@ private:
     const FileTally& tally_;
     bool copiesFiles_;
     std::vector<Copy> copies_;
+    std::vector<Link> linksInPlace_;
     AudioLinks links_;
 };
 
