@@ -158,8 +158,8 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     tellResamplingAsDone(report);
 
     if (progress.willBuild) progress.willBuild(spec);
-    // What was read and the records made from it are freed by now; the session is built in memory of its own.
-    releaseFreedMemory();
+    // What was read and the records made from it are freed by now. Their pages are kept for the builder's records,
+    // which would otherwise have the system fill fresh ones; a large image gives back what is left before it grows.
     ptx::write::BuiltSession session = reportingWarnings(report, [&] {
         return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
     });
