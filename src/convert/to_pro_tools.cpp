@@ -165,9 +165,10 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     });
 
     if (progress.willWrite) progress.willWrite(session.image.size());
-    const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
-    writeOutputFile(job.output, file, run);
-    return file.size();
+    Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
+    const size_t size = file.size();
+    writeOutputFile(job.output, std::move(file), run);
+    return size;
 }
 
 }  // namespace quorvel
