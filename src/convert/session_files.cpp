@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "ptx/format/container.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
@@ -32,6 +33,23 @@ int64_t countTrackChunks(std::string_view text) {
         if (startsLine && endsWord) ++count;
     }
     return count;
+}
+
+/// Writes the session of `run`, and calls `written` with the offset and the length of each stretch of `content` once
+/// it is in the file.
+template <typename Written>
+void writeLastFile(const std::string& path, ByteView content, RunOutput& run, Written written) {
+    constexpr size_t stretchLength = size_t{8} << 20;
+    makeFolderFor(path);
+    // A run again that makes the same session leaves the one in place as it is, which spares replacing and syncing it.
+    if (holdsExactly(path, content)) return run.commitLast([] {});
+    AtomicFile file(path);
+    for (size_t at = 0; at < content.size(); at += stretchLength) {
+        const size_t length = std::min(stretchLength, content.size() - at);
+        file.append(content.subspan(at, length));
+        written(at, length);
+    }
+    run.commitLast([&] { file.commit(); });
 }
 
 }  // namespace
@@ -79,12 +97,14 @@ void writeOutputFile(const std::string& path, std::string_view content) {
 }
 
 void writeOutputFile(const std::string& path, ByteView content, RunOutput& run) {
-    makeFolderFor(path);
-    // A run again that makes the same session leaves the one in place as it is, which spares replacing and syncing it.
-    if (holdsExactly(path, content)) return run.commitLast([] {});
-    AtomicFile file(path);
-    file.append(content);
-    run.commitLast([&] { file.commit(); });
+    writeLastFile(path, content, run, [](size_t, size_t) {});
+}
+
+void writeOutputFile(const std::string& path, Bytes&& content, RunOutput& run) {
+    // What is written is done with, so its pages go back to the system at once, where the file's cache takes them up
+    // rather than pages that the system has yet to fill in.
+    writeLastFile(path, content, run, [&](size_t at, size_t length) { releasePagesOf(content.data() + at, length); });
+    content = Bytes();
 }
 
 void writeOutputFile(const std::string& path, std::string_view content, RunOutput& run) {

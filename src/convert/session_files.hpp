@@ -35,6 +35,8 @@ void writeOutputFile(const std::string& path, std::string_view content);
 /// The same for the last file of `run`, its session, which gets its name only once it is whole; the run then keeps
 /// the media that it wrote.
 void writeOutputFile(const std::string& path, ByteView content, RunOutput& run);
+/// The same for content that is done with once it is written, which it gives up as it goes.
+void writeOutputFile(const std::string& path, Bytes&& content, RunOutput& run);
 void writeOutputFile(const std::string& path, std::string_view content, RunOutput& run);
 
 /// Removes what runs that have ended left unfinished in the session's folder and its media folders.

@@ -158,16 +158,17 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
     tellResamplingAsDone(report);
 
     if (progress.willBuild) progress.willBuild(spec);
-    // What was read and the records made from it are freed by now; the session is built in memory of its own.
-    releaseFreedMemory();
+    // What was read and the records made from it are freed by now. Their pages are kept for the builder's records,
+    // which would otherwise have the system fill fresh ones; a large image gives back what is left before it grows.
     ptx::write::BuiltSession session = reportingWarnings(report, [&] {
         return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
     });
 
     if (progress.willWrite) progress.willWrite(session.image.size());
-    const Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
-    writeOutputFile(job.output, file, run);
-    return file.size();
+    Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
+    const size_t size = file.size();
+    writeOutputFile(job.output, std::move(file), run);
+    return size;
 }
 
 }  // namespace quorvel

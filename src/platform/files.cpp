@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/environment.hpp"
+#include "platform/memory.hpp"
 #include "platform/run_files.hpp"
 #include "support/paths.hpp"
 
@@ -42,6 +43,9 @@ template <typename Buffer>
 Buffer readWhole(const std::string& path) {
     const InputFile file(path);
     Buffer content;
+    // Reading a large file into memory that the system has not filled in yet would fill it a page at a time.
+    content.reserve(file.size());
+    fillPagesAhead(content.data(), file.size());
     content.resize(file.size());
     file.readExactly(0, {reinterpret_cast<uint8_t*>(content.data()), content.size()});
     return content;

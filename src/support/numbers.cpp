@@ -103,7 +103,14 @@ std::optional<int64_t> checkedTruncate(double value) {
     return static_cast<int64_t>(value);
 }
 
-std::optional<int64_t> checkedRound(double value) { return checkedTruncate(std::round(value)); }
+std::optional<int64_t> checkedRound(double value) {
+    // A real with a fraction is under 2^52, where what truncation cuts off is exact: a library call to round each of
+    // a project's millions of times costs more than the rest of this.
+    const std::optional<int64_t> whole = checkedTruncate(value);
+    if (!whole) return std::nullopt;
+    const double rest = value - static_cast<double>(*whole);
+    return rest >= 0.5 ? *whole + 1 : rest <= -0.5 ? *whole - 1 : *whole;
+}
 
 int64_t saturatingTruncate(double value) {
     return std::isnan(value) ? 0 : checkedTruncate(value).value_or(limitOnSide(value < 0));

@@ -69,6 +69,27 @@ TEST(WrittenSessions, ASessionOfTheSameBytesIsLeftInPlaceAndAnyOtherReplaced) {
     }
 }
 
+TEST(WrittenSessions, ASessionGivenUpAsItIsWrittenIsWrittenWholeAndLeftInPlaceWhenTheSame) {
+    const TemporaryDirectory folder;
+    const std::string path = folder / "session.ptx";
+    const std::string earlier = folder / "earlier";
+    // More than two of the stretches that it is written in, and a piece of another.
+    Bytes content((size_t{17} << 20) + 5);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 131 % 251);
+    for (const bool isAgain : {false, true}) {
+        {
+            RunOutput run(folder.path());
+            writeOutputFile(path, Bytes(content), run);
+        }
+        EXPECT_EQ(readFile(path), content);
+        if (isAgain) {
+            EXPECT_TRUE(isSameFile(path, earlier));
+        } else {
+            ASSERT_EQ(::link(path.c_str(), earlier.c_str()), 0);
+        }
+    }
+}
+
 TEST(WrittenSessions, CorpusProjectsAreSoundAndReadAlikeByAReaderWrittenApart) {
     SKIP_WITHOUT_CORPUS();
     SKIP_WITHOUT_OUTSIDE_READERS();

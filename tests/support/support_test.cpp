@@ -91,6 +91,14 @@ TEST(Numbers, FixedTextsAreTheShortestThatReadBack) {
 
 TEST(Numbers, RealsBecomeIntegersWithoutOverflow) {
     EXPECT_EQ(checkedRound(-2.5), -3);
+    // Rounding agrees with the library's, halves away from zero, at every edge of a double's fraction.
+    for (const double value :
+         {0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 1.5, 2.5, -1.5, 1e6 - 0.5, 0x1p52 - 0.5, 0x1p52 + 1,
+          0x1p53 + 2, -0x1p62, 0x1p63 - 1024, -0x1p63, 1e-300, -0.0, 4503599627370495.5, 123456789.49999999}) {
+        EXPECT_EQ(checkedRound(value), checkedTruncate(std::round(value))) << fmt::format("{:a}", value);
+    }
+    EXPECT_FALSE(checkedRound(NAN));
+    EXPECT_FALSE(checkedRound(-INFINITY));
     EXPECT_FALSE(checkedRound(0x1p63));
     EXPECT_EQ(saturatingTruncate(-1e300), INT64_MIN);
     EXPECT_EQ(saturatingRound(NAN), 0);

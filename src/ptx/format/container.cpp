@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "support/parallel.hpp"
+
 namespace quorvel::ptx::format {
 namespace {
 
 constexpr size_t pageSize = 4096;
 constexpr size_t seedMultiplier = 93;
+/// The least stretch of a file that a thread of its own scrambles, 8 MiB: far more work than starting the thread.
+constexpr size_t pagesToAThread = 2048;
 
 /// A loop of fixed length is one that the compiler vectorises.
 template <size_t Extent>
@@ -22,11 +26,16 @@ bool hasSessionSignature(ByteView file) {
 
 void toggleScrambling(MutableByteView file) {
     const size_t step = readField(file, fileHeader::seed).value_or(0) * seedMultiplier;
-    size_t key = 0;
-    for (; file.size() >= pageSize; file = file.subspan(pageSize), key += step) {
-        applyKey(file.first<pageSize>(), static_cast<uint8_t>(key));
-    }
-    applyKey(file, static_cast<uint8_t>(key));
+    const size_t pages = file.size() / pageSize;
+    const auto keyOf = [&](size_t page) { return static_cast<uint8_t>(page * step); };
+    // Each page's key follows from its number alone, so a large file is done a stretch of pages to a thread.
+    const size_t stretches = std::max<size_t>(1, pages / pagesToAThread);
+    parallelFor(stretches, [&](size_t stretch) {
+        for (size_t page = pages * stretch / stretches; page < pages * (stretch + 1) / stretches; ++page) {
+            applyKey(file.subspan(page * pageSize).first<pageSize>(), keyOf(page));
+        }
+    });
+    applyKey(file.subspan(pages * pageSize), keyOf(pages));
 }
 
 }  // namespace quorvel::ptx::format

@@ -4,7 +4,7 @@ namespace quorvel::ptx::write {
 using namespace format;
 
 void writePart(Bytes& out, size_t& at, const SizedValue& part) {
-    format::writePart(out, at, ByteView(i64(part.value)).first(part.width()));
+    format::writePart(out, at, ByteView(i64(part.value())).first(part.width()));
 }
 
 void appendRegionEntry(Bytes& out, const RegionEntry& region) {

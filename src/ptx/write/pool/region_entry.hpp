@@ -11,16 +11,22 @@ namespace quorvel::ptx::write {
 /// What the offset and the length of a region count.
 enum class RegionUnit : uint8_t { samples = 0, ticks = 1, frames = 2 };
 
-/// A value that is stored in as many bytes as it needs, at least `leastWidth` and at most five.
-struct SizedValue {
-    int64_t value = 0;
-    size_t leastWidth = 0;
+/// A value that is stored in as many bytes as it needs, at least `leastWidth` and at most five. Its width is found
+/// once, as it is made: a block is sized before it is written, and a large session writes millions of these.
+class SizedValue {
+public:
+    SizedValue() = default;
+    /// Throws an `Error` for a value that is negative or needs more than five bytes.
+    SizedValue(int64_t value, size_t leastWidth = 0)  // NOLINT(google-explicit-constructor): given as `{value}`
+        : value_(narrow<Uint40>(value, "length or position")),
+          width_(std::max(leastWidth, (std::bit_width(static_cast<uint64_t>(value_)) + 7) / 8)) {}
 
-    /// Throws an `Error` for a value that is negative or needs more.
-    size_t width() const {
-        const size_t bits = std::bit_width(static_cast<uint64_t>(narrow<Uint40>(value, "length or position")));
-        return std::max(leastWidth, (bits + 7) / 8);
-    }
+    int64_t value() const { return value_; }
+    size_t width() const { return width_; }
+
+private:
+    int64_t value_ = 0;
+    size_t width_ = 0;
 };
 inline size_t partSize(const SizedValue& part) { return part.width(); }
 void writePart(Bytes& out, size_t& at, const SizedValue& part);

@@ -25,7 +25,7 @@ constexpr std::string_view movieTypeCode = "VooM";
 constexpr size_t leastLengthWidth = 2;
 
 /// One hour at 24 frames a second, whatever the session's rate.
-constexpr SizedValue regionTimeStamp{86400};
+const SizedValue regionTimeStamp{86400};
 
 struct VideoFile {
     const ZelPoolFile* file;
@@ -105,7 +105,7 @@ private:
 
     void add(RegionEntry entry, int64_t fileIndex) {
         entry.unit = RegionUnit::frames;
-        entry.length.leastWidth = leastLengthWidth;
+        entry.length = {entry.length.value(), leastLengthWidth};
         entry.timeStamp = regionTimeStamp;
         entry.identifier = makeUUID();
         Bytes opening;
