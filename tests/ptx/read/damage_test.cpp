@@ -1,10 +1,12 @@
 #include <random>
 
+#include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
 #include "ptx/format/lists.hpp"
+#include "ptx/format/registry.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
@@ -178,7 +180,7 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
 /// A corpus session with one block changed, as a file that both readers take.
 struct ChangedSession {
     std::string_view session;
-    std::string change;  ///< "size+1", "size0", "type" or "count+1".
+    std::string change;  ///< "size+1", "size0", "type", "count+1" or, for the registry, "offset+1" of its first entry.
     format::ContentType list;
     std::optional<format::ContentType> item;   ///< The block changed is the fifth of these in `list`, or `list`.
     std::optional<format::ContentType> inner;  ///< Or the first of these in that item.
@@ -207,6 +209,12 @@ Bytes changedImage(const ChangedSession& changed) {
         const size_t count = target->payloadOffset() + (isChannel ? target->text(0).value().end : 0);
         writeLE<uint32_t>(image, count, *readLE<uint32_t>(image, count) + 1);
     }
+    if (changed.change == "offset+1") {
+        // The first entry's path of u32 depth elements of 11 bytes, its u32 item count, then the item's five bytes.
+        const size_t entry = target->payloadOffset() + format::listCount.end();
+        const size_t first = entry + 4 + *readLE<uint32_t>(image, entry) * 11 + 4 + 5;
+        writeLE<uint32_t>(image, first, *readLE<uint32_t>(image, first) + 1);
+    }
     image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
     return image;
 }
@@ -229,6 +237,10 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
          ContentType::clipPlacementList},
         {"ptx/v2020.9-song.ptx", "count+1", ContentType::channelPlaylists, ContentType::channelPlaylist, {}},
         {"ptx/v2020.9-song.ptx", "type", ContentType::audioPool, ContentType::audioFileIdentity, {}},
+        // The readers do without the registry, and read all the rest as it is.
+        {"ptx/v2020.9-song.ptx", "count+1", ContentType::registry, {}, {}},
+        {"ptx/v2021.3-film.ptx", "offset+1", ContentType::registry, {}, {}},
+        {"ptx/v2024.10-drums.ptx", "type", ContentType::registry, {}, {}},
     };
     const TemporaryDirectory folder;
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
@@ -244,6 +256,12 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
         const ImportedSession read = importPTXSessionTelling(path);
         ASSERT_THAT(read.unreadBlocks, ::testing::Not(::testing::IsEmpty())) << name;
         EXPECT_THAT(read.unreadBlocks.front(), ::testing::StartsWith("The session is damaged: ")) << name;
+        if (changed.list == ContentType::registry) {
+            const auto whole = PTXParser(PTXParser::open(test::corpusPath(changed.session)).data());
+            EXPECT_EQ(ZelSerialization::encode(importPTXSession(PTXParser(changedImage(changed)))),
+                      ZelSerialization::encode(importPTXSession(whole)))
+                << name;
+        }
     }
 }
 
