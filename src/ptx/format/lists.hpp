@@ -16,6 +16,7 @@ enum class StructureFaultKind : uint8_t {
     registryCount,    ///< The registry states another number of entries than it holds.
     registryBroken,   ///< The registry's entries do not read whole up to its end.
     registryStray,    ///< A registry entry records an offset where no block of its kind starts.
+    registryMember,   ///< A registry entry through a list's member names the wrong member.
     registryMissing,  ///< A top-level block has no registry entry, or the header points at no registry.
 };
 

@@ -94,6 +94,13 @@ std::string describeRegistryFault(const StructureFault& fault) {
             what = fmt::format("{} records block 0x{:04X} at byte {}, where no such block starts", registry,
                                static_cast<uint16_t>(fault.type), fault.at);
             break;
+        case StructureFaultKind::registryMember:
+            what =
+                fault.type == ContentType::trackList
+                    ? fmt::format("{} numbers its entry for track {} as track {}", registry, fault.held, fault.stated)
+                    : fmt::format("{} records byte {} for strip {}, which lies outside it", registry, fault.at,
+                                  fault.stated);
+            break;
         default:
             what = fault.type == ContentType::registry
                        ? fmt::format("its header points at byte {}, where no whole registry block starts", fault.at)
@@ -128,6 +135,7 @@ std::string describeStructureFault(const StructureFault& fault) {
         case StructureFaultKind::registryCount:
         case StructureFaultKind::registryBroken:
         case StructureFaultKind::registryStray:
+        case StructureFaultKind::registryMember:
         case StructureFaultKind::registryMissing: return describeRegistryFault(fault);
         case StructureFaultKind::noBlock: break;
     }

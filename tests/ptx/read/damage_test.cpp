@@ -180,11 +180,33 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
 /// A corpus session with one block changed, as a file that both readers take.
 struct ChangedSession {
     std::string_view session;
-    std::string change;  ///< "size+1", "size0", "type", "count+1" or, for the registry, "offset+1" of its first entry.
+    std::string change;  ///< "size+1", "size0", "type", "count+1" or, for the registry, "offset+1" of its first
+                         ///< entry or "track+1", the member number of its first entry through the track list.
     format::ContentType list;
     std::optional<format::ContentType> item;   ///< The block changed is the fifth of these in `list`, or `list`.
     std::optional<format::ContentType> inner;  ///< Or the first of these in that item.
 };
+
+/// Where the registry's first entry through a member of the track list states the member's number.
+size_t firstTrackNumber(ByteView image, const format::Block& registry) {
+    size_t at = registry.payloadOffset() + format::listCount.end();
+    const auto u32At = [&](size_t offset) { return size_t{*readLE<uint32_t>(image, offset)}; };
+    while (at < registry.end()) {
+        const size_t depth = u32At(at);
+        const size_t path = at + 4;
+        if (depth == 2 && *readLE<uint16_t>(image, path) == static_cast<uint16_t>(format::ContentType::trackList) &&
+            *readLE<uint16_t>(image, path + 11) == static_cast<uint16_t>(format::ContentType::trackEntry) &&
+            u32At(path + 7) != 0) {
+            return path + 7;
+        }
+        at = path + depth * 11;
+        const size_t items = u32At(at);
+        at += 4;
+        for (size_t item = 0; item < items; ++item) at += 5 + size_t{*readLE<uint16_t>(image, at + 3)} * 4 + 6;
+    }
+    ADD_FAILURE() << "no entry through the track list";
+    return 0;
+}
 
 Bytes changedImage(const ChangedSession& changed) {
     using format::blockHeader::size;
@@ -215,6 +237,10 @@ Bytes changedImage(const ChangedSession& changed) {
         const size_t first = entry + 4 + *readLE<uint32_t>(image, entry) * 11 + 4 + 5;
         writeLE<uint32_t>(image, first, *readLE<uint32_t>(image, first) + 1);
     }
+    if (changed.change == "track+1") {
+        const size_t number = firstTrackNumber(image, *target);
+        writeLE<uint32_t>(image, number, *readLE<uint32_t>(image, number) + 1);
+    }
     image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
     return image;
 }
@@ -241,6 +267,7 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
         {"ptx/v2020.9-song.ptx", "count+1", ContentType::registry, {}, {}},
         {"ptx/v2021.3-film.ptx", "offset+1", ContentType::registry, {}, {}},
         {"ptx/v2024.10-drums.ptx", "type", ContentType::registry, {}, {}},
+        {"ptx/v2019.6-groups.ptx", "track+1", ContentType::registry, {}, {}},
     };
     const TemporaryDirectory folder;
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
