@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <span>
+#include <unordered_set>
 
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/registry.hpp"
 
 namespace quorvel::ptx::format {
 namespace {
@@ -50,13 +52,19 @@ ByteView listBytes(ByteView image, const Block& list, size_t tolerance) {
     return clampedSlice(image, list.payloadOffset(), list.payload.size() + tolerance);
 }
 
+/// Calls `use` with each entry of the list's kinds that the list holds.
+template <typename Use>
+void forEachMember(ByteView image, const Block& list, size_t tolerance, Use use) {
+    const std::span<const ContentType> kinds = listedKinds(list.type);
+    for (const Block& entry : ChildBlocks(listBytes(image, list, tolerance), list.payloadOffset(), listCount.end())) {
+        if (std::ranges::find(kinds, entry.type) != kinds.end()) use(entry);
+    }
+}
+
 /// The entries of the list's kinds that the list holds.
 size_t heldEntries(ByteView image, const Block& list, size_t tolerance) {
-    const std::span<const ContentType> kinds = listedKinds(list.type);
     size_t held = 0;
-    for (const Block& entry : ChildBlocks(listBytes(image, list, tolerance), list.payloadOffset(), listCount.end())) {
-        held += std::ranges::find(kinds, entry.type) != kinds.end() ? 1 : 0;
-    }
+    forEachMember(image, list, tolerance, [&](const Block&) { ++held; });
     return held;
 }
 
@@ -117,6 +125,101 @@ std::optional<StructureFault> tilingFault(ByteView image, size_t from, size_t to
     return std::nullopt;
 }
 
+/// Whether a block of `type`, or of any type where there is none, starts at `offset`.
+bool startsBlock(ByteView image, size_t offset, std::optional<ContentType> type) {
+    const auto block = blockAt(image, offset);
+    return block && block->type == type.value_or(block->type);
+}
+
+/// The offsets that the registry's entries record, each checked to name the block of the kind that its path ends in:
+/// for a list, the list itself and then any of its members.
+std::unordered_set<size_t> recordedOffsets(ByteView image, const Block& registry,
+                                           const std::vector<RegistryEntry>& entries,
+                                           std::vector<StructureFault>& faults) {
+    const auto expect = [&](size_t offset, std::optional<ContentType> type) {
+        if (!startsBlock(image, offset, type)) {
+            faults.push_back(
+                {StructureFaultKind::registryStray, registry.offset, type.value_or(ContentType{}), 0, 0, offset});
+        }
+    };
+    std::unordered_set<size_t> offsets;
+    for (const auto& [path, items] : entries) {
+        for (size_t i = 1; i < path.size(); ++i) expect(path[i].parentOffset, path[i - 1].type);
+        for (size_t i = 0; i < items.size(); ++i) {
+            for (const uint32_t offset : items[i]) {
+                expect(offset, i > 0 && path.back().isList ? std::nullopt : std::optional(path.back().type));
+                offsets.insert(offset);
+            }
+        }
+    }
+    return offsets;
+}
+
+/// The members of a top-level list: its entries of the kinds that it counts.
+std::vector<Block> listedMembers(ByteView image, const Block& list, size_t tolerance) {
+    std::vector<Block> members;
+    forEachMember(image, list, tolerance, [&](const Block& member) { members.push_back(member); });
+    return members;
+}
+
+/// The entries through a member of a list: those of the track list's entries number them from 1 in their order, and
+/// each of those through a strip records a block inside that strip.
+void findMemberFaults(ByteView image, const std::vector<Block>& blocks, const Block& registry,
+                      const std::vector<RegistryEntry>& entries, size_t tolerance,
+                      std::vector<StructureFault>& faults) {
+    const auto list = std::ranges::find(blocks, ContentType::channelStripList, &Block::type);
+    const std::vector<Block> strips =
+        list == blocks.end() ? std::vector<Block>{} : listedMembers(image, *list, tolerance);
+    size_t tracks = 0;
+    for (const auto& [path, items] : entries) {
+        const RegistryPathElement& first = path.front();
+        const size_t recorded = items.empty() || items[0].empty() ? 0 : items[0][0];
+        if (!first.isList || first.index == 0 || path.size() < 2) continue;
+        if (first.type == ContentType::trackList && path.size() == 2 && path[1].type == ContentType::trackEntry &&
+            first.index != ++tracks) {
+            faults.push_back(
+                {StructureFaultKind::registryMember, registry.offset, first.type, first.index, tracks, recorded});
+        }
+        if (first.type != ContentType::channelStripList || recorded == 0) continue;
+        const Block* strip = first.index <= strips.size() ? &strips[first.index - 1] : nullptr;
+        if (!strip || recorded < strip->offset || recorded >= strip->end()) {
+            faults.push_back({StructureFaultKind::registryMember, registry.offset, first.type, first.index,
+                              strips.size(), recorded});
+        }
+    }
+}
+
+/// A registry ends the session and records where every other top-level block starts, with entries that read whole
+/// to its end. `tiled` says whether `blocks` are the top-level blocks as they follow one another.
+void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool tiled, size_t tolerance,
+                        std::vector<StructureFault>& faults) {
+    const auto registry = std::ranges::find(blocks, ContentType::registry, &Block::type);
+    if (registry == blocks.end()) {
+        if (!hasSessionSignature(image)) return;
+        const auto pointer = readField(image, fileHeader::registryOffset);
+        faults.push_back({StructureFaultKind::registryMissing, pointer.value_or(0), ContentType::registry, 0, 0,
+                          pointer.value_or(0)});
+        return;
+    }
+    const RegistryEntries read = readRegistryEntries(registry->payload);
+    if (read.end != registry->payload.size()) {
+        faults.push_back({StructureFaultKind::registryBroken, registry->offset, registry->type, read.stated,
+                          read.entries.size(), registry->payloadOffset() + read.end});
+    } else if (read.entries.size() != read.stated) {
+        faults.push_back(
+            {StructureFaultKind::registryCount, registry->offset, registry->type, read.stated, read.entries.size()});
+    }
+    const std::unordered_set<size_t> recorded = recordedOffsets(image, *registry, read.entries, faults);
+    findMemberFaults(image, blocks, *registry, read.entries, tolerance, faults);
+    // Past a block that does not tile, the blocks found may be plain bytes that no entry is owed to.
+    if (!tiled || !read.isWhole) return;
+    for (const Block& block : blocks) {
+        if (block.type != ContentType::registry && !recorded.contains(block.offset)) {
+            faults.push_back({StructureFaultKind::registryMissing, registry->offset, block.type, 0, 0, block.offset});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance) {
@@ -124,7 +227,8 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
     std::vector<Block> blocks;
     if (auto fault = tilingFault(image, from, tolerance, blocks)) faults.push_back(*fault);
     // Past a block that does not tile, the top-level blocks are those that the readers find.
-    if (!faults.empty()) blocks = topLevelBlocks(image).all();
+    const bool tiled = faults.empty();
+    if (!tiled) blocks = topLevelBlocks(image).all();
     std::map<ContentType, size_t> held;
     for (const Block& block : blocks) {
         if (listedKinds(block.type).empty()) continue;
@@ -139,7 +243,8 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
             findUnheldEntries(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
         }
     }
-    std::ranges::sort(faults, {}, &StructureFault::offset);
+    findRegistryFaults(image, blocks, tiled, tolerance, faults);
+    std::ranges::stable_sort(faults, {}, &StructureFault::offset);
     return faults;
 }
 

@@ -8,11 +8,16 @@ namespace quorvel::ptx::format {
 
 /// What makes a part of a session unreadable as it stands, though no block in it runs past its parent.
 enum class StructureFaultKind : uint8_t {
-    countDisagrees,  ///< A list states another number of entries than it holds.
-    entryMissing,    ///< Where a channel's playlist must go on with one of its entries, none stands.
-    noBlock,         ///< Where a top-level block ends, no whole block starts.
-    noRegion,        ///< A clip of an audio playlist names a region that its list does not hold.
-    noFade,          ///< A fade of an audio playlist names a fade that its list does not hold.
+    countDisagrees,   ///< A list states another number of entries than it holds.
+    entryMissing,     ///< Where a channel's playlist must go on with one of its entries, none stands.
+    noBlock,          ///< Where a top-level block ends, no whole block starts.
+    noRegion,         ///< A clip of an audio playlist names a region that its list does not hold.
+    noFade,           ///< A fade of an audio playlist names a fade that its list does not hold.
+    registryCount,    ///< The registry states another number of entries than it holds.
+    registryBroken,   ///< The registry's entries do not read whole up to its end.
+    registryStray,    ///< A registry entry records an offset where no block of its kind starts.
+    registryMember,   ///< A registry entry through a list's member names the wrong member.
+    registryMissing,  ///< A top-level block has no registry entry, or the header points at no registry.
 };
 
 /// One place where a session's blocks do not keep the shape that every saved session keeps.
@@ -23,14 +28,16 @@ struct StructureFault {
     size_t stated = 0;   ///< The count that the block states, or the entry that a placement names; 0 for `noBlock`.
     size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing;
                          ///< for a placement, those of the list that it names an entry of.
-    size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends.
+    size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends;
+                    ///< for the registry's faults, where its entries break off, the offset recorded or the block
+                    ///< without an entry.
 
     bool operator==(const StructureFault&) const = default;
 };
 
-/// The top-level blocks that do not tile the image, the lists whose counts disagree with what they hold, and the
-/// channel playlists whose entries break off, in the order of their offsets. A list's entries may reach `tolerance`
-/// bytes past its end, as they can in a session that this program wrote.
+/// The top-level blocks that do not tile the image, the lists whose counts disagree with what they hold, the channel
+/// playlists whose entries break off, and a registry that disagrees with the blocks, in the order of their offsets. A
+/// list's entries may reach `tolerance` bytes past its end, as they can in a session that this program wrote.
 std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance);
 
 }  // namespace quorvel::ptx::format

@@ -79,6 +79,37 @@ std::string describeOverrun(const BlockOverrun& overrun) {
         blockName(overrun.type, overrun.offset), where, overrun.claimedSize, overrun.room);
 }
 
+/// The line for a registry that disagrees with the blocks, which the readers do without.
+std::string describeRegistryFault(const StructureFault& fault) {
+    const std::string registry = "its registry (" + blockName(ContentType::registry, fault.offset) + ")";
+    std::string what;
+    switch (fault.kind) {
+        case StructureFaultKind::registryCount:
+            what = fmt::format("{} counts {} entries and holds {}", registry, fault.stated, fault.held);
+            break;
+        case StructureFaultKind::registryBroken:
+            what = fmt::format("the entries of {} do not read whole from byte {} on", registry, fault.at);
+            break;
+        case StructureFaultKind::registryStray:
+            what = fmt::format("{} records block 0x{:04X} at byte {}, where no such block starts", registry,
+                               static_cast<uint16_t>(fault.type), fault.at);
+            break;
+        case StructureFaultKind::registryMember:
+            what =
+                fault.type == ContentType::trackList
+                    ? fmt::format("{} numbers its entry for track {} as track {}", registry, fault.held, fault.stated)
+                    : fmt::format("{} records byte {} for strip {}, which lies outside it", registry, fault.at,
+                                  fault.stated);
+            break;
+        default:
+            what = fault.type == ContentType::registry
+                       ? fmt::format("its header points at byte {}, where no whole registry block starts", fault.at)
+                       : fmt::format("{} has no entry for {}", registry, blockName(fault.type, fault.at));
+    }
+    return "The session is damaged: " + what +
+           ". What its other blocks hold was read without it, but Pro Tools may not open the file.";
+}
+
 /// The line for a part of the session that the readers pass over though no block in it runs past its parent.
 std::string describeStructureFault(const StructureFault& fault) {
     switch (fault.kind) {
@@ -101,6 +132,11 @@ std::string describeStructureFault(const StructureFault& fault) {
                 blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
                 isFade ? "fade" : "clip");
         }
+        case StructureFaultKind::registryCount:
+        case StructureFaultKind::registryBroken:
+        case StructureFaultKind::registryStray:
+        case StructureFaultKind::registryMember:
+        case StructureFaultKind::registryMissing: return describeRegistryFault(fault);
         case StructureFaultKind::noBlock: break;
     }
     return fmt::format(

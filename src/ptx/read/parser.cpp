@@ -61,8 +61,12 @@ std::vector<StructureFault> PTXParser::structureFaults() const {
 
 bool PTXParser::isComplete() const {
     const auto registry = find(ContentType::registry);
-    return registry &&
-           (registry->end() == data_.size() || registry->offset == readField(data_, fileHeader::registryOffset));
+    const auto pointer = readField(data_, fileHeader::registryOffset);
+    if (registry) return registry->end() == data_.size() || registry->offset == pointer;
+    // A registry whose header is damaged still states a size that reaches the end of the file: the blocks in front of
+    // it are whole, and the readers do not need it.
+    const auto size = pointer ? readLE<uint32_t>(data_, *pointer + blockHeader::size.offset) : std::nullopt;
+    return size && *pointer + blockHeader::contentType.offset + size_t{*size} == data_.size();
 }
 
 }  // namespace quorvel::ptx::read

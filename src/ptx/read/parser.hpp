@@ -30,7 +30,8 @@ public:
     /// The children of a top-level list, in order.
     std::vector<format::Block> items(format::ContentType list, format::ContentType item) const;
 
-    /// Whether the data reaches the end of the block that closes every session.
+    /// Whether the data reaches the end of the block that closes every session, or of the span that the header's
+    /// pointer and the size in front of it give that block, where the block's other fields are damaged.
     bool isComplete() const;
 
     /// The blocks, at any depth, whose sizes run past their parents, so that none of what they hold is read.

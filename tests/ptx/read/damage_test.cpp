@@ -1,10 +1,12 @@
 #include <random>
 
+#include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/clip_layout.hpp"
 #include "ptx/format/container.hpp"
 #include "ptx/format/lists.hpp"
+#include "ptx/format/registry.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
@@ -178,11 +180,33 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
 /// A corpus session with one block changed, as a file that both readers take.
 struct ChangedSession {
     std::string_view session;
-    std::string change;  ///< "size+1", "size0", "type" or "count+1".
+    std::string change;  ///< "size+1", "size0", "type", "count+1" or, for the registry, "offset+1" of its first
+                         ///< entry or "track+1", the member number of its first entry through the track list.
     format::ContentType list;
     std::optional<format::ContentType> item;   ///< The block changed is the fifth of these in `list`, or `list`.
     std::optional<format::ContentType> inner;  ///< Or the first of these in that item.
 };
+
+/// Where the registry's first entry through a member of the track list states the member's number.
+size_t firstTrackNumber(ByteView image, const format::Block& registry) {
+    size_t at = registry.payloadOffset() + format::listCount.end();
+    const auto u32At = [&](size_t offset) { return size_t{*readLE<uint32_t>(image, offset)}; };
+    while (at < registry.end()) {
+        const size_t depth = u32At(at);
+        const size_t path = at + 4;
+        if (depth == 2 && *readLE<uint16_t>(image, path) == static_cast<uint16_t>(format::ContentType::trackList) &&
+            *readLE<uint16_t>(image, path + 11) == static_cast<uint16_t>(format::ContentType::trackEntry) &&
+            u32At(path + 7) != 0) {
+            return path + 7;
+        }
+        at = path + depth * 11;
+        const size_t items = u32At(at);
+        at += 4;
+        for (size_t item = 0; item < items; ++item) at += 5 + size_t{*readLE<uint16_t>(image, at + 3)} * 4 + 6;
+    }
+    ADD_FAILURE() << "no entry through the track list";
+    return 0;
+}
 
 Bytes changedImage(const ChangedSession& changed) {
     using format::blockHeader::size;
@@ -207,6 +231,16 @@ Bytes changedImage(const ChangedSession& changed) {
         const size_t count = target->payloadOffset() + (isChannel ? target->text(0).value().end : 0);
         writeLE<uint32_t>(image, count, *readLE<uint32_t>(image, count) + 1);
     }
+    if (changed.change == "offset+1") {
+        // The first entry's path of u32 depth elements of 11 bytes, its u32 item count, then the item's five bytes.
+        const size_t entry = target->payloadOffset() + format::listCount.end();
+        const size_t first = entry + 4 + *readLE<uint32_t>(image, entry) * 11 + 4 + 5;
+        writeLE<uint32_t>(image, first, *readLE<uint32_t>(image, first) + 1);
+    }
+    if (changed.change == "track+1") {
+        const size_t number = firstTrackNumber(image, *target);
+        writeLE<uint32_t>(image, number, *readLE<uint32_t>(image, number) + 1);
+    }
     image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
     return image;
 }
@@ -229,6 +263,11 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
          ContentType::clipPlacementList},
         {"ptx/v2020.9-song.ptx", "count+1", ContentType::channelPlaylists, ContentType::channelPlaylist, {}},
         {"ptx/v2020.9-song.ptx", "type", ContentType::audioPool, ContentType::audioFileIdentity, {}},
+        // The readers do without the registry, and read all the rest as it is.
+        {"ptx/v2020.9-song.ptx", "count+1", ContentType::registry, {}, {}},
+        {"ptx/v2021.3-film.ptx", "offset+1", ContentType::registry, {}, {}},
+        {"ptx/v2024.10-drums.ptx", "type", ContentType::registry, {}, {}},
+        {"ptx/v2019.6-groups.ptx", "track+1", ContentType::registry, {}, {}},
     };
     const TemporaryDirectory folder;
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
@@ -244,6 +283,12 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
         const ImportedSession read = importPTXSessionTelling(path);
         ASSERT_THAT(read.unreadBlocks, ::testing::Not(::testing::IsEmpty())) << name;
         EXPECT_THAT(read.unreadBlocks.front(), ::testing::StartsWith("The session is damaged: ")) << name;
+        if (changed.list == ContentType::registry) {
+            const auto whole = PTXParser(PTXParser::open(test::corpusPath(changed.session)).data());
+            EXPECT_EQ(ZelSerialization::encode(importPTXSession(PTXParser(changedImage(changed)))),
+                      ZelSerialization::encode(importPTXSession(whole)))
+                << name;
+        }
     }
 }
 

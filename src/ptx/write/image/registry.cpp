@@ -13,57 +13,6 @@ using namespace format;
 namespace {
 
 constexpr uint8_t registryBlockType = 2;
-constexpr uint8_t itemMark = 1;
-constexpr size_t itemPadding = 6;
-
-/// Reads the registry's payload from front to back.
-class EntryReader {
-public:
-    explicit EntryReader(ByteView payload) : payload_(payload) {}
-
-    std::vector<Entry> entries() {
-        std::vector<Entry> result;
-        for (auto count = next<uint32_t>(); count > 0; --count) result.push_back(entry());
-        return result;
-    }
-
-private:
-    static void expect(bool condition) {
-        if (!condition) throw Error("The session's registry is malformed");
-    }
-
-    template <typename T>
-    T next() {
-        const auto value = readLE<T>(payload_, offset_);
-        expect(value.has_value());
-        offset_ += sizeof(T);
-        return *value;
-    }
-
-    Entry entry() {
-        Entry result;
-        for (auto depth = next<uint32_t>(); depth > 0; --depth) {
-            result.path.push_back(
-                {ContentType{next<uint16_t>()}, next<uint32_t>(), next<uint8_t>() != 0, next<uint32_t>()});
-        }
-        expect(!result.path.empty());
-        for (auto count = next<uint32_t>(); count > 0; --count) result.items.push_back(item());
-        return result;
-    }
-
-    std::vector<uint32_t> item() {
-        expect(next<uint8_t>() == itemMark);
-        const size_t length = next<uint16_t>();
-        std::vector<uint32_t> offsets(next<uint16_t>());
-        expect(length == offsets.size() * sizeof(uint32_t));
-        for (uint32_t& offset : offsets) offset = next<uint32_t>();
-        offset_ += itemPadding;
-        return offsets;
-    }
-
-    ByteView payload_;
-    size_t offset_ = 0;
-};
 
 void appendEntry(Bytes& out, const Entry& entry) {
     appendParts(out, u32(std::ssize(entry.path)));
@@ -73,16 +22,22 @@ void appendEntry(Bytes& out, const Entry& entry) {
     }
     appendParts(out, u32(std::ssize(entry.items)));
     for (const auto& item : entry.items) {
-        appendParts(out, u8(itemMark), u16(std::ssize(item) * Stored<uint32_t>::width, "length of the track index"),
+        appendParts(out, u8(registryItem::mark),
+                    u16(std::ssize(item) * Stored<uint32_t>::width, "length of the track index"),
                     u16(std::ssize(item)));
         for (const uint32_t offset : item) appendParts(out, u32(offset));
-        appendParts(out, zeros(itemPadding));
+        appendParts(out, zeros(registryItem::padding));
     }
 }
 
 }  // namespace
 
-std::vector<Entry> parseEntries(const Block& registry) { return EntryReader(registry.payload).entries(); }
+std::vector<Entry> parseEntries(const Block& registry) {
+    RegistryEntries read = readRegistryEntries(registry.payload);
+    if (read.entries.size() < read.stated) throw Error("The session's registry is malformed");
+    read.entries.resize(read.stated);
+    return std::move(read.entries);
+}
 
 void applyInsertions(std::vector<Entry>& entries, std::vector<Insertion> insertions) {
     std::ranges::sort(insertions, {}, &Insertion::position);

@@ -1,27 +1,15 @@
 #pragma once
 
-#include "ptx/format/block.hpp"
+#include "ptx/format/registry.hpp"
 
 /// The block that ends a session and records where the other blocks lie.
 namespace quorvel::ptx::write::PTXRegistry {
 
 /// The parent of a top-level block.
-constexpr uint32_t noParent = UINT32_MAX;
+constexpr uint32_t noParent = format::registryTopLevel;
 
-/// One block on the way from the top level down to what an entry records.
-struct PathElement {
-    format::ContentType type{};
-    uint32_t parentOffset = noParent;
-    bool isList = false;
-    uint32_t index = 0;  ///< In a list, which of its members the path goes on through, from 1.
-};
-
-/// The offsets of the blocks at the end of one path. For a list, the first item is the list and the others are its
-/// members.
-struct Entry {
-    std::vector<PathElement> path;
-    std::vector<std::vector<uint32_t>> items;
-};
+using PathElement = format::RegistryPathElement;
+using Entry = format::RegistryEntry;
 
 /// A change of length in front of `position`, which is an offset in the image before any change.
 struct Insertion {
