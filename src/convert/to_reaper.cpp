@@ -101,11 +101,17 @@ private:
         }
     }
 
-    /// Whether a fade's line gives it a length: its second value, after the shape.
+    /// Whether a fade's line gives it a length: its second value, after the shape, of the words that spaces part.
     static bool hasLength(std::string_view line) {
-        const std::vector<std::string_view> values = splitSkippingEmpty(line, ' ');
-        if (values.size() < 3) return false;
-        const auto length = parseReal(values[2]);
+        std::string_view word;
+        for (int taken = 0; taken < 3; ++taken) {
+            const size_t start = line.find_first_not_of(' ');
+            if (start == std::string_view::npos) return false;
+            line.remove_prefix(start);
+            word = line.substr(0, line.find(' '));
+            line.remove_prefix(word.size());
+        }
+        const auto length = parseReal(word);
         return length && *length > 0;
     }
 

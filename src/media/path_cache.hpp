@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace quorvel {
 
@@ -45,8 +46,17 @@ public:
     /// The stored value, if any; it reads nothing.
     std::optional<Value> find(const std::string& path) {
         const std::lock_guard lock(mutex_);
-        const auto found = values_.find(path);
-        return found == values_.end() ? std::nullopt : std::optional<Value>(found->second);
+        return storedValue(path);
+    }
+
+    /// The stored value of each path, if any, under one hold of the lock, which threads that store values meanwhile
+    /// would otherwise meet at every path.
+    std::vector<std::optional<Value>> findEach(const std::vector<std::string>& paths) {
+        std::vector<std::optional<Value>> values;
+        values.reserve(paths.size());
+        const std::lock_guard lock(mutex_);
+        for (const std::string& path : paths) values.push_back(storedValue(path));
+        return values;
     }
 
     void forget(const std::string& path) {
@@ -60,6 +70,11 @@ public:
     }
 
 private:
+    std::optional<Value> storedValue(const std::string& path) const {
+        const auto found = values_.find(path);
+        return found == values_.end() ? std::nullopt : std::optional<Value>(found->second);
+    }
+
     std::mutex mutex_;
     std::condition_variable readDone_;
     std::unordered_map<std::string, Value> values_;

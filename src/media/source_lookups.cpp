@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <stop_token>
@@ -92,16 +93,38 @@ std::optional<WAVMerger::WAVInfo> sourceHeaderRead(const std::string& path) {
     return headers().find(path);
 }
 
+std::vector<std::optional<WAVMerger::WAVInfo>> sourceHeadersRead(const std::vector<std::string>& paths) {
+    if (holders == 0) return std::vector<std::optional<WAVMerger::WAVInfo>>(paths.size());
+    return headers().findEach(paths);
+}
+
+bool sourceHeadersBeingReadAhead() {
+    const std::lock_guard lock(readers().mutex);
+    return std::ranges::any_of(readers().threads, [](const Reader& reader) {
+        return reader.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
+}
+
 void readSourceHeadersAhead(std::vector<std::string> paths) {
-    if (holders == 0) return;
-    std::erase_if(paths, [](const std::string& path) { return !isSourceFile(path); });
     if (paths.empty()) return;
+    readSourceHeadersAhead([paths = std::move(paths)]() mutable { return std::move(paths); });
+}
+
+void readSourceHeadersAhead(std::function<std::vector<std::string>()> paths) {
+    if (holders == 0) return;
     std::stop_source stopping;
-    auto read = [paths = std::move(paths), stop = stopping.get_token()] {
+    auto read = [givePaths = std::move(paths), stop = stopping.get_token()] {
+        std::vector<std::string> paths;
+        try {
+            paths = givePaths();
+        } catch (...) {
+            return;  // Whoever asks for a header reads it and meets what failed.
+        }
         parallelFor(
             paths.size(),
             [&](size_t i) {
-                if (stop.stop_requested()) return;
+                // What is not a file is left to whoever asks, as a failure to read would be.
+                if (stop.stop_requested() || !isSourceFile(paths[i])) return;
                 try {
                     headers().get(paths[i], readHeader);
                 } catch (...) {

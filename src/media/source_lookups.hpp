@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "media/wav_info.hpp"
 #include "platform/files.hpp"
 
@@ -28,8 +33,18 @@ WAVMerger::WAVInfo sourceHeader(const std::string& path);
 /// The header of a source file where this run has read it already, else empty; it reads nothing.
 std::optional<WAVMerger::WAVInfo> sourceHeaderRead(const std::string& path);
 
+/// `sourceHeaderRead` of each path, at once.
+std::vector<std::optional<WAVMerger::WAVInfo>> sourceHeadersRead(const std::vector<std::string>& paths);
+
+/// Whether threads that `readSourceHeadersAhead` started are still reading.
+bool sourceHeadersBeingReadAhead();
+
 /// Starts reading the headers of the files that a session plays, on threads of their own, for `sourceHeader` to find
 /// them read; the threads end with the last `SourceLookups`. Without one it does nothing.
 void readSourceHeadersAhead(std::vector<std::string> paths);
+
+/// As above, for the paths that `paths` gives on the first of those threads, so that the caller does not wait for what
+/// it waits for; a throw reads nothing.
+void readSourceHeadersAhead(std::function<std::vector<std::string>()> paths);
 
 }  // namespace quorvel

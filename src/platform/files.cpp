@@ -104,7 +104,14 @@ Bytes readFile(const std::string& path) { return readWhole<Bytes>(path); }
 
 std::string readTextFile(const std::string& path) { return readWhole<std::string>(path); }
 
-UnclearedBytes readUnclearedFile(const std::string& path) { return readWhole<UnclearedBytes>(path); }
+UnclearedBytes readUnclearedFile(const std::string& path) {
+    const InputFile file(path);
+    UnclearedBytes content;
+    content.resize(file.size());
+    fillPagesAhead(content.data(), content.size());
+    file.readExactly(0, {content.data(), content.size()});
+    return content;
+}
 
 void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;

@@ -12,7 +12,8 @@
 namespace quorvel {
 namespace {
 
-constexpr size_t leastFilledAhead = size_t{16} << 20;
+constexpr size_t leastFilledAhead = size_t{256} << 10;
+constexpr size_t leastFilledBeside = size_t{16} << 20;
 constexpr size_t leastShare = size_t{4} << 20;
 
 }  // namespace
@@ -26,7 +27,7 @@ void fillPagesAhead(void* start, size_t size) {
     char* const first = block + (pageSize - intoPage(block)) % pageSize;
     const char* const end = block + size - intoPage(block + size);
     const size_t pages = (end - first) / pageSize;
-    const size_t shares = std::max<size_t>(1, size / leastShare);
+    const size_t shares = size < leastFilledBeside ? 1 : std::max<size_t>(1, size / leastShare);
     parallelFor(shares, [&](size_t share) {
         const size_t from = pages * share / shares;
         const size_t to = pages * (share + 1) / shares;

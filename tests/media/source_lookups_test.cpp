@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "fixtures.hpp"
@@ -60,6 +61,32 @@ TEST(SourceLookups, EndWhileHeadersAreStillBeingReadAhead) {
         EXPECT_EQ(sourceHeader(paths[run]).channels, 1 + run % 8);
     }
     EXPECT_FALSE(sourceHeaderRead(paths.back()));
+}
+
+TEST(SourceLookups, ReadAheadThePathsThatAreGivenOnTheReadingThread) {
+    const TemporaryDirectory folder;
+    const std::string mono = writeHeader(folder / "mono.wav", 1);
+    const std::string stereo = writeHeader(folder / "stereo.wav", 2);
+    const SourceLookups lookups;
+    // Paths that cannot be given read nothing, and what is asked is read as it is asked.
+    readSourceHeadersAhead([]() -> std::vector<std::string> { throw Error("no paths"); });
+    EXPECT_EQ(sourceHeader(mono).channels, 1);
+
+    std::promise<void> given;
+    readSourceHeadersAhead([&, ready = given.get_future().share()] {
+        ready.wait();
+        return std::vector<std::string>{stereo, folder / "missing.wav"};
+    });
+    // The caller is not held while the paths are not there yet, and the threads read on.
+    EXPECT_TRUE(sourceHeadersBeingReadAhead());
+    EXPECT_FALSE(sourceHeaderRead(stereo));
+    given.set_value();
+    ASSERT_TRUE(readAheadOf(stereo));
+    const auto read = sourceHeadersRead({mono, stereo, folder / "missing.wav"});
+    ASSERT_EQ(read.size(), 3U);
+    EXPECT_EQ(read[0]->channels, 1);
+    EXPECT_EQ(read[1]->channels, 2);
+    EXPECT_FALSE(read[2]);
 }
 
 TEST(PathCache, ReadsAPathOnceForThreadsThatAskAtOnceAndKeepsNoFailure) {

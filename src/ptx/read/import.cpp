@@ -181,6 +181,15 @@ public:
           allowance_(parser),
           session_(sessionWithSettings(info_, readHeaderInfo(parser))) {}
 
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+
+    /// The look-up of where the files lie reads what this holds, and a thread that reads headers ahead may hold it
+    /// too, so it is waited for here.
+    ~Import() {
+        if (audioPaths_.valid()) audioPaths_.wait();
+    }
+
     ReadSession run() && {
         report("Finding tracks...");
         lookUpSources();
@@ -234,7 +243,9 @@ private:
     }
 
     /// The headers of the files that clips play are read for the writer that follows, beside the stages after the
-    /// clips; those of the files that no clip plays are not asked for.
+    /// clips; those of the files that no clip plays are not asked for. Where the files lie may still be being looked
+    /// up: the first thread that reads them waits for it, not this one, and a failure is met again where the pool is
+    /// built.
     void readPlayedHeadersAhead() {
         std::unordered_set<std::string_view> played;
         for (const PTTrackClips& track : records_.builtClips) {
@@ -242,16 +253,15 @@ private:
                 if (clip.sourceFile) played.insert(*clip.sourceFile);
             }
         }
-        std::vector<std::string> paths;
-        try {
-            const std::vector<std::string>& found = audioPaths_.get();
-            for (size_t i = 0; i < audioFiles_.size(); ++i) {
-                if (played.contains(audioFiles_[i].name)) paths.push_back(found[i]);
-            }
-        } catch (...) {
-            return;  // Met again where the pool is built.
+        std::vector<size_t> playedFiles;
+        for (size_t i = 0; i < audioFiles_.size(); ++i) {
+            if (played.contains(audioFiles_[i].name)) playedFiles.push_back(i);
         }
-        readSourceHeadersAhead(std::move(paths));
+        if (playedFiles.empty() || !audioPaths_.valid()) return;
+        readSourceHeadersAhead([found = audioPaths_, playedFiles = std::move(playedFiles)] {
+            const std::vector<std::string>& paths = found.get();
+            return mapped(playedFiles, [&](size_t i) { return paths[i]; });
+        });
     }
 
     void addAudioToPool() {

@@ -54,8 +54,8 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink) {
     return std::move(text).serialize();
 }
 
-void prepareItems(Conversion& conversion, AudioFiles& audio) {
-    const std::vector<std::string> fadeSummary = reconcileFades(conversion);
+/// `fadeSummary` tells how `reconcileFades` matched the fades.
+void prepareItems(Conversion& conversion, AudioFiles& audio, const std::vector<std::string>& fadeSummary) {
     makeClipGroups(conversion);
     mergeAllSplitMonoFiles(conversion, audio);
     splitUnjoinedGroups(conversion);
@@ -114,12 +114,15 @@ RppComposer::Written RppComposer::compose() const {
     if (bundle.sampleRate <= 0) throw Error(fmt::format("The session has a sample rate of {} Hz", bundle.sampleRate));
     Conversion conversion(*this);
     AudioFiles audio(*this);
+    // The fades are matched first, which asks for no file, while the session's reader may still be reading the
+    // headers that the channel counts take.
+    const std::vector<std::string> fadeSummary = reconcileFades(conversion);
     audio.readChannelCounts(conversion);
     // The copies are counted on the bar from the first file made, and settled once the layout tells them.
     conversion.foreseenCopies = foreseenCopies(conversion, audio);
     const size_t videoCopies = foreseenVideoCopies(conversion);
     conversion.tally.foresee(conversion.foreseenCopies + videoCopies);
-    prepareItems(conversion, audio);
+    prepareItems(conversion, audio, fadeSummary);
 
     const Routing routing(bundle);
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);

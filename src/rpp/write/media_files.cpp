@@ -83,20 +83,23 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
             }
         }
     }
-    // The session's reader may have read their headers already; the rest are read side by side, which is most of the
-    // time that it takes to read a small one.
+    // The session's reader may have read their headers already, or be reading them still, and this thread then takes
+    // its share of the rest; else the rest are read side by side, which is most of the time that it takes to read a
+    // small one.
+    const auto read =
+        sourceHeadersRead(mapped(names, [&](std::string_view name) { return locateSourceFile(name).path; }));
     std::vector<std::optional<int64_t>> counts(names.size());
     std::vector<size_t> unread;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (const auto header = sourceHeaderRead(locateSourceFile(names[i]).path)) {
-            counts[i] = header->channels;
+        if (read[i]) {
+            counts[i] = read[i]->channels;
         } else {
             unread.push_back(i);
         }
     }
     parallelFor(
         unread.size(), [&](size_t k) { counts[unread[k]] = headerChannelCount(names[unread[k]]); },
-        threadsForFiles(unread.size()));
+        sourceHeadersBeingReadAhead() ? 1 : threadsForFiles(unread.size()));
     for (size_t i = 0; i < names.size(); ++i) channelCounts_[names[i]] = countOr(names[i], counts[i]);
 }
 
