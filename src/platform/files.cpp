@@ -43,7 +43,7 @@ template <typename Buffer>
 Buffer readWhole(const std::string& path) {
     const InputFile file(path);
     Buffer content;
-    // Reading a large file into memory that the system has not filled in yet would fill it a page at a time.
+    // Memory that the system has not filled in yet would be filled a page at a time as the file is read into it.
     content.reserve(file.size());
     fillPagesAhead(content.data(), file.size());
     content.resize(file.size());
@@ -104,14 +104,7 @@ Bytes readFile(const std::string& path) { return readWhole<Bytes>(path); }
 
 std::string readTextFile(const std::string& path) { return readWhole<std::string>(path); }
 
-UnclearedBytes readUnclearedFile(const std::string& path) {
-    const InputFile file(path);
-    UnclearedBytes content;
-    content.resize(file.size());
-    fillPagesAhead(content.data(), content.size());
-    file.readExactly(0, {content.data(), content.size()});
-    return content;
-}
+UnclearedBytes readUnclearedFile(const std::string& path) { return readWhole<UnclearedBytes>(path); }
 
 void createDirectories(const std::string& path) {
     if (path.empty() || isDirectory(path)) return;
