@@ -43,6 +43,9 @@ void countSession(const ZelSession& session, RPPPreflightReport& report) {
     }
 }
 
+/// Enough for a piece to be read at the speed of the disk.
+constexpr uint64_t zelPieceSize = uint64_t{1} << 20;
+
 }  // namespace
 
 size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
@@ -52,7 +55,15 @@ size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
 }
 
 ZelSerialization::Document readZelDocument(const std::string& path) {
-    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(path));
+    const InputFile file(path);
+    Bytes piece;
+    uint64_t offset = 0;
+    ZelSerialization::Document document = ZelSerialization::decode([&] {
+        piece.resize(std::min<uint64_t>(zelPieceSize, file.size() - offset));
+        file.readExactly(offset, piece);
+        offset += piece.size();
+        return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
+    });
     if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
         throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
     }
