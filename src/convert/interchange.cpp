@@ -8,6 +8,7 @@
 #include "model/session_forms.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/map/session.hpp"
 #include "support/paths.hpp"
@@ -86,7 +87,11 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
 RPPResult writeRPPFromZel(ZelSerialization::Document document, RPPJob job) {
     job.audioDir = std::move(document.audioDir);
     std::vector<std::string> outliers = bringIntoRange(document.session);
-    RPPResult result = writeRPP(inFlatForm(std::move(document.session)), job);
+    const ZelFlatSession session = inFlatForm(std::move(document.session));
+    // What the file's reading and the move to the flat form made and dropped is freed by now: its pages go back before
+    // the project is planned beside the session.
+    releaseFreedMemory();
+    RPPResult result = writeRPP(session, job);
     result.warnings.insert(result.warnings.begin(), outliers.begin(), outliers.end());
     return result;
 }
