@@ -8,6 +8,7 @@
 #include "model/session_forms.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/map/session.hpp"
 #include "support/paths.hpp"
@@ -43,6 +44,9 @@ void countSession(const ZelSession& session, RPPPreflightReport& report) {
     }
 }
 
+/// Enough for a piece to be read at the speed of the disk.
+constexpr uint64_t zelPieceSize = uint64_t{1} << 20;
+
 }  // namespace
 
 size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
@@ -52,7 +56,15 @@ size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
 }
 
 ZelSerialization::Document readZelDocument(const std::string& path) {
-    ZelSerialization::Document document = ZelSerialization::decode(readTextFile(path));
+    const InputFile file(path);
+    Bytes piece;
+    uint64_t offset = 0;
+    ZelSerialization::Document document = ZelSerialization::decode([&] {
+        piece.resize(std::min<uint64_t>(zelPieceSize, file.size() - offset));
+        file.readExactly(offset, piece);
+        offset += piece.size();
+        return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
+    });
     if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
         throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
     }
@@ -75,7 +87,11 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
 RPPResult writeRPPFromZel(ZelSerialization::Document document, RPPJob job) {
     job.audioDir = std::move(document.audioDir);
     std::vector<std::string> outliers = bringIntoRange(document.session);
-    RPPResult result = writeRPP(inFlatForm(std::move(document.session)), job);
+    const ZelFlatSession session = inFlatForm(std::move(document.session));
+    // What the file's reading and the move to the flat form made and dropped is freed by now: its pages go back before
+    // the project is planned beside the session.
+    releaseFreedMemory();
+    RPPResult result = writeRPP(session, job);
     result.warnings.insert(result.warnings.begin(), outliers.begin(), outliers.end());
     return result;
 }

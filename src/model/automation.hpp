@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/heap_optional.hpp"
 #include "support/numbers.hpp"
 
 // The points of automation lanes. Positions are samples at the session's rate; `shape` is the source's curve code,
@@ -16,9 +17,10 @@
 
 namespace quorvel {
 
-/// A lane's points in order. An absent lane is not the same as an empty one.
+/// A lane's points in order. An absent lane is not the same as an empty one. Held on the heap, as most tracks, sends
+/// and clips have few of their lanes.
 template <typename Point>
-using Lane = std::optional<std::vector<Point>>;
+using Lane = HeapOptional<std::vector<Point>>;
 
 /// The gain of silence.
 constexpr double silenceDB = -std::numeric_limits<double>::infinity();

@@ -19,7 +19,7 @@ namespace {
 /// A pool file under the name that flat clips know it by.
 struct NamedFile {
     std::string name;
-    std::string path;
+    const std::string* path;  ///< Of the session's pool file.
 };
 using FilesByPoolName = std::unordered_map<std::string, NamedFile>;
 
@@ -29,8 +29,8 @@ FilesByPoolName namePoolFiles(ZelSession& session) {
     for (const ZelPoolFile& file : session.poolFiles) {
         const std::string fileName = lastPathComponent(file.path);
         const std::string stem = fileStem(fileName);
-        const NamedFile named{names.claim(stem, fileName.substr(stem.size())), file.path};
-        session.pathOverrides.emplace(named.name, named.path);
+        const NamedFile named{names.claim(stem, fileName.substr(stem.size())), &file.path};
+        session.pathOverrides.emplace(named.name, file.path);
         files.insert_or_assign(file.displayName(), named);
         if (!file.name) files.emplace(stem, named);
     }
@@ -114,7 +114,7 @@ ZelVideoClip videoClipOf(const ZelNestedClip& clip, const std::string& trackName
             .sourceInSamples = clip.sourceIn,
             .durationSamples = saturatingSubtract(clip.end, clip.start),
             .playlistName = clip.playlistName.toOptional(),
-            .absolutePath = file ? std::optional(file->path) : std::nullopt};
+            .absolutePath = file ? std::optional(*file->path) : std::nullopt};
 }
 
 void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& files, const TempoTimeline& timeline) {
@@ -181,7 +181,7 @@ void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
     }
     for (const ZelTrack& folder : tracks) {
         for (const std::string& name : folder.children) {
-            if (ZelTrack* child = valueOr(unrouted, name)) child->output = folder.input;
+            if (ZelTrack* child = valueOr(unrouted, name)) child->output = folder.input.toOptional();
         }
     }
 }

@@ -13,10 +13,13 @@ constexpr std::array<std::string_view, ZelTrackKind::other> rawTexts{
 
 ZelTrackKind ZelTrackKind::fromRawText(std::string_view text) {
     ZelTrackKind kind(static_cast<Case>(std::ranges::find(rawTexts, text) - rawTexts.begin()));
-    if (kind.case_ == other) kind.otherText_ = text;
+    if (kind.case_ == other) kind.otherText_ = std::string(text);
     return kind;
 }
 
-std::string_view ZelTrackKind::rawText() const { return case_ == other ? otherText_ : rawTexts[case_]; }
+std::string_view ZelTrackKind::rawText() const {
+    if (case_ != other) return rawTexts[case_];
+    return otherText_ ? std::string_view(*otherText_) : std::string_view();
+}
 
 }  // namespace quorvel

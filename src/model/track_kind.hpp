@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/heap_optional.hpp"
+
 namespace quorvel {
 
 /// What a track is. A kind that this program does not know is carried as its text.
@@ -25,7 +27,7 @@ public:
 
 private:
     Case case_;
-    std::string otherText_;
+    HeapOptional<std::string> otherText_;  ///< Set only for `other`, which few tracks are.
 };
 
 }  // namespace quorvel

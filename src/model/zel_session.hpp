@@ -5,6 +5,7 @@
 #include "model/audio_file_info.hpp"
 #include "model/sub_paths.hpp"
 #include "model/zel_track.hpp"
+#include "support/heap_optional.hpp"
 #include "timing/frame_rate.hpp"
 #include "timing/samples.hpp"
 #include "timing/tempo.hpp"
@@ -19,8 +20,9 @@ struct ZelPoolFile {
     std::optional<int64_t> channelsHint;    ///< Its channel count, where the source recorded it.
     bool isOurOwnFile = false;              ///< This program wrote the file: a copy, a conversion or a merge.
     bool isSoundOfVideo = false;            ///< It is the sound of the video at `path`, which a conversion takes out.
-    std::optional<PTXAudioFileInfo> audioInfo;  ///< Never stored in a .zel file.
-    bool isStamped = false;                     ///< It was written with its identity chunks. Never stored either.
+    /// Never stored in a .zel file. On the heap, as only the road to Pro Tools reads the header of every file.
+    HeapOptional<PTXAudioFileInfo> audioInfo;
+    bool isStamped = false;  ///< It was written with its identity chunks. Never stored either.
     /// Resampled, its source's length at the session's rate, with the fraction of a sample that the copy rounds. Never
     /// stored either.
     std::optional<double> exactLength;

@@ -3,6 +3,7 @@
 #include "model/track_kind.hpp"
 #include "model/zel_clip.hpp"
 #include "model/zel_mix.hpp"
+#include "support/heap_optional.hpp"
 
 namespace quorvel {
 
@@ -13,14 +14,14 @@ struct ZelTrackCommon {
     std::string format = "mono";            ///< A channel-format name.
     std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
     std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
-    std::optional<std::string> input;       ///< The bus that feeds it.
+    HeapOptional<std::string> input;        ///< The bus that feeds it.
     bool active = true;
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
     bool isTickBased = false;           ///< Its clips and automation are placed in musical time.
-    std::optional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
-    std::optional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
+    HeapOptional<int64_t> panStaticL;   ///< A pan that does not move, from -100 to 100.
+    HeapOptional<int64_t> panStaticR;   ///< The same for the right channel of a stereo track.
     std::string notes;                  ///< The comments of the track.
     std::vector<std::string> children;  ///< The tracks inside a folder, in order.
     std::vector<ZelMIDIClip> midiClips;
@@ -29,7 +30,7 @@ struct ZelTrackCommon {
     bool operator==(const ZelTrackCommon&) const = default;
 };
 
-/// One track of the hub session.
+/// One track of the hub session. A session can hold thousands, so what few tracks have is held on the heap.
 struct ZelTrack : ZelTrackCommon {
     ZelTrackKind kind;
     std::optional<RGB> color;
@@ -41,7 +42,7 @@ struct ZelTrack : ZelTrackCommon {
     std::vector<ZelInsert> inserts;
     std::vector<ZelSend> sends;
     std::vector<ZelPlaylist> playlists;
-    std::optional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
+    HeapOptional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
     std::vector<ZelNestedClip> clips;
 
     // As the Pro Tools and Resolve readers found them. Only the REAPER writer reads these.
@@ -50,10 +51,10 @@ struct ZelTrack : ZelTrackCommon {
     std::optional<bool> isTickBasedRaw;
     bool fromOrderedTracks = false;
     bool isRoutingFolder = false;
-    std::optional<std::vector<std::string>> playlistOrder;
+    HeapOptional<std::vector<std::string>> playlistOrder;
 
     /// The track that this one was made beside, to hold the audio that a track playing MIDI cannot; not stored.
-    std::optional<std::string> besideTrack;
+    HeapOptional<std::string> besideTrack;
 
     std::string_view kindText() const { return kind.rawText(); }
 

@@ -113,8 +113,11 @@ public:
     friend bool operator==(const HeapOptional& left, const std::optional<U>& right) {
         return left ? right && *left == *right : !right;
     }
+    // Only for what a value could be made from, which keeps the look-up from asking again about this very operator
+    // when the other side is a type that names this one, such as an iterator of a map of these.
     template <typename U>
     requires(!std::is_same_v<U, HeapOptional> && !std::is_same_v<U, std::nullopt_t> &&
+             std::is_constructible_v<T, const U&> &&
              requires(const T& value, const U& other) { value == other; }) friend bool
     operator==(const HeapOptional& left, const U& right) {
         return left && *left == right;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ Json parseJson(std::string_view text);
 
 /// The same, showing `take` each event of the parse as it comes, which may change or drop what was parsed.
 Json parseJson(std::string_view text, const Json::parser_callback_t& take);
+
+/// Gives the next bytes of a document each time it is called, and an empty view where the document ends.
+using JsonPieces = std::function<std::string_view()>;
+
+/// The same for a document read in pieces, so that its text is never held whole; one that nests too deeply is refused
+/// where it does.
+Json parseJson(const JsonPieces& pieces, const Json::parser_callback_t& take);
 
 /// The value on one line. Bytes that are not UTF-8 become U+FFFD.
 std::string jsonLine(const Json& value);

@@ -172,6 +172,16 @@ void addStoredRecords(StoredRecords& records) {
                  });
 }
 
+/// Reads the text as a file is read, a few bytes at a time.
+ZelSerialization::Document decodedInPieces(std::string_view text, size_t pieceSize) {
+    size_t at = 0;
+    return ZelSerialization::decode([&] {
+        const std::string_view piece = text.substr(at, pieceSize);
+        at += piece.size();
+        return piece;
+    });
+}
+
 Json rewritten(std::string_view text) {
     const auto [session, audioDir] = ZelSerialization::decode(text);
     return parseJson(ZelSerialization::encode(session, audioDir));
@@ -237,6 +247,10 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("tracks": [{"clips": [{"gainDB": "loud"}]}])", R"(clips[0].gainDB must be a number or "-inf", not a)"},
         {R"("tracks": [{"clips": [{"loopSection": [0, 4]}]}])", R"(loopSection must be an object, not an array)"},
         {R"("tracks": [{"inserts": [{"state": "A Q="}]}])", R"(inserts[0].state must be a text in base64)"},
+        // So are the pool files.
+        {R"("poolFiles": [{"path": "/a.wav"}, {"path": 5}])",
+         R"("path" at session.poolFiles[1].path must be a text, not a number)"},
+        {R"("poolFiles": [{"path": "/a.wav"}, 5])", R"(at session.poolFiles[1] must be an object, not a number)"},
         {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a whole number)"},
         {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
     for (const auto& [given, message] : sessions) {
@@ -273,6 +287,22 @@ TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
     EXPECT_EQ((allMembers<WithAnother, ZelTrackCommon>()), memberCount<ZelTrackCommon>() + 1);
 }
 
+TEST(ZelFile, ReadsAFileInPiecesAsItReadsItWhole) {
+    const ZelSerialization::Document whole = ZelSerialization::decode(everyKey);
+    for (const size_t pieceSize : {size_t{1}, size_t{7}, everyKey.size()}) {
+        const ZelSerialization::Document read = decodedInPieces(everyKey, pieceSize);
+        EXPECT_EQ(read.session, whole.session) << pieceSize;
+        EXPECT_EQ(read.audioDir, whole.audioDir) << pieceSize;
+    }
+    // In pieces the depth is checked as the reading reaches it, at the same depth as in a whole text.
+    const std::pair<int, std::string> nestings[] = {{512, "missing envelope"}, {513, "nested deeper than 512 levels"}};
+    for (const auto& [depth, message] : nestings) {
+        const std::string text = std::string(depth, '[') + std::string(depth, ']');
+        EXPECT_THAT([&] { ZelSerialization::decode(text); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
+        EXPECT_THAT([&] { decodedInPieces(text, 64); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
+    }
+}
+
 TEST(ZelFile, RefusesWhatItCannotCarry) {
     const std::pair<std::string, std::string> files[] = {
         {R"({"zel": 2})", "Unsupported .zel version 2 (this build reads 1)"},
@@ -285,6 +315,7 @@ TEST(ZelFile, RefusesWhatItCannotCarry) {
         {std::string(100000, '['), "nested deeper than 512 levels"}};
     for (const auto& file : files) {
         EXPECT_THAT([&] { ZelSerialization::decode(file.first); }, ThrowsMessage<Error>(HasSubstr(file.second)));
+        EXPECT_THAT([&] { decodedInPieces(file.first, 3); }, ThrowsMessage<Error>(HasSubstr(file.second)));
     }
     EXPECT_THROW(ZelSerialization::encode({.panDepthDB = NAN}), ZelSerialization::ZelError);
 }

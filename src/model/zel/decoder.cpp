@@ -304,28 +304,54 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
-/// Reads the session's tracks as the document is parsed, each as it closes, and leaves a null in its place, so that
-/// the document is never held whole beside what is read from it. From the first element that does not read as a track
-/// on, the elements stay in the document, to be read, and refused, in their turn.
-class TracksAsParsed {
+/// Reads the session's tracks and its pool files as the document is parsed, each as it closes, and leaves a null in its
+/// place, so that the document is never held whole beside what is read from it. From the first element of a list that
+/// does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn.
+class ListsAsParsed {
 public:
-    explicit TracksAsParsed(std::vector<ZelTrack>& read) : read_(read) {}
+    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles)
+        : tracks_{tracks}, poolFiles_{poolFiles} {}
 
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
         using Event = Json::parse_event_t;
         if (event == Event::key && depth < std::ssize(keys_)) {
             keys_.at(depth) = parsed.get<std::string>();
-        } else if (depth == tracksDepth && (event == Event::array_start || event == Event::array_end)) {
-            inTracks_ = event == Event::array_start && keys_[1] == "session" && keys_[2] == "tracks";
-        } else if (depth == trackDepth && inTracks_ && !stopped_ && isElementEnd(event)) {
-            stopped_ = event != Event::object_end || !readTrack(parsed);
+        } else if (depth == listDepth && (event == Event::array_start || event == Event::array_end)) {
+            const bool inSession = event == Event::array_start && keys_[1] == "session";
+            inList_ = !inSession                ? List::none
+                      : keys_[2] == "tracks"    ? List::tracks
+                      : keys_[2] == "poolFiles" ? List::poolFiles
+                                                : List::none;
+        } else if (depth == elementDepth && isElementEnd(event)) {
+            if (inList_ == List::tracks) read(tracks_, event, parsed);
+            if (inList_ == List::poolFiles) read(poolFiles_, event, parsed);
         }
         return true;
     }
 
 private:
-    static constexpr int tracksDepth = 2;
-    static constexpr int trackDepth = 3;
+    static constexpr int listDepth = 2;
+    static constexpr int elementDepth = 3;
+
+    enum class List { none, tracks, poolFiles };
+
+    template <typename T>
+    struct Read {
+        std::vector<T>& elements;
+        bool stopped = false;
+    };
+
+    /// Room for more elements than were read: eight times as many while that is a small block, else twice as many.
+    /// The system gives a block its memory only where it is filled, so the room left over costs none, but each block
+    /// that a list outgrows is held by the heap after it; growing by eight leaves a seventh of the list behind, rather
+    /// than all of it.
+    template <typename T>
+    static size_t grownCapacity(const std::vector<T>& elements) {
+        constexpr size_t firstCapacity = 64;
+        constexpr size_t smallBlock = size_t{64} << 20;
+        const size_t factor = elements.capacity() * sizeof(T) < smallBlock ? 8 : 2;
+        return std::max(firstCapacity, elements.capacity() * factor);
+    }
 
     /// Where an element of the list closes, whatever it is.
     static bool isElementEnd(Json::parse_event_t event) {
@@ -333,59 +359,67 @@ private:
         return event == Event::object_end || event == Event::array_end || event == Event::value;
     }
 
-    bool readTrack(Json& parsed) {
-        ZelTrack track;
+    template <typename T>
+    static void read(Read<T>& list, Json::parse_event_t event, Json& parsed) {
+        if (list.stopped) return;
+        T element;
         try {
-            if (!Decoder::read(parsed, track)) return false;
+            list.stopped = event != Json::parse_event_t::object_end || !Decoder::read(parsed, element);
         } catch (const WrongType&) {
-            return false;
+            list.stopped = true;
         }
-        read_.push_back(std::move(track));
+        if (list.stopped) return;
+        if (list.elements.size() == list.elements.capacity()) list.elements.reserve(grownCapacity(list.elements));
+        list.elements.push_back(std::move(element));
         parsed = nullptr;
-        return true;
     }
 
-    std::vector<ZelTrack>& read_;
-    std::array<std::string, trackDepth> keys_;
-    bool inTracks_ = false;
-    bool stopped_ = false;
+    Read<ZelTrack> tracks_;
+    Read<ZelPoolFile> poolFiles_;
+    std::array<std::string, elementDepth> keys_;
+    List inList_ = List::none;
 };
 
-/// Reads the session's tracks that were not read as the document was parsed, behind the `read` ones that were.
-void readRestOfTracks(const Json& envelope, std::vector<ZelTrack>& read) {
+/// The elements of the session's list under `key`: those read as the document was parsed, and behind them those that
+/// were not, which it reads from the document, out of which it takes the list.
+template <typename T>
+std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed) {
+    std::vector<T> read = std::move(parsed);
     const auto session = envelope.find("session");
-    if (session == envelope.end() || !session->is_object() || !session->contains("tracks")) return;
-    const Json& tracks = session->at("tracks");
-    if (!tracks.is_array()) {
-        std::vector<ZelTrack> none;
-        Decoder::within(".session.tracks", tracks, none);
+    if (session == envelope.end() || !session->is_object() || !session->contains(key)) return read;
+    const Json& list = session->at(key);
+    const std::string path = fmt::format(".session.{}", key);
+    if (!list.is_array()) {
+        std::vector<T> none;
+        Decoder::within(path, list, none);
     }
-    for (size_t index = read.size(); index < tracks.size(); ++index) {
+    for (size_t index = read.size(); index < list.size(); ++index) {
         try {
-            Decoder::within(fmt::format("[{}]", index), tracks[index], read.emplace_back());
+            Decoder::within(fmt::format("[{}]", index), list[index], read.emplace_back());
         } catch (WrongType& wrong) {
-            wrong.path.insert(0, ".session.tracks");
+            wrong.path.insert(0, path);
             throw;
         }
     }
+    session->erase(key);
+    return read;
 }
 
-}  // namespace
-
-Document decode(std::string_view text) {
+template <typename Text>
+Document decodeText(const Text& text) {
     std::vector<ZelTrack> tracks;
-    Json envelope = parseJson(text, TracksAsParsed(tracks));
+    std::vector<ZelPoolFile> poolFiles;
+    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles));
     checkEnvelope(envelope);
     Document document;
     try {
-        readRestOfTracks(envelope, tracks);
-        if (const auto session = envelope.find("session"); session != envelope.end() && session->is_object()) {
-            session->erase("tracks");
-        }
+        std::vector<ZelTrack> readTracks = readList(envelope, "tracks", tracks);
+        std::vector<ZelPoolFile> readPoolFiles = readList(envelope, "poolFiles", poolFiles);
         if (!Decoder::readKey(envelope, "session", document.session)) {
             throw WrongType{".session", neededType<ZelSession>(), "missing"};
         }
-        document.session.tracks = std::move(tracks);
+        document.session.poolFiles = std::move(readPoolFiles);
+        document.session.tracks = std::move(readTracks);
         Decoder::readKey(envelope, "audioDir", document.audioDir);
     } catch (const WrongType& wrong) {
         const size_t name = wrong.path.rfind('.') + 1;
@@ -396,5 +430,11 @@ Document decode(std::string_view text) {
     }
     return document;
 }
+
+}  // namespace
+
+Document decode(std::string_view text) { return decodeText(text); }
+
+Document decode(const JsonPieces& pieces) { return decodeText(pieces); }
 
 }  // namespace quorvel::ZelSerialization

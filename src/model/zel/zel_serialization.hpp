@@ -2,6 +2,7 @@
 
 #include "model/zel_session.hpp"
 #include "support/error.hpp"
+#include "support/json.hpp"
 
 /// The program's own interchange file: one hub session as JSON.
 namespace quorvel::ZelSerialization {
@@ -29,5 +30,8 @@ std::string encode(const ZelSession& session, const std::optional<std::string>& 
 /// type than it needs, naming the key and its path. Unknown keys are passed over; a number out of its member's range
 /// is clamped, and a point that is too short is skipped.
 Document decode(std::string_view text);
+
+/// The same for a file's text given in pieces, which is never held whole.
+Document decode(const JsonPieces& pieces);
 
 }  // namespace quorvel::ZelSerialization

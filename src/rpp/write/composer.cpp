@@ -28,7 +28,7 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 }
 
 /// Enough for a piece to be written at the speed of the disk.
-constexpr size_t textPieceSize = size_t{1} << 20;
+constexpr size_t textPieceSize = size_t{256} << 10;
 
 std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink) {
     RPPText text = sink ? RPPText(sink, textPieceSize) : RPPText();
@@ -106,7 +106,12 @@ size_t playedVideoFileCount(const VideoItemsByTrack& itemsByTrack) {
 }  // namespace
 
 RppComposer::RppComposer(const ZelFlatSession& session, ConversionOptions conversionOptions)
-    : bundle(session), options(std::move(conversionOptions)), pathOverrides(session.pathOverrides) {}
+    : bundle(session), options(std::move(conversionOptions)) {}
+
+const std::string* RppComposer::relinkedPath(const std::string& name) const {
+    const std::string* relinked = findValue(pathOverrides, name);
+    return relinked ? relinked : findValue(bundle.pathOverrides, name);
+}
 
 std::string RppComposer::convert() const { return compose().text; }
 

@@ -46,12 +46,15 @@ struct RppComposer {
     /// As `convert`, and says which copies failed.
     Written compose() const;
 
+    /// The path that a file of this name is relinked to: by `pathOverrides`, else by the session's; null if none.
+    const std::string* relinkedPath(const std::string& name) const;
+
     const ZelFlatSession& bundle;
     ConversionOptions options;
     std::optional<std::string> audioDir;   ///< Where the session's audio lies.
     std::optional<std::string> outputDir;  ///< The folder of the project.
     std::optional<std::string> mediaDir;   ///< The folder that the audio goes into, if not the audio folder there.
-    std::map<std::string, std::string> pathOverrides;  ///< Relinked files by name; at first the session's own.
+    std::map<std::string, std::string> pathOverrides;  ///< Relinked files by name, before the session's own.
     std::set<std::string> spotTrackNames;              ///< When not empty, only these tracks, without routing.
     std::optional<SampleRange> spotRange;              ///< Only the clips that overlap it.
     std::optional<double> spotAtCursorSeconds;         ///< Where the range, or else the first clip, is to start.

@@ -35,6 +35,7 @@ std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& compo
 std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDataOptions& toggles, size_t& skipped,
                                      size_t& unlisted, const LogSink& log) {
     std::vector<TrackEntry> entries;
+    entries.reserve(composer.bundle.tracks.size());
     for (const ZelTrack& track : composer.bundle.tracks) {
         if (isSkipped(track, toggles)) {
             ++skipped;

@@ -138,7 +138,7 @@ void writeGainEnvelope(RPPElement envelope, const FadedClip& clip, const Convers
 /// The link of the file that the item before played, which the next one mostly plays too.
 struct LinkSeen {
     std::string_view file;
-    const std::string* link = nullptr;
+    std::optional<std::string_view> link;
     std::string_view kind;
 };
 
@@ -163,9 +163,9 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     if (group.source == ClipGroup::Source::own) {
-        if (seen.link == nullptr || seen.file != placed.file()) {
-            const std::string& link = media.audioLinks.paths.at(placed.file());
-            seen = {placed.file(), &link, sourceKind(link)};
+        if (!seen.link || seen.file != placed.file()) {
+            const std::string_view link = media.audioLinks.paths.at(placed.file());
+            seen = {placed.file(), link, sourceKind(link)};
         }
         item.addChild("SOURCE", seen.kind).add("FILE", *seen.link);
     } else {

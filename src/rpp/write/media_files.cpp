@@ -13,7 +13,7 @@ namespace quorvel::rpp::write {
 namespace {
 
 AudioFiles::Source findSource(const std::string& name, const RppComposer& composer) {
-    const std::string* relinked = findValue(composer.pathOverrides, name);
+    const std::string* relinked = composer.relinkedPath(name);
     const std::string* recorded = findValue(composer.bundle.audioAbsPaths, name);
     const std::string inAudioDir = composer.audioDir ? joinPath(*composer.audioDir, name) : std::string();
     for (const std::string* path : {relinked, recorded, &inAudioDir}) {
@@ -52,7 +52,10 @@ void createMediaFolder(MediaFolder& folder) {
 AudioFiles::AudioFiles(const RppComposer& composer)
     : folder(audioFolderOf(composer)), linksByDiskPath_(!liesInProjectFolder(folder, composer)) {
     for (const ZelPoolFile& file : composer.bundle.poolFiles) {
-        if (file.channelsHint) recordedChannelCounts_.try_emplace(file.displayName(), *file.channelsHint);
+        if (!file.channelsHint) continue;
+        // The name that `displayName` gives, as a view into the session's own texts.
+        const std::string_view name = file.name ? std::string_view(*file.name) : lastComponentIn(file.path);
+        recordedChannelCounts_.try_emplace(name, *file.channelsHint);
     }
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
@@ -113,7 +116,7 @@ std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) con
 }
 
 int64_t AudioFiles::countOr(std::string_view name, std::optional<int64_t> header) const {
-    return header ? *header : valueOr(recordedChannelCounts_, std::string(name), 2);
+    return header ? *header : valueOr(recordedChannelCounts_, name, 2);
 }
 
 std::string AudioFiles::linkPath(std::string_view fileName) const {

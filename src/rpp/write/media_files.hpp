@@ -47,7 +47,7 @@ private:
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;
-    std::unordered_map<std::string, int64_t> recordedChannelCounts_;
+    std::unordered_map<std::string_view, int64_t> recordedChannelCounts_;
 };
 
 }  // namespace quorvel::rpp::write

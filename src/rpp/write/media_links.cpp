@@ -144,13 +144,14 @@ public:
     }
 
 private:
-    const std::string* relinkedPath(std::string_view name) const {
-        return findValue(composer_.pathOverrides, std::string(name));
-    }
+    const std::string* relinkedPath(std::string_view name) const { return composer_.relinkedPath(std::string(name)); }
 
-    std::string pathOf(std::string_view name) {
+    /// A path that no other record holds, kept with the links.
+    std::string_view made(std::string path) { return links_.madePaths.emplace_back(std::move(path)); }
+
+    std::string_view pathOf(std::string_view name) {
         MediaFolder& folder = audio_.folder;
-        if (folder.holdsByName(name)) return std::string(name);
+        if (folder.holdsByName(name)) return name;
         if (const std::string* relinked = relinkedPath(name); relinked && !isRegularFile(*relinked)) {
             links_.copyMissingSource.push_back(name);
             logLine("Relink: override URL not on disk — '{}' (file will appear offline)", *relinked);
@@ -163,23 +164,23 @@ private:
             return source.path;
         }
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
-        return audio_.linkPath(copies_.back().fileName);
+        return made(audio_.linkPath(copies_.back().fileName));
     }
 
-    std::string pathOfMissing(std::string_view name, const std::string& expectedPath) {
-        if (!composer_.audioDir) return audio_.linkPath(name);
+    std::string_view pathOfMissing(std::string_view name, const std::string& expectedPath) {
+        if (!composer_.audioDir) return made(audio_.linkPath(name));
         if (!copiesFiles_) {
             links_.copyMissingSource.push_back(name);
-            return audio_.linkPath(name);
+            return made(audio_.linkPath(name));
         }
-        if (isRegularFile(audio_.folder.diskPath(name))) return audio_.linkPath(name);
+        if (isRegularFile(audio_.folder.diskPath(name))) return made(audio_.linkPath(name));
         links_.copyMissingSource.push_back(name);
         logLine("Copy: SOURCE MISSING — '{}' (file will appear offline in Reaper)", expectedPath);
         return expectedPath;
     }
 
     void linkOriginal(const Copy& copy) {
-        links_.paths[copy.name] = copy.source;
+        links_.paths[copy.name] = made(copy.source);
         links_.copyFailures.emplace_back(copy.name, *copy.failure);
         if (copy.isNoAudio) {
             warnNoAudio(copy.source, *copy.failure);
@@ -201,7 +202,7 @@ private:
 
 std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppComposer& composer) {
     const std::string* recorded = clip.absolutePath ? &*clip.absolutePath : nullptr;
-    for (const std::string* path : {findValue(composer.pathOverrides, clip.sourceFile), recorded}) {
+    for (const std::string* path : {composer.relinkedPath(clip.sourceFile), recorded}) {
         if (path && isSourceFile(*path)) return absolutePath(*path);
     }
     if (!composer.audioDir) return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 #include "rpp/write/media_files.hpp"
 #include "rpp/write/track_layout.hpp"
 
@@ -7,7 +9,9 @@ namespace quorvel::rpp::write {
 
 /// The paths by which a project names the session's own audio files, and what became of those files.
 struct AudioLinks {
-    std::unordered_map<std::string_view, std::string> paths;  ///< By the name that the clips use.
+    /// By the name that the clips use. Each is a view into the session, the audio files' records or `madePaths`.
+    std::unordered_map<std::string_view, std::string_view> paths;
+    std::deque<std::string> madePaths;  ///< The paths of `paths` that no other record holds.
     size_t copiedFiles = 0;
     std::vector<std::string_view> copyMissingSource;
     std::vector<std::pair<std::string_view, std::string>> copyFailures;  ///< Each with its reason.

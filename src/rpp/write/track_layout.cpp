@@ -1,6 +1,8 @@
 #include "rpp/write/track_layout.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 
 #include "support/collections.hpp"
 
@@ -11,10 +13,18 @@ constexpr size_t noFolder = SIZE_MAX;
 
 /// The tracks to be written, in session order, and the folder of each by its index among them.
 struct Forest {
-    size_t indexOf(const ZelTrack* track) const { return valueOr(indexes, track, noFolder); }
+    /// Its index among them, by its place among the session's tracks; `noFolder` for one that is not written.
+    size_t indexOf(const ZelTrack* track) const {
+        const std::less<const ZelTrack*> before;
+        if (before(track, sessionTracks.data()) || !before(track, sessionTracks.data() + sessionTracks.size())) {
+            return noFolder;
+        }
+        return indexes[static_cast<size_t>(track - sessionTracks.data())];
+    }
 
+    std::span<const ZelTrack> sessionTracks;
     std::vector<const TrackEntry*> entries;
-    std::unordered_map<const ZelTrack*, size_t> indexes;
+    std::vector<size_t> indexes;  ///< By the place of each of the session's tracks.
     std::vector<size_t> folders;
 };
 
@@ -27,10 +37,12 @@ bool isWritten(const ZelTrack& track, const TrackDataOptions& toggles, const Har
 }
 
 Forest writtenTracks(const Conversion& conversion, const HardwareOutputs& hardware) {
-    Forest forest;
+    Forest forest{.sessionTracks = conversion.session.tracks};
+    forest.entries.reserve(conversion.entries.size());
+    forest.indexes.assign(forest.sessionTracks.size(), noFolder);
     for (const TrackEntry& entry : conversion.entries) {
         if (!isWritten(*entry.track, conversion.toggles, hardware)) continue;
-        forest.indexes.emplace(entry.track, forest.entries.size());
+        forest.indexes[static_cast<size_t>(entry.track - forest.sessionTracks.data())] = forest.entries.size();
         forest.entries.push_back(&entry);
     }
     forest.folders.assign(forest.entries.size(), noFolder);
@@ -42,6 +54,7 @@ Forest writtenTracks(const Conversion& conversion, const HardwareOutputs& hardwa
 /// The children of a track that is not written belong to the nearest folder that is.
 void nestBySessionFolders(Forest& forest, const ZelSession& session) {
     std::unordered_map<std::string_view, const ZelTrack*> unclaimed;
+    unclaimed.reserve(session.tracks.size());
     for (const ZelTrack& track : session.tracks) unclaimed.emplace(track.name, &track);
 
     for (size_t folder = 0; folder < forest.entries.size(); ++folder) {
@@ -69,6 +82,7 @@ std::vector<PlacedTrack> placeInSessionOrder(const Forest& forest) {
             lastDescendant[folder] = std::max({lastDescendant[folder], lastDescendant[track], track});
     }
     std::vector<PlacedTrack> placed;
+    placed.reserve(forest.entries.size());
     std::vector<size_t> openUntil;
     for (size_t track = 0; track < forest.entries.size(); ++track) {
         while (!openUntil.empty() && openUntil.back() < track) openUntil.pop_back();
@@ -191,6 +205,7 @@ std::vector<PlacedTrack> collectFolderOrder(const Forest& forest, const std::vec
         if (forest.folders[track] != noFolder) children[forest.folders[track]].push_back(track);
     }
     std::vector<PlacedTrack> placed;
+    placed.reserve(forest.entries.size());
     std::vector<int64_t> depths(children.size());
     std::vector<size_t> pending(rootOrder.rbegin(), rootOrder.rend());
     while (!pending.empty()) {
