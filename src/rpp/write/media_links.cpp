@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
@@ -47,43 +48,49 @@ std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std
     }
 }
 
-/// A file linked where it lies, which REAPER plays as it is.
-struct Link {
-    std::string source;
-    std::optional<std::string> noAudio;   ///< Why no audio reader reads it, if none does.
-    std::optional<std::string> cutShort;  ///< What the report says of a source that ends before its samples do.
-};
-
 void warnNoAudio(const std::string& source, const std::string& why) {
     logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(source), why);
 }
 
-/// Whether the header that was read ahead for the file shows all of its samples.
+/// Whether a file's header, read now and not kept, shows all of its samples: a project of many files would otherwise
+/// hold the headers of all of them for this one look.
 bool holdsAllItsSamples(const std::string& path) {
     try {
-        return !sourceHeader(path).endsEarly;
+        return !WAVMerger::readInfo(path).endsEarly;
     } catch (const Error&) {
         return false;
     }
 }
 
-/// Names each linked file that holds no audio or ends before its samples do, as a copy of it would be named: its
-/// clips would otherwise play silence behind a bare OK.
-void checkLinks(std::vector<Link>& links) {
-    std::vector<Link*> doubtful;
-    for (Link& link : links) {
-        if (!holdsAllItsSamples(link.source)) doubtful.push_back(&link);
-    }
+/// What the report says of a file linked where it lies that holds no audio or ends before its samples do.
+struct LinkFault {
+    size_t index = 0;  ///< Among the links, for the order of the report.
+    std::optional<std::string> noAudio;
+    std::optional<std::string> cutShort;
+};
+
+/// Names each file linked where it lies that holds no audio or ends before its samples do, as a copy of it would be
+/// named: REAPER plays it as it is, and its clips would play silence behind a bare OK. A header that the run has read
+/// already is taken as it is; the rest are read side by side.
+void checkLinks(const std::vector<const std::string*>& sources) {
+    std::mutex mutex;
+    std::vector<LinkFault> faults;
     parallelFor(
-        doubtful.size(),
+        sources.size(),
         [&](size_t index) {
-            Link& link = *doubtful[index];
-            link.noAudio = whyNoAudio(link.source, link.cutShort);
+            const std::string& source = *sources[index];
+            const auto header = sourceHeaderRead(source);
+            if (header ? !header->endsEarly : holdsAllItsSamples(source)) return;
+            LinkFault fault{index};
+            fault.noAudio = whyNoAudio(source, fault.cutShort);
+            const std::lock_guard lock(mutex);
+            faults.push_back(std::move(fault));
         },
-        threadsForFiles(doubtful.size()));
-    for (const Link& link : links) {
-        if (link.cutShort) logWarning("{}", *link.cutShort);
-        if (link.noAudio) warnNoAudio(link.source, *link.noAudio);
+        threadsForFiles(sources.size()));
+    std::ranges::sort(faults, {}, &LinkFault::index);
+    for (const LinkFault& fault : faults) {
+        if (fault.cutShort) logWarning("{}", *fault.cutShort);
+        if (fault.noAudio) warnNoAudio(*sources[fault.index], *fault.noAudio);
     }
 }
 
@@ -160,7 +167,7 @@ private:
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path);
         if (!copiesFiles_) {
-            linksInPlace_.push_back({source.path});
+            linksInPlace_.push_back(&source.path);
             return source.path;
         }
         copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
@@ -196,7 +203,7 @@ private:
     const FileTally& tally_;
     bool copiesFiles_;
     std::vector<Copy> copies_;
-    std::vector<Link> linksInPlace_;
+    std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
     AudioLinks links_;
 };
 
