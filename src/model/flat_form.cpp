@@ -19,20 +19,27 @@ namespace {
 /// A pool file under the name that flat clips know it by.
 struct NamedFile {
     std::string name;
-    const std::string* path;  ///< Of the session's pool file.
+    const std::string* path;  ///< The pool file's path, where the session now keeps it.
 };
 using FilesByPoolName = std::unordered_map<std::string, NamedFile>;
 
+/// Names each pool file as flat clips know it, and gives its path to `pathOverrides` under that name. A pool file
+/// whose path moves there keeps only the name of its file, which its display name is made of, so that a session of
+/// many files holds each path once.
 FilesByPoolName namePoolFiles(ZelSession& session) {
     FilesByPoolName files;
     UniqueNames names("_", 2);
-    for (const ZelPoolFile& file : session.poolFiles) {
-        const std::string fileName = lastPathComponent(file.path);
+    for (ZelPoolFile& file : session.poolFiles) {
+        std::string fileName = lastPathComponent(file.path);
         const std::string stem = fileStem(fileName);
-        const NamedFile named{names.claim(stem, fileName.substr(stem.size())), &file.path};
-        session.pathOverrides.emplace(named.name, file.path);
+        NamedFile named{names.claim(stem, fileName.substr(stem.size())), &file.path};
+        const auto [entry, isNew] = session.pathOverrides.try_emplace(named.name, std::move(file.path));
+        if (isNew) {
+            named.path = &entry->second;
+            file.path = std::move(fileName);
+        }
         files.insert_or_assign(file.displayName(), named);
-        if (!file.name) files.emplace(stem, named);
+        if (!file.name) files.emplace(stem, std::move(named));
     }
     return files;
 }

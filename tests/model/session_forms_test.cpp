@@ -89,6 +89,10 @@ TEST(SessionForms, PooledToFlat) {
     EXPECT_THAT(matched(audio), ElementsAre(FieldsAre(0, 1100, 0, 0, 200), FieldsAre(900, 2000, 0, 200, 0),
                                             FieldsAre(0, 1100, 0, 0, 0), FieldsAre(0, 1100, 0, 0, 0)));
     EXPECT_EQ(flat.pathOverrides.at(*audio.clips[1].sourceFile), "/b/Take.wav");
+    EXPECT_EQ(flat.pathOverrides.at(*audio.clips[0].sourceFile), "/a/Take.wav");
+    // The paths move to the relinks; the pool files keep the names that the writer knows their channels by.
+    EXPECT_THAT(mapped(flat.poolFiles, [](const ZelPoolFile& file) { return file.displayName(); }),
+                ElementsAre("Take", "Take.1"));
     EXPECT_EQ(audio.clips[3].chanSourceStart, 1);
     EXPECT_EQ(audio.pan->front().pan, -100);
     EXPECT_EQ(flat.tracks[1].clips.at(0).start, 24000);

@@ -120,7 +120,7 @@ std::string byteAmount(uint64_t bytes) {
 
 void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const FileTally& tally) {
     const auto sourcePaths = [&](const Task& task) {
-        return mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
+        return mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path(); });
     };
     uint64_t totalBytes = 0;
     for (const Task& task : tasks) {
@@ -182,7 +182,7 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
     if (tasks.empty()) return;
     createMediaFolder(audio.folder);
     for (Task& task : tasks) {
-        const std::vector<std::string> sources{audio.locateSourceFile(task.sourceNames.front()).path};
+        const std::vector<std::string> sources{audio.locateSourceFile(task.sourceNames.front()).path()};
         task.fileName = audio.folder.names.claim(
             fileStem(task.sourceNames.front()) + "_stereo.wav", {},
             [&](const std::string& path) { return WAVMerger::isExtraction(path, sources.front(), task.channels); });
@@ -194,7 +194,7 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
             // As a merge, kept only when made of this source's channels as they are now.
-            WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path, task.channels, output);
+            WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path(), task.channels, output);
             task.succeeded = true;
         } catch (const Error& error) {
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
@@ -224,7 +224,7 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     if (!tasks.empty()) createMediaFolder(audio.folder);
     for (Task& task : tasks) {
         const auto sources =
-            mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path; });
+            mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path(); });
         const auto layout = WAVMerger::layout(std::ssize(task.sourceNames));
         task.fileName = audio.folder.names.claim(
             mergedName(task), {}, [&](const std::string& path) { return WAVMerger::isMerge(path, sources, layout); });

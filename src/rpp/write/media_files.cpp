@@ -12,14 +12,21 @@
 namespace quorvel::rpp::write {
 namespace {
 
-AudioFiles::Source findSource(const std::string& name, const RppComposer& composer) {
+/// The session's own text where it holds the path, else a path kept in `made`.
+const std::string* heldPath(const std::string* path, std::string absolute, std::deque<std::string>& made) {
+    return path && *path == absolute ? path : &made.emplace_back(std::move(absolute));
+}
+
+AudioFiles::Source findSource(const std::string& name, const RppComposer& composer, std::deque<std::string>& made) {
     const std::string* relinked = composer.relinkedPath(name);
     const std::string* recorded = findValue(composer.bundle.audioAbsPaths, name);
     const std::string inAudioDir = composer.audioDir ? joinPath(*composer.audioDir, name) : std::string();
-    for (const std::string* path : {relinked, recorded, &inAudioDir}) {
-        if (path && isSourceFile(*path)) return {absolutePath(*path), true};
+    for (const std::string* path : {relinked, recorded}) {
+        if (path && isSourceFile(*path)) return {heldPath(path, absolutePath(*path), made), true};
     }
-    return {recorded ? *recorded : composer.audioDir ? absolutePath(inAudioDir) : std::string()};
+    if (composer.audioDir && isSourceFile(inAudioDir)) return {heldPath(nullptr, absolutePath(inAudioDir), made), true};
+    if (recorded) return {recorded};
+    return {heldPath(nullptr, composer.audioDir ? absolutePath(inAudioDir) : std::string(), made)};
 }
 
 /// The audio folder in the project's folder, or the folder that the composer was given, as the project names it:
@@ -62,9 +69,9 @@ AudioFiles::AudioFiles(const RppComposer& composer)
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());
             if (!isNew) continue;
             auto& [name, source] = *entry;
-            source = findSource(std::string(name), composer);
+            source = findSource(std::string(name), composer, madePaths_);
             if (source.exists) {
-                folder.names.protect(source.path);
+                folder.names.protect(source.path());
             } else {
                 folder.names.reserve(name);
             }
@@ -90,7 +97,7 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
     // its share of the rest; else the rest are read side by side, which is most of the time that it takes to read a
     // small one.
     const auto read =
-        sourceHeadersRead(mapped(names, [&](std::string_view name) { return locateSourceFile(name).path; }));
+        sourceHeadersRead(mapped(names, [&](std::string_view name) { return locateSourceFile(name).path(); }));
     std::vector<std::optional<int64_t>> counts(names.size());
     std::vector<size_t> unread;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -108,7 +115,7 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
 
 std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) const {
     try {
-        return sourceHeader(locateSourceFile(name).path).channels;
+        return sourceHeader(locateSourceFile(name).path()).channels;
     } catch (const Error&) {
         // REAPER plays many a format that is not read here.
         return std::nullopt;

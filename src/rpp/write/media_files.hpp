@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -17,8 +18,12 @@ void createMediaFolder(MediaFolder& folder);
 class AudioFiles {
 public:
     struct Source {
-        std::string path;  ///< For a missing file where it was expected, if anywhere.
+        /// For a missing file where it was expected, if anywhere. One of the session's own texts where that is the
+        /// path as it stands, else one of `madePaths_`.
+        const std::string* where = nullptr;
         bool exists = false;
+
+        const std::string& path() const { return *where; }
     };
 
     explicit AudioFiles(const RppComposer& composer);
@@ -46,6 +51,7 @@ private:
 
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
+    std::deque<std::string> madePaths_;  ///< The paths of sources that no text of the session holds as they stand.
     std::unordered_map<std::string_view, int64_t> channelCounts_;
     std::unordered_map<std::string_view, int64_t> recordedChannelCounts_;
 };

@@ -165,12 +165,12 @@ private:
             return *relinked;
         }
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
-        if (!source.exists) return pathOfMissing(name, source.path);
+        if (!source.exists) return pathOfMissing(name, source.path());
         if (!copiesFiles_) {
-            linksInPlace_.push_back(&source.path);
-            return source.path;
+            linksInPlace_.push_back(&source.path());
+            return source.path();
         }
-        copies_.push_back({name, source.path, folder.claimForCopy(name, source.path)});
+        copies_.push_back({name, source.path(), folder.claimForCopy(name, source.path())});
         return made(audio_.linkPath(copies_.back().fileName));
     }
 
