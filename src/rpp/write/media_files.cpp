@@ -57,13 +57,9 @@ void createMediaFolder(MediaFolder& folder) {
 }
 
 AudioFiles::AudioFiles(const RppComposer& composer)
-    : folder(audioFolderOf(composer)), linksByDiskPath_(!liesInProjectFolder(folder, composer)) {
-    for (const ZelPoolFile& file : composer.bundle.poolFiles) {
-        if (!file.channelsHint) continue;
-        // The name that `displayName` gives, as a view into the session's own texts.
-        const std::string_view name = file.name ? std::string_view(*file.name) : lastComponentIn(file.path);
-        recordedChannelCounts_.try_emplace(name, *file.channelsHint);
-    }
+    : folder(audioFolderOf(composer)),
+      poolFiles_(composer.bundle.poolFiles),
+      linksByDiskPath_(!liesInProjectFolder(folder, composer)) {
     for (const ZelTrack& track : composer.bundle.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [entry, isNew] = sources_.try_emplace(FadedClip(clip).file());
@@ -122,8 +118,18 @@ std::optional<int64_t> AudioFiles::headerChannelCount(std::string_view name) con
     }
 }
 
-int64_t AudioFiles::countOr(std::string_view name, std::optional<int64_t> header) const {
-    return header ? *header : valueOr(recordedChannelCounts_, name, 2);
+int64_t AudioFiles::countOr(std::string_view name, std::optional<int64_t> header) {
+    if (header) return *header;
+    if (!recordedChannelCounts_) {
+        recordedChannelCounts_.emplace();
+        for (const ZelPoolFile& file : poolFiles_) {
+            if (!file.channelsHint) continue;
+            // The name that `displayName` gives, as a view into the session's own texts.
+            const std::string_view fileName = file.name ? std::string_view(*file.name) : lastComponentIn(file.path);
+            recordedChannelCounts_->try_emplace(fileName, *file.channelsHint);
+        }
+    }
+    return valueOr(*recordedChannelCounts_, name, 2);
 }
 
 std::string AudioFiles::linkPath(std::string_view fileName) const {

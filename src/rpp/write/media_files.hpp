@@ -47,13 +47,16 @@ public:
 private:
     std::optional<int64_t> headerChannelCount(std::string_view name) const;
     /// The count that the header gave, else the one that the session recorded, else 2.
-    int64_t countOr(std::string_view name, std::optional<int64_t> header) const;
+    int64_t countOr(std::string_view name, std::optional<int64_t> header);
 
+    const std::vector<ZelPoolFile>& poolFiles_;
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::deque<std::string> madePaths_;  ///< The paths of sources that no text of the session holds as they stand.
     std::unordered_map<std::string_view, int64_t> channelCounts_;
-    std::unordered_map<std::string_view, int64_t> recordedChannelCounts_;
+    /// The channel counts that the session recorded, by the names of their files; gathered when a header first fails
+    /// to give one, which most never do.
+    std::optional<std::unordered_map<std::string_view, int64_t>> recordedChannelCounts_;
 };
 
 }  // namespace quorvel::rpp::write
