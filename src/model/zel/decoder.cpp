@@ -304,9 +304,11 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
-/// Reads the session's tracks and its pool files as the document is parsed, each as it closes, and leaves a null in its
-/// place, so that the document is never held whole beside what is read from it. From the first element of a list that
-/// does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn.
+/// Reads the session's tracks and its pool files as the document is parsed, each as it closes, and drops it from the
+/// document, so that the document is never held whole beside what is read from it. From the first element of a list
+/// that does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn.
+/// The parser looks for a dropped element among those that its list still holds, so that a list that kept a place for
+/// each would cost time as the square of its length.
 class ListsAsParsed {
 public:
     ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles)
@@ -323,8 +325,8 @@ public:
                       : keys_[2] == "poolFiles" ? List::poolFiles
                                                 : List::none;
         } else if (depth == elementDepth && isElementEnd(event)) {
-            if (inList_ == List::tracks) read(tracks_, event, parsed);
-            if (inList_ == List::poolFiles) read(poolFiles_, event, parsed);
+            if (inList_ == List::tracks) return !read(tracks_, event, parsed);
+            if (inList_ == List::poolFiles) return !read(poolFiles_, event, parsed);
         }
         return true;
     }
@@ -359,19 +361,20 @@ private:
         return event == Event::object_end || event == Event::array_end || event == Event::value;
     }
 
+    /// Whether the element was read, and is to be dropped.
     template <typename T>
-    static void read(Read<T>& list, Json::parse_event_t event, Json& parsed) {
-        if (list.stopped) return;
+    static bool read(Read<T>& list, Json::parse_event_t event, Json& parsed) {
+        if (list.stopped) return false;
         T element;
         try {
             list.stopped = event != Json::parse_event_t::object_end || !Decoder::read(parsed, element);
         } catch (const WrongType&) {
             list.stopped = true;
         }
-        if (list.stopped) return;
+        if (list.stopped) return false;
         if (list.elements.size() == list.elements.capacity()) list.elements.reserve(grownCapacity(list.elements));
         list.elements.push_back(std::move(element));
-        parsed = nullptr;
+        return true;
     }
 
     Read<ZelTrack> tracks_;
@@ -381,7 +384,8 @@ private:
 };
 
 /// The elements of the session's list under `key`: those read as the document was parsed, and behind them those that
-/// were not, which it reads from the document, out of which it takes the list.
+/// were not, which are all that the document's list still holds, and which it reads from there, taking the list out
+/// of the document.
 template <typename T>
 std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed) {
     std::vector<T> read = std::move(parsed);
@@ -393,9 +397,10 @@ std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed)
         std::vector<T> none;
         Decoder::within(path, list, none);
     }
-    for (size_t index = read.size(); index < list.size(); ++index) {
+    const size_t readAsParsed = read.size();
+    for (size_t index = 0; index < list.size(); ++index) {
         try {
-            Decoder::within(fmt::format("[{}]", index), list[index], read.emplace_back());
+            Decoder::within(fmt::format("[{}]", readAsParsed + index), list[index], read.emplace_back());
         } catch (WrongType& wrong) {
             wrong.path.insert(0, path);
             throw;
