@@ -73,20 +73,35 @@ struct LinkFault {
 /// named: REAPER plays it as it is, and its clips would play silence behind a bare OK. A header that the run has read
 /// already is taken as it is; the rest are read side by side.
 void checkLinks(const std::vector<const std::string*>& sources) {
+    const std::vector<std::optional<WAVMerger::WAVInfo>> read =
+        sourceHeadersRead(mapped(sources, [](const std::string* source) { return *source; }));
+    // Most headers were read before, and a thread is started only for each few dozen of those that were not.
+    std::vector<size_t> suspect;
+    std::vector<size_t> unread;
+    for (size_t index = 0; index < sources.size(); ++index) {
+        if (!read[index]) {
+            unread.push_back(index);
+        } else if (read[index]->endsEarly) {
+            suspect.push_back(index);
+        }
+    }
     std::mutex mutex;
-    std::vector<LinkFault> faults;
     parallelFor(
-        sources.size(),
+        unread.size(),
         [&](size_t index) {
-            const std::string& source = *sources[index];
-            const auto header = sourceHeaderRead(source);
-            if (header ? !header->endsEarly : holdsAllItsSamples(source)) return;
-            LinkFault fault{index};
-            fault.noAudio = whyNoAudio(source, fault.cutShort);
+            if (holdsAllItsSamples(*sources[unread[index]])) return;
             const std::lock_guard lock(mutex);
-            faults.push_back(std::move(fault));
+            suspect.push_back(unread[index]);
         },
-        threadsForFiles(sources.size()));
+        threadsForFiles(unread.size()));
+    std::vector<LinkFault> faults(suspect.size());
+    parallelFor(
+        suspect.size(),
+        [&](size_t index) {
+            faults[index].index = suspect[index];
+            faults[index].noAudio = whyNoAudio(*sources[suspect[index]], faults[index].cutShort);
+        },
+        threadsForFiles(suspect.size()));
     std::ranges::sort(faults, {}, &LinkFault::index);
     for (const LinkFault& fault : faults) {
         if (fault.cutShort) logWarning("{}", *fault.cutShort);
