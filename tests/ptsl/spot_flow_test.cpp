@@ -145,7 +145,7 @@ TEST_F(SpotFlow, OntoExistingAndNewTracks) {
     // Four seconds of material, in the last frames of a day-long session.
     EXPECT_EQ(existing["session_data"]["timecode_mapping_start_time"], "23:59:55:24");
     EXPECT_THAT(existing["session_data"]["track_data_to_import"]["track_data_preset_path"].get<std::string>(),
-                EndsWith("/pt_spot.ptpreset"));
+                EndsWith("/" + presetFileName()));
     const Json created = imports.at(1).json();
     EXPECT_EQ(created["session_data"]["match_options"], "MT_ImportAsNewTrack");
     EXPECT_EQ(created["session_data"]["timecode_mapping_start_time"], "00:00:10:00");
@@ -435,6 +435,37 @@ TEST_F(SpotFlow, AnEditModeThatIsNotSaidLeavesTheMaterialWhereItWasImported) {
     }
 }
 
+/// What a stopped spot left for an import that Pro Tools may still have under way is never written over: the spot
+/// removes it and writes its material and options under names of its own.
+TEST_F(SpotFlow, WhatAnEarlierSpotLeftIsRemovedAndNeverWrittenOver) {
+    test::writeWav(folder / "cd.wav", {.frames = 441000, .sampleRate = 44100});
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "cd.wav", 12, 2)};
+    const std::vector<std::string> leftBehind = {"pt_spot_thin_MT_MatchTracks-1.ptx", "pt_spot_preset-1.ptpreset",
+                                                 "pt_spot.ptpreset", "pt_spot_conv_MT_MatchTracks-1/cd.wav",
+                                                 "pt_spot_conv_MT_MatchTracks/cd.wav"};
+    ASSERT_EQ(privateTemporaryFolder(), privateFolder());
+    for (const std::string& name : leftBehind) {
+        createDirectories(parentPath(joinPath(privateFolder(), name)));
+        writeFileAtomically(joinPath(privateFolder(), name), "earlier");
+    }
+    writeFileAtomically(joinPath(privateFolder(), "pt_reverse_spot.rpp"), "kept");
+
+    const Json result = spotResult(request);
+    ASSERT_EQ(result["ok"], true) << result;
+    for (const std::string& name : leftBehind) {
+        EXPECT_FALSE(fileExists(joinPath(privateFolder(), name.substr(0, name.find('/'))))) << name;
+    }
+    EXPECT_EQ(readTextFile(joinPath(privateFolder(), "pt_reverse_spot.rpp")), "kept");
+    const Json import = proTools.requests(Command::sessionDataImport).at(0).json();
+    EXPECT_EQ(import["session_path"], thinSession("MT_MatchTracks"));
+    EXPECT_EQ(import["session_data"]["track_data_to_import"]["track_data_preset_path"],
+              joinPath(privateFolder(), presetFileName()));
+    EXPECT_NE(presetFileName(), "pt_spot_preset-1.ptpreset");
+    EXPECT_EQ(ptx::read::importPTXSession(thinSession("MT_MatchTracks")).poolFiles.at(0).path,
+              joinPath(joinPath(privateFolder(), conversionFolderName("MT_MatchTracks")), "cd.wav"));
+}
+
 TEST_F(SpotFlow, AudioAtAnotherRateIsConvertedOrRefused) {
     test::writeWav(folder / "cd.wav", {.frames = 441000, .sampleRate = 44100});
     request["createMissing"] = false;
@@ -448,7 +479,7 @@ TEST_F(SpotFlow, AudioAtAnotherRateIsConvertedOrRefused) {
     const ZelSession thin = ptx::read::importPTXSession(thinSession("MT_MatchTracks"));
     ASSERT_EQ(thin.poolFiles.size(), 1u);
     EXPECT_EQ(thin.poolFiles[0].path,
-              joinPath(parentPath(thinSession("MT_MatchTracks")), "pt_spot_conv_MT_MatchTracks/cd.wav"));
+              joinPath(joinPath(privateFolder(), conversionFolderName("MT_MatchTracks")), "cd.wav"));
     EXPECT_EQ(readAudioHeader(thin.poolFiles[0].path).sampleRate, 48000);
 
     // Without a converter the spot does not link it as it is.

@@ -229,7 +229,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     }
     checkEnd(pairs, run);
     orFailure(true, [&] {
-        run.presetFile = joinPath(run.folder, "pt_spot.ptpreset");
+        run.presetFile = joinPath(run.folder, presetFileName());
         writeFileAtomically(run.presetFile, SpotPresetOptions::presetData(run.request.spotOptions.optionIDs()));
     });
     run.dryRun = environmentVariable("PT_SPOT_DRYRUN").has_value();
@@ -288,7 +288,7 @@ void runSpot(const std::string& requestPath, SpotResult& result) {
     // take the stretch or import the other's material.
     const std::string folder = orFailure(false, [] { return privateTemporaryFolder(); });
     const FolderTurn turn(folder, [] { printStage("Waiting for another spot to end…"); });
-    removeEarlierThinSessions(folder);
+    removeEarlierSpotFiles(folder);
     const PTQuery query = querySession(request);
     SpotRun run{.request = request, .result = result, .folder = folder};
     run.sampleRate = query.sampleRate.value_or(defaultSampleRate);

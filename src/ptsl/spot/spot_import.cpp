@@ -177,7 +177,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     for (ZelPoolFile& file : spec.poolFiles) file.path = materialPath(file.path, run.request.reaper.projectDir);
     printStage("Preparing media…");
     const MediaConversion conversion =
-        convertIncompatibleMedia(spec, joinPath(run.folder, "pt_spot_conv_" + matchMode));
+        convertIncompatibleMedia(spec, joinPath(run.folder, conversionFolderName(matchMode)));
     if (conversion.count >= 1) {
         result.warnings.push_back(
             fmt::format("Converted {} incompatible file(s) to WAV — copied into the session.", conversion.count));
@@ -216,6 +216,14 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
 }
 
 constexpr std::string_view thinSessionPrefix = "pt_spot_thin_";
+constexpr std::string_view conversionPrefix = "pt_spot_conv_";
+constexpr std::string_view presetPrefix = "pt_spot_preset";
+
+/// Whether `name` is one that a spot of this or an earlier version gave a file of its own in the private folder.
+bool isSpotFileName(std::string_view name) {
+    return (name.starts_with(thinSessionPrefix) && name.ends_with(".ptx")) || name.starts_with(conversionPrefix) ||
+           (name.starts_with("pt_spot") && name.ends_with(".ptpreset"));
+}
 
 /// Builds the thin session and writes it, scrambled as Pro Tools reads it; its path.
 std::string writeThinSession(PTXSessionSpec spec, const std::string& matchMode, SpotRun& run) {
@@ -330,10 +338,15 @@ std::string thinSessionName(std::string_view matchMode) {
     return fmt::format("{}{}-{}.ptx", thinSessionPrefix, matchMode, ::getpid());
 }
 
-void removeEarlierThinSessions(const std::string& folder) {
+std::string conversionFolderName(std::string_view matchMode) {
+    return fmt::format("{}{}-{}", conversionPrefix, matchMode, ::getpid());
+}
+
+std::string presetFileName() { return fmt::format("{}-{}.ptpreset", presetPrefix, ::getpid()); }
+
+void removeEarlierSpotFiles(const std::string& folder) {
     for (const std::string& name : listDirectory(folder)) {
-        const std::string path = joinPath(folder, name);
-        if (name.starts_with(thinSessionPrefix) && name.ends_with(".ptx") && isRegularFile(path)) removeAll(path);
+        if (isSpotFileName(name)) removeAll(joinPath(folder, name));
     }
 }
 

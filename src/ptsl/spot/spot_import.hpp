@@ -65,13 +65,16 @@ private:
 /// Writes a "@@STAGE " line.
 void printStage(std::string_view stage);
 
-/// The name of the thin session that this process writes for an import with `matchMode`: each spot's is its own, so
-/// that an import that a stopped spot left under way in Pro Tools never reads a later spot's material.
+/// The names of what this process writes for an import with `matchMode` into the private folder: the thin session,
+/// the folder of the files it converts and the preset of the import. Each spot's are its own, so that an import that
+/// a stopped spot left under way in Pro Tools never reads a later spot's material or options.
 std::string thinSessionName(std::string_view matchMode);
+std::string conversionFolderName(std::string_view matchMode);
+std::string presetFileName();
 
-/// Removes the thin sessions that earlier spots left in `folder`: an import of one that is still under way then fails
-/// rather than finding other material under its name. For a spot whose turn it is.
-void removeEarlierThinSessions(const std::string& folder);
+/// Removes the thin sessions, conversions and presets that earlier spots left in `folder`: an import of one that is
+/// still under way then fails rather than finding other material under its name. For a spot whose turn it is.
+void removeEarlierSpotFiles(const std::string& folder);
 
 /// Builds the thin session of a group and imports it with `matchMode`. Material for existing tracks goes into the
 /// free stretch at the session's end first and is then moved to the spot timecode, so that automation follows it.
