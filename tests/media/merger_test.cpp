@@ -78,7 +78,9 @@ TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
         merge({source}, folder / "out.wav", ChannelLayout::keepOrder);
         EXPECT_TRUE(decoded(folder / "out.wav") == decoded(source)) << codec;
     }
-    EXPECT_THROW(readInfo(writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"})), MergeError);
+    const std::string compressed = writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"});
+    EXPECT_THROW(readInfo(compressed), MergeError);
+    EXPECT_THROW(readAudioHeader(compressed), PTXPoolError);
 }
 
 TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
