@@ -66,7 +66,8 @@ WAVInfo readInfo(const ChunkFile& file) {
     if (const Chunk* samples = file.sampleChunk()) {
         info = file.container() == ChunkFile::Container::aiff ? aiffInfo(file, *samples) : wavInfo(file, *samples);
     }
-    if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 ||
+    const bool isFloatOfOddWidth = info && info->isFloat && info->bitsPerSample != 32 && info->bitsPerSample != 64;
+    if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 || isFloatOfOddWidth ||
         !isAudioSampleRate(info->sampleRate)) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }
