@@ -133,14 +133,16 @@ void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
     if (!common || !samples) refuseCutHeader(file);
     const auto decoded = decodeCommonChunk(wholeBody(file, *common));
     if (!decoded) throw PTXPoolError("No COMM chunk that can be read");
-    if (!findAIFFEncoding(*decoded, file.hasFormType("AIFC"))) {
+    const AIFFEncoding* encoding = findAIFFEncoding(*decoded, file.hasFormType("AIFC"));
+    if (!encoding) {
         const bool isASCII = std::ranges::all_of(decoded->compression, [](char c) { return c > 0x1F && c < 0x7F; });
         throw PTXPoolError(
             fmt::format("Its samples are compressed ({})", isASCII ? decoded->compression : "of an unknown kind"));
     }
     info.sampleRate = decoded->sampleRate;
     info.channels = decoded->channels;
-    info.bitDepth = decoded->bitsPerSample;
+    // Floats are as wide as their kind says, whatever the depth beside it.
+    info.bitDepth = encoding->floatBits != 0 ? encoding->floatBits : decoded->bitsPerSample;
     // The samples follow an offset and a block size, and the gap that the offset gives.
     const uint64_t skipped = soundDataSkip(file.body(*samples, sizeof(uint32_t))).value_or(0);
     const int64_t frameSize = info.channels * bytesPerSample(info.bitDepth);

@@ -148,10 +148,14 @@ TEST(AudioHeader, SaysWhyAFileIsRefused) {
         EXPECT_THAT([&] { readAudioInfo(folder / "a.wav"); },
                     testing::ThrowsMessage<PTXPoolError>("Invalid audio file: " + message));
     }
-    // Those that it takes.
-    for (const std::string& content : {aiff("AIFF", 2), aiff("AIFC", 2, "sowt"), aiff("AIFC", 2, "NONE")}) {
+    // Those that it takes; floats are as wide as their kind says.
+    const std::pair<std::string, std::array<int64_t, 4>> taken[] = {{aiff("AIFF", 2), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 2, "sowt"), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 2, "NONE"), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 1, "fl32"), {48000, 1, 32, 3}}};
+    for (const auto& [content, expected] : taken) {
         writeFileAtomically(folder / "b.aif", content);
-        EXPECT_EQ(facts(readAudioHeader(folder / "b.aif")), (std::array<int64_t, 4>{48000, 2, 16, 3}));
+        EXPECT_EQ(facts(readAudioHeader(folder / "b.aif")), expected);
     }
 }
 
