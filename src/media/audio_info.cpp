@@ -70,28 +70,43 @@ void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXA
     info.claimedFrameCount = claimed;
 }
 
-void takeFormat(const WavFormat& format, const ChunkFile& file, const Chunk& samples, uint64_t dataSize,
-                PTXAudioFileInfo& info) {
+/// The format chunk that tells how the samples are stored: the last one before them.
+const Chunk* formatChunkOf(const ChunkFile& file) {
+    const Chunk* samples = file.sampleChunk();
+    return samples ? file.lastBefore("fmt ", *samples) : file.find("fmt ");
+}
+
+/// What a format chunk gives of samples that are stored as integers or floats: of others, no frame size can be told.
+FormatChunk uncompressedFormat(const std::optional<FormatChunk>& decoded, std::string_view unreadable) {
+    if (!decoded) throw PTXPoolError(std::string(unreadable));
+    if (!decoded->isIntegersOrFloats()) {
+        throw PTXPoolError(fmt::format("Its samples are compressed (format {:#06x})", decoded->encoding));
+    }
+    const int64_t bits = decoded->format.bitsPerSample;
+    if (decoded->format.isFloat && bits != 32 && bits != 64) {
+        throw PTXPoolError(fmt::format("Its samples are floating-point numbers of {} bits", bits));
+    }
+    return *decoded;
+}
+
+void takeFormat(const FormatChunk& decoded, const ChunkFile& file, const Chunk& samples, PTXAudioFileInfo& info) {
+    const WavFormat& format = decoded.format;
     info.sampleRate = format.sampleRate;
     info.channels = format.channels;
     info.bitDepth = format.bitsPerSample;
-    takeFrames(format.frameSize(), dataSize, heldBodySize(file, samples), info);
+    takeFrames(format.frameSize(), samples.size, heldBodySize(file, samples), info);
+    info.formatTag = decoded.tag;
+    info.channelMask = format.channelMask;
 }
 
 void readRIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
-    const Chunk* format = nullptr;
-    for (const Chunk& chunk : file.chunks()) {
-        if (chunk.id == "fmt ") format = &chunk;
-    }
     // A header that the file does not hold whole is no header: its samples, if any, cannot be told apart.
     const Chunk* samples = file.sampleChunk();
     if (!samples) refuseCutHeader(file);
+    const Chunk* format = formatChunkOf(file);
     if (!format) throw PTXPoolError("No format chunk");
-    const auto decoded = decodeFormatChunk(wholeBody(file, *format));
-    if (!decoded) throw PTXPoolError("No format chunk that can be read");
-    info.formatTag = decoded->tag;
-    takeFormat(decoded->format, file, *samples, samples->size, info);
-    info.channelMask = decoded->format.channelMask;
+    takeFormat(uncompressedFormat(decodeFormatChunk(wholeBody(file, *format)), "No format chunk that can be read"),
+               file, *samples, info);
 }
 
 void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
@@ -99,17 +114,17 @@ void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
     if (file.file().size() < shortestFile) throw PTXPoolError("RF64 too small");
     if (file.chunks().empty() || file.chunks().front().id != "ds64") throw PTXPoolError("RF64 missing ds64 chunk");
     const Chunk& ds64 = file.chunks().front();
-    const auto dataSize = file.ds64DataSize();
-    if (!dataSize || ds64.bodyOffset() + ds64.size > file.file().size()) throw PTXPoolError("RF64 ds64 too small");
+    if (!file.ds64DataSize() || ds64.bodyOffset() + ds64.size > file.file().size()) {
+        throw PTXPoolError("RF64 ds64 too small");
+    }
 
-    const Chunk* chunk = file.find("fmt ");
-    const auto decoded = chunk ? decodeFormatChunk(wholeBody(file, *chunk)) : std::nullopt;
-    if (!decoded) throw PTXPoolError("RF64 missing fmt chunk");
+    constexpr std::string_view noFormat = "RF64 missing fmt chunk";
+    const Chunk* chunk = formatChunkOf(file);
+    const FormatChunk decoded =
+        uncompressedFormat(chunk ? decodeFormatChunk(wholeBody(file, *chunk)) : std::nullopt, noFormat);
     const Chunk* samples = file.sampleChunk();
     if (!samples) refuseCutHeader(file);
-    takeFormat(decoded->format, file, *samples, *dataSize, info);
-    info.formatTag = decoded->tag;
-    info.channelMask = decoded->format.channelMask;
+    takeFormat(decoded, file, *samples, info);
 }
 
 void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
@@ -117,16 +132,33 @@ void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
     const Chunk* samples = file.sampleChunk();
     if (!common || !samples) refuseCutHeader(file);
     const auto decoded = decodeCommonChunk(wholeBody(file, *common));
-    if (!decoded) return;
+    if (!decoded) throw PTXPoolError("No COMM chunk that can be read");
+    const AIFFEncoding* encoding = findAIFFEncoding(*decoded, file.hasFormType("AIFC"));
+    if (!encoding) {
+        const bool isASCII = std::ranges::all_of(decoded->compression, [](char c) { return c > 0x1F && c < 0x7F; });
+        throw PTXPoolError(
+            fmt::format("Its samples are compressed ({})", isASCII ? decoded->compression : "of an unknown kind"));
+    }
     info.sampleRate = decoded->sampleRate;
     info.channels = decoded->channels;
-    info.bitDepth = decoded->bitsPerSample;
-    // The samples follow an offset and a block size.
-    constexpr uint64_t prefixSize = 8;
+    // Floats are as wide as their kind says, whatever the depth beside it.
+    info.bitDepth = encoding->floatBits != 0 ? encoding->floatBits : decoded->bitsPerSample;
+    // The samples follow an offset and a block size, and the gap that the offset gives.
+    const uint64_t skipped = soundDataSkip(file.body(*samples, sizeof(uint32_t))).value_or(0);
     const int64_t frameSize = info.channels * bytesPerSample(info.bitDepth);
     const uint64_t held = heldBodySize(file, *samples);
     takeFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(decoded->frameCount, 0)) * frameSize,
-               held > prefixSize ? held - prefixSize : 0, info);
+               held > skipped ? held - skipped : 0, info);
+}
+
+/// A header whose channels or sample size cannot be, so that no frame of it can be told apart.
+void checkFrameSize(const PTXAudioFileInfo& info) {
+    if (info.channels < 1) throw PTXPoolError(fmt::format("{} gives 0 channels", info.name));
+    constexpr int64_t widestSample = 64;
+    if (info.bitDepth < 1 || info.bitDepth > widestSample) {
+        throw PTXPoolError(
+            fmt::format("{} gives a bit depth of {}, which no audio file has", info.name, info.bitDepth));
+    }
 }
 
 }  // namespace
@@ -147,6 +179,7 @@ PTXAudioFileInfo readAudioHeader(const std::string& path) {
             throw PTXPoolError(
                 fmt::format("{} gives a sample rate of {} Hz, which no audio file has", info.name, info.sampleRate));
         }
+        checkFrameSize(info);
         if (file.container() != Container::aiff) readIdentity(file, info);
         return info;
     } catch (const FileError&) {

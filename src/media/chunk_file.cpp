@@ -24,6 +24,14 @@ ChunkFile::Container containerOf(ByteView start) {
     return matchesAt(start, 0, "FORM") ? aiff : unknown;
 }
 
+/// The "ds64" chunk gives the size of the samples where their own size field says so, and where it holds the low 32
+/// bits of a larger size, as a writer that fills in both leaves it. Elsewhere the field is the size.
+uint64_t sizeOfSamples(uint32_t ownSize, std::optional<uint64_t> ds64Size) {
+    if (!ds64Size || *ds64Size == 0) return ownSize;
+    const bool isLowPart = *ds64Size > UINT32_MAX && static_cast<uint32_t>(*ds64Size) == ownSize;
+    return ownSize == sizeInDS64 || isLowPart ? *ds64Size : ownSize;
+}
+
 }  // namespace
 
 ChunkFile::ChunkFile(std::string path)
@@ -39,9 +47,7 @@ void ChunkFile::listChunks() {
         if (!size) return;
 
         Chunk chunk{std::string(asText(header).substr(0, idSize)), offset, *size};
-        if (chunk.id == "data" && chunk.size == sizeInDS64) {
-            if (const auto trueSize = ds64DataSize(); trueSize > 0U) chunk.size = *trueSize;
-        }
+        if (chunk.id == "data") chunk.size = sizeOfSamples(*size, ds64DataSize());
         chunks_.push_back(std::move(chunk));
     }
 }
@@ -51,6 +57,15 @@ bool ChunkFile::hasFormType(std::string_view type) const { return matchesAt(star
 const Chunk* ChunkFile::find(std::string_view id) const {
     const auto found = std::ranges::find(chunks_, id, &Chunk::id);
     return found == chunks_.end() ? nullptr : &*found;
+}
+
+const Chunk* ChunkFile::lastBefore(std::string_view id, const Chunk& samples) const {
+    const Chunk* found = nullptr;
+    for (const Chunk& chunk : chunks_) {
+        if (chunk.offset >= samples.offset) break;
+        if (chunk.id == id) found = &chunk;
+    }
+    return found;
 }
 
 Bytes ChunkFile::body(const Chunk& chunk, size_t maxLength) const {

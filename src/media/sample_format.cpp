@@ -1,6 +1,7 @@
 #include "media/sample_format.hpp"
 
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -47,18 +48,21 @@ std::optional<FormatChunk> decodeFormatChunk(ByteView body) {
     format.sampleRate = *readField(body, wave::sampleRate);
     format.bitsPerSample = *readField(body, wave::bitsPerSample);
 
-    uint16_t encoding = chunk.tag;
+    chunk.encoding = chunk.tag;
     if (chunk.tag == waveFormatTag::extensible) {
-        encoding = waveFormatTag::pcm;
+        chunk.encoding = waveFormatTag::pcm;
         if (body.size() >= longestFormatBody) {
-            encoding = *readField(body, wave::subFormat);
+            chunk.encoding = *readField(body, wave::subFormat);
             format.channelMask = readField(body, wave::channelMask);
         }
     }
-    format.isFloat = encoding == waveFormatTag::floatingPoint;
-    chunk.isUncompressed =
-        (encoding == waveFormatTag::pcm || format.isFloat) && *readField(body, wave::blockAlign) <= format.frameSize();
+    format.isFloat = chunk.encoding == waveFormatTag::floatingPoint;
+    chunk.isUncompressed = chunk.isIntegersOrFloats() && *readField(body, wave::blockAlign) <= format.frameSize();
     return chunk;
+}
+
+bool FormatChunk::isIntegersOrFloats() const {
+    return encoding == waveFormatTag::pcm || encoding == waveFormatTag::floatingPoint;
 }
 
 Bytes encodeFormatChunk(const WavFormat& format) {
@@ -91,6 +95,25 @@ std::optional<CommonChunk> decodeCommonChunk(ByteView body) {
         .sampleRate = extendedToInt(*readBE<uint16_t>(body, common::rateExponent), *mantissa),
         .compression = std::string(asText(clampedSlice(body, common::compression, 4))),
     };
+}
+
+const AIFFEncoding* findAIFFEncoding(const CommonChunk& common, bool isAIFFC) {
+    static constexpr AIFFEncoding encodings[] = {{"none", true, 0}, {"twos", true, 0},  {"in24", true, 0},
+                                                 {"in32", true, 0}, {"sowt", false, 0}, {"fl32", true, 32},
+                                                 {"fl64", true, 64}};
+    const std::string compression =
+        asciiLowercased(isAIFFC && !common.compression.empty() ? common.compression : "NONE");
+    for (const AIFFEncoding& encoding : encodings) {
+        if (encoding.compression == compression) return &encoding;
+    }
+    return nullptr;
+}
+
+std::optional<uint64_t> soundDataSkip(ByteView bodyStart) {
+    constexpr uint64_t prefixSize = 8;
+    const auto offset = readBE<uint32_t>(bodyStart, 0);
+    if (!offset) return std::nullopt;
+    return prefixSize + *offset;
 }
 
 }  // namespace quorvel

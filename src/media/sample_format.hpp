@@ -34,7 +34,10 @@ struct WavFormat {
 struct FormatChunk {
     WavFormat format;
     uint16_t tag = 0;
+    uint16_t encoding = 0;        ///< The tag, or that of the sub-format of the extensible kind.
     bool isUncompressed = false;  ///< Integers or floats, one frame directly behind the other.
+
+    bool isIntegersOrFloats() const;
 };
 
 /// Empty for a body that is too short.
@@ -54,5 +57,19 @@ struct CommonChunk {
 
 /// Empty for a body that is too short.
 std::optional<CommonChunk> decodeCommonChunk(ByteView body);
+
+/// One of the uncompressed ways in which an AIFF or AIFF-C file stores its samples.
+struct AIFFEncoding {
+    std::string_view compression;
+    bool isBigEndian;
+    int64_t floatBits;  ///< 0 for integers.
+};
+
+/// How the samples of an AIFF file, or an AIFF-C one where `isAIFFC`, are stored; null where they are compressed.
+const AIFFEncoding* findAIFFEncoding(const CommonChunk& common, bool isAIFFC);
+
+/// The bytes at the start of an "SSND" chunk before its first sample: an offset and a block size, and the gap that
+/// the offset gives. Empty where the chunk is too short to say.
+std::optional<uint64_t> soundDataSkip(ByteView bodyStart);
 
 }  // namespace quorvel

@@ -4,7 +4,6 @@
 #include "model/audio_file_info.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
-#include "support/text.hpp"
 
 namespace quorvel::WAVMerger {
 namespace {
@@ -21,12 +20,8 @@ std::string describe(MergeError::Case which, std::string_view path) {
 
 /// The body of the last chunk of that name before the samples; none where the file does not hold it whole.
 Bytes formatBody(const ChunkFile& file, std::string_view id, const Chunk& samples) {
-    Bytes body;
-    for (const Chunk& chunk : file.chunks()) {
-        if (chunk.id != id || chunk.offset >= samples.offset) continue;
-        body = heldBodySize(file, chunk) < chunk.size ? Bytes() : file.body(chunk, longestFormatBody);
-    }
-    return body;
+    const Chunk* chunk = file.lastBefore(id, samples);
+    return !chunk || heldBodySize(file, *chunk) < chunk->size ? Bytes() : file.body(*chunk, longestFormatBody);
 }
 
 std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
@@ -42,40 +37,20 @@ std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
     };
 }
 
-struct AIFFEncoding {
-    std::string_view compression;
-    bool isBigEndian;
-    int64_t floatBits;  ///< 0 for integers.
-};
-
-const AIFFEncoding* findEncoding(const std::string& compression) {
-    static constexpr AIFFEncoding encodings[] = {{"none", true, 0}, {"twos", true, 0},  {"in24", true, 0},
-                                                 {"in32", true, 0}, {"sowt", false, 0}, {"fl32", true, 32},
-                                                 {"fl64", true, 64}};
-    for (const AIFFEncoding& encoding : encodings) {
-        if (encoding.compression == asciiLowercased(compression)) return &encoding;
-    }
-    return nullptr;
-}
-
 std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
-    const bool mayBeCompressed = file.hasFormType("AIFC");
+    const bool isAIFFC = file.hasFormType("AIFC");
     const auto common = decodeCommonChunk(formatBody(file, "COMM", samples));
-    if (!common || !(mayBeCompressed || file.hasFormType("AIFF"))) return std::nullopt;
-    const AIFFEncoding* encoding =
-        findEncoding(mayBeCompressed && !common->compression.empty() ? common->compression : "NONE");
-
-    // The chunk starts with the length of a gap before the samples, and a block size.
-    constexpr uint64_t prefixSize = 8;
-    const uint64_t skipped = prefixSize + readBE<uint32_t>(file.body(samples, prefixSize), 0).value_or(0);
-    if (!encoding || samples.size < skipped) return std::nullopt;
+    if (!common || !(isAIFFC || file.hasFormType("AIFF"))) return std::nullopt;
+    const AIFFEncoding* encoding = findAIFFEncoding(*common, isAIFFC);
+    const auto skipped = soundDataSkip(file.body(samples, sizeof(uint32_t)));
+    if (!encoding || !skipped || samples.size < *skipped) return std::nullopt;
     const int64_t bits = encoding->floatBits != 0 ? encoding->floatBits : common->bitsPerSample;
     return WAVInfo{
         .sampleRate = common->sampleRate,
         .bitsPerSample = bits,
         .channels = common->channels,
-        .dataOffset = static_cast<int64_t>(samples.bodyOffset() + skipped),
-        .dataSize = static_cast<int64_t>(samples.size - skipped),
+        .dataOffset = static_cast<int64_t>(samples.bodyOffset() + *skipped),
+        .dataSize = static_cast<int64_t>(samples.size - *skipped),
         .isBigEndian = encoding->isBigEndian,
         .isFloat = encoding->floatBits != 0,
         .isSigned8Bit = bits == 8,
@@ -91,7 +66,8 @@ WAVInfo readInfo(const ChunkFile& file) {
     if (const Chunk* samples = file.sampleChunk()) {
         info = file.container() == ChunkFile::Container::aiff ? aiffInfo(file, *samples) : wavInfo(file, *samples);
     }
-    if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 ||
+    const bool isFloatOfOddWidth = info && info->isFloat && info->bitsPerSample != 32 && info->bitsPerSample != 64;
+    if (!info || info->channels < 1 || info->bitsPerSample < 8 || info->bitsPerSample > 64 || isFloatOfOddWidth ||
         !isAudioSampleRate(info->sampleRate)) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }

@@ -54,8 +54,74 @@ TEST(AudioHeader, KeepsSizesBeyond32Bits) {
     EXPECT_TRUE(matchesAt(wavHeader({}, 0xFFFFFFDC), 0, "RF64"));
 }
 
+/// A WAV file of mono samples whose format chunk is `format` with the 16-bit field at `offset` set to `value`.
+std::string wavWithField(const WavFormat& format, size_t offset = 0, std::optional<uint16_t> value = {}) {
+    Bytes body = encodeFormatChunk(format);
+    if (value) writeLE<uint16_t>(body, offset, *value);
+    return std::string(riffForm) + std::string(asText(riffChunk("fmt ", body))) + std::string(asText(dataChunk(6)));
+}
+
+/// An AIFF or AIFF-C file of 48 kHz samples whose "COMM" chunk gives `channels`, `bits` and `compression`.
+std::string aiff(std::string_view form, int16_t channels, std::string_view compression = "", int16_t bits = 16) {
+    Bytes common;
+    appendBE<int16_t>(common, channels);
+    appendBE<uint32_t>(common, 3);
+    appendBE<int16_t>(common, bits);
+    append(common, hex("400E BB80000000000000"));
+    append(common, asBytes(compression));
+    Bytes file = toBytes("FORM....");
+    append(file, asBytes(form));
+    for (const auto& [id, body] : {std::pair{"COMM", common}, std::pair{"SSND", Bytes(20)}}) {
+        append(file, asBytes(id));
+        appendBE<uint32_t>(file, body.size());
+        append(file, body);
+    }
+    return std::string(asText(file));
+}
+
+/// An RF64 file of mono 24-bit samples whose "ds64" chunk gives `ds64Size` and whose data chunk gives `ownSize`, and
+/// that holds `held` bytes of samples, of which the file system keeps none.
+std::string writeRF64(const std::string& path, uint64_t ds64Size, uint32_t ownSize, uint64_t held) {
+    Bytes ds64(28);
+    writeLE<uint64_t>(ds64, 8, ds64Size);
+    Bytes file = hex("52463634 FFFFFFFF 57415645");
+    append(file, riffChunk("ds64", ds64));
+    append(file, formatChunk());
+    append(file, asBytes("data"));
+    appendLE<uint32_t>(file, ownSize);
+    writeFileAtomically(path, file);
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(file.size() + held)), 0);
+    return path;
+}
+
+TEST(AudioHeader, AndTheSampleReaderTakeTheFormatAndTheSizeThatTheSamplesHave) {
+    const TemporaryDirectory folder;
+    constexpr uint64_t large = (uint64_t{6} << 30) + 6;
+    const struct {
+        const char* what;
+        std::string path;
+        int64_t frames;
+    } cases[] = {
+        {"a format chunk behind the samples tells nothing of them",
+         writeChunks(folder / "a.wav", riffForm,
+                     {formatChunk(), dataChunk(4800 * 3), riffChunk("fmt ", encodeFormatChunk({.channels = 2}))}),
+         4800},
+        // A data chunk's own size holds unless it stands for that of the "ds64" chunk, or is its low 32 bits.
+        {"ds64 not filled in", writeRF64(folder / "b.wav", 0, 14400, 14400), 4800},
+        {"ds64 smaller", writeRF64(folder / "c.wav", 7200, 14400, 14400), 4800},
+        {"data size in ds64", writeRF64(folder / "d.wav", 14400, sizeInDS64, 14400), 4800},
+        {"low 32 bits of ds64", writeRF64(folder / "e.wav", large, static_cast<uint32_t>(large), large), large / 3},
+    };
+    for (const auto& [what, path, frames] : cases) {
+        EXPECT_EQ(facts(readAudioHeader(path)), (std::array<int64_t, 4>{48000, 1, 24, frames})) << what;
+        EXPECT_EQ(WAVMerger::readInfo(path).channels, 1) << what;
+        EXPECT_EQ(WAVMerger::readInfo(path).frameCount, frames) << what;
+    }
+}
+
 TEST(AudioHeader, SaysWhyAFileIsRefused) {
     const TemporaryDirectory folder;
+    constexpr size_t subFormat = 24;
     const std::pair<std::string, std::string> cases[] = {
         {"RIFF....WAV", "File too small: 11 bytes"},
         {"OggS........", "Unknown audio format: OggS"},
@@ -63,11 +129,33 @@ TEST(AudioHeader, SaysWhyAFileIsRefused) {
         {"RF64....WAVEJUNK................", "RF64 missing ds64 chunk"},
         {"BW64....WAVEds64................", "RF64 ds64 too small"},
         {"RF64....WAVE" + std::string(asText(riffChunk("ds64", Bytes(28)))), "RF64 missing fmt chunk"},
+        // Headers of which no frame size, or no sound, can be told.
+        {wavWithField({.channels = 0}), "a.wav gives 0 channels"},
+        {wavWithField({.bitsPerSample = 0}), "a.wav gives a bit depth of 0, which no audio file has"},
+        {wavWithField({.bitsPerSample = 100}), "a.wav gives a bit depth of 100, which no audio file has"},
+        {wavWithField({.bitsPerSample = 8}, 0, 7), "Its samples are compressed (format 0x0007)"},
+        {wavWithField({.channelMask = 4}, subFormat, 2), "Its samples are compressed (format 0x0002)"},
+        {wavWithField({.bitsPerSample = 24, .isFloat = true}), "Its samples are floating-point numbers of 24 bits"},
+        {aiff("AIFC", 1, "ima4"), "Its samples are compressed (ima4)"},
+        {aiff("AIFC", 1, "ulaw"), "Its samples are compressed (ulaw)"},
+        {aiff("AIFF", 0), "a.wav gives 0 channels"},
+        {aiff("AIFF", 1, "", 0), "a.wav gives a bit depth of 0, which no audio file has"},
+        {std::string(asText(hex("464F524D 2E2E2E2E 41494646  434F4D4D 00000004 00010000  53534E44 00000000"))),
+         "No COMM chunk that can be read"},
     };
     for (const auto& [content, message] : cases) {
         writeFileAtomically(folder / "a.wav", content);
         EXPECT_THAT([&] { readAudioInfo(folder / "a.wav"); },
                     testing::ThrowsMessage<PTXPoolError>("Invalid audio file: " + message));
+    }
+    // Those that it takes; floats are as wide as their kind says.
+    const std::pair<std::string, std::array<int64_t, 4>> taken[] = {{aiff("AIFF", 2), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 2, "sowt"), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 2, "NONE"), {48000, 2, 16, 3}},
+                                                                    {aiff("AIFC", 1, "fl32"), {48000, 1, 32, 3}}};
+    for (const auto& [content, expected] : taken) {
+        writeFileAtomically(folder / "b.aif", content);
+        EXPECT_EQ(facts(readAudioHeader(folder / "b.aif")), expected);
     }
 }
 

@@ -78,7 +78,9 @@ TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
         merge({source}, folder / "out.wav", ChannelLayout::keepOrder);
         EXPECT_TRUE(decoded(folder / "out.wav") == decoded(source)) << codec;
     }
-    EXPECT_THROW(readInfo(writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"})), MergeError);
+    const std::string compressed = writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"});
+    EXPECT_THROW(readInfo(compressed), MergeError);
+    EXPECT_THROW(readAudioHeader(compressed), PTXPoolError);
 }
 
 TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
@@ -92,6 +94,7 @@ TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
         {writeSamples(folder / "float", {48000, 1, 32, true}, samples), "Split-mono files have different bit depths"},
         {writeSamples(folder / "stereo", {48000, 2, 32}, samples), "Invalid WAV file: stereo"},
         {writeSamples(folder / "empty", {48000, 0, 32}, samples), "Invalid WAV file: empty"},
+        {writeSamples(folder / "float24", {48000, 1, 24, true}, samples), "Invalid WAV file: float24"},
         {writeSamples(folder / "cut", {48000, 1, 32}, Bytes(8), 16), "Invalid WAV file: cut"},
         {folder / "absent", "Invalid WAV file: absent"},
     };

@@ -53,6 +53,10 @@ TEST(RealTools, TurnEachKindOfSourceIntoAWavAtTheSessionRate) {
         {"e.wav", 44100, {"-c:a", "pcm_s16le"}},
         // A format that our header reader does not know goes through ffmpeg too.
         {"f.opus", 48000, {"-c:a", "libopus"}},
+        // So do compressed samples in the files whose headers it reads, at the session's rate as well.
+        {"g.aifc", 48000, {"-c:a", "pcm_mulaw"}},
+        {"h.aiff", 48000, {"-c:a", "adpcm_ima_qt"}},
+        {"i.wav", 48000, {"-c:a", "adpcm_ms"}},
     };
     PTXSessionSpec spec;
     PTXTrackSpec& track = spec.tracks.emplace_back();

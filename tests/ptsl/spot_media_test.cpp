@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "media/audio_info.hpp"
+#include "media/chunk_file.hpp"
+#include "media/sample_format.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "ptsl/spot/spot_media.hpp"
@@ -12,6 +14,17 @@ namespace {
 
 using ::testing::ElementsAre;
 
+/// A WAV file of `frames` mono 8-bit mu-law samples.
+Bytes muLawFile(size_t frames) {
+    Bytes format = encodeFormatChunk({.bitsPerSample = 8});
+    writeLE<uint16_t>(format, 0, 7);
+    Bytes file = toBytes("RIFF....WAVE");
+    append(file, riffChunk("fmt ", format));
+    append(file, riffChunk("data", Bytes(frames, 0x55)));
+    writeLE<uint32_t>(file, 4, file.size() - 8);
+    return file;
+}
+
 TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
     const TemporaryDirectory folder;
     // Decoders go by content, so WAV data under other names stands in for other formats.
@@ -20,6 +33,8 @@ TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
     // Ready to import, but at another rate: it would play at the wrong speed.
     test::writeWav(folder / "cd.wav", {.sampleRate = 44100});
     writeFileAtomically(folder / "broken.ogg", "not audio");
+    // Compressed samples under a name that Pro Tools imports.
+    writeFileAtomically(folder / "law.wav", muLawFile(4800));
     const std::string converted = folder / "converted";
     createDirectories(converted);
     writeFileAtomically(joinPath(converted, "left over.wav"), "x");
@@ -27,13 +42,14 @@ TEST(SpotMedia, ConvertsWhatProToolsCannotImportAndNamesWhatFails) {
     PTXSessionSpec spec;
     spec.sampleRate = 0;
     for (const char* name :
-         {"a.mp3", "a.flac", "take.WAV", "take.Aiff", "noext", "missing.mp3", "broken.ogg", "cd.wav"}) {
+         {"a.mp3", "a.flac", "take.WAV", "take.Aiff", "noext", "missing.mp3", "broken.ogg", "cd.wav", "law.wav"}) {
         spec.poolFiles.push_back({.path = folder / name});
     }
     const MediaConversion result = convertIncompatibleMedia(spec, converted);
-    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.count, 4);
     EXPECT_THAT(result.files, ElementsAre(joinPath(converted, "a.wav"), joinPath(converted, "a 2.wav"),
-                                          joinPath(converted, "cd.wav")));
+                                          joinPath(converted, "cd.wav"), joinPath(converted, "law.wav")));
+    EXPECT_EQ(readAudioHeader(joinPath(converted, "law.wav")).frameCount, 4800);
     EXPECT_THAT(result.failedNames, ElementsAre("broken.ogg"));
     EXPECT_THAT(result.wrongRateNames, ::testing::IsEmpty());
     EXPECT_EQ(readAudioHeader(joinPath(converted, "cd.wav")).sampleRate, 48000);

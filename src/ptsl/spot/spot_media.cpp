@@ -38,7 +38,8 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
         if (isSpotReadyExtension(extension)) {
             const auto info = tryReadAudioInfo(file.path);
             wrongRate = info && info->sampleRate != rate;
-            if (!wrongRate) continue;
+            // Compressed samples under a name that Pro Tools imports are converted as other formats are.
+            if (info ? !wrongRate : !AudioTranscode::isAudioForFFmpegOnly(file.path)) continue;
         }
         if (!created) {
             try {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "media/audio_info.hpp"
+#include "media/transcode.hpp"
 #include "platform/files.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_inputs.hpp"
@@ -134,7 +135,7 @@ std::string materialPath(const std::string& path, const std::optional<std::strin
 namespace {
 
 /// Why a file that is there holds no audio that Pro Tools could import, or nothing when it may hold some. A file of a
-/// type that is converted first is judged by its conversion.
+/// type that is converted first is judged by its conversion, and so is one whose samples only a decoder reads.
 std::optional<std::string> whyNotAudio(const std::string& path) {
     if (isDirectory(path)) return "it is a folder";
     if (fileSize(path) == 0) return "it is empty";
@@ -144,6 +145,7 @@ std::optional<std::string> whyNotAudio(const std::string& path) {
         const PTXAudioFileInfo info = readAudioHeader(path);
         if (info.frameCount < 1 || info.channels < 1) return "its header gives no sample frames";
     } catch (const Error& error) {
+        if (AudioTranscode::isAudioForFFmpegOnly(path)) return std::nullopt;
         return error.what();
     }
     return std::nullopt;

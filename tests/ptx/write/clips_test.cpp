@@ -249,6 +249,12 @@ TEST(WrittenClips, ValuesOutOfRangeAreClampedOrRefused) {
     EXPECT_THAT(built.log, HasSubstr("WARNING: clip 'x' on 'T' has the negative position -5"));
     EXPECT_THROW(buildChecked(sessionWith("mono", {{"a", INT64_MAX - 1, INT64_MAX}}, {missingFile("a")})), Error);
     EXPECT_THROW(buildChecked(sessionWith("mono", {}, {missingFile("a", INT64_MAX)})), Error);
+    // A header that gives more channels than an entry holds.
+    const TemporaryDirectory folder;
+    writeSilentWav(folder / "wide.wav", 300, 10);
+    EXPECT_THAT([&] { buildChecked(sessionWith("mono", {}, {{.path = folder / "wide.wav"}})); },
+                testing::ThrowsMessage<Error>(HasSubstr("'wide.wav' cannot be entered in the session: The channel "
+                                                        "count (300)")));
 }
 
 TEST(WrittenClips, FadeEntriesHoldTheirWholeLength) {

@@ -1,5 +1,7 @@
 #include "ptx/write/pool/audio_pool.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <exception>
 #include <numeric>
@@ -127,7 +129,13 @@ std::vector<PoolEntry> poolEntries(const PoolFiles& files, const PTXSessionSpec&
 Bytes audioPoolBlock(const std::vector<PoolEntry>& entries, const PoolPaths& paths) {
     Bytes fileEntries;
     for (size_t index = 0; index < entries.size(); ++index) {
-        append(fileEntries, makeFileEntry(entries[index].info, paths.fileNumbers[index]));
+        const PTXAudioFileInfo& info = entries[index].info;
+        try {
+            append(fileEntries, makeFileEntry(info, paths.fileNumbers[index]));
+        } catch (const Error& error) {
+            // Such as a header that gives more channels than an entry holds.
+            throw Error(fmt::format("'{}' cannot be entered in the session: {}", info.name, error.what()));
+        }
     }
     return block(ContentType::audioPool, 3, u32(std::ssize(entries)), block(ContentType::pathList, 1, paths.payload),
                  fileEntries, u32(0), block(ContentType::pathList, 1, u32(0)));
