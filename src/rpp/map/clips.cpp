@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
@@ -146,6 +147,37 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
     return lead;
 }
 
+/// A take that starts at or past the end of its file plays silence unless it loops, and then the repeat of the file
+/// that it starts in: the clip starts as far into the file as that repeat has got. False when the item plays nothing
+/// but silence, which is reported.
+bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const std::string& trackName, bool loops,
+                       ZelNestedClip& clip) {
+    const SourceFile& source = mapping.sources.of(item);
+    if (!source.seconds || isVideoPath(source.path)) return true;
+    // A looped section repeats from its own start, and the media stage finds where in it the take starts.
+    const bool loopsSection = loops && item.section;
+    const double from = loopsSection ? item.section->start : item.startOffset;
+    const auto start = mapping.time.samples(from);
+    const auto fileEnd = mapping.time.samples(*source.seconds);
+    // A file without samples is named as such where its audio is prepared.
+    if (!start || !fileEnd || *fileEnd <= 0 || *start < *fileEnd) return true;
+    if (!loops || loopsSection) {
+        reportSkippedItem(mapping, trackName, item,
+                          fmt::format("Item dropped — it starts {:.3f}s into '{}', which ends at {:.3f}s, so it "
+                                      "plays silence",
+                                      from, lastComponentIn(source.path), *source.seconds));
+        return false;
+    }
+    const double wrapped = std::fmod(item.startOffset, *source.seconds);
+    clip.sourceIn = mapping.time.samples(wrapped).value_or(0);
+    if (clip.sourceIn < leastSourceOffset) clip.sourceIn = 0;
+    mapping.report.addInfo("Start offset", subjectOf(trackName, item.name, item),
+                           fmt::format("Item starts {:.3f}s into '{}', which it loops and which is {:.3f}s long — "
+                                       "the clip starts {:.3f}s in, where that repeat of the file plays.",
+                                       item.startOffset, lastComponentIn(source.path), *source.seconds, wrapped));
+    return true;
+}
+
 /// The frames that an offline video file must at least have for the item to play.
 std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
     const auto frames =
@@ -195,11 +227,30 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNested
     }
 }
 
-void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& subject, ZelNestedClip& clip) {
+/// A pick of channels that its file lacks is placed as it is, and the session plays the file's last channel instead.
+void reportMissingChannels(RPPPreflightReport& report, int64_t mode, ChannelPick pick, int64_t fileChannels,
+                           const Subject& subject) {
+    const int64_t last = saturatingAdd(pick.first, pick.count);
+    if (last <= fileChannels) return;
+    const bool lacksAll = pick.first >= fileChannels;
+    const std::string picked = pick.count == 1 ? fmt::format("Channel {} (CHANMODE {}) is not", last, mode)
+                                               : fmt::format("Channels {}–{} (CHANMODE {}) are not{}", pick.first + 1,
+                                                             last, mode, lacksAll ? "" : " both");
+    report.addWarning(
+        "CHANMODE", subject,
+        fmt::format("{} in its {}-channel file — the clip plays the file's last channel in {}; set the "
+                    "take's channel mode in Reaper before convert",
+                    picked, fileChannels,
+                    pick.count == 1 ? "its place" : (lacksAll ? "place of both" : "place of the one it lacks")));
+}
+
+void applyChannelMode(RPPPreflightReport& report, int64_t mode, std::optional<int64_t> fileChannels,
+                      const Subject& subject, ZelNestedClip& clip) {
     using namespace reaperChannelModes;
     if (const auto pick = channelPickOfMode(mode)) {
         clip.setSourceStart(pick->first);
         clip.setSourceCount(pick->count);
+        if (fileChannels) reportMissingChannels(report, mode, *pick, *fileChannels, subject);
     } else if (mode == reverseStereo || mode == monoDownmix) {
         report.addWarning("CHANMODE", subject,
                           fmt::format("{} (CHANMODE {}) dropped — needs Glue in Reaper before convert",
@@ -297,13 +348,18 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip.reset();
         return clip;
     }
+    // Stretched, the take fills the item; what it would repeat unstretched is never played.
+    const bool loops = item.loop && !item.hasStretchMarkers;
+    if (!fitOffsetIntoFile(mapping, item, trackName, loops, *clip)) {
+        clip.reset();
+        return clip;
+    }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
     // Its tick follows from its first sample once the session's tempo map is made.
     if (destination.isTickBased) clip->tickPosition = 0;
     clip->muted = item.muted;
-    // Stretched, the take fills the item; what it would repeat unstretched is never played.
-    clip->loop = item.loop && !item.hasStretchMarkers;
+    clip->loop = loops;
     if (clip->loop && item.section) {
         const auto start = mapping.time.samples(item.section->start);
         const auto length = mapping.time.samples(item.section->length);
@@ -321,7 +377,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip->clipPan = item.pan;
         if (item.takeCount() > 1) addOtherTakes(mapping, item, *lead, *clip);
     }
-    applyChannelMode(mapping.report, item.channelMode, subject, *clip);
+    applyChannelMode(mapping.report, item.channelMode, mapping.sources.of(item).channels, subject, *clip);
     applyGain(item, mapping.time, *lead, *clip);
     addFades(mapping, item, subject, *lead, *clip);
     applyCrossfadeCut(mapping, item, *clip);

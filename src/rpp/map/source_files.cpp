@@ -90,8 +90,12 @@ bool SourceFiles::examine(SourceFile& file) {
     if (const auto header = tryReadAudioInfo(file.path)) {
         file.headerSampleRate = header->sampleRate;
         file.channels = header->channels;
+        if (header->sampleRate > 0) {
+            file.seconds = static_cast<double>(header->frameCount) / static_cast<double>(header->sampleRate);
+        }
     } else if (const auto probed = probeAudioFormat(file.path)) {
         file.channels = probed->channels;
+        file.seconds = probed->seconds;
     } else {
         return true;
     }

@@ -255,6 +255,45 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
 }
 
+// A take that starts at or past the end of its file plays silence, unless it loops: it then plays the repeat of the
+// file that it starts in. A looped section that starts past the end repeats nothing but silence.
+TEST(Clips, ATakeThatStartsPastTheEndOfItsFilePlaysSilenceUnlessItLoops) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "a.wav", {.frames = 48000});
+    const std::string section = "<ITEM;POSITION 4;LENGTH 2;NAME section;<SOURCE SECTION;LENGTH 0.5;STARTPOS 1.2;" +
+                                sourceText("a.wav") + ">;>;";
+    const MappedProject project(trackText("A", itemText("a.wav", "LOOP 0;SOFFS 1;NAME once") +
+                                                   itemText("a.wav", "POSITION 2;SOFFS 2.5;NAME looped") + section +
+                                                   itemText("a.wav", "POSITION 6;LOOP 0;SOFFS 0.5;NAME inside")),
+                                {}, folder.path());
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, ElementsAre(named("looped"), named("inside")));
+    EXPECT_THAT(layout(project.track("A")), ElementsAre("96000-192000 from 24000", "288000-384000 from 24000"));
+    EXPECT_THAT(project.entries("Item skipped"),
+                ElementsAre(HasSubstr("'once' @ 00:00:00: Item dropped — it starts 1.000s into 'a.wav', which ends "
+                                      "at 1.000s, so it plays silence"),
+                            AllOf(HasSubstr("'section'"), HasSubstr("starts 1.200s into 'a.wav'"))));
+    EXPECT_THAT(project.entries("Start offset"), ElementsAre(HasSubstr("the clip starts 0.500s in")));
+}
+
+// The session plays a channel that the file lacks from its last one, and says so.
+TEST(Clips, AChannelModeThatPicksChannelsTheFileLacksIsNamed) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "2.wav", {.channelValues = {1, 2}});
+    const MappedProject project(
+        trackText("A", itemText("2.wav", "CHANMODE 4") + itemText("2.wav", "POSITION 2;CHANMODE 5") +
+                           itemText("2.wav", "POSITION 4;CHANMODE 68") + itemText("2.wav", "POSITION 6;CHANMODE 69") +
+                           itemText("gone.wav", "POSITION 8;CHANMODE 9")),
+        {}, folder.path());
+    EXPECT_THAT(project.entries("CHANMODE"),
+                ElementsAre(HasSubstr("@ 00:00:02: Channel 3 (CHANMODE 5) is not in its 2-channel file — the clip "
+                                      "plays the file's last channel in its place"),
+                            HasSubstr("Channels 2–3 (CHANMODE 68) are not both in its 2-channel file — the clip plays "
+                                      "the file's last channel in place of the one it lacks"),
+                            HasSubstr("Channels 3–4 (CHANMODE 69) are not in its 2-channel file — the clip plays the "
+                                      "file's last channel in place of both")));
+}
+
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
