@@ -463,6 +463,19 @@ TEST(Playlists, ComeFromFixedLanes) {
     const MappedProject off(text, {.playlistsFromLanes = false});
     EXPECT_THAT(off.track("G").playlists, IsEmpty());
     EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip on")));
+    EXPECT_THAT(on.entries("Soloed lanes"), IsEmpty());
+
+    // Every soloed lane plays in REAPER; those past the first that hold clips are named.
+    const std::string soloed = "FREEMODE 2;LANENAME A B C;" + itemText("a.wav", "YPOS 0 0.25") +
+                               itemText("b.wav", "YPOS 0.25 0.25") + itemText("c.wav", "YPOS 0.5 0.25");
+    EXPECT_THAT(MappedProject(trackText("G", "LANESOLO 7;" + soloed)).entries("Soloed lanes"),
+                ElementsAre("[Soloed lanes] track 'G': Lanes 'G.B', 'G.C' are soloed beside 'A', so they play in "
+                            "Reaper too — a Pro Tools track plays one playlist, so only 'A' plays and they are kept as "
+                            "playlists; comp the lanes into one in Reaper before convert"));
+    EXPECT_THAT(
+        MappedProject(trackText("G", "LANESOLO 5;" + soloed), {.playlistsFromLanes = false}).entries("Soloed lanes"),
+        ElementsAre(HasSubstr("Lane 'G.C' is soloed beside 'A', so it plays in Reaper too — a Pro Tools "
+                              "track plays one playlist, so only 'A' plays and it is dropped")));
 
     EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
                 SizeIs(31));
