@@ -178,6 +178,31 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const std::string&
     return true;
 }
 
+/// A take that plays a section of its file once plays silence from the section's end on, where its clip ends.
+/// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
+/// reported.
+std::optional<double> endAtSection(Mapping& mapping, const RPPItem& item, const std::string& trackName,
+                                   ZelNestedClip& clip) {
+    // A stretched take fills its item whatever part of its file it plays.
+    if (item.loop || item.hasStretchMarkers || !item.section) return 0.0;
+    const double sectionEnd = item.section->start + item.section->length;
+    const auto end = mapping.time.samples(sectionEnd);
+    if (!end) return 0.0;
+    const int64_t plays = saturatingSubtract(*end, clip.sourceIn);
+    if (plays <= 0) {
+        reportSkippedItem(mapping, trackName, item,
+                          fmt::format("Item dropped — it starts {:.3f}s into '{}', where the section that it plays "
+                                      "has ended at {:.3f}s, so it plays silence",
+                                      item.startOffset, lastComponentIn(item.file), sectionEnd));
+        return std::nullopt;
+    }
+    if (plays >= clip.end - clip.start) return 0.0;
+    const double tail =
+        static_cast<double>(clip.end - clip.start - plays) / static_cast<double>(mapping.time.sampleRate());
+    clip.end = clip.start + plays;
+    return tail;
+}
+
 /// The frames that an offline video file must at least have for the item to play.
 std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
     const auto frames =
@@ -261,8 +286,8 @@ void applyChannelMode(RPPPreflightReport& report, int64_t mode, std::optional<in
     }
 }
 
-/// `lead` is the silence that the item plays before the clip starts, in seconds.
-void applyGain(const RPPItem& item, const TimeBase& time, double lead, ZelNestedClip& clip) {
+/// `lead` and `tail` are the silences that the item plays before the clip starts and after it ends, in seconds.
+void applyGain(const RPPItem& item, const TimeBase& time, double lead, double tail, ZelNestedClip& clip) {
     double dB = 0;
     if (item.volume <= silentGain) {
         // Muted, and silent once unmuted, as it was.
@@ -273,12 +298,12 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, ZelNested
         clip.gainDB = std::min(dB, loudestClipGainDB);
     }
     if (lead == 0) {
-        clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
+        clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length - tail, clip.sourceIn, dB);
         return;
     }
     std::vector<RPPEnvPoint> envelope(item.takeVolumeEnvelope.begin(), item.takeVolumeEnvelope.end());
     for (RPPEnvPoint& point : envelope) point.time -= lead;
-    clip.gainBreakpoints = clipGainPoints(envelope, time, item.length - lead, clip.sourceIn, dB);
+    clip.gainBreakpoints = clipGainPoints(envelope, time, item.length - lead - tail, clip.sourceIn, dB);
 }
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
@@ -350,7 +375,10 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     }
     // Stretched, the take fills the item; what it would repeat unstretched is never played.
     const bool loops = item.loop && !item.hasStretchMarkers;
-    if (!fitOffsetIntoFile(mapping, item, trackName, loops, *clip)) {
+    const std::optional<double> tail = fitOffsetIntoFile(mapping, item, trackName, loops, *clip)
+                                           ? endAtSection(mapping, item, trackName, *clip)
+                                           : std::nullopt;
+    if (!tail) {
         clip.reset();
         return clip;
     }
@@ -378,8 +406,8 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         if (item.takeCount() > 1) addOtherTakes(mapping, item, *lead, *clip);
     }
     applyChannelMode(mapping.report, item.channelMode, mapping.sources.of(item).channels, subject, *clip);
-    applyGain(item, mapping.time, *lead, *clip);
-    addFades(mapping, item, subject, *lead, *clip);
+    applyGain(item, mapping.time, *lead, *tail, *clip);
+    addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
     return clip;
 }

@@ -276,6 +276,22 @@ TEST(Clips, ATakeThatStartsPastTheEndOfItsFilePlaysSilenceUnlessItLoops) {
     EXPECT_THAT(project.entries("Start offset"), ElementsAre(HasSubstr("the clip starts 0.500s in")));
 }
 
+// A section that plays once ends where the section does: the item plays silence after it, and what of its fade-out lies
+// there is lost with it.
+TEST(Clips, ASectionThatPlaysOnceEndsWithTheSection) {
+    const auto section = [](const std::string& lines) {
+        return "<ITEM;LENGTH 2;LOOP 0;" + lines + ";<SOURCE SECTION;LENGTH 0.5;STARTPOS 0.5;" + sourceText("a.wav") +
+               ">;>;";
+    };
+    const MappedProject project(trackText(
+        "A", section("FADEOUT 1 1.6") + section("POSITION 3;SOFFS 0.25") + section("POSITION 6;SOFFS 0.6;NAME late")));
+    EXPECT_THAT(layout(project.track("A")),
+                ElementsAre("0-24000 from 24000 +fade_out 4800", "144000-156000 from 36000"));
+    EXPECT_THAT(project.entries("Item skipped"),
+                ElementsAre(HasSubstr("'late' @ 00:00:06: Item dropped — it starts 1.100s into 'a.wav', where the "
+                                      "section that it plays has ended at 1.000s, so it plays silence")));
+}
+
 // The session plays a channel that the file lacks from its last one, and says so.
 TEST(Clips, AChannelModeThatPicksChannelsTheFileLacksIsNamed) {
     const TemporaryDirectory folder;
