@@ -286,6 +286,24 @@ void applyChannelMode(RPPPreflightReport& report, int64_t mode, std::optional<in
     }
 }
 
+/// A clip's gain goes no higher than `loudestClipGainDB`; the report says where the item's would.
+void limitGain(RPPPreflightReport& report, const Subject& subject, ZelNestedClip& clip) {
+    double loudest = clip.gainDB.value_or(0);
+    if (clip.gainBreakpoints) {
+        for (VolumePoint& point : *clip.gainBreakpoints) {
+            loudest = std::max(loudest, point.dB);
+            point.dB = std::min(point.dB, loudestClipGainDB);
+        }
+    }
+    if (clip.gainDB) clip.gainDB = std::min(*clip.gainDB, loudestClipGainDB);
+    if (loudest <= loudestClipGainDB) return;
+    report.addWarning("Clip gain", subject,
+                      fmt::format("Item gain reaches {:+.1f} dB, above the {:+.1f} dB that a Pro Tools clip's gain "
+                                  "goes to — the clip plays at {:+.1f} dB there; lower the item's volume in Reaper "
+                                  "before convert",
+                                  loudest, loudestClipGainDB, loudestClipGainDB));
+}
+
 /// `lead` and `tail` are the silences that the item plays before the clip starts and after it ends, in seconds.
 void applyGain(const RPPItem& item, const TimeBase& time, double lead, double tail, ZelNestedClip& clip) {
     double dB = 0;
@@ -295,7 +313,7 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
         clip.gainDB = silenceDB;
     } else if (std::abs(item.volume - 1) > 0.001) {
         dB = decibels(item.volume);
-        clip.gainDB = std::min(dB, loudestClipGainDB);
+        clip.gainDB = dB;
     }
     if (lead == 0) {
         clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length - tail, clip.sourceIn, dB);
@@ -407,6 +425,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     }
     applyChannelMode(mapping.report, item.channelMode, mapping.sources.of(item).channels, subject, *clip);
     applyGain(item, mapping.time, *lead, *tail, *clip);
+    limitGain(mapping.report, subject, *clip);
     addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
     return clip;

@@ -28,6 +28,24 @@ TEST(Clips, CarryPlaceGainChannelsAndFades) {
     EXPECT_THAT(project.entries("Overlapping fades"), ElementsAre(EndsWith("meeting point 0.750s.")));
 }
 
+// A clip's gain goes up to +36 dB, the item's constant gain and its envelope alike, and the report names the item
+// that would go higher.
+TEST(Clips, AGainAboveWhatAClipHoldsIsHeldThereAndNamed) {
+    const MappedProject project(trackText("A", itemText("a.wav", "VOLPAN 100") +
+                                                   itemText("b.wav", "POSITION 2;VOLPAN 20;<VOLENV;PT 0 2;PT 0.5 4;>") +
+                                                   itemText("c.wav", "POSITION 4;VOLPAN 10;<VOLENV;PT 0 2;>")));
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, SizeIs(3));
+    EXPECT_EQ(clips[0].gainDB, 36);
+    EXPECT_THAT(*clips[1].gainBreakpoints, ElementsAre(FieldsAre(0, DoubleNear(32.04, 0.01), 0),
+                                                       FieldsAre(24000, 36, 0), FieldsAre(96000, 36, 0)));
+    EXPECT_THAT(*clips[2].gainBreakpoints, Each(testing::Field(&VolumePoint::dB, DoubleNear(26.02, 0.01))));
+    EXPECT_THAT(project.entries("Clip gain"),
+                ElementsAre(HasSubstr("@ 00:00:00: Item gain reaches +40.0 dB, above the +36.0 dB that a Pro Tools "
+                                      "clip's gain goes to — the clip plays at +36.0 dB there"),
+                            HasSubstr("@ 00:00:02: Item gain reaches +38.1 dB")));
+}
+
 TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
     const MappedProject project(trackText("A", itemText("b.wav", "POSITION 1.5;FADEIN 1 0.5") +
                                                    itemText("a.wav", "FADEOUT 1 0.5 0 0 0 3") +
