@@ -95,7 +95,8 @@ bool SourceFiles::examine(SourceFile& file) {
         }
     } else if (const auto probed = probeAudioFormat(file.path)) {
         file.channels = probed->channels;
-        file.seconds = probed->seconds;
+        // A lossy file's duration is only an estimate, from its bit rate where it states no more.
+        if (!probed->isLossy) file.seconds = probed->seconds;
     } else {
         return true;
     }
