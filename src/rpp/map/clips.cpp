@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
@@ -146,6 +147,62 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
     return lead;
 }
 
+/// A take that starts at or past the end of its file plays silence unless it loops, and then the repeat of the file
+/// that it starts in: the clip starts as far into the file as that repeat has got. False when the item plays nothing
+/// but silence, which is reported.
+bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const std::string& trackName, bool loops,
+                       ZelNestedClip& clip) {
+    const SourceFile& source = mapping.sources.of(item);
+    if (!source.seconds || isVideoPath(source.path)) return true;
+    // A looped section repeats from its own start, and the media stage finds where in it the take starts.
+    const bool loopsSection = loops && item.section;
+    const double from = loopsSection ? item.section->start : item.startOffset;
+    const auto start = mapping.time.samples(from);
+    const auto fileEnd = mapping.time.samples(*source.seconds);
+    // A file without samples is named as such where its audio is prepared.
+    if (!start || !fileEnd || *fileEnd <= 0 || *start < *fileEnd) return true;
+    if (!loops || loopsSection) {
+        reportSkippedItem(mapping, trackName, item,
+                          fmt::format("Item dropped — it starts {:.3f}s into '{}', which ends at {:.3f}s, so it "
+                                      "plays silence",
+                                      from, lastComponentIn(source.path), *source.seconds));
+        return false;
+    }
+    const double wrapped = std::fmod(item.startOffset, *source.seconds);
+    clip.sourceIn = mapping.time.samples(wrapped).value_or(0);
+    if (clip.sourceIn < leastSourceOffset) clip.sourceIn = 0;
+    mapping.report.addInfo("Start offset", subjectOf(trackName, item.name, item),
+                           fmt::format("Item starts {:.3f}s into '{}', which it loops and which is {:.3f}s long — "
+                                       "the clip starts {:.3f}s in, where that repeat of the file plays.",
+                                       item.startOffset, lastComponentIn(source.path), *source.seconds, wrapped));
+    return true;
+}
+
+/// A take that plays a section of its file once plays silence from the section's end on, where its clip ends.
+/// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
+/// reported.
+std::optional<double> endAtSection(Mapping& mapping, const RPPItem& item, const std::string& trackName,
+                                   ZelNestedClip& clip) {
+    // A stretched take fills its item whatever part of its file it plays.
+    if (item.loop || item.hasStretchMarkers || !item.section) return 0.0;
+    const double sectionEnd = item.section->start + item.section->length;
+    const auto end = mapping.time.samples(sectionEnd);
+    if (!end) return 0.0;
+    const int64_t plays = saturatingSubtract(*end, clip.sourceIn);
+    if (plays <= 0) {
+        reportSkippedItem(mapping, trackName, item,
+                          fmt::format("Item dropped — it starts {:.3f}s into '{}', where the section that it plays "
+                                      "has ended at {:.3f}s, so it plays silence",
+                                      item.startOffset, lastComponentIn(item.file), sectionEnd));
+        return std::nullopt;
+    }
+    if (plays >= clip.end - clip.start) return 0.0;
+    const double tail =
+        static_cast<double>(clip.end - clip.start - plays) / static_cast<double>(mapping.time.sampleRate());
+    clip.end = clip.start + plays;
+    return tail;
+}
+
 /// The frames that an offline video file must at least have for the item to play.
 std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
     const auto frames =
@@ -195,11 +252,30 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNested
     }
 }
 
-void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& subject, ZelNestedClip& clip) {
+/// A pick of channels that its file lacks is placed as it is, and the session plays the file's last channel instead.
+void reportMissingChannels(RPPPreflightReport& report, int64_t mode, ChannelPick pick, int64_t fileChannels,
+                           const Subject& subject) {
+    const int64_t last = saturatingAdd(pick.first, pick.count);
+    if (last <= fileChannels) return;
+    const bool lacksAll = pick.first >= fileChannels;
+    const std::string picked = pick.count == 1 ? fmt::format("Channel {} (CHANMODE {}) is not", last, mode)
+                                               : fmt::format("Channels {}–{} (CHANMODE {}) are not{}", pick.first + 1,
+                                                             last, mode, lacksAll ? "" : " both");
+    report.addWarning(
+        "CHANMODE", subject,
+        fmt::format("{} in its {}-channel file — the clip plays the file's last channel in {}; set the "
+                    "take's channel mode in Reaper before convert",
+                    picked, fileChannels,
+                    pick.count == 1 ? "its place" : (lacksAll ? "place of both" : "place of the one it lacks")));
+}
+
+void applyChannelMode(RPPPreflightReport& report, int64_t mode, std::optional<int64_t> fileChannels,
+                      const Subject& subject, ZelNestedClip& clip) {
     using namespace reaperChannelModes;
     if (const auto pick = channelPickOfMode(mode)) {
         clip.setSourceStart(pick->first);
         clip.setSourceCount(pick->count);
+        if (fileChannels) reportMissingChannels(report, mode, *pick, *fileChannels, subject);
     } else if (mode == reverseStereo || mode == monoDownmix) {
         report.addWarning("CHANMODE", subject,
                           fmt::format("{} (CHANMODE {}) dropped — needs Glue in Reaper before convert",
@@ -210,8 +286,26 @@ void applyChannelMode(RPPPreflightReport& report, int64_t mode, const Subject& s
     }
 }
 
-/// `lead` is the silence that the item plays before the clip starts, in seconds.
-void applyGain(const RPPItem& item, const TimeBase& time, double lead, ZelNestedClip& clip) {
+/// A clip's gain goes no higher than `loudestClipGainDB`; the report says where the item's would.
+void limitGain(RPPPreflightReport& report, const Subject& subject, ZelNestedClip& clip) {
+    double loudest = clip.gainDB.value_or(0);
+    if (clip.gainBreakpoints) {
+        for (VolumePoint& point : *clip.gainBreakpoints) {
+            loudest = std::max(loudest, point.dB);
+            point.dB = std::min(point.dB, loudestClipGainDB);
+        }
+    }
+    if (clip.gainDB) clip.gainDB = std::min(*clip.gainDB, loudestClipGainDB);
+    if (loudest <= loudestClipGainDB) return;
+    report.addWarning("Clip gain", subject,
+                      fmt::format("Item gain reaches {:+.1f} dB, above the {:+.1f} dB that a Pro Tools clip's gain "
+                                  "goes to — the clip plays at {:+.1f} dB there; lower the item's volume in Reaper "
+                                  "before convert",
+                                  loudest, loudestClipGainDB, loudestClipGainDB));
+}
+
+/// `lead` and `tail` are the silences that the item plays before the clip starts and after it ends, in seconds.
+void applyGain(const RPPItem& item, const TimeBase& time, double lead, double tail, ZelNestedClip& clip) {
     double dB = 0;
     if (item.volume <= silentGain) {
         // Muted, and silent once unmuted, as it was.
@@ -219,15 +313,15 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, ZelNested
         clip.gainDB = silenceDB;
     } else if (std::abs(item.volume - 1) > 0.001) {
         dB = decibels(item.volume);
-        clip.gainDB = std::min(dB, loudestClipGainDB);
+        clip.gainDB = dB;
     }
     if (lead == 0) {
-        clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length, clip.sourceIn, dB);
+        clip.gainBreakpoints = clipGainPoints(item.takeVolumeEnvelope, time, item.length - tail, clip.sourceIn, dB);
         return;
     }
     std::vector<RPPEnvPoint> envelope(item.takeVolumeEnvelope.begin(), item.takeVolumeEnvelope.end());
     for (RPPEnvPoint& point : envelope) point.time -= lead;
-    clip.gainBreakpoints = clipGainPoints(envelope, time, item.length - lead, clip.sourceIn, dB);
+    clip.gainBreakpoints = clipGainPoints(envelope, time, item.length - lead - tail, clip.sourceIn, dB);
 }
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
@@ -297,13 +391,21 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip.reset();
         return clip;
     }
+    // Stretched, the take fills the item; what it would repeat unstretched is never played.
+    const bool loops = item.loop && !item.hasStretchMarkers;
+    const std::optional<double> tail = fitOffsetIntoFile(mapping, item, trackName, loops, *clip)
+                                           ? endAtSection(mapping, item, trackName, *clip)
+                                           : std::nullopt;
+    if (!tail) {
+        clip.reset();
+        return clip;
+    }
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
     // Its tick follows from its first sample once the session's tempo map is made.
     if (destination.isTickBased) clip->tickPosition = 0;
     clip->muted = item.muted;
-    // Stretched, the take fills the item; what it would repeat unstretched is never played.
-    clip->loop = item.loop && !item.hasStretchMarkers;
+    clip->loop = loops;
     if (clip->loop && item.section) {
         const auto start = mapping.time.samples(item.section->start);
         const auto length = mapping.time.samples(item.section->length);
@@ -321,9 +423,10 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         clip->clipPan = item.pan;
         if (item.takeCount() > 1) addOtherTakes(mapping, item, *lead, *clip);
     }
-    applyChannelMode(mapping.report, item.channelMode, subject, *clip);
-    applyGain(item, mapping.time, *lead, *clip);
-    addFades(mapping, item, subject, *lead, *clip);
+    applyChannelMode(mapping.report, item.channelMode, mapping.sources.of(item).channels, subject, *clip);
+    applyGain(item, mapping.time, *lead, *tail, *clip);
+    limitGain(mapping.report, subject, *clip);
+    addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
     return clip;
 }

@@ -271,12 +271,12 @@ private:
 }  // namespace
 
 void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
-              ZelNestedClip& clip) {
+              double tail, ZelNestedClip& clip) {
     const double sample = 1 / static_cast<double>(mapping.time.sampleRate());
-    const double length = item.length - lead;
+    const double length = item.length - lead - tail;
     const auto secondsOf = [&](double seconds) { return seconds >= sample ? std::min(seconds, length) : 0; };
     double in = secondsOf(item.fadeIn.length - lead);
-    double out = secondsOf(item.fadeOut.length);
+    double out = secondsOf(item.fadeOut.length - tail);
     if (in > 0 && out > 0 && length < in + out) {
         const double meet = (length - out + in) / 2;
         mapping.report.addWarning(

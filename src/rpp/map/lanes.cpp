@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
 
 #include "rpp/map/clips.hpp"
 #include "rpp/map/fades.hpp"
@@ -139,6 +140,7 @@ public:
             }
         }
         if (droppedCount_ > 0) reportDroppedLanes();
+        if (plan_.mode == LanePlan::lanes || plan_.mode == LanePlan::activeLaneOnly) reportOtherSoloedLanes();
         // Only a track that has nothing on its active lane plays another lane instead; a track split by format
         // whose active clips went to its other tracks leaves its alternatives on playlists.
         const bool playsOtherLane =
@@ -169,6 +171,7 @@ private:
 
     void place(const RPPItem& item, int64_t lane) {
         if (item.file.empty() || item.isMIDI) return;
+        lanesWithMedia_.insert(lane);
         const size_t split = splitFor(item);
         if (keepsLayersApart_) lane = layerFor(split, item, lane);
         const bool plays = lane == plan_.activeLane || plan_.mode == LanePlan::plain;
@@ -209,6 +212,32 @@ private:
                                             counted(droppedCount_, "clip")));
     }
 
+    /// Every lane whose bit is set plays in REAPER, where a Pro Tools track plays one playlist: the soloed lanes
+    /// past the first that hold media are named.
+    void reportOtherSoloedLanes() {
+        std::vector<std::string> others;
+        const int64_t count = std::max<int64_t>(laneCount(source_, source_.laneNames.size()), 1);
+        for (int64_t lane = 0; lane < count; ++lane) {
+            const bool soloed = (source_.laneSolo >> lane & 1U) != 0;
+            if (soloed && lane != plan_.activeLane && lanesWithMedia_.contains(lane)) {
+                others.push_back(fmt::format("'{}'", plan_.nameOf(lane)));
+            }
+        }
+        // A track with nothing on its active lane plays another lane in its place (`finish`).
+        if (others.empty() || !lanesWithMedia_.contains(plan_.activeLane)) return;
+        const bool one = others.size() == 1;
+        const std::string active = plan_.nameOf(plan_.activeLane);
+        const bool kept = plan_.mode == LanePlan::lanes;
+        mapping_.report.addWarning(
+            "Soloed lanes", {name_},
+            fmt::format("{} {} {} soloed beside '{}', so {} in Reaper too — a Pro Tools track plays one playlist, "
+                        "so only '{}' plays and {}; comp the lanes into one in Reaper before convert",
+                        one ? "Lane" : "Lanes", joined(others, ", "), one ? "is" : "are", active,
+                        one ? "it plays" : "they play", active,
+                        one ? (kept ? "it is kept as a playlist" : "it is dropped")
+                            : (kept ? "they are kept as playlists" : "they are dropped")));
+    }
+
     /// A track without clips on its active lane plays the first lane that has some, when `playsOtherLane`.
     void finish(ZelTrack& track, ClipsByLane& otherLanes, bool playsOtherLane) const {
         track.clips = reconcilingCrossfades(std::move(track.clips), mapping_, name_);
@@ -240,6 +269,7 @@ private:
     bool keepsLayersApart_;
     std::vector<ClipsByLane> otherLanes_;               ///< For each of `splits_`.
     std::vector<std::map<int64_t, LaneSpans>> layers_;  ///< For each of `splits_`, by lane.
+    std::set<int64_t> lanesWithMedia_;
     int64_t droppedCount_ = 0;
 };
 

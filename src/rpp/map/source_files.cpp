@@ -90,8 +90,13 @@ bool SourceFiles::examine(SourceFile& file) {
     if (const auto header = tryReadAudioInfo(file.path)) {
         file.headerSampleRate = header->sampleRate;
         file.channels = header->channels;
+        if (header->sampleRate > 0) {
+            file.seconds = static_cast<double>(header->frameCount) / static_cast<double>(header->sampleRate);
+        }
     } else if (const auto probed = probeAudioFormat(file.path)) {
         file.channels = probed->channels;
+        // A lossy file's duration is only an estimate, from its bit rate where it states no more.
+        if (!probed->isLossy) file.seconds = probed->seconds;
     } else {
         return true;
     }

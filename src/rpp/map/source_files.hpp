@@ -13,6 +13,7 @@ struct SourceFile {
     std::string path;
     std::optional<int64_t> headerSampleRate;  ///< Only for WAV and AIFF.
     std::optional<int64_t> channels;
+    std::optional<double> seconds;  ///< How long it plays, where its header or ffprobe tells it exactly.
 };
 
 /// Finds and examines each file once, however many items play it and however they spell its path.

@@ -28,6 +28,24 @@ TEST(Clips, CarryPlaceGainChannelsAndFades) {
     EXPECT_THAT(project.entries("Overlapping fades"), ElementsAre(EndsWith("meeting point 0.750s.")));
 }
 
+// A clip's gain goes up to +36 dB, the item's constant gain and its envelope alike, and the report names the item
+// that would go higher.
+TEST(Clips, AGainAboveWhatAClipHoldsIsHeldThereAndNamed) {
+    const MappedProject project(trackText("A", itemText("a.wav", "VOLPAN 100") +
+                                                   itemText("b.wav", "POSITION 2;VOLPAN 20;<VOLENV;PT 0 2;PT 0.5 4;>") +
+                                                   itemText("c.wav", "POSITION 4;VOLPAN 10;<VOLENV;PT 0 2;>")));
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, SizeIs(3));
+    EXPECT_EQ(clips[0].gainDB, 36);
+    EXPECT_THAT(*clips[1].gainBreakpoints, ElementsAre(FieldsAre(0, DoubleNear(32.04, 0.01), 0),
+                                                       FieldsAre(24000, 36, 0), FieldsAre(96000, 36, 0)));
+    EXPECT_THAT(*clips[2].gainBreakpoints, Each(testing::Field(&VolumePoint::dB, DoubleNear(26.02, 0.01))));
+    EXPECT_THAT(project.entries("Clip gain"),
+                ElementsAre(HasSubstr("@ 00:00:00: Item gain reaches +40.0 dB, above the +36.0 dB that a Pro Tools "
+                                      "clip's gain goes to — the clip plays at +36.0 dB there"),
+                            HasSubstr("@ 00:00:02: Item gain reaches +38.1 dB")));
+}
+
 TEST(Clips, OverlappingNeighboursShareOneCrossfade) {
     const MappedProject project(trackText("A", itemText("b.wav", "POSITION 1.5;FADEIN 1 0.5") +
                                                    itemText("a.wav", "FADEOUT 1 0.5 0 0 0 3") +
@@ -255,6 +273,61 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
 }
 
+// A take that starts at or past the end of its file plays silence, unless it loops: it then plays the repeat of the
+// file that it starts in. A looped section that starts past the end repeats nothing but silence.
+TEST(Clips, ATakeThatStartsPastTheEndOfItsFilePlaysSilenceUnlessItLoops) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "a.wav", {.frames = 48000});
+    const std::string section = "<ITEM;POSITION 4;LENGTH 2;NAME section;<SOURCE SECTION;LENGTH 0.5;STARTPOS 1.2;" +
+                                sourceText("a.wav") + ">;>;";
+    const MappedProject project(trackText("A", itemText("a.wav", "LOOP 0;SOFFS 1;NAME once") +
+                                                   itemText("a.wav", "POSITION 2;SOFFS 2.5;NAME looped") + section +
+                                                   itemText("a.wav", "POSITION 6;LOOP 0;SOFFS 0.5;NAME inside")),
+                                {}, folder.path());
+    const auto& clips = project.track("A").clips;
+    ASSERT_THAT(clips, ElementsAre(named("looped"), named("inside")));
+    EXPECT_THAT(layout(project.track("A")), ElementsAre("96000-192000 from 24000", "288000-384000 from 24000"));
+    EXPECT_THAT(project.entries("Item skipped"),
+                ElementsAre(HasSubstr("'once' @ 00:00:00: Item dropped — it starts 1.000s into 'a.wav', which ends "
+                                      "at 1.000s, so it plays silence"),
+                            AllOf(HasSubstr("'section'"), HasSubstr("starts 1.200s into 'a.wav'"))));
+    EXPECT_THAT(project.entries("Start offset"), ElementsAre(HasSubstr("the clip starts 0.500s in")));
+}
+
+// A section that plays once ends where the section does: the item plays silence after it, and what of its fade-out lies
+// there is lost with it.
+TEST(Clips, ASectionThatPlaysOnceEndsWithTheSection) {
+    const auto section = [](const std::string& lines) {
+        return "<ITEM;LENGTH 2;LOOP 0;" + lines + ";<SOURCE SECTION;LENGTH 0.5;STARTPOS 0.5;" + sourceText("a.wav") +
+               ">;>;";
+    };
+    const MappedProject project(trackText(
+        "A", section("FADEOUT 1 1.6") + section("POSITION 3;SOFFS 0.25") + section("POSITION 6;SOFFS 0.6;NAME late")));
+    EXPECT_THAT(layout(project.track("A")),
+                ElementsAre("0-24000 from 24000 +fade_out 4800", "144000-156000 from 36000"));
+    EXPECT_THAT(project.entries("Item skipped"),
+                ElementsAre(HasSubstr("'late' @ 00:00:06: Item dropped — it starts 1.100s into 'a.wav', where the "
+                                      "section that it plays has ended at 1.000s, so it plays silence")));
+}
+
+// The session plays a channel that the file lacks from its last one, and says so.
+TEST(Clips, AChannelModeThatPicksChannelsTheFileLacksIsNamed) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "2.wav", {.channelValues = {1, 2}});
+    const MappedProject project(
+        trackText("A", itemText("2.wav", "CHANMODE 4") + itemText("2.wav", "POSITION 2;CHANMODE 5") +
+                           itemText("2.wav", "POSITION 4;CHANMODE 68") + itemText("2.wav", "POSITION 6;CHANMODE 69") +
+                           itemText("gone.wav", "POSITION 8;CHANMODE 9")),
+        {}, folder.path());
+    EXPECT_THAT(project.entries("CHANMODE"),
+                ElementsAre(HasSubstr("@ 00:00:02: Channel 3 (CHANMODE 5) is not in its 2-channel file — the clip "
+                                      "plays the file's last channel in its place"),
+                            HasSubstr("Channels 2–3 (CHANMODE 68) are not both in its 2-channel file — the clip plays "
+                                      "the file's last channel in place of the one it lacks"),
+                            HasSubstr("Channels 3–4 (CHANMODE 69) are not in its 2-channel file — the clip plays the "
+                                      "file's last channel in place of both")));
+}
+
 TEST(Clips, EveryDroppedItemIsNamed) {
     const MappedProject project(trackText("A", itemText("loop.rex") + itemText("far.wav", "POSITION 1e300") +
                                                    itemText("nan.wav", "LENGTH nan") +
@@ -424,6 +497,19 @@ TEST(Playlists, ComeFromFixedLanes) {
     const MappedProject off(text, {.playlistsFromLanes = false});
     EXPECT_THAT(off.track("G").playlists, IsEmpty());
     EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip on")));
+    EXPECT_THAT(on.entries("Soloed lanes"), IsEmpty());
+
+    // Every soloed lane plays in REAPER; those past the first that hold clips are named.
+    const std::string soloed = "FREEMODE 2;LANENAME A B C;" + itemText("a.wav", "YPOS 0 0.25") +
+                               itemText("b.wav", "YPOS 0.25 0.25") + itemText("c.wav", "YPOS 0.5 0.25");
+    EXPECT_THAT(MappedProject(trackText("G", "LANESOLO 7;" + soloed)).entries("Soloed lanes"),
+                ElementsAre("[Soloed lanes] track 'G': Lanes 'G.B', 'G.C' are soloed beside 'A', so they play in "
+                            "Reaper too — a Pro Tools track plays one playlist, so only 'A' plays and they are kept as "
+                            "playlists; comp the lanes into one in Reaper before convert"));
+    EXPECT_THAT(
+        MappedProject(trackText("G", "LANESOLO 5;" + soloed), {.playlistsFromLanes = false}).entries("Soloed lanes"),
+        ElementsAre(HasSubstr("Lane 'G.C' is soloed beside 'A', so it plays in Reaper too — a Pro Tools "
+                              "track plays one playlist, so only 'A' plays and it is dropped")));
 
     EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
                 SizeIs(31));

@@ -156,7 +156,8 @@ TEST(RealProjects, EveryAudioItemIsAClipOnItsSampleOrIsNamed) {
         const std::vector<ProjectItem> items = projectItems(text);
         for (const ProjectItem& item : items) {
             const std::string path = mediaPath(folder.path(), item.file);
-            if (!item.file.empty() && !item.midi && !fileExists(path)) writeWav(path, {.frames = 480});
+            // Long enough for every take's offset, and silent, so that it costs no time to write.
+            if (!item.file.empty() && !item.midi && !fileExists(path)) writeSilentWav(path, 1, 48000 * 1200);
         }
 
         const ProcessResult run = runQuorvel({"--export-zel", project, folder / "out.zel"});
