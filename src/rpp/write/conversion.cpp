@@ -17,10 +17,12 @@ TrackDataOptions effectiveTrackData(const RppComposer& composer) {
     return toggles;
 }
 
-std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& composer) {
+std::vector<FadedClip> keptClips(const ZelTrack& track, const RppComposer& composer, const TrackDataOptions& toggles) {
     const auto& range = composer.spotRange;
+    const bool dropsPlaylists = dropsOtherPlaylists(track, toggles);
     const auto isKept = [&](const ZelNestedClip& clip) {
         if (clip.muted && !composer.options.keepMutedClips) return false;
+        if (dropsPlaylists && !isOnPlayedPlaylist(track, clip.playlistName)) return false;
         return !range || (clip.start < range->outSamples && clip.end > range->inSamples);
     };
     // Made at its full size: a session can hold hundreds of thousands of clips.
@@ -36,12 +38,14 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
                                      size_t& unlisted, const LogSink& log) {
     std::vector<TrackEntry> entries;
     entries.reserve(composer.bundle.tracks.size());
+    size_t withoutPlaylists = 0;
     for (const ZelTrack& track : composer.bundle.tracks) {
         if (isSkipped(track, toggles)) {
             ++skipped;
         } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name)) {
             if (track.fromOrderedTracks) {
-                entries.push_back({.track = &track, .clips = keptClips(track, composer)});
+                entries.push_back({.track = &track, .clips = keptClips(track, composer, toggles)});
+                if (dropsOtherPlaylists(track, toggles)) ++withoutPlaylists;
             } else if (!track.clips.empty()) {
                 ++unlisted;
                 log.warning(
@@ -50,6 +54,9 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
         }
     }
     if (skipped > 0) log.line(fmt::format("Skip toggles: dropped {}", counted(skipped, "track")));
+    if (withoutPlaylists > 0) {
+        log.line(fmt::format("Playlists off: dropped the other playlists of {}", counted(withoutPlaylists, "track")));
+    }
     return entries;
 }
 
@@ -89,6 +96,10 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling,
 bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
     return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
            (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
+}
+
+bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles) {
+    return !toggles.playlists && track.playlistOrder && track.playlistOrder->size() >= 2;
 }
 
 Conversion::Conversion(const RppComposer& source, const LogSink& log)

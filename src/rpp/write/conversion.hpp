@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,18 @@ struct Conversion {
 
 /// Whether the options leave the track out of the project.
 bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles);
+
+/// Whether the project leaves out the playlists of the track but the one it plays, which is the first.
+bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles);
+
+/// Whether a clip on the playlist of this name, or on none, is heard where the track's other playlists are left out. A
+/// name that is none of the track's stands for the first, as it does on the lanes of a project that keeps them.
+template <typename OptionalName>
+bool isOnPlayedPlaylist(const ZelTrack& track, const OptionalName& playlistName) {
+    const std::vector<std::string>& names = *track.playlistOrder;
+    const std::string_view name = playlistName ? std::string_view(*playlistName) : std::string_view(track.name);
+    return name == names.front() || std::ranges::find(names, name) == names.end();
+}
 
 /// Gives the clips of every entry their fades, and returns the lines that sum it up.
 std::vector<std::string> reconcileFades(Conversion& conversion);

@@ -295,11 +295,20 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
                                  std::vector<std::string>& unwritten, std::vector<std::string>& missing) {
     const RppComposer& composer = conversion.composer;
     VideoItemsByTrack itemsByTrack;
+    std::unordered_map<std::string_view, const ZelTrack*> videoTracks;
     for (const PlacedTrack& placed : layout.tracks) {
-        if (hasType(*placed.entry->track, ptTrackType::video)) itemsByTrack[placed.entry->track->name];
+        const ZelTrack& track = *placed.entry->track;
+        if (!hasType(track, ptTrackType::video)) continue;
+        itemsByTrack[track.name];
+        videoTracks.emplace(track.name, &track);
     }
     for (const ZelVideoClip& clip : conversion.session.videoClips) {
-        if (auto* items = findValue(itemsByTrack, clip.trackName)) items->push_back({&clip});
+        auto* items = findValue(itemsByTrack, clip.trackName);
+        if (!items) continue;
+        const ZelTrack& track = *videoTracks.at(clip.trackName);
+        if (!dropsOtherPlaylists(track, conversion.toggles) || isOnPlayedPlaylist(track, clip.playlistName)) {
+            items->push_back({&clip});
+        }
     }
 
     MediaFolder folder(composer.outputDir.value_or("."), composer.options.videoFolderName);

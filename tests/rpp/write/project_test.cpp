@@ -164,6 +164,36 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
                   "YPOS 0.5 0.5 2\n>\nPEAKCOL 16777217\n>\n<EXTENSIONS\n<S&M_TRACKNOTES\n|a\n|\n>\n>\n>\n"));
 }
 
+// A project without lanes plays every item of a track at once, so it keeps only what the session plays: the first
+// playlist, which a clip names, leaves unnamed or names otherwise than any other.
+TEST(Project, WithoutPlaylistsATrackKeepsOnlyThePlaylistItPlays) {
+    ZelTrack track = makeTrack("Vox");
+    track.playlistOrder = {"Vox", "Alt"};
+    for (const char* playlist : {"Vox", "Alt", "", "Gone"}) {
+        track.clips.push_back(makeClip(fmt::format("{}.wav", playlist), 0));
+        if (*playlist != '\0') track.clips.back().playlistName = playlist;
+    }
+    ZelTrack picture = makeTrack("Picture", ptTrackType::video);
+    picture.playlistOrder = {"Picture", "Alt"};
+    ZelSession session{.tracks = {track, picture}};
+    for (const char* playlist : {"Picture", "Alt"}) {
+        session.videoClips.push_back({.trackName = "Picture",
+                                      .sourceFile = fmt::format("{}.mov", playlist),
+                                      .durationSamples = 48000,
+                                      .playlistName = playlist});
+    }
+    const Written all(session);
+    EXPECT_THAT(all.lines({"NAME"}), ElementsAre("NAME Vox", "NAME Vox.wav", "NAME Alt.wav", "NAME .wav",
+                                                 "NAME Gone.wav", "NAME Picture", "NAME Picture.mov", "NAME Alt.mov"));
+    EXPECT_THAT(all.log, Not(HasSubstr("Playlists off")));
+
+    const Written played(session, {.trackData = {.playlists = false}});
+    EXPECT_THAT(played.lines({"NAME"}), ElementsAre("NAME Vox", "NAME Vox.wav", "NAME .wav", "NAME Gone.wav",
+                                                    "NAME Picture", "NAME Picture.mov"));
+    EXPECT_THAT(played.lines({"LANENAME", "YPOS"}), IsEmpty());
+    EXPECT_THAT(played.log, HasSubstr("Playlists off: dropped the other playlists of 2 tracks"));
+}
+
 // REAPER reads a file through the kind of source that the project names.
 TEST(Project, EachFileIsReadThroughTheSourceOfItsKind) {
     ZelTrack track = makeTrack("Vox");
