@@ -12,8 +12,10 @@
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/midi_source.hpp"
 #include "rpp/write/project_header.hpp"
+#include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 
@@ -84,9 +86,19 @@ ChannelPick channelsPlayed(const ClipGroup& group) {
     return {first.clip->chanSourceStart.value_or(first.lane()), channelsPlayedOf(group.members, first.file())};
 }
 
-void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
+/// Whether each clip of the group plays the channel of its file that lies on its own channel of the track.
+bool playsChannelsInPlace(const ClipGroup& group) {
+    return std::ranges::all_of(group.members, [](const FadedClip* member) {
+        return member->clip->chanSourceStart.value_or(member->lane()) == member->lane();
+    });
+}
+
+/// Writes the item's channel mode and name, and returns whether it plays other channels of its file than its clips
+/// do: a mode picks one channel or two neighbours, and without one the item plays the file's channels in order.
+bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
     const ZelNestedClip& clip = *group.first().clip;
     bool dropsSuffix = group.source == ClipGroup::Source::merged;
+    bool isMisplaced = false;
     if (group.source == ClipGroup::Source::own && clip.chanSourceStart) {
         const int64_t fileChannels = audio.channelCount(group.first().file());
         // An item that is panned to one side stands for one channel of its track. One that plays all of a file as
@@ -94,13 +106,16 @@ void writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
         // file, which takes it to be as wide as the track, plays the same.
         const int64_t itemChannels = group.pan == 0 ? trackChannels : 1;
         const ChannelPick played = channelsPlayed(group);
-        if (played != ChannelPick{0, fileChannels} || fileChannels != itemChannels) {
-            if (const auto mode = channelModeOfPick(played)) item.add("CHANMODE", *mode);
+        const auto mode = channelModeOfPick(played);
+        if (mode && (played != ChannelPick{0, fileChannels} || fileChannels != itemChannels)) {
+            item.add("CHANMODE", *mode);
         }
+        isMisplaced = !mode && !playsChannelsInPlace(group);
         dropsSuffix = fileChannels > 1;
     }
     const std::string_view name = clip.name ? *clip.name : std::string_view();
     item.add("NAME", dropsSuffix ? splitMonoBaseName(name) : name);
+    return isMisplaced;
 }
 
 /// A fade is no longer than the item that holds it, `itemLength` samples.
@@ -142,8 +157,14 @@ struct LinkSeen {
     std::string_view kind;
 };
 
+/// The items of a track, and those among them that play other channels of their files than the session does.
+struct AudioItemsSeen {
+    LinkSeen link;
+    size_t misplacedChannels = 0;
+};
+
 RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTrack& owner, const Conversion& conversion,
-                          ProjectMedia& media, LinkSeen& seen) {
+                          ProjectMedia& media, AudioItemsSeen& items) {
     const TrackDataOptions& toggles = conversion.toggles;
     const FadedClip& placed = group.first();
     const ZelNestedClip& clip = *placed.clip;
@@ -155,7 +176,9 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     if (owner.isTickBasedRaw.value_or(false)) item.add("BEAT", 2);
     if (toggles.clipMute && clip.muted) item.add("MUTE", 1);
     if (toggles.clipColors && clip.color) item.add("COLOR", colorValue(*clip.color), "R");
-    writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio);
+    if (writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio)) {
+        ++items.misplacedChannels;
+    }
     item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
              1);
     const int64_t length = saturatingSubtract(placed.end, placed.start);
@@ -163,6 +186,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     if (group.source == ClipGroup::Source::own) {
+        LinkSeen& seen = items.link;
         if (!seen.link || seen.file != placed.file()) {
             const std::string_view link = media.audioLinks.paths.at(placed.file());
             seen = {placed.file(), link, sourceKind(link)};
@@ -215,9 +239,15 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
             lanes.place(writeVideoItem(track, video, conversion), video.clip->playlistName);
         }
     } else if (conversion.toggles.clipsAndMedia) {
-        LinkSeen seen;
+        AudioItemsSeen seen;
         for (const ClipGroup& group : entry.items) {
             lanes.place(writeAudioItem(track, group, owner, conversion, media, seen), group.first().clip->playlistName);
+        }
+        if (seen.misplacedChannels > 0) {
+            logWarning(
+                "'{}': {} cannot pick the channels that the session plays of a file; REAPER plays that file's "
+                "channels in order from the first",
+                owner.name, counted(seen.misplacedChannels, "item"));
         }
     }
 }

@@ -99,7 +99,32 @@ TEST_F(Media, ChannelsOfALinkedFileAreChosenByMode) {
     addTrack("stereo", {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3), makeClip("P.wav", 1, 0, 0),
                         makeClip("P.wav", 1, 1, 2)});
     addTrack("mono", {makeClip("P.wav", 0, 0, 3)});
-    EXPECT_THAT(convert().lines({"CHANMODE"}), ElementsAre("CHANMODE 69", "CHANMODE 3", "CHANMODE 5", "CHANMODE 6"));
+    const Written written = convert();
+    EXPECT_THAT(written.lines({"CHANMODE"}), ElementsAre("CHANMODE 69", "CHANMODE 3", "CHANMODE 5", "CHANMODE 6"));
+    EXPECT_THAT(written.log, Not(HasSubstr("cannot pick")));
+}
+
+// A mode picks one channel or two neighbours; an item of more channels plays its file's from the first, in order.
+TEST_F(Media, AnItemThatCannotPickTheChannelsOfItsClipsIsNamed) {
+    addFile("W.wav", {1, 2, 3, 4, 5, 6});
+    const auto quad = [](std::vector<int64_t> channels) {
+        std::vector<ZelNestedClip> clips;
+        for (const int64_t channel : channels) clips.push_back(makeClip("W.wav", 0, std::ssize(clips), channel));
+        return clips;
+    };
+    addTrack("4.0", quad({2, 3, 4, 5}));
+    addTrack("4.0", quad({0, 1, 2, 3}));
+    addTrack("4.0", quad({0, 1, 3, 2}));
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}));
+    const auto warned = [&](const char* track) {
+        return written.log.find(fmt::format("'{}': 1 item cannot pick the channels that the session plays of a file; "
+                                            "REAPER plays that file's channels in order from the first",
+                                            track)) != std::string::npos;
+    };
+    EXPECT_TRUE(warned("0"));
+    EXPECT_FALSE(warned("1"));
+    EXPECT_TRUE(warned("2"));
 }
 
 // Without its file, a reader takes an item's file to be as wide as the track, so an item says what it plays unless
