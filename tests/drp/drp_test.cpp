@@ -687,5 +687,24 @@ TEST_F(Resolve, AClipWhoseChannelsItsTrackCannotHoldSaysWhatIsLost) {
     }
 }
 
+TEST_F(Resolve, AClipThatPlaysAChannelItsFileLacksSaysItIsSilent) {
+    const std::tuple<int, std::vector<int>, const char*> cases[] = {
+        {1, {5}, "plays channel 5 of its file, which has 2"},
+        {0, {2, 3}, "plays channel 3 of its file, which has 2"},
+        {0, {1, 2}, nullptr},
+    };
+    for (const auto& [subType, channels, warning] : cases) {
+        const LogCapture caseLog;
+        convert(archive(timeline() + audioItem("two", "/two.wav", 2),
+                        {audioTrack("Edit", "", clip({"two", 86400, 24, 0, "/two.wav", channels}), subType)}));
+        if (warning) {
+            EXPECT_THAT(caseLog.text(),
+                        HasSubstr(fmt::format("clip 'two' on track 'A1' {} — that channel will be silent", warning)));
+        } else {
+            EXPECT_THAT(caseLog.text(), Not(HasSubstr("silent")));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test

@@ -154,11 +154,29 @@ private:
                  fmt::format("plays {} chosen channels of its file — only channel {} is carried", sources.size(),
                              sources.front().srcChannelIdx + 1));
         }
+        if (const auto channel = channelBeyondFile(clip, lanes)) {
+            warn(track, clip, "clip",
+                 fmt::format("plays channel {} of its file, which has {} — that channel will be silent", channel->first,
+                             channel->second));
+        }
         if (clip.speed != 1) {
             warn(track, clip, "retimed clip",
                  fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
         }
         if (record.source_file->empty()) warn(track, clip, "clip", "has no media file — it will be silent");
+    }
+
+    /// The first channel, from 1, that the clip's records take from a file that the media pool gives fewer channels,
+    /// and that count.
+    std::optional<std::pair<int64_t, int64_t>> channelBeyondFile(const DrpClip& clip, size_t lanes) const {
+        const auto& sources = clip.channelSources;
+        if (sources.empty() || sources.front().kind == Kind::unresolvedChannel) return std::nullopt;
+        const std::optional<int64_t> count = media_.sourceChannelCount(sources.front(), clip.mediaRef);
+        if (!count || *count <= 0) return std::nullopt;
+        for (size_t i = 0; i < lanes; ++i) {
+            if (sources[i].srcChannelIdx >= *count) return std::pair(sources[i].srcChannelIdx + 1, *count);
+        }
+        return std::nullopt;
     }
 
     /// Whether a clip plays every channel of its file, in order, so that no choice of channels is needed.
