@@ -658,11 +658,52 @@ TEST_F(Resolve, AClipThatChoosesManyChannelsOfAFileSaysWhatIsLost) {
                                     clip({"poly", 86400, 24, 0, "/poly.wav", surround}) +
                                         clip({"six", 86424, 24, 0, "/six.wav", surround}),
                                     4)}));
-    EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0"));
+    // The whole of a file as wide as its track plays as it is, one clip for each channel.
+    EXPECT_THAT(clipsOf(session.tracks.at(0)),
+                ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0", "six.wav:2 24+24@0", "six.wav:3 24+24@0",
+                            "six.wav:4 24+24@0", "six.wav:5 24+24@0", "six.wav:6 24+24@0"));
     EXPECT_THAT(log.text(),
                 HasSubstr("clip 'poly' on track 'A1' plays 6 chosen channels of its file — only channel 1 is "
                           "carried"));
     EXPECT_THAT(log.text(), Not(HasSubstr("clip 'six'")));
+}
+
+TEST_F(Resolve, AClipWhoseChannelsItsTrackCannotHoldSaysWhatIsLost) {
+    const std::tuple<int, const char*, std::vector<int>> cases[] = {
+        {1, "two", {1, 2}}, {4, "two", {1, 2}}, {1, "six", {3, 4}}, {0, "six", {1, 2, 3, 4, 5, 6}}};
+    for (const auto& [subType, item, channels] : cases) {
+        const LogCapture caseLog;
+        const std::string path = fmt::format("/{}.wav", item);
+        const ZelSession session =
+            convert(archive(timeline() + audioItem("two", "/two.wav", 2) + audioItem("six", "/six.wav", 6),
+                            {audioTrack("Edit", "", clip({item, 86400, 24, 0, path, channels}), subType)}));
+        EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre(fmt::format("{}.wav:{} 0+24@0", item, channels[0])))
+            << subType;
+        EXPECT_THAT(caseLog.text(),
+                    HasSubstr(fmt::format("clip '{}' on track 'A1' plays {} chosen channels of its file — "
+                                          "only channel {} is carried",
+                                          item, channels.size(), channels[0])))
+            << subType;
+    }
+}
+
+TEST_F(Resolve, AClipThatPlaysAChannelItsFileLacksSaysItIsSilent) {
+    const std::tuple<int, std::vector<int>, const char*> cases[] = {
+        {1, {5}, "plays channel 5 of its file, which has 2"},
+        {0, {2, 3}, "plays channel 3 of its file, which has 2"},
+        {0, {1, 2}, nullptr},
+    };
+    for (const auto& [subType, channels, warning] : cases) {
+        const LogCapture caseLog;
+        convert(archive(timeline() + audioItem("two", "/two.wav", 2),
+                        {audioTrack("Edit", "", clip({"two", 86400, 24, 0, "/two.wav", channels}), subType)}));
+        if (warning) {
+            EXPECT_THAT(caseLog.text(),
+                        HasSubstr(fmt::format("clip 'two' on track 'A1' {} — that channel will be silent", warning)));
+        } else {
+            EXPECT_THAT(caseLog.text(), Not(HasSubstr("silent")));
+        }
+    }
 }
 
 }  // namespace

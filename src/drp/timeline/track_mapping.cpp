@@ -18,6 +18,14 @@ bool isStereoPair(const DrpClip& clip) {
            sources[1].srcChannelIdx != sources[0].srcChannelIdx;
 }
 
+/// How many channels of its file a clip plays, each counted once.
+size_t distinctChannels(const std::vector<DrpClipChannelSource>& sources) {
+    std::vector<int64_t> channels =
+        mapped(sources, [](const DrpClipChannelSource& source) { return source.srcChannelIdx; });
+    std::ranges::sort(channels);
+    return static_cast<size_t>(std::distance(channels.begin(), std::unique(channels.begin(), channels.end())));
+}
+
 class TrackMapper {
 public:
     TrackMapper(DrpProject& project, const TimeBase& time, MediaFiles& media)
@@ -27,10 +35,10 @@ public:
         // Every track's room is taken before any is filled, so that the rooms lie side by side and are paged in large.
         for (const DrpTrack& track : project_.tracks) {
             if (track.trackType == DrpTrack::TrackType::video) continue;
-            const bool isStereo = channelFormat(track) == "stereo";
-            result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name})
-                .clips.reserve(track.clips.size() +
-                               (isStereo ? static_cast<size_t>(std::ranges::count_if(track.clips, isStereoPair)) : 0));
+            format_ = channelFormat(track);
+            size_t records = 0;
+            for (const DrpClip& clip : track.clips) records += laneCount(clip);
+            result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name}).clips.reserve(records);
         }
         built_ = result_.records.builtClips.data();
         // The clips were read on other threads, whose heaps keep what is freed there for blocks to come that never
@@ -51,7 +59,7 @@ public:
 private:
     void mapTrack(const DrpTrack& track) {
         const bool isVideo = track.trackType == DrpTrack::TrackType::video;
-        isStereoTrack_ = !isVideo && channelFormat(track) == "stereo";
+        format_ = isVideo ? "" : channelFormat(track);
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
@@ -86,17 +94,32 @@ private:
         if (clip.color) record.clip_color = displayColor(*clip.color);
         setSource(record, clip);
         setGain(record, clip);
-        warnOfLosses(track, clip, record);
+        const size_t lanes = laneCount(clip);
+        warnOfLosses(track, clip, record, lanes);
         addFades(record, clip);
 
         ++result_.clipCount;
-        if (isStereoTrack_ && isStereoPair(clip)) {
-            record.channel_index = 0;
-            fillZelNestedClip(built_->clips.emplace_back(), PTClip(record));
-            record.channel_index = 1;
-            record.source_file_channel = clip.channelSources[1].srcChannelIdx + 1;
+        if (lanes > 1) {
+            for (size_t lane = 0; lane + 1 < lanes; ++lane) {
+                PTClip channel(record);
+                channel.channel_index = static_cast<int64_t>(lane);
+                channel.source_file_channel = clip.channelSources[lane].srcChannelIdx + 1;
+                fillZelNestedClip(built_->clips.emplace_back(), std::move(channel));
+            }
+            record.channel_index = static_cast<int64_t>(lanes - 1);
+            record.source_file_channel = clip.channelSources[lanes - 1].srcChannelIdx + 1;
         }
         fillZelNestedClip(built_->clips.emplace_back(), std::move(record));
+    }
+
+    /// How many clips a clip is laid out in on its track, one for each channel of the track: a stereo pair of one
+    /// file, or all of a file as wide as a 5.1 track. Any other clip is one, carried from its first channel.
+    size_t laneCount(const DrpClip& clip) const {
+        if (format_ == "stereo" && isStereoPair(clip)) return 2;
+        const auto& sources = clip.channelSources;
+        const bool isWholeSurround = format_ == "5.1" && sources.size() == 6 && hasUniformChannelSources(sources) &&
+                                     sources.front().kind != Kind::unresolvedChannel && playsWholeFile(clip);
+        return isWholeSurround ? 6 : 1;
     }
 
     void setSource(PTClip& record, const DrpClip& clip) {
@@ -121,20 +144,39 @@ private:
         });
     }
 
-    void warnOfLosses(const DrpTrack& track, const DrpClip& clip, const PTClip& record) {
+    void warnOfLosses(const DrpTrack& track, const DrpClip& clip, const PTClip& record, size_t lanes) {
         const auto& sources = clip.channelSources;
         if (!hasUniformChannelSources(sources)) {
             warn(track, clip, "mixed clip", "emitted from first channel source only — per-channel split deferred");
-        } else if (sources.size() > 2 && sources.front().kind != Kind::unresolvedChannel && !playsWholeFile(clip)) {
+        } else if (lanes == 1 && !sources.empty() && sources.front().kind != Kind::unresolvedChannel &&
+                   distinctChannels(sources) > 1) {
             warn(track, clip, "clip",
                  fmt::format("plays {} chosen channels of its file — only channel {} is carried", sources.size(),
                              sources.front().srcChannelIdx + 1));
+        }
+        if (const auto channel = channelBeyondFile(clip, lanes)) {
+            warn(track, clip, "clip",
+                 fmt::format("plays channel {} of its file, which has {} — that channel will be silent", channel->first,
+                             channel->second));
         }
         if (clip.speed != 1) {
             warn(track, clip, "retimed clip",
                  fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
         }
         if (record.source_file->empty()) warn(track, clip, "clip", "has no media file — it will be silent");
+    }
+
+    /// The first channel, from 1, that the clip's records take from a file that the media pool gives fewer channels,
+    /// and that count.
+    std::optional<std::pair<int64_t, int64_t>> channelBeyondFile(const DrpClip& clip, size_t lanes) const {
+        const auto& sources = clip.channelSources;
+        if (sources.empty() || sources.front().kind == Kind::unresolvedChannel) return std::nullopt;
+        const std::optional<int64_t> count = media_.sourceChannelCount(sources.front(), clip.mediaRef);
+        if (!count || *count <= 0) return std::nullopt;
+        for (size_t i = 0; i < lanes; ++i) {
+            if (sources[i].srcChannelIdx >= *count) return std::pair(sources[i].srcChannelIdx + 1, *count);
+        }
+        return std::nullopt;
     }
 
     /// Whether a clip plays every channel of its file, in order, so that no choice of channels is needed.
@@ -186,7 +228,7 @@ private:
     MediaFiles& media_;
     MappedTimeline result_;
     PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped, built where they stay.
-    bool isStereoTrack_ = false;     ///< Whether the track being mapped is a stereo audio track.
+    std::string format_;             ///< The channel format of the audio track being mapped; empty for video.
 };
 
 }  // namespace
