@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -176,7 +175,7 @@ public:
         bool unpacked = false;          // Whether the unpacking has ended, well or not.
         bool stopped = false;           // Whether taking the pieces has failed.
         std::exception_ptr failure;
-        std::future<void> unpacker = startBeside([&] {
+        Beside<void> unpacker = startBeside([&] {
             try {
                 size_t next = 0;
                 unpackInto(

@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <future>
 #include <set>
 #include <system_error>
 
@@ -264,7 +263,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     archive.unpackInPieces(streamedIndex, pieceSize, [&](ByteView bytes) {
         const std::string_view piece = asText(bytes);
         // Until the document has named its sequence, that is looked for beside the tracks.
-        std::future<void> referenceFound;
+        Beside<void> referenceFound;
         if (!referenceText.text()) {
             try {
                 referenceFound = startBeside([&] { referenceText.add(piece); });

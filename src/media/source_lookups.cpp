@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <stop_token>
 #include <vector>
@@ -30,7 +29,7 @@ PathCache<WAVMerger::WAVInfo>& headers() {
 /// A thread that reads headers ahead, and what tells it to stop.
 struct Reader {
     std::stop_source stop;
-    std::future<void> done;
+    Beside<void> done;
 };
 
 /// The threads that read headers ahead; each is told to stop, and waited for, when it is let go.
@@ -100,9 +99,7 @@ std::vector<std::optional<WAVMerger::WAVInfo>> sourceHeadersRead(const std::vect
 
 bool sourceHeadersBeingReadAhead() {
     const std::lock_guard lock(readers().mutex);
-    return std::ranges::any_of(readers().threads, [](const Reader& reader) {
-        return reader.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    });
+    return std::ranges::any_of(readers().threads, [](const Reader& reader) { return !reader.done.isDone(); });
 }
 
 void readSourceHeadersAhead(std::vector<std::string> paths) {
@@ -136,7 +133,7 @@ void readSourceHeadersAhead(std::function<std::vector<std::string>()> paths) {
     const std::lock_guard lock(readers().mutex);
     if (holders == 0) return;  // The run ended meanwhile.
     try {
-        std::future<void> done = startBeside(std::move(read));
+        Beside<void> done = startBeside(std::move(read));
         readers().threads.push_back({std::move(stopping), std::move(done)});
     } catch (...) {
         // Without a thread to spare, each header is read when it is asked for.

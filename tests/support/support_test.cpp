@@ -6,8 +6,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "support/base64.hpp"
 #include "support/error.hpp"
@@ -237,20 +242,53 @@ TEST(ParallelFor, KeepsToItsThreadsAndReportsTheFirstFailure) {
 }
 
 TEST(StartBeside, RunsOnAThreadOfItsOwnAndHandsBackItsResultOrWhatItThrew) {
-    std::future<std::thread::id> ran = startBeside([] { return std::this_thread::get_id(); });
+    Beside<std::thread::id> ran = startBeside([] { return std::this_thread::get_id(); });
     EXPECT_NE(ran.get(), std::this_thread::get_id());
-    std::future<void> failed = startBeside([] { throw Error("no"); });
+    Beside<void> failed = startBeside([] { throw Error("no"); });
     EXPECT_THROW(failed.get(), Error);
 
     // A future that is not asked is waited for when it goes.
     std::atomic<bool> done = false;
     {
-        const std::future<void> unasked = startBeside([&] {
+        const Beside<void> unasked = startBeside([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             done = true;
         });
     }
     EXPECT_TRUE(done);
+}
+
+/// The threads of this process, as the system lists them.
+size_t processThreads() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST(StartBeside, WorkStartedWhenEarlierWorkHasEndedStartsNoThread) {
+    startBeside([] {}).get();
+    const size_t threads = processThreads();
+    // The system numbers each thread it starts anew, where an ended thread's identifier may be given again.
+    std::mutex mutex;
+    std::set<pid_t> ranOn;
+    const auto note = [&] {
+        const std::lock_guard lock(mutex);
+        ranOn.insert(::gettid());
+    };
+    for (int round = 0; round < 20; ++round) {
+        startBeside(note).get();
+        parallelFor(4, [&](size_t) {
+            note();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    // The threads there were, and the three more that parallelFor started in the first round.
+    EXPECT_LE(ranOn.size(), threads + 3);
+
+    // Work that waits for other work gets a thread of its own, however deep it nests.
+    std::atomic<int> inner = 0;
+    parallelFor(8, [&](size_t) { startBeside([&] { parallelFor(8, [&](size_t) { ++inner; }); }).get(); });
+    EXPECT_EQ(inner, 64);
 }
 
 TEST(WarningCapture, TakesWarningsFromEveryThreadAndLetsTheOtherLinesPass) {

@@ -3,11 +3,11 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
 
 #include "drp/project/media_pool.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::drp {
 
@@ -59,7 +59,7 @@ private:
     bool isClosing_ = false;
     std::exception_ptr failure_;
     size_t failedIndex_ = 0;
-    std::vector<std::future<void>> workers_;
+    std::vector<Beside<void>> workers_;
 };
 
 }  // namespace quorvel::drp

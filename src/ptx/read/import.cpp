@@ -1,7 +1,6 @@
 #include "ptx/read/import.hpp"
 
 #include <exception>
-#include <future>
 #include <system_error>
 #include <unordered_set>
 
@@ -428,7 +427,7 @@ private:
     std::exception_ptr unresolved_;  ///< Why the session's files could not be read.
     std::optional<LaterStages> laterStagesRead_;
     // Last, so that they are waited for before what they read is freed.
-    std::future<LaterStages> laterStages_;
+    Beside<LaterStages> laterStages_;
     std::shared_future<std::vector<std::string>> audioPaths_;
 };
 
@@ -436,7 +435,7 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     requireWholeSession(parser);
     // The walk for damaged blocks visits every block of the image and the reading stages never ask for what it
     // finds, so it runs beside them; the image stays as it is while both read it.
-    std::future<std::vector<std::string>> unread = startBeside([&parser] { return describeDamage(parser); });
+    Beside<std::vector<std::string>> unread = startBeside([&parser] { return describeDamage(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
     read.unreadBlocks = unread.get();
     return read;
