@@ -118,5 +118,17 @@ TEST(PathCache, ReadsAPathOnceForThreadsThatAskAtOnceAndKeepsNoFailure) {
     EXPECT_EQ(cache.find("reads"), 7);
 }
 
+TEST(PathCache, FindsEachStoredValueWhereItsPathWasAsked) {
+    PathCache<int> cache;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back("/session/Audio Files/take " + std::to_string(i) + ".wav");
+        if (i % 3 != 0) cache.get(paths.back(), [i](const std::string&) { return i; });
+    }
+    const std::vector<std::optional<int>> found = cache.findEach(paths);
+    ASSERT_EQ(found.size(), paths.size());
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(found[i], i % 3 != 0 ? std::optional(i) : std::nullopt) << i;
+}
+
 }  // namespace
 }  // namespace quorvel::test
