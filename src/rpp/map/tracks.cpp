@@ -85,6 +85,15 @@ int64_t overlappingItemCount(const RPPTrack& source) {
     return count;
 }
 
+/// Pro Tools has no polarity switch on a track, so REAPER's is named rather than lost without a word.
+void warnOfInvertedPolarity(Mapping& mapping, const RPPTrack& source, const std::string& name) {
+    if (!source.polarityInverted) return;
+    mapping.report.addWarning(
+        "Phase invert", {name},
+        "Inverted track polarity — not carried to Pro Tools, which plays the track as it was "
+        "recorded; invert it there with a plug-in, or render the track in Reaper before exporting");
+}
+
 void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::string& name) {
     const int64_t count = source.freeMode == freeModes::freePositioning ? overlappingItemCount(source) : 0;
     if (count == 0) return;
@@ -276,6 +285,7 @@ void mapTracks(Mapping& mapping) {
         std::string renamed;
         const std::string& name = claimTrackName(mapping, source, index + 1, renamed);
         warnOfFreePositioning(mapping, source, name);
+        warnOfInvertedPolarity(mapping, source, name);
         if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
             const size_t played = mapping.tracks.size() - 1;

@@ -39,6 +39,7 @@ void readStatement(const Statement& line, RPPTrack& track) {
     if (keyword == "PEAKCOL") return line.read(1, track.peakColor);
     if (keyword == "WIDTH") return line.read(1, track.width);
     if (keyword == "NCHAN") return line.read(1, track.channelCount);
+    if (keyword == "IPHASE") return line.read(1, track.polarityInverted);
     if (keyword == "PANMODE") return line.read(1, track.panMode);
     if (keyword == "AUXRECV") return addReceive(line, track);
     if (keyword == "VOLPAN") {

@@ -53,6 +53,7 @@ struct RPPTrack {
     int64_t folderState = 0;
     int64_t folderDepthChange = 0;
     int64_t channelCount = 2;
+    bool polarityInverted = false;  ///< The track's phase invert.
     int64_t panMode = 0;
     double width = 1;
     std::optional<double> panLawOverride;

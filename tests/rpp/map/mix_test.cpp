@@ -27,7 +27,8 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_FALSE(project.track("Spread").pan || project.track("Spread").panStaticL);
 }
 
-// Pro Tools has no automation before the inserts, nor a MIDI folder: what it can hold is kept, the rest is named.
+// Pro Tools has no automation before the inserts, nor a MIDI folder or a track's polarity switch: what it can hold is
+// kept, the rest is named.
 TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
     const std::string fx = "<FXCHAIN;<VST \"VST: ReaEQ (Cockos)\" reaeq.dll 0 \"\" 1919247729;AAAA;>;>;";
     const std::string prePan = "<PANENV;ACT 1 -1;PT 0 0;PT 1 0.5;>;";
@@ -36,7 +37,8 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
                                 trackText("Effects", "PANMODE 3;" + prePan + fx) +
                                 trackText("Both", "PANMODE 3;" + prePan + "<PANENV2;PT 0 1;>") +
                                 trackText("Off", "PANMODE 3;<PANENV;ACT 0 -1;PT 0 1;PT 1 0;>") +
-                                trackText("Keys", "ISBUS 1 1;" + midiItemText()) + trackText("Child", "ISBUS 2 -1"));
+                                trackText("Keys", "ISBUS 1 1;" + midiItemText()) + trackText("Child", "ISBUS 2 -1") +
+                                trackText("Flipped", "IPHASE 1") + trackText("Upright", "IPHASE 0"));
     EXPECT_THAT(*project.track("Plain").pan, ElementsAre(PanPoint{0, 0}, PanPoint{48000, -50}));
     EXPECT_THAT(*project.track("Plain").volume, ElementsAre(VolumePoint{0, -6}, VolumePoint{48000, 0}));
     EXPECT_FALSE(project.track("Effects").pan);
@@ -45,6 +47,7 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
     EXPECT_THAT(project.entries("Pre-FX automation"), ElementsAre(HasSubstr("'Effects'"), HasSubstr("'Both'")));
     EXPECT_THAT(project.entries("Folder"), ElementsAre(AllOf(HasSubstr("'Keys'"), HasSubstr("fader and mute"))));
     EXPECT_EQ(project.track("Child").output, "MASTER Bus");
+    EXPECT_THAT(project.entries("Phase invert"), ElementsAre(HasSubstr("'Flipped'")));
 
     const ZelTrack& master = project.track("MASTER");
     EXPECT_THAT(std::tie(*master.pan, *master.panR),
