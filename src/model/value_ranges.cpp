@@ -42,6 +42,8 @@ public:
             check(valueRanges::clipEnd, clip.end, where);
             check(valueRanges::sourceIn, clip.sourceIn, where);
             if (clip.gainDB) check(valueRanges::gain, *clip.gainDB, where);
+            if (!clip.gainBreakpoints) continue;
+            for (VolumePoint& point : *clip.gainBreakpoints) check(valueRanges::clipGainPoint, point.dB, where);
         }
     }
 

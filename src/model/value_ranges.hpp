@@ -33,6 +33,7 @@ constexpr ValueRange markerPosition{"position", -mostSamples, mostSamples, 0};
 constexpr ValueRange lanePosition{"volume", 0, mostSamples, 0};
 constexpr ValueRange gain{"gainDB", -std::numeric_limits<double>::infinity(), 144, 0};
 constexpr ValueRange laneGain{"volume", -std::numeric_limits<double>::infinity(), 144, 0};
+constexpr ValueRange clipGainPoint{"gainBreakpoints", -std::numeric_limits<double>::infinity(), 144, 0};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/mixer_layout.hpp"
 #include "support/json.hpp"
 #include "testing/environment.hpp"
 
@@ -76,6 +77,27 @@ Bytes sessionWithLongerRegion() {
     const auto items = regions ? regions->items().all() : std::vector<ptx::format::Block>{};
     EXPECT_GT(items.size(), 4);
     if (items.size() > 4) writeLE<uint32_t>(file, items[4].offset + size.offset, items[4].payload.size() + 3);
+    ptx::format::toggleScrambling(file);
+    return file;
+}
+
+/// The film session with the first value of each of its clip gains made `dB`.
+Bytes sessionWithClipGains(float dB) {
+    namespace lane = ptx::format::laneRecord;
+    Bytes file = readFile(corpusPath("ptx/v2021.3-film.ptx"));
+    ptx::format::toggleScrambling(file);
+    const auto gains = ptx::format::findBlock(file, ptx::format::ContentType::clipGain);
+    EXPECT_TRUE(gains);
+    size_t changed = 0;
+    for (size_t at = ptx::format::listCount.end(); gains && at + lane::firstValue + 4 <= gains->payload.size();) {
+        const size_t entry = gains->payloadOffset() + at;
+        if (readLE<uint32_t>(file, entry + lane::pointCount.offset).value_or(0) > 0) {
+            writeLE<float>(file, entry + lane::firstValue, dB);
+            ++changed;
+        }
+        at += lane::size.end() + readLE<uint32_t>(file, entry + lane::size.offset).value_or(0);
+    }
+    EXPECT_GT(changed, 0U);
     ptx::format::toggleScrambling(file);
     return file;
 }
@@ -249,6 +271,12 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          {"--info", "IN"},
          0,
          R"("warnings":["The session is damaged: block 0x1054 at byte )"},
+        {"a session whose clip gains are a million dB",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) { return asText(sessionWithClipGains(1e6F)); },
+         {"--convert", "IN", "OUT.rpp"},
+         0,
+         "holds 1000000, which no session can hold; it is taken as 144"},
         {"a session whose region is a byte longer than it is",
          "damaged.ptx",
          [&](const TemporaryDirectory&) { return asText(sessionWithLongerRegion()); },

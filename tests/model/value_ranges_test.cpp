@@ -21,10 +21,12 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
     track.clips = {{.start = INT64_MIN, .end = 10}, {.start = 5, .end = INT64_MAX}, {.start = 6, .end = 7}};
     track.clips[0].gainDB = std::nan("");
     track.clips[2].gainDB = silenceDB;
+    track.clips[2].gainBreakpoints = {{{.pos = 0, .dB = -6}, {.pos = 1, .dB = 1e308}}};
     track.volume = {{{.pos = 0, .dB = silenceDB}, {.pos = 1, .dB = 1e308}, {.pos = 2, .dB = -6}}};
 
     const std::vector<std::string> lines = bringIntoRange(session);
     EXPECT_THAT(lines, ElementsAre(HasSubstr(R"("end" of a clip of track 'Dialogue' holds 9223372036854775807)"),
+                                   HasSubstr(R"("gainBreakpoints" of a clip of track 'Dialogue' holds 1e+308)"),
                                    HasSubstr(R"("gainDB" of a clip of track 'Dialogue' holds nan)"),
                                    HasSubstr(R"("start" of a clip of track 'Dialogue' holds -9223372036854775808)"),
                                    HasSubstr(R"("startTcSeconds" of the session holds -1)"),
@@ -34,6 +36,7 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
     EXPECT_EQ(track.clips[0].gainDB, 0);
     EXPECT_EQ(track.clips[1].end, static_cast<int64_t>(valueRanges::mostSamples));
     EXPECT_EQ(track.clips[2].gainDB, silenceDB);  // Silence is a gain a session holds.
+    EXPECT_EQ((*track.clips[2].gainBreakpoints)[1].dB, valueRanges::clipGainPoint.highest);
     EXPECT_EQ((*track.volume)[1].dB, valueRanges::laneGain.highest);
     EXPECT_EQ(session.tempo, valueRanges::tempo.lowest);
     EXPECT_EQ(session.startTcSeconds, 0);

@@ -6,6 +6,7 @@
 
 #include "media/source_lookups.hpp"
 #include "model/track_builder.hpp"
+#include "model/value_ranges.hpp"
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
 #include "ptx/read/faders.hpp"
@@ -443,6 +444,8 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
 
 ImportedSession built(ReadSession read) {
     read.session.tracks = buildZelTracks(std::move(read.records));
+    // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in.
+    appendAll(read.leftBehind, bringIntoRange(read.session));
     read.leftBehind.insert(read.leftBehind.begin(), read.unreadBlocks.begin(), read.unreadBlocks.end());
     return {{std::move(read.session)}, std::move(read.leftBehind), std::move(read.unreadBlocks)};
 }
