@@ -5,6 +5,7 @@
 #include "drp/drp_parser.hpp"
 #include "drp/drp_to_timeline.hpp"
 #include "drp/project/xml_scan.hpp"
+#include "model/value_ranges.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
@@ -450,6 +451,22 @@ TEST_F(Resolve, GainKeyframesOfEitherLayoutCountFromTheSourcesStart) {
     };
     EXPECT_THAT(breakpoints(0), ElementsAre(Pair(10, -6), Pair(34, 0)));
     EXPECT_THAT(breakpoints(1), ElementsAre(Pair(30, -3), Pair(40, -1)));
+}
+
+// A damaged project's gain beyond any session's is brought inside, so that no item plays infinitely loud.
+TEST_F(Resolve, AGainNoSessionHoldsIsBroughtInsideAndNamed) {
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "",
+                                    clip({"loud", 86400, 48, 0, "/a.wav", {1}, effects(1e300, 0)}) +
+                                        clip({"quiet", 86448, 48, 0, "/a.wav", {1}, effects(-6, 0)}),
+                                    1)}));
+    const std::vector<ZelNestedClip>& clips = session.tracks.at(0).clips;
+    ASSERT_EQ(clips.size(), 2U);
+    EXPECT_EQ(clips[0].gainDB, valueRanges::gain.highest);
+    EXPECT_EQ(clips[1].gainDB, -6);
+    EXPECT_THAT(log.text(), HasSubstr("clip 'loud' on track 'A1' has a gain of 1e+300 dB, which no session can "
+                                      "hold — it is taken as 144 dB"));
 }
 
 TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {

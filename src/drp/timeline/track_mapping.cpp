@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/value_ranges.hpp"
 #include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
@@ -93,7 +94,7 @@ private:
         record.muted = clip.flagBit1;
         if (clip.color) record.clip_color = displayColor(*clip.color);
         setSource(record, clip);
-        setGain(record, clip);
+        setGain(track, record, clip);
         const size_t lanes = laneCount(clip);
         warnOfLosses(track, clip, record, lanes);
         addFades(record, clip);
@@ -134,14 +135,28 @@ private:
         if (record.region->empty()) record.region = clip.name;
     }
 
-    /// Retiming moves the clip's start in the source. The keyframes move with it, to stay where they are heard.
-    void setGain(PTClip& record, const DrpClip& clip) const {
-        record.clip_gain_db = clip.gainKeyframes.size() == 1 ? clip.gainKeyframes.front().gainDb : clip.gainDb;
-        if (clip.gainKeyframes.empty()) return;
-        const double shift = clip.sourceIn * (clip.speed - 1);
-        record.clip_gain_breakpoints = mapped(clip.gainKeyframes, [&](const DrpGainKeyframe& keyframe) {
-            return ClipGainBreakpoint{time_.toSamples(keyframe.position + shift), keyframe.gainDb};
-        });
+    /// Retiming moves the clip's start in the source. The keyframes move with it, to stay where they are heard. A
+    /// gain beyond what any session holds comes from a damaged project, and is brought inside and named.
+    void setGain(const DrpTrack& track, PTClip& record, const DrpClip& clip) {
+        std::optional<double> outside;
+        const auto held = [&](double dB) {
+            if (valueRanges::gain.holds(dB)) return dB;
+            if (!outside) outside = dB;
+            return valueRanges::gain.nearest(dB);
+        };
+        const auto gain = clip.gainKeyframes.size() == 1 ? clip.gainKeyframes.front().gainDb : clip.gainDb;
+        if (gain) record.clip_gain_db = held(*gain);
+        if (!clip.gainKeyframes.empty()) {
+            const double shift = clip.sourceIn * (clip.speed - 1);
+            record.clip_gain_breakpoints = mapped(clip.gainKeyframes, [&](const DrpGainKeyframe& keyframe) {
+                return ClipGainBreakpoint{time_.toSamples(keyframe.position + shift), held(keyframe.gainDb)};
+            });
+        }
+        if (outside) {
+            warn(track, clip, "clip",
+                 fmt::format("has a gain of {} dB, which no session can hold — it is taken as {} dB", *outside,
+                             valueRanges::gain.nearest(*outside)));
+        }
     }
 
     void warnOfLosses(const DrpTrack& track, const DrpClip& clip, const PTClip& record, size_t lanes) {
