@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <type_traits>
 
 #include "support/error.hpp"
 #include "support/numbers.hpp"
@@ -20,24 +21,29 @@ struct Outliers {
 
 class RangeCheck {
 public:
-    void check(const ValueRange& range, double& value, const std::string& where) {
+    /// `where` names the value's place; it is asked only for a value outside, since most sessions have none.
+    template <typename Where>
+    void check(const ValueRange& range, double& value, const Where& where) {
         if (range.holds(value)) return;
         const double taken = range.nearest(value);
-        note(range, fmt::format("of {} holds {}, which no session can hold; it is taken as {}", where, value, taken));
+        note(range,
+             fmt::format("of {} holds {}, which no session can hold; it is taken as {}", place(where), value, taken));
         value = taken;
     }
 
-    void check(const ValueRange& range, int64_t& value, const std::string& where) {
+    template <typename Where>
+    void check(const ValueRange& range, int64_t& value, const Where& where) {
         const auto number = static_cast<double>(value);
         if (range.holds(number)) return;
         const auto taken = static_cast<int64_t>(range.nearest(number));
-        note(range, fmt::format("of {} holds {}, which no session can hold; it is taken as {}", where, value, taken));
+        note(range,
+             fmt::format("of {} holds {}, which no session can hold; it is taken as {}", place(where), value, taken));
         value = taken;
     }
 
     void checkClips(std::vector<ZelNestedClip>& clips, const std::string& track) {
+        const auto where = [&] { return fmt::format("a clip of track '{}'", track); };
         for (ZelNestedClip& clip : clips) {
-            const std::string where = fmt::format("a clip of track '{}'", track);
             check(valueRanges::clipStart, clip.start, where);
             check(valueRanges::clipEnd, clip.end, where);
             check(valueRanges::sourceIn, clip.sourceIn, where);
@@ -50,11 +56,14 @@ public:
     void checkTrack(ZelTrack& track) {
         checkClips(track.clips, track.name);
         for (ZelPlaylist& playlist : track.playlists) checkClips(playlist.clips, track.name);
-        checkVolume(track.volume, fmt::format("track '{}'", track.name));
-        for (ZelSend& send : track.sends) checkVolume(send.volume, fmt::format("a send of track '{}'", track.name));
+        checkVolume(track.volume, [&] { return fmt::format("track '{}'", track.name); });
+        for (ZelSend& send : track.sends) {
+            checkVolume(send.volume, [&] { return fmt::format("a send of track '{}'", track.name); });
+        }
     }
 
-    void checkVolume(Lane<VolumePoint>& lane, const std::string& where) {
+    template <typename Where>
+    void checkVolume(Lane<VolumePoint>& lane, const Where& where) {
         if (!lane) return;
         for (VolumePoint& point : *lane) {
             check(valueRanges::lanePosition, point.pos, where);
@@ -74,6 +83,16 @@ public:
     }
 
 private:
+    /// A text as it stands, or what a function of none gives.
+    template <typename Where>
+    static std::string place(const Where& where) {
+        if constexpr (std::is_invocable_v<const Where&>) {
+            return where();
+        } else {
+            return std::string(where);
+        }
+    }
+
     void note(const ValueRange& range, std::string where) {
         Outliers& outliers = outliers_[std::string(range.key)];
         if (outliers.count++ == 0) outliers.first = std::move(where);
@@ -97,7 +116,8 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
     for (ZelTempoPoint& point : session.tempoMap) check.check(valueRanges::tempo, point.bpm, "the tempo map");
     if (session.startTcSeconds) check.check(valueRanges::startTimecode, *session.startTcSeconds, "the session");
     for (ZelMarker& marker : session.markers) {
-        check.check(valueRanges::markerPosition, marker.position, fmt::format("marker '{}'", marker.name));
+        check.check(valueRanges::markerPosition, marker.position,
+                    [&] { return fmt::format("marker '{}'", marker.name); });
     }
     for (ZelTrack& track : session.tracks) check.checkTrack(track);
     return check.lines();
