@@ -55,15 +55,16 @@ void writeLastFile(const std::string& path, ByteView content, RunOutput& run, Wr
 }  // namespace
 
 rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t> mostTracks) {
-    const UnclearedBytes content = readUnclearedFile(path);
-    const std::string_view text = asText(content);
+    // The project's names may keep their place in the text rather than be copied, so the text is shared with them.
+    const auto content = std::make_shared<const UnclearedBytes>(readUnclearedFile(path));
+    const std::string_view text = asText(*content);
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
     // Each track read costs far more than its lines, so a limit on them is checked before any is read.
     if (const int64_t tracks = mostTracks ? countTrackChunks(text) : 0; mostTracks && tracks > *mostTracks) {
         throw Error(fmt::format("A Pro Tools session holds at most {} tracks, not {}", *mostTracks, tracks));
     }
-    return rpp::read::parse(text);
+    return rpp::read::parse(text, content);
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)

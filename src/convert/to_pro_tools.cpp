@@ -28,7 +28,7 @@ StandaloneConflictError::StandaloneConflictError(const std::vector<std::string>&
     : Error("Conflicting files: " + RPPAudioPipeline::abridgedList(names)) {}
 
 void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report) {
-    const auto report_ = [&](const std::optional<std::string>& owner, const std::vector<ZelInsert>& inserts) {
+    const auto report_ = [&](const std::optional<SharedText>& owner, const std::vector<ZelInsert>& inserts) {
         if (inserts.empty()) return;
         report.addWarning(
             "Plug-ins", {owner},

@@ -36,7 +36,7 @@ PTXSessionSpec makeOptionBTwoFoldersFixture();
 PTXSessionSpec makeMasterBusStageAFixture();
 PTXSessionSpec makeMasterBusStageBFixture();
 /// The session of `base` with a 7.1.2 folder appended and these children given to "MASTER".
-PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<std::string>& masterChildren);
+PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<SharedText>& masterChildren);
 PTXSessionSpec makeTwoWideAudioFixture();
 PTXSessionSpec makeBusSubPathsFixture();
 PTXSessionSpec makeBusAutoSubPathsFixture();

@@ -31,7 +31,7 @@ struct MockEntry {
 
 struct MockStructure {
     std::vector<MockEntry> entries;
-    std::map<std::string, std::vector<std::string>> children;
+    std::map<std::string, std::vector<SharedText>> children;
 };
 
 std::string readInput(const char* path) {

@@ -50,14 +50,14 @@ PTXSessionSpec withHandMadeCR71SubPath(std::vector<PTXTrackSpec> tracks) {
     return spec;
 }
 
-void setChildren(PTXSessionSpec& spec, const std::string& folder, const std::vector<std::string>& children) {
+void setChildren(PTXSessionSpec& spec, const std::string& folder, const std::vector<SharedText>& children) {
     for (PTXTrackSpec& track : spec.tracks) {
         if (track.name == folder) track.children = children;
     }
 }
 
 PTXTrackSpec folderTrack(std::string name, std::string format, std::optional<std::string> output,
-                         std::optional<std::string> input, std::vector<std::string> children = {}) {
+                         std::optional<std::string> input, std::vector<SharedText> children = {}) {
     PTXTrackSpec track = plainTrack(std::move(name), Kind::routingFolder, std::move(format), std::move(output));
     track.input = std::move(input);
     track.children = std::move(children);
@@ -246,7 +246,7 @@ PTXSessionSpec makeMasterBusStageBFixture() {
     return spec;
 }
 
-PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<std::string>& masterChildren) {
+PTXSessionSpec addMaster712Folder(PTXSessionSpec (*base)(), const std::vector<SharedText>& masterChildren) {
     PTXSessionSpec spec = base();
     setChildren(spec, "MASTER", masterChildren);
     spec.tracks.push_back(folderTrack("7.1.2 RF", "7.1.2", "MASTER Bus", {}));

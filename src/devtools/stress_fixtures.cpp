@@ -204,7 +204,7 @@ StressTracks stressAudioTracks(const SixBuses& six) {
 /// Chains of nested routing folders; every other track goes into one of them, dealt out in turn.
 std::vector<PTXTrackSpec> stressFolders(const StressTracks& tracks, const SixBuses& six) {
     constexpr size_t folderCount = stressChains * stressDepths;
-    std::vector<std::vector<std::string>> buckets(folderCount);
+    std::vector<std::vector<SharedText>> buckets(folderCount);
     size_t dealt = 0;
     for (const auto* group : {&tracks.aux, &tracks.mono, &tracks.stereo, &tracks.surround}) {
         for (const PTXTrackSpec& track : *group) buckets[dealt++ % folderCount].push_back(track.name);

@@ -110,12 +110,12 @@ PTXBusSpec makePTXBusSpec(const ZelBus& bus) {
     return {bus.name, bus.format, makeSpecColor(bus.color).value_or(noBusColor), bus.subPaths};
 }
 
-void storeSlotBodies(PTXSessionSpec& spec, const std::string& owner, const std::vector<ZelInsert>& inserts) {
+void storeSlotBodies(PTXSessionSpec& spec, std::string_view owner, const std::vector<ZelInsert>& inserts) {
     std::vector<PTXSlotBody> bodies;
     for (const ZelInsert& insert : inserts) {
         if (insert.ptSlotBody) bodies.push_back({insert.slot, *insert.ptSlotBody});
     }
-    if (!bodies.empty()) spec.slotBodies[owner] = std::move(bodies);
+    if (!bodies.empty()) spec.slotBodies[std::string(owner)] = std::move(bodies);
 }
 
 /// All but the tracks and the plug-in slots.

@@ -197,7 +197,7 @@ std::vector<PTFade> collectClipFades(const ZelTrack& track) {
     for (size_t i = 0; i < met.size(); ++i) {
         if (!kept[i]) continue;
         const ZelFade& fade = *met[i].fade;
-        fades.push_back({.track = track.name,
+        fades.push_back({.track = track.name.str(),
                          .region = fade.region,
                          .start = fade.start,
                          .duration = fade.duration,

@@ -105,7 +105,7 @@ std::vector<ZelNestedClip> placeMIDIClips(std::vector<ZelMIDIClip> clips, const 
 /// Takes every playlist out of the track, its main one first.
 std::vector<ZelPlaylist> takePlaylists(ZelTrack& track, const TempoTimeline& timeline) {
     std::vector<ZelPlaylist> playlists;
-    playlists.push_back({track.name, std::exchange(track.clips, {})});
+    playlists.push_back({track.name.str(), std::exchange(track.clips, {})});
     appendAll(playlists.front().clips, placeMIDIClips(std::exchange(track.midiClips, {}), timeline));
     appendAll(playlists, std::exchange(track.playlists, {}));
     for (ZelMIDIPlaylist& playlist : std::exchange(track.midiPlaylists, {})) {
@@ -114,8 +114,8 @@ std::vector<ZelPlaylist> takePlaylists(ZelTrack& track, const TempoTimeline& tim
     return playlists;
 }
 
-ZelVideoClip videoClipOf(const ZelNestedClip& clip, const std::string& trackName, const NamedFile* file) {
-    return {.trackName = trackName,
+ZelVideoClip videoClipOf(const ZelNestedClip& clip, std::string_view trackName, const NamedFile* file) {
+    return {.trackName = std::string(trackName),
             .sourceFile = clip.sourceFile.value_or(""),
             .timelineStartSamples = clip.start,
             .sourceInSamples = clip.sourceIn,
@@ -187,7 +187,7 @@ void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
         if (!track.output && track.kind != ZelTrackKind::audio) unrouted.emplace(track.name, &track);
     }
     for (const ZelTrack& folder : tracks) {
-        for (const std::string& name : folder.children) {
+        for (const SharedText& name : folder.children) {
             if (ZelTrack* child = valueOr(unrouted, name)) child->output = folder.input.toOptional();
         }
     }
@@ -198,7 +198,7 @@ std::unordered_set<std::string_view> topLevelNames(const std::vector<ZelTrack>& 
     std::unordered_set<std::string_view> names;
     for (const ZelTrack& track : tracks) names.insert(track.name);
     for (const ZelTrack& track : tracks) {
-        for (const std::string& child : track.children) names.erase(child);
+        for (const SharedText& child : track.children) names.erase(child);
     }
     return names;
 }

@@ -193,7 +193,7 @@ void moveIntoMusicalTime(ZelTrack& track, const TempoTimeline& timeline) {
 
 /// The writer would make audio tracks of these.
 void dropUnwritableTracks(std::vector<ZelTrack>& tracks) {
-    std::unordered_set<std::string> dropped;
+    std::unordered_set<SharedText> dropped;
     std::erase_if(tracks, [&](const ZelTrack& track) {
         constexpr ZelTrackKind::Case kinds[] = {ZelTrackKind::folder, ZelTrackKind::master, ZelTrackKind::vca};
         if (track.isRoutingFolder || !isOneOf(track.kind.which(), kinds)) return false;
@@ -202,7 +202,7 @@ void dropUnwritableTracks(std::vector<ZelTrack>& tracks) {
         return true;
     });
     for (ZelTrack& track : tracks) {
-        std::erase_if(track.children, [&](const std::string& name) { return dropped.contains(name); });
+        std::erase_if(track.children, [&](const SharedText& name) { return dropped.contains(name); });
     }
 }
 

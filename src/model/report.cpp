@@ -45,7 +45,7 @@ std::string Entry::description() const {
 
 void RPPPreflightReport::addEntry(Entry::Severity severity, std::string category, Subject subject,
                                   std::string message) {
-    entries.push_back({severity, std::move(category), std::move(subject.track), std::move(subject.clip), subject.time,
+    entries.push_back({severity, std::move(category), subject.trackText(), std::move(subject.clip), subject.time,
                        std::move(message)});
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shared_text.hpp"
+
 namespace quorvel {
 
 /// The categories of report entries that the window picks out by name.
@@ -26,9 +28,11 @@ struct RPPPreflightReport {
 
     /// What an entry is about, as far as it is about something in particular.
     struct Subject {
-        std::optional<std::string> track;
+        std::optional<SharedText> track;
         std::optional<std::string> clip;
         std::optional<double> time;  ///< In seconds.
+
+        std::optional<std::string> trackText() const { return track ? std::optional(track->str()) : std::nullopt; }
     };
 
     struct Entry {

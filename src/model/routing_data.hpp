@@ -14,7 +14,7 @@ struct PTXTrackRouting {
     std::vector<ZelSend> sends;
     std::vector<ZelSurroundPan> surroundPan;
     std::vector<ZelInsert> inserts;
-    std::vector<std::string> children;
+    std::vector<SharedText> children;
     bool isRoutingFolder = false;
     std::optional<RGB> color;
     std::string notes;

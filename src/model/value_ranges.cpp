@@ -41,7 +41,7 @@ public:
         value = taken;
     }
 
-    void checkClips(std::vector<ZelNestedClip>& clips, const std::string& track) {
+    void checkClips(std::vector<ZelNestedClip>& clips, std::string_view track) {
         const auto where = [&] { return fmt::format("a clip of track '{}'", track); };
         for (ZelNestedClip& clip : clips) {
             check(valueRanges::clipStart, clip.start, where);

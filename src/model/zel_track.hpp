@@ -4,13 +4,14 @@
 #include "model/zel_clip.hpp"
 #include "model/zel_mix.hpp"
 #include "support/heap_optional.hpp"
+#include "support/shared_text.hpp"
 
 namespace quorvel {
 
 /// What a track of the hub and a track of the Pro Tools writer's spec hold alike, and the bridge copies as it is. It
 /// refers to buses and to other tracks by name.
 struct ZelTrackCommon {
-    std::string name;
+    SharedText name;
     std::string format = "mono";            ///< A channel-format name.
     std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
     std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
@@ -19,11 +20,11 @@ struct ZelTrackCommon {
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
-    bool isTickBased = false;           ///< Its clips and automation are placed in musical time.
-    HeapOptional<int64_t> panStaticL;   ///< A pan that does not move, from -100 to 100.
-    HeapOptional<int64_t> panStaticR;   ///< The same for the right channel of a stereo track.
-    std::string notes;                  ///< The comments of the track.
-    std::vector<std::string> children;  ///< The tracks inside a folder, in order.
+    bool isTickBased = false;          ///< Its clips and automation are placed in musical time.
+    HeapOptional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
+    HeapOptional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
+    std::string notes;                 ///< The comments of the track.
+    std::vector<SharedText> children;  ///< The tracks inside a folder, in order.
     std::vector<ZelMIDIClip> midiClips;
     std::vector<ZelMIDIPlaylist> midiPlaylists;
 

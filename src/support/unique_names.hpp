@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,10 +15,10 @@ public:
     explicit UniqueNames(std::string separator = ".", int64_t firstNumber = 1);
 
     /// Marks a name as taken; false when it already was.
-    bool reserve(const std::string& name);
+    bool reserve(std::string_view name);
 
     /// Takes `stem` + `ending`, or the first free name with a number between the two.
-    std::string claim(const std::string& stem, const std::string& ending = {});
+    std::string claim(std::string_view stem, std::string_view ending = {});
 
 private:
     std::string separator_;

@@ -57,7 +57,7 @@ std::set<Heard> heardItems(const std::string& path) {
     std::set<Heard> heard;
     for (const rpp::read::RPPTrack& track : readProject(path).tracks) {
         for (const rpp::read::RPPItem& item : track.items) {
-            heard.insert({track.name, samples(item.position), samples(item.length),
+            heard.insert({track.name.str(), samples(item.position), samples(item.length),
                           playedChannels(item, folderOf(path)), samples(item.fadeIn.length),
                           samples(item.fadeOut.length), std::round(item.volume * 1000) / 1000, item.muted});
         }
@@ -274,7 +274,7 @@ std::map<ClipSource, std::vector<std::pair<int64_t, int64_t>>> clipSpans(const Z
     for (const ZelTrack& track : session.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
             const auto [file, channel] = sourceChannel(clip.sourceFile.value_or(""), clip.chanSourceStart.value_or(0));
-            spans[{track.name, file, channel, clip.sourceIn - clip.start}].emplace_back(clip.start, clip.end);
+            spans[{track.name.str(), file, channel, clip.sourceIn - clip.start}].emplace_back(clip.start, clip.end);
         }
     }
     return spans;

@@ -55,7 +55,7 @@ std::vector<Placed> placedTakes(const RPPProject& project) {
     for (size_t number = 1; number <= project.tracks.size(); ++number) {
         const RPPTrack& track = project.tracks[number - 1];
         // REAPER shows a track without a name by its number, and Pro Tools gives it that name.
-        const std::string name = track.name.empty() ? fmt::format("Track {}", number) : track.name;
+        const std::string name = track.name.empty() ? fmt::format("Track {}", number) : track.name.str();
         for (const RPPItem& item : track.items) {
             if (item.isMIDI) {
                 placed.push_back({name, std::string(midiSource), samples(item.position), samples(item.length), 0,
@@ -471,7 +471,7 @@ std::vector<std::tuple<std::string, std::string, bool>> folderLayout(const RPPPr
     std::vector<std::string> folders;
     for (const RPPTrack& track : project.tracks) {
         layout.emplace_back(track.name, folders.empty() ? "" : folders.back(), track.mainSend.enabled != 0);
-        if (track.folderDepthChange > 0) folders.push_back(track.name);
+        if (track.folderDepthChange > 0) folders.push_back(track.name.str());
         for (int64_t closed = track.folderDepthChange; closed < 0 && !folders.empty(); ++closed) folders.pop_back();
     }
     return layout;
@@ -502,7 +502,7 @@ TEST(ReaperRoundTrip, ACorpusProjectKeepsOneMasterThroughThreeSessions) {
     std::string project = withStandIns(test::corpusPath("rpp/v6-folders.rpp"), folder / "source");
     const auto masterFolders = [](const RPPProject& read) {
         return std::ranges::count_if(read.tracks,
-                                     [](const RPPTrack& track) { return track.name.starts_with("MASTER"); });
+                                     [](const RPPTrack& track) { return track.name.view().starts_with("MASTER"); });
     };
     const auto placesOf = [](const RPPProject& read) {
         return mapped(folderLayout(read), [](const auto& track) { return std::pair(get<0>(track), get<1>(track)); });
@@ -735,8 +735,8 @@ TEST(ReaperRoundTrip, AStereoTrackOffItsBalanceComesBackAsTheSessionPlaysIt) {
     const std::string back = folder / "back/Balance.rpp";
     ASSERT_TRUE(test::runQuorvel({"--convert", session, back}).succeeded());
     const RPPProject returned = readProject(back);
-    std::map<std::string, const RPPTrack*> byName;
-    for (const RPPTrack& returnedTrack : returned.tracks) byName[returnedTrack.name] = &returnedTrack;
+    std::map<std::string, const RPPTrack*, std::less<>> byName;
+    for (const RPPTrack& returnedTrack : returned.tracks) byName[returnedTrack.name.str()] = &returnedTrack;
     ASSERT_TRUE(byName.contains("Left") && byName.contains("Right") && byName.contains("Dual") &&
                 byName.contains("Mono"));
     for (const auto& [name, left, right] : sides) {

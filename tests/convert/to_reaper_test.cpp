@@ -196,7 +196,7 @@ TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
         for (const rpp::read::RPPTrack& track : project.tracks) {
             if (track.mainSend.enabled == 0 && track.receives.empty() &&
                 track.folderState != rpp::read::folderStates::opens)
-                silent.insert(track.name);
+                silent.insert(track.name.str());
         }
         std::set<std::string> named;
         for (const std::string& warning : warnings) {

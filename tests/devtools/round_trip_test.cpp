@@ -257,7 +257,7 @@ std::string formatOf(const ZelSession& session, const std::optional<std::string>
 }
 
 void compareTrack(Comparison& comparison, const PTXTrackSpec& spec, const ZelTrack& track, const ZelSession& session) {
-    const std::string& name = spec.name;
+    const std::string name = spec.name.str();
     comparison.same(name + " kind", spec.type.rawText(), track.isRoutingFolder ? "routing_folder" : track.kindText());
     comparison.same(name + " format", spec.format, track.format);
     if (spec.output) comparison.same(name + " output", *spec.output, track.output.value_or(""));

@@ -42,7 +42,7 @@ protected:
     }
 
     static std::vector<std::string> trackNames(const ZelSession& session) {
-        return mapped(session.tracks, [](const ZelTrack& track) { return track.name; });
+        return mapped(session.tracks, [](const ZelTrack& track) { return track.name.str(); });
     }
 
     TemporaryDirectory folder;

@@ -36,8 +36,8 @@ inline Spans ourClips(const ZelSession& session, const Json& facts) {
     Spans spans;
     for (const ZelTrack& track : session.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
-            if (!clip.playlistName || clip.playlistName == playing[track.name])
-                spans.emplace(track.name, clip.start, clip.end);
+            if (!clip.playlistName || clip.playlistName == playing[track.name.str()])
+                spans.emplace(track.name.str(), clip.start, clip.end);
         }
     }
     return spans;
@@ -62,9 +62,9 @@ inline LanePoints ourAutomation(const ZelSession& session, const Json& facts) {
         if (track["lanesInTicks"]) inTicks.insert(track["name"]);
     }
     LanePoints points;
-    const auto add = [&](const std::string& track, const char* lane, const auto& moves) {
-        if (!moves || moves->size() < 2 || inTicks.contains(track)) return;
-        for (const auto& point : *moves) points.emplace(track, lane, point.pos);
+    const auto add = [&](const SharedText& track, const char* lane, const auto& moves) {
+        if (!moves || moves->size() < 2 || inTicks.contains(track.str())) return;
+        for (const auto& point : *moves) points.emplace(track.str(), lane, point.pos);
     };
     for (const ZelTrack& track : session.tracks) {
         add(track.name, "volume", track.volume);

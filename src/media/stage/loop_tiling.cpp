@@ -157,7 +157,7 @@ public:
           report_(report) {}
 
     /// Appends the clip as it is, cut at the end of its medium, or as tiles.
-    void expand(PTXClipSpec clip, const std::string& trackName, std::vector<PTXClipSpec>& clips) {
+    void expand(PTXClipSpec clip, const SharedText& trackName, std::vector<PTXClipSpec>& clips) {
         takeFadeIn(clip);
         const Medium* medium = findValue(media_, clip.sourceFile);
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
@@ -201,7 +201,7 @@ public:
 
     /// A crossfade into a looped clip whose first repeat ends before the clip that fades out does: the two tiles meet
     /// where the items do, and the crossfade lies on them, as long as that first repeat plays.
-    void fitCrossfadesIntoShortRepeats(std::vector<PTXClipSpec>& clips, const std::string& trackName) {
+    void fitCrossfadesIntoShortRepeats(std::vector<PTXClipSpec>& clips, const SharedText& trackName) {
         for (size_t index = 1; index < clips.size(); ++index) {
             PTXClipSpec& earlier = clips[index - 1];
             const PTXClipSpec& later = clips[index];
@@ -254,9 +254,9 @@ private:
     }
 
     /// The value under `key` in a list kept in the order in which its keys first came.
-    template <typename Value>
-    static Value& entryOf(std::vector<std::pair<std::string, Value>>& list, const std::string& key) {
-        const auto found = std::ranges::find(list, key, &std::pair<std::string, Value>::first);
+    template <typename Key, typename Value>
+    static Value& entryOf(std::vector<std::pair<Key, Value>>& list, const Key& key) {
+        const auto found = std::ranges::find(list, key, &std::pair<Key, Value>::first);
         return found != list.end() ? found->second : list.emplace_back(key, Value{}).second;
     }
 
@@ -269,12 +269,12 @@ private:
     }
 
     /// The item by its track, name and start, so that the report counts each looped item once.
-    RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const std::string& trackName) const {
+    RPPPreflightReport::Subject subjectOf(const PTXClipSpec& clip, const SharedText& trackName) const {
         return {trackName, clip.name.value_or(clip.sourceFile), static_cast<double>(clip.start) / sampleRate_};
     }
 
     /// A clip that loops a section of its file repeats that section, from the section's start each time.
-    void expandSection(PTXClipSpec clip, const Medium* medium, const std::string& trackName,
+    void expandSection(PTXClipSpec clip, const Medium* medium, const SharedText& trackName,
                        std::vector<PTXClipSpec>& clips) {
         const ZelLoopSection section = *clip.loopSection;
         int64_t sectionEnd = saturatingAdd(section.start, section.length);
@@ -342,7 +342,7 @@ private:
         return tiles;
     }
 
-    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const std::string& trackName,
+    void reportTiles(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const SharedText& trackName,
                      const std::vector<std::string>& losses) {
         constexpr const char* category = "Loop expanded";
         const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
@@ -377,7 +377,8 @@ private:
 
     /// A looped item whose warning says that its crossfade into the next clip is shortened.
     struct ShortenedCrossfade {
-        std::optional<std::string> track, clip;
+        std::optional<SharedText> track;
+        std::optional<std::string> clip;
         int64_t start = 0;
         int64_t length = 0;  ///< The crossfade's length in the item.
         size_t entry = 0;    ///< The warning's place in the report.
@@ -392,7 +393,7 @@ private:
     std::optional<PTXFadeSpec> nextFadeIn_;  ///< For the clip after a looped one whose crossfade no tile could hold.
     /// Where each looped item whose file could not be measured starts, by track and item name.
     using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;
-    std::vector<std::pair<std::string, StartsByName>> unmeasured_;
+    std::vector<std::pair<SharedText, StartsByName>> unmeasured_;
     std::vector<ShortenedCrossfade> shortened_;
 };
 

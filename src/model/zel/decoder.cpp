@@ -114,6 +114,10 @@ struct Decoder {
         return json.is_string();
     }
 
+    static bool read(const Json& json, SharedText& text) {
+        return readAs<std::string>(json, [&](std::string read) { text = std::move(read); });
+    }
+
     static bool read(const Json& json, ZelTrackKind& kind) {
         return readAs<std::string>(json, [&](const std::string& text) { kind = ZelTrackKind::fromRawText(text); });
     }

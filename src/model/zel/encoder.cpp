@@ -15,6 +15,7 @@ struct Encoder {
     static Json value(bool flag) { return flag; }
     static Json value(int64_t integer) { return integer; }
     static Json value(const std::string& text) { return text; }
+    static Json value(const SharedText& text) { return text.view(); }
     static Json value(const std::map<std::string, std::string>& texts) { return texts; }
     static Json value(const Bytes& data) { return encodeBase64(data); }
     static Json value(const ZelTrackKind& kind) { return kind.rawText(); }

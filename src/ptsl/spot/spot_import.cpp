@@ -208,7 +208,7 @@ void findLanding(PreparedGroup& prepared, const PairGroup& group, bool toExistin
         prepared.clipCount += std::ssize(track.clips);
         const size_t pair = group.pairs.at(prepared.session.owners[i]);
         if (!toExistingTracks) {
-            prepared.landing.push_back({pair, track.name});
+            prepared.landing.push_back({pair, track.name.str()});
         } else if (const auto target = landingTarget(track, group)) {
             prepared.landing.push_back({pair, group.targetNames[*target]});
         }

@@ -99,7 +99,7 @@ std::vector<std::string> GroupSession::removeTracksWithoutClips() {
     std::vector<std::string> removed;
     for (size_t i = spec.tracks.size(); i-- > 0;) {
         if (!spec.tracks[i].clips.empty()) continue;
-        removed.insert(removed.begin(), spec.tracks[i].name);
+        removed.insert(removed.begin(), spec.tracks[i].name.str());
         spec.tracks.erase(spec.tracks.begin() + static_cast<std::ptrdiff_t>(i));
         owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
     }

@@ -29,7 +29,7 @@ void predictGroup(const Pairing& pairing, bool isNew, int64_t sampleRate, const 
 
     std::vector<std::vector<std::string>> made(group.inputs.size());
     for (size_t i = 0; i < session.spec.tracks.size(); ++i)
-        made[session.owners[i]].push_back(session.spec.tracks[i].name);
+        made[session.owners[i]].push_back(session.spec.tracks[i].name.str());
     for (size_t k = 0; k < group.inputs.size(); ++k) {
         if (made[k].size() >= 2)
             result.split.push_back(pairing.pairs[group.pairs[k]].reaperName + " → " + joined(made[k], ", "));
@@ -50,7 +50,7 @@ void predictGroup(const Pairing& pairing, bool isNew, int64_t sampleRate, const 
                                                   " → " + group.targetFormats[*target]);
             }
         } else {
-            result.unmatchedTracks.push_back(track.name);
+            result.unmatchedTracks.push_back(track.name.str());
         }
     }
     for (size_t k = 0; k < group.inputs.size(); ++k) {

@@ -29,7 +29,7 @@ using Subject = RPPPreflightReport::Subject;
 constexpr int64_t leastSourceOffset = 6;
 constexpr double loudestClipGainDB = 36;
 
-Subject subjectOf(const std::string& trackName, std::string clipName, const RPPItem& item) {
+Subject subjectOf(const SharedText& trackName, std::string clipName, const RPPItem& item) {
     return {trackName, std::move(clipName), checkedRound(item.position) ? std::optional(item.position) : std::nullopt};
 }
 
@@ -150,7 +150,7 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
 /// A take that starts at or past the end of its file plays silence unless it loops, and then the repeat of the file
 /// that it starts in: the clip starts as far into the file as that repeat has got. False when the item plays nothing
 /// but silence, which is reported.
-bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const std::string& trackName, bool loops,
+bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName, bool loops,
                        ZelNestedClip& clip) {
     const SourceFile& source = mapping.sources.of(item);
     if (!source.seconds || isVideoPath(source.path)) return true;
@@ -181,7 +181,7 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const std::string&
 /// A take that plays a section of its file once plays silence from the section's end on, where its clip ends.
 /// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
 /// reported.
-std::optional<double> endAtSection(Mapping& mapping, const RPPItem& item, const std::string& trackName,
+std::optional<double> endAtSection(Mapping& mapping, const RPPItem& item, const SharedText& trackName,
                                    ZelNestedClip& clip) {
     // A stretched take fills its item whatever part of its file it plays.
     if (item.loop || item.hasStretchMarkers || !item.section) return 0.0;
@@ -325,7 +325,7 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
 }
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
-bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const std::string& trackName) {
+bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName) {
     // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
     const std::string_view fileName = lastComponentIn(item.file);
     const bool isNamelessAudio = item.hasAudioSource && !hasExtension(fileName);
@@ -349,11 +349,11 @@ std::string mediaBaseName(const RPPItem& item) {
     return std::string(name);
 }
 
-void reportSkippedItem(Mapping& mapping, const std::string& trackName, const RPPItem& item, std::string reason) {
+void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const RPPItem& item, std::string reason) {
     mapping.report.addWarning("Item skipped", subjectOf(trackName, mediaBaseName(item), item), std::move(reason));
 }
 
-void reportItemOutOfRange(Mapping& mapping, const std::string& trackName, const RPPItem& item) {
+void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const RPPItem& item) {
     reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
 }
 
@@ -367,7 +367,7 @@ void applyCrossfadeCut(const Mapping& mapping, const RPPItem& item, ZelNestedCli
     clip.sourceIn = saturatingAdd(clip.sourceIn, cut);
 }
 
-std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, const std::string& trackName,
+std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, const SharedText& trackName,
                                       const ZelTrack& destination) {
     const bool isVideo = destination.kind == ZelTrackKind::video;
     const Subject subject = subjectOf(trackName, item.name, item);

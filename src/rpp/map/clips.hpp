@@ -8,14 +8,14 @@ namespace quorvel::rpp::map {
 std::string mediaBaseName(const read::RPPItem& item);
 
 /// Reports that an item of the track called `trackName` is not in the session, and why.
-void reportSkippedItem(Mapping& mapping, const std::string& trackName, const read::RPPItem& item, std::string reason);
+void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item, std::string reason);
 
 /// The same for an item whose numbers no session can hold.
-void reportItemOutOfRange(Mapping& mapping, const std::string& trackName, const read::RPPItem& item);
+void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
 
 /// The clip for an item with a file, which joins the pool. What it cannot carry is reported under `trackName`, and so
 /// is an item that gives no clip at all.
-std::optional<ZelNestedClip> makeClip(Mapping& mapping, const read::RPPItem& item, const std::string& trackName,
+std::optional<ZelNestedClip> makeClip(Mapping& mapping, const read::RPPItem& item, const SharedText& trackName,
                                       const ZelTrack& destination);
 
 }  // namespace quorvel::rpp::map

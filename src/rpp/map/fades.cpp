@@ -95,7 +95,7 @@ void crossfade(ZelNestedClip& earlier, ZelNestedClip& later) {
 class PlayingLayers {
 public:
     /// Takes the clips that play whole or in their last piece out of `clips`.
-    PlayingLayers(Mapping& mapping, const std::string& trackName, std::vector<ZelNestedClip>& clips)
+    PlayingLayers(Mapping& mapping, const SharedText& trackName, std::vector<ZelNestedClip>& clips)
         : mapping_(mapping), trackName_(trackName), clips_(clips) {
         findPieces();
         overlapForCrossfades();
@@ -263,7 +263,7 @@ private:
     }
 
     Mapping& mapping_;
-    const std::string& trackName_;
+    const SharedText& trackName_;
     std::vector<ZelNestedClip>& clips_;
     std::vector<Piece> pieces_;
 };
@@ -301,7 +301,7 @@ void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::S
 }
 
 std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips, Mapping& mapping,
-                                                 const std::string& trackName) {
+                                                 const SharedText& trackName) {
     // The two sides of a split-mono pair overlap as a whole, but they are one clip.
     clips = joiningSplitMonoPairs(std::move(clips));
     if (!std::ranges::is_sorted(clips, {}, &ZelNestedClip::start)) {

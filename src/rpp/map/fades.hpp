@@ -14,6 +14,6 @@ void addFades(Mapping& mapping, const read::RPPItem& item, const RPPPreflightRep
 /// fades wherever a clip starts within the one before and that one ends within it; each split-mono pair as one clip. A
 /// clip that starts later lies on top of what it covers; the report names what no longer plays.
 std::vector<ZelNestedClip> reconcilingCrossfades(std::vector<ZelNestedClip> clips, Mapping& mapping,
-                                                 const std::string& trackName);
+                                                 const SharedText& trackName);
 
 }  // namespace quorvel::rpp::map

@@ -98,7 +98,8 @@ private:
                                             width));
                 continue;
             }
-            const std::string name = source.name.empty() ? fmt::format("HW {}", firstChannel(output)) : source.name;
+            const std::string name =
+                source.name.empty() ? fmt::format("HW {}", firstChannel(output)) : source.name.str();
             session_.hardwareBuses.push_back(makeBus(name, *format, output, width));
             busNames.push_back(session_.hardwareBuses.back().name);
             feeds_[&source].push_back({busNames.back(), &output});

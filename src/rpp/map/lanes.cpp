@@ -44,7 +44,7 @@ struct LanePlan {
 
 bool hasAudioTakes(const RPPItem& item) { return item.takeCount() > 1 && !item.isMIDI; }
 
-LanePlan planFixedLanes(const RPPTrack& source, const std::string& trackName, bool playlistsFromLanes) {
+LanePlan planFixedLanes(const RPPTrack& source, const SharedText& trackName, bool playlistsFromLanes) {
     LanePlan plan{.mode = playlistsFromLanes ? LanePlan::lanes : LanePlan::activeLaneOnly, .names = source.laneNames};
     const auto namesake = std::ranges::find(plan.names, source.name);
     plan.activeLane =
@@ -66,10 +66,10 @@ bool makesTakePlaylists(const RPPTrack& source, const TrackDataOptions& options)
     return !playsFixedLanes(source) && options.playlistsFromTakes && std::ranges::any_of(source.items, hasAudioTakes);
 }
 
-LanePlan planLanes(const RPPTrack& source, const std::string& trackName, const TrackDataOptions& options) {
+LanePlan planLanes(const RPPTrack& source, const SharedText& trackName, const TrackDataOptions& options) {
     if (playsFixedLanes(source)) return planFixedLanes(source, trackName, options.playlistsFromLanes);
     if (!makesTakePlaylists(source, options)) return {};
-    LanePlan plan{.mode = LanePlan::takes, .names = {source.name}};
+    LanePlan plan{.mode = LanePlan::takes, .names = {source.name.str()}};
     for (const RPPItem& item : source.items) {
         while (plan.names.size() <= item.takeCount()) plan.names.push_back(fmt::format("Take {}", plan.names.size()));
     }
@@ -113,7 +113,7 @@ private:
 /// Sorts the clips of one REAPER track by format and lane.
 class ItemPlacer {
 public:
-    ItemPlacer(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits)
+    ItemPlacer(Mapping& mapping, const RPPTrack& source, const SharedText& name, std::vector<ZelTrack>& splits)
         : mapping_(mapping),
           source_(source),
           name_(name),
@@ -263,7 +263,7 @@ private:
 
     Mapping& mapping_;
     const RPPTrack& source_;
-    const std::string& name_;
+    const SharedText& name_;
     std::vector<ZelTrack>& splits_;
     LanePlan plan_;
     bool keepsLayersApart_;
@@ -288,7 +288,7 @@ std::optional<int64_t> firstSoloedLane(const RPPTrack& track) {
     return lane < std::max<int64_t>(laneCount(track, track.laneNames.size()), 1) ? std::optional(lane) : std::nullopt;
 }
 
-void placeItems(Mapping& mapping, const RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits) {
+void placeItems(Mapping& mapping, const RPPTrack& source, const SharedText& name, std::vector<ZelTrack>& splits) {
     ItemPlacer(mapping, source, name, splits).placeAll();
 }
 

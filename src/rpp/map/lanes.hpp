@@ -16,6 +16,6 @@ int64_t laneCount(const read::RPPTrack& track, size_t fallback);
 std::optional<int64_t> firstSoloedLane(const read::RPPTrack& track);
 
 /// Turns the items of the track called `name` into the clips and playlists of `splits`, one track for each format.
-void placeItems(Mapping& mapping, const read::RPPTrack& source, const std::string& name, std::vector<ZelTrack>& splits);
+void placeItems(Mapping& mapping, const read::RPPTrack& source, const SharedText& name, std::vector<ZelTrack>& splits);
 
 }  // namespace quorvel::rpp::map

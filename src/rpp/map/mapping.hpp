@@ -18,7 +18,7 @@ constexpr const char* controlRoomName = "CR";
 struct MappedTrack {
     ZelTrack track;
     const read::RPPTrack* source = nullptr;
-    std::optional<std::string> folder;        ///< The routing folder around it.
+    std::optional<SharedText> folder;         ///< The routing folder around it.
     std::optional<std::string> pannerFormat;  ///< What its surround panner puts out.
 };
 
@@ -63,6 +63,6 @@ inline std::string mainFolderName(const read::RPPProject& project) {
 }
 
 /// The bus that a folder or an aux track listens to.
-inline std::string busName(const std::string& trackName) { return trackName + " Bus"; }
+inline std::string busName(std::string_view trackName) { return std::string(trackName).append(" Bus"); }
 
 }  // namespace quorvel::rpp::map

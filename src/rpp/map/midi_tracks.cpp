@@ -92,7 +92,7 @@ std::optional<ZelMIDIClip> makeMIDIClip(const RPPItem& item, const MIDIPool& poo
 }
 
 /// A lane that is only numbered is named after its track.
-std::string playlistName(const RPPTrack& source, int64_t lane, const std::string& trackName) {
+std::string playlistName(const RPPTrack& source, int64_t lane, const SharedText& trackName) {
     const std::string* given = elementAt(source.laneNames, lane);
     const std::string name = given ? *given : std::to_string(saturatingAdd(lane, 1));
     return !name.empty() && std::ranges::all_of(codePoints(name), isNumber) ? trackName + "." + name : name;
@@ -101,7 +101,7 @@ std::string playlistName(const RPPTrack& source, int64_t lane, const std::string
 /// Names the MIDI items of a track that lie under others, once for the track: REAPER plays every one of them, where a
 /// Pro Tools playlist plays one clip at a time. As in REAPER's drawing, a clip that starts later, or as late but
 /// stands later, lies on top. `starts` holds each clip's position in seconds.
-void reportStackedClips(Mapping& mapping, const std::string& trackName, const std::vector<ZelMIDIClip>& clips,
+void reportStackedClips(Mapping& mapping, const SharedText& trackName, const std::vector<ZelMIDIClip>& clips,
                         const std::vector<double>& starts) {
     const auto endOf = [&](size_t index) { return saturatingAdd(clips[index].positionTick, clips[index].lengthTick); };
     const auto plays = [&](size_t index) { return !clips[index].muted && clips[index].lengthTick > 0; };
@@ -152,7 +152,7 @@ MIDIPool collectMIDIPool(const RPPProject& project) {
     return pool;
 }
 
-ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const std::string& name) {
+ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& source, const SharedText& name) {
     const bool isInstrument = source.notedAsInstrument || playsThroughInstrument(source);
     ZelTrack track = makeTrack(mapping, source, name, isInstrument ? ZelTrackKind::instrument : ZelTrackKind::midi);
     if (isInstrument) {

@@ -20,6 +20,6 @@ bool isMIDIOrInstrumentTrack(const read::RPPTrack& track);
 /// The MIDI track for a track that `isMIDIOrInstrumentTrack` accepts, or the instrument track when it plays through an
 /// instrument or this program wrote it from one; that then carries its mix as an audio track does. Its audio items are
 /// reported and left out.
-ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const read::RPPTrack& source, const std::string& name);
+ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const read::RPPTrack& source, const SharedText& name);
 
 }  // namespace quorvel::rpp::map

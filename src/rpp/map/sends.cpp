@@ -103,7 +103,7 @@ std::string makeReceiveBus(BusList& buses, const ZelTrack& receiver) {
 }
 
 void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup& sender, const ZelTrack& receiver) {
-    const std::string& senderName = sender.tracks.back()->name;
+    const SharedText& senderName = sender.tracks.back()->name;
     if (receiver.kind == ZelTrackKind::routingFolder) {
         return mapping.report.addWarning(
             "Sends", {senderName},

@@ -27,12 +27,12 @@ using namespace read;
 namespace {
 
 void dropHiddenTracks(Mapping& mapping) {
-    std::set<std::string> names;
+    std::set<SharedText> names;
     for (const MappedTrack& made : mapping.tracks) {
         if (made.track.hidden && made.track.kind != ZelTrackKind::routingFolder) names.insert(made.track.name);
     }
     std::erase_if(mapping.tracks, [&](const MappedTrack& made) { return names.contains(made.track.name); });
-    for (const std::string& name : names) {
+    for (const SharedText& name : names) {
         mapping.report.addInfo("Skip hidden", {name}, "Hidden Reaper track dropped (Skip Hidden Tracks is on)");
     }
 }
@@ -60,16 +60,15 @@ void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
 }
 
 /// The folder whose list of children each track joins, if any: top-level video tracks stay outside the master folder.
-std::vector<std::optional<std::string>> folderListings(std::vector<MappedTrack>& tracks,
-                                                       const std::string& mainFolder) {
-    return mapped(tracks, [&](MappedTrack& made) -> std::optional<std::string> {
+std::vector<std::optional<SharedText>> folderListings(std::vector<MappedTrack>& tracks, const SharedText& mainFolder) {
+    return mapped(tracks, [&](MappedTrack& made) -> std::optional<SharedText> {
         if (!made.folder && !(made.source && made.track.kind != ZelTrackKind::video)) return std::nullopt;
         return made.folder ? std::move(made.folder) : mainFolder;
     });
 }
 
-void listChildren(std::vector<ZelTrack>& tracks, std::vector<std::optional<std::string>> listings) {
-    std::unordered_map<std::string, std::vector<std::string>> children;
+void listChildren(std::vector<ZelTrack>& tracks, std::vector<std::optional<SharedText>> listings) {
+    std::unordered_map<SharedText, std::vector<SharedText>> children;
     for (size_t index = 0; index < tracks.size(); ++index) {
         if (listings[index]) children[std::move(*listings[index])].push_back(tracks[index].name);
     }
@@ -203,10 +202,6 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     mapHardwareOutputs(mapping, origins, session);
     reconcilePanners(mapping.buses, session.tracks);
     session.masterInserts = masterInserts(project.masterFX);
-    // The children name their tracks once more: a project that is given up holds its names no longer by then.
-    if (owned) {
-        for (RPPTrack& track : owned->tracks) std::string().swap(track.name);
-    }
     listChildren(session.tracks, std::move(listings));
     return {std::move(session)};
 }

@@ -53,7 +53,7 @@ std::set<std::string> clipFormats(SourceFiles& sources, const RPPTrack& track) {
     return formats;
 }
 
-void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const std::string& name,
+void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const SharedText& name,
                      std::optional<int64_t> pannerInputs, const std::string& keptFormat) {
     int64_t channels = 0;
     for (const RPPItem& item : track.items) {
@@ -68,7 +68,7 @@ void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const std::string&
                                           channels, keptFormat, channelCount(keptFormat)));
 }
 
-void splitByFormat(Mapping& mapping, const RPPTrack& track, const std::string& name, TrackLayout& layout) {
+void splitByFormat(Mapping& mapping, const RPPTrack& track, const SharedText& name, TrackLayout& layout) {
     const std::set<std::string> formats = clipFormats(mapping.sources, track);
     if (formats.size() < 2) return;
     if (track.folderState == folderStates::opens) {
@@ -101,7 +101,7 @@ std::string channelFormatName(int64_t channels) {
     return formats[std::clamp<int64_t>(channels, 0, mostChannels)];
 }
 
-TrackLayout planLayout(Mapping& mapping, const RPPTrack& track, const std::string& name) {
+TrackLayout planLayout(Mapping& mapping, const RPPTrack& track, const SharedText& name) {
     const auto pannerInputs = surroundPanInputCount(track);
     TrackLayout layout{.hasPannerInputs = pannerInputs.has_value()};
     if (pannerInputs) {

@@ -27,6 +27,6 @@ struct TrackLayout {
 };
 
 /// Decides the layout of the track called `name`, and claims the names of its splits.
-TrackLayout planLayout(Mapping& mapping, const read::RPPTrack& track, const std::string& name);
+TrackLayout planLayout(Mapping& mapping, const read::RPPTrack& track, const SharedText& name);
 
 }  // namespace quorvel::rpp::map

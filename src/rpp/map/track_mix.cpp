@@ -32,7 +32,7 @@ void mapWidenedPan(const RPPTrack& source, const std::vector<RPPEnvPoint>& envel
 /// Which envelope plays where Pro Tools has one: before the effects and after them are the same on a track without
 /// effects, when the other envelope and the knob leave the signal as it is. The report names one that cannot be kept.
 const std::vector<RPPEnvPoint>& envelopeAfterEffects(Mapping& mapping, const RPPTrack& source,
-                                                     const std::string& trackName,
+                                                     const SharedText& trackName,
                                                      const std::vector<RPPEnvPoint>& afterEffects,
                                                      const std::vector<RPPEnvPoint>& beforeEffects, bool knobIsNeutral,
                                                      std::string_view kind) {
@@ -107,7 +107,7 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
 
 }  // namespace
 
-ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const std::string& name, ZelTrackKind kind) {
+ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const SharedText& name, ZelTrackKind kind) {
     ZelTrack track{.kind = std::move(kind), .color = trackColor(source.peakColor)};
     track.name = name;
     track.notes = valueOr(mapping.project.trackNotes, source.guid);

@@ -5,7 +5,7 @@
 namespace quorvel::rpp::map {
 
 /// A track with what tracks of every kind carry over: colour and notes.
-ZelTrack makeTrack(const Mapping& mapping, const read::RPPTrack& source, const std::string& name, ZelTrackKind kind);
+ZelTrack makeTrack(const Mapping& mapping, const read::RPPTrack& source, const SharedText& name, ZelTrackKind kind);
 
 /// Adds the format, the solo and visibility states, volume, pan, mute and the inserts.
 void mapTrackMix(Mapping& mapping, const read::RPPTrack& source, const TrackLayout& layout, ZelTrack& track);

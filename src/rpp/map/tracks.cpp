@@ -28,7 +28,7 @@ namespace {
 /// The folders that are open at a place in the track list.
 class FolderStack {
 public:
-    std::optional<std::string> innermost() const { return open_.empty() ? std::nullopt : open_.back(); }
+    std::optional<SharedText> innermost() const { return open_.empty() ? std::nullopt : open_.back(); }
 
     /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it; an audio
     /// track that records from a bus stands for that bus.
@@ -55,15 +55,14 @@ private:
                         track.kind.rawText(), around));
     }
 
-    std::vector<std::optional<std::string>> open_;
+    std::vector<std::optional<SharedText>> open_;
 };
 
-/// The name that a track takes: its own where that is free, which is then not copied, or else a new one, which is kept
-/// in `renamed`.
-const std::string& claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number, std::string& renamed) {
-    if (source.name.empty()) return renamed = mapping.trackNames.claim(fmt::format("Track {}", number));
+/// The name that a track takes: its own where that is free, which is then shared rather than copied, or else a new one.
+SharedText claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number) {
+    if (source.name.empty()) return mapping.trackNames.claim(fmt::format("Track {}", number));
     if (mapping.trackNames.reserve(source.name)) return source.name;
-    renamed = mapping.trackNames.claim(source.name);
+    std::string renamed = mapping.trackNames.claim(source.name);
     mapping.report.addInfo(
         "Name collision", {source.name},
         fmt::format("Duplicate track name — renamed to '{}' (Pro Tools requires unique track names)", renamed));
@@ -86,7 +85,7 @@ int64_t overlappingItemCount(const RPPTrack& source) {
 }
 
 /// Pro Tools has no polarity switch on a track, so REAPER's is named rather than lost without a word.
-void warnOfInvertedPolarity(Mapping& mapping, const RPPTrack& source, const std::string& name) {
+void warnOfInvertedPolarity(Mapping& mapping, const RPPTrack& source, const SharedText& name) {
     if (!source.polarityInverted) return;
     mapping.report.addWarning(
         "Phase invert", {name},
@@ -94,7 +93,7 @@ void warnOfInvertedPolarity(Mapping& mapping, const RPPTrack& source, const std:
         "recorded; invert it there with a plug-in, or render the track in Reaper before exporting");
 }
 
-void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::string& name) {
+void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const SharedText& name) {
     const int64_t count = source.freeMode == freeModes::freePositioning ? overlappingItemCount(source) : 0;
     if (count == 0) return;
     if (keepsLayersApart(source, mapping.options)) {
@@ -113,7 +112,7 @@ void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const std::
                     counted(count, "overlapping clip")));
 }
 
-ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const SharedText& name) {
     const int64_t videoCount = std::ranges::count_if(source.items, isVideoPath, &RPPItem::file);
     const int64_t otherCount = std::ssize(source.items) - videoCount;
     if (videoCount > 0 && otherCount == 0) return ZelTrackKind::video;
@@ -130,7 +129,7 @@ ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, cons
     return source.receives.empty() && !source.notedAsAux ? ZelTrackKind::audio : ZelTrackKind::aux;
 }
 
-void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, const std::string& name) {
+void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, const SharedText& name) {
     if (source.mainSend.enabled != 1 || source.mainSend.parentChannels <= 0) return;
     report.addWarning("Parent channel offset", {},
                       fmt::format("'{}' sends to master channels {}+ — Pro Tools master routing has no channel offset; "
@@ -140,8 +139,8 @@ void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, cons
 
 /// A track of `base` for each split, under its name and in its format, which takes the split's own name. The name of
 /// `base` is not copied for them, since each has one of its own.
-std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split>& splits, const std::string& ownName) {
-    std::string baseName = std::exchange(base.name, {});
+std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split>& splits, const SharedText& ownName) {
+    SharedText baseName = std::exchange(base.name, {});
     std::vector<ZelTrack> tracks;
     tracks.reserve(splits.size());
     for (TrackLayout::Split& split : splits) {
@@ -183,8 +182,8 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
     splits.push_back(std::move(owner));
 }
 
-void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string& name,
-                    const std::optional<std::string>& folder) {
+void addAudioTracks(Mapping& mapping, const RPPTrack& source, const SharedText& name,
+                    const std::optional<SharedText>& folder) {
     TrackLayout layout = planLayout(mapping, source, name);
     MappedTrack base{makeTrack(mapping, source, name, chooseKind(mapping.report, source, name)), &source, folder};
     if (!folder) warnOfMasterOffset(mapping.report, source, name);
@@ -205,7 +204,7 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const std::string&
 }
 
 /// Audio tracks beside the track `name`, named after it, that play the items of `source` through the same fader.
-std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source, const std::string& name) {
+std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source, const SharedText& name) {
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
     TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
@@ -222,8 +221,8 @@ std::string namesOf(const std::vector<ZelTrack>& tracks) {
 
 /// A Pro Tools instrument or MIDI track holds no audio, so the audio items of a track that plays MIDI go to audio
 /// tracks of their own beside it.
-void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string& name,
-                    const std::optional<std::string>& folder) {
+void addAudioBeside(Mapping& mapping, const RPPTrack& source, const SharedText& name,
+                    const std::optional<SharedText>& folder) {
     const auto isAudio = [](const RPPItem& item) { return !item.isMIDI && !item.file.empty(); };
     const int64_t count = std::ranges::count_if(source.items, isAudio);
     if (count == 0) return;
@@ -239,8 +238,8 @@ void addAudioBeside(Mapping& mapping, const RPPTrack& source, const std::string&
 
 /// A Pro Tools video track holds no audio, so the sound of the videos of a video track goes to audio tracks of its own
 /// beside it. A video whose sound cannot be told is named.
-void addSoundOfVideo(Mapping& mapping, const RPPTrack& source, const std::string& name,
-                     const std::optional<std::string>& folder) {
+void addSoundOfVideo(Mapping& mapping, const RPPTrack& source, const SharedText& name,
+                     const std::optional<SharedText>& folder) {
     RPPTrack sounding = source;
     std::erase_if(sounding.items, [&](const RPPItem& item) {
         if (item.file.empty() || !isVideoPath(item.file)) return true;
@@ -282,8 +281,7 @@ void mapTracks(Mapping& mapping) {
     FolderStack folders;
     for (size_t index = 0; index < mapping.project.tracks.size(); ++index) {
         const RPPTrack& source = mapping.project.tracks[index];
-        std::string renamed;
-        const std::string& name = claimTrackName(mapping, source, index + 1, renamed);
+        const SharedText name = claimTrackName(mapping, source, index + 1);
         warnOfFreePositioning(mapping, source, name);
         warnOfInvertedPolarity(mapping, source, name);
         if (isMIDIOrInstrumentTrack(source)) {

@@ -1,21 +1,43 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rpp/read/tokenizer.hpp"
+#include "support/shared_text.hpp"
 
 // A project is a tree of chunks. A line that begins with "<" opens one, a line ">" closes it, and any other line is a
 // statement. Readers never fail: they pass over what they do not know, and the end of the text closes every chunk.
 
 namespace quorvel::rpp::read {
 
+/// What keeps a project's text alive, so that a part of it can be kept rather than copied.
+class TextKeeper {
+public:
+    TextKeeper(std::shared_ptr<const void> owner, std::string_view text)
+        : owner_(std::move(owner)), size_(text.size()) {}
+
+    /// `part` of the text, shared where it is most of the text, so that holding the rest costs less than a copy of it
+    /// would: a damaged project may be one name of many megabytes. Any other part is copied.
+    SharedText keep(std::string_view part) const {
+        return !part.empty() && part.size() >= size_ / 2 ? SharedText::within(owner_, part) : SharedText(part);
+    }
+
+private:
+    std::shared_ptr<const void> owner_;
+    size_t size_;
+};
+
 /// Hands out the lines of a text one by one, trimmed and without the empty ones.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : rest_(text) {}
+    explicit LineCursor(std::string_view text, const TextKeeper* keeper = nullptr) : rest_(text), keeper_(keeper) {}
+
+    /// `part` of the text as a text of its own, shared with the text where its keeper allows.
+    SharedText keep(std::string_view part) const { return keeper_ ? keeper_->keep(part) : SharedText(part); }
 
     /// The next line; empty at the end of the text.
     std::optional<std::string_view> next();
@@ -38,6 +60,7 @@ public:
 
 private:
     std::string_view rest_;
+    const TextKeeper* keeper_;
     std::vector<std::string_view>* openChunks_ = nullptr;
     bool hasClosedChunk_ = false;
 };

@@ -113,15 +113,11 @@ void readNested(LineCursor& lines, std::string_view opening, RPPProject& project
     }
 }
 
-}  // namespace
-
-RPPProject parse(std::string_view text) { return parse(text, text.size() >= leastTextForThreads); }
-
-RPPProject parse(std::string_view text, bool readsTracksAhead) {
+RPPProject parseKept(std::string_view text, bool readsTracksAhead, const TextKeeper* keeper) {
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     std::optional<TracksReadAhead> tracksAhead;
-    if (readsTracksAhead) tracksAhead.emplace(text);
-    LineCursor lines(text);
+    if (readsTracksAhead) tracksAhead.emplace(text, keeper);
+    LineCursor lines(text, keeper);
     RPPProject project;
     while (const auto header = lines.next()) {
         if (!header->starts_with("<REAPER_PROJECT")) continue;
@@ -150,6 +146,17 @@ RPPProject parse(std::string_view text, bool readsTracksAhead) {
     }
     if (project.cutShort) project.cutShort->trackCount = std::ssize(project.tracks);
     return project;
+}
+
+}  // namespace
+
+RPPProject parse(std::string_view text) { return parse(text, text.size() >= leastTextForThreads); }
+
+RPPProject parse(std::string_view text, bool readsTracksAhead) { return parseKept(text, readsTracksAhead, nullptr); }
+
+RPPProject parse(std::string_view text, std::shared_ptr<const void> owner) {
+    const TextKeeper keeper(std::move(owner), text);
+    return parseKept(text, text.size() >= leastTextForThreads, &keeper);
 }
 
 std::optional<int64_t> nearestSample(double seconds, int64_t sampleRate) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "rpp/read/track.hpp"
 #include "timing/samples.hpp"
 
@@ -68,6 +70,9 @@ RPPProject parse(std::string_view text);
 
 /// The same, reading the tracks on threads of their own or not whatever the size of the text; both read alike.
 RPPProject parse(std::string_view text, bool readsTracksAhead);
+
+/// The same for a text that `owner` keeps alive: a name that is most of the text is kept in it rather than copied.
+RPPProject parse(std::string_view text, std::shared_ptr<const void> owner);
 
 /// The sample nearest to a time of the project, or empty when that is no 64-bit number. Every time of a project
 /// becomes samples through this, so that a time written from a sample, with the digits that a project holds, comes

@@ -34,7 +34,6 @@ void readLaneStatement(const Statement& line, RPPTrack& track) {
 
 void readStatement(const Statement& line, RPPTrack& track) {
     const std::string_view keyword = line.keyword();
-    if (keyword == "NAME") return line.read(1, track.name);
     if (keyword == "BEAT") return line.read(1, track.beat);
     if (keyword == "PEAKCOL") return line.read(1, track.peakColor);
     if (keyword == "WIDTH") return line.read(1, track.width);
@@ -122,7 +121,11 @@ RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine) {
     RPPTrack track;
     track.guid = bracedIdentifier(openingLine);
     readChunk(
-        lines, [&](const Statement& line) { readStatement(line, track); },
+        lines,
+        [&](const Statement& line) {
+            if (line.keyword() != "NAME") return readStatement(line, track);
+            if (line.has(1)) track.name = lines.keep(unquote(line.token(1)));
+        },
         [&](std::string_view opening) { readNested(lines, opening, track); });
     return track;
 }

@@ -2,6 +2,7 @@
 
 #include "rpp/read/item.hpp"
 #include "rpp/read/routing.hpp"
+#include "support/shared_text.hpp"
 
 namespace quorvel::rpp::read {
 
@@ -42,7 +43,7 @@ struct RPPTrack {
         bool operator==(const MainSend&) const = default;
     };
 
-    std::string name;
+    SharedText name;
     std::optional<int64_t> beat;  ///< The timebase.
     int64_t peakColor = 0;        ///< Red in bits 0 to 7; 0 for none.
     double volume = 1;

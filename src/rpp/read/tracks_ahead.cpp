@@ -71,7 +71,7 @@ std::vector<TrackOpening> trackOpeningsOf(std::string_view text) {
 
 }  // namespace
 
-TracksReadAhead::TracksReadAhead(std::string_view text) {
+TracksReadAhead::TracksReadAhead(std::string_view text, const TextKeeper* keeper) {
     const std::vector<TrackOpening> openings = trackOpeningsOf(text);
     const char* const textEnd = text.data() + text.size();
     // A text of nested openings has many that are read in line, and those take no room for a track here.
@@ -81,7 +81,7 @@ TracksReadAhead::TracksReadAhead(std::string_view text) {
         // line. So no line is read twice, however the chunks nest.
         const char* const begin = openings[index].behind;
         const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
-        LineCursor lines(std::string_view(begin, end));
+        LineCursor lines(std::string_view(begin, end), keeper);
         RPPTrack track = parseTrack(lines, openings[index].line);
         if (lines.hasClosedChunk())
             reads[index] = std::make_unique<Read>(Read{std::move(track), begin, lines.position()});

@@ -14,7 +14,7 @@ constexpr size_t leastTextForThreads = size_t{1} << 20;
 class TracksReadAhead {
 public:
     /// Reads each chunk that a line "<TRACK ..." of `text` opens and that closes before the next such line.
-    explicit TracksReadAhead(std::string_view text);
+    explicit TracksReadAhead(std::string_view text, const TextKeeper* keeper = nullptr);
 
     /// The track that `openingLine` opens, where it was read ahead and its reading ended with the chunk's closing
     /// line; `lines`, which has just handed out that line, then goes on behind the chunk. Otherwise nothing, and

@@ -42,7 +42,7 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
     for (const ZelTrack& track : composer.bundle.tracks) {
         if (isSkipped(track, toggles)) {
             ++skipped;
-        } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name)) {
+        } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name.str())) {
             if (track.fromOrderedTracks) {
                 entries.push_back({.track = &track, .clips = keptClips(track, composer, toggles)});
                 if (dropsOtherPlaylists(track, toggles)) ++withoutPlaylists;

@@ -204,7 +204,7 @@ RPPElement writeMIDIItem(RPPElement track, const FadedClip& placed, const ZelTra
     const RPPElement item = beginItem(track, placed, conversion);
     item.add("LOOP", 0);
     item.add("MUTE", placed.clip->muted, 0);
-    item.add("NAME", placed.clip->name.value_or(owner.name));
+    item.add("NAME", placed.clip->name.value_or(owner.name.str()));
     item.add("BEAT", 1);
     item.add("GUID", makeGUID());
     writeMIDISource(item, *placed.clip);

@@ -62,7 +62,7 @@ void nestBySessionFolders(Forest& forest, const ZelSession& session) {
         while (!pending.empty()) {
             const ZelTrack* parent = pending.back();
             pending.pop_back();
-            for (const std::string& name : parent->children) {
+            for (const SharedText& name : parent->children) {
                 const auto child = unclaimed.extract(name);
                 if (!child) continue;
                 const size_t index = forest.indexOf(child.mapped());
@@ -137,7 +137,7 @@ void nestInHosts(Forest& forest, const HardwareOutputs& hardware) {
 void nestSilentTracksInSessionFolders(Forest& forest, const ZelSession& session) {
     std::unordered_map<std::string_view, const ZelTrack*> parents;
     for (const ZelTrack& track : session.tracks) {
-        for (const std::string& child : track.children) parents.emplace(child, &track);
+        for (const SharedText& child : track.children) parents.emplace(child, &track);
     }
     for (size_t index = 0; index < forest.entries.size(); ++index) {
         const ZelTrack& track = *forest.entries[index]->track;

@@ -51,7 +51,7 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
     const auto add = [&](std::string_view category, std::string message, RPPPreflightReport::Subject subject) {
         entries.push_back({.severity = RPPPreflightReport::Entry::Severity::warning,
                            .category = std::string(category),
-                           .track = std::move(subject.track),
+                           .track = subject.trackText(),
                            .clip = std::move(subject.clip),
                            .time = subject.time,
                            .message = std::move(message)});

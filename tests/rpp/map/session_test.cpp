@@ -145,8 +145,7 @@ std::vector<std::string> descriptions(const RPPPreflightReport& report) {
     return mapped(report.entries, [](const RPPPreflightReport::Entry& entry) { return entry.description(); });
 }
 
-// The road that owns a project gives up each track's items once it has mapped them, and their names once it needs
-// them no longer; nothing may map otherwise for it.
+// The road that owns a project gives up each track's items once it has mapped them; nothing may map otherwise for it.
 TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
     for (const std::string& body : projectsMappedInPasses()) {
         for (const TrackDataOptions& options : {TrackDataOptions{}, TrackDataOptions{.skipHiddenTracks = true}}) {
@@ -159,10 +158,39 @@ TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
             EXPECT_EQ(fromGiven, fromKept) << body.substr(0, 80);
             EXPECT_EQ(descriptions(givenReport), descriptions(keptReport)) << body.substr(0, 80);
             EXPECT_EQ(givenReport.clipCount, keptReport.clipCount);
-            EXPECT_TRUE(std::ranges::all_of(
-                given.tracks, [](const RPPTrack& track) { return track.items.empty() && track.name.empty(); }));
+            EXPECT_TRUE(std::ranges::all_of(given.tracks, [](const RPPTrack& track) { return track.items.empty(); }));
         }
     }
+}
+
+// A damaged project may be one name of hundreds of megabytes. The track, the folder that lists it and the writer's plan
+// share the project's text for it, so that it is held once, and the text lives as long as they do.
+TEST(Mapping, ANameThatIsMostOfItsProjectIsHeldOnceByAllThatNameIt) {
+    const std::string name(size_t{1} << 20, 'a');
+    auto text = std::make_shared<const std::string>("<REAPER_PROJECT\n<TRACK\nNAME \"" + name + "\"\n>\n>\n");
+    const auto isInText = [&text, &name](const SharedText& found) {
+        return found == name && found.data() >= text->data() && found.data() < text->data() + text->size();
+    };
+    RPPProject project = parse(*text, text);
+    ASSERT_EQ(project.tracks.size(), 1U);
+    EXPECT_TRUE(isInText(project.tracks[0].name));
+    RPPPreflightReport report;
+    ZelPooledSession session = makeSession(std::move(project), std::nullopt, {}, report);
+    const auto track = std::ranges::find(session.tracks, name, &ZelTrack::name);
+    const auto folder = std::ranges::find(session.tracks, ZelTrackKind{ZelTrackKind::routingFolder}, &ZelTrack::kind);
+    ASSERT_TRUE(track != session.tracks.end() && folder != session.tracks.end());
+    EXPECT_TRUE(isInText(track->name));
+    ASSERT_EQ(folder->children.size(), 1U);
+    EXPECT_TRUE(isInText(folder->children.front()));
+    const PTXSessionSpec spec = makePTXSessionSpec(std::move(session));
+    EXPECT_TRUE(std::ranges::any_of(spec.tracks, [&](const PTXTrackSpec& made) { return isInText(made.name); }));
+    EXPECT_GT(text.use_count(), 1);
+
+    // A name that is not most of its text is a copy, so that it holds no large text alive.
+    text = std::make_shared<const std::string>("<REAPER_PROJECT\n<TRACK\nNAME Vox\n>\n" + name + "\n>\n");
+    project = parse(*text, text);
+    EXPECT_EQ(project.tracks[0].name, "Vox");
+    EXPECT_EQ(text.use_count(), 1);
 }
 
 TEST(Bridge, AHubGivenUpTrackByTrackGivesTheSpecOfOneThatIsKept) {

@@ -53,7 +53,8 @@ std::vector<std::string> listeners(const RPPProject& project, const std::string&
     std::vector<std::string> names;
     if (track->mainSend.enabled) names.emplace_back("main");
     for (const RPPTrack& receiver : project.tracks) {
-        if (std::ranges::count(receiver.receives, index, &RPPAuxRecv::sourceTrack)) names.push_back(receiver.name);
+        if (std::ranges::count(receiver.receives, index, &RPPAuxRecv::sourceTrack))
+            names.push_back(receiver.name.str());
     }
     return names;
 }

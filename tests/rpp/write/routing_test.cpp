@@ -16,7 +16,7 @@ ZelTrack hidden(ZelTrack track) {
     return track;
 }
 
-ZelTrack folderOf(std::string name, std::vector<std::string> children, const char* type = ptTrackType::aux) {
+ZelTrack folderOf(std::string name, std::vector<SharedText> children, const char* type = ptTrackType::aux) {
     ZelTrack track = makeTrack(std::move(name), type);
     track.children = std::move(children);
     return track;

@@ -39,7 +39,7 @@ std::string quotedName(std::string_view name) {
 /// A track that was renamed, and the name that it had.
 struct Renamed {
     size_t index;
-    std::string oldName;
+    SharedText oldName;
 };
 
 /// Folders name their members. Of several tracks with one name, a folder means the nearest behind it that no folder
@@ -52,13 +52,13 @@ void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<Re
     for (size_t i = 0; i < tracks.size(); ++i) untaken[oldNames[i]].insert(i);
     // Inner folders stand behind outer ones and choose first.
     for (size_t folder = tracks.size(); folder-- > 0;) {
-        for (std::string& member : tracks[folder].children) {
+        for (SharedText& member : tracks[folder].children) {
             auto* namesakes = findValue(untaken, member);
             if (!namesakes || namesakes->empty()) continue;
             auto chosen = namesakes->upper_bound(folder);
             if (chosen == namesakes->end()) chosen = namesakes->begin();
-            // A fresh string, so that the room of a long old name is given back.
-            member = std::string(tracks[*chosen].name);
+            // The new name, so that the room of a long old one is given back.
+            member = tracks[*chosen].name;
             namesakes->erase(chosen);
         }
     }
@@ -117,7 +117,7 @@ void makePlaylistNamesUnique(std::vector<PTXTrackSpec>& tracks, UniqueNames& nam
     for (PTXTrackSpec& track : tracks) {
         for (PTXPlaylistSpec& playlist : track.playlists) {
             // An unnamed playlist is named after its track, as Pro Tools names a new one.
-            std::string name = names.claim(playlist.name.empty() ? track.name : playlist.name);
+            std::string name = names.claim(playlist.name.empty() ? track.name.view() : playlist.name);
             if (name == playlist.name) continue;
             logLine("  Playlist '{}' → '{}' (PT requires unique playlist names)", playlist.name, name);
             playlist.name = std::move(name);
