@@ -73,7 +73,6 @@ std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) 
     if (name == "VOLENV2") return &track.volumeEnvelope;
     if (name == "PANENV2") return &track.panEnvelope;
     if (name == "DUALPANENVL2" && track.panEnvelope.empty()) return &track.panEnvelope;
-    if (name == "MUTEENV") return &track.muteEnvelope;
     if (name == "VOLENV") return &track.preFXVolumeEnvelope;
     if (name == "PANENV") return &track.preFXPanEnvelope;
     if (track.receives.empty()) return nullptr;
@@ -101,6 +100,9 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
         track.items.push_back(parseItem(lines));
     } else if (name == "FXCHAIN") {
         appendAll(track.fx, parseFXChain(lines));
+    } else if (name == "MUTEENV") {
+        RPPEnvelope envelope = parseEnvelopeWithState(lines);
+        (envelope.active ? track.muteEnvelope : track.bypassedMuteEnvelope) = std::move(envelope.points);
     } else if (auto* envelope = envelopeNamed(name, track)) {
         *envelope = parseEnvelope(lines);
     } else if (name == "DUALPANENV2") {
@@ -124,6 +126,8 @@ RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine) {
     readChunk(
         lines, [&](const Statement& line) { readStatement(line, track); },
         [&](std::string_view opening) { readNested(lines, opening, track); });
+    // An inactive track keeps its mute lane in an envelope that is switched off, so that REAPER does not unmute it.
+    if (track.notedAsInactive && track.muteEnvelope.empty()) track.muteEnvelope = std::move(track.bypassedMuteEnvelope);
     return track;
 }
 
