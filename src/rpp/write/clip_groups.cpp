@@ -48,8 +48,13 @@ void splitUnjoinedGroups(TrackEntry& entry) {
     size_t itemCount = entry.items.size();
     size_t unplaced = 0;
     for (size_t place = 0; place < entry.items.size(); ++place) {
-        const ClipGroup& group = entry.items[place];
-        if (group.source != ClipGroup::Source::own || group.members.size() == 1) continue;
+        ClipGroup& group = entry.items[place];
+        if (group.source != ClipGroup::Source::own) continue;
+        if (group.members.size() == 1) {
+            // A clip on one channel of a stereo track, with none on the other beside it, is heard on its side alone.
+            if (channels == 2 && group.first().clip->chanTargetLane) group.pan = group.first().lane() == 0 ? -1 : 1;
+            continue;
+        }
         std::vector<ClipGroup> parts = splitBySource(group);
         const auto isOneLane = [](const ClipGroup& part) { return part.first().lane() == part.members.back()->lane(); };
         if (parts.size() > 1 && !isOneLane(group)) {

@@ -67,6 +67,22 @@ TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
     EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
 }
 
+// A clip on one channel of a stereo track, with nothing on the other beside it, is heard on its side alone.
+TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
+    addFile("G.L.wav", {1});
+    addFile("G.R.wav", {2});
+    addFile("P.wav", {3, 4});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 1, 1), makeClip("P.wav", 2, 1, 1),
+                        makeClip("G.L.wav", 3, 0), makeClip("G.R.wav", 3, 1)});
+    session.tracks[0].pan = {{{0, -100}}};
+    session.tracks[0].panR = {{{0, 100}}};
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1}, {2}, {3, 4}, {1, 2}}));
+    EXPECT_THAT(written.lines({"VOLPAN", "CHANMODE"}),
+                ElementsAre("VOLPAN 1 0 -1 -1 1", "VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1", "CHANMODE 4",
+                            "VOLPAN 1 1 1 -1 1", "VOLPAN 1 0 1 -1 1"));
+}
+
 TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     options.audioFolderName = "Sound";
     addFile("G.L.wav", {7});
