@@ -51,8 +51,11 @@ void splitUnjoinedGroups(TrackEntry& entry) {
         ClipGroup& group = entry.items[place];
         if (group.source != ClipGroup::Source::own) continue;
         if (group.members.size() == 1) {
-            // A clip on one channel of a stereo track, with none on the other beside it, is heard on its side alone.
-            if (channels == 2 && group.first().clip->chanTargetLane) group.pan = group.first().lane() == 0 ? -1 : 1;
+            // A clip on one channel of a stereo track, with none on the other beside it, is heard on its side alone;
+            // on one of a wider track it plays in front, as the parts of a split group do.
+            if (!group.first().clip->chanTargetLane) continue;
+            if (channels == 2) group.pan = group.first().lane() == 0 ? -1 : 1;
+            if (channels > 2) ++unplaced;
             continue;
         }
         std::vector<ClipGroup> parts = splitBySource(group);

@@ -67,7 +67,8 @@ TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
     EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
 }
 
-// A clip on one channel of a stereo track, with nothing on the other beside it, is heard on its side alone.
+// A clip on one channel of a stereo track, with nothing on the other beside it, is heard on its side alone; on one
+// channel of a wider track it plays in front, and the run says so.
 TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
     addFile("G.L.wav", {1});
     addFile("G.R.wav", {2});
@@ -81,6 +82,10 @@ TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
     EXPECT_THAT(written.lines({"VOLPAN", "CHANMODE"}),
                 ElementsAre("VOLPAN 1 0 -1 -1 1", "VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1", "CHANMODE 4",
                             "VOLPAN 1 1 1 -1 1", "VOLPAN 1 0 1 -1 1"));
+    EXPECT_THAT(written.log, Not(HasSubstr("could not be merged")));
+
+    addTrack("4.0", {makeClip("G.R.wav", 0, 3), makeClip("G.L.wav", 1, 0), makeClip("G.R.wav", 1, 1)});
+    EXPECT_THAT(convert().log, HasSubstr("'1': 1 clip could not be merged"));
 }
 
 // The session plays a file's samples at its own rate, REAPER at the file's: the run says so of every file that differs,
