@@ -39,6 +39,9 @@ void renameNamesakes(std::vector<PTXPoolFile>& files) {
     }
 }
 
+/// The channels of the widest file that a recorder writes, where the session does not say how wide a file is.
+constexpr int64_t mostPolyChannels = 64;
+
 /// 3 for "Take 1.A3".
 std::optional<int64_t> recorderChannel(std::string_view regionName) {
     constexpr std::string_view mark = ".A";
@@ -66,9 +69,13 @@ void resolvePolyChannels(std::vector<PTXRegion>& regions, const std::vector<PTXP
     const std::vector work(regionsByFile.begin(), regionsByFile.end());
     parallelFor(work.size(), [&](size_t i) {
         const auto& [fileIndex, users] = work[i];
-        const auto channels = readIXMLChannelMap(locatePoolFile(*elementAt(files, fileIndex), audioFolder));
+        const PTXPoolFile& file = *elementAt(files, fileIndex);
+        const auto channels = readIXMLChannelMap(locatePoolFile(file, audioFolder));
+        // A place that the file does not have would play another channel, or none.
+        const int64_t places = file.channels.value_or(mostPolyChannels);
         for (PTXRegion* region : users) {
-            if (const int64_t place = valueOr(channels, *recorderChannel(region->name))) region->channel = place - 1;
+            const int64_t place = valueOr(channels, *recorderChannel(region->name));
+            if (place >= 1 && place <= places) region->channel = place - 1;
         }
     });
 }

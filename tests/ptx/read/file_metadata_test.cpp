@@ -1,8 +1,12 @@
 #include "ptx/read/file_metadata.hpp"
 
+#include <fmt/core.h>
+
 #include "media/umid.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
+#include "ptx/read/sources.hpp"
+#include "support/collections.hpp"
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx::read {
@@ -39,6 +43,26 @@ TEST(FileMetadata, TheChannelMapTakesTracksThatNameTheirChannelFirst) {
     EXPECT_EQ(parseIXMLChannelMap("<TRACK>\n <CHANNEL_INDEX>3</CHANNEL_INDEX> <INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
                                   "<TRACK><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><CHANNEL_INDEX>4</CHANNEL_INDEX>\xC3"),
               (IXMLChannelMap{{3, 1}}));
+}
+
+// A recorder's take names its channel, which the file's iXML places; a place beyond the file's channels, or none,
+// leaves the region as the session has it.
+TEST(FileMetadata, ARecorderChannelTakesOnlyAPlaceThatItsFileHas) {
+    const TemporaryDirectory folder;
+    std::string ixml;
+    for (const auto& [channel, place] : {std::pair{3, 2}, {4, 9}, {5, 0}}) {
+        ixml += fmt::format("<TRACK><CHANNEL_INDEX>{}</CHANNEL_INDEX><INTERLEAVE_INDEX>{}</INTERLEAVE_INDEX></TRACK>",
+                            channel, place);
+    }
+    writeFileAtomically(folder / "take.wav",
+                        wave("RIFF", {riffChunk("iXML", asBytes(ixml)), riffChunk("data", Bytes(8))}));
+    const std::vector<PTXPoolFile> files{{.name = "take.wav", .path = folder / "take.wav", .channels = 2}};
+    std::vector<PTXRegion> regions;
+    for (const char* name : {"Take 1.A3", "Take 1.A4", "Take 1.A5", "Take 1.A6"})
+        regions.push_back({.name = name, .fileIndex = 0});
+    resolvePolyChannels(regions, files, std::nullopt);
+    EXPECT_THAT(mapped(regions, [](const PTXRegion& region) { return region.channel; }),
+                testing::ElementsAre(std::optional<int64_t>(1), std::nullopt, std::nullopt, std::nullopt));
 }
 
 }  // namespace
