@@ -42,6 +42,15 @@ void renameNamesakes(std::vector<PTXPoolFile>& files) {
 /// The channels of the widest file that a recorder writes, where the session does not say how wide a file is.
 constexpr int64_t mostPolyChannels = 64;
 
+/// The channels of a file as its header gives them, else as the session recorded them.
+int64_t channelsOf(const std::string& path, const PTXPoolFile& file) {
+    try {
+        return sourceHeader(path).channels;
+    } catch (const Error&) {
+        return file.channels.value_or(mostPolyChannels);
+    }
+}
+
 /// 3 for "Take 1.A3".
 std::optional<int64_t> recorderChannel(std::string_view regionName) {
     constexpr std::string_view mark = ".A";
@@ -70,9 +79,10 @@ void resolvePolyChannels(std::vector<PTXRegion>& regions, const std::vector<PTXP
     parallelFor(work.size(), [&](size_t i) {
         const auto& [fileIndex, users] = work[i];
         const PTXPoolFile& file = *elementAt(files, fileIndex);
-        const auto channels = readIXMLChannelMap(locatePoolFile(file, audioFolder));
+        const std::string path = locatePoolFile(file, audioFolder);
+        const auto channels = readIXMLChannelMap(path);
         // A place that the file does not have would play another channel, or none.
-        const int64_t places = file.channels.value_or(mostPolyChannels);
+        const int64_t places = channelsOf(path, file);
         for (PTXRegion* region : users) {
             const int64_t place = valueOr(channels, *recorderChannel(region->name));
             if (place >= 1 && place <= places) region->channel = place - 1;

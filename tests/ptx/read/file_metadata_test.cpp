@@ -45,8 +45,8 @@ TEST(FileMetadata, TheChannelMapTakesTracksThatNameTheirChannelFirst) {
               (IXMLChannelMap{{3, 1}}));
 }
 
-// A recorder's take names its channel, which the file's iXML places; a place beyond the file's channels, or none,
-// leaves the region as the session has it.
+// A recorder's take names its channel, which the file's iXML places; a place beyond the file's channels, as its header
+// gives them or else the session, leaves the region as the session has it.
 TEST(FileMetadata, ARecorderChannelTakesOnlyAPlaceThatItsFileHas) {
     const TemporaryDirectory folder;
     std::string ixml;
@@ -54,15 +54,26 @@ TEST(FileMetadata, ARecorderChannelTakesOnlyAPlaceThatItsFileHas) {
         ixml += fmt::format("<TRACK><CHANNEL_INDEX>{}</CHANNEL_INDEX><INTERLEAVE_INDEX>{}</INTERLEAVE_INDEX></TRACK>",
                             channel, place);
     }
-    writeFileAtomically(folder / "take.wav",
-                        wave("RIFF", {riffChunk("iXML", asBytes(ixml)), riffChunk("data", Bytes(8))}));
-    const std::vector<PTXPoolFile> files{{.name = "take.wav", .path = folder / "take.wav", .channels = 2}};
+    if (ixml.size() % 2 != 0) ixml += ' ';
+    const Bytes stereo = riffChunk("fmt ", concat(u16(1), u16(2), u32(48000), u32(288000), u16(6), u16(24)));
+    const Bytes chunks = concat(riffChunk("iXML", asBytes(ixml)), riffChunk("data", Bytes(12)));
+    writeFileAtomically(folder / "poly.wav", concat(asBytes("RIFF"), u32(4 + std::ssize(stereo) + std::ssize(chunks)),
+                                                    asBytes("WAVE"), stereo, chunks));
+    writeFileAtomically(folder / "bare.wav", wave("RIFF", {chunks}));
+    // The first file's header holds over the session's count; the second has none.
+    const std::vector<PTXPoolFile> files{{.name = "poly.wav", .path = folder / "poly.wav", .channels = 1},
+                                         {.name = "bare.wav", .path = folder / "bare.wav", .channels = 2}};
     std::vector<PTXRegion> regions;
-    for (const char* name : {"Take 1.A3", "Take 1.A4", "Take 1.A5", "Take 1.A6"})
-        regions.push_back({.name = name, .fileIndex = 0});
+    for (const int64_t file : {0, 1}) {
+        for (const char* name : {"Take 1.A3", "Take 1.A4", "Take 1.A5", "Take 1.A6"}) {
+            regions.push_back({.name = name, .fileIndex = file});
+        }
+    }
     resolvePolyChannels(regions, files, std::nullopt);
+    const std::optional<int64_t> second = 1;
     EXPECT_THAT(mapped(regions, [](const PTXRegion& region) { return region.channel; }),
-                testing::ElementsAre(std::optional<int64_t>(1), std::nullopt, std::nullopt, std::nullopt));
+                testing::ElementsAre(second, std::nullopt, std::nullopt, std::nullopt, second, std::nullopt,
+                                     std::nullopt, std::nullopt));
 }
 
 }  // namespace
