@@ -10,6 +10,7 @@
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
+#include "ptx/read/track_state.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 
@@ -54,6 +55,20 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
         // A few changed bytes cost what they lie in, not the whole session.
         EXPECT_GT(sessions, 0) << path;
     }
+}
+
+// A track's active switch is the byte before its insert slots; a strip without that byte leaves the track playing.
+TEST(Damage, AStripWithoutItsActiveSwitchLeavesItsTrackActive) {
+    using format::block;
+    using format::ContentType;
+    const auto stateOf = [](const Bytes& bytes) { return readTrackState({.strip = format::blockAt(bytes, 0)}).active; };
+    const auto strip = [](auto... before) {
+        return block(ContentType::audioStrip, 1,
+                     block(ContentType::stripBody, 1, before..., block(ContentType::insertSlots, 1, format::u32(0))));
+    };
+    EXPECT_TRUE(stateOf(strip()));
+    EXPECT_TRUE(stateOf(strip(format::u8(1))));
+    EXPECT_FALSE(stateOf(strip(format::u8(0))));
 }
 
 TEST(Damage, ABlockWhoseSizeRunsPastItsParentIsNamedWithItsParent) {
