@@ -101,7 +101,10 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
     } else if (name == "FXCHAIN") {
         appendAll(track.fx, parseFXChain(lines));
     } else if (name == "MUTEENV") {
+        // A later envelope replaces an earlier one, switched on or not.
         RPPEnvelope envelope = parseEnvelopeWithState(lines);
+        track.muteEnvelope.clear();
+        track.bypassedMuteEnvelope.clear();
         (envelope.active ? track.muteEnvelope : track.bypassedMuteEnvelope) = std::move(envelope.points);
     } else if (auto* envelope = envelopeNamed(name, track)) {
         *envelope = parseEnvelope(lines);
