@@ -7,6 +7,7 @@
 #include "ptx/read/arrangement.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -120,11 +121,37 @@ private:
     std::vector<std::string> lines_;
 };
 
+/// The regions that clips play whose clip gain entry lies beyond those of the list.
+class UnheldGains {
+public:
+    explicit UnheldGains(const Sources& sources) : sources_(sources) {}
+
+    void add(const PTXClipPlacement& placed) {
+        const PTXRegion* region = elementAt(sources_.regions, placed.regionIndex);
+        if (region && region->gainIndex >= 0 && !elementAt(sources_.gains, region->gainIndex)) {
+            regions_.insert(placed.regionIndex);
+        }
+    }
+
+    std::optional<std::string> line() const {
+        if (regions_.empty()) return std::nullopt;
+        return fmt::format(
+            "The session is damaged: {} name a clip gain beyond the {} that its list holds; their clips play at "
+            "0 dB",
+            counted(regions_.size(), "region"), sources_.gains.size());
+    }
+
+private:
+    const Sources& sources_;
+    std::set<int64_t> regions_;
+};
+
 void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
-                   Allowance& allowance) {
+                   Allowance& allowance, UnheldGains& unheldGains) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
     std::vector<ZelNestedClip>& clips = out.tracks.back().clips;
     for (const PTXClipPlacement& placed : arrangement.clips) {
+        unheldGains.add(placed);
         ZelNestedClip& clip = clips.emplace_back();
         fillClip(clip, placed, where, sources);
         const size_t points = clip.gainBreakpoints ? clip.gainBreakpoints->size() : 0;
@@ -147,6 +174,8 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     // Every channel of a track is arranged first, so that its list is made once at its full size.
     AudioClips result;
     EmptyGroups emptyGroups(context.clock);
+    const Sources sources{regions, files, gains};
+    UnheldGains unheldGains(sources);
     std::vector<std::pair<ChannelName, Arrangement>> channels;
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
@@ -162,11 +191,12 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
         result.tracks.push_back({owner.track->name, {}});
         result.tracks.back().clips.reserve(clipCount);
         for (const auto& [where, arrangement] : channels) {
-            appendChannel(result, arrangement, where, {regions, files, gains}, context.allowance);
+            appendChannel(result, arrangement, where, sources, context.allowance, unheldGains);
             emptyGroups.add(arrangement, where);
         }
     }
     result.emptyGroups = std::move(emptyGroups).take();
+    result.unheldGains = unheldGains.line();
     return result;
 }
 

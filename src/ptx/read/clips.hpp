@@ -22,6 +22,8 @@ struct AudioClips {
     std::vector<PTTrackClips> tracks;  ///< One for each audio track, in session order.
     std::vector<PTFade> fades;
     std::vector<std::string> emptyGroups;  ///< A line for each clip group that plays nothing, by track.
+    /// What the clips lose of their gain where their regions name entries that the clip gain list does not hold.
+    std::optional<std::string> unheldGains;
 };
 AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
                           const std::vector<PTXPoolFile>& files);

@@ -298,6 +298,7 @@ private:
         records_.builtClips = std::move(audio.tracks);
         records_.fades = std::move(audio.fades);
         appendAll(leftBehind_, std::move(audio.emptyGroups));
+        if (audio.unheldGains) leftBehind_.push_back(std::move(*audio.unheldGains));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
         readPlayedHeadersAhead();

@@ -39,6 +39,18 @@ void renameNamesakes(std::vector<PTXPoolFile>& files) {
     }
 }
 
+/// The channels of the widest file that a recorder writes, where the session does not say how wide a file is.
+constexpr int64_t mostPolyChannels = 64;
+
+/// The channels of a file as its header gives them, else as the session recorded them.
+int64_t channelsOf(const std::string& path, const PTXPoolFile& file) {
+    try {
+        return sourceHeader(path).channels;
+    } catch (const Error&) {
+        return file.channels.value_or(mostPolyChannels);
+    }
+}
+
 /// 3 for "Take 1.A3".
 std::optional<int64_t> recorderChannel(std::string_view regionName) {
     constexpr std::string_view mark = ".A";
@@ -66,9 +78,14 @@ void resolvePolyChannels(std::vector<PTXRegion>& regions, const std::vector<PTXP
     const std::vector work(regionsByFile.begin(), regionsByFile.end());
     parallelFor(work.size(), [&](size_t i) {
         const auto& [fileIndex, users] = work[i];
-        const auto channels = readIXMLChannelMap(locatePoolFile(*elementAt(files, fileIndex), audioFolder));
+        const PTXPoolFile& file = *elementAt(files, fileIndex);
+        const std::string path = locatePoolFile(file, audioFolder);
+        const auto channels = readIXMLChannelMap(path);
+        // A place that the file does not have would play another channel, or none.
+        const int64_t places = channelsOf(path, file);
         for (PTXRegion* region : users) {
-            if (const int64_t place = valueOr(channels, *recorderChannel(region->name))) region->channel = place - 1;
+            const int64_t place = valueOr(channels, *recorderChannel(region->name));
+            if (place >= 1 && place <= places) region->channel = place - 1;
         }
     });
 }

@@ -52,7 +52,8 @@ void readSwitches(const Block& body, PTXTrackState& state) {
     }
     auto behindFlag = body.child(ContentType::insertSlots);
     if (!behindFlag) behindFlag = body.child(ContentType::midiControls);
-    if (behindFlag) state.active = readFlag(body, body.startOf(*behindFlag) - 1);
+    // Where no byte stands before that block, the switch is not there to read, and the track plays.
+    if (behindFlag && body.startOf(*behindFlag) > 0) state.active = readFlag(body, body.startOf(*behindFlag) - 1);
 }
 
 }  // namespace

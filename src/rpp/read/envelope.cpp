@@ -11,13 +11,10 @@ std::optional<RPPEnvPoint> parsePoint(const Statement& line) {
     return RPPEnvPoint{*time, *value, line.integer(3).value_or(0)};
 }
 
-struct Envelope {
-    std::vector<RPPEnvPoint> points;
-    bool active = true;
-};
+}  // namespace
 
-Envelope readEnvelope(LineCursor& lines) {
-    Envelope envelope;
+RPPEnvelope parseEnvelopeWithState(LineCursor& lines) {
+    RPPEnvelope envelope;
     readChunk(lines, [&](const Statement& line) {
         if (line.keyword() == "ACT" && line.token(1) == "0") envelope.active = false;
         if (const auto point = parsePoint(line)) envelope.points.push_back(*point);
@@ -25,15 +22,13 @@ Envelope readEnvelope(LineCursor& lines) {
     return envelope;
 }
 
-}  // namespace
-
 std::vector<RPPEnvPoint> parseEnvelope(LineCursor& lines) {
-    Envelope envelope = readEnvelope(lines);
+    RPPEnvelope envelope = parseEnvelopeWithState(lines);
     if (!envelope.active) return {};
     return std::move(envelope.points);
 }
 
-std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines) { return readEnvelope(lines).points; }
+std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines) { return parseEnvelopeWithState(lines).points; }
 
 std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines) {
     std::vector<RPPTempoPoint> points;

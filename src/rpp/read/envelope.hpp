@@ -29,6 +29,15 @@ struct RPPTempoPoint {
 /// Reads the body of a track, receive or take envelope. One that is switched off has no points.
 std::vector<RPPEnvPoint> parseEnvelope(LineCursor& lines);
 
+/// The points of an envelope and whether it plays them.
+struct RPPEnvelope {
+    std::vector<RPPEnvPoint> points;
+    bool active = true;
+};
+
+/// Reads the body of an envelope with its points, switched on or not.
+RPPEnvelope parseEnvelopeWithState(LineCursor& lines);
+
 /// Reads the body of a plug-in parameter's envelope, switched on or not.
 std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines);
 

@@ -72,7 +72,6 @@ std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) 
     if (name == "VOLENV2") return &track.volumeEnvelope;
     if (name == "PANENV2") return &track.panEnvelope;
     if (name == "DUALPANENVL2" && track.panEnvelope.empty()) return &track.panEnvelope;
-    if (name == "MUTEENV") return &track.muteEnvelope;
     if (name == "VOLENV") return &track.preFXVolumeEnvelope;
     if (name == "PANENV") return &track.preFXPanEnvelope;
     if (track.receives.empty()) return nullptr;
@@ -100,6 +99,12 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
         track.items.push_back(parseItem(lines));
     } else if (name == "FXCHAIN") {
         appendAll(track.fx, parseFXChain(lines));
+    } else if (name == "MUTEENV") {
+        // A later envelope replaces an earlier one, switched on or not.
+        RPPEnvelope envelope = parseEnvelopeWithState(lines);
+        track.muteEnvelope.clear();
+        track.bypassedMuteEnvelope.clear();
+        (envelope.active ? track.muteEnvelope : track.bypassedMuteEnvelope) = std::move(envelope.points);
     } else if (auto* envelope = envelopeNamed(name, track)) {
         *envelope = parseEnvelope(lines);
     } else if (name == "DUALPANENV2") {
@@ -127,6 +132,8 @@ RPPTrack parseTrack(LineCursor& lines, std::string_view openingLine) {
             if (line.has(1)) track.name = lines.keep(unquote(line.token(1)));
         },
         [&](std::string_view opening) { readNested(lines, opening, track); });
+    // An inactive track keeps its mute lane in an envelope that is switched off, so that REAPER does not unmute it.
+    if (track.notedAsInactive && track.muteEnvelope.empty()) track.muteEnvelope = std::move(track.bypassedMuteEnvelope);
     return track;
 }
 

@@ -69,6 +69,8 @@ struct RPPTrack {
     std::vector<RPPEnvPoint> panEnvelope;  ///< Without a pan envelope, the first dual-pan one.
     std::vector<RPPEnvPoint> dualPanRightEnvelope;
     std::vector<RPPEnvPoint> muteEnvelope;
+    /// A mute envelope that is switched off, which stands for the lane of a track that this program wrote inactive.
+    std::vector<RPPEnvPoint> bypassedMuteEnvelope;
     std::vector<RPPEnvPoint> preFXVolumeEnvelope;  ///< Before the effects, where the other comes after them.
     std::vector<RPPEnvPoint> preFXPanEnvelope;
     int64_t freeMode = 0;

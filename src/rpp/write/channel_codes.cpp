@@ -1,5 +1,7 @@
 #include "rpp/write/channel_codes.hpp"
 
+#include <algorithm>
+
 #include "model/channel_format.hpp"
 
 namespace quorvel::rpp::write {
@@ -17,13 +19,15 @@ int64_t countIn(std::initializer_list<ChannelFormat> table, std::string_view for
 int64_t channelsOrStereo(std::string_view format) { return isKnownFormat(format) ? channelCount(format) : 2; }
 
 int64_t trackChannelCount(std::string_view format) {
-    return countIn({{"3.0", 4}, {"4.0", 4}, {"5.0", 6}, {"5.1", 6}, {"7.1", 8}, {"7.1.2", 10}}, format);
+    if (!isKnownFormat(format)) return 2;
+    // REAPER's tracks have an even number of channels, and one with fewer than its items plays only their first ones.
+    const int64_t channels = channelCount(format);
+    return std::max<int64_t>(2, channels + channels % 2);
 }
 
 std::optional<int64_t> parentChannelCount(std::string_view format) {
-    const int64_t channels = channelCount(format);
-    if (channels <= 2) return std::nullopt;
-    return channels < 6 ? trackChannelCount(format) : channels;
+    if (channelCount(format) <= 2) return std::nullopt;
+    return trackChannelCount(format);
 }
 
 int64_t sendChannelCode(std::string_view format) {

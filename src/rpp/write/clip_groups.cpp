@@ -48,8 +48,16 @@ void splitUnjoinedGroups(TrackEntry& entry) {
     size_t itemCount = entry.items.size();
     size_t unplaced = 0;
     for (size_t place = 0; place < entry.items.size(); ++place) {
-        const ClipGroup& group = entry.items[place];
-        if (group.source != ClipGroup::Source::own || group.members.size() == 1) continue;
+        ClipGroup& group = entry.items[place];
+        if (group.source != ClipGroup::Source::own) continue;
+        if (group.members.size() == 1) {
+            // A clip on one channel of a stereo track, with none on the other beside it, is heard on its side alone;
+            // on one of a wider track it plays in front, as the parts of a split group do.
+            if (!group.first().clip->chanTargetLane) continue;
+            if (channels == 2) group.pan = group.first().lane() == 0 ? -1 : 1;
+            if (channels > 2) ++unplaced;
+            continue;
+        }
         std::vector<ClipGroup> parts = splitBySource(group);
         const auto isOneLane = [](const ClipGroup& part) { return part.first().lane() == part.members.back()->lane(); };
         if (parts.size() > 1 && !isOneLane(group)) {

@@ -16,16 +16,17 @@ EnvelopePoints pointsWithinRanges(EnvelopePoints points, std::vector<SampleRange
                                        hold ? LaneReading::stepBefore : LaneReading::linear);
 }
 
-void beginEnvelope(RPPElement envelope, PointStyle style) {
-    envelope.add("ACT", 1, -1);
+void beginEnvelope(RPPElement envelope, PointStyle style, bool isBypassed) {
+    envelope.add("ACT", int{!isBypassed}, -1);
     envelope.add("VIS", 1, 1, 1);
     envelope.add("LANEHEIGHT", 0, 0);
     envelope.add("ARM", 1);
     envelope.add("DEFSHAPE", style == PointStyle::square, -1, -1);
 }
 
-void writeEnvelope(RPPElement envelope, const EnvelopePoints& points, PointStyle style, const Conversion& conversion) {
-    beginEnvelope(envelope, style);
+void writeEnvelope(RPPElement envelope, const EnvelopePoints& points, PointStyle style, const Conversion& conversion,
+                   bool isBypassed) {
+    beginEnvelope(envelope, style, isBypassed);
     for (const auto& [position, value] : points) {
         if (style == PointStyle::linearInFull) {
             envelope.add("PT", conversion.timeAt(position), value, 0, 0, 0, 0, 0);
@@ -46,10 +47,10 @@ void writePanEnvelope(RPPElement envelope, EnvelopePoints points, PointStyle sty
 }
 
 void writeMuteEnvelope(RPPElement envelope, const Lane<MutePoint>& lane, std::optional<SampleRange> range,
-                       const Conversion& conversion) {
+                       const Conversion& conversion, bool isBypassed) {
     EnvelopePoints points = envelopePoints(lane, [](const MutePoint& point) { return !point.muted; });
     writeEnvelope(envelope, pointsWithinRanges(std::move(points), rangesOf(range), true), PointStyle::square,
-                  conversion);
+                  conversion, isBypassed);
 }
 
 }  // namespace quorvel::rpp::write

@@ -39,11 +39,13 @@ inline std::vector<SampleRange> rangesOf(const std::optional<SampleRange>& range
 /// What follows the time and the value on the point lines of an envelope.
 enum class PointStyle { linear, linearInFull, square };
 
-/// Fills an envelope's chunk with its settings, ready for its points.
-void beginEnvelope(RPPElement envelope, PointStyle style);
+/// Fills an envelope's chunk with its settings, ready for its points. A bypassed envelope keeps its points but does not
+/// play them.
+void beginEnvelope(RPPElement envelope, PointStyle style, bool isBypassed = false);
 
 /// Fills an envelope's chunk with its settings and with points on the session's timeline.
-void writeEnvelope(RPPElement envelope, const EnvelopePoints& points, PointStyle style, const Conversion& conversion);
+void writeEnvelope(RPPElement envelope, const EnvelopePoints& points, PointStyle style, const Conversion& conversion,
+                   bool isBypassed = false);
 
 /// A volume envelope from points in dB.
 void writeVolumeEnvelope(RPPElement envelope, EnvelopePoints points, double offsetDB, const Conversion& conversion);
@@ -53,6 +55,6 @@ void writePanEnvelope(RPPElement envelope, EnvelopePoints points, PointStyle sty
 
 /// A mute envelope, cut to a range if one is given.
 void writeMuteEnvelope(RPPElement envelope, const Lane<MutePoint>& lane, std::optional<SampleRange> range,
-                       const Conversion& conversion);
+                       const Conversion& conversion, bool isBypassed = false);
 
 }  // namespace quorvel::rpp::write

@@ -14,6 +14,7 @@
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -29,14 +30,17 @@ struct Copy {
     bool isUnwritten = false;             ///< The failure was the destination's.
     bool isNoAudio = false;               ///< No audio reader reads the source, so it was not copied.
     std::optional<std::string> cutShort;  ///< What the report says of a source that ends before its samples do.
+    int64_t sampleRate = 0;               ///< As its header gives it, where one was read.
 };
 
 /// Why no audio reader reads a file, if none does: neither the header reader nor ffprobe, which knows the compressed
 /// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
-std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std::string>& cutShort) {
+std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std::string>& cutShort,
+                                      int64_t* sampleRate = nullptr) {
     try {
         const PTXAudioFileInfo info = readAudioInfo(path);
         if (info.claimedFrameCount) cutShort = cutShortText(info);
+        if (sampleRate) *sampleRate = info.sampleRate;
         return std::nullopt;
     } catch (const CutAudioError& error) {
         return error.errorDescription();
@@ -52,14 +56,38 @@ void warnNoAudio(const std::string& source, const std::string& why) {
     logWarning("Could not read header of '{}' — {}. Linking as-is.", lastPathComponent(source), why);
 }
 
-/// Whether a file's header, read now and not kept, shows all of its samples: a project of many files would otherwise
-/// hold the headers of all of them for this one look.
-bool holdsAllItsSamples(const std::string& path) {
+/// What of a file's header, read now and not kept, this look needs: a project of many files would otherwise hold the
+/// headers of all of them.
+struct HeaderLook {
+    bool holdsAllItsSamples = false;
+    int64_t sampleRate = 0;
+};
+
+HeaderLook lookAtHeader(const std::string& path) {
     try {
-        return !WAVMerger::readInfo(path).endsEarly;
+        const WAVMerger::WAVInfo info = WAVMerger::readInfo(path);
+        return {!info.endsEarly, info.sampleRate};
     } catch (const Error&) {
-        return false;
+        return {};
     }
+}
+
+/// Pro Tools plays a file's samples at the session's rate, whatever its own; REAPER plays it at its own. Names the
+/// files, with their rates, that the session plays faster or slower than they are.
+void warnOfOtherRates(std::vector<std::pair<std::string_view, int64_t>> files, int64_t sessionRate) {
+    std::erase_if(files, [&](const auto& file) { return file.second <= 0 || file.second == sessionRate; });
+    if (files.empty()) return;
+    std::ranges::sort(files);
+    const std::span listed = std::span(files).first(std::min(files.size(), maxListedFiles));
+    std::string names;
+    for (const auto& [name, rate] : listed) {
+        names += fmt::format("{}'{}' ({} Hz)", names.empty() ? "" : ", ", lastPathComponent(name), rate);
+    }
+    if (files.size() > listed.size()) names += fmt::format(", +{} more", files.size() - listed.size());
+    logWarning(
+        "{} not at the session's {} Hz: {}. Pro Tools plays a file at the session's rate, faster or slower and at "
+        "another pitch, REAPER at its own, so its items play other audio than the session's clips",
+        counted(files.size(), "file"), sessionRate, names);
 }
 
 /// What the report says of a file linked where it lies that holds no audio or ends before its samples do.
@@ -72,28 +100,34 @@ struct LinkFault {
 /// Names each file linked where it lies that holds no audio or ends before its samples do, as a copy of it would be
 /// named: REAPER plays it as it is, and its clips would play silence behind a bare OK. A header that the run has read
 /// already is taken as it is; the rest are read side by side.
-void checkLinks(const std::vector<const std::string*>& sources) {
+void checkLinks(const std::vector<const std::string*>& sources, int64_t sessionRate) {
     const std::vector<std::optional<WAVMerger::WAVInfo>> read =
         sourceHeadersRead(mapped(sources, [](const std::string* source) { return *source; }));
     // Most headers were read before, and a thread is started only for each few dozen of those that were not.
     std::vector<size_t> suspect;
     std::vector<size_t> unread;
+    std::vector<std::pair<std::string_view, int64_t>> rates(sources.size());
     for (size_t index = 0; index < sources.size(); ++index) {
+        rates[index].first = *sources[index];
         if (!read[index]) {
             unread.push_back(index);
-        } else if (read[index]->endsEarly) {
-            suspect.push_back(index);
+            continue;
         }
+        rates[index].second = read[index]->sampleRate;
+        if (read[index]->endsEarly) suspect.push_back(index);
     }
     std::mutex mutex;
     parallelFor(
         unread.size(),
         [&](size_t index) {
-            if (holdsAllItsSamples(*sources[unread[index]])) return;
+            const HeaderLook look = lookAtHeader(*sources[unread[index]]);
+            rates[unread[index]].second = look.sampleRate;
+            if (look.holdsAllItsSamples) return;
             const std::lock_guard lock(mutex);
             suspect.push_back(unread[index]);
         },
         threadsForFiles(unread.size()));
+    warnOfOtherRates(std::move(rates), sessionRate);
     std::vector<LinkFault> faults(suspect.size());
     parallelFor(
         suspect.size(),
@@ -118,7 +152,7 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content, 
     if (content == Content::audio) {
         parallelFor(copies.size(), [&](size_t index) {
             Copy& copy = copies[index];
-            copy.failure = whyNoAudio(copy.source, copy.cutShort);
+            copy.failure = whyNoAudio(copy.source, copy.cutShort, &copy.sampleRate);
             copy.isNoAudio = copy.failure.has_value();
         });
     }
@@ -154,8 +188,12 @@ public:
     }
 
     AudioLinks finish() && {
-        checkLinks(linksInPlace_);
+        const int64_t sessionRate = composer_.bundle.sampleRate;
+        checkLinks(linksInPlace_, sessionRate);
         runCopies(copies_, audio_.folder, Content::audio, tally_);
+        warnOfOtherRates(
+            mapped(copies_, [](const Copy& copy) { return std::pair(std::string_view(copy.source), copy.sampleRate); }),
+            sessionRate);
         for (const Copy& copy : copies_) {
             if (copy.cutShort) logWarning("{}", *copy.cutShort);
             if (copy.wasWritten) ++links_.copiedFiles;

@@ -207,7 +207,8 @@ private:
 
     void writeMute(std::optional<SampleRange> range) const {
         if (!toggles_.mainMuteAutomation || !isAutomated(track_.mute)) return;
-        writeMuteEnvelope(chunk_.addChild("MUTEENV"), track_.mute, range, conversion_);
+        // An envelope that plays would unmute an inactive track where its lane does; a bypassed one keeps the lane.
+        writeMuteEnvelope(chunk_.addChild("MUTEENV"), track_.mute, range, conversion_, !track_.active);
     }
 
     void writeMIDITrack() const {

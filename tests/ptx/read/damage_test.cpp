@@ -10,6 +10,7 @@
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
+#include "ptx/read/track_state.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 
@@ -54,6 +55,50 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
         // A few changed bytes cost what they lie in, not the whole session.
         EXPECT_GT(sessions, 0) << path;
     }
+}
+
+// A clip gain list whose count stops short of the entries that regions name loses those clips' gain, and says so.
+TEST(Damage, ClipsWhoseGainTheListDoesNotHoldAreNamed) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    size_t named = 0;
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const auto lines = [](const std::string& session) {
+            std::vector<std::string> found = importPTXSessionTelling(session).leftBehind;
+            std::erase_if(found,
+                          [](const std::string& line) { return line.find("clip gain beyond") == std::string::npos; });
+            return found;
+        };
+        EXPECT_THAT(lines(path), ::testing::IsEmpty()) << path;
+        const PTXParser parser = PTXParser::open(path);
+        const auto list = parser.find(format::ContentType::clipGain);
+        if (!list || list->read(format::listCount).value_or(0) == 0) continue;
+        Bytes image = toBytes(parser.data());
+        writeLE<uint32_t>(image, list->payloadOffset() + format::listCount.offset, 0);
+        format::toggleScrambling(image);
+        writeFileAtomically(folder / "damaged.ptx", image);
+        const auto damaged = lines(folder / "damaged.ptx");
+        if (damaged.empty()) continue;
+        EXPECT_THAT(damaged, ::testing::ElementsAre(
+                                 ::testing::EndsWith("beyond the 0 that its list holds; their clips play at 0 dB")))
+            << path;
+        ++named;
+    }
+    EXPECT_GT(named, 0);
+}
+
+// A track's active switch is the byte before its insert slots; a strip without that byte leaves the track playing.
+TEST(Damage, AStripWithoutItsActiveSwitchLeavesItsTrackActive) {
+    using format::block;
+    using format::ContentType;
+    const auto stateOf = [](const Bytes& bytes) { return readTrackState({.strip = format::blockAt(bytes, 0)}).active; };
+    const auto strip = [](auto... before) {
+        return block(ContentType::audioStrip, 1,
+                     block(ContentType::stripBody, 1, before..., block(ContentType::insertSlots, 1, format::u32(0))));
+    };
+    EXPECT_TRUE(stateOf(strip()));
+    EXPECT_TRUE(stateOf(strip(format::u8(1))));
+    EXPECT_FALSE(stateOf(strip(format::u8(0))));
 }
 
 TEST(Damage, ABlockWhoseSizeRunsPastItsParentIsNamedWithItsParent) {

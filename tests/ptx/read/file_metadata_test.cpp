@@ -1,8 +1,12 @@
 #include "ptx/read/file_metadata.hpp"
 
+#include <fmt/core.h>
+
 #include "media/umid.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
+#include "ptx/read/sources.hpp"
+#include "support/collections.hpp"
 #include "testing/environment.hpp"
 
 namespace quorvel::ptx::read {
@@ -39,6 +43,37 @@ TEST(FileMetadata, TheChannelMapTakesTracksThatNameTheirChannelFirst) {
     EXPECT_EQ(parseIXMLChannelMap("<TRACK>\n <CHANNEL_INDEX>3</CHANNEL_INDEX> <INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
                                   "<TRACK><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><CHANNEL_INDEX>4</CHANNEL_INDEX>\xC3"),
               (IXMLChannelMap{{3, 1}}));
+}
+
+// A recorder's take names its channel, which the file's iXML places; a place beyond the file's channels, as its header
+// gives them or else the session, leaves the region as the session has it.
+TEST(FileMetadata, ARecorderChannelTakesOnlyAPlaceThatItsFileHas) {
+    const TemporaryDirectory folder;
+    std::string ixml;
+    for (const auto& [channel, place] : {std::pair{3, 2}, {4, 9}, {5, 0}}) {
+        ixml += fmt::format("<TRACK><CHANNEL_INDEX>{}</CHANNEL_INDEX><INTERLEAVE_INDEX>{}</INTERLEAVE_INDEX></TRACK>",
+                            channel, place);
+    }
+    if (ixml.size() % 2 != 0) ixml += ' ';
+    const Bytes stereo = riffChunk("fmt ", concat(u16(1), u16(2), u32(48000), u32(288000), u16(6), u16(24)));
+    const Bytes chunks = concat(riffChunk("iXML", asBytes(ixml)), riffChunk("data", Bytes(12)));
+    writeFileAtomically(folder / "poly.wav", concat(asBytes("RIFF"), u32(4 + std::ssize(stereo) + std::ssize(chunks)),
+                                                    asBytes("WAVE"), stereo, chunks));
+    writeFileAtomically(folder / "bare.wav", wave("RIFF", {chunks}));
+    // The first file's header holds over the session's count; the second has none.
+    const std::vector<PTXPoolFile> files{{.name = "poly.wav", .path = folder / "poly.wav", .channels = 1},
+                                         {.name = "bare.wav", .path = folder / "bare.wav", .channels = 2}};
+    std::vector<PTXRegion> regions;
+    for (const int64_t file : {0, 1}) {
+        for (const char* name : {"Take 1.A3", "Take 1.A4", "Take 1.A5", "Take 1.A6"}) {
+            regions.push_back({.name = name, .fileIndex = file});
+        }
+    }
+    resolvePolyChannels(regions, files, std::nullopt);
+    const std::optional<int64_t> second = 1;
+    EXPECT_THAT(mapped(regions, [](const PTXRegion& region) { return region.channel; }),
+                testing::ElementsAre(second, std::nullopt, std::nullopt, std::nullopt, second, std::nullopt,
+                                     std::nullopt, std::nullopt));
 }
 
 }  // namespace

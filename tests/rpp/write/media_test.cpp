@@ -67,6 +67,48 @@ TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
     EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
 }
 
+// A clip on one channel of a stereo track, with nothing on the other beside it, is heard on its side alone; on one
+// channel of a wider track it plays in front, and the run says so.
+TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
+    addFile("G.L.wav", {1});
+    addFile("G.R.wav", {2});
+    addFile("P.wav", {3, 4});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 1, 1), makeClip("P.wav", 2, 1, 1),
+                        makeClip("G.L.wav", 3, 0), makeClip("G.R.wav", 3, 1)});
+    session.tracks[0].pan = {{{0, -100}}};
+    session.tracks[0].panR = {{{0, 100}}};
+    const Written written = convert();
+    EXPECT_EQ(played(written), (Played{{1}, {2}, {3, 4}, {1, 2}}));
+    EXPECT_THAT(written.lines({"VOLPAN", "CHANMODE"}),
+                ElementsAre("VOLPAN 1 0 -1 -1 1", "VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1", "CHANMODE 4",
+                            "VOLPAN 1 1 1 -1 1", "VOLPAN 1 0 1 -1 1"));
+    EXPECT_THAT(written.log, Not(HasSubstr("could not be merged")));
+
+    addTrack("4.0", {makeClip("G.R.wav", 0, 3), makeClip("G.L.wav", 1, 0), makeClip("G.R.wav", 1, 1)});
+    EXPECT_THAT(convert().log, HasSubstr("'1': 1 clip could not be merged"));
+}
+
+// The session plays a file's samples at its own rate, REAPER at the file's: the run says so of every file that differs,
+// linked where it lies or copied.
+TEST_F(Media, FilesAtAnotherRateThanTheSessionAreNamed) {
+    test::writeWav(audioDir + "/slow.wav", {.channelValues = {1}, .sampleRate = 44100});
+    test::writeWav(audioDir + "/fast.wav", {.channelValues = {2}, .sampleRate = 96000});
+    addFile("same.wav", {3});
+    addTrack("mono", {makeClip("slow.wav", 0), makeClip("same.wav", 1), makeClip("fast.wav", 2)});
+    session.sampleRate = 48000;
+    const std::string expected =
+        "2 files not at the session's 48000 Hz: 'fast.wav' (96000 Hz), 'slow.wav' (44100 Hz). Pro Tools plays a file";
+    for (const bool copies : {false, true}) {
+        options.copyAllAudio = copies;
+        const Written written = convert();
+        EXPECT_EQ(played(written), (Played{{1}, {3}, {2}})) << "copies " << copies;
+        EXPECT_THAT(written.log, HasSubstr(expected)) << "copies " << copies;
+    }
+    session.tracks[0].clips.erase(session.tracks[0].clips.begin());
+    session.tracks[0].clips.pop_back();
+    EXPECT_THAT(convert().log, Not(HasSubstr("not at the session's")));
+}
+
 TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     options.audioFolderName = "Sound";
     addFile("G.L.wav", {7});

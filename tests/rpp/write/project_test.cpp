@@ -310,6 +310,24 @@ TEST(Project, SurroundPannerReplacesThePanAndPluginsKeepTheirTag) {
     EXPECT_EQ(surroundPannerState("7.1.2", false).size(), 12);
 }
 
+// A track has as many channels as its format, rounded up to an even count, whether it feeds a bus or not: one with
+// fewer plays only the first channels of its items.
+TEST(Project, EveryFormatGetsTheChannelsOfItsItems) {
+    const std::vector<std::pair<const char*, int64_t>> cases{{"mono", 2},  {"3.0", 4},    {"5.1", 6},    {"7.0", 8},
+                                                             {"5.1.2", 8}, {"7.1.2", 10}, {"7.1.4", 12}, {"9.1.6", 16}};
+    for (const bool routes : {true, false}) {
+        ZelSession session{.hasRoutingData = true};
+        for (const auto& [format, channels] : cases)
+            session.tracks.push_back(makeTrack(format, ptTrackType::audio, format));
+        TrackDataOptions toggles;
+        toggles.mainRoutingAssignments = routes;
+        const std::vector<std::string> written = Written(session, {.trackData = toggles}).lines({"NCHAN"});
+        EXPECT_THAT(written, testing::ElementsAreArray(
+                                 mapped(cases, [](const auto& row) { return fmt::format("NCHAN {}", row.second); })))
+            << "routes " << routes;
+    }
+}
+
 // What came from a REAPER project goes back in its chain, the main output's too; what came from a Pro Tools session is
 // named in a warning.
 TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {

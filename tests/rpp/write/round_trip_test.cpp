@@ -195,6 +195,33 @@ TEST(RoundTrip, AnInactiveTrackAndAnAuxThatNothingFeedsComeBackAsTheyWere) {
                                           "Muted audio true true", "Live audio true false", "Click audio true false"));
 }
 
+// A mute lane that plays would unmute an inactive track wherever the lane does, so it is written switched off, and
+// comes back on a track that the note names inactive; on any other track a switched-off envelope plays nothing.
+TEST(RoundTrip, TheMuteLaneOfAnInactiveTrackDoesNotUnmuteItAndComesBack) {
+    const std::vector<MutePoint> lane{{0, true}, {48000, false}, {96000, true}};
+    ZelTrack inactive = makeTrack("Inactive");
+    inactive.active = false;
+    inactive.mute = lane;
+    ZelTrack live = makeTrack("Live");
+    live.mute = lane;
+    const Written written(ZelSession{.tracks = {inactive, live}});
+    EXPECT_THAT(written.lines({"NAME", "MUTESOLO", "ACT"}),
+                ElementsAre("NAME Inactive", "MUTESOLO 1 0 0", "ACT 0 -1", "NAME Live", "MUTESOLO 0 0 0", "ACT 1 -1"));
+
+    RPPPreflightReport report;
+    const ZelSession back = map::makeSession(parse(written.text), std::nullopt, {}, report);
+    ASSERT_EQ(back.tracks.size(), 3U);
+    EXPECT_FALSE(back.tracks[1].active);
+    EXPECT_EQ(back.tracks[1].mute, lane);
+    EXPECT_TRUE(back.tracks[2].active);
+    EXPECT_EQ(back.tracks[2].mute, lane);
+    // Without the note, as REAPER plays it: muted throughout.
+    const ZelSession bare =
+        map::makeSession(parse(replacingAll(written.text, "QUORVEL_INACTIVE", "OTHER")), std::nullopt, {}, report);
+    EXPECT_TRUE(bare.tracks[1].active);
+    EXPECT_EQ(bare.tracks[1].mute, (std::vector<MutePoint>{{.muted = true}}));
+}
+
 // REAPER's master has a level but no name, and a track with receives is taken for an aux; private marks keep both.
 TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProject) {
     const auto track = [](std::string name, const char* type, std::optional<std::string> output,
