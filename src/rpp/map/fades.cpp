@@ -268,11 +268,36 @@ private:
     std::vector<Piece> pieces_;
 };
 
+/// A fade of an item that runs on into the silence that the item plays before or after its audio is cut to the clip,
+/// which fades all the way over what it plays where REAPER's fade goes only part of the way there.
+void reportFadesPastAudio(RPPPreflightReport& report, const RPPItem& item, const RPPPreflightReport::Subject& subject,
+                          double lead, double tail, double sample) {
+    const double length = item.length - lead - tail;
+    const double fadeIn = std::min(item.fadeIn.length, item.length);
+    const double fadeOut = std::min(item.fadeOut.length, item.length);
+    constexpr const char* advice = "; glue the item in Reaper before convert";
+    if (tail > 0 && fadeIn - lead > length + sample) {
+        report.addWarning("Fade past audio", subject,
+                          fmt::format("Fade-in of {:.3f}s runs on {:.3f}s past the end of the take's audio, where the "
+                                      "item plays silence — the clip fades in over the {:.3f}s of audio, so it reaches "
+                                      "full level where REAPER's fade does not{}",
+                                      fadeIn, fadeIn - lead - length, length, advice));
+    }
+    if (lead > 0 && fadeOut - tail > length + sample) {
+        report.addWarning("Fade past audio", subject,
+                          fmt::format("Fade-out of {:.3f}s starts {:.3f}s before the take's audio does, where the "
+                                      "item plays silence — the clip fades out over the {:.3f}s of audio, so it starts "
+                                      "at full level where REAPER's fade does not{}",
+                                      fadeOut, fadeOut - tail - length, length, advice));
+    }
+}
+
 }  // namespace
 
 void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
               double tail, ZelNestedClip& clip) {
     const double sample = 1 / static_cast<double>(mapping.time.sampleRate());
+    reportFadesPastAudio(mapping.report, item, subject, lead, tail, sample);
     const double length = item.length - lead - tail;
     const auto secondsOf = [&](double seconds) { return seconds >= sample ? std::min(seconds, length) : 0; };
     double in = secondsOf(item.fadeIn.length - lead);
