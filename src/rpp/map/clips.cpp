@@ -364,6 +364,21 @@ void reportItemOutOfRange(Mapping& mapping, const std::string& trackName, const 
     reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
 }
 
+void reportAllTakesPlaying(Mapping& mapping, const std::string& trackName, const RPPItem& item) {
+    if (!item.playsAllTakes) return;
+    int64_t silenced = 0;
+    for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
+        if (index != item.activeTakeIndex && !item.takes[index].file.empty()) ++silenced;
+    }
+    if (silenced == 0) return;
+    mapping.report.addWarning(
+        "All takes play", subjectOf(trackName, mediaBaseName(item), item),
+        fmt::format("Item plays its {} takes at once (Play all takes) — a Pro Tools clip plays one, so only the "
+                    "active take sounds and {} {} silent; explode the takes to tracks of their own in Reaper before "
+                    "convert",
+                    item.takeCount(), counted(silenced, "other"), silenced == 1 ? "is" : "are"));
+}
+
 /// A clip that starts with a crossfade starts at its cut, and its fade-in where the crossfade starts, before it.
 void applyCrossfadeCut(const Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
     if (!item.crossfadeCut || item.takeCount() > 1 || item.playRate != 1) return;

@@ -334,6 +334,30 @@ TEST(Clips, ATakeThatPlaysOnceEndsWithItsFile) {
                                       "of audio")));
 }
 
+// Every take of an item that plays all its takes sounds in REAPER, where a clip plays one: the others that have a
+// source are named.
+TEST(Clips, AnItemThatPlaysAllItsTakesIsNamed) {
+    const std::string other = "TAKE;" + sourceText("b.wav");
+    const struct Case {
+        std::string lines;
+        std::vector<Matcher<std::string>> entries;
+    } cases[] = {
+        {"ALLTAKES 1;" + other + other,
+         {"[All takes play] track 'A' / clip 'a' @ 00:00:00: Item plays its 3 takes at once (Play all takes) — a Pro "
+          "Tools clip plays one, so only the active take sounds and 2 others are silent; explode the takes to tracks "
+          "of their own in Reaper before convert"}},
+        {"ALLTAKES 0;" + other, {}},
+        {"ALLTAKES 1;TAKE NULL", {}},
+        {"ALLTAKES 1;TAKE NULL SEL;" + other, {HasSubstr("the active take sounds and 2 others are silent")}},
+    };
+    for (const auto& [lines, entries] : cases) {
+        for (const bool playlists : {true, false}) {
+            const MappedProject project(trackText("A", itemText("a.wav", lines)), {.playlistsFromTakes = playlists});
+            EXPECT_THAT(project.entries("All takes play"), ElementsAreArray(entries)) << lines;
+        }
+    }
+}
+
 // The session plays a channel that the file lacks from its last one, and says so.
 TEST(Clips, AChannelModeThatPicksChannelsTheFileLacksIsNamed) {
     const TemporaryDirectory folder;
