@@ -275,20 +275,29 @@ void reportFadesPastAudio(RPPPreflightReport& report, const RPPItem& item, const
     const double length = item.length - lead - tail;
     const double fadeIn = std::min(item.fadeIn.length, item.length);
     const double fadeOut = std::min(item.fadeOut.length, item.length);
-    constexpr const char* advice = "; glue the item in Reaper before convert";
-    if (tail > 0 && fadeIn - lead > length + sample) {
-        report.addWarning("Fade past audio", subject,
-                          fmt::format("Fade-in of {:.3f}s runs on {:.3f}s past the end of the take's audio, where the "
-                                      "item plays silence — the clip fades in over the {:.3f}s of audio, so it reaches "
-                                      "full level where REAPER's fade does not{}",
-                                      fadeIn, fadeIn - lead - length, length, advice));
-    }
-    if (lead > 0 && fadeOut - tail > length + sample) {
-        report.addWarning("Fade past audio", subject,
-                          fmt::format("Fade-out of {:.3f}s starts {:.3f}s before the take's audio does, where the "
-                                      "item plays silence — the clip fades out over the {:.3f}s of audio, so it starts "
-                                      "at full level where REAPER's fade does not{}",
-                                      fadeOut, fadeOut - tail - length, length, advice));
+    const struct {
+        double silence;  ///< At the end of the clip that the fade reaches.
+        const char* name;
+        double seconds;
+        double beyond;  ///< How far the fade reaches into the silence.
+        const char* goes;
+        const char* past;
+        const char* fades;
+        const char* level;
+    } fades[] = {
+        {tail, "Fade-in", fadeIn, fadeIn - lead - length, "runs on", "past the end of the take's audio", "fades in",
+         "reaches"},
+        {lead, "Fade-out", fadeOut, fadeOut - tail - length, "starts", "before the take's audio does", "fades out",
+         "starts at"},
+    };
+    for (const auto& fade : fades) {
+        if (fade.silence <= 0 || fade.beyond <= sample) continue;
+        report.addWarning(
+            "Fade past audio", subject,
+            fmt::format("{} of {:.3f}s {} {:.3f}s {}, where the item plays silence — the clip {} over "
+                        "the {:.3f}s of audio, so it {} full level where REAPER's fade does not; glue "
+                        "the item in Reaper before convert",
+                        fade.name, fade.seconds, fade.goes, fade.beyond, fade.past, fade.fades, length, fade.level));
     }
 }
 
