@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
@@ -45,6 +46,8 @@ const std::pair<const char*, const char*> shapes[] = {
     {"looprepeat", "POSITION 0;LENGTH 3.5;LOOP 1;FADEOUT 1 0.5;FILE loop.wav|POSITION 3;LENGTH 2;FADEIN 1 0.5"},
     {"stretched", "POSITION 0;LENGTH 1.1;LOOP 1;SM 0 0 + 1 1.1;FILE loop.wav"},
     {"early", "POSITION 1;LENGTH 2;SOFFS -0.02618593047325;FADEIN 1 0.1"},
+    // Played once, a take of a file shorter than its item ends with the file, and its fade-out lies in the silence.
+    {"once", "POSITION 0;LENGTH 4;LOOP 0;FADEIN 1 0.3;FADEOUT 1 1;FILE loop.wav"},
 };
 
 std::string itemText(std::string_view lines) {
@@ -81,8 +84,45 @@ void writeShapes(const TemporaryDirectory& folder) {
     writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
 }
 
-/// What a session plays that no session should: two clips of a channel at once, or a crossfade that reaches past the
-/// clips that it joins. One line each.
+/// The fades of each clip that fade it in or out by themselves, with the track's clips by channel: what they add up to
+/// must leave a sample between them, or Pro Tools drops the clip.
+void addFadesThatMeet(const Json& track, std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>>& byChannel,
+                      std::vector<std::string>& faults) {
+    struct Faded {
+        int64_t length = 0;
+        int count = 0;
+    };
+    std::map<std::tuple<int64_t, int64_t, int64_t>, Faded> fadedClips;  // by channel, start and end
+    const int64_t slack = track["tickBased"] ? 1 : 0;
+    for (const Json& fade : track["fades"]) {
+        if (fade["kind"] == "crossfade") continue;
+        const int64_t channel = fade["channel"], start = fade["start"], length = fade["length"];
+        const bool fadesIn = fade["kind"] == "fade_in";
+        const int64_t edge = fadesIn ? start : start + length;
+        const auto& clips = byChannel[channel];
+        const auto clip = std::ranges::find_if(
+            clips, [&](const auto& clip) { return std::abs((fadesIn ? clip.first : clip.second) - edge) <= slack; });
+        if (clip == clips.end()) {
+            faults.push_back(fmt::format("{} channel {}: {} at {} lies on no clip's edge",
+                                         track["name"].get<std::string>(), channel, fade["kind"].get<std::string>(),
+                                         edge));
+            continue;
+        }
+        Faded& faded = fadedClips[{channel, clip->first, clip->second}];
+        faded.length += length;
+        ++faded.count;
+    }
+    for (const auto& [clip, faded] : fadedClips) {
+        const auto& [channel, start, end] = clip;
+        if (faded.length > end - start || (faded.count > 1 && faded.length >= end - start)) {
+            faults.push_back(fmt::format("{} channel {}: fades of {} samples in clip {}-{}",
+                                         track["name"].get<std::string>(), channel, faded.length, start, end));
+        }
+    }
+}
+
+/// What a session plays that no session should: two clips of a channel at once, a crossfade that reaches past the
+/// clips that it joins, or fades of a clip that meet. One line each.
 std::vector<std::string> playingFaults(const Json& facts, size_t& clipCount, size_t& crossfadeCount) {
     std::vector<std::string> faults;
     for (const Json& track : facts["timeline"]["tracks"]) {
@@ -115,6 +155,7 @@ std::vector<std::string> playingFaults(const Json& facts, size_t& clipCount, siz
                                              end, cut));
             }
         }
+        addFadesThatMeet(track, byChannel, faults);
     }
     return faults;
 }
@@ -217,6 +258,7 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     // The take plays its file from 26 ms into the item, and so does the clip.
     EXPECT_THAT(clipsOf(facts, "early"), ElementsAre("49257-144000 from 0", "fade_in 3543 at 49257"));
     EXPECT_THAT(printed, HasSubstr("the clip starts that much into the item"));
+    EXPECT_THAT(clipsOf(facts, "once"), ElementsAre("0-48000 from 0", "fade_in 14400 at 0"));
 
     // The interchange file carries what the session is made of: through it, every track plays the same clips.
     const std::string zel = folder / "shapes.zel", throughZel = folder / "zel/shapes.ptx";

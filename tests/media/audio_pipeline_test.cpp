@@ -230,6 +230,25 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
     EXPECT_THAT(messages().back(), HasSubstr("Loop cut after 4096 tiles"));
 }
 
+// A clip that plays once and is cut where its file ends loses what of its fade-out lay in the silence after that, and
+// its fade-in keeps a sample short of what is left: fades that touch make Pro Tools drop the clip.
+TEST_F(MediaStage, AClipCutWhereItsFileEndsKeepsFadesThatFit) {
+    addWav("a.wav", "a", 1, 1000);
+    const auto fadesOf = [&](int64_t end, int64_t fadeOut) {
+        track.clips = {{.sourceFile = "a", .end = end, .fades = {{PTXFadeType::in, 300}, {PTXFadeType::out, fadeOut}}}};
+        probeMediaAndExpandLoops(spec, report);
+        EXPECT_EQ(track.clips.at(0).end, std::min<int64_t>(end, 1000));
+        return mapped(track.clips.at(0).fades,
+                      [](const PTXFadeSpec& fade) { return std::pair(fade.type == PTXFadeType::in, fade.length); });
+    };
+    using Fades = std::vector<std::pair<bool, int64_t>>;
+    EXPECT_EQ(fadesOf(4000, 3500), (Fades{{true, 300}, {false, 500}}));
+    EXPECT_EQ(fadesOf(4000, 2000), (Fades{{true, 300}}));
+    EXPECT_EQ(fadesOf(4000, 3900), (Fades{{true, 99}, {false, 900}}));
+    EXPECT_EQ(fadesOf(4000, 9000), (Fades{{false, 1000}}));
+    EXPECT_EQ(fadesOf(1000, 600), (Fades{{true, 300}, {false, 600}}));
+}
+
 // A loop with a fraction of a sample repeats where REAPER repeats it, never a whole number of samples apart: a section,
 // and a whole file whose copy at the session's rate rounds its length.
 TEST_F(MediaStage, LoopsRepeatOnTheSampleNearestToWhereTheyDo) {

@@ -97,6 +97,27 @@ double seconds(int64_t samples, int64_t sampleRate) {
     return static_cast<double>(samples) / static_cast<double>(sampleRate);
 }
 
+/// Ends a clip where its source does, after which its item plays silence: what of its fade-out lies in that silence
+/// goes with it, and its fade-in keeps to what is left, a sample short of the fade-out, as fades that touch make Pro
+/// Tools drop the clip.
+void endWithSource(PTXClipSpec& clip, int64_t end) {
+    const int64_t cut = saturatingSubtract(clip.end, end);
+    if (cut <= 0) return;
+    clip.end = end;
+    const int64_t length = clip.end - clip.start;
+    int64_t room = length;
+    for (PTXFadeSpec& fade : clip.fades) {
+        if (fade.type != PTXFadeType::out) continue;
+        fade.length = std::min(saturatingSubtract(fade.length, cut), length);
+        if (fade.length > 0) room = length - fade.length - 1;
+    }
+    for (PTXFadeSpec& fade : clip.fades) {
+        if (fade.type == PTXFadeType::in) fade.length = std::min(fade.length, room);
+    }
+    std::erase_if(clip.fades,
+                  [](const PTXFadeSpec& fade) { return fade.type != PTXFadeType::crossfade && fade.length <= 0; });
+}
+
 /// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
 /// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost. A
 /// crossfade that no tile can hold leaves in `nextFadeIn` the fade-in of the next clip, with where that starts.
@@ -172,7 +193,7 @@ public:
                 reportTiles(clip, tiles, trackName, losses);
                 return appendAll(clips, std::move(tiles));
             }
-            clip.end = std::min(clip.end, sourceEnd);
+            endWithSource(clip, sourceEnd);
         } else if (!medium && clip.loop) {
             entryOf(entryOf(unmeasured_, trackName), clip.name.value_or(clip.sourceFile))
                 .push_back(clockTime(clip.start));
@@ -297,7 +318,7 @@ private:
             reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
         }
-        clip.end = std::min(clip.end, playsTo);
+        endWithSource(clip, playsTo);
         clips.push_back(std::move(clip));
     }
 

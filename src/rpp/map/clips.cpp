@@ -178,25 +178,32 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     return true;
 }
 
-/// A take that plays a section of its file once plays silence from the section's end on, where its clip ends.
+/// A take that plays its file, or a section of it, once plays silence from where that ends on, where its clip ends.
 /// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
 /// reported.
-std::optional<double> endAtSection(Mapping& mapping, const RPPItem& item, const SharedText& trackName,
+std::optional<double> endWithAudio(Mapping& mapping, const RPPItem& item, const SharedText& trackName,
                                    ZelNestedClip& clip) {
     // A stretched take fills its item whatever part of its file it plays.
-    if (item.loop || item.hasStretchMarkers || !item.section) return 0.0;
-    const double sectionEnd = item.section->start + item.section->length;
-    const auto end = mapping.time.samples(sectionEnd);
-    if (!end) return 0.0;
-    const int64_t plays = saturatingSubtract(*end, clip.sourceIn);
-    if (plays <= 0) {
-        reportSkippedItem(mapping, trackName, item,
-                          fmt::format("Item dropped — it starts {:.3f}s into '{}', where the section that it plays "
-                                      "has ended at {:.3f}s, so it plays silence",
-                                      item.startOffset, lastComponentIn(item.file), sectionEnd));
-        return std::nullopt;
+    if (item.loop || item.hasStretchMarkers) return 0.0;
+    std::optional<int64_t> end;
+    if (item.section) {
+        const double sectionEnd = item.section->start + item.section->length;
+        end = mapping.time.samples(sectionEnd);
+        if (end && saturatingSubtract(*end, clip.sourceIn) <= 0) {
+            reportSkippedItem(mapping, trackName, item,
+                              fmt::format("Item dropped — it starts {:.3f}s into '{}', where the section that it "
+                                          "plays has ended at {:.3f}s, so it plays silence",
+                                          item.startOffset, lastComponentIn(item.file), sectionEnd));
+            return std::nullopt;
+        }
     }
-    if (plays >= clip.end - clip.start) return 0.0;
+    // Nor does a clip play on past the end of its file, which a take that starts there never reaches.
+    const SourceFile& source = mapping.sources.of(item);
+    const auto fileEnd =
+        source.seconds && !isVideoPath(source.path) ? mapping.time.samples(*source.seconds) : std::nullopt;
+    if (fileEnd && (!end || *fileEnd < *end)) end = fileEnd;
+    const int64_t plays = end ? saturatingSubtract(*end, clip.sourceIn) : 0;
+    if (plays <= 0 || plays >= clip.end - clip.start) return 0.0;
     const double tail =
         static_cast<double>(clip.end - clip.start - plays) / static_cast<double>(mapping.time.sampleRate());
     clip.end = clip.start + plays;
@@ -357,6 +364,21 @@ void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const R
     reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
 }
 
+void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const RPPItem& item) {
+    if (!item.playsAllTakes) return;
+    int64_t silenced = 0;
+    for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
+        if (index != item.activeTakeIndex && !item.takes[index].file.empty()) ++silenced;
+    }
+    if (silenced == 0) return;
+    mapping.report.addWarning(
+        "All takes play", subjectOf(trackName, mediaBaseName(item), item),
+        fmt::format("Item plays its {} takes at once (Play all takes) — a Pro Tools clip plays one, so only the "
+                    "active take sounds and {} {} silent; explode the takes to tracks of their own in Reaper before "
+                    "convert",
+                    item.takeCount(), counted(silenced, "other"), silenced == 1 ? "is" : "are"));
+}
+
 /// A clip that starts with a crossfade starts at its cut, and its fade-in where the crossfade starts, before it.
 void applyCrossfadeCut(const Mapping& mapping, const RPPItem& item, ZelNestedClip& clip) {
     if (!item.crossfadeCut || item.takeCount() > 1 || item.playRate != 1) return;
@@ -394,7 +416,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     // Stretched, the take fills the item; what it would repeat unstretched is never played.
     const bool loops = item.loop && !item.hasStretchMarkers;
     const std::optional<double> tail = fitOffsetIntoFile(mapping, item, trackName, loops, *clip)
-                                           ? endAtSection(mapping, item, trackName, *clip)
+                                           ? endWithAudio(mapping, item, trackName, *clip)
                                            : std::nullopt;
     if (!tail) {
         clip.reset();

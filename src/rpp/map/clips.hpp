@@ -13,6 +13,9 @@ void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const read
 /// The same for an item whose numbers no session can hold.
 void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
 
+/// Names an item that plays all of its takes at once, of which a clip plays one.
+void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
+
 /// The clip for an item with a file, which joins the pool. What it cannot carry is reported under `trackName`, and so
 /// is an item that gives no clip at all.
 std::optional<ZelNestedClip> makeClip(Mapping& mapping, const read::RPPItem& item, const SharedText& trackName,

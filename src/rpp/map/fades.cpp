@@ -268,11 +268,45 @@ private:
     std::vector<Piece> pieces_;
 };
 
+/// A fade of an item that runs on into the silence that the item plays before or after its audio is cut to the clip,
+/// which fades all the way over what it plays where REAPER's fade goes only part of the way there.
+void reportFadesPastAudio(RPPPreflightReport& report, const RPPItem& item, const RPPPreflightReport::Subject& subject,
+                          double lead, double tail, double sample) {
+    const double length = item.length - lead - tail;
+    const double fadeIn = std::min(item.fadeIn.length, item.length);
+    const double fadeOut = std::min(item.fadeOut.length, item.length);
+    const struct {
+        double silence;  ///< At the end of the clip that the fade reaches.
+        const char* name;
+        double seconds;
+        double beyond;  ///< How far the fade reaches into the silence.
+        const char* goes;
+        const char* past;
+        const char* fades;
+        const char* level;
+    } fades[] = {
+        {tail, "Fade-in", fadeIn, fadeIn - lead - length, "runs on", "past the end of the take's audio", "fades in",
+         "reaches"},
+        {lead, "Fade-out", fadeOut, fadeOut - tail - length, "starts", "before the take's audio does", "fades out",
+         "starts at"},
+    };
+    for (const auto& fade : fades) {
+        if (fade.silence <= 0 || fade.beyond <= sample) continue;
+        report.addWarning(
+            "Fade past audio", subject,
+            fmt::format("{} of {:.3f}s {} {:.3f}s {}, where the item plays silence — the clip {} over "
+                        "the {:.3f}s of audio, so it {} full level where REAPER's fade does not; glue "
+                        "the item in Reaper before convert",
+                        fade.name, fade.seconds, fade.goes, fade.beyond, fade.past, fade.fades, length, fade.level));
+    }
+}
+
 }  // namespace
 
 void addFades(Mapping& mapping, const RPPItem& item, const RPPPreflightReport::Subject& subject, double lead,
               double tail, ZelNestedClip& clip) {
     const double sample = 1 / static_cast<double>(mapping.time.sampleRate());
+    reportFadesPastAudio(mapping.report, item, subject, lead, tail, sample);
     const double length = item.length - lead - tail;
     const auto secondsOf = [&](double seconds) { return seconds >= sample ? std::min(seconds, length) : 0; };
     double in = secondsOf(item.fadeIn.length - lead);

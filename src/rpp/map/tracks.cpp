@@ -284,6 +284,7 @@ void mapTracks(Mapping& mapping) {
         const SharedText name = claimTrackName(mapping, source, index + 1);
         warnOfFreePositioning(mapping, source, name);
         warnOfInvertedPolarity(mapping, source, name);
+        for (const RPPItem& item : source.items) reportAllTakesPlaying(mapping, name, item);
         if (isMIDIOrInstrumentTrack(source)) {
             mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
             const size_t played = mapping.tracks.size() - 1;

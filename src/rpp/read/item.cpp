@@ -113,6 +113,7 @@ private:
         if (keyword == "LENGTH") return line.read(1, item_.length);
         if (keyword == "BEAT") return line.read(1, item_.beat);
         if (keyword == "LOOP") return line.read(1, item_.loop);
+        if (keyword == "ALLTAKES") return line.read(1, item_.playsAllTakes);
         if (keyword == "MUTE") return line.read(1, item_.muted);
         if (keyword == "COLOR") return readColor(line, item_.color);
         if (keyword == "COMP") return line.read(2, item_.activeTakeIndex);

@@ -79,6 +79,7 @@ struct RPPItem : RPPActiveTake {
     RPPFade fadeOut;
     bool muted = false;
     bool loop = true;
+    bool playsAllTakes = false;  ///< Whether every take sounds at once, not the active one alone.
     int64_t color = 0;           ///< Red in bits 16 to 23; 0 for none.
     std::vector<RPPTake> takes;  ///< Every take, the active one included.
     int64_t activeTakeIndex = 0;

@@ -286,7 +286,8 @@ TEST(Clips, ATakeThatStartsPastTheEndOfItsFilePlaysSilenceUnlessItLoops) {
                                 {}, folder.path());
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("looped"), named("inside")));
-    EXPECT_THAT(layout(project.track("A")), ElementsAre("96000-192000 from 24000", "288000-384000 from 24000"));
+    // The one that starts inside its file plays to the file's end.
+    EXPECT_THAT(layout(project.track("A")), ElementsAre("96000-192000 from 24000", "288000-312000 from 24000"));
     EXPECT_THAT(project.entries("Item skipped"),
                 ElementsAre(HasSubstr("'once' @ 00:00:00: Item dropped — it starts 1.000s into 'a.wav', which ends "
                                       "at 1.000s, so it plays silence"),
@@ -308,6 +309,53 @@ TEST(Clips, ASectionThatPlaysOnceEndsWithTheSection) {
     EXPECT_THAT(project.entries("Item skipped"),
                 ElementsAre(HasSubstr("'late' @ 00:00:06: Item dropped — it starts 1.100s into 'a.wav', where the "
                                       "section that it plays has ended at 1.000s, so it plays silence")));
+}
+
+// A take that plays its file once plays silence from the file's end on, where its clip ends, also when its section goes
+// on past that end: what of its fade-out lies in the silence is lost with it, and a fade-in that runs on into the
+// silence is named. A looped take is left to repeat.
+TEST(Clips, ATakeThatPlaysOnceEndsWithItsFile) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "a.wav", {.frames = 48000});
+    const std::string section =
+        "<ITEM;POSITION 10;LENGTH 3;LOOP 0;FADEOUT 1 2.8;<SOURCE SECTION;LENGTH 2;STARTPOS 0.5;" + sourceText("a.wav") +
+        ">;>;";
+    const MappedProject project(
+        trackText("A", itemText("a.wav", "LENGTH 4;LOOP 0;FADEIN 1 0.3;FADEOUT 1 1") +
+                           itemText("a.wav", "POSITION 5;LENGTH 4;LOOP 0;SOFFS 0.5;FADEIN 1 3;NAME slow") + section +
+                           itemText("a.wav", "POSITION 14;LENGTH 4;FADEOUT 1 1")),
+        {}, folder.path());
+    EXPECT_THAT(layout(project.track("A")),
+                ElementsAre("0-48000 from 0 +fade_in 14400", "240000-264000 from 24000 +fade_in 24000",
+                            "480000-504000 from 24000 +fade_out 14400", "672000-864000 from 0 +fade_out 48000"));
+    EXPECT_THAT(project.entries("Fade past audio"),
+                ElementsAre(HasSubstr("'slow' @ 00:00:05: Fade-in of 3.000s runs on 2.500s past the end of the "
+                                      "take's audio, where the item plays silence — the clip fades in over the 0.500s "
+                                      "of audio")));
+}
+
+// Every take of an item that plays all its takes sounds in REAPER, where a clip plays one: the others that have a
+// source are named.
+TEST(Clips, AnItemThatPlaysAllItsTakesIsNamed) {
+    const std::string other = "TAKE;" + sourceText("b.wav");
+    const struct Case {
+        std::string lines;
+        std::vector<Matcher<std::string>> entries;
+    } cases[] = {
+        {"ALLTAKES 1;" + other + other,
+         {"[All takes play] track 'A' / clip 'a' @ 00:00:00: Item plays its 3 takes at once (Play all takes) — a Pro "
+          "Tools clip plays one, so only the active take sounds and 2 others are silent; explode the takes to tracks "
+          "of their own in Reaper before convert"}},
+        {"ALLTAKES 0;" + other, {}},
+        {"ALLTAKES 1;TAKE NULL", {}},
+        {"ALLTAKES 1;TAKE NULL SEL;" + other, {HasSubstr("the active take sounds and 2 others are silent")}},
+    };
+    for (const auto& [lines, entries] : cases) {
+        for (const bool playlists : {true, false}) {
+            const MappedProject project(trackText("A", itemText("a.wav", lines)), {.playlistsFromTakes = playlists});
+            EXPECT_THAT(project.entries("All takes play"), ElementsAreArray(entries)) << lines;
+        }
+    }
 }
 
 // The session plays a channel that the file lacks from its last one, and says so.
