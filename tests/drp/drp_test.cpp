@@ -723,5 +723,29 @@ TEST_F(Resolve, AClipThatPlaysAChannelItsFileLacksSaysItIsSilent) {
     }
 }
 
+// Resolve plays nothing before the timeline's first frame: a clip that starts earlier is heard from there on.
+TEST_F(Resolve, AClipBeforeTheTimelinesStartIsHeardFromTheStartOn) {
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("gone", "/gone.wav", 1) + audioItem("cut", "/cut.wav", 1) +
+                            audioItem("after", "/after.wav", 1),
+                        {audioTrack("Edit", "",
+                                    clip({"gone", 86352, 24, 0, "/gone.wav", {1}, effects(0, 12)}) +
+                                        clip({"cut", 86376, 48, 10, "/cut.wav", {1}, effects(-6, 36)}) +
+                                        clip({"after", 86424, 48, 0, "/after.wav", {1}}),
+                                    1)}));
+    const ZelTrack& track = session.tracks.at(0);
+    EXPECT_THAT(clipsOf(track), ElementsAre("cut.wav:1 0+24@34", "after.wav:1 24+48@0"));
+    EXPECT_EQ(track.clips.at(0).gainDB, -6);
+    // What is left of its fade-in ends where it did.
+    ASSERT_EQ(track.clips.at(0).fades.size(), 1U);
+    EXPECT_EQ(std::tuple(track.clips.at(0).fades[0].start, track.clips.at(0).fades[0].duration),
+              std::tuple(0, 12 * frame));
+    EXPECT_THAT(log.text(),
+                AllOf(HasSubstr("clip 'gone' on track 'A1' lies wholly before the timeline's start — clip skipped"),
+                      HasSubstr("clip 'cut' on track 'A1' starts 1 s before the timeline's start — the part before "
+                                "it is not heard")));
+    EXPECT_THAT(log.text(), Not(HasSubstr("clip 'after'")));
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test
