@@ -747,5 +747,30 @@ TEST_F(Resolve, AClipBeforeTheTimelinesStartIsHeardFromTheStartOn) {
     EXPECT_THAT(log.text(), Not(HasSubstr("clip 'after'")));
 }
 
+// A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.
+TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
+    const std::tuple<std::string, const char*> cases[] = {
+        {element("FrameRate", doubles({1e300, 0})), "frame rate"},
+        {element("FrameRate", doubles({1e-300, 0})), "frame rate"},
+        {element("FrameRate", doubles({std::nan(""), 0})), "frame rate"},
+        {element("MediaExtents", doubles({-60, 0})), "start time"},
+        {element("MediaExtents", doubles({86400, 0})), "start time"},
+        {element("MediaExtents", doubles({1e12, 0})), "start time"},
+        {element("FrameRate", doubles({23.976, 0})) + element("MediaExtents", doubles({3600, 10})), nullptr},
+        {element("FrameRate", doubles({120, 0})) + element("MediaExtents", doubles({0, 10})), nullptr},
+    };
+    for (const auto& [settings, refused] : cases) {
+        const ArchiveEntries entries = archive(timeline(settings) + audioItem("a", "/a.wav", 1),
+                                               {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}), 1)});
+        if (refused) {
+            EXPECT_THAT([&] { convert(entries); },
+                        ThrowsMessage<DrpError>(fmt::format("The Resolve timeline has no valid {}", refused)))
+                << settings;
+        } else {
+            EXPECT_EQ(convert(entries).tracks.at(0).clips.size(), 1U) << settings;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test
