@@ -772,5 +772,20 @@ TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
     }
 }
 
+// Resolve plays a file at another rate than its project's at the file's own rate, as REAPER does: the project plays
+// what the timeline played, and the run does not say otherwise.
+TEST_F(Resolve, AFileAtAnotherRateThanTheProjectPlaysAsInResolve) {
+    const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
+    const std::string slow = writeWav(folder / "slow.wav", {.frames = 44100, .sampleRate = 44100});
+    writeFileAtomically(folder / "Cut.drp",
+                        zip(archive(timeline() + audioItem("slow", slow, 1),
+                                    {audioTrack("Edit", "", clip({"slow", 86424, 12, 12, slow, {1}}), 1)})));
+    const ProcessResult run = runQuorvel({"--convert", folder / "Cut.drp", folder / "Cut.rpp"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Cut.rpp"));
+    EXPECT_THAT(run.output, Not(HasSubstr("not at the session's")));
+    EXPECT_THAT(readTextFile(folder / "Cut.rpp"),
+                AllOf(HasSubstr("POSITION 1\n"), HasSubstr("LENGTH 0.5\n"), HasSubstr("SOFFS 0.5\n")));
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test
