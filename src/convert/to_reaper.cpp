@@ -185,6 +185,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     composer.spotTrackNames = job.spotTrackNames;
     composer.spotRange = job.spotRange;
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
+    composer.sourcePlaysFilesAtTheirRates = job.sourcePlaysFilesAtTheirRates;
     composer.progress = job.mediaProgress;
 
     // The media that this run writes stay only if its project is written too; a media folder elsewhere keeps its
@@ -250,6 +251,7 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     refuseToReplaceInput(job.input, job.output);
     refuseOutputOfAnotherKind(job.output, "rpp");
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
+    job.sourcePlaysFilesAtTheirRates = true;
     return writeRPP(drp::DrpToTimeline::bridge(job.input, job.audioDir, expandAllChannels, job.readingProgress), job);
 }
 

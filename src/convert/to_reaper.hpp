@@ -22,6 +22,7 @@ struct RPPJob {
     std::set<std::string> spotTrackNames;
     std::optional<rpp::write::SampleRange> spotRange;
     std::optional<double> spotAtCursorSeconds;
+    bool sourcePlaysFilesAtTheirRates = false;  ///< As `RppComposer::sourcePlaysFilesAtTheirRates`.
 
     ProgressCallback readingProgress;
     std::function<void(const ZelFlatSession&)> sessionRead;  ///< The session is read; its project is yet to be made.

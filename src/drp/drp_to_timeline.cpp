@@ -12,10 +12,17 @@
 namespace quorvel::drp::DrpToTimeline {
 namespace {
 
+/// Far beyond any rate a timeline runs at, and below any, so that a rate read from a damaged blob is none.
+constexpr double lowestFrameRate = 1;
+constexpr double highestFrameRate = 1000;
+/// A start timecode lies within a day.
+constexpr double secondsPerDay = 86400;
+
 void checkTimeBase(const DrpSession& session) {
-    if (!(std::isfinite(session.frameRate) && session.frameRate > 0))
+    if (!(session.frameRate >= lowestFrameRate && session.frameRate <= highestFrameRate))
         throw DrpError("The Resolve timeline has no valid frame rate");
-    if (!std::isfinite(session.timelineStartSeconds)) throw DrpError("The Resolve timeline has no valid start time");
+    if (!(session.timelineStartSeconds >= 0 && session.timelineStartSeconds < secondsPerDay))
+        throw DrpError("The Resolve timeline has no valid start time");
 }
 
 /// 24 frames for a rate that is none of the known ones.

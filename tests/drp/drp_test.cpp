@@ -723,5 +723,69 @@ TEST_F(Resolve, AClipThatPlaysAChannelItsFileLacksSaysItIsSilent) {
     }
 }
 
+// Resolve plays nothing before the timeline's first frame: a clip that starts earlier is heard from there on.
+TEST_F(Resolve, AClipBeforeTheTimelinesStartIsHeardFromTheStartOn) {
+    const ZelSession session =
+        convert(archive(timeline() + audioItem("gone", "/gone.wav", 1) + audioItem("cut", "/cut.wav", 1) +
+                            audioItem("after", "/after.wav", 1),
+                        {audioTrack("Edit", "",
+                                    clip({"gone", 86352, 24, 0, "/gone.wav", {1}, effects(0, 12)}) +
+                                        clip({"cut", 86376, 48, 10, "/cut.wav", {1}, effects(-6, 36)}) +
+                                        clip({"after", 86424, 48, 0, "/after.wav", {1}}),
+                                    1)}));
+    const ZelTrack& track = session.tracks.at(0);
+    EXPECT_THAT(clipsOf(track), ElementsAre("cut.wav:1 0+24@34", "after.wav:1 24+48@0"));
+    EXPECT_EQ(track.clips.at(0).gainDB, -6);
+    // What is left of its fade-in ends where it did.
+    ASSERT_EQ(track.clips.at(0).fades.size(), 1U);
+    EXPECT_EQ(std::tuple(track.clips.at(0).fades[0].start, track.clips.at(0).fades[0].duration),
+              std::tuple(0, 12 * frame));
+    EXPECT_THAT(log.text(),
+                AllOf(HasSubstr("clip 'gone' on track 'A1' lies wholly before the timeline's start — clip skipped"),
+                      HasSubstr("clip 'cut' on track 'A1' starts 1 s before the timeline's start — the part before "
+                                "it is not heard")));
+    EXPECT_THAT(log.text(), Not(HasSubstr("clip 'after'")));
+}
+
+// A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.
+TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
+    const std::tuple<std::string, const char*> cases[] = {
+        {element("FrameRate", doubles({1e300, 0})), "frame rate"},
+        {element("FrameRate", doubles({1e-300, 0})), "frame rate"},
+        {element("FrameRate", doubles({std::nan(""), 0})), "frame rate"},
+        {element("MediaExtents", doubles({-60, 0})), "start time"},
+        {element("MediaExtents", doubles({86400, 0})), "start time"},
+        {element("MediaExtents", doubles({1e12, 0})), "start time"},
+        {element("FrameRate", doubles({23.976, 0})) + element("MediaExtents", doubles({3600, 10})), nullptr},
+        {element("FrameRate", doubles({120, 0})) + element("MediaExtents", doubles({0, 10})), nullptr},
+    };
+    for (const auto& [settings, refused] : cases) {
+        const ArchiveEntries entries = archive(timeline(settings) + audioItem("a", "/a.wav", 1),
+                                               {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}), 1)});
+        if (refused) {
+            EXPECT_THAT([&] { convert(entries); },
+                        ThrowsMessage<DrpError>(fmt::format("The Resolve timeline has no valid {}", refused)))
+                << settings;
+        } else {
+            EXPECT_EQ(convert(entries).tracks.at(0).clips.size(), 1U) << settings;
+        }
+    }
+}
+
+// Resolve plays a file at another rate than its project's at the file's own rate, as REAPER does: the project plays
+// what the timeline played, and the run does not say otherwise.
+TEST_F(Resolve, AFileAtAnotherRateThanTheProjectPlaysAsInResolve) {
+    const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
+    const std::string slow = writeWav(folder / "slow.wav", {.frames = 44100, .sampleRate = 44100});
+    writeFileAtomically(folder / "Cut.drp",
+                        zip(archive(timeline() + audioItem("slow", slow, 1),
+                                    {audioTrack("Edit", "", clip({"slow", 86424, 12, 12, slow, {1}}), 1)})));
+    const ProcessResult run = runQuorvel({"--convert", folder / "Cut.drp", folder / "Cut.rpp"});
+    EXPECT_THAT(run.output, HasSubstr("OK: Cut.rpp"));
+    EXPECT_THAT(run.output, Not(HasSubstr("not at the session's")));
+    EXPECT_THAT(readTextFile(folder / "Cut.rpp"),
+                AllOf(HasSubstr("POSITION 1\n"), HasSubstr("LENGTH 0.5\n"), HasSubstr("SOFFS 0.5\n")));
+}
+
 }  // namespace
 }  // namespace quorvel::drp::test

@@ -28,6 +28,8 @@ public:
     int64_t fromTimelineStart(int64_t samples) const { return saturatingSubtract(samples, timelineStartOffset_); }
     int64_t toTimelineSamples(double frames) const { return fromTimelineStart(toSamples(frames)); }
 
+    double toSeconds(int64_t samples) const { return static_cast<double>(samples) / sampleRate_; }
+
 private:
     double sampleRate_;
     double frameRate_;

@@ -90,6 +90,16 @@ private:
 
     void addAudioClip(const DrpTrack& track, const DrpClip& clip) {
         PTClip record = placedClip(clip, time_);
+        if (liesBeforeTimeline(record)) {
+            warn(track, clip, "clip", "lies wholly before the timeline's start — clip skipped");
+            return;
+        }
+        const int64_t cut = cutAtTimelineStart(record, clip.speed);
+        if (cut > 0) {
+            warn(track, clip, "clip",
+                 fmt::format("starts {:.6g} s before the timeline's start — the part before it is not heard",
+                             time_.toSeconds(cut)));
+        }
         record.track = track.name;
         record.muted = clip.flagBit1;
         if (clip.color) record.clip_color = displayColor(*clip.color);
@@ -97,7 +107,7 @@ private:
         setGain(track, record, clip);
         const size_t lanes = laneCount(clip);
         warnOfLosses(track, clip, record, lanes);
-        addFades(record, clip);
+        addFades(record, clip, cut);
 
         ++result_.clipCount;
         if (lanes > 1) {
@@ -203,21 +213,25 @@ private:
         return media_.sourceChannelCount(sources.front(), clip.mediaRef) == std::ssize(sources);
     }
 
-    void addFades(const PTClip& record, const DrpClip& clip) {
-        const auto add = [&](const DrpFade& fade, const char* direction, int64_t start, int64_t end) {
+    /// A fade-in that began before the timeline's start keeps what is left of it, which ends where it did.
+    void addFades(const PTClip& record, const DrpClip& clip, int64_t cutIn) {
+        const auto add = [&](const DrpFade& fade, const char* direction, int64_t start, int64_t end, int64_t duration) {
             result_.records.fades.push_back({.track = record.track,
                                              .region = clip.name,
                                              .start = start,
                                              .end = end,
-                                             .duration = time_.toSamples(fade.length),
+                                             .duration = duration,
                                              .direction = direction,
                                              .shape = static_cast<double>(fade.shape)});
         };
-        if (clip.fadeIn)
-            add(*clip.fadeIn, fadeDirection::in, record.start,
-                saturatingAdd(record.start, time_.toSamples(clip.fadeIn->length)));
+        if (clip.fadeIn) {
+            const int64_t duration = saturatingSubtract(time_.toSamples(clip.fadeIn->length), cutIn);
+            if (cutIn == 0 || duration > 0)
+                add(*clip.fadeIn, fadeDirection::in, record.start, saturatingAdd(record.start, duration), duration);
+        }
         // A fade-out is placed by the end of its clip.
-        if (clip.fadeOut) add(*clip.fadeOut, fadeDirection::out, *record.end, *record.end);
+        if (clip.fadeOut)
+            add(*clip.fadeOut, fadeDirection::out, *record.end, *record.end, time_.toSamples(clip.fadeOut->length));
     }
 
     void addCrossfade(const DrpTrack& track, const DrpCrossfade& crossfade) {
@@ -264,6 +278,18 @@ PTClip placedClip(const DrpClip& clip, const TimeBase& time) {
             .duration = duration,
             .end = saturatingAdd(start, duration),
             .source_in = time.toSamples(clip.sourceIn * clip.speed)};
+}
+
+bool liesBeforeTimeline(const PTClip& place) { return place.start < 0 && *place.end <= 0; }
+
+int64_t cutAtTimelineStart(PTClip& place, double speed) {
+    if (place.start >= 0) return 0;
+    const int64_t cut = std::min(saturatingSubtract(0, place.start), *place.duration);
+    place.start = saturatingAdd(place.start, cut);
+    place.duration = *place.duration - cut;
+    place.end = saturatingAdd(place.start, *place.duration);
+    place.source_in = saturatingAdd(*place.source_in, saturatingRound(static_cast<double>(cut) * speed));
+    return cut;
 }
 
 bool canPlace(const DrpClip& clip, const TimeBase& time) {

@@ -26,4 +26,11 @@ PTClip placedClip(const DrpClip& clip, const TimeBase& time);
 /// Whether the clip has such a place.
 bool canPlace(const DrpClip& clip, const TimeBase& time);
 
+/// Whether a place ends before the timeline starts, where Resolve plays nothing.
+bool liesBeforeTimeline(const PTClip& place);
+
+/// Cuts off what of a place lies before the timeline's start: it then starts there, as far on in its source as the
+/// clip's speed takes it. Gives the samples cut off.
+int64_t cutAtTimelineStart(PTClip& place, double speed);
+
 }  // namespace quorvel::drp

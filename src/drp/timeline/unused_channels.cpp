@@ -27,10 +27,15 @@ std::vector<ChannelPlacement> findChannelPlacements(const DrpProject& project, c
         for (const DrpClip& clip : track.clips) {
             for (const DrpClipChannelSource& source : clip.channelSources) {
                 if (source.videoMpDbId.empty() || !canPlace(clip, time)) continue;
+                PTClip place = placedClip(clip, time);
+                if (liesBeforeTimeline(place)) continue;
                 const auto [entry, isNew] = indexByKey.try_emplace(
                     {source.videoMpDbId, saturatingRound(clip.start), saturatingRound(clip.duration)},
                     placements.size());
-                if (isNew) placements.push_back({placedClip(clip, time), source, clip.mediaRef, {}});
+                if (isNew) {
+                    cutAtTimelineStart(place, clip.speed);
+                    placements.push_back({std::move(place), source, clip.mediaRef, {}});
+                }
                 placements[entry->second].usedChannels.insert(source.srcChannelIdx + 1);
             }
         }

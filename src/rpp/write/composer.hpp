@@ -61,6 +61,9 @@ struct RppComposer {
     ProgressCallback progress;                         ///< Called from several threads at once.
     /// When set, takes the project's text in pieces as it is composed, so that the whole is never held at once.
     RPPTextSink textSink;
+    /// The source plays each file at the file's own rate, as REAPER does, so that one at another rate than the
+    /// session's plays alike in both.
+    bool sourcePlaysFilesAtTheirRates = false;
 };
 
 /// What a project written from the session will warn of about the session itself, whatever becomes of its media:

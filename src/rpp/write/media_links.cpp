@@ -73,9 +73,11 @@ HeaderLook lookAtHeader(const std::string& path) {
 }
 
 /// Pro Tools plays a file's samples at the session's rate, whatever its own; REAPER plays it at its own. Names the
-/// files, with their rates, that the session plays faster or slower than they are.
-void warnOfOtherRates(std::vector<std::pair<std::string_view, int64_t>> files, int64_t sessionRate) {
-    std::erase_if(files, [&](const auto& file) { return file.second <= 0 || file.second == sessionRate; });
+/// files, with their rates, that the session plays faster or slower than they are. No rate is given for a source
+/// that plays each file at its own rate.
+void warnOfOtherRates(std::vector<std::pair<std::string_view, int64_t>> files, std::optional<int64_t> sessionRate) {
+    if (!sessionRate) return;
+    std::erase_if(files, [&](const auto& file) { return file.second <= 0 || file.second == *sessionRate; });
     if (files.empty()) return;
     std::ranges::sort(files);
     const std::span listed = std::span(files).first(std::min(files.size(), maxListedFiles));
@@ -87,7 +89,7 @@ void warnOfOtherRates(std::vector<std::pair<std::string_view, int64_t>> files, i
     logWarning(
         "{} not at the session's {} Hz: {}. Pro Tools plays a file at the session's rate, faster or slower and at "
         "another pitch, REAPER at its own, so its items play other audio than the session's clips",
-        counted(files.size(), "file"), sessionRate, names);
+        counted(files.size(), "file"), *sessionRate, names);
 }
 
 /// What the report says of a file linked where it lies that holds no audio or ends before its samples do.
@@ -100,7 +102,7 @@ struct LinkFault {
 /// Names each file linked where it lies that holds no audio or ends before its samples do, as a copy of it would be
 /// named: REAPER plays it as it is, and its clips would play silence behind a bare OK. A header that the run has read
 /// already is taken as it is; the rest are read side by side.
-void checkLinks(const std::vector<const std::string*>& sources, int64_t sessionRate) {
+void checkLinks(const std::vector<const std::string*>& sources, std::optional<int64_t> sessionRate) {
     const std::vector<std::optional<WAVMerger::WAVInfo>> read =
         sourceHeadersRead(mapped(sources, [](const std::string* source) { return *source; }));
     // Most headers were read before, and a thread is started only for each few dozen of those that were not.
@@ -188,7 +190,8 @@ public:
     }
 
     AudioLinks finish() && {
-        const int64_t sessionRate = composer_.bundle.sampleRate;
+        const std::optional<int64_t> sessionRate =
+            composer_.sourcePlaysFilesAtTheirRates ? std::nullopt : std::optional(composer_.bundle.sampleRate);
         checkLinks(linksInPlace_, sessionRate);
         runCopies(copies_, audio_.folder, Content::audio, tally_);
         warnOfOtherRates(
