@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -238,8 +239,24 @@ void warnOfLosses(const ZelTrack& track) {
 
 }  // namespace
 
+void warnOfUnlistedPlaylists(const ZelTrack& track) {
+    if (!track.playlistOrder) return;
+    const std::unordered_set<std::string_view> listed(track.playlistOrder->begin(), track.playlistOrder->end());
+    std::map<std::string_view, size_t> unlisted;
+    for (const ZelNestedClip& clip : track.clips) {
+        if (clip.playlistName && !listed.contains(*clip.playlistName)) ++unlisted[*clip.playlistName];
+    }
+    for (const auto& [name, count] : unlisted) {
+        logWarning("'{}': {} {} on playlist '{}', which the track does not list; {} placed on the playlist that plays",
+                   track.name, counted(count, "clip"), isOrAre(count), name, count == 1 ? "it is" : "they are");
+    }
+}
+
 ZelFlatSession inFlatForm(ZelSession session) {
-    if (isInFlatForm(session)) return {std::move(session)};
+    if (isInFlatForm(session)) {
+        std::ranges::for_each(session.tracks, warnOfUnlistedPlaylists);
+        return {std::move(session)};
+    }
     const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     const FilesByPoolName files = namePoolFiles(session);
     for (ZelTrack& track : session.tracks) {

@@ -259,6 +259,7 @@ ZelPooledSession inPooledForm(ZelSession session, const std::optional<std::strin
     Pool pool(session, audioDir);
     for (ZelTrack& track : session.tracks) {
         if (track.isRoutingFolder) track.kind = ZelTrackKind::routingFolder;
+        warnOfUnlistedPlaylists(track);
         if (track.kind.holdsMIDI()) {
             sortIntoPlaylists(track, std::move(track.clips));
             moveIntoMusicalTime(track, timeline);

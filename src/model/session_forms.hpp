@@ -14,6 +14,10 @@ namespace quorvel {
 /// Whether the session has tracks that came from the Pro Tools or the Resolve reader.
 bool isInFlatForm(const ZelSession& session);
 
+/// Logs a warning for each playlist that clips of a track that lists its playlists name and the track does not list:
+/// both writers place those clips on the playlist that plays.
+void warnOfUnlistedPlaylists(const ZelTrack& track);
+
 /// The session as the REAPER writer reads it.
 ZelFlatSession inFlatForm(ZelSession session);
 

@@ -46,11 +46,21 @@ public:
         for (ZelNestedClip& clip : clips) {
             check(valueRanges::clipStart, clip.start, where);
             check(valueRanges::clipEnd, clip.end, where);
+            checkOrder(clip, where);
             check(valueRanges::sourceIn, clip.sourceIn, where);
             if (clip.gainDB) check(valueRanges::gain, *clip.gainDB, where);
             if (!clip.gainBreakpoints) continue;
             for (VolumePoint& point : *clip.gainBreakpoints) check(valueRanges::clipGainPoint, point.dB, where);
         }
+    }
+
+    /// A clip that ends before it starts plays nothing; it is taken to end where it starts.
+    template <typename Where>
+    void checkOrder(ZelNestedClip& clip, const Where& where) {
+        if (clip.end >= clip.start) return;
+        note(valueRanges::clipEnd, fmt::format("of {} holds {}, which lies before its start; it is taken as {}",
+                                               place(where), clip.end, clip.start));
+        clip.end = clip.start;
     }
 
     void checkTrack(ZelTrack& track) {

@@ -160,6 +160,30 @@ TEST(SessionForms, FlatToPooled) {
     EXPECT_EQ(inPooledForm(pooled, {}), pooled);
 }
 
+// A clip that names a playlist its track does not list plays on the one that plays, on the way to either writer, and
+// is named; one on a listed playlist, or on a track that lists none, is not.
+TEST(SessionForms, ClipsOnAPlaylistThatTheTrackDoesNotListAreNamed) {
+    ZelSession session;
+    session.tracks = {flatTrack("A", ZelTrackKind::audio,
+                                {{.sourceFile = "a.wav", .end = 10, .playlistName = "A.2"},
+                                 {.sourceFile = "a.wav", .end = 10, .playlistName = "A.9"},
+                                 {.sourceFile = "a.wav", .start = 10, .end = 20, .playlistName = "A.9"}}),
+                      flatTrack("B", ZelTrackKind::audio, {{.sourceFile = "b.wav", .end = 10, .playlistName = "B.4"}})};
+    session.tracks[0].playlistOrder = {"A", "A.2"};
+    const std::string named = "'A': 2 clips are on playlist 'A.9', which the track does not list; they are placed";
+    {
+        const LogCapture log;
+        const ZelSession pooled = inPooledForm(session, "/s");
+        EXPECT_EQ(pooled.tracks.at(0).clips.size(), 2);
+        EXPECT_THAT(log.text(), HasSubstr(named));
+        EXPECT_THAT(log.text(), Not(HasSubstr("'A.2'")));
+        EXPECT_THAT(log.text(), Not(HasSubstr("'B'")));
+    }
+    const LogCapture log;
+    EXPECT_EQ(inFlatForm(session), session);
+    EXPECT_THAT(log.text(), HasSubstr(named));
+}
+
 // The lanes of a stereo track that both play a mono file play its one channel; those that name no channel play one
 // each.
 TEST(SessionForms, FoldedLanesPlayTheChannelsThatTheyName) {

@@ -48,5 +48,22 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
     }
 }
 
+// A clip that ends before it starts would be an item of negative length in a REAPER project, and a clip of none in a
+// Pro Tools session; both writers are given one that ends where it starts, and it is named once for the key.
+TEST(ValueRanges, AClipThatEndsBeforeItStartsEndsWhereItStarts) {
+    ZelSession session;
+    ZelTrack& track = session.tracks.emplace_back();
+    track.name = "Dialogue";
+    track.clips = {{.start = 88200, .end = 1}, {.start = 5, .end = 5}};
+    track.playlists = {{.name = "Dialogue.2", .clips = {{.start = 100, .end = 50}}}};
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("end" of a clip of track 'Dialogue' holds 1, which lies before its start; )"
+                                      R"(it is taken as 88200 (1 more of that key are taken in too))")));
+    EXPECT_EQ(track.clips[0].end, 88200);
+    EXPECT_EQ(track.clips[1].end, 5);
+    EXPECT_EQ(track.playlists[0].clips[0].end, 100);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -125,6 +125,20 @@ TEST(WrittenClips, EachTrackChannelPlaysTheRightChannelOfItsSource) {
     }
 }
 
+// A clip whose first channel lies past its file's, as a damaged or hand-edited .zel file may give, plays the file's
+// last channel, and says so; one within its file says nothing.
+TEST(WrittenClips, AClipOfAChannelThatItsFileDoesNotHaveIsNamed) {
+    for (const auto& [first, named] : {std::pair{int64_t{5}, true}, std::pair{int64_t{1}, false}}) {
+        const PTXClipSpec clip{"a", 0, 10, 5, "c", {}, {}, {}, {}, false, false, first, 1};
+        const auto built = buildChecked(sessionWith("stereo", {clip}, {missingFile("a", 2)}));
+        EXPECT_THAT(describePlaylists(built.image), ElementsAre("c.L 0:1 5+10 @0", "c.R 0:1 5+10 @0"));
+        EXPECT_EQ(built.log.find("track 'T': 1 clip names a channel that its file does not have, and plays its last "
+                                 "channel instead: 'c'") != std::string::npos,
+                  named)
+            << first;
+    }
+}
+
 TEST(WrittenClips, AWholeFileUsesThePoolsRegionsAndOtherClipsAreNamedApart) {
     const auto built = buildChecked(
         sessionWith("3.0", {{"a", 0, 100}, {"a", 200, 210, 0, "T"}, {"a", 5'000'000'000, 5'000'000'010, 0, "T"}},

@@ -105,6 +105,7 @@ PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, c
     PlannedPlaylist playlist{name, clipSuffixes(channelCount(track.format)), &clips != &track.clips};
     playlist.clips.reserve(clips.size());
     ClipNamer namer(clips);
+    std::vector<std::string> pastLastChannel;
     for (const PTXClipSpec& clip : clips) {
         ClipExtent extent = clipExtent(clip, name);
         // Only a track's own playlist takes the track's timebase.
@@ -112,6 +113,16 @@ PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, c
         const PooledAudio* source = pool.find(clip.sourceFile);
         playlist.clips.push_back(
             {clip, source, namer.nextName(clip), extent, sidesOf(clip, source, playlist.channelSuffixes, pool)});
+        const PlannedClip& planned = playlist.clips.back();
+        if (source && planned.sides.empty() && clip.chanSourceStart >= std::ssize(source->wholeFileRegions)) {
+            pastLastChannel.push_back(planned.name);
+        }
+    }
+    if (!pastLastChannel.empty()) {
+        const bool one = pastLastChannel.size() == 1;
+        logWarning("track '{}': {} {} a channel that {} file does not have, and {} its last channel instead: '{}'",
+                   name, counted(pastLastChannel.size(), "clip"), one ? "names" : "name", one ? "its" : "their",
+                   one ? "plays" : "play", joined(pastLastChannel, "', '"));
     }
     return playlist;
 }
