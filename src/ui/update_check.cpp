@@ -1,6 +1,7 @@
 #include "ui/update_check.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,8 +85,7 @@ UpdateAlert updateAlert(const UpdateOutcome& outcome, bool silent) {
     switch (outcome.kind) {
         case UpdateOutcome::Kind::failed:
             if (silent) return {};
-            return {"Update check failed", "Could not connect to update server."};
-        case UpdateOutcome::Kind::unreadable: return {};
+            return {"Update check failed", outcome.failure};
         case UpdateOutcome::Kind::available:
             return {"Update Available",
                     "Version " + outcome.latest + " is available. You have " + outcome.current + "."};
@@ -96,11 +96,36 @@ UpdateAlert updateAlert(const UpdateOutcome& outcome, bool silent) {
     return {};
 }
 
+namespace {
+
+constexpr std::string_view noConnectionText = "Could not connect to update server.";
+
+/// What an answer that came whole says: a version, or why it says none.
+UpdateOutcome outcomeOfAnswer(const QNetworkReply& reply, const std::string& body, const std::string& current) {
+    UpdateOutcome outcome{.current = current};
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isNull() && reply.error() != QNetworkReply::NoError) {
+        outcome.failure = noConnectionText;
+    } else if (const int code = status.toInt(); !status.isNull() && (code < 200 || code > 299)) {
+        outcome.failure = "The update server answered with an error (HTTP " + std::to_string(code) + ").";
+    } else if (const auto info = parseVersionReply(body); !info) {
+        outcome.failure = "The update server's answer holds no version that can be read.";
+    } else {
+        outcome.latest = info->version;
+        outcome.downloadURL = info->downloadURL;
+        outcome.kind = compareVersions(info->version, current) > 0 ? UpdateOutcome::Kind::available
+                                                                   : UpdateOutcome::Kind::upToDate;
+    }
+    return outcome;
+}
+
+}  // namespace
+
 void checkForUpdates(const std::string& serviceURL, const std::string& serviceKey, const std::string& currentVersion,
                      std::function<void(UpdateOutcome)> done) {
     if (serviceURL.empty()) {
         QTimer::singleShot(0, [done = std::move(done), currentVersion] {
-            done({UpdateOutcome::Kind::failed, "", currentVersion, std::nullopt});
+            done({.current = currentVersion, .failure = std::string(noConnectionText)});
         });
         return;
     }
@@ -110,24 +135,33 @@ void checkForUpdates(const std::string& serviceURL, const std::string& serviceKe
     request.setRawHeader("apikey", QByteArray::fromStdString(serviceKey));
     request.setTransferTimeout(60'000);
     QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, [reply, done = std::move(done), currentVersion] {
+    // The answer is taken as it comes, so that one that runs on is given up once it is longer than any record.
+    auto body = std::make_shared<std::string>();
+    auto tooLong = std::make_shared<bool>(false);
+    const auto giveUpWhenTooLong = [reply, tooLong](int64_t length) {
+        if (length <= largestUpdateAnswer || *tooLong) return;
+        *tooLong = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, giveUpWhenTooLong] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!declared.isNull()) giveUpWhenTooLong(declared.toLongLong());
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body, tooLong, giveUpWhenTooLong] {
+        if (*tooLong) return;
+        *body += reply->read(largestUpdateAnswer + 1 - std::ssize(*body)).toStdString();
+        giveUpWhenTooLong(std::ssize(*body));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, [reply, body, tooLong, done = std::move(done), currentVersion] {
         reply->deleteLater();
-        UpdateOutcome outcome{UpdateOutcome::Kind::failed, "", currentVersion, std::nullopt};
-        // An HTTP error status still has a body; only a failed transfer counts as failure.
-        const bool transferFailed = reply->error() != QNetworkReply::NoError &&
-                                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
-        if (!transferFailed) {
-            const auto info = parseVersionReply(reply->readAll().toStdString());
-            if (!info) {
-                outcome.kind = UpdateOutcome::Kind::unreadable;
-            } else {
-                outcome.latest = info->version;
-                outcome.downloadURL = info->downloadURL;
-                outcome.kind = compareVersions(info->version, currentVersion) > 0 ? UpdateOutcome::Kind::available
-                                                                                  : UpdateOutcome::Kind::upToDate;
-            }
+        if (!*tooLong) *body += reply->read(largestUpdateAnswer + 1 - std::ssize(*body)).toStdString();
+        if (*tooLong || std::ssize(*body) > largestUpdateAnswer) {
+            done(
+                {.current = currentVersion,
+                 .failure = "The update server's answer was longer than a version record can be, so it was not read."});
+            return;
         }
-        done(outcome);
+        done(outcomeOfAnswer(*reply, *body, currentVersion));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,23 +25,30 @@ int compareVersions(const std::string& a, const std::string& b);
 /// Whether a download address may be handed to the system: http and https only.
 bool isWebAddress(const std::string& address);
 
+/// The most of an answer that a check reads: a version record takes a few hundred bytes, and an answer that runs on
+/// past this is given up rather than held.
+constexpr int64_t largestUpdateAnswer = 64 * 1024;
+
 /// How a check ended.
 struct UpdateOutcome {
-    enum class Kind { failed, unreadable, upToDate, available };
+    enum class Kind { failed, upToDate, available };
     Kind kind = Kind::failed;
     std::string latest;
     std::string current;
     std::optional<std::string> downloadURL;
+    std::string failure;  ///< Why a failed check found no version: no answer, an error, or one that does not read.
 };
 
-/// The alert's title and text for an outcome; an empty title means none is shown.
+/// The alert's title and text for an outcome; an empty title means none is shown. A silent check tells only of a newer
+/// version, any other check of every outcome.
 struct UpdateAlert {
     std::string title;
     std::string text;
 };
 UpdateAlert updateAlert(const UpdateOutcome& outcome, bool silent);
 
-/// Sends one request and calls `done` on the main thread. Without a service address the check fails at once.
+/// Sends one request and calls `done` on the main thread, once. Without a service address the check fails at once; an
+/// HTTP error, an answer longer than `largestUpdateAnswer` and one that holds no version record fail too.
 void checkForUpdates(const std::string& serviceURL, const std::string& serviceKey, const std::string& currentVersion,
                      std::function<void(UpdateOutcome)> done);
 

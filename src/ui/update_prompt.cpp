@@ -4,22 +4,22 @@
 #include <QPushButton>
 
 #include "ui/alerts.hpp"
-#include "ui/build_settings.hpp"
 #include "ui/update_check.hpp"
 
 namespace quorvel::ui {
 
-void runUpdateCheck(QWidget* window, WindowModel& model, bool silent) {
-    const auto& build = buildSettings();
+void runUpdateCheck(QWidget* window, WindowModel& model, bool silent, const BuildSettings& build) {
     const std::string current = build.version.empty() ? "1.0" : build.version;
     checkForUpdates(build.updateServiceURL, build.updateServiceKey, current,
-                    [window = QPointer<QWidget>(window), &model, silent](const UpdateOutcome& outcome) {
+                    [window = QPointer<QWidget>(window), &model, silent,
+                     changelog = build.changelogURL](const UpdateOutcome& outcome) {
                         if (!window) return;
                         const UpdateAlert alert = updateAlert(outcome, silent);
                         if (alert.title.empty()) return;
-                        QMessageBox* box = alertBox(QMessageBox::Information, alert.title, alert.text, window);
+                        const bool failed = outcome.kind == UpdateOutcome::Kind::failed;
+                        QMessageBox* box = alertBox(failed ? QMessageBox::Warning : QMessageBox::Information,
+                                                    alert.title, alert.text, window);
                         box->setObjectName("updateAlert");
-                        const std::string changelog = buildSettings().changelogURL;
                         const auto open = [window, &model](const std::string& address) {
                             if (window && model.desktop.openAddress && isWebAddress(address))
                                 model.desktop.openAddress(address);

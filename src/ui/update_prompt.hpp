@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/build_settings.hpp"
 #include "ui/window_model/window_model.hpp"
 
 class QWidget;
@@ -8,7 +9,8 @@ class QWidget;
 
 namespace quorvel::ui {
 
-/// Checks for a newer version and says what was found over `window`; a silent check says only that one is out.
-void runUpdateCheck(QWidget* window, WindowModel& model, bool silent);
+/// Checks for a newer version at the service that `build` names and says what was found over `window`; a silent check
+/// says only that one is out.
+void runUpdateCheck(QWidget* window, WindowModel& model, bool silent, const BuildSettings& build = buildSettings());
 
 }  // namespace quorvel::ui
