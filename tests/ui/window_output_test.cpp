@@ -83,6 +83,53 @@ TEST(MainWindow, RefusesToWriteOverItsInput) {
     EXPECT_FALSE(window.model().errorAlert);
 }
 
+TEST(MainWindow, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
+    const TemporaryDirectory folder;
+    const std::string project = writeProject(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    Window window(folder.path() + "/settings.json");
+    window.drop({project});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    const std::string session = folder.path() + "/Song/kick.ptx";
+    ASSERT_TRUE(isRegularFile(session));
+    const std::string sessionCopy = copyOf(session, folder.path() + "/Session");
+
+    // A file of the kind that is written is replaced once the user says so; any other is refused, and nothing asked.
+    const struct {
+        std::string input;
+        std::string output;
+        std::string notes;
+        std::string refusal;
+    } cases[] = {
+        {project, session, "", ""},
+        {project, session, "notes of the mix",
+         "The output 'kick.ptx' is already there and is no Pro Tools session; it is not replaced. Choose another "
+         "name"},
+        {sessionCopy, folder.path() + "/Session/kick.rpp", "notes of the mix",
+         "The output 'kick.rpp' is already there and is no REAPER project; it is not replaced. Choose another name"},
+    };
+    for (const auto& [input, output, notes, refusal] : cases) {
+        if (!notes.empty()) writeFileAtomically(output, notes);
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        ASSERT_EQ(window.model().output().outputPath(), output);
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        EXPECT_EQ(findVisible<QMessageBox>("overwriteAlert") != nullptr, refusal.empty()) << output;
+        auto* alert = findVisible<QMessageBox>("errorAlert");
+        EXPECT_EQ(alert ? alert->informativeText().toStdString() : "", refusal);
+        EXPECT_FALSE(window.model().isConverting);
+        if (!notes.empty()) {
+            EXPECT_EQ(readTextFile(output), notes);
+        }
+        for (auto* shown : {alert, findVisible<QMessageBox>("overwriteAlert")}) {
+            if (shown != nullptr) shown->done(0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     const TemporaryDirectory folder;
     const std::string input = writeProject(folder.path() + "/Song");

@@ -82,8 +82,10 @@ void WindowModel::convertButtonAction() {
 void WindowModel::requestConversion() {
     const auto output = this->output().outputPath();
     if (!output || !inputPath || convertBlockedReason()) return;
+    // What the run would refuse to replace is refused before the user is asked whether to replace it.
     try {
         refuseToReplaceInput(*inputPath, *output);
+        refuseOutputOfAnotherKind(*output, isRPPInput() ? "ptx" : "rpp");
     } catch (const Error& error) {
         errorAlert = error.errorDescription();
         return notify();
