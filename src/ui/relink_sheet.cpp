@@ -16,10 +16,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "support/paths.hpp"
+#include "ui/side_work.hpp"
 #include "ui/widgets.hpp"
 
 namespace quorvel::ui {
@@ -324,17 +324,14 @@ void RelinkSheet::startCandidateSearch() {
     if (!state_.canSearch()) return;
     state_.isSearching = true;
     refresh();
-    QThreadPool::globalInstance()->start(
+    startBesideTheWindow(
         [this, alive = alive_, missing = state_.missing, folders = state_.searchFolders, options = state_.options] {
             auto result = PTXRelinker::findCandidates(missing, folders, options);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [this, alive, result = std::move(result)]() mutable {
-                    if (!*alive) return;
-                    state_.applySearchResult(std::move(result));
-                    refresh();
-                },
-                Qt::QueuedConnection);
+            onWindowThread([this, alive, result = std::move(result)]() mutable {
+                if (!*alive) return;
+                state_.applySearchResult(std::move(result));
+                refresh();
+            });
         });
 }
 

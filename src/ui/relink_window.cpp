@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -14,6 +13,7 @@
 #include "platform/files.hpp"
 #include "ui/relink_sheet.hpp"
 #include "ui/relink_state.hpp"
+#include "ui/side_work.hpp"
 #include "ui/widgets.hpp"
 
 namespace quorvel::ui {
@@ -49,7 +49,7 @@ RelinkWindow::RelinkWindow(std::string sessionPath, std::function<void(const std
 
 void RelinkWindow::loadPreflight() {
     QPointer<RelinkWindow> window(this);
-    QThreadPool::globalInstance()->start([window, path = absolutePath(sessionPath_)] {
+    startBesideTheWindow([window, path = absolutePath(sessionPath_)] {
         std::optional<PTXPreflightResult> result;
         std::string failure;
         try {
@@ -57,14 +57,11 @@ void RelinkWindow::loadPreflight() {
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, result = std::move(result), failure] {
-                if (!window) return;
-                if (result) return window->applyLoadedPreflight(*result);
-                window->showLoadError(failure);
-            },
-            Qt::QueuedConnection);
+        onWindowThread([window, result = std::move(result), failure] {
+            if (!window) return;
+            if (result) return window->applyLoadedPreflight(*result);
+            window->showLoadError(failure);
+        });
     });
 }
 

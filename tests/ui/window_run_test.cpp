@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <csignal>
 #include <map>
@@ -430,6 +431,40 @@ TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
     }));
     EXPECT_EQ(shown, std::set<std::string>{notice});
     EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
+}
+
+TEST(MainWindow, TakesAQuitAtOnceWhileARunCopiesAThousandFiles) {
+    const TemporaryDirectory folder;
+    const std::string input = writeProjectOfFiles(folder / "Reel", 1000, 48000, 4800);
+    Window window(folder / "settings.json");
+    window.model().setSetting("outputMode", int64_t{1});
+    window.model().setSetting("standaloneParentDir_rpp", folder / "Out");
+    window.drop({input});
+    ASSERT_TRUE(window.analysed());
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window.model().statusMessage.starts_with("Copying audio files ("); }));
+    // The quit comes as the user's key does, in the window's next turn, which the counts of the copies are not to
+    // hold up until they are done.
+    QAction* quit = nullptr;
+    for (QAction* action : window.window.findChildren<QAction*>()) {
+        if (action->text() == "Quit") quit = action;
+    }
+    ASSERT_NE(quit, nullptr);
+    std::string whenQuit;
+    QTimer::singleShot(0, [&] {
+        whenQuit = window.model().statusMessage;
+        quit->trigger();
+    });
+    const std::string notice = "Finishing the conversion before quitting...";
+    std::set<std::string> shownAfter;
+    ASSERT_TRUE(waitFor([&] {
+        if (!whenQuit.empty() && window.model().isConverting) shownAfter.insert(window.model().statusMessage);
+        return !window.window.isVisible();
+    }));
+    EXPECT_THAT(whenQuit, testing::StartsWith("Copying audio files ("));
+    EXPECT_EQ(shownAfter, std::set<std::string>{notice});
+    EXPECT_TRUE(isRegularFile(folder / "Out/reel/reel.ptx"));
+    EXPECT_EQ(listDirectory(folder / "Out/reel/Audio Files").size(), 1000u);
 }
 
 TEST(MainWindow, SaysThatItWaitsForAnotherRunThatWritesIntoItsFolder) {

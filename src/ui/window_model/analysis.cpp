@@ -1,7 +1,5 @@
 #include "ui/window_model/window_model.hpp"
 
-#include <QThreadPool>
-
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
 #include "media/audio_info.hpp"

@@ -209,19 +209,14 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     job.relinkMap = runOverrides();
 
     const uint64_t load = loadCounter_;
-    runInBackground([post = poster(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
+    runInBackground([post = runTelling(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
                      load]() mutable {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
         const RunWaitNotice waiting(waitingStatus(post));
         try {
-            job.mediaProgress = [post](const std::string& text) {
-                post([text](WindowModel& model) {
-                    model.showRunStatus(text);
-                    if (const auto fraction = ui::progressFraction(text)) model.progressFraction = fraction;
-                });
-            };
+            job.mediaProgress = [post](const std::string& text) { post.count(text); };
             job.willWrite = [status] { status("Writing file..."); };
             const auto willGenerate = [&](const ZelFlatSession&) { status("Generating RPP..."); };
             // The session read by the analysis is converted as it stands; otherwise the run reads it, as the command
@@ -298,7 +293,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     job.relinkMap = runOverrides();
 
     const uint64_t load = loadCounter_;
-    runInBackground([post = poster(), job = std::move(job), project = rppProject, load]() mutable {
+    runInBackground([post = runTelling(), job = std::move(job), project = rppProject, load]() mutable {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };
@@ -312,13 +307,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
             const PTXProgress progress{
                 .willPrepareMedia = [&] { status("Materialising audio..."); },
                 // The files that the media stage converts and copies are counted on the bar.
-                .media =
-                    [post](const std::string& text) {
-                        post([text](WindowModel& model) {
-                            model.showRunStatus(text);
-                            if (const auto fraction = ui::progressFraction(text)) model.progressFraction = fraction;
-                        });
-                    },
+                .media = [post](const std::string& text) { post.count(text); },
                 .willBuild =
                     [&](const PTXSessionSpec& built) {
                         const bool hasMaster = std::ranges::any_of(built.tracks, [](const PTXTrackSpec& track) {

@@ -5,18 +5,11 @@
 #include <variant>
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "support/error.hpp"
 
 namespace quorvel::ui {
-
-/// Lets work that outlives the window find out that it is gone.
-struct WindowModel::Liveness {
-    WindowModel* model;
-};
 
 WindowModel::WindowModel(Settings& store, Desktop desktop)
     : settings(store), desktop(std::move(desktop)), liveness_(std::make_shared<Liveness>(Liveness{this})) {}
@@ -37,23 +30,6 @@ OutputContext WindowModel::output() const {
 
 void WindowModel::notify() const {
     if (changed) changed();
-}
-
-WindowModel::Post WindowModel::poster() const {
-    return [liveness = liveness_](std::function<void(WindowModel&)> work) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [liveness, work = std::move(work)] {
-                if (liveness->model == nullptr) return;
-                work(*liveness->model);
-                liveness->model->notify();
-            },
-            Qt::QueuedConnection);
-    };
-}
-
-void WindowModel::runInBackground(std::function<void()> work) const {
-    QThreadPool::globalInstance()->start(std::move(work));
 }
 
 namespace {

@@ -117,12 +117,32 @@ public:
     void dismissOverwriteAlert();
 
 private:
-    struct Liveness;
+    /// Lets work that outlives the window find out that it is gone.
+    struct Liveness {
+        WindowModel* model;
+    };
     void notify() const;
     /// Runs work on the main thread later, unless the model is gone by then. Background work holds one of these
     /// rather than the model itself.
     using Post = std::function<void(std::function<void(WindowModel&)>)>;
     Post poster() const;
+    /// What a run tells the window, in the order told. The counted texts of its media stage come by the thousand and
+    /// from several threads: each waits for the window's next turn, and only the last of those that waited is shown,
+    /// so that the window's queue never fills with them and it takes the user's keys, a quit among them, as they come.
+    class RunTelling {
+    public:
+        explicit RunTelling(Post post);
+        /// Runs `work` on the main thread after all that was told before, unless the model is gone by then.
+        void operator()(std::function<void(WindowModel&)> work) const;
+        /// A text for the status line, which may count what is done; any thread.
+        void count(std::string text) const;
+
+    private:
+        struct State;
+        Post post_;
+        std::shared_ptr<State> state_;
+    };
+    RunTelling runTelling() const { return RunTelling(poster()); }
     void runInBackground(std::function<void()> work) const;
     bool isCurrent(uint64_t load) const { return load == loadCounter_; }
 
