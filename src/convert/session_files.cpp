@@ -68,9 +68,10 @@ rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
-    : Error(fmt::format("{} could not be written, so the session was not written: {}{}",
-                        counted(reasons.size(), "media file"), reasons.empty() ? std::string() : reasons.front(),
-                        reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : "")) {}
+    : ListedError(fmt::format("{} could not be written, so the session was not written: {}{}",
+                              counted(reasons.size(), "media file"), reasons.empty() ? std::string() : reasons.front(),
+                              reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : ""),
+                  fmt::format("Why each media file could not be written ({}):", reasons.size()), reasons) {}
 
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 

@@ -7,7 +7,7 @@
 #include "platform/run_files.hpp"
 #include "rpp/read/project.hpp"
 #include "support/bytes.hpp"
-#include "support/error.hpp"
+#include "support/listed_error.hpp"
 
 // What all roads share: reading a project, and where files go.
 
@@ -43,7 +43,7 @@ void writeOutputFile(const std::string& path, std::string_view content, RunOutpu
 void removeAbandonedFiles(const std::string& sessionFolder, const std::vector<std::string>& mediaFolderNames);
 
 /// Media that a session needs could not be written into its folders, by the reasons given. The session is not written.
-class MediaWriteError : public Error {
+class MediaWriteError : public ListedError {
 public:
     explicit MediaWriteError(const std::vector<std::string>& reasons);
 };

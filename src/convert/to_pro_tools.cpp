@@ -25,7 +25,8 @@ void PTXJob::useStoredFolderNames(const Settings& settings) {
 }
 
 StandaloneConflictError::StandaloneConflictError(const std::vector<std::string>& names)
-    : Error("Conflicting files: " + RPPAudioPipeline::abridgedList(names)) {}
+    : ListedError("Conflicting files: " + RPPAudioPipeline::abridgedList(names),
+                  fmt::format("Conflicting files ({}):", names.size()), names) {}
 
 void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& report) {
     const auto report_ = [&](const std::optional<SharedText>& owner, const std::vector<ZelInsert>& inserts) {

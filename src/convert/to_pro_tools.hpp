@@ -8,7 +8,7 @@
 #include "model/track_data_options.hpp"
 #include "platform/settings.hpp"
 #include "rpp/read/project.hpp"
-#include "support/error.hpp"
+#include "support/listed_error.hpp"
 #include "support/log.hpp"
 
 // The road that ends in a Pro Tools session: `mapProject`, or the bridge from a hub session, then `writePTXFromSpec`.
@@ -39,7 +39,7 @@ struct PTXProgress {
 };
 
 /// A standalone session whose audio folder already holds its sources, so that nothing would be copied.
-class StandaloneConflictError : public Error {
+class StandaloneConflictError : public ListedError {
 public:
     explicit StandaloneConflictError(const std::vector<std::string>& names);
 

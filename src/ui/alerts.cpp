@@ -20,6 +20,7 @@ QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const st
             label->setFont(bold);
         } else if (label->text() == qt(message)) {
             label->setMinimumWidth(340);  // Long paths read better on a wider alert than the box would choose.
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
     }
     return box;

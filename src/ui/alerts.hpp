@@ -8,7 +8,7 @@
 namespace quorvel::ui {
 
 /// An alert with its title in bold over its message, as every desktop shows it, also one that draws no title bar.
-/// The message is plain text: it may quote file names.
+/// The message is plain text, which can be selected and copied: it may quote file names.
 QMessageBox* alertBox(QMessageBox::Icon icon, const std::string& title, const std::string& message, QWidget* parent);
 
 /// Puts the message of `box` where it can scroll. The box's message is set for good: setting it anew, as any other text

@@ -715,6 +715,8 @@ void MainWindow::refreshAlerts() {
         }
         if (errorBox_->informativeText() != qt(*model_.errorAlert))
             errorBox_->setInformativeText(qt(*model_.errorAlert));
+        // The whole of a list that the message shortens opens below it, where it can be read and copied.
+        if (errorBox_->detailedText() != qt(model_.errorDetails)) errorBox_->setDetailedText(qt(model_.errorDetails));
     }
     if (model_.notice && !noticeBox_) {
         noticeBox_ = alertBox(QMessageBox::Information, model_.notice->title, model_.notice->message, this);

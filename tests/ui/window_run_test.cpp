@@ -3,9 +3,11 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <csignal>
@@ -133,6 +135,69 @@ TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
     ASSERT_TRUE(window.model().notice);
     EXPECT_EQ(window.model().notice->title, "Conversion succeeded");
     EXPECT_THAT(window.model().notice->message, testing::HasSubstr("reel1.mov"));
+}
+
+TEST(MainWindow, ShowsEveryNameOfAListThatAnAlertShortensWhereItCanBeCopied) {
+    const TemporaryDirectory folder;
+    // Thirty files that are nowhere; and a bundle whose audio folder already holds the ten files that it plays.
+    std::string missingTracks;
+    std::vector<std::string> missing;
+    for (int i = 0; i < 30; ++i) {
+        missing.push_back(fmt::format("lost{:02}.wav", i));
+        missingTracks += rppTrackText(fmt::format("T{}", i), rppItemText("/nowhere/" + missing.back(), 0, 1));
+    }
+    createDirectories(folder / "Lost");
+    writeFileAtomically(folder / "Lost/lost.rpp", rppProjectText(missingTracks));
+    std::string heldTracks;
+    std::vector<std::string> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(fmt::format("held{:02}", i));  // As the refusal names them.
+        test::writeSilentWav(folder / ("Held/held/Audio Files/" + held.back() + ".wav"), 2, 4800, 48000);
+        heldTracks +=
+            rppTrackText(fmt::format("T{}", i), rppItemText("held/Audio Files/" + held.back() + ".wav", 0, 0.1));
+    }
+    writeFileAtomically(folder / "Held/held.rpp", rppProjectText(heldTracks));
+
+    const struct {
+        std::string input;
+        int64_t mode;
+        QString box;
+        std::string shortened;
+        std::vector<std::string> names;
+    } cases[] = {
+        {folder / "Lost/lost.rpp", 0, "noticeAlert", "(and 27 more)", missing},
+        {folder / "Held/held.rpp", 1, "errorAlert", "(and 7 more)", held},
+    };
+    for (const auto& [input, mode, name, shortened, names] : cases) {
+        SCOPED_TRACE(input);
+        Window window(folder / "settings.json");
+        window.model().setSetting("outputMode", mode);
+        window.model().setSetting("standaloneParentDir_rpp", parentPath(input));
+        window.drop({input});
+        ASSERT_TRUE(window.analysed());
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        auto* alert = findVisible<QMessageBox>(name);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr(shortened));
+        // The whole list opens below the message, as text that can be selected, and the alert copies it whole.
+        clickButton(alert, "Show Details...");
+        auto* details = alert->findChild<QTextEdit*>();
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(details->isVisible());
+        EXPECT_TRUE(details->isReadOnly());
+        EXPECT_TRUE(details->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QApplication::clipboard()->clear();
+        details->setFocus();
+        QTest::keyClick(details, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(details, Qt::Key_C, Qt::ControlModifier);
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        for (const std::string& file : names) {
+            EXPECT_THAT(details->toPlainText().toStdString(), testing::HasSubstr("\n    " + file)) << file;
+            EXPECT_THAT(copied, testing::HasSubstr(file));
+        }
+        alert->done(0);
+    }
 }
 
 TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {

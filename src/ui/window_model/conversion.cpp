@@ -1,7 +1,6 @@
 #include "ui/window_model/window_model.hpp"
 
 #include <fmt/core.h>
-#include <fmt/ranges.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,7 +86,7 @@ void WindowModel::requestConversion() {
         refuseToReplaceInput(*inputPath, *output);
         refuseOutputOfAnotherKind(*output, isRPPInput() ? "ptx" : "rpp");
     } catch (const Error& error) {
-        errorAlert = error.errorDescription();
+        showError(error.errorDescription());
         return notify();
     }
     if (fileExists(*output)) {
@@ -104,20 +103,19 @@ void WindowModel::startConversion() {
     try {
         refuseToReplaceInput(*inputPath, *output);
     } catch (const Error& error) {
-        errorAlert = error.errorDescription();
+        showError(error.errorDescription());
         return notify();
     }
     try {
         checkFolderName(this->output().audioFolderName(), "audio");
         checkFolderName(this->output().videoFolderName(), "video");
     } catch (const Error& error) {
-        errorAlert = error.errorDescription();
+        showError(error.errorDescription());
         return notify();
     }
     const std::string folder = parentPath(*output);
     if (!folder.empty() && fileExists(folder) && access(folder.c_str(), W_OK) != 0) {
-        errorAlert =
-            "Output folder is not writable:\n\n" + folder + "\n\nPick a different folder in the Output section.";
+        showError("Output folder is not writable:\n\n" + folder + "\n\nPick a different folder in the Output section.");
         return notify();
     }
     // The run makes the bundle folder itself, so that one that is stopped or fails takes it away again.
@@ -140,24 +138,48 @@ std::map<std::string, std::string> WindowModel::runOverrides() const {
 
 namespace {
 
+/// The whole of the list that a failure names the start of, or nothing.
+std::string wholeListOf(const std::exception& error) {
+    const auto* listed = dynamic_cast<const ListedError*>(&error);
+    return listed ? listed->wholeList() : "";
+}
+
 /// The longest list that an alert shows; its details hold the rest.
 constexpr size_t listedInAlert = 8;
 
-/// A heading and its lines, shortened to what an alert shows.
-void addSection(WindowModel::Notice& notice, const std::string& heading, std::vector<std::string> lines) {
+/// One line of a run's alert, and every name of a list that it gives only the start of.
+struct NoticeLine {
+    std::string text;
+    std::vector<std::string> names;
+};
+
+/// The lines of a list, each of which names all it says.
+std::vector<NoticeLine> noticeLines(const std::vector<std::string>& lines) {
+    std::vector<NoticeLine> noticed;
+    for (const std::string& line : lines) noticed.push_back({line, {}});
+    return noticed;
+}
+
+/// A heading and its lines, shortened to what an alert shows; the details hold them whole, with every name of the lists
+/// that they shorten, one to a line.
+void addSection(WindowModel::Notice& notice, const std::string& heading, const std::vector<NoticeLine>& lines) {
     if (lines.empty()) return;
-    for (std::string& line : lines) line = withPlainNames(line);
     notice.message += "\n\n" + heading;
-    for (size_t i = 0; i < std::min(lines.size(), listedInAlert); ++i) notice.message += "\n  " + lines[i];
+    for (size_t i = 0; i < std::min(lines.size(), listedInAlert); ++i)
+        notice.message += "\n  " + withPlainNames(lines[i].text);
     if (lines.size() > listedInAlert)
         notice.message += fmt::format("\n  … and {} more (see the details)", lines.size() - listedInAlert);
     if (!notice.details.empty()) notice.details += "\n\n";
-    notice.details += heading + "\n" + fmt::format("{}", fmt::join(lines, "\n"));
+    notice.details += heading;
+    for (const NoticeLine& line : lines) {
+        notice.details += "\n" + withPlainNames(line.text);
+        for (const std::string& name : line.names) notice.details += "\n    " + withPlainNames(name);
+    }
 }
 
 /// The alert of a run that wrote its file and warned, or nothing when it warned of nothing.
 std::optional<WindowModel::Notice> warningsNotice(
-    const std::string& output, const std::vector<std::pair<std::string, std::vector<std::string>>>& sections) {
+    const std::string& output, const std::vector<std::pair<std::string, std::vector<NoticeLine>>>& sections) {
     WindowModel::Notice notice{.title = "Conversion succeeded",
                                .message = lastPathComponent(output) + " was written, with these warnings:"};
     for (const auto& [heading, lines] : sections) addSection(notice, heading, lines);
@@ -233,12 +255,12 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             auto warnings = warningsNotice(
                 job.output, {{offlineHeading("Offline", result.offlineFiles.size(),
                                              counted(result.playedFileCount, "file") + " that clips play"),
-                              result.offlineFiles},
+                              noticeLines(result.offlineFiles)},
                              {offlineHeading("Offline video", result.offlineVideoFiles.size(),
                                              counted(result.playedVideoCount, "video file")),
-                              result.offlineVideoFiles},
-                             {"Not copied, so the project plays the original:", result.copyFailures},
-                             {fmt::format("Warnings ({}):", result.warnings.size()), result.warnings}});
+                              noticeLines(result.offlineVideoFiles)},
+                             {"Not copied, so the project plays the original:", noticeLines(result.copyFailures)},
+                             {fmt::format("Warnings ({}):", result.warnings.size()), noticeLines(result.warnings)}});
             const std::string summary = hubSessionSummary({.written = result.trackCount,
                                                            .skipped = result.skippedTracks,
                                                            .unlisted = result.unlistedTracks,
@@ -250,8 +272,9 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                 model.finishRun(load, output, summary, warnings);
             });
         } catch (const std::exception& error) {
-            post([message = std::string(error.what()), output = job.output, load](WindowModel& model) {
-                model.finishRun(load, output, std::nullopt, std::nullopt, message);
+            post([message = std::string(error.what()), details = wholeListOf(error), output = job.output,
+                  load](WindowModel& model) {
+                model.finishRun(load, output, std::nullopt, std::nullopt, message, details);
             });
         }
     });
@@ -260,12 +283,12 @@ void WindowModel::startPTXToRPP(const std::string& output) {
 namespace {
 
 /// The warnings and errors of a run's report, in its order.
-std::vector<std::string> reportWarnings(const RPPPreflightReport& report) {
-    std::vector<std::string> lines;
+std::vector<NoticeLine> reportWarnings(const RPPPreflightReport& report) {
+    std::vector<NoticeLine> lines;
     for (const auto& entry : report.entries) {
         // Files that are not on disk are told as a note, but they play nothing in the session.
         if (entry.severity != RPPPreflightReport::Entry::Severity::info || entry.category.starts_with("Offline"))
-            lines.push_back(entry.description());
+            lines.push_back({entry.description(), entry.names});
     }
     return lines;
 }
@@ -323,24 +346,28 @@ void WindowModel::startRPPToPTX(const std::string& output) {
                     },
                 .willWrite = [&](size_t) { status("Writing PTX file..."); }};
             writePTXFromSpec(std::move(spec), job, report, progress);
-            const std::vector<std::string> lines = reportWarnings(report);
+            const std::vector<NoticeLine> lines = reportWarnings(report);
             auto warnings = warningsNotice(job.output, {{fmt::format("Warnings ({}):", lines.size()), lines}});
             post([summary, output = job.output, warnings, load](WindowModel& model) {
                 model.finishRun(load, output, summary, warnings);
             });
         } catch (const StandaloneConflictError& conflict) {
-            post([message = std::string(standaloneConflictText) + conflict.conflictingFiles(), output = job.output,
-                  load](WindowModel& model) { model.finishRun(load, output, std::nullopt, std::nullopt, message); });
+            post([message = std::string(standaloneConflictText) + conflict.conflictingFiles(),
+                  details = conflict.wholeList(), output = job.output, load](WindowModel& model) {
+                model.finishRun(load, output, std::nullopt, std::nullopt, message, details);
+            });
         } catch (const std::exception& error) {
-            post([message = std::string(error.what()), output = job.output, load](WindowModel& model) {
-                model.finishRun(load, output, std::nullopt, std::nullopt, message);
+            post([message = std::string(error.what()), details = wholeListOf(error), output = job.output,
+                  load](WindowModel& model) {
+                model.finishRun(load, output, std::nullopt, std::nullopt, message, details);
             });
         }
     });
 }
 
 void WindowModel::finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
-                            std::optional<Notice> warnings, const std::string& failure) {
+                            std::optional<Notice> warnings, const std::string& failure,
+                            const std::string& failureDetails) {
     if (summary) {
         // A run of a file that is no longer loaded still wrote its output, but the button belongs to the new file,
         // and the counts are not the new file's.
@@ -355,7 +382,7 @@ void WindowModel::finishRun(uint64_t load, const std::string& output, std::optio
     } else {
         statusMessage = "";
         if (isCurrent(load)) lastErrorText = failure;
-        errorAlert = failure;
+        showError(failure, failureDetails);
     }
     isConverting = false;
     progressFraction.reset();

@@ -60,7 +60,7 @@ void WindowModel::setSetting(std::string_view key, const Settings::Value& value)
     try {
         settings.set(key, value);
     } catch (const Error& error) {
-        errorAlert = "The setting could not be stored: " + error.errorDescription();
+        showError("The setting could not be stored: " + error.errorDescription());
     }
     // A new mode or output is offered a new run; the relinks stay, as they are the input's.
     if (changes && steersTheOutput(key) && lastOutputPath && !isConverting) {
@@ -95,8 +95,14 @@ void WindowModel::setAnalysisStatusThenHide(std::string title, std::optional<std
 
 void WindowModel::hideAnalysisStatus() { showAnalysisStatus = false; }
 
+void WindowModel::showError(std::string message, std::string details) {
+    errorAlert = std::move(message);
+    errorDetails = std::move(details);
+}
+
 void WindowModel::dismissErrorAlert() {
     errorAlert.reset();
+    errorDetails.clear();
     notify();
 }
 

@@ -47,6 +47,7 @@ public:
     std::optional<std::string> lastOutputPath;
     std::optional<double> progressFraction;
     std::optional<std::string> errorAlert;  ///< The "Error" alert, while it is to be shown.
+    std::string errorDetails;  ///< The whole of the lists that the alert names only the start of; may be empty.
     /// An alert that reports no failure, while it is to be shown: a conversion that wrote its file with warnings, or
     /// a folder that could not be shown.
     struct Notice {
@@ -157,7 +158,10 @@ private:
     void startRPPToPTX(const std::string& output);
     /// Ends a run: with the summary of what it wrote and what it warned of, or with why it wrote nothing.
     void finishRun(uint64_t load, const std::string& output, std::optional<std::string> summary,
-                   std::optional<Notice> warnings, const std::string& failure = "");
+                   std::optional<Notice> warnings, const std::string& failure = "",
+                   const std::string& failureDetails = "");
+    /// Shows the "Error" alert, with the whole of the lists that its message shortens.
+    void showError(std::string message, std::string details = "");
 
     uint64_t loadCounter_ = 0;
     uint64_t cardCounter_ = 0;
