@@ -208,12 +208,27 @@ QWidget* trackListRow(const std::string& rowText, const std::string& heading, st
     });
 }
 
+/// Whether the entry is about a track or a clip, so that its line names that rather than saying its message.
+bool hasSubject(const RPPPreflightReport::Entry& entry) { return entry.clip || entry.track; }
+
+/// The message that every entry of a group about a track or a clip says, when they all say the same.
+std::optional<std::string> sharedMessage(const PreflightPanelContent::Entries& entries) {
+    std::optional<std::string> shared;
+    for (const auto& entry : entries) {
+        if (!hasSubject(entry)) continue;
+        if (shared && *shared != entry.message) return std::nullopt;
+        shared = entry.message;
+    }
+    return shared;
+}
+
 QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::Entries& entries) {
     return new InfoRow("⚠", qt(conversionWarningRowText(title, entries.size())), orange(), [=](QVBoxLayout* content) {
         popoverHeading(content, "⚠", orange(), title);
-        // An entry about nothing in particular is its own line, so its message is not said twice.
-        if (!entries.empty() && (entries.front().clip || entries.front().track))
-            content->addWidget(wrapped(entries.front().message, TextStyle::caption2, Tone::secondary));
+        // A message that every entry says is said once, above them; one that differs is said under its own entry. An
+        // entry about nothing in particular is its own line, so its message is not said twice.
+        const std::optional<std::string> shared = sharedMessage(entries);
+        if (shared) content->addWidget(wrapped(*shared, TextStyle::caption2, Tone::secondary));
         content->addWidget(divider());
         // A long list scrolls, rather than squeeze its lines together or run off the screen.
         auto* list = new QWidget;
@@ -222,6 +237,11 @@ QWidget* warningGroupRow(const std::string& title, const PreflightPanelContent::
         lines->setSpacing(1);
         for (const auto& entry : entries) {
             lines->addWidget(wrapped(warningEntryLine(entry), TextStyle::caption2, Tone::primary));
+            if (!shared && hasSubject(entry)) {
+                auto* message = wrapped(entry.message, TextStyle::caption2, Tone::secondary);
+                message->setContentsMargins(10, 0, 0, 2);
+                lines->addWidget(message);
+            }
             // The message names the first few of a list; the whole of it follows, one name to a line.
             for (const std::string& name : entry.names)
                 lines->addWidget(wrapped("    " + name, TextStyle::caption2, Tone::secondary));

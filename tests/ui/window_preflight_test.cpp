@@ -264,6 +264,50 @@ TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) 
     for (size_t i = 0; i < warned.size(); ++i) EXPECT_THAT(warned[i], testing::HasSubstr(foreseen[i]));
 }
 
+TEST(MainWindow, APopoverShowsEachEntrysOwnWords) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder.path() + "/Rates/tone.wav", {.frames = 4 * 48000, .sampleRate = 48000, .bitDepth = 16});
+    const auto projectOfRates = [&](const std::vector<std::string>& rates) {
+        std::string items;
+        for (size_t i = 0; i < rates.size(); ++i)
+            items += rppItemText("tone.wav", 4.0 * i, 1, "      PLAYRATE " + rates[i] + " 0 0 -1 0 0.0025\n");
+        const std::string path = folder.path() + fmt::format("/Rates/rates{}.rpp", rates.size());
+        writeFileAtomically(path, rppProjectText(rppTrackText("Fast", items)));
+        return path;
+    };
+    const auto dropped = [](const std::string& rate) {
+        return "PLAYRATE " + rate + " (vary pitch) dropped — bake in Reaper";
+    };
+    // Rates that differ are each said under their own item; one that every item has is said once, above them.
+    const struct {
+        std::vector<std::string> rates;
+        std::vector<std::string> saidAbove;
+        std::vector<std::string> saidUnder;
+    } cases[] = {
+        {{"10", "0.75", "2.5"}, {}, {dropped("10"), dropped("0.75"), dropped("2.5")}},
+        {{"0.5", "0.5"}, {dropped("0.5")}, {}},
+    };
+    for (const auto& [rates, saidAbove, saidUnder] : cases) {
+        Window window(folder.path() + "/settings.json");
+        window.drop({projectOfRates(rates)});
+        ASSERT_TRUE(window.analysed());
+        const std::vector<std::string> texts =
+            openPreflightRow(window.window, fmt::format("PLAYRATE — {} warnings", rates.size()));
+        ASSERT_FALSE(texts.empty());
+        const auto firstLine =
+            std::ranges::find_if(texts, [](const std::string& text) { return text.starts_with("• "); });
+        std::vector<std::string> above(texts.begin(), firstLine);
+        std::vector<std::string> under;
+        for (auto text = firstLine; text != texts.end(); ++text) {
+            if (text->starts_with("PLAYRATE ")) under.push_back(*text);
+        }
+        EXPECT_THAT(above, testing::IsSupersetOf(saidAbove));
+        EXPECT_THAT(above, testing::Not(testing::Contains(testing::StartsWith("PLAYRATE 10"))));
+        EXPECT_EQ(under, saidUnder);
+        EXPECT_EQ(bulletLines(texts).size(), rates.size());
+    }
+}
+
 TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     SKIP_WITHOUT_CORPUS();
     const TemporaryDirectory folder;
