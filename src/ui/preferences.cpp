@@ -14,15 +14,9 @@
 namespace quorvel::ui {
 
 void showPreferences(QWidget* anchor, WindowModel& model) {
-    auto* popover = new Popover(anchor);
-    popover->setObjectName("preferencesPopover");
-    popover->setFixedWidth(360);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* title = new QLabel("Folder Names");
-    applyTextStyle(title, TextStyle::headline);
-    column->addWidget(title);
+    const TitledPopover made = titledPopover(anchor, "preferencesPopover", 360, 16, 12, "Folder Names");
+    Popover* popover = made.popover;
+    QVBoxLayout* column = made.column;
     auto* explanation = plainLabel(
         "Customize default subfolder names for Standalone bundles. Defaults match each DAW's "
         "convention; override to match your own template (e.g. set both PT names to "

@@ -11,15 +11,9 @@
 namespace quorvel::ui {
 
 void showTrackData(QWidget* anchor, WindowModel& model) {
-    auto* popover = new Popover(anchor);
-    popover->setObjectName("trackDataPopover");
-    popover->setFixedWidth(280);
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
-    auto* title = new QLabel("Track Data");
-    applyTextStyle(title, TextStyle::headline);
-    column->addWidget(title);
+    const TitledPopover made = titledPopover(anchor, "trackDataPopover", 280, 12, 6, "Track Data");
+    Popover* popover = made.popover;
+    QVBoxLayout* column = made.column;
     column->addWidget(divider());
     for (const TrackDataItem& item : model.isRPPInput() ? reaperToPTTrackDataList() : ptToReaperTrackDataList()) {
         if (item.label.empty()) {

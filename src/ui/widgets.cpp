@@ -150,6 +150,20 @@ void Popover::hideEvent(QHideEvent* event) {
     close();
 }
 
+TitledPopover titledPopover(QWidget* anchor, const QString& name, int width, int margin, int spacing,
+                            const QString& title) {
+    auto* popover = new Popover(anchor);
+    popover->setObjectName(name);
+    popover->setFixedWidth(width);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    auto* heading = new QLabel(title);
+    applyTextStyle(heading, TextStyle::headline);
+    column->addWidget(heading);
+    return {popover, column};
+}
+
 InfoRow::InfoRow(const QString& symbol, const QString& text, const QColor& tint,
                  std::function<void(QVBoxLayout*)> buildPopover)
     : buildPopover_(std::move(buildPopover)) {

@@ -77,6 +77,16 @@ private:
     QWidget* anchor_;
 };
 
+/// A popover of settings, with the column that holds them, which starts with the popover's title.
+struct TitledPopover {
+    Popover* popover;
+    QVBoxLayout* column;
+};
+/// A popover under `anchor`, named so for the tests and `width` wide, whose column keeps `margin` around it and
+/// `spacing` between its rows, and starts with `title` in the headline style.
+TitledPopover titledPopover(QWidget* anchor, const QString& name, int width, int margin, int spacing,
+                            const QString& title);
+
 /// A flat button that opens a popover built afresh on each click.
 class InfoRow : public QFrame {
 public:
