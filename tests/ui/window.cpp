@@ -54,11 +54,13 @@ std::string copyOf(const std::string& source, const std::string& folder) {
     return path;
 }
 
-void analyseAsABundleWithVideo(Window& window, const std::string& input, const std::string& output) {
+std::string WindowTest::copyOfTheFilm() const { return copyOf(test::corpusPath(film), folder / "Film"); }
+
+bool WindowTest::analyseAsABundleWithVideo(const std::string& input) {
     window.model().setSetting("outputMode", int64_t{1});
     window.model().setSetting("copyVideoStandalone", true);
-    window.model().setSetting("standaloneParentDir_ptx", output);
-    window.drop({input});
+    window.model().setSetting("standaloneParentDir_ptx", folder / "Out");
+    return analyse({input});
 }
 
 std::vector<std::string> inputSummaryTexts(MainWindow& window) {

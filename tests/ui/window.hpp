@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "qt_app.hpp"
 #include "ui/main_window.hpp"
 #include "ui/widgets.hpp"
@@ -80,10 +81,25 @@ struct Window {
     bool canReveal = true;
 };
 
-std::string copyOf(const std::string& source, const std::string& folder);
+/// What the window's tests start from: a folder of their own, and the window, whose settings lie in it.
+class WindowTest : public testing::Test {
+protected:
+    const TemporaryDirectory folder;
+    Window window{folder / "settings.json"};
 
-/// Drops `input` on a window set to write a bundle, with its video, into `output`.
-void analyseAsABundleWithVideo(Window& window, const std::string& input, const std::string& output);
+    /// Drops `paths` on the window and waits until their analysis has ended.
+    [[nodiscard]] bool analyse(const std::vector<std::string>& paths) {
+        window.drop(paths);
+        return window.analysed();
+    }
+    /// Drops `input` on the window set to write a bundle, with its video, into the folder's "Out", and waits until
+    /// its analysis has ended.
+    [[nodiscard]] bool analyseAsABundleWithVideo(const std::string& input);
+    /// The film session of the corpus, copied into the folder's "Film".
+    std::string copyOfTheFilm() const;
+};
+
+std::string copyOf(const std::string& source, const std::string& folder);
 
 /// The texts that the window shows in its input group, the summary of what was dropped.
 std::vector<std::string> inputSummaryTexts(MainWindow& window);

@@ -12,18 +12,15 @@ namespace {
 
 using test::findVisible;
 
-TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, ALoadedSessionShowsNothingOfTheOneBefore) {
     const std::string first = writeProject(folder.path() + "/One");
     test::writeWav(folder.path() + "/One/kick.wav");
     createDirectories(folder.path() + "/Two");
     writeFileAtomically(folder.path() + "/Two/pair.rpp", rppProjectText(rppTrackText("A") + rppTrackText("B"), 44100));
     writeFileAtomically(folder.path() + "/file", "not a folder");
-    Window window(folder.path() + "/settings.json");
     window.model().setSetting("outputMode", int64_t{1});
     window.model().setSetting("standaloneParentDir_rpp", folder.path() + "/file");
-    window.drop({first});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({first}));
     // The bundle's folder is told whole.
     EXPECT_THAT(window.window.findChild<QLabel*>("outputExplanation")->text().toStdString(),
                 testing::EndsWith("Files will be created in:\n" + folder.path() + "/file/kick/Audio Files/"));
@@ -49,8 +46,7 @@ TEST(MainWindow, ALoadedSessionShowsNothingOfTheOneBefore) {
     EXPECT_THAT(window.model().statusMessage, testing::StartsWith("Done! 2 tracks written"));
     EXPECT_TRUE(isRegularFile(folder.path() + "/Out/kick/kick.ptx"));
 
-    window.drop({folder.path() + "/Two/pair.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder.path() + "/Two/pair.rpp"}));
     EXPECT_EQ(window.model().statusMessage, "");
     EXPECT_FALSE(window.window.findChild<QWidget*>("statusMessage")->isVisible());
     EXPECT_FALSE(window.model().progressFraction);
@@ -88,12 +84,9 @@ TEST(MainWindow, ASessionThatDidNotLoadCannotBeConverted) {
     }
 }
 
-TEST(MainWindow, ShowsWhyAProjectCannotBeRead) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, ShowsWhyAProjectCannotBeRead) {
     writeFileAtomically(folder.path() + "/bad.rpp", "\xff\xfe not text");
-    Window window(folder.path() + "/settings.json");
-    window.drop({folder.path() + "/bad.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder.path() + "/bad.rpp"}));
     EXPECT_THAT(window.model().lastErrorText.value_or(""), testing::HasSubstr("Not UTF-8"));
     EXPECT_FALSE(window.model().rppReport);
     auto* error = window.window.findChild<QLabel*>("inputError");

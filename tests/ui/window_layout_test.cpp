@@ -21,13 +21,9 @@ namespace {
 using test::findVisible;
 using test::waitFor;
 
-TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
+TEST_F(WindowTest, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyseAsABundleWithVideo(copyOfTheFilm()));
     window.window.resize(1024, 700);
     window.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
@@ -86,13 +82,9 @@ TEST(MainWindow, ReachesEveryControlOnASmallScreenInOrderByKeyboard) {
     EXPECT_TRUE(isRegularFile(folder.path() + "/Out/v2021.3-film/v2021.3-film.rpp"));
 }
 
-TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
+TEST_F(WindowTest, StaysWithinASmallScreenWithConvertInView) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyseAsABundleWithVideo(copyOfTheFilm()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(isOnTheScreen(&window.window)) << window.window.windowHandle()->frameGeometry().height();
     QPushButton* convert = window.convertButton();
@@ -166,11 +158,8 @@ TEST(MainWindow, StaysWithinASmallScreenWithConvertInView) {
     alert->button(QMessageBox::Ok)->click();
 }
 
-TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
-    const TemporaryDirectory folder;
-    Window window(folder.path() + "/settings.json");
-    window.drop({writeProject(folder.path() + "/Song")});
-    ASSERT_TRUE(window.analysed());
+TEST_F(WindowTest, ShowsWhereTheKeyboardIsAtEveryTabStop) {
+    ASSERT_TRUE(analyse({writeProject(folder.path() + "/Song")}));
     window.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
     // What scrolls, then Convert under it.
@@ -193,13 +182,10 @@ TEST(MainWindow, ShowsWhereTheKeyboardIsAtEveryTabStop) {
     EXPECT_TRUE(seen.contains(window.window.findChild<QPushButton*>("convertButton")));
 }
 
-TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
     const std::string input = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QCoreApplication::processEvents();
     window.window.resize(760, 420);
     QCoreApplication::processEvents();
@@ -232,12 +218,9 @@ TEST(MainWindow, KeepsTheUsersSizeAndOffersANewRunForANewOutput) {
 
 // On the small screen, Convert, the progress and the result stay in view while a run goes on, and what the user
 // scrolled to stands still: the input's summary stays, and the scroll is not moved.
-TEST(MainWindow, KeepsTheRunInViewAndWhatTheUserReadsStill) {
+TEST_F(WindowTest, KeepsTheRunInViewAndWhatTheUserReadsStill) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    Window window(folder / "settings.json");
-    analyseAsABundleWithVideo(window, copyOf(test::corpusPath(film), folder / "Film"), folder / "Out");
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyseAsABundleWithVideo(copyOfTheFilm()));
     QCoreApplication::processEvents();
     EXPECT_GT(window.window.width(), 640);
     auto* bar = window.window.findChild<QScrollArea*>("mainScroll")->verticalScrollBar();

@@ -20,13 +20,10 @@ namespace {
 
 using test::findVisible;
 
-TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
+TEST_F(WindowTest, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    analyseAsABundleWithVideo(window, input, folder.path() + "/Out");
-    ASSERT_TRUE(window.analysed());
+    const std::string input = copyOfTheFilm();
+    ASSERT_TRUE(analyseAsABundleWithVideo(input));
     // Its only video and every audio file are missing, so the bundle will hold no media folder.
     ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::video), 1u);
     ASSERT_EQ(window.model().preflightResult->missingCount(PTXMissingFileKind::audio),
@@ -51,21 +48,17 @@ TEST(MainWindow, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
     EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[3].str()));
 
     // One of a thing is one, not ones.
-    window.drop({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")}));
     const std::vector<std::string> summary = inputSummaryTextsOnceShown(window.window, "1 track");
     EXPECT_THAT(summary, testing::Contains(testing::StartsWith("1 track, 1 clip, ")));
     EXPECT_THAT(summary, testing::Not(testing::Contains(testing::HasSubstr(" 1 files"))));
 }
 
-TEST(MainWindow, RefusesToWriteOverItsInput) {
+TEST_F(WindowTest, RefusesToWriteOverItsInput) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
     const std::string input = copyOf(test::corpusPath(film), folder.path());
     const Bytes before = readFile(input);
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
 
     auto* name = window.window.findChild<QLineEdit*>();
     for (QLineEdit* field : window.window.findChildren<QLineEdit*>()) {
@@ -83,13 +76,10 @@ TEST(MainWindow, RefusesToWriteOverItsInput) {
     EXPECT_FALSE(window.model().errorAlert);
 }
 
-TEST(MainWindow, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
     const std::string project = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
-    Window window(folder.path() + "/settings.json");
-    window.drop({project});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({project}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     const std::string session = folder.path() + "/Song/kick.ptx";
@@ -112,8 +102,7 @@ TEST(MainWindow, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
     };
     for (const auto& [input, output, notes, refusal] : cases) {
         if (!notes.empty()) writeFileAtomically(output, notes);
-        window.drop({input});
-        ASSERT_TRUE(window.analysed());
+        ASSERT_TRUE(analyse({input}));
         ASSERT_EQ(window.model().output().outputPath(), output);
         QTest::mouseClick(window.convertButton(), Qt::LeftButton);
         EXPECT_EQ(findVisible<QMessageBox>("overwriteAlert") != nullptr, refusal.empty()) << output;
@@ -130,11 +119,9 @@ TEST(MainWindow, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
     }
 }
 
-TEST(MainWindow, TakesOneNameForEachMediaFolder) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, TakesOneNameForEachMediaFolder) {
     const std::string input = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
-    Window window(folder.path() + "/settings.json");
     for (QToolButton* button : window.window.findChildren<QToolButton*>()) {
         if (button->accessibleName() == "Preferences") QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -202,8 +189,7 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     // A stored name that is a path, from a hand-edited settings file, stops the run before it writes anything.
     window.model().setSetting("pref_ptAudioFolderName", std::string("../../X"));
     window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     const auto before = listFilesRecursively(folder.path());
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     auto* alert = findVisible<QMessageBox>("errorAlert");
@@ -216,14 +202,11 @@ TEST(MainWindow, TakesOneNameForEachMediaFolder) {
     alert->button(QMessageBox::Ok)->click();
 }
 
-TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
     const std::string input = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
-    Window window(folder.path() + "/settings.json");
     window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     const auto before = listFilesRecursively(folder.path());
     const auto problem = [](const char* name) {
         auto* note = findVisible<QLabel>(name);
@@ -303,16 +286,13 @@ TEST(MainWindow, TakesOneNameForTheBundleAndTheSessionInsideTheChosenFolder) {
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/..Reel/..Reel.ptx"));
 }
 
-TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, SaysWhenABundleWillNotFitInTheFreeSpace) {
     // Files of 4 GB each, more than the disk has free, that take no room on it until they are copied.
     constexpr int64_t frames = 1'000'000'000;
     const auto available = static_cast<int64_t>(std::filesystem::space(folder.path()).available);
     const std::string input = writeProjectOfFiles(folder / "Reel", available / (4 * frames) + 2, 48000, frames);
-    Window window(folder / "settings.json");
     window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     auto* note = findVisible<QLabel>("bundleSpaceProblem");
     ASSERT_NE(note, nullptr);
     EXPECT_THAT(note->text().toStdString(),
@@ -323,17 +303,14 @@ TEST(MainWindow, SaysWhenABundleWillNotFitInTheFreeSpace) {
     EXPECT_EQ(findVisible<QLabel>("bundleSpaceProblem"), nullptr);
 }
 
-TEST(MainWindow, BrowsesOnEnterAndShowsTheWholeFolderAndOneFileAsOne) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, BrowsesOnEnterAndShowsTheWholeFolderAndOneFileAsOne) {
     const std::string input = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
     const std::string chosen = folder.path() + "/Out/full2";
     createDirectories(chosen);
-    Window window(folder.path() + "/settings.json");
     window.window.chooseFolder = [&] { return std::optional(chosen); };
     window.model().setSetting("outputMode", int64_t{1});
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QPushButton* browse = nullptr;
     for (QPushButton* button : window.window.findChildren<QPushButton*>()) {
         if (button->isVisible() && button->accessibleName() == "Output folder Browse") browse = button;

@@ -55,10 +55,9 @@ std::vector<std::string> warnedLines(const std::string& details, const std::vect
     return lines;
 }
 
-TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
+TEST_F(WindowTest, CountsTheMissingFilesAsTheCommandLineDoes) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
+    const std::string input = copyOfTheFilm();
     // A few of the files that clips play are where they belong; the rest, and the video, were moved away.
     std::set<std::string> played;
     for (const ZelTrack& track : ptx::read::importPTXSession(input).tracks) {
@@ -70,9 +69,7 @@ TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
     for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))
         test::writeWav(folder.path() + "/Film/Audio Files/" + name);
 
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     const PTXPreflightResult& preflight = *window.model().preflightResult;
     const size_t poolAudio = preflight.fileCount(PTXMissingFileKind::audio);
     const size_t missingAudio = preflight.missingCount(PTXMissingFileKind::audio);
@@ -114,13 +111,10 @@ TEST(MainWindow, CountsTheMissingFilesAsTheCommandLineDoes) {
     EXPECT_EQ(carried, plugins->second.size());
 }
 
-TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
+TEST_F(WindowTest, NamesEachOfflineFileAndWhereItIsPlayed) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    const std::string input = copyOfTheFilm();
+    ASSERT_TRUE(analyse({input}));
     const size_t offline = window.model().offlineCount().value_or(0);
     ASSERT_GT(offline, 20u);
 
@@ -140,13 +134,10 @@ TEST(MainWindow, NamesEachOfflineFileAndWhereItIsPlayed) {
     }
 }
 
-TEST(MainWindow, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
+TEST_F(WindowTest, APreflightOfASessionWarnsOfTheBusesThatItsRunWarnsOf) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    const std::string input = copyOfTheFilm();
+    ASSERT_TRUE(analyse({input}));
     std::vector<std::string> foreseen;
     for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
         foreseen.push_back(withPlainNames(entry.message));
@@ -209,17 +200,14 @@ TEST(MainWindow, APreflightOfASessionShowsTheWarningsOfItsRun) {
 
 // A session moved away from its files plays them where it was: the preflight says so before Convert, naming each, as
 // the run does.
-TEST(MainWindow, SaysBeforeARunWhichFilesItPlaysFromOutsideTheSessionsFolder) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, SaysBeforeARunWhichFilesItPlaysFromOutsideTheSessionsFolder) {
     const std::string project = writeProjectOfFiles(folder / "Project", 3, 48000);
     ASSERT_TRUE(test::runQuorvel({"--convert", project, folder / "s/s.ptx"}).succeeded());
     std::filesystem::copy(folder / "s", folder / "moved", std::filesystem::copy_options::recursive);
     // Beside the moved session, one file is another take.
     test::writeWav(folder / "moved/Audio Files/take1.wav", {.channelValues = {9}});
 
-    Window window(folder / "settings.json");
-    window.drop({folder / "moved/s.ptx"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder / "moved/s.ptx"}));
     const std::vector<std::string> texts = openPreflightRow(window.window, "Played from outside the session's folder");
     const std::string counted =
         fmt::format("• 3 audio files are taken from the paths that the session recorded, outside its folder: '{}' (3)",
@@ -234,8 +222,7 @@ TEST(MainWindow, SaysBeforeARunWhichFilesItPlaysFromOutsideTheSessionsFolder) {
     EXPECT_THAT(linesUnder(window.model().notice->details, "Warnings ("), testing::Contains(counted.substr(4)));
 }
 
-TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) {
     // A loop of 1 s that repeats into the next item 2.7 s in, across a crossfade of 0.8 s.
     test::writeWav(folder.path() + "/Loop/loop.wav", {.frames = 48000, .sampleRate = 48000, .bitDepth = 16});
     test::writeWav(folder.path() + "/Loop/tone.wav", {.frames = 4 * 48000, .sampleRate = 48000, .bitDepth = 16});
@@ -246,9 +233,7 @@ TEST(MainWindow, APreflightOfAProjectWarnsOfTheLoopCrossfadeThatItsRunShortens) 
                        rppTrackText("Into", rppItemText("tone.wav", 0, 2, "      FADEOUT 1 0.8\n") +
                                                 rppItemText("loop.wav", 1.2, 3,
                                                             "      LOOP 1\n      FADEIN 1 0.8\n      SOFFS 0.5\n"))));
-    Window window(folder.path() + "/settings.json");
-    window.drop({folder.path() + "/Loop/loop.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder.path() + "/Loop/loop.rpp"}));
     std::vector<std::string> foreseen;
     for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings) {
         if (entry.message.find(" is shortened from ") != std::string::npos) foreseen.push_back(entry.message);
@@ -308,13 +293,10 @@ TEST(MainWindow, APopoverShowsEachEntrysOwnWords) {
     }
 }
 
-TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
+TEST_F(WindowTest, APreflightOfAProjectListsWhatItsRunWillReport) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
     const std::string input = copyOf(test::corpusPath("rpp/v6-podcast.rpp"), folder.path() + "/Podcast");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     // None of its nine files is here.
     std::vector<std::string> texts = preflightTexts(window.window);
     EXPECT_THAT(texts, testing::Contains("9 missing of 9 audio files"));
@@ -361,13 +343,10 @@ TEST(MainWindow, APreflightOfAProjectListsWhatItsRunWillReport) {
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", 5 files, 4 offline, 48000 Hz"));
 }
 
-TEST(MainWindow, RelinksMissingFilesForTheConversion) {
+TEST_F(WindowTest, RelinksMissingFilesForTheConversion) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    const std::string input = copyOfTheFilm();
+    ASSERT_TRUE(analyse({input}));
     // A file that a clip plays, so that the project must name it.
     std::set<std::string> played;
     for (const ZelTrack& track : window.model().cachedSession->tracks) {
@@ -416,18 +395,15 @@ std::vector<std::string> tracksOf(const std::string& path) {
 
 // A file at another rate than the project's is resampled before the run measures it: the preflight measures each file
 // at its own rate, and foresees what the run does.
-TEST(MainWindow, APreflightOfAResampledBundleWarnsAsItsRunDoes) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, APreflightOfAResampledBundleWarnsAsItsRunDoes) {
     // A loop as long as its file, 1.5 s at 44.1 kHz in a project of 48 kHz, that fades out.
     test::writeWav(folder / "Bundle/tone.wav", {.frames = 66150, .sampleRate = 44100, .bitDepth = 16});
     writeFileAtomically(
         folder / "Bundle/tone.rpp",
         rppProjectText(rppTrackText("Tone", rppItemText("tone.wav", 0, 1.5, "      LOOP 1\n      FADEOUT 1 0.2\n"))));
-    Window window(folder / "settings.json");
     window.model().setSetting("outputMode", int64_t{1});
     window.model().setSetting("standaloneParentDir_rpp", folder / "Out");
-    window.drop({folder / "Bundle/tone.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder / "Bundle/tone.rpp"}));
     std::vector<std::string> foreseen;
     for (const RPPPreflightReport::Entry& entry : window.model().preflightResult->sessionWarnings)
         foreseen.push_back(withPlainNames(entry.description()));
@@ -444,15 +420,12 @@ TEST(MainWindow, APreflightOfAResampledBundleWarnsAsItsRunDoes) {
     EXPECT_THAT(tracksOf(*window.model().lastOutputPath), testing::Contains("Tone mono 1"));
 }
 
-TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     // A project that states no rate takes its files': a file that is not found cannot say it.
     const std::string input = writeProject(folder.path() + "/Song");
     writeFileAtomically(input, replacingAll(readTextFile(input), "  SAMPLERATE 48000 0 0\n", ""));
     const std::string found = test::writeWav(folder.path() + "/Found/kick.wav", {.sampleRate = 96000});
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     const auto openSheet = [&]() -> RelinkSheet* {
         auto* relink = window.window.findChild<QPushButton*>("relinkButton");
         if (relink == nullptr) return nullptr;
@@ -499,8 +472,7 @@ TEST(MainWindow, FindsAProjectsFileByItsNameAndKeepsItsLinkForReview) {
     ASSERT_TRUE(window.converted());
     const auto relinked = tracksOf(folder.path() + "/Song/kick.ptx");
     copyOf(found, folder.path() + "/Song");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     ASSERT_TRUE(window.model().preflightResult->missing.empty());
     window.model().setSetting("linkSessionName_rpp", std::string("beside"));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);

@@ -31,11 +31,9 @@ namespace {
 using test::findVisible;
 using test::waitFor;
 
-TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
+TEST_F(WindowTest, ConvertsADroppedSessionAndThenRevealsIt) {
     SKIP_WITHOUT_CORPUS();
-    const TemporaryDirectory folder;
-    const std::string input = copyOf(test::corpusPath(film), folder.path() + "/Film");
-    Window window(folder.path() + "/settings.json");
+    const std::string input = copyOfTheFilm();
     EXPECT_FALSE(window.convertButton()->isEnabled());
 
     window.drop({input, folder.path() + "/other.rpp"});
@@ -66,8 +64,7 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Film"});
 
     // The same file again: the output exists, so the window asks first.
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     auto* question = findVisible<QMessageBox>("overwriteAlert");
     ASSERT_NE(question, nullptr);
@@ -81,13 +78,10 @@ TEST(MainWindow, ConvertsADroppedSessionAndThenRevealsIt) {
     EXPECT_TRUE(window.model().lastOutputPath);
 }
 
-TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, ConvertsAProjectIntoAStandaloneBundle) {
     const std::string input = writeProject(folder.path() + "/Song");
     test::writeWav(folder.path() + "/Song/kick.wav");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     ASSERT_TRUE(window.model().rppReport);
     EXPECT_EQ(window.model().rppReport->trackCount, 1);
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
@@ -115,18 +109,15 @@ TEST(MainWindow, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Song/kick"});
 }
 
-TEST(MainWindow, WritesABundleAndListsTheMediaItCouldNotTake) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, WritesABundleAndListsTheMediaItCouldNotTake) {
     createDirectories(folder.path() + "/Cut");
     test::writeWav(folder.path() + "/Cut/kick.wav");
     writeFileAtomically(folder.path() + "/Cut/cut.rpp",
                         rppProjectText(rppTrackText("Kick", rppItemText("kick.wav", 0, 0.1)) +
                                        rppTrackText("Picture", rppItemText("/nowhere/reel1.mov", 0, 2, "", "VIDEO"))));
-    Window window(folder.path() + "/settings.json");
     window.model().setSetting("outputMode", int64_t{1});
     window.model().setSetting("copyVideoStandalone", true);
-    window.drop({folder.path() + "/Cut/cut.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder.path() + "/Cut/cut.rpp"}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_TRUE(isRegularFile(folder.path() + "/Cut/cut/cut.ptx"));
@@ -200,16 +191,13 @@ TEST(MainWindow, ShowsEveryNameOfAListThatAnAlertShortensWhereItCanBeCopied) {
     }
 }
 
-TEST(MainWindow, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     createDirectories(folder.path() + "/Early");
     // The item's file is nowhere, and the marker lies before the session start.
     writeFileAtomically(folder.path() + "/Early/early.rpp",
                         rppProjectText(rppTrackText("Dialogue", rppItemText("gone.wav", 0, 0.1)), 48000,
                                        "  MARKER 1 -1 \"Early\" 0\n"));
-    Window window(folder.path() + "/settings.json");
-    window.drop({folder.path() + "/Early/early.rpp"});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({folder.path() + "/Early/early.rpp"}));
     EXPECT_EQ(window.model().offlineCount(), 1u);
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
@@ -330,12 +318,9 @@ TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
     }
 }
 
-TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     const std::string input = writeProjectOfFiles(folder / "Reel", 1, 44100);
-    Window window(folder / "settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     const std::string foreseen = "File 'take0.wav' is 44100 Hz — will be resampled to 48000 Hz on convert.";
     EXPECT_THAT(openPreflightRow(window.window, "Sample rate —"), testing::Contains(testing::HasSubstr(foreseen)));
     // Link mode writes the files that it must resample, and says so and where.
@@ -361,13 +346,10 @@ TEST(MainWindow, SaysBeforeARunWhatItWillDoAndAfterItWhatItDid) {
     alert->button(QMessageBox::Ok)->click();
 }
 
-TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, AFileLoadedDuringARunKeepsItsOwnButton) {
     const std::string first = writeProject(folder.path() + "/One");
     const std::string second = writeProject(folder.path() + "/Two");
-    Window window(folder.path() + "/settings.json");
-    window.drop({first});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({first}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.model().isConverting);
     window.drop({second});
@@ -379,13 +361,10 @@ TEST(MainWindow, AFileLoadedDuringARunKeepsItsOwnButton) {
     EXPECT_TRUE(window.convertButton()->isEnabled());
 }
 
-TEST(MainWindow, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {
     const std::string input = writeProject(folder.path() + "/Song");
-    Window window(folder.path() + "/settings.json");
     window.canReveal = false;
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     if (auto* warned = findVisible<QMessageBox>("noticeAlert")) warned->button(QMessageBox::Ok)->click();
@@ -397,12 +376,9 @@ TEST(MainWindow, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {
     alert->button(QMessageBox::Ok)->click();
 }
 
-TEST(MainWindow, ClosesOnlyOnceTheRunHasWrittenItsFile) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, ClosesOnlyOnceTheRunHasWrittenItsFile) {
     const std::string input = writeProject(folder.path() + "/Song");
-    Window window(folder.path() + "/settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.model().isConverting);
     window.window.close();
@@ -479,12 +455,9 @@ TEST(MainWindow, ARunStoppedBySIGTERMLeavesTheFoldersAsTheyWere) {
     }
 }
 
-TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, KeepsTheQuitNoticeUntilTheRunIsDone) {
     const std::string input = writeProjectOfFiles(folder / "Reel", 20, 44100);
-    Window window(folder / "settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.model().isConverting);
     window.window.close();
@@ -498,14 +471,11 @@ TEST(MainWindow, KeepsTheQuitNoticeUntilTheRunIsDone) {
     EXPECT_TRUE(isRegularFile(folder / "Reel/reel.ptx"));
 }
 
-TEST(MainWindow, TakesAQuitAtOnceWhileARunCopiesAThousandFiles) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, TakesAQuitAtOnceWhileARunCopiesAThousandFiles) {
     const std::string input = writeProjectOfFiles(folder / "Reel", 1000, 48000, 4800);
-    Window window(folder / "settings.json");
     window.model().setSetting("outputMode", int64_t{1});
     window.model().setSetting("standaloneParentDir_rpp", folder / "Out");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return window.model().statusMessage.starts_with("Copying audio files ("); }));
     // The quit comes as the user's key does, in the window's next turn, which the counts of the copies are not to
@@ -532,8 +502,7 @@ TEST(MainWindow, TakesAQuitAtOnceWhileARunCopiesAThousandFiles) {
     EXPECT_EQ(listDirectory(folder / "Out/reel/Audio Files").size(), 1000u);
 }
 
-TEST(MainWindow, SaysThatItWaitsForAnotherRunThatWritesIntoItsFolder) {
-    const TemporaryDirectory folder;
+TEST_F(WindowTest, SaysThatItWaitsForAnotherRunThatWritesIntoItsFolder) {
     const std::string input = writeProjectOfFiles(folder / "Reel", 2, 48000);
     // Another process holds the folder as a run does, until the test lets it go.
     int held[2];
@@ -556,9 +525,7 @@ TEST(MainWindow, SaysThatItWaitsForAnotherRunThatWritesIntoItsFolder) {
     ASSERT_EQ(::read(held[0], &locked, 1), 1);
     ASSERT_EQ(locked, 1);
 
-    Window window(folder / "settings.json");
-    window.drop({input});
-    ASSERT_TRUE(window.analysed());
+    ASSERT_TRUE(analyse({input}));
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     const std::string waiting = "Waiting for another run that writes into '" + (folder / "Reel") + "' to end...";
     auto* status = window.window.findChild<QLabel*>("statusMessage");
