@@ -19,7 +19,9 @@ void startBesideTheWindow(std::function<void()> work) {
 }
 
 void onWindowThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    // Work that ends once the window has closed has no one left to tell.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace quorvel::ui
