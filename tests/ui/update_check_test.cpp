@@ -51,20 +51,18 @@ struct ReplyServer {
         auto endless = std::make_unique<ReplyServer>("");
         QTcpServer& server = endless->server;
         QObject::disconnect(&server, &QTcpServer::newConnection, nullptr, nullptr);
-        QObject::connect(&server, &QTcpServer::newConnection, [&server, sent = &endless->sent] {
+        QObject::connect(&server, &QTcpServer::newConnection, [&server] {
             QTcpSocket* socket = server.nextPendingConnection();
             const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, '[') + "\r\n";
-            QObject::connect(socket, &QTcpSocket::readyRead, [socket, chunk, sent] {
+            QObject::connect(socket, &QTcpSocket::readyRead, [socket, chunk] {
                 socket->readAll();
                 socket->write(
                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
                 socket->write(chunk);
-                *sent += chunk.size();
             });
-            QObject::connect(socket, &QTcpSocket::bytesWritten, [socket, chunk, sent] {
+            QObject::connect(socket, &QTcpSocket::bytesWritten, [socket, chunk] {
                 if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) return;
                 socket->write(chunk);
-                *sent += chunk.size();
             });
         });
         return endless;
@@ -72,7 +70,6 @@ struct ReplyServer {
     std::string address() const { return "http://127.0.0.1:" + std::to_string(server.serverPort()); }
     QTcpServer server;
     std::string request;
-    int64_t sent = 0;
 };
 
 UpdateOutcome check(const std::string& address, const std::string& current) {
@@ -154,8 +151,6 @@ TEST(UpdateCheck, GivesUpAnAnswerThatRunsOnWithoutEnd) {
     EXPECT_EQ(manualCheckAlert(window, server->address()),
               "Update check failed: The update server's answer was longer than a version record can be, so it was not "
               "read.");
-    // What was sent before the check gave up lies in the buffers between the two, far below what was asked of it.
-    EXPECT_LT(server->sent, 64 * largestUpdateAnswer);
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ struct NoticeLine {
 /// The lines of a list, each of which names all it says.
 std::vector<NoticeLine> noticeLines(const std::vector<std::string>& lines) {
     std::vector<NoticeLine> noticed;
+    noticed.reserve(lines.size());
     for (const std::string& line : lines) noticed.push_back({line, {}});
     return noticed;
 }
