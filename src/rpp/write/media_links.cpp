@@ -322,6 +322,7 @@ void logAudioSummary(const AudioLinks& links) {
     for (const auto& [name, reason] : failures.first(std::min(failures.size(), maxListedFiles))) {
         logLine("  failed: {} — {}", name, reason);
     }
+    if (failures.size() > maxListedFiles) logLine("  ... +{} more failed files", failures.size() - maxListedFiles);
 }
 
 void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount) {
