@@ -24,6 +24,10 @@ std::string_view symbolOf(Entry::Severity severity) {
 
 }  // namespace
 
+std::string MediaFileCounts::text() const {
+    return fmt::format("{} copied, {} converted, {} offline", copied, converted, offline);
+}
+
 std::string Entry::description() const {
     std::string text = "[" + category + "]";
     if (track) text += " track '" + *track + "'";
