@@ -20,7 +20,8 @@ int printPreflightJSON(Arguments arguments);
 /// Writes a named test session; "--debug-dump-spec" anywhere in `line` prints its spec first.
 int runGenerateTestSession(Arguments arguments, Arguments line);
 
-/// Prints the empty session, without the control room's sub-paths, as lines of base64 text.
+/// Prints the empty session, without the control room's sub-paths, as base64 text in quoted pieces, a line each, joined
+/// by " +".
 int regenerateCleanTemplate(Arguments arguments);
 
 }  // namespace quorvel

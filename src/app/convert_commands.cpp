@@ -89,6 +89,9 @@ int reportWritten(const std::string& output, std::optional<size_t> byteCount = {
 
 void printReport(const RPPPreflightReport& report) { logText("\n" + report.renderText()); }
 
+/// The line before the last of a road that ends in a file, whichever file it writes.
+void printFiles(const MediaFileCounts& files) { logLine("Files: {}", files.text()); }
+
 /// A road that ends in a Pro Tools session, given the report to fill and what to tell on the way.
 using SessionRoad = std::function<size_t(RPPPreflightReport& report, const PTXProgress& progress)>;
 
@@ -126,7 +129,9 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
                                        logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
                                    }};
     try {
-        return reportWritten(job.output, road(report, progress));
+        const size_t byteCount = road(report, progress);
+        printFiles(report.mediaFiles);
+        return reportWritten(job.output, byteCount);
     } catch (const StandaloneConflictError& conflict) {
         logText(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
@@ -189,6 +194,7 @@ int runConvertCommand(Arguments arguments) {
     logWarningSection(result.warnings);
     logLine("Written: {}, {}, {}, {}", counted(result.trackCount, "track"), counted(result.itemCount, "item"),
             counted(result.fadeCount, "fade"), counted(result.automationLaneCount, "automation lane"));
+    printFiles(result.files);
     return reportWritten(arguments[1]);
 }
 
@@ -228,7 +234,9 @@ int runImportZel(Arguments arguments) {
     }
     announce("Zel→RPP", arguments[0]);
     const RPPJob job = plainRPPJob(arguments);
-    logWarningSection(writeRPPFromZel(std::move(document), job).warnings);
+    const RPPResult result = writeRPPFromZel(std::move(document), job);
+    logWarningSection(result.warnings);
+    printFiles(result.files);
     return reportWritten(job.output);
 }
 

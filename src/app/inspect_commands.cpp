@@ -5,7 +5,6 @@
 #include "convert/session_files.hpp"
 #include "platform/files.hpp"
 #include "preflight/preflight.hpp"
-#include "ptx/format/container.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/stats.hpp"
 #include "support/collections.hpp"
@@ -89,14 +88,6 @@ std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissi
     return names;
 }
 
-/// A file that is no whole session would show no media and so look as if all were linked.
-ptx::read::PTXParser openWholeSession(const std::string& path) {
-    ptx::read::PTXParser parser = ptx::read::PTXParser::open(path);
-    if (!ptx::format::hasSessionSignature(parser.data())) throw Error("The file is not a Pro Tools session.");
-    if (!parser.isComplete()) throw Error("The Pro Tools session is cut short or damaged.");
-    return parser;
-}
-
 /// By folder, the number of files taken from there; and each file beside the session that differs from the one that
 /// plays.
 Json outsideInfo(const std::vector<PTXOutsideFile>& files) {
@@ -112,7 +103,8 @@ Json outsideInfo(const std::vector<PTXOutsideFile>& files) {
 }
 
 Json preflightInfo(const std::string& path, const std::string& audioFolder) {
-    const ptx::read::PTXParser parser = openWholeSession(path);
+    // A file that is no whole session would show no media and so look as if all were linked.
+    const ptx::read::PTXParser parser = ptx::read::openWholeSession(path);
     const PTXPreflightResult result = runPTXPreflight(parser, audioFolder, videoFilesFolder(path), folderOf(path));
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);

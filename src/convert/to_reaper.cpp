@@ -219,6 +219,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     result.offlineFiles = std::move(written.offlineFiles);
     result.playedVideoCount = written.playedVideoCount;
     result.offlineVideoFiles = std::move(written.offlineVideoFiles);
+    result.files = written.files;
     return result;
 }
 

@@ -44,6 +44,7 @@ struct RPPResult {
     size_t itemCount = 0;            ///< The items of the written project, one for all the channels of a clip.
     size_t automationLaneCount = 0;  ///< Its envelopes that hold points: of tracks, sends and plug-ins.
     size_t fadeCount = 0;            ///< The fades of its items that have a length: a crossfade is two.
+    MediaFileCounts files;
 };
 
 /// The items, automation lanes and fades of a written project, as `RPPResult` counts them.

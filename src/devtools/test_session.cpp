@@ -18,13 +18,25 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void listSomeFixtures(std::string_view name) {
+/// Names every fixture, in the order of the table, as many to a line as fit.
+void listFixtures(std::string_view name) {
+    constexpr size_t lineLength = 100;
+    constexpr std::string_view head = "Available: ";
     logLine("ERROR: unknown test name '{}'", name);
-    logText("Available: empty-settings, one-mono, one-stereo, formats-audio, one-bus,");
-    logText("           all-formats, all-formats-states, states,");
-    logText("           states-hidden, states-inactive, states-solo, states-muteauto,");
-    logText("           states-trackcolor, states-buscolor,");
-    logText("           states-interleaved-only, states-noninterleaved");
+    std::string line(head);
+    bool isLineEmpty = true;
+    for (const Fixture& fixture : fixtureTable()) {
+        // Room for the name behind its separator, and for the comma that ends the line if another follows.
+        if (!isLineEmpty && line.size() + 2 + fixture.name.size() + 1 > lineLength) {
+            logText(line + ",");
+            line.assign(head.size(), ' ');
+            isLineEmpty = true;
+        }
+        if (!isLineEmpty) line += ", ";
+        line += fixture.name;
+        isLineEmpty = false;
+    }
+    logText(line);
 }
 
 }  // namespace
@@ -32,7 +44,7 @@ void listSomeFixtures(std::string_view name) {
 int generateTestSession(const std::string& name, const std::string& outputPath, bool dump) {
     const Fixture* fixture = findFixture(name);
     if (!fixture) {
-        listSomeFixtures(name);
+        listFixtures(name);
         return 1;
     }
     PTXSessionSpec spec;

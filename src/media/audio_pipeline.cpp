@@ -132,6 +132,7 @@ void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) 
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (!file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
     }
+    report.mediaFiles.offline += names.size();
     if (names.empty()) return;
     report.addInfo("Offline audio", {},
                    fmt::format("{} {} not on disk — Pro Tools will link {} by filename only (no Avid ID "
@@ -147,6 +148,7 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo() && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
     }
+    report.mediaFiles.offline += names.size();
     if (names.empty()) return;
     report.addInfo("Offline video", {},
                    fmt::format("{} {} not on disk — their clips will be offline in Pro Tools until the "

@@ -19,10 +19,12 @@ std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const 
 /// The first three names, and how many more there are: "a, b, c (and 2 more)".
 std::string abridgedList(const std::vector<std::string>& names);
 
-/// Notes the audio files of the pool that are not on disk: the session links them by name only.
+/// Notes the audio files of the pool that are not on disk, and counts them among its offline files: the session links
+/// them by name only.
 void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report);
 
-/// Notes the video files of the pool that are not on disk: their clips are offline until they are relinked.
+/// Notes the video files of the pool that are not on disk, and counts them among its offline files: their clips are
+/// offline until they are relinked.
 void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report);
 
 /// Where the session's media go, and which of them.

@@ -2,9 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <algorithm>
-#include <set>
-#include <tuple>
 #include <unordered_map>
 
 #include "support/numbers.hpp"
@@ -25,15 +22,11 @@ std::string_view symbolOf(Entry::Severity severity) {
     return "✗";
 }
 
-/// The items that a group of entries speaks of: each clip once, where every entry names one, else each entry.
-size_t itemCount(const std::vector<const Entry*>& group) {
-    if (!std::ranges::all_of(group, [](const Entry* entry) { return entry->clip.has_value(); })) return group.size();
-    std::set<std::tuple<std::optional<std::string>, std::string, std::optional<double>>> items;
-    for (const Entry* entry : group) items.emplace(entry->track, *entry->clip, entry->time);
-    return items.size();
-}
-
 }  // namespace
+
+std::string MediaFileCounts::text() const {
+    return fmt::format("{} copied, {} converted, {} offline", copied, converted, offline);
+}
 
 std::string Entry::description() const {
     std::string text = "[" + category + "]";
@@ -80,8 +73,8 @@ std::string RPPPreflightReport::renderText() const {
 
     text += fmt::format("\nWarnings ({}):\n", entries.size());
     for (const auto& group : entriesByCategory()) {
-        const size_t items = itemCount(group);
-        text += fmt::format("\n  {} — {} item{}:\n", group.front()->category, items, pluralSuffix(items));
+        // A heading counts the lines that it heads, as the window counts its entries.
+        text += fmt::format("\n  {} — {} item{}:\n", group.front()->category, group.size(), pluralSuffix(group.size()));
         for (const Entry* entry : group) {
             text += fmt::format("    {} {}\n", symbolOf(entry->severity), entry->description());
         }

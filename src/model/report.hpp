@@ -21,6 +21,19 @@ constexpr const char* sessionWriter = "Session writer";
 constexpr const char* cutShortProject = "Cut-short project";
 }  // namespace reportCategories
 
+/// The media files of one conversion: those that it copied into the media folders, those that it made there of others
+/// (merged, extracted, resampled or transcoded), and those that the written file plays but that are not there, which
+/// play as offline. A file that an earlier run made of the same sources, and that is kept, is neither copied nor
+/// converted by this one.
+struct MediaFileCounts {
+    size_t copied = 0;
+    size_t converted = 0;
+    size_t offline = 0;
+
+    /// "10 copied, 2 converted, 1 offline"
+    std::string text() const;
+};
+
 /// What the mapping of a REAPER project, the media stage and the writer of the session found, changed and dropped.
 struct RPPPreflightReport {
     /// Whether the session's rate is the project's or the common rate of its files.
@@ -77,6 +90,9 @@ struct RPPPreflightReport {
     /// Why files of the session's own folders could not be written, such as a full disk: the session is then not
     /// what was asked for, and is not written.
     std::vector<std::string> unwrittenMedia;
+
+    /// What the media stage copied and converted, and what the session plays offline once it is done.
+    MediaFileCounts mediaFiles;
 
     void addEntry(Entry::Severity severity, std::string category, Subject subject, std::string message);
     void addInfo(std::string category, Subject subject, std::string message);

@@ -11,6 +11,7 @@
 
 #include "convert/session_files.hpp"
 #include "platform/files.hpp"
+#include "ptx/read/import.hpp"
 #include "ui/relink_sheet.hpp"
 #include "ui/relink_state.hpp"
 #include "ui/side_work.hpp"
@@ -53,7 +54,8 @@ void RelinkWindow::loadPreflight() {
         std::optional<PTXPreflightResult> result;
         std::string failure;
         try {
-            result = runPTXPreflight(ptx::read::PTXParser::open(path), audioFilesFolder(path), videoFilesFolder(path));
+            // A file that is no whole session would show no missing file, which answers that all are linked.
+            result = runPTXPreflight(ptx::read::openWholeSession(path), audioFilesFolder(path), videoFilesFolder(path));
         } catch (const std::exception& error) {
             failure = error.what();
         }

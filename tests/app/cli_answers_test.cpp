@@ -101,6 +101,7 @@ private:
         test::writeWav(folder / "victim.wav");
         test::writeWav(folder / "recording.rpp");
         writeFileAtomically(folder / "notes.txt", "Reel 2, take 4\n");
+        writeFileAtomically(folder / "text.ptx", "Reel 3, take 1\n");
         writeFileAtomically(folder / "empty.rpp", "");
         writeFileAtomically(folder / "session.zel", R"({"zel": 1, "session": {"sampleRate": 48000}})");
         const ptx::write::BuiltSession empty = ptx::write::embeddedEmptySession();
@@ -258,6 +259,41 @@ TEST_F(CommandLineAnswers, AFileThatIsThereIsReplacedOnlyByOneOfItsKind) {
          {"--export-zel", "project.rpp", "notes.txt"},
          1,
          {"ERROR: The output 'notes.txt' is already there and is no interchange file"}},
+        {"a text for a Resolve timeline's project",
+         {"--convert", "missing.drp", "notes.txt"},
+         1,
+         {"ERROR: The output 'notes.txt' is already there and is no REAPER project; it is not replaced"}},
+        {"a text under a session's name, from an interchange file",
+         {"--import-zel", "session.zel", "text.ptx", "--no-standalone"},
+         1,
+         {"ERROR: The output 'text.ptx' is already there and is no Pro Tools session; it is not replaced"}},
+        // Every command that writes a session keeps to the same rule, before it writes a thing.
+        {"a text for a test session",
+         {"--gen-test", "one-mono", "notes.txt"},
+         1,
+         {"ERROR: The output 'notes.txt' is already there and is no Pro Tools session; it is not replaced"},
+         {"OK: "}},
+        {"a text under a test session's name",
+         {"--gen-test", "one-mono", "text.ptx"},
+         1,
+         {"ERROR: The output 'text.ptx' is already there and is no Pro Tools session; it is not replaced"},
+         {"OK: "}},
+        {"a project for a test session",
+         {"--gen-test", "one-mono", "project.rpp"},
+         1,
+         {"ERROR: The output 'project.rpp' is named as a .rpp file, but a .ptx file is written"},
+         {"OK: "}},
+        {"a recording for a spot's session",
+         {"--spot-build", "spot.json", "victim.wav"},
+         0,
+         {"ERROR: The output 'victim.wav' is already there and is no Pro Tools session; it is not replaced"},
+         {"OK: "}},
+        {"a session for a test session",
+         {"--gen-test", "one-mono", "whole.ptx"},
+         0,
+         {"OK: whole.ptx"},
+         {},
+         {"whole.ptx"}},
         {"a project for a session",
          {"--convert", "whole.ptx", "project.rpp"},
          0,

@@ -372,5 +372,32 @@ TEST_F(MediaOutcomes, AnAbsentVideoFileEndsTheInterchangeRoadAsItEndsTheDirectOn
               test::outsideFacts(output / "direct/s.ptx")["mixer"]);
 }
 
+TEST_F(MediaOutcomes, EachRoadEndsWithTheFilesItCopiedConvertedAndLeftOffline) {
+    const Project project({{"a", "Media/kept.wav"},
+                           {"b", "Media/slow.wav"},
+                           {"c", "Media/pair.L.wav"},
+                           {"c", "Media/pair.R.wav"},
+                           {"d", "Media/gone.wav"}});
+    test::writeWav(project / "Media/kept.wav");
+    test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
+    test::writeWav(project / "Media/pair.L.wav");
+    test::writeWav(project / "Media/pair.R.wav");
+    const TemporaryDirectory output;
+    // One file is copied, one resampled, a split-mono pair merged into one, and one is not there.
+    const ProcessResult there = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(there.succeeded()) << there.output;
+    EXPECT_THAT(there.output, HasSubstr("\nFiles: 1 copied, 2 converted, 1 offline\nOK: session.ptx ("));
+    // A second run keeps what the first made of the same sources.
+    const ProcessResult again = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_THAT(again.output, HasSubstr("\nFiles: 0 copied, 0 converted, 1 offline\nOK: session.ptx ("));
+
+    const ProcessResult back =
+        runQuorvel({"--convert", output / "session.ptx", output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(back.succeeded()) << back.output;
+    EXPECT_THAT(back.output, AllOf(HasSubstr("Audio: copied 3, missing 1, copy-failed 0"),
+                                   HasSubstr("\nFiles: 3 copied, 0 converted, 1 offline\nOK: session.rpp\n")));
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "devtools/fixture_table.hpp"
 #include "platform/files.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
@@ -19,15 +20,26 @@ std::string byteCount(const std::string& line, std::string_view before) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-TEST(GenerateTestSession, UnknownNamesListSomeKnownOnes) {
+TEST(GenerateTestSession, UnknownNamesListEveryFixture) {
+    std::vector<std::string> names;
+    for (const Fixture& fixture : fixtureTable()) names.emplace_back(fixture.name);
     const TemporaryDirectory folder;
     for (const char* name : {"no-such-fixture", "States"}) {
         const ProcessResult result = test::runQuorvel({"--gen-test", name, folder / "x.ptx"});
         EXPECT_EQ(result.status, 1);
         const auto lines = nonEmptyLinesOf(result.output);
-        ASSERT_EQ(lines.size(), 6u) << result.output;
+        ASSERT_GT(lines.size(), 1u) << result.output;
         EXPECT_EQ(lines[0], std::string("ERROR: unknown test name '") + name + "'");
-        EXPECT_EQ(lines[5], "           states-interleaved-only, states-noninterleaved");
+        EXPECT_THAT(lines[1], StartsWith("Available: empty-settings, "));
+        // The names, in the order of the table, each once, as many to a line as fit.
+        std::vector<std::string> listed;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 100u) << lines[i];
+            std::string_view line = std::string_view(lines[i]).substr(std::string_view("Available: ").size());
+            if (line.ends_with(',')) line.remove_suffix(1);
+            for (const std::string_view listedName : split(line, ',')) listed.emplace_back(trimmed(listedName));
+        }
+        EXPECT_EQ(listed, names);
         EXPECT_FALSE(fileExists(folder / "x.ptx"));
     }
 }

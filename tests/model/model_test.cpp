@@ -143,7 +143,7 @@ TEST(Report, GroupsItsEntriesByCategory) {
     report.addWarning("Overlap", {.track = "Vox", .clip = "Take 2", .time = 3725.9}, "Trimmed.");
     report.addInfo("Names", {}, "Renamed.");
     report.addWarning("Overlap", {}, "Again.");
-    // Entries that each name a clip count the clips they name.
+    // A heading counts the lines under it, also where two entries speak of one clip.
     report.addInfo("Loop", {.track = "Vox", .clip = "Take 2", .time = 3}, "Tiled.");
     report.addWarning("Loop", {.track = "Vox", .clip = "Take 2", .time = 3}, "Shortened.");
     report.addInfo("Loop", {.track = "Vox", .clip = "Take 2", .time = 9}, "Tiled.");
@@ -166,7 +166,7 @@ Warnings (6):
   Names — 1 item:
     ℹ [Names]: Renamed.
 
-  Loop — 2 items:
+  Loop — 3 items:
     ℹ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:03: Tiled.
     ⚠ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:03: Shortened.
     ℹ [Loop] track 'Vox' / clip 'Take 2' @ 00:00:09: Tiled.

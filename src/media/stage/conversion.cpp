@@ -229,6 +229,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
     for (Conversion& conversion : conversions) {
         const auto destination = conversion.failure ? std::nullopt : place(conversion, audioFolder, spec.sampleRate);
         if (destination) {
+            if (!conversion.isDoneBefore) ++report.mediaFiles.converted;
             report.addInfo(category, {}, successText(conversion, *destination, spec.sampleRate));
             pointAtConverted(conversion, *destination, spec.sampleRate, redirections);
         } else {

@@ -30,6 +30,7 @@ bool copyVideo(const ZelPoolFile& video, const std::string& destination, RPPPref
                           fmt::format("Could not copy '{}' — {}. Linking original.", fileName, error.what()));
         return false;
     }
+    ++report.mediaFiles.copied;
     report.addInfo(videoCategory, subjectOf(video),
                    fmt::format("'{}' → 'Video Files/{}'", fileName, lastPathComponent(destination)));
     return true;
@@ -52,7 +53,7 @@ void pointAtCopy(ZelPoolFile& video, const std::string& copy, ClipRedirections& 
 void runAudioCopy(AudioCopy& copy) {
     ZelPoolFile& file = *copy.file;
     try {
-        copyStamped(file.path, copy.destination);
+        copy.wasWritten = copyStamped(file.path, copy.destination);
     } catch (const FileError& error) {
         copy.failure = error.what();
         copy.isUnwritten = dynamic_cast<const WriteError*>(&error) != nullptr;
@@ -111,6 +112,7 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
 
 void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report, UnwrittenFiles& unwritten) {
     for (const AudioCopy& copy : copies) {
+        if (copy.wasWritten) ++report.mediaFiles.copied;
         if (!copy.failure) continue;
         if (copy.isUnwritten) {
             report.unwrittenMedia.push_back(*copy.failure);

@@ -54,6 +54,7 @@ struct AudioCopy {
     std::string destination;
     std::optional<std::string> failure;
     bool isUnwritten = false;  ///< The failure was the destination's.
+    bool wasWritten = false;   ///< Rather than kept as an earlier run made it.
 };
 
 /// Claims the names of the copies of all audio that is not in the folder yet and that `isLeftOut` does not leave out,

@@ -79,7 +79,8 @@ bool merge(const Group& group, const std::string& output, RPPPreflightReport& re
         return false;
     };
     try {
-        WAVMerger::mergeStamped(mapped(group.members, [](const Member& member) { return member.file->path; }), output);
+        const auto paths = mapped(group.members, [](const Member& member) { return member.file->path; });
+        if (WAVMerger::mergeStamped(paths, output)) ++report.mediaFiles.converted;
     } catch (const WAVMerger::MergeError& error) {
         return fail(error);
     } catch (const WriteError& error) {

@@ -47,6 +47,7 @@ void printSummary(const PTXSessionSpec& spec) {
 
 void spotBuild(const std::string& inputPath, const std::string& outputPath) {
     try {
+        refuseOutputOfAnotherKind(outputPath, "ptx");
         const auto input = readRecord<BuildInputDTO>(readTextFile(inputPath));
         const int64_t sampleRate = input.sampleRate.value_or(defaultSampleRate);
         std::vector<RPPToSpotSpec::SpotTrackInput> tracks;

@@ -31,13 +31,6 @@ struct MediaFolders {
     std::optional<std::string> video;
 };
 
-void requireWholeSession(const PTXParser& parser) {
-    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
-    if (!parser.isComplete() || !parser.find(ContentType::sessionFormat) || !parser.find(ContentType::trackList)) {
-        throw PTXImportError("The Pro Tools session is cut short or damaged.");
-    }
-}
-
 ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header) {
     ZelSession session;
     session.sampleRate = info.sampleRate;
@@ -472,6 +465,19 @@ ZelFlatSession importPTXSession(const std::string& path, const std::optional<std
 ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
                                 const ProgressCallback& progress) {
     return built(readSession(parser, {audioFolder}, progress)).session;
+}
+
+void requireWholeSession(const PTXParser& parser) {
+    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
+    if (!parser.isComplete() || !parser.find(ContentType::sessionFormat) || !parser.find(ContentType::trackList)) {
+        throw PTXImportError("The Pro Tools session is cut short or damaged.");
+    }
+}
+
+PTXParser openWholeSession(const std::string& path) {
+    PTXParser parser = PTXParser::open(path);
+    requireWholeSession(parser);
+    return parser;
 }
 
 }  // namespace quorvel::ptx::read

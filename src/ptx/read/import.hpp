@@ -13,6 +13,13 @@ public:
     using Error::Error;
 };
 
+/// Throws `PTXImportError` when the data is no Pro Tools session, or one that is cut short or damaged, so that it
+/// would read as a session that holds nothing, or less than it does.
+void requireWholeSession(const PTXParser& parser);
+
+/// Reads and unscrambles a session file that `requireWholeSession` passes; throws `FileError` or `PTXImportError`.
+PTXParser openWholeSession(const std::string& path);
+
 /// A session as read, and a line for each thing in it that the session read cannot hold.
 struct ImportedSession {
     ZelFlatSession session;

@@ -133,8 +133,7 @@ RppComposer::Written RppComposer::compose() const {
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
-    std::vector<std::string> unwrittenVideo;
-    std::vector<std::string> offlineVideo;
+    VideoLinks videoLinks;
     const auto settling = [&](size_t foreseen, const auto& part) {
         const size_t before = conversion.tally.madeCount();
         auto result = part();
@@ -144,7 +143,7 @@ RppComposer::Written RppComposer::compose() const {
     AudioLinks audioLinks =
         settling(conversion.foreseenCopies, [&] { return linkAudioFiles(conversion, layout, audio); });
     VideoItemsByTrack videoItems =
-        settling(videoCopies, [&] { return linkVideoFiles(conversion, layout, unwrittenVideo, offlineVideo); });
+        settling(videoCopies, [&] { return linkVideoFiles(conversion, layout, videoLinks); });
     ProjectMedia media{audio, std::move(audioLinks), std::move(videoItems)};
 
     Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}, textSink),
@@ -154,12 +153,15 @@ RppComposer::Written RppComposer::compose() const {
                     .playedFileCount = media.audioLinks.paths.size(),
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
-    appendAll(written.unwrittenMedia, unwrittenVideo);
+    appendAll(written.unwrittenMedia, videoLinks.unwritten);
     for (const std::string_view name : media.audioLinks.copyMissingSource) written.offlineFiles.emplace_back(name);
     logAudioSummary(media.audioLinks);
     written.playedVideoCount = playedVideoFileCount(media.videoItems);
-    logVideoSummary(offlineVideo, written.playedVideoCount);
-    written.offlineVideoFiles = std::move(offlineVideo);
+    logVideoSummary(videoLinks.missing, written.playedVideoCount);
+    written.files = {.copied = media.audioLinks.copiedFiles + videoLinks.copiedFiles,
+                     .converted = audio.madeFiles,
+                     .offline = written.offlineFiles.size() + videoLinks.missing.size()};
+    written.offlineVideoFiles = std::move(videoLinks.missing);
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {
         written.copyFailures.push_back(fmt::format("{}: {}", name, reason));
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/report.hpp"
 #include "model/zel_session.hpp"
 #include "rpp/write/conversion_options.hpp"
 #include "rpp/write/element.hpp"
@@ -42,6 +43,7 @@ struct RppComposer {
         size_t playedVideoCount = 0;            ///< The video files that the project's clips play.
         std::vector<std::string> offlineVideoFiles;  ///< Those of them that were not found.
         std::vector<std::string> unwrittenMedia;     ///< Why files of the project's media folders could not be written.
+        MediaFileCounts files;
     };
     /// As `convert`, and says which copies failed.
     Written compose() const;

@@ -24,12 +24,14 @@ struct Task {
     std::vector<ClipGroup*> items;
     std::string fileName;
     bool succeeded = false;
+    bool wasWritten = false;               ///< Rather than kept as an earlier run made it.
     std::optional<std::string> unwritten;  ///< Why the file could not be written, when that was the failure.
 };
 
-/// Notes the tasks whose files could not be written.
-void noteUnwritten(const std::vector<Task>& tasks, AudioFiles& audio) {
+/// Counts the files that the tasks wrote, and notes those that could not be written.
+void noteOutcomes(const std::vector<Task>& tasks, AudioFiles& audio) {
     for (const Task& task : tasks) {
+        if (task.wasWritten) ++audio.madeFiles;
         if (task.unwritten) audio.unwritten.push_back(*task.unwritten);
     }
 }
@@ -139,7 +141,8 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const FileTall
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
             // Kept only when it was made of these sources, in this order, and none has changed since.
-            WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
+            task.wasWritten =
+                WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
             task.succeeded = true;
         } catch (const Error& error) {
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
@@ -194,7 +197,8 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
             // As a merge, kept only when made of this source's channels as they are now.
-            WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path(), task.channels, output);
+            task.wasWritten = WAVMerger::extractChannels(audio.locateSourceFile(task.sourceNames.front()).path(),
+                                                         task.channels, output);
             task.succeeded = true;
         } catch (const Error& error) {
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
@@ -202,7 +206,7 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
         }
         conversion.tally.made("Extracting poly channels");
     });
-    noteUnwritten(tasks, audio);
+    noteOutcomes(tasks, audio);
     const size_t extracted = repointItems(tasks, ClipGroup::Source::extracted, audio);
     logLine("Extract poly: completed {0}/{0}, mapping has {1} entries", tasks.size(), extracted);
 }
@@ -246,7 +250,7 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
         conversion.foreseenCopies -= settled;
     }
     runMerges(tasks, audio, conversion.tally);
-    noteUnwritten(tasks, audio);
+    noteOutcomes(tasks, audio);
     const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio);
     logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));
     extractStereoFromPoly(conversion, audio);

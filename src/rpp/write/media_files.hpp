@@ -43,6 +43,7 @@ public:
 
     MediaFolder folder;
     std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
+    size_t madeFiles = 0;                ///< The files that merges and extractions wrote into the folder.
 
 private:
     std::optional<int64_t> headerChannelCount(std::string_view name) const;

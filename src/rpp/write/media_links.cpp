@@ -272,9 +272,9 @@ std::optional<std::string> locateVideoFile(const ZelVideoClip& clip, const RppCo
     return joinPath(joinPath(parentPath(absolutePath(*composer.audioDir)), "Video Files"), clip.sourceFile);
 }
 
-/// Copies each file once and repoints the items whose copy is there. Adds to `unwritten` why copies could not be
-/// written.
-void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, std::vector<std::string>& unwritten,
+/// Copies each file once and repoints the items whose copy is there. Adds to `links` why copies could not be written,
+/// and how many were.
+void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, VideoLinks& links,
                     const FileTally& tally) {
     for (const VideoItem* item : items) folder.names.protect(item->filePath);
     std::vector<Copy> copies;
@@ -290,7 +290,8 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, s
     runCopies(copies, folder, Content::any, tally);
     for (const Copy& copy : copies) {
         if (copy.failure) logWarning("Video '{}' was not copied: {} (linking original)", copy.name, *copy.failure);
-        if (copy.isUnwritten) unwritten.push_back(*copy.failure);
+        if (copy.isUnwritten) links.unwritten.push_back(*copy.failure);
+        if (copy.wasWritten) ++links.copiedFiles;
     }
     for (VideoItem* item : items) {
         const size_t* index = findValue(copyIndexes, item->filePath);
@@ -322,6 +323,7 @@ void logAudioSummary(const AudioLinks& links) {
     for (const auto& [name, reason] : failures.first(std::min(failures.size(), maxListedFiles))) {
         logLine("  failed: {} — {}", name, reason);
     }
+    if (failures.size() > maxListedFiles) logLine("  ... +{} more failed files", failures.size() - maxListedFiles);
 }
 
 void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount) {
@@ -332,8 +334,8 @@ void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount
     if (missing.size() > maxListedFiles) logLine("  ... +{} more missing files", missing.size() - maxListedFiles);
 }
 
-VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
-                                 std::vector<std::string>& unwritten, std::vector<std::string>& missing) {
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout, VideoLinks& links) {
+    std::vector<std::string>& missing = links.missing;
     const RppComposer& composer = conversion.composer;
     VideoItemsByTrack itemsByTrack;
     std::unordered_map<std::string_view, const ZelTrack*> videoTracks;
@@ -367,7 +369,7 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
     std::ranges::sort(missing);
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
-    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, unwritten, conversion.tally);
+    if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, links, conversion.tally);
     return itemsByTrack;
 }
 

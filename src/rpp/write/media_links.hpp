@@ -31,10 +31,15 @@ struct VideoItem {
 };
 using VideoItemsByTrack = std::unordered_map<std::string_view, std::vector<VideoItem>>;
 
-/// The clips of the layout's video tracks, their files linked or copied. Adds to `unwritten` why copies could not be
-/// written, and to `missing` the name of each file that is not found, once and in order of names.
-VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout,
-                                 std::vector<std::string>& unwritten, std::vector<std::string>& missing);
+/// What linking the video files found besides their items.
+struct VideoLinks {
+    std::vector<std::string> unwritten;  ///< Why copies could not be written.
+    std::vector<std::string> missing;    ///< The name of each file that is not found, once and in order of names.
+    size_t copiedFiles = 0;              ///< The copies written, rather than kept as an earlier run made them.
+};
+
+/// The clips of the layout's video tracks, their files linked or copied; adds to `links` what it finds.
+VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout, VideoLinks& links);
 
 /// Logs how many of the files that video clips play are missing, and the first of their names, if any are.
 void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount);
