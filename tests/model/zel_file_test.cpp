@@ -251,6 +251,13 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("poolFiles": [{"path": "/a.wav"}, {"path": 5}])",
          R"("path" at session.poolFiles[1].path must be a text, not a number)"},
         {R"("poolFiles": [{"path": "/a.wav"}, 5])", R"(at session.poolFiles[1] must be an object, not a number)"},
+        // So are the markers, which are refused in the session's turn, after the keys in front of them.
+        {R"("markers": [{"name": "A", "position": 0}, {"name": "B", "position": 5}, {"name": 3, "position": 9}])",
+         R"("name" at session.markers[2].name must be a text, not a number)"},
+        {R"("markers": [{"name": "A", "position": 0}, {"name": 3, "position": 9}], "sampleRate": "x")",
+         R"("sampleRate" at session.sampleRate must be a whole number, not a string)"},
+        {R"("markers": [{"name": "A", "position": 0}, 5, {"name": 3}])",
+         R"(at session.markers[1] must be an object, not a number)"},
         {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a whole number)"},
         {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
     for (const auto& [given, message] : sessions) {

@@ -308,15 +308,14 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
-/// Reads the session's tracks and its pool files as the document is parsed, each as it closes, and drops it from the
-/// document, so that the document is never held whole beside what is read from it. From the first element of a list
-/// that does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn.
-/// The parser looks for a dropped element among those that its list still holds, so that a list that kept a place for
-/// each would cost time as the square of its length.
+/// Reads the session's tracks, pool files and markers as the document is parsed, each as it closes, and drops it from
+/// the document, so that the document is never held whole beside what is read from it. From the first element of a
+/// list that does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their
+/// turn.
 class ListsAsParsed {
 public:
-    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles)
-        : tracks_{tracks}, poolFiles_{poolFiles} {}
+    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers)
+        : tracks_{tracks}, poolFiles_{poolFiles}, markers_{markers} {}
 
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
         using Event = Json::parse_event_t;
@@ -327,10 +326,12 @@ public:
             inList_ = !inSession                ? List::none
                       : keys_[2] == "tracks"    ? List::tracks
                       : keys_[2] == "poolFiles" ? List::poolFiles
+                      : keys_[2] == "markers"   ? List::markers
                                                 : List::none;
         } else if (depth == elementDepth && isElementEnd(event)) {
             if (inList_ == List::tracks) return !read(tracks_, event, parsed);
             if (inList_ == List::poolFiles) return !read(poolFiles_, event, parsed);
+            if (inList_ == List::markers) return !read(markers_, event, parsed);
         }
         return true;
     }
@@ -339,7 +340,7 @@ private:
     static constexpr int listDepth = 2;
     static constexpr int elementDepth = 3;
 
-    enum class List { none, tracks, poolFiles };
+    enum class List { none, tracks, poolFiles, markers };
 
     template <typename T>
     struct Read {
@@ -383,6 +384,7 @@ private:
 
     Read<ZelTrack> tracks_;
     Read<ZelPoolFile> poolFiles_;
+    Read<ZelMarker> markers_;
     std::array<std::string, elementDepth> keys_;
     List inList_ = List::none;
 };
@@ -414,19 +416,38 @@ std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed)
     return read;
 }
 
+/// A path into the list that `prefix` opens, such as ".session.markers[", with its index moved on by `by`.
+void shiftIndex(std::string& path, std::string_view prefix, size_t by) {
+    if (by == 0 || !path.starts_with(prefix)) return;
+    const size_t end = path.find(']', prefix.size());
+    const auto index = parseInteger(std::string_view(path).substr(prefix.size(), end - prefix.size()));
+    if (index) path.replace(prefix.size(), end - prefix.size(), std::to_string(static_cast<size_t>(*index) + by));
+}
+
 template <typename Text>
 Document decodeText(const Text& text) {
     std::vector<ZelTrack> tracks;
     std::vector<ZelPoolFile> poolFiles;
-    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles));
+    std::vector<ZelMarker> markers;
+    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles, markers));
     checkEnvelope(envelope);
     Document document;
     try {
         std::vector<ZelTrack> readTracks = readList(envelope, "tracks", tracks);
         std::vector<ZelPoolFile> readPoolFiles = readList(envelope, "poolFiles", poolFiles);
-        if (!Decoder::readKey(envelope, "session", document.session)) {
-            throw WrongType{".session", neededType<ZelSession>(), "missing"};
+        // The markers that were not read as the document was parsed are read in the session's turn, which comes
+        // after keys that a file may get wrong as well; those read are put in front of them.
+        try {
+            if (!Decoder::readKey(envelope, "session", document.session)) {
+                throw WrongType{".session", neededType<ZelSession>(), "missing"};
+            }
+        } catch (WrongType& wrong) {
+            shiftIndex(wrong.path, ".session.markers[", markers.size());
+            throw;
         }
+        std::vector<ZelMarker>& unread = document.session.markers;
+        markers.insert(markers.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
+        unread = std::move(markers);
         document.session.poolFiles = std::move(readPoolFiles);
         document.session.tracks = std::move(readTracks);
         Decoder::readKey(envelope, "audioDir", document.audioDir);
