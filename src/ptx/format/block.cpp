@@ -1,30 +1,39 @@
 #include "ptx/format/block.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 namespace quorvel::ptx::format {
 namespace {
 
+constexpr uint16_t blockTypeLimit = 64;
+constexpr uint16_t contentTypeLimit = 0x5000;
+
 /// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
 bool isPlausible(const Block& block) {
     const auto code = static_cast<uint16_t>(block.type);
-    return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
+    return block.blockType > 0 && block.blockType < blockTypeLimit && code > 0 && code < contentTypeLimit;
 }
 
 /// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
-/// blocks, and each block looks its kind up.
+/// blocks, and each block notes its kind: a bit for each kind that a plausible block can be.
 class BlockKinds {
 public:
-    void add(uint16_t blockType, ContentType type) { kinds_.insert(kindOf(blockType, type)); }
-    bool contains(uint16_t blockType, ContentType type) const { return kinds_.contains(kindOf(blockType, type)); }
+    BlockKinds() : kinds_(size_t{blockTypeLimit} * contentTypeLimit) {}
 
-private:
-    static uint32_t kindOf(uint16_t blockType, ContentType type) {
-        return uint32_t{blockType} << 16U | static_cast<uint16_t>(type);
+    /// Of a plausible block.
+    void add(uint16_t blockType, ContentType type) { kinds_[kindOf(blockType, type)] = true; }
+    bool contains(uint16_t blockType, ContentType type) const {
+        const size_t kind = kindOf(blockType, type);
+        return kind < kinds_.size() && kinds_[kind];
     }
 
-    std::unordered_set<uint32_t> kinds_;
+private:
+    static size_t kindOf(uint16_t blockType, ContentType type) {
+        return size_t{blockType} * contentTypeLimit + static_cast<uint16_t>(type);
+    }
+
+    std::vector<bool> kinds_;
 };
 
 /// What `blockAt` finds, here where each walk over the children of a block can have it in line.
