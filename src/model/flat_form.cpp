@@ -129,8 +129,15 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
     std::vector<ZelPlaylist> playlists = takePlaylists(track, timeline);
     if (playlists.size() > 1)
         track.playlistOrder = mapped(playlists, [](const ZelPlaylist& list) { return list.name; });
+    // The track's clips are held beside those of its playlists until they are all moved, so their list is made as
+    // long as it is to be at once, rather than growing through lists of twice the length before it.
+    size_t clipCount = 0;
     for (ZelPlaylist& playlist : playlists) {
         splitCrossfades(playlist.clips);
+        for (const ZelNestedClip& clip : playlist.clips) clipCount += clip.chanSourceCount == 2 ? 2 : 1;
+    }
+    if (track.kind != ZelTrackKind::video) track.clips.reserve(clipCount);
+    for (ZelPlaylist& playlist : playlists) {
         for (ZelNestedClip& clip : playlist.clips) {
             const NamedFile* file = clip.sourceFile ? findValue(files, *clip.sourceFile) : nullptr;
             if (file) clip.sourceFile = file->name;

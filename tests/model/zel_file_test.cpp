@@ -241,6 +241,12 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         // Tracks are read as the file is parsed; one that does not read is named at its place among them.
         {R"("tracks": [{}, {"name": "B"}, {"kind": 3}, {}])", R"("kind" at session.tracks[2].kind must be a text)"},
         {R"("tracks": [{}, [], {}])", R"("tracks" at session.tracks[1] must be an object, not an array)"},
+        // So are their clips, and one that does not read is named at its place among them too.
+        {R"("tracks": [{"clips": [{}, {}]}, {"clips": [{}, {}, {"start": "x"}, {}]}])",
+         R"("start" at session.tracks[1].clips[2].start must be a whole number, not a string)"},
+        {R"("tracks": [{"clips": [{}, {}]}, {"clips": [{}, {"start": 1}], "kind": 3}])",
+         R"("kind" at session.tracks[1].kind must be a text, not a number)"},
+        {R"("tracks": [{"clips": [{}, 7]}])", R"("clips" at session.tracks[0].clips[1] must be an object, not a)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
         {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a whole number, not a string)"},
         {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},

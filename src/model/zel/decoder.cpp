@@ -309,18 +309,27 @@ void checkEnvelope(const Json& envelope) {
 }
 
 /// Reads the session's tracks, pool files and markers as the document is parsed, each as it closes, and drops it from
-/// the document, so that the document is never held whole beside what is read from it. From the first element of a
-/// list that does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their
-/// turn.
+/// the document, so that the document is never held whole beside what is read from it; so too the clips of each
+/// track, which its track takes in front of any left in the document. From the first element of a list that does not
+/// read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn; a track that
+/// does not read keeps none of the clips that were read of it.
 class ListsAsParsed {
 public:
-    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers)
-        : tracks_{tracks}, poolFiles_{poolFiles}, markers_{markers} {}
+    /// `trackClips` holds the clips of the track being parsed.
+    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers,
+                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack)
+        : tracks_{tracks},
+          poolFiles_{poolFiles},
+          markers_{markers},
+          clips_{trackClips, false, false},
+          clipsOfUnreadTrack_(clipsOfUnreadTrack) {}
 
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
         using Event = Json::parse_event_t;
         if (event == Event::key && depth < std::ssize(keys_)) {
             keys_.at(depth) = parsed.get<std::string>();
+        } else if (inList_ == List::tracks && depth >= elementDepth && depth <= clipDepth) {
+            return takeTrack(depth, event, parsed);
         } else if (depth == listDepth && (event == Event::array_start || event == Event::array_end)) {
             const bool inSession = event == Event::array_start && keys_[1] == "session";
             inList_ = !inSession                ? List::none
@@ -339,6 +348,8 @@ public:
 private:
     static constexpr int listDepth = 2;
     static constexpr int elementDepth = 3;
+    static constexpr int trackKeyDepth = 4;
+    static constexpr int clipDepth = 5;
 
     enum class List { none, tracks, poolFiles, markers };
 
@@ -346,6 +357,9 @@ private:
     struct Read {
         std::vector<T>& elements;
         bool stopped = false;
+        /// A list of the session grows by `grownCapacity`; the clips of a track, of which there are many lists, as a
+        /// list does by itself, so that a track of one clip holds no room for more.
+        bool growsByEight = true;
     };
 
     /// Room for more elements than were read: eight times as many while that is a small block, else twice as many.
@@ -377,15 +391,46 @@ private:
             list.stopped = true;
         }
         if (list.stopped) return false;
-        if (list.elements.size() == list.elements.capacity()) list.elements.reserve(grownCapacity(list.elements));
+        if (list.growsByEight && list.elements.size() == list.elements.capacity()) {
+            list.elements.reserve(grownCapacity(list.elements));
+        }
         list.elements.push_back(std::move(element));
+        return true;
+    }
+
+    /// A track's own events, and those of its clips.
+    bool takeTrack(int depth, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if (depth == elementDepth && (event == Event::object_start || event == Event::array_start)) {
+            keys_[trackKeyDepth].clear();
+            clips_.elements.clear();
+            clips_.stopped = tracks_.stopped || event != Event::object_start;
+        } else if (depth == trackKeyDepth && (event == Event::array_start || event == Event::array_end)) {
+            inClips_ = event == Event::array_start && keys_[trackKeyDepth] == "clips";
+        } else if (depth == clipDepth && inClips_ && isElementEnd(event)) {
+            return !read(clips_, event, parsed);
+        } else if (depth == elementDepth && isElementEnd(event)) {
+            if (!read(tracks_, event, parsed)) {
+                if (tracks_.stopped && clipsOfUnreadTrack_ == 0) clipsOfUnreadTrack_ = clips_.elements.size();
+                return true;
+            }
+            std::vector<ZelNestedClip>& unread = tracks_.elements.back().clips;
+            std::vector<ZelNestedClip>& clips = clips_.elements;
+            clips.insert(clips.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
+            unread = std::move(clips);
+            clips = {};
+            return false;
+        }
         return true;
     }
 
     Read<ZelTrack> tracks_;
     Read<ZelPoolFile> poolFiles_;
     Read<ZelMarker> markers_;
-    std::array<std::string, elementDepth> keys_;
+    Read<ZelNestedClip> clips_;
+    bool inClips_ = false;
+    size_t& clipsOfUnreadTrack_;  ///< Of the first track that did not read, the clips that were read.
+    std::array<std::string, clipDepth> keys_;
     List inList_ = List::none;
 };
 
@@ -429,11 +474,21 @@ Document decodeText(const Text& text) {
     std::vector<ZelTrack> tracks;
     std::vector<ZelPoolFile> poolFiles;
     std::vector<ZelMarker> markers;
-    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles, markers));
+    std::vector<ZelNestedClip> trackClips;
+    size_t clipsOfUnreadTrack = 0;
+    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack));
     checkEnvelope(envelope);
     Document document;
     try {
-        std::vector<ZelTrack> readTracks = readList(envelope, "tracks", tracks);
+        std::vector<ZelTrack> readTracks;
+        // The first track that did not read as the document was parsed lacks the clips that were read of it.
+        const std::string unreadClips = fmt::format(".session.tracks[{}].clips[", tracks.size());
+        try {
+            readTracks = readList(envelope, "tracks", tracks);
+        } catch (WrongType& wrong) {
+            shiftIndex(wrong.path, unreadClips, clipsOfUnreadTrack);
+            throw;
+        }
         std::vector<ZelPoolFile> readPoolFiles = readList(envelope, "poolFiles", poolFiles);
         // The markers that were not read as the document was parsed are read in the session's turn, which comes
         // after keys that a file may get wrong as well; those read are put in front of them.
