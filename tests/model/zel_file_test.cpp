@@ -173,13 +173,16 @@ void addStoredRecords(StoredRecords& records) {
 }
 
 /// Reads the text as a file is read, a few bytes at a time.
-ZelSerialization::Document decodedInPieces(std::string_view text, size_t pieceSize) {
+ZelSerialization::Document decodedInPieces(std::string_view text, size_t pieceSize,
+                                           ZelSerialization::TrackLimit* limit = nullptr) {
     size_t at = 0;
-    return ZelSerialization::decode([&] {
-        const std::string_view piece = text.substr(at, pieceSize);
-        at += piece.size();
-        return piece;
-    });
+    return ZelSerialization::decode(
+        [&] {
+            const std::string_view piece = text.substr(at, pieceSize);
+            at += piece.size();
+            return piece;
+        },
+        limit);
 }
 
 Json rewritten(std::string_view text) {
@@ -314,6 +317,22 @@ TEST(ZelFile, ReadsAFileInPiecesAsItReadsItWhole) {
         EXPECT_THAT([&] { ZelSerialization::decode(text); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
         EXPECT_THAT([&] { decodedInPieces(text, 64); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
     }
+}
+
+TEST(ZelFile, TracksBeyondTheMostToKeepAreReadAndCountedButNoneIsKept) {
+    const auto tracks = [](const std::string& last) {
+        return R"({"zel": 1, "session": {"tracks": [{"name": "A"}, {"name": "B"}, {"name": "C"}, )" + last + "]}}";
+    };
+    ZelSerialization::TrackLimit four{.most = 4};
+    EXPECT_EQ(decodedInPieces(tracks("{}"), 5, &four).session.tracks.size(), 4);
+    EXPECT_EQ(four.beyond, 0);
+    ZelSerialization::TrackLimit two{.most = 2};
+    EXPECT_TRUE(decodedInPieces(tracks(R"({"clips": [{"start": 1}]})"), 5, &two).session.tracks.empty());
+    EXPECT_EQ(two.beyond, 2);
+    // A track that does not read is still refused, at its place.
+    ZelSerialization::TrackLimit again{.most = 2};
+    EXPECT_THAT([&] { decodedInPieces(tracks(R"({"clips": [{}, {"end": "x"}]})"), 5, &again); },
+                ThrowsMessage<ZelSerialization::ZelError>(HasSubstr("at session.tracks[3].clips[1].end must be")));
 }
 
 TEST(ZelFile, RefusesWhatItCannotCarry) {

@@ -317,8 +317,8 @@ class ListsAsParsed {
 public:
     /// `trackClips` holds the clips of the track being parsed.
     ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers,
-                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack)
-        : tracks_{tracks},
+                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack, TrackLimit& limit)
+        : tracks_{.elements = tracks, .most = limit.most, .beyond = &limit.beyond},
           poolFiles_{poolFiles},
           markers_{markers},
           clips_{trackClips, false, false},
@@ -358,17 +358,22 @@ private:
         std::vector<T>& elements;
         bool stopped = false;
         /// A list of the session grows by `grownCapacity`; the clips of a track, of which there are many lists, as a
-        /// list does by itself, so that a track of one clip holds no room for more.
+        /// list does by itself until it is as long as `grownCapacity` starts, so that a track of one clip holds no
+        /// room for more.
         bool growsByEight = true;
+        /// Beyond this many, elements that read are counted in `beyond` and let go, and those read before with them.
+        size_t most = SIZE_MAX;
+        size_t* beyond = nullptr;
     };
 
     /// Room for more elements than were read: eight times as many while that is a small block, else twice as many.
     /// The system gives a block its memory only where it is filled, so the room left over costs none, but each block
     /// that a list outgrows is held by the heap after it; growing by eight leaves a seventh of the list behind, rather
     /// than all of it.
+    static constexpr size_t firstCapacity = 64;
+
     template <typename T>
     static size_t grownCapacity(const std::vector<T>& elements) {
-        constexpr size_t firstCapacity = 64;
         constexpr size_t smallBlock = size_t{64} << 20;
         const size_t factor = elements.capacity() * sizeof(T) < smallBlock ? 8 : 2;
         return std::max(firstCapacity, elements.capacity() * factor);
@@ -391,7 +396,12 @@ private:
             list.stopped = true;
         }
         if (list.stopped) return false;
-        if (list.growsByEight && list.elements.size() == list.elements.capacity()) {
+        if (list.beyond && (*list.beyond > 0 || list.elements.size() >= list.most)) {
+            if (++*list.beyond == 1) list.elements = {};
+            return true;
+        }
+        if (list.elements.size() == list.elements.capacity() &&
+            (list.growsByEight || list.elements.size() >= firstCapacity)) {
             list.elements.reserve(grownCapacity(list.elements));
         }
         list.elements.push_back(std::move(element));
@@ -414,8 +424,12 @@ private:
                 if (tracks_.stopped && clipsOfUnreadTrack_ == 0) clipsOfUnreadTrack_ = clips_.elements.size();
                 return true;
             }
-            std::vector<ZelNestedClip>& unread = tracks_.elements.back().clips;
             std::vector<ZelNestedClip>& clips = clips_.elements;
+            if (*tracks_.beyond > 0) {
+                clips = {};
+                return false;
+            }
+            std::vector<ZelNestedClip>& unread = tracks_.elements.back().clips;
             clips.insert(clips.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
             unread = std::move(clips);
             clips = {};
@@ -436,9 +450,9 @@ private:
 
 /// The elements of the session's list under `key`: those read as the document was parsed, and behind them those that
 /// were not, which are all that the document's list still holds, and which it reads from there, taking the list out
-/// of the document.
+/// of the document. `letGo` were read in front of them and not kept.
 template <typename T>
-std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed) {
+std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed, size_t letGo = 0) {
     std::vector<T> read = std::move(parsed);
     const auto session = envelope.find("session");
     if (session == envelope.end() || !session->is_object() || !session->contains(key)) return read;
@@ -448,7 +462,7 @@ std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed)
         std::vector<T> none;
         Decoder::within(path, list, none);
     }
-    const size_t readAsParsed = read.size();
+    const size_t readAsParsed = read.size() + letGo;
     for (size_t index = 0; index < list.size(); ++index) {
         try {
             Decoder::within(fmt::format("[{}]", readAsParsed + index), list[index], read.emplace_back());
@@ -470,21 +484,25 @@ void shiftIndex(std::string& path, std::string_view prefix, size_t by) {
 }
 
 template <typename Text>
-Document decodeText(const Text& text) {
+Document decodeText(const Text& text, TrackLimit* limit = nullptr) {
     std::vector<ZelTrack> tracks;
     std::vector<ZelPoolFile> poolFiles;
     std::vector<ZelMarker> markers;
     std::vector<ZelNestedClip> trackClips;
     size_t clipsOfUnreadTrack = 0;
-    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack));
+    TrackLimit none;
+    TrackLimit& tracksKept = limit ? *limit : none;
+    Json envelope =
+        parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack, tracksKept));
     checkEnvelope(envelope);
     Document document;
     try {
         std::vector<ZelTrack> readTracks;
+        const size_t letGo = tracksKept.beyond > 0 ? tracksKept.most + tracksKept.beyond : 0;
         // The first track that did not read as the document was parsed lacks the clips that were read of it.
-        const std::string unreadClips = fmt::format(".session.tracks[{}].clips[", tracks.size());
+        const std::string unreadClips = fmt::format(".session.tracks[{}].clips[", tracks.size() + letGo);
         try {
-            readTracks = readList(envelope, "tracks", tracks);
+            readTracks = readList(envelope, "tracks", tracks, letGo);
         } catch (WrongType& wrong) {
             shiftIndex(wrong.path, unreadClips, clipsOfUnreadTrack);
             throw;
@@ -520,6 +538,6 @@ Document decodeText(const Text& text) {
 
 Document decode(std::string_view text) { return decodeText(text); }
 
-Document decode(const JsonPieces& pieces) { return decodeText(pieces); }
+Document decode(const JsonPieces& pieces, TrackLimit* limit) { return decodeText(pieces, limit); }
 
 }  // namespace quorvel::ZelSerialization
