@@ -118,9 +118,12 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
         Stretch& stretch = walks.back();
         const uint8_t* const bytes = stretch.data.data();
         const size_t size = stretch.data.size();
-        const void* const marker =
-            stretch.from < size ? std::memchr(bytes + stretch.from, blockMarkerByte, size - stretch.from) : nullptr;
-        const size_t at = marker ? static_cast<size_t>(static_cast<const uint8_t*>(marker) - bytes) : size;
+        // Blocks mostly follow one another, so the next marker is looked for only when it is not where the walk stands.
+        size_t at = stretch.from;
+        if (at < size && bytes[at] != blockMarkerByte) {
+            const void* const marker = std::memchr(bytes + at, blockMarkerByte, size - at);
+            at = marker ? static_cast<size_t>(static_cast<const uint8_t*>(marker) - bytes) : size;
+        }
         if (size - at < blockHeader::length) {
             walks.pop_back();
             continue;
