@@ -7,6 +7,7 @@
 //   bench-tool resolve-bomb ARCHIVE MIB          a Resolve archive whose one sequence claims MIB MiB of deflated zeros
 //   bench-tool files PROJECT COUNT KIB           a project of COUNT files of about KIB each, on ten tracks
 //   bench-tool mixed PROJECT KIB                 the same of 300 files, 40 of them at another rate and 20 MP3s
+//   bench-tool compressed PROJECT KIB            the same of 7 MP3s, 7 FLAC files and 6 Ogg files
 //   bench-tool split-mono PROJECT MIB            a project of six mono files of MIB each, named as split-mono channels
 //   bench-tool takes PROJECT ITEMS               one freely positioned track of ITEMS overlapping items of two takes
 //   bench-tool media ZEL FOLDER                  the audio files of an exported session, of their lengths
@@ -107,16 +108,26 @@ void makeFiles(const std::string& path, int64_t count, int64_t kibibytes) {
     writeText(path, text + ">\n");
 }
 
-/// 240 files at the project's rate, which a bundle copies, and 40 at another rate and 20 MP3s, which it converts, all
-/// of about KIB each as WAV. The files are named by kind, so that what a bundle would do with each can be done by hand.
-void makeMixed(const std::string& path, int64_t kibibytes) {
-    constexpr int64_t kept = 240;
-    constexpr int64_t otherRate = 40;
-    constexpr int64_t coded = 20;
+/// A compressed kind of file, as ffmpeg writes it.
+struct Coding {
+    const char* extension;
+    std::vector<std::string> options;
+};
+
+const Coding mp3{"mp3", {"-c:a", "libmp3lame", "-b:a", "192k", "-f", "mp3"}};
+const Coding flac{"flac", {"-c:a", "flac", "-f", "flac"}};
+const Coding ogg{"ogg", {"-c:a", "libvorbis", "-q:a", "5", "-f", "ogg"}};
+
+/// A project of `kept` files at the project's rate, which a bundle copies, and `otherRate` at another rate and one
+/// compressed file for each of `coded`, which it converts, all of about KIB each as WAV. The files are named by kind,
+/// so that what a bundle would do with each can be done by hand.
+void makeBundle(const std::string& path, int64_t kibibytes, int64_t kept, int64_t otherRate,
+                const std::vector<const Coding*>& coded) {
     const std::string media = mediaFolder(path);
     const int64_t frames = kibibytes * 1024 / 3;
     std::vector<std::string> items(10);
-    for (int64_t f = 0; f < kept + otherRate + coded; ++f) {
+    const int64_t count = kept + otherRate + std::ssize(coded);
+    for (int64_t f = 0; f < count; ++f) {
         std::string file;
         if (f < kept) {
             file = fmt::format("kept {}.wav", f + 1);
@@ -125,11 +136,12 @@ void makeMixed(const std::string& path, int64_t kibibytes) {
             file = fmt::format("rate {}.wav", f + 1);
             writeWav(joinPath(media, file), frames * 44100 / sampleRate, 1, 44100);
         } else {
-            file = fmt::format("coded {}.mp3", f + 1);
+            const Coding& coding = *coded[static_cast<size_t>(f - kept - otherRate)];
+            file = fmt::format("coded {}.{}", f + 1, coding.extension);
             const std::string wav = joinPath(media, fmt::format("coded {}.wav", f + 1));
             writeWav(wav, frames);
             Bytes encoded;
-            runFFmpeg(wav, {"-c:a", "libmp3lame", "-b:a", "192k", "-f", "mp3"},
+            runFFmpeg(wav, coding.options,
                       [&](ByteView data) { encoded.insert(encoded.end(), data.begin(), data.end()); });
             writeFileAtomically(joinPath(media, file), encoded);
             removeAll(wav);
@@ -140,6 +152,19 @@ void makeMixed(const std::string& path, int64_t kibibytes) {
     std::string text = projectHead();
     for (size_t t = 0; t < items.size(); ++t) text += track(fmt::format("Mixed {}", t + 1), items[t]);
     writeText(path, text + ">\n");
+}
+
+/// 240 files to copy, and 40 at another rate and 20 MP3s to convert.
+void makeMixed(const std::string& path, int64_t kibibytes) {
+    makeBundle(path, kibibytes, 240, 40, std::vector<const Coding*>(20, &mp3));
+}
+
+/// 20 compressed files to convert: 7 MP3s, 7 FLAC files and 6 Ogg files.
+void makeCompressed(const std::string& path, int64_t kibibytes) {
+    std::vector<const Coding*> coded(7, &mp3);
+    coded.insert(coded.end(), 7, &flac);
+    coded.insert(coded.end(), 6, &ogg);
+    makeBundle(path, kibibytes, 0, 0, coded);
 }
 
 void makeSplitMono(const std::string& path, int64_t mebibytes) {
@@ -340,14 +365,17 @@ int run(int argc, char** argv) {
         makeSessionMedia(argv[2], argv[3]);
     } else if (command == "mixed" && argc == 4) {
         makeMixed(argv[2], count(argv[3]));
+    } else if (command == "compressed" && argc == 4) {
+        makeCompressed(argv[2], count(argv[3]));
     } else if (command == "split-mono" && argc == 4) {
         makeSplitMono(argv[2], count(argv[3]));
     } else if (command == "takes" && argc == 4) {
         makeTakes(argv[2], count(argv[3]));
     } else {
         logToStandardError(
-            "Usage: bench-tool measure|tracks|resolve|resolve-large|resolve-bomb|files|mixed|split-mono|takes|media "
-            "...; see bench/tool.cpp");
+            "Usage: bench-tool "
+            "measure|tracks|resolve|resolve-large|resolve-bomb|files|mixed|compressed|split-mono|takes|"
+            "media ...; see bench/tool.cpp");
         return 2;
     }
     return 0;

@@ -216,10 +216,12 @@ int runExportZel(Arguments arguments) {
 int runImportZel(Arguments arguments) {
     warnOfArgumentsNotTaken(arguments, "--import-zel", 2, importZelFlags);
     const PTXJob ptxJob = parsePTXJob(arguments);
-    ZelSerialization::Document document = readZelDocument(arguments[0]);
+    const std::string extension = lowercaseExtension(arguments[1]);
+    // A session of more tracks than a Pro Tools session holds is refused without its tracks being kept.
+    ZelSerialization::Document document =
+        readZelDocument(arguments[0], extension == "ptx" ? std::optional(mostSessionTracks) : std::nullopt);
     if (const auto given = flagValue(arguments, "--audioDir")) document.audioDir = given;
 
-    const std::string extension = lowercaseExtension(arguments[1]);
     if (extension == "ptx") {
         announce("Zel→PTX", arguments[0]);
         const SessionRoad road = [&](RPPPreflightReport& report, const PTXProgress& progress) {

@@ -55,19 +55,23 @@ size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress) {
     return text.size();
 }
 
-ZelSerialization::Document readZelDocument(const std::string& path) {
+ZelSerialization::Document readZelDocument(const std::string& path, std::optional<int64_t> mostTracks) {
     const InputFile file(path);
     Bytes piece;
     uint64_t offset = 0;
-    ZelSerialization::Document document = ZelSerialization::decode([&] {
-        piece.resize(std::min<uint64_t>(zelPieceSize, file.size() - offset));
-        file.readExactly(offset, piece);
-        offset += piece.size();
-        return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
-    });
+    ZelSerialization::TrackLimit limit{.most = static_cast<size_t>(std::max<int64_t>(mostTracks.value_or(0), 0))};
+    ZelSerialization::Document document = ZelSerialization::decode(
+        [&] {
+            piece.resize(std::min<uint64_t>(zelPieceSize, file.size() - offset));
+            file.readExactly(offset, piece);
+            offset += piece.size();
+            return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
+        },
+        mostTracks ? &limit : nullptr);
     if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
         throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
     }
+    if (limit.beyond > 0) refuseTracksBeyond(*mostTracks + static_cast<int64_t>(limit.beyond), *mostTracks);
     return document;
 }
 

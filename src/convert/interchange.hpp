@@ -36,8 +36,9 @@ struct ZelExportProgress {
 /// another kind of file, is refused before anything is read.
 size_t exportZel(const ZelExportJob& job, const ZelExportProgress& progress = {});
 
-/// Reads an interchange file. Throws `Error` when it does not read or its session has no valid sample rate.
-ZelSerialization::Document readZelDocument(const std::string& path);
+/// Reads an interchange file. Throws `Error` when it does not read, its session has no valid sample rate, or it holds
+/// more than `mostTracks` tracks, which it refuses without holding them.
+ZelSerialization::Document readZelDocument(const std::string& path, std::optional<int64_t> mostTracks = std::nullopt);
 
 /// Writes the session of an interchange file as a Pro Tools session, as `writePTXFromSpec` does: `report` counts what
 /// the session holds and tells what the pooling of its files found and which plug-ins stay behind. Files whose place

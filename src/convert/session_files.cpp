@@ -61,10 +61,14 @@ rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t
     if (!isValidUTF8(text)) throw FileError("read", path, "Not UTF-8 text");
     if (!contains(text, "<REAPER_PROJECT")) throw FileError("read", path, "Not a REAPER project");
     // Each track read costs far more than its lines, so a limit on them is checked before any is read.
-    if (const int64_t tracks = mostTracks ? countTrackChunks(text) : 0; mostTracks && tracks > *mostTracks) {
-        throw Error(fmt::format("A Pro Tools session holds at most {} tracks, not {}", *mostTracks, tracks));
-    }
+    if (mostTracks) refuseTracksBeyond(countTrackChunks(text), *mostTracks);
     return rpp::read::parse(text, content);
+}
+
+void refuseTracksBeyond(int64_t tracks, int64_t mostTracks) {
+    if (tracks > mostTracks) {
+        throw Error(fmt::format("A Pro Tools session holds at most {} tracks, not {}", mostTracks, tracks));
+    }
 }
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)

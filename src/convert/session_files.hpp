@@ -17,6 +17,10 @@ namespace quorvel {
 /// holds more than `mostTracks` tracks.
 rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t> mostTracks = std::nullopt);
 
+/// Refuses more tracks than the most that a session is to hold, as a Pro Tools session's writer would, before they
+/// cost what they would to read.
+void refuseTracksBeyond(int64_t tracks, int64_t mostTracks);
+
 /// The folder that holds a file, from the root.
 std::string folderOf(const std::string& path);
 

@@ -50,7 +50,7 @@ public:
         const char* at = text.data();
         const char* const end = at + text.size();
         while (at < end) {
-            if (!inLane_ && itemDepth_ == 0) {
+            if (!inLane_) {
                 // Outside a lane only the lines that open a chunk count, and few others hold a '<': go from one to
                 // the next.
                 const char* open = find(at, end, '<');
@@ -65,8 +65,7 @@ public:
             const char* lineEnd = find(at, end, '\n');
             const char* first = at;
             while (first < lineEnd && isSpace(*first)) ++first;
-            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>' || *first == 'F'))
-                countLine(lineOf(first, lineEnd));
+            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>')) countLine(lineOf(first, lineEnd));
             at = lineEnd + (lineEnd < end);
         }
     }
@@ -86,39 +85,19 @@ private:
         if (line.starts_with('<')) {
             const std::string_view chunk = line.substr(1, line.find(' ') - 1);
             if (chunk == "ITEM") ++result_.itemCount;
-            if (chunk == "ITEM" || itemDepth_ > 0) ++itemDepth_;
             inLane_ = isAutomationLane(chunk);
             holdsPoints_ = false;
         } else if (inLane_ && line.starts_with("PT ")) {
             holdsPoints_ = true;
-        } else if (line == ">") {
-            if (inLane_ && holdsPoints_) ++result_.automationLaneCount;
+        } else if (inLane_ && line == ">") {
+            if (holdsPoints_) ++result_.automationLaneCount;
             inLane_ = false;
-            if (itemDepth_ > 0) --itemDepth_;
-        } else if (itemDepth_ == 1 && (line.starts_with("FADEIN ") || line.starts_with("FADEOUT ")) &&
-                   hasLength(line)) {
-            ++result_.fadeCount;
         }
-    }
-
-    /// Whether a fade's line gives it a length: its second value, after the shape, of the words that spaces part.
-    static bool hasLength(std::string_view line) {
-        std::string_view word;
-        for (int taken = 0; taken < 3; ++taken) {
-            const size_t start = line.find_first_not_of(' ');
-            if (start == std::string_view::npos) return false;
-            line.remove_prefix(start);
-            word = line.substr(0, line.find(' '));
-            line.remove_prefix(word.size());
-        }
-        const auto length = parseReal(word);
-        return length && *length > 0;
     }
 
     RPPResult& result_;
     bool inLane_ = false;
     bool holdsPoints_ = false;
-    int itemDepth_ = 0;  ///< How deep in an item the line is: 1 for its own lines, more in a chunk of it.
 };
 
 /// The project's file, which takes the text under its temporary name while it is composed. A failure to write it waits
@@ -216,6 +195,7 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     result.skippedTracks = written.skippedTracks;
     result.unlistedTracks = written.unlistedTracks;
     result.playedFileCount = written.playedFileCount;
+    result.fadeCount = written.fadeCount;
     result.offlineFiles = std::move(written.offlineFiles);
     result.playedVideoCount = written.playedVideoCount;
     result.offlineVideoFiles = std::move(written.offlineVideoFiles);

@@ -47,7 +47,8 @@ struct RPPResult {
     MediaFileCounts files;
 };
 
-/// The items, automation lanes and fades of a written project, as `RPPResult` counts them.
+/// The items and automation lanes of a written project, as `RPPResult` counts them; its fades are counted as they are
+/// written.
 void countWritten(std::string_view project, RPPResult& result);
 
 /// The options of a conversion that was given none, with the stored folder names.

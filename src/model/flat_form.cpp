@@ -81,9 +81,17 @@ void splitCrossfades(std::vector<ZelNestedClip>& clips) {
 }
 
 /// A pair of channels becomes one clip for each.
-void addChannels(std::vector<ZelNestedClip>& clips, ZelNestedClip clip) {
+/// A clip that picks channels of its file starts from its first unless it says otherwise.
+void startChannels(ZelNestedClip& clip) {
     if (clip.chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
-    if (clip.chanSourceCount == 2) {
+}
+
+/// The clip, or a clip for each of the two channels that it picks.
+bool picksTwoChannels(const ZelNestedClip& clip) { return clip.chanSourceCount == 2; }
+
+void addChannels(std::vector<ZelNestedClip>& clips, ZelNestedClip clip) {
+    startChannels(clip);
+    if (picksTwoChannels(clip)) {
         clips.emplace_back(clip).chanTargetLane = 0;
         clip.chanTargetLane = 1;
         clip.chanSourceStart = saturatingAdd(*clip.chanSourceStart, 1);
@@ -129,19 +137,32 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
     std::vector<ZelPlaylist> playlists = takePlaylists(track, timeline);
     if (playlists.size() > 1)
         track.playlistOrder = mapped(playlists, [](const ZelPlaylist& list) { return list.name; });
+    // A track of one playlist whose clips stay one each keeps their list. Else the track's clips are held beside
+    // those of its playlists until they are all moved, so their list is made as long as it is to be at once, rather
+    // than growing through lists of twice the length before it.
+    size_t clipCount = 0;
     for (ZelPlaylist& playlist : playlists) {
         splitCrossfades(playlist.clips);
+        for (const ZelNestedClip& clip : playlist.clips) clipCount += picksTwoChannels(clip) ? 2 : 1;
+    }
+    const bool isVideo = track.kind == ZelTrackKind::video;
+    const bool keepsList = !isVideo && playlists.size() == 1 && clipCount == playlists.front().clips.size();
+    if (!isVideo && !keepsList) track.clips.reserve(clipCount);
+    for (ZelPlaylist& playlist : playlists) {
         for (ZelNestedClip& clip : playlist.clips) {
             const NamedFile* file = clip.sourceFile ? findValue(files, *clip.sourceFile) : nullptr;
             if (file) clip.sourceFile = file->name;
             if (track.playlistOrder) clip.playlistName = playlist.name;
-            if (track.kind == ZelTrackKind::video) {
+            if (isVideo) {
                 session.videoClips.push_back(videoClipOf(clip, track.name, file));
+            } else if (keepsList) {
+                startChannels(clip);
             } else {
                 addChannels(track.clips, std::move(clip));
             }
         }
     }
+    if (keepsList) track.clips = std::move(playlists.front().clips);
 }
 
 /// A stereo track with one pan lane, or none, is balanced; the flat form has a position for each side.

@@ -58,13 +58,14 @@ TEST(PTXToReaper, TheFilmSessionKeepsItsFoldersSendsFadesAndMarkersAndEveryItemH
     EXPECT_GT(items, 0);
     // The counts are those of the project: one item for the clips of all a clip's channels, and the one envelope.
     EXPECT_EQ(result.itemCount, items);
+    EXPECT_EQ(result.fadeCount, fades);
     size_t clips = 0;
     for (const ZelTrack& track : ptx::read::importPTXSession(original).tracks) clips += track.clips.size();
     EXPECT_LT(result.itemCount, clips);
     EXPECT_EQ(result.automationLaneCount, 1);
 }
 
-TEST(PTXToReaper, TheWrittenCountsAreOfItemsFadesAndLanesThatHoldPoints) {
+TEST(PTXToReaper, TheWrittenCountsAreOfItemsAndLanesThatHoldPoints) {
     RPPResult result;
     countWritten(R"(<REAPER_PROJECT 0.1 "7.0"
   <TEMPOENVEX
@@ -107,7 +108,6 @@ TEST(PTXToReaper, TheWrittenCountsAreOfItemsFadesAndLanesThatHoldPoints) {
                  result);
     EXPECT_EQ(result.itemCount, 2);
     EXPECT_EQ(result.automationLaneCount, 3);
-    EXPECT_EQ(result.fadeCount, 2);  // A fade of no length is none.
 }
 
 /// Converts a corpus session with stand-ins for its media; returns the project and what the conversion warned of.
@@ -257,7 +257,6 @@ TEST(PTXToReaper, ALargeProjectIsWrittenWholeAndCountedAcrossItsPieces) {
     EXPECT_EQ(whole.itemCount, result.itemCount);
     EXPECT_EQ(result.automationLaneCount, 24);
     EXPECT_EQ(whole.automationLaneCount, result.automationLaneCount);
-    EXPECT_EQ(whole.fadeCount, result.fadeCount);
     const rpp::read::RPPProject project = readProject(job.output);
     ASSERT_EQ(project.tracks.size(), 24);
     EXPECT_EQ(project.tracks.back().items.size(), 800);

@@ -173,13 +173,16 @@ void addStoredRecords(StoredRecords& records) {
 }
 
 /// Reads the text as a file is read, a few bytes at a time.
-ZelSerialization::Document decodedInPieces(std::string_view text, size_t pieceSize) {
+ZelSerialization::Document decodedInPieces(std::string_view text, size_t pieceSize,
+                                           ZelSerialization::TrackLimit* limit = nullptr) {
     size_t at = 0;
-    return ZelSerialization::decode([&] {
-        const std::string_view piece = text.substr(at, pieceSize);
-        at += piece.size();
-        return piece;
-    });
+    return ZelSerialization::decode(
+        [&] {
+            const std::string_view piece = text.substr(at, pieceSize);
+            at += piece.size();
+            return piece;
+        },
+        limit);
 }
 
 Json rewritten(std::string_view text) {
@@ -241,6 +244,12 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         // Tracks are read as the file is parsed; one that does not read is named at its place among them.
         {R"("tracks": [{}, {"name": "B"}, {"kind": 3}, {}])", R"("kind" at session.tracks[2].kind must be a text)"},
         {R"("tracks": [{}, [], {}])", R"("tracks" at session.tracks[1] must be an object, not an array)"},
+        // So are their clips, and one that does not read is named at its place among them too.
+        {R"("tracks": [{"clips": [{}, {}]}, {"clips": [{}, {}, {"start": "x"}, {}]}])",
+         R"("start" at session.tracks[1].clips[2].start must be a whole number, not a string)"},
+        {R"("tracks": [{"clips": [{}, {}]}, {"clips": [{}, {"start": 1}], "kind": 3}])",
+         R"("kind" at session.tracks[1].kind must be a text, not a number)"},
+        {R"("tracks": [{"clips": [{}, 7]}])", R"("clips" at session.tracks[0].clips[1] must be an object, not a)"},
         {R"("tracks": [{"pan": [[0, 1], [1, "2"]]}])", R"(pan must be a list of points, each a list of numbers)"},
         {R"("tracks": [{"volume": [[0, 1], ["a", 3]]}])", R"(volume[1][0] must be a whole number, not a string)"},
         {R"("tracks": [{"volume": [[0, 1], [20, "x"]]}])", R"(volume[1][1] must be a number or "-inf", not a)"},
@@ -251,6 +260,13 @@ TEST(ZelFile, AKnownKeyOfAnotherTypeIsRefusedWithItsPath) {
         {R"("poolFiles": [{"path": "/a.wav"}, {"path": 5}])",
          R"("path" at session.poolFiles[1].path must be a text, not a number)"},
         {R"("poolFiles": [{"path": "/a.wav"}, 5])", R"(at session.poolFiles[1] must be an object, not a number)"},
+        // So are the markers, which are refused in the session's turn, after the keys in front of them.
+        {R"("markers": [{"name": "A", "position": 0}, {"name": "B", "position": 5}, {"name": 3, "position": 9}])",
+         R"("name" at session.markers[2].name must be a text, not a number)"},
+        {R"("markers": [{"name": "A", "position": 0}, {"name": 3, "position": 9}], "sampleRate": "x")",
+         R"("sampleRate" at session.sampleRate must be a whole number, not a string)"},
+        {R"("markers": [{"name": "A", "position": 0}, 5, {"name": 3}])",
+         R"(at session.markers[1] must be an object, not a number)"},
         {R"("frameRate": {"num": "25", "den": 1})", R"("num" at session.frameRate.num must be a whole number)"},
         {R"("audioAbsPaths": {"a": 1})", R"(at session.audioAbsPaths must be an object of texts, not an object)"}};
     for (const auto& [given, message] : sessions) {
@@ -301,6 +317,22 @@ TEST(ZelFile, ReadsAFileInPiecesAsItReadsItWhole) {
         EXPECT_THAT([&] { ZelSerialization::decode(text); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
         EXPECT_THAT([&] { decodedInPieces(text, 64); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
     }
+}
+
+TEST(ZelFile, TracksBeyondTheMostToKeepAreReadAndCountedButNoneIsKept) {
+    const auto tracks = [](const std::string& last) {
+        return R"({"zel": 1, "session": {"tracks": [{"name": "A"}, {"name": "B"}, {"name": "C"}, )" + last + "]}}";
+    };
+    ZelSerialization::TrackLimit four{.most = 4};
+    EXPECT_EQ(decodedInPieces(tracks("{}"), 5, &four).session.tracks.size(), 4);
+    EXPECT_EQ(four.beyond, 0);
+    ZelSerialization::TrackLimit two{.most = 2};
+    EXPECT_TRUE(decodedInPieces(tracks(R"({"clips": [{"start": 1}]})"), 5, &two).session.tracks.empty());
+    EXPECT_EQ(two.beyond, 2);
+    // A track that does not read is still refused, at its place.
+    ZelSerialization::TrackLimit again{.most = 2};
+    EXPECT_THAT([&] { decodedInPieces(tracks(R"({"clips": [{}, {"end": "x"}]})"), 5, &again); },
+                ThrowsMessage<ZelSerialization::ZelError>(HasSubstr("at session.tracks[3].clips[1].end must be")));
 }
 
 TEST(ZelFile, RefusesWhatItCannotCarry) {

@@ -18,6 +18,7 @@
 #include "support/error.hpp"
 #include "support/heap_optional.hpp"
 #include "support/inflate.hpp"
+#include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
@@ -52,6 +53,31 @@ TEST(Inflate, SaysWhyItsOutputEnds) {
     EXPECT_EQ(inflateBytes(stream, DeflateFraming::raw, 10).end, Inflated::End::complete);
     EXPECT_EQ(inflateBytes(stream, DeflateFraming::raw, 9).end, Inflated::End::limitReached);
     EXPECT_EQ(inflateBytes(ByteView(stream).first(3), DeflateFraming::raw, 10).end, Inflated::End::damaged);
+}
+
+TEST(Json, DropsWhatTheCallbackDropsAsTheLibrarysOwnParserDoes) {
+    using Event = Json::parse_event_t;
+    // Objects that hold "drop", lists of three and keys named "k" are dropped, wherever they lie.
+    const Json::parser_callback_t take = [](int, Event event, Json& parsed) {
+        if (event == Event::key) return parsed != "k";
+        if (event == Event::object_end) return !parsed.contains("drop");
+        return event != Event::array_end || parsed.size() != 3;
+    };
+    const std::string texts[] = {
+        R"([{"a": 1}, {"drop": 1}, {"b": [1, {"drop": 2}, 3]}, {"drop": 3}, 4])",
+        R"({"k": {"x": [1, 2]}, "l": [[1, 2, 3], [1, 2]], "m": {"drop": {"k": 1}}, "n": {"o": {"drop": 0}}})",
+        R"({"a": {"drop": 1}, "a": 2, "b": 2, "b": {"drop": 1}})",
+        R"({"drop": 1})",
+        R"([[1, 2, 3], {"k": [{"drop": 1}]}])",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(parseJson(text, take), Json::parse(text, take)) << text;
+        const std::string_view whole = text;
+        bool given = false;
+        EXPECT_EQ(parseJson([&] { return std::exchange(given, true) ? std::string_view() : whole; }, take),
+                  Json::parse(text, take))
+            << text;
+    }
 }
 
 TEST(Numbers, TextsAreFixedFromATenThousandthUp) {

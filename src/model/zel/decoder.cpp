@@ -308,29 +308,39 @@ void checkEnvelope(const Json& envelope) {
     }
 }
 
-/// Reads the session's tracks and its pool files as the document is parsed, each as it closes, and drops it from the
-/// document, so that the document is never held whole beside what is read from it. From the first element of a list
-/// that does not read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn.
-/// The parser looks for a dropped element among those that its list still holds, so that a list that kept a place for
-/// each would cost time as the square of its length.
+/// Reads the session's tracks, pool files and markers as the document is parsed, each as it closes, and drops it from
+/// the document, so that the document is never held whole beside what is read from it; so too the clips of each
+/// track, which its track takes in front of any left in the document. From the first element of a list that does not
+/// read as one of its kind on, the elements stay in the document, to be read, and refused, in their turn; a track that
+/// does not read keeps none of the clips that were read of it.
 class ListsAsParsed {
 public:
-    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles)
-        : tracks_{tracks}, poolFiles_{poolFiles} {}
+    /// `trackClips` holds the clips of the track being parsed.
+    ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers,
+                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack, TrackLimit& limit)
+        : tracks_{.elements = tracks, .most = limit.most, .beyond = &limit.beyond},
+          poolFiles_{poolFiles},
+          markers_{markers},
+          clips_{trackClips, false, false},
+          clipsOfUnreadTrack_(clipsOfUnreadTrack) {}
 
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
         using Event = Json::parse_event_t;
         if (event == Event::key && depth < std::ssize(keys_)) {
             keys_.at(depth) = parsed.get<std::string>();
+        } else if (inList_ == List::tracks && depth >= elementDepth && depth <= clipDepth) {
+            return takeTrack(depth, event, parsed);
         } else if (depth == listDepth && (event == Event::array_start || event == Event::array_end)) {
             const bool inSession = event == Event::array_start && keys_[1] == "session";
             inList_ = !inSession                ? List::none
                       : keys_[2] == "tracks"    ? List::tracks
                       : keys_[2] == "poolFiles" ? List::poolFiles
+                      : keys_[2] == "markers"   ? List::markers
                                                 : List::none;
         } else if (depth == elementDepth && isElementEnd(event)) {
             if (inList_ == List::tracks) return !read(tracks_, event, parsed);
             if (inList_ == List::poolFiles) return !read(poolFiles_, event, parsed);
+            if (inList_ == List::markers) return !read(markers_, event, parsed);
         }
         return true;
     }
@@ -338,22 +348,32 @@ public:
 private:
     static constexpr int listDepth = 2;
     static constexpr int elementDepth = 3;
+    static constexpr int trackKeyDepth = 4;
+    static constexpr int clipDepth = 5;
 
-    enum class List { none, tracks, poolFiles };
+    enum class List { none, tracks, poolFiles, markers };
 
     template <typename T>
     struct Read {
         std::vector<T>& elements;
         bool stopped = false;
+        /// A list of the session grows by `grownCapacity`; the clips of a track, of which there are many lists, as a
+        /// list does by itself until it is as long as `grownCapacity` starts, so that a track of one clip holds no
+        /// room for more.
+        bool growsByEight = true;
+        /// Beyond this many, elements that read are counted in `beyond` and let go, and those read before with them.
+        size_t most = SIZE_MAX;
+        size_t* beyond = nullptr;
     };
 
     /// Room for more elements than were read: eight times as many while that is a small block, else twice as many.
     /// The system gives a block its memory only where it is filled, so the room left over costs none, but each block
     /// that a list outgrows is held by the heap after it; growing by eight leaves a seventh of the list behind, rather
     /// than all of it.
+    static constexpr size_t firstCapacity = 64;
+
     template <typename T>
     static size_t grownCapacity(const std::vector<T>& elements) {
-        constexpr size_t firstCapacity = 64;
         constexpr size_t smallBlock = size_t{64} << 20;
         const size_t factor = elements.capacity() * sizeof(T) < smallBlock ? 8 : 2;
         return std::max(firstCapacity, elements.capacity() * factor);
@@ -376,22 +396,63 @@ private:
             list.stopped = true;
         }
         if (list.stopped) return false;
-        if (list.elements.size() == list.elements.capacity()) list.elements.reserve(grownCapacity(list.elements));
+        if (list.beyond && (*list.beyond > 0 || list.elements.size() >= list.most)) {
+            if (++*list.beyond == 1) list.elements = {};
+            return true;
+        }
+        if (list.elements.size() == list.elements.capacity() &&
+            (list.growsByEight || list.elements.size() >= firstCapacity)) {
+            list.elements.reserve(grownCapacity(list.elements));
+        }
         list.elements.push_back(std::move(element));
+        return true;
+    }
+
+    /// A track's own events, and those of its clips.
+    bool takeTrack(int depth, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if (depth == elementDepth && (event == Event::object_start || event == Event::array_start)) {
+            keys_[trackKeyDepth].clear();
+            clips_.elements.clear();
+            clips_.stopped = tracks_.stopped || event != Event::object_start;
+        } else if (depth == trackKeyDepth && (event == Event::array_start || event == Event::array_end)) {
+            inClips_ = event == Event::array_start && keys_[trackKeyDepth] == "clips";
+        } else if (depth == clipDepth && inClips_ && isElementEnd(event)) {
+            return !read(clips_, event, parsed);
+        } else if (depth == elementDepth && isElementEnd(event)) {
+            if (!read(tracks_, event, parsed)) {
+                if (tracks_.stopped && clipsOfUnreadTrack_ == 0) clipsOfUnreadTrack_ = clips_.elements.size();
+                return true;
+            }
+            std::vector<ZelNestedClip>& clips = clips_.elements;
+            if (*tracks_.beyond > 0) {
+                clips = {};
+                return false;
+            }
+            std::vector<ZelNestedClip>& unread = tracks_.elements.back().clips;
+            clips.insert(clips.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
+            unread = std::move(clips);
+            clips = {};
+            return false;
+        }
         return true;
     }
 
     Read<ZelTrack> tracks_;
     Read<ZelPoolFile> poolFiles_;
-    std::array<std::string, elementDepth> keys_;
+    Read<ZelMarker> markers_;
+    Read<ZelNestedClip> clips_;
+    bool inClips_ = false;
+    size_t& clipsOfUnreadTrack_;  ///< Of the first track that did not read, the clips that were read.
+    std::array<std::string, clipDepth> keys_;
     List inList_ = List::none;
 };
 
 /// The elements of the session's list under `key`: those read as the document was parsed, and behind them those that
 /// were not, which are all that the document's list still holds, and which it reads from there, taking the list out
-/// of the document.
+/// of the document. `letGo` were read in front of them and not kept.
 template <typename T>
-std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed) {
+std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed, size_t letGo = 0) {
     std::vector<T> read = std::move(parsed);
     const auto session = envelope.find("session");
     if (session == envelope.end() || !session->is_object() || !session->contains(key)) return read;
@@ -401,7 +462,7 @@ std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed)
         std::vector<T> none;
         Decoder::within(path, list, none);
     }
-    const size_t readAsParsed = read.size();
+    const size_t readAsParsed = read.size() + letGo;
     for (size_t index = 0; index < list.size(); ++index) {
         try {
             Decoder::within(fmt::format("[{}]", readAsParsed + index), list[index], read.emplace_back());
@@ -414,19 +475,52 @@ std::vector<T> readList(Json& envelope, const char* key, std::vector<T>& parsed)
     return read;
 }
 
+/// A path into the list that `prefix` opens, such as ".session.markers[", with its index moved on by `by`.
+void shiftIndex(std::string& path, std::string_view prefix, size_t by) {
+    if (by == 0 || !path.starts_with(prefix)) return;
+    const size_t end = path.find(']', prefix.size());
+    const auto index = parseInteger(std::string_view(path).substr(prefix.size(), end - prefix.size()));
+    if (index) path.replace(prefix.size(), end - prefix.size(), std::to_string(static_cast<size_t>(*index) + by));
+}
+
 template <typename Text>
-Document decodeText(const Text& text) {
+Document decodeText(const Text& text, TrackLimit* limit = nullptr) {
     std::vector<ZelTrack> tracks;
     std::vector<ZelPoolFile> poolFiles;
-    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles));
+    std::vector<ZelMarker> markers;
+    std::vector<ZelNestedClip> trackClips;
+    size_t clipsOfUnreadTrack = 0;
+    TrackLimit none;
+    TrackLimit& tracksKept = limit ? *limit : none;
+    Json envelope =
+        parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack, tracksKept));
     checkEnvelope(envelope);
     Document document;
     try {
-        std::vector<ZelTrack> readTracks = readList(envelope, "tracks", tracks);
-        std::vector<ZelPoolFile> readPoolFiles = readList(envelope, "poolFiles", poolFiles);
-        if (!Decoder::readKey(envelope, "session", document.session)) {
-            throw WrongType{".session", neededType<ZelSession>(), "missing"};
+        std::vector<ZelTrack> readTracks;
+        const size_t letGo = tracksKept.beyond > 0 ? tracksKept.most + tracksKept.beyond : 0;
+        // The first track that did not read as the document was parsed lacks the clips that were read of it.
+        const std::string unreadClips = fmt::format(".session.tracks[{}].clips[", tracks.size() + letGo);
+        try {
+            readTracks = readList(envelope, "tracks", tracks, letGo);
+        } catch (WrongType& wrong) {
+            shiftIndex(wrong.path, unreadClips, clipsOfUnreadTrack);
+            throw;
         }
+        std::vector<ZelPoolFile> readPoolFiles = readList(envelope, "poolFiles", poolFiles);
+        // The markers that were not read as the document was parsed are read in the session's turn, which comes
+        // after keys that a file may get wrong as well; those read are put in front of them.
+        try {
+            if (!Decoder::readKey(envelope, "session", document.session)) {
+                throw WrongType{".session", neededType<ZelSession>(), "missing"};
+            }
+        } catch (WrongType& wrong) {
+            shiftIndex(wrong.path, ".session.markers[", markers.size());
+            throw;
+        }
+        std::vector<ZelMarker>& unread = document.session.markers;
+        markers.insert(markers.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
+        unread = std::move(markers);
         document.session.poolFiles = std::move(readPoolFiles);
         document.session.tracks = std::move(readTracks);
         Decoder::readKey(envelope, "audioDir", document.audioDir);
@@ -444,6 +538,6 @@ Document decodeText(const Text& text) {
 
 Document decode(std::string_view text) { return decodeText(text); }
 
-Document decode(const JsonPieces& pieces) { return decodeText(pieces); }
+Document decode(const JsonPieces& pieces, TrackLimit* limit) { return decodeText(pieces, limit); }
 
 }  // namespace quorvel::ZelSerialization

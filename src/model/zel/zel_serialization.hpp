@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "model/zel_session.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
@@ -22,6 +24,13 @@ struct Document {
     std::optional<std::string> audioDir;
 };
 
+/// The most tracks that a reading is to keep, and the tracks that the file holds beyond them, which were read and let
+/// go; when there are any, none is kept.
+struct TrackLimit {
+    size_t most = SIZE_MAX;
+    size_t beyond = 0;
+};
+
 /// The text of a file, for a session of either form. Throws `ZelError` for a number that is not finite, unless it is a
 /// gain.
 std::string encode(const ZelSession& session, const std::optional<std::string>& audioDir = {});
@@ -31,7 +40,7 @@ std::string encode(const ZelSession& session, const std::optional<std::string>& 
 /// is clamped, and a point that is too short is skipped.
 Document decode(std::string_view text);
 
-/// The same for a file's text given in pieces, which is never held whole.
-Document decode(const JsonPieces& pieces);
+/// The same for a file's text given in pieces, which is never held whole, and with a limit on the tracks it keeps.
+Document decode(const JsonPieces& pieces, TrackLimit* limit = nullptr);
 
 }  // namespace quorvel::ZelSerialization

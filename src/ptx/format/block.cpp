@@ -1,42 +1,77 @@
 #include "ptx/format/block.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstring>
+#include <vector>
 
 namespace quorvel::ptx::format {
 namespace {
 
+constexpr uint16_t blockTypeLimit = 64;
+static_assert(blockTypeLimit <= UINT8_MAX + 1, "A block's version is below 256.");
+constexpr uint16_t contentTypeLimit = 0x5000;
+
 /// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
-bool isPlausible(const Block& block) {
-    const auto code = static_cast<uint16_t>(block.type);
-    return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
+bool isPlausible(uint16_t blockType, ContentType type) {
+    const auto code = static_cast<uint16_t>(type);
+    return blockType > 0 && blockType < blockTypeLimit && code > 0 && code < contentTypeLimit;
 }
 
 /// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
-/// blocks, and each block looks its kind up.
+/// blocks, and each block notes its kind: a bit for each kind that a plausible block can be.
 class BlockKinds {
 public:
-    void add(uint16_t blockType, ContentType type) { kinds_.insert(kindOf(blockType, type)); }
-    bool contains(uint16_t blockType, ContentType type) const { return kinds_.contains(kindOf(blockType, type)); }
+    BlockKinds() : kinds_(size_t{blockTypeLimit} * contentTypeLimit) {}
 
-private:
-    static uint32_t kindOf(uint16_t blockType, ContentType type) {
-        return uint32_t{blockType} << 16U | static_cast<uint16_t>(type);
+    /// Of a plausible block.
+    void add(uint16_t blockType, ContentType type) { kinds_[kindOf(blockType, type)] = true; }
+    bool contains(uint16_t blockType, ContentType type) const {
+        const size_t kind = kindOf(blockType, type);
+        return kind < kinds_.size() && kinds_[kind];
     }
 
-    std::unordered_set<uint32_t> kinds_;
+private:
+    static size_t kindOf(uint16_t blockType, ContentType type) {
+        return size_t{blockType} * contentTypeLimit + static_cast<uint16_t>(type);
+    }
+
+    std::vector<bool> kinds_;
 };
+
+/// The little-endian value that starts at `at`, whose bytes the caller has seen are there.
+template <typename T>
+T readInPlace(const uint8_t* at) {
+    T value{};
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+/// What the header of a block says of it.
+struct Header {
+    uint16_t blockType = 0;
+    ContentType type{};
+    size_t payloadSize = 0;
+};
+
+/// Reads the header at `offset` in place, where a whole block stands there: its version below 256 and its payload
+/// inside `data`. Every block of a session passes through here, so no block is made of a mere candidate.
+inline bool readHeader(ByteView data, size_t offset, Header& header) {
+    if (offset >= data.size() || data.size() - offset < blockHeader::length) return false;
+    const uint8_t* const at = data.data() + offset;
+    if (at[blockHeader::marker.offset] != blockMarkerByte) return false;
+    header.blockType = readInPlace<uint16_t>(at + blockHeader::blockType.offset);
+    const uint32_t size = readInPlace<uint32_t>(at + blockHeader::size.offset);
+    if (header.blockType > UINT8_MAX || size < sizeof(ContentType)) return false;
+    header.payloadSize = size_t{size} - sizeof(ContentType);
+    header.type = ContentType{readInPlace<uint16_t>(at + blockHeader::contentType.offset)};
+    return header.payloadSize <= data.size() - offset - blockHeader::length;
+}
 
 /// What `blockAt` finds, here where each walk over the children of a block can have it in line.
 inline std::optional<Block> headerBlockAt(ByteView data, size_t offset) {
-    const auto header = slice(data, offset, blockHeader::length);
-    if (!header || readField(*header, blockHeader::marker) != blockMarkerByte) return std::nullopt;
-    const uint16_t blockType = *readField(*header, blockHeader::blockType);
-    const size_t size = *readField(*header, blockHeader::size);
-    if (blockType > UINT8_MAX || size < sizeof(ContentType)) return std::nullopt;
-    const auto payload = slice(data, offset + blockHeader::length, size - sizeof(ContentType));
-    if (!payload) return std::nullopt;
-    return Block{offset, blockType, ContentType{*readField(*header, blockHeader::contentType)}, *payload};
+    Header header;
+    if (!readHeader(data, offset, header)) return std::nullopt;
+    return Block{offset, header.blockType, header.type, data.subspan(offset + blockHeader::length, header.payloadSize)};
 }
 
 }  // namespace
@@ -62,12 +97,14 @@ std::optional<Block> blockAt(ByteView data, size_t offset) { return headerBlockA
 
 std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t tolerance) {
     // The blocks whose children are being walked, innermost last, each with where its walk goes on: a list in place
-    // of recursion, which a file could nest deeper than any stack.
+    // of recursion, which a file could nest deeper than any stack. A payload too short for a header holds no child
+    // and is not walked.
     struct Stretch {
         ByteView data;
         size_t base = 0;
         size_t from = 0;
-        std::optional<Block> parent;
+        std::optional<ContentType> parent;
+        size_t parentOffset = 0;
     };
     // A damaged file can spell a header at nearly every byte; those beyond this many are not looked at.
     constexpr size_t mostCandidates = 4096;
@@ -76,43 +113,48 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
     // Plain bytes spell a header by chance now and then, and one of those mostly states a size beyond its parent. A
     // block of a kind that stands whole elsewhere in the image is taken for a damaged one.
     BlockKinds wholeKinds;
-    std::vector<Stretch> walks{{image, 0, from, std::nullopt}};
+    std::vector<Stretch> walks{{image, 0, from}};
     while (!walks.empty()) {
         Stretch& stretch = walks.back();
-        const std::string_view bytes = asText(stretch.data);
-        const size_t at = bytes.find(char{blockMarkerByte}, stretch.from);
-        const auto header = at == std::string_view::npos ? std::nullopt : slice(stretch.data, at, blockHeader::length);
-        if (!header) {
+        const uint8_t* const bytes = stretch.data.data();
+        const size_t size = stretch.data.size();
+        // Blocks mostly follow one another, so the next marker is looked for only when it is not where the walk stands.
+        size_t at = stretch.from;
+        if (at < size && bytes[at] != blockMarkerByte) {
+            const void* const marker = std::memchr(bytes + at, blockMarkerByte, size - at);
+            at = marker ? static_cast<size_t>(static_cast<const uint8_t*>(marker) - bytes) : size;
+        }
+        if (size - at < blockHeader::length) {
             walks.pop_back();
             continue;
         }
         stretch.from = at + 1;
-        const Block stated{.offset = at,
-                           .blockType = *readField(*header, blockHeader::blockType),
-                           .type = ContentType{*readField(*header, blockHeader::contentType)}};
-        const size_t size = *readField(*header, blockHeader::size);
-        const size_t room = stretch.data.size() - at - blockHeader::length + sizeof(ContentType);
-        if (!isPlausible(stated) || size < sizeof(ContentType)) continue;
-        if (size > room) {
-            if (size > room + tolerance && found.size() < mostCandidates) {
+        const uint16_t blockType = readInPlace<uint16_t>(bytes + at + blockHeader::blockType.offset);
+        const size_t claimed = readInPlace<uint32_t>(bytes + at + blockHeader::size.offset);
+        const ContentType type{readInPlace<uint16_t>(bytes + at + blockHeader::contentType.offset)};
+        const size_t room = size - at - blockHeader::length + sizeof(ContentType);
+        if (!isPlausible(blockType, type) || claimed < sizeof(ContentType)) continue;
+        if (claimed > room) {
+            if (claimed > room + tolerance && found.size() < mostCandidates) {
                 found.push_back({.offset = stretch.base + at,
-                                 .type = stated.type,
-                                 .parent = stretch.parent ? std::optional(stretch.parent->type) : std::nullopt,
-                                 .parentOffset = stretch.parent ? stretch.parent->offset : 0,
-                                 .claimedSize = size,
+                                 .type = type,
+                                 .parent = stretch.parent,
+                                 .parentOffset = stretch.parentOffset,
+                                 .claimedSize = claimed,
                                  .room = room});
-                foundVersions.push_back(stated.blockType);
+                foundVersions.push_back(blockType);
             }
             continue;
         }
         // The header has been read and the payload fits its parent: the block stands whole.
-        const Block block{stated.offset, stated.blockType, stated.type,
-                          stretch.data.subspan(at + blockHeader::length, size - sizeof(ContentType))};
-        wholeKinds.add(block.blockType, block.type);
-        stretch.from = block.end();
-        const size_t base = stretch.base;
-        walks.push_back({block.payload, base + block.payloadOffset(), 0,
-                         Block{base + at, block.blockType, block.type, block.payload}});
+        wholeKinds.add(blockType, type);
+        const size_t payloadSize = claimed - sizeof(ContentType);
+        stretch.from = at + blockHeader::length + payloadSize;
+        if (payloadSize >= blockHeader::length) {
+            const size_t base = stretch.base;
+            walks.push_back({stretch.data.subspan(at + blockHeader::length, payloadSize),
+                             base + at + blockHeader::length, 0, type, base + at});
+        }
     }
     std::vector<BlockOverrun> damaged;
     for (size_t index = 0; index < found.size(); ++index) {
@@ -145,20 +187,24 @@ std::vector<Block> ChildBlocks::all() const {
 }
 
 void ChildBlocks::seek(size_t from) {
-    const std::string_view bytes = asText(data_);
+    const uint8_t* const bytes = data_.data();
+    const size_t size = data_.size();
     // Blocks mostly follow one another with nothing between, so the next marker is looked for only when it is not
     // where the walk stands.
-    while (from < bytes.size()) {
-        if (bytes[from] != char{blockMarkerByte} && (from = bytes.find(char{blockMarkerByte}, from)) == bytes.npos) {
-            break;
+    while (from < size) {
+        if (bytes[from] != blockMarkerByte) {
+            const void* found = std::memchr(bytes + from, blockMarkerByte, size - from);
+            if (!found) break;
+            from = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
         }
-        current_ = headerBlockAt(data_, from);
-        if (!current_ || !isPlausible(*current_)) {
+        Header header;
+        if (!readHeader(data_, from, header) || !isPlausible(header.blockType, header.type)) {
             ++from;
-        } else if (wanted_ && current_->type != *wanted_) {
-            from = current_->end();
+        } else if (wanted_ && header.type != *wanted_) {
+            from += blockHeader::length + header.payloadSize;
         } else {
-            current_->offset += base_;
+            current_ = Block{base_ + from, header.blockType, header.type,
+                             data_.subspan(from + blockHeader::length, header.payloadSize)};
             return;
         }
     }

@@ -151,6 +151,7 @@ RppComposer::Written RppComposer::compose() const {
                     .skippedTracks = conversion.skippedTracks,
                     .unlistedTracks = conversion.unlistedTracks,
                     .playedFileCount = media.audioLinks.paths.size(),
+                    .fadeCount = media.fadeCount,
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
     appendAll(written.unwrittenMedia, videoLinks.unwritten);

@@ -119,10 +119,13 @@ bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
 }
 
 /// A fade is no longer than the item that holds it, `itemLength` samples.
+/// Writes a fade of the item, and counts it in `fadeCount` when it has a length: what is written of a length above
+/// zero reads back as one.
 void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, int64_t itemLength,
-               const Conversion& conversion) {
+               const Conversion& conversion, size_t& fadeCount) {
     if (!fade || !conversion.toggles.fadeSettings) return;
     const double length = conversion.seconds(std::min(fadeLength(*fade), std::max<int64_t>(itemLength, 0)));
+    if (length > 0) ++fadeCount;
     // An S-curve is REAPER's own, as deep as the session's; any other fade is a line with a bend.
     if (fade->curve_slope == ZelFadeCurve::sCurve) {
         const double shape = sCurveShapeOf(saturatingRound(fade->shape));
@@ -182,8 +185,8 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
              1);
     const int64_t length = saturatingSubtract(placed.end, placed.start);
-    writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion);
-    writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
+    writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion, media.fadeCount);
+    writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion, media.fadeCount);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     if (group.source == ClipGroup::Source::own) {
         LinkSeen& seen = items.link;

@@ -9,6 +9,7 @@ struct ProjectMedia {
     AudioFiles& audio;
     AudioLinks audioLinks;
     VideoItemsByTrack videoItems;
+    size_t fadeCount = 0;  ///< The fades that the items written so far hold and that have a length.
 };
 
 /// The fixed lanes that stand for a track's playlists, if it has several, and then its items of whatever kind.
