@@ -122,9 +122,10 @@ TEST_F(SpotFlow, OntoExistingAndNewTracks) {
     for (const std::string& line : lines) {
         if (line.starts_with("@@STAGE ")) stages.push_back(line.substr(8));
     }
+    // Both groups are made ready before either is imported.
     EXPECT_THAT(stages, ElementsAre("Reading selection…", "Querying Pro Tools…", "Preparing media…",
-                                    "Building session…", "Importing into Pro Tools…", "Placing automation…",
-                                    "Preparing media…", "Building session…", "Importing into Pro Tools…"));
+                                    "Building session…", "Preparing media…", "Building session…",
+                                    "Importing into Pro Tools…", "Placing automation…", "Importing into Pro Tools…"));
     EXPECT_EQ(parseJson(lines.back()),
               Json({{"ok", true},
                     {"spotted", 3},
@@ -398,6 +399,65 @@ TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
     }
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
     EXPECT_EQ(preflightResult(request)["notAudioFiles"], Json::array());
+}
+
+/// Compressed material is judged by its conversion: a file that does not decode is refused before anything is
+/// imported, also when the other group's material is fine and goes first; the preflight lists it.
+TEST_F(SpotFlow, CompressedMaterialThatDoesNotDecodeIsNotSpottedAndThePreflightSaysSo) {
+    // Bytes that follow no format, the same in every run.
+    std::string noise;
+    for (uint32_t value = 1; noise.size() < 20000; value = value * 1103515245 + 12345) {
+        noise.push_back(static_cast<char>(value >> 24));
+    }
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"noise.mp3", noise},
+        {"tagged.mp3", "ID3\x03\0\0\0\0\0\x0a"s + std::string(10, '\0') + noise},
+        {"tagged.flac", "fLaC"s + noise},
+    };
+    for (const auto& [name, bytes] : cases) {
+        writeFileAtomically(folder / name, bytes);
+        // DX goes onto Dialog, the file's track onto a new track after it.
+        request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", name, 15, 1)};
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << name;
+        EXPECT_THAT(result.value("error", ""),
+                    ::testing::MatchesRegex("Not spotted: the material file " + folder / name +
+                                            " \\(it does not decode: .+\\) holds no audio — nothing was imported\\."))
+            << name;
+        EXPECT_EQ(result["spotted"], 0) << name;
+        EXPECT_EQ(result["converted"], 0) << name;
+        EXPECT_THAT(warningsWith(result, "Could not convert: "), ElementsAre("Could not convert: " + name)) << name;
+        EXPECT_THAT(proTools.requests(Command::sessionDataImport), IsEmpty()) << name;
+        EXPECT_THAT(proTools.requests(Command::editModeUpdate), IsEmpty()) << name;
+
+        const Json preflight = preflightResult(request);
+        EXPECT_EQ(preflight["ok"], true) << name;
+        ASSERT_EQ(preflight["notAudioFiles"].size(), 1u) << name << preflight;
+        EXPECT_THAT(preflight["notAudioFiles"][0].get<std::string>(),
+                    StartsWith(folder / name + " (it does not decode: "))
+            << name;
+        EXPECT_EQ(preflight["conversions"], Json({name})) << name;
+        removeAll(folder / name);
+    }
+    EXPECT_THAT(listDirectory(privateFolder()), ::testing::Each(::testing::Not(StartsWith("pt_preflight"))))
+        << "the preflight's conversions are its own, and removed";
+}
+
+/// A file that holds less than its header claims is spotted as far as it goes, and named.
+TEST_F(SpotFlow, MaterialThatHoldsLessThanItsHeaderClaimsIsNamed) {
+    const std::string file = folder / "dx.wav";
+    const Bytes whole = readFile(file);
+    // 480000 frames of 3 bytes each are claimed; a tenth of them are there.
+    writeFileAtomically(file, ByteView(whole).first(whole.size() - 480000 * 3 / 10 * 9));
+    forgetAudioInfo(file);
+    request["reaper"]["items"] = {item("DX", "dx.wav", 0.5, 2)};
+    const std::string named =
+        "'dx.wav' is cut short — its header claims 480000 samples, and it holds 48000: it is read as far as it goes";
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true) << result;
+    EXPECT_THAT(warningsWith(result, "cut short"), ElementsAre(named));
+    EXPECT_EQ(preflightResult(request)["cutShortFiles"], Json({named}));
 }
 
 TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {

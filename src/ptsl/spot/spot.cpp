@@ -111,20 +111,11 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
 }
 
 /// Refuses material whose files are not there, or hold no audio: Pro Tools would import its clips without audio.
-void checkMaterial(const std::vector<Pair>& pairs, const SpotRun& run) {
-    const MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
-    std::vector<std::string> clauses;
-    const auto one = [](const std::vector<std::string>& files) { return files.size() == 1; };
-    if (!faults.missing.empty()) {
-        clauses.push_back(fmt::format("the material file{} {} {} not found", one(faults.missing) ? "" : "s",
-                                      joined(faults.missing, ", "), one(faults.missing) ? "was" : "were"));
-    }
-    if (!faults.notAudio.empty()) {
-        clauses.push_back(fmt::format("the material file{} {} hold{} no audio", one(faults.notAudio) ? "" : "s",
-                                      joined(faults.notAudio, ", "), one(faults.notAudio) ? "s" : ""));
-    }
-    if (clauses.empty()) return;
-    throw SpotFailure::refusal(fmt::format("Not spotted: {} — nothing was imported.", joined(clauses, "; ")), true);
+/// Names the files that hold less than their headers claim.
+void checkMaterial(const std::vector<Pair>& pairs, SpotRun& run) {
+    MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
+    if (const auto refusal = materialRefusal(faults)) throw SpotFailure::refusal(*refusal, true);
+    std::ranges::move(faults.cutShort, std::back_inserter(run.result.warnings));
 }
 
 /// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
@@ -261,18 +252,15 @@ void listTargets(SpotRun& run) {
 void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
     SpotResult& result = run.result;
     try {
-        if (const PairGroup existing = collect(pairs, false); !existing.inputs.empty()) {
-            importGroup(existing, "MT_MatchTracks", true, run);
-        }
-        if (const PairGroup created = collect(pairs, true); !created.inputs.empty()) {
-            const size_t before = run.imported.size();
-            importGroup(created, "MT_ImportAsNewTrack", false, run);
-            result.newTracks = static_cast<int64_t>(run.imported.size() - before);
-            if (result.newTracks > 0) {
-                result.warnings.push_back(fmt::format(
-                    "{} new track(s) created without output routing — assign their output bus in Pro Tools.",
-                    result.newTracks));
-            }
+        importGroups({{.group = collect(pairs, false), .matchMode = "MT_MatchTracks", .moveFromSafeZone = true},
+                      {.group = collect(pairs, true), .matchMode = "MT_ImportAsNewTrack"}},
+                     run);
+        result.newTracks =
+            std::ranges::count_if(run.imported, [&](const ImportedTrack& track) { return pairs.at(track.pair).isNew; });
+        if (result.newTracks > 0) {
+            result.warnings.push_back(
+                fmt::format("{} new track(s) created without output routing — assign their output bus in Pro Tools.",
+                            result.newTracks));
         }
     } catch (const Error& error) {
         listTargets(run);

@@ -170,7 +170,8 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
 }
 
 /// Points the pool at the media that Pro Tools can take as they are, converting the others, and drops the tracks
-/// that keep no clip. Throws `Error` for a file at another rate that did not convert.
+/// that keep no clip. Throws `Error` for a file that did not convert: it holds nothing that decodes, or at another
+/// rate than the session's it would play at the wrong speed.
 void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
     PTXSessionSpec& spec = prepared.session.spec;
     SpotResult& result = run.result;
@@ -193,6 +194,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     }
     if (!conversion.failedNames.empty()) {
         result.warnings.push_back("Could not convert: " + joined(conversion.failedNames, ", "));
+        throw Error(materialRefusal({.notAudio = conversion.failures}).value_or(""));
     }
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     for (const std::string& name : prepared.session.removeTracksWithoutClips()) {
@@ -350,43 +352,62 @@ void removeEarlierSpotFiles(const std::string& folder) {
     }
 }
 
-void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
-    RPPPreflightReport report;
-    std::optional<PreparedGroup> prepared = prepareSpec(group, moveFromSafeZone, report, run);
-    if (!prepared) return;
-    prepareMedia(*prepared, matchMode, report, run);
-    PTXSessionSpec& spec = prepared->session.spec;
-    if (spec.tracks.empty()) return;
-    checkTargets(spec, group, moveFromSafeZone, run.result);
-    findLanding(*prepared, group, moveFromSafeZone);
-    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
-    const std::string thinSession = writeThinSession(std::move(spec), matchMode, run);
+namespace {
 
+/// A group whose thin session is built and written, ready to import.
+struct ReadyGroup {
+    const GroupImport* import = nullptr;
+    PreparedGroup prepared;
+    std::optional<SafeZone> zone;  ///< For existing tracks: where the material waits before it is moved.
+    std::string thinSession;
+};
+
+/// Converts a group's media and builds and writes its thin session; nothing when it has nothing to import.
+std::optional<ReadyGroup> readyGroup(const GroupImport& import, SpotRun& run) {
+    RPPPreflightReport report;
+    std::optional<PreparedGroup> prepared = prepareSpec(import.group, import.moveFromSafeZone, report, run);
+    if (!prepared) return std::nullopt;
+    prepareMedia(*prepared, import.matchMode, report, run);
+    PTXSessionSpec& spec = prepared->session.spec;
+    if (spec.tracks.empty()) return std::nullopt;
+    checkTargets(spec, import.group, import.moveFromSafeZone, run.result);
+    findLanding(*prepared, import.group, import.moveFromSafeZone);
+    std::optional<SafeZone> zone = import.moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
+    std::string thinSession = writeThinSession(std::move(spec), import.matchMode, run);
+    return ReadyGroup{
+        .import = &import, .prepared = std::move(*prepared), .zone = std::move(zone), .thinSession = thinSession};
+}
+
+void importReady(const ReadyGroup& ready, SpotRun& run) {
+    const PairGroup& group = ready.import->group;
+    const std::string& matchMode = ready.import->matchMode;
+    const PreparedGroup& prepared = ready.prepared;
+    const std::optional<SafeZone>& zone = ready.zone;
     SpotResult& result = run.result;
     if (run.dryRun) {
-        result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
+        result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + ready.thinSession);
     } else {
         printStage("Importing into Pro Tools…");
         std::vector<std::string> landing;
-        for (const ImportedTrack& track : prepared->landing) landing.push_back(track.name);
-        noteProgress(run, fmt::format("the import of {} clip(s) onto {} at {}", prepared->clipCount,
+        for (const ImportedTrack& track : prepared.landing) landing.push_back(track.name);
+        noteProgress(run, fmt::format("the import of {} clip(s) onto {} at {}", prepared.clipCount,
                                       joined(landing.empty() ? group.targetNames : landing, ", "),
                                       zone ? zone->start : run.spotTimecode));
         const auto reply = readRecord<ImportResult>(
-            ptsl::client::importSessionData({.sessionPath = thinSession,
+            ptsl::client::importSessionData({.sessionPath = ready.thinSession,
                                              .presetPath = run.presetFile,
                                              .startTimecode = zone ? zone->start : run.spotTimecode,
-                                             .mediaMode = prepared->mediaMode,
+                                             .mediaMode = prepared.mediaMode,
                                              .clipGain = run.request.spotOptions.clipGain,
                                              .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
                                              .playlistMode = run.request.playlistMode.value_or("overlay"),
                                              .matchOptions = matchMode}));
-        if (!reply.ok) throw PTSpotError(importFailure(reply, *prepared, group, zone ? zone->start : run.spotTimecode));
+        if (!reply.ok) throw PTSpotError(importFailure(reply, prepared, group, zone ? zone->start : run.spotTimecode));
         if (reply.warning) result.warnings.push_back(*reply.warning + " — check the import in Pro Tools.");
     }
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
-    result.spotted += prepared->clipCount;
-    run.imported.insert(run.imported.end(), prepared->landing.begin(), prepared->landing.end());
+    result.spotted += prepared.clipCount;
+    run.imported.insert(run.imported.end(), prepared.landing.begin(), prepared.landing.end());
     noteProgress(run);
     if (run.dryRun) return;
     if (!zone) {
@@ -396,9 +417,9 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
 
     printStage("Placing automation…");
     noteProgress(run, fmt::format("the move of the material on {} from {} to {}", joined(group.targetNames, ", "),
-                                  zone->start, *prepared->destination));
+                                  zone->start, *prepared.destination));
     const ptsl::client::MoveOutcome moved =
-        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared.destination);
     noteProgress(run);
     for (const std::string& warning : moved.warnings) {
         result.warnings.push_back(warning + " — check the move in Pro Tools.");
@@ -407,8 +428,21 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     if (moved.material == ptsl::client::MoveOutcome::Place::range && !moved.mayHaveGoneOn) result.atTC = zone->start;
     if (moved.material == ptsl::client::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
     if (moved.error || moved.restoreError) {
-        throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));
+        throw PTSpotError(placementFailure(moved, group, *zone, *prepared.destination));
     }
+}
+
+}  // namespace
+
+void importGroups(const std::vector<GroupImport>& imports, SpotRun& run) {
+    // Every group's media is converted, and its session built, before anything goes to Pro Tools: material that does
+    // not decode is refused while nothing is imported.
+    std::vector<ReadyGroup> ready;
+    for (const GroupImport& import : imports) {
+        if (import.group.inputs.empty()) continue;
+        if (auto group = readyGroup(import, run)) ready.push_back(std::move(*group));
+    }
+    for (const ReadyGroup& group : ready) importReady(group, run);
 }
 
 }  // namespace quorvel::ptsl::spot::SpotMode
