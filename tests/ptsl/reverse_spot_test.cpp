@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <set>
+#include <thread>
+
 #include "fake_pro_tools.hpp"
+#include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/spot_time.hpp"
@@ -92,7 +96,8 @@ TEST_F(ReverseSpot, WritesExactlyTheSelectedClipsOfASessionThatStartsLate) {
     EXPECT_EQ(printed.result["fileCount"], 2);
     EXPECT_EQ(printed.result["missingFiles"], 0);
     const std::string rpp = printed.result["rpp"];
-    EXPECT_EQ(rpp, joinPath(temporary / fmt::format("quorvel-{}", ::getuid()), "pt_reverse_spot.rpp"));
+    EXPECT_EQ(rpp, joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
+                            fmt::format("pt_reverse_spot-{}.rpp", ::getpid())));
 
     const std::string project = readTextFile(rpp);
     EXPECT_THAT(project, HasSubstr("NAME \"Dialog, main\""));
@@ -119,7 +124,8 @@ TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
               R"({"ok":false,"error":"--reverse-spot: Audio 3, Audio 4 are not in the saved session — save the Pro )"
               R"(Tools session first, then reverse spot again"})");
     EXPECT_FALSE(printed.result.is_object());
-    EXPECT_FALSE(fileExists(joinPath(temporary / fmt::format("quorvel-{}", ::getuid()), "pt_reverse_spot.rpp")));
+    EXPECT_FALSE(fileExists(joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
+                                     fmt::format("pt_reverse_spot-{}.rpp", ::getpid()))));
 }
 
 TEST_F(ReverseSpot, FailuresPrintTheirLine) {
@@ -162,6 +168,74 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     const Printed unreachable = reverseSpotLines({"--reverse-spot"});
     ASSERT_EQ(unreachable.lines.size(), 1u);
     EXPECT_THAT(unreachable.lines[0], HasSubstr(R"("ok":false)"));
+}
+
+/// Two reverse spots started together, each of another session: Pro Tools answers the first query of each command
+/// for one session and the second for the other, and takes its time over the session's path, so that were the two to
+/// meet, one would read the other's selection; were they to share a project, one would report the other's.
+TEST_F(ReverseSpot, ReverseSpotsStartedTogetherTakeTurnsAndEachWritesItsOwnProject) {
+    struct Session {
+        std::string track;
+        std::string file;
+        int clips = 0;
+        std::string path;
+    };
+    std::vector<Session> sessions = {{"Many", "many.wav", 12, ""}, {"Few", "few.wav", 3, ""}};
+    for (Session& one : sessions) {
+        const std::string audio = folder / (one.track + "/Audio Files/" + one.file);
+        test::writeWav(audio, {.frames = 4800});
+        Json chunks = Json::array();
+        for (int i = 0; i < one.clips; ++i) chunks.push_back(itemChunk(audio, i));
+        writeFileAtomically(
+            folder / "build.json",
+            jsonLine({{"frameRate", "25"}, {"tracks", {{{"targetName", one.track}, {"itemChunks", chunks}}}}}));
+        one.path = folder / (one.track + "/Reel.ptx");
+        LogCapture quiet;
+        spotBuild(folder / "build.json", one.path);
+    }
+
+    bool anyWaited = false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        FakeProTools proTools;
+        for (const Session& one : sessions) {
+            proTools.replyOnce(Command::sessionPathQuery, {.body = jsonLine({{"session_path", {{"path", one.path}}}})});
+            proTools.replyOnce(Command::trackListQuery, {.body = jsonLine({{"track_list", {{{"name", one.track}}}}})});
+            proTools.replyOnce(Command::sessionNameQuery, {.body = jsonLine({{"session_name", one.track}})});
+        }
+        proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "00:00:00:00"}, {"out_time", "01:00:00:00"}});
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        proTools.replyWith(Command::startTimeQuery, {{"session_start_time", "00:00:00:00"}});
+        proTools.watch(Command::sessionPathQuery, [](const test::RecordedRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        test::PipedProcess one({test::executablePath(), "--reverse-spot"});
+        test::PipedProcess other({test::executablePath(), "--reverse-spot"});
+        std::set<std::string> projects;
+        std::set<std::string> named;
+        for (test::PipedProcess* run : {&one, &other}) {
+            const auto ending = run->finish();
+            anyWaited = anyWaited || contains(ending.output, "@@STAGE Waiting for another spot to end…\n");
+            Json result;
+            for (const std::string_view line : splitSkippingEmpty(ending.output, '\n')) {
+                if (line.starts_with("REVERSE_SPOT_RESULT ")) result = parseJson(line.substr(20));
+            }
+            ASSERT_TRUE(result.is_object()) << attempt << "\n" << ending.output << ending.errors;
+            const std::string track = result["sessionName"];
+            const auto session = std::ranges::find(sessions, track, &Session::track);
+            ASSERT_NE(session, sessions.end()) << attempt << result;
+            EXPECT_EQ(result["selectedTracks"], Json({session->track})) << attempt;
+            EXPECT_EQ(result["itemCount"], session->clips) << attempt;
+            const std::string project = readTextFile(result["rpp"]);
+            EXPECT_TRUE(contains(project, "NAME " + session->track + "\n")) << attempt;
+            EXPECT_TRUE(contains(project, "/" + session->file + "\"")) << attempt;
+            EXPECT_FALSE(contains(project, "/" + sessions[session == sessions.begin() ? 1 : 0].file)) << attempt;
+            projects.insert(result["rpp"]);
+            named.insert(track);
+        }
+        EXPECT_EQ(projects.size(), 2u) << attempt;
+        EXPECT_EQ(named.size(), 2u) << attempt;
+    }
+    EXPECT_TRUE(anyWaited);
 }
 
 /// A selection lands where Pro Tools shows it, in the session's own timecode: of a clip that ends at the selection's

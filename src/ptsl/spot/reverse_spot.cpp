@@ -1,6 +1,8 @@
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -9,10 +11,12 @@
 #include "convert/to_reaper.hpp"
 #include "convert/writer_warnings.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_import.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/read/tokenizer.hpp"
@@ -105,14 +109,6 @@ MediaCount scanMedia(const std::string& project, const std::string& folder) {
     return count;
 }
 
-size_t occurrences(std::string_view text, std::string_view marker) {
-    size_t count = 0;
-    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + marker.size())) {
-        ++count;
-    }
-    return count;
-}
-
 /// The selected tracks that the saved session does not list: added since it was last saved, or renamed.
 std::vector<std::string> unsavedTracks(const ZelFlatSession& session, const std::vector<std::string>& selected) {
     std::vector<std::string> unsaved;
@@ -124,13 +120,35 @@ std::vector<std::string> unsavedTracks(const ZelFlatSession& session, const std:
     return unsaved;
 }
 
-void convertSelection(const Selection& selection, const Arguments& arguments) {
+constexpr std::string_view projectPrefix = "pt_reverse_spot";
+
+/// The project that this run writes: its own, so that a run that comes after it never takes its place before the
+/// REAPER side has read it.
+std::string projectPath(const std::string& folder) {
+    return joinPath(folder, fmt::format("{}-{}.rpp", projectPrefix, ::getpid()));
+}
+
+/// Removes the projects that earlier runs left more than a day ago: long read, and only taking room.
+void removeOldProjects(const std::string& folder) {
+    constexpr int64_t day = 24LL * 3600 * 1'000'000'000;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (const std::string& name : listDirectory(folder)) {
+        if (!name.starts_with(projectPrefix) || !name.ends_with(".rpp")) continue;
+        const std::string path = joinPath(folder, name);
+        const auto stamp = fileStamp(path);
+        if (stamp && now - stamp->modified > day) removeAll(path);
+    }
+}
+
+void convertSelection(const Selection& selection, const Arguments& arguments, const std::string& folder) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
     const auto in = samplesFromStart(selection.editInTC, selection.sessionStartTC, rate, selection.sampleRate);
     const auto out = samplesFromStart(selection.editOutTC, selection.sessionStartTC, rate, selection.sampleRate);
 
-    const std::string output = joinPath(privateTemporaryFolder(), "pt_reverse_spot.rpp");
+    const std::string output = projectPath(folder);
     removeAll(output);
 
     RPPJob job{.input = selection.sessionPath, .output = output, .options = commandLineOptions(Settings())};
@@ -149,6 +167,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
     job.readingProgress = [](const std::string& text) { logText("  " + text); };
 
     logLine("Converting: {}", lastPathComponent(job.input));
+    std::optional<RPPResult> written;
     try {
         // Read here rather than by the road as a whole, so that tracks that Pro Tools has and its saved session lacks
         // are told, rather than left out of the project in silence.
@@ -161,10 +180,10 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
                 joined(unsaved, ", "), unsaved.size() == 1 ? "is" : "are"));
             return;
         }
-        RPPResult result = writeRPP(imported.session, job);
-        result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
-                               std::make_move_iterator(imported.leftBehind.end()));
-        logWarningSection(result.warnings);
+        written = writeRPP(imported.session, job);
+        written->warnings.insert(written->warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
+                                 std::make_move_iterator(imported.leftBehind.end()));
+        logWarningSection(written->warnings);
         logLine("OK: {}", lastPathComponent(output));
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
@@ -172,16 +191,19 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 
     std::string project;
     try {
-        project = readTextFile(output);
+        if (written) project = readTextFile(output);
     } catch (const Error&) {
+        written.reset();
+    }
+    if (!written) {
         printErrorLine("conversion produced no output");
         return;
     }
     const MediaCount media = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
     logText("REVERSE_SPOT_RESULT " + jsonLine({{"ok", true},
                                                {"rpp", output},
-                                               {"trackCount", occurrences(project, "<TRACK")},
-                                               {"itemCount", occurrences(project, "<ITEM")},
+                                               {"trackCount", written->trackCount},
+                                               {"itemCount", written->itemCount},
                                                {"selectedTracks", selection.selectedTracks},
                                                {"sessionName", selection.sessionName},
                                                {"sessionStartTC", selection.sessionStartTC},
@@ -195,6 +217,17 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
 }  // namespace
 
 void reverseSpot(const std::vector<std::string>& words) {
+    std::string folder;
+    try {
+        folder = privateTemporaryFolder();
+    } catch (const Error& error) {
+        printErrorLine(fmt::format("--reverse-spot: {}", error.what()));
+        return;
+    }
+    // Reverse spots take turns with spots, from the query on: a spot's move changes the selection that the query
+    // reads.
+    const FolderTurn turn(folder, [] { printStage("Waiting for another spot to end…"); });
+    removeOldProjects(folder);
     const std::string text = ptsl::client::querySessionWithEditSelection();
     Json query;
     try {
@@ -214,7 +247,7 @@ void reverseSpot(const std::vector<std::string>& words) {
         printErrorLine("--reverse-spot: no tracks selected in Pro Tools");
     } else {
         try {
-            convertSelection(selection, Arguments(words));
+            convertSelection(selection, Arguments(words), folder);
         } catch (const std::exception& error) {
             printErrorLine(error.what());
         }
