@@ -45,6 +45,21 @@ Printed reverseSpotLines(const std::vector<std::string>& arguments) {
     return printed;
 }
 
+/// A session at 25 fps in `folder` with one track of `clips` clips, one a second, of a file in its "Audio Files".
+std::string oneTrackSession(const std::string& folder, const std::string& track, const std::string& file, int clips) {
+    const std::string audio = joinPath(joinPath(folder, "Audio Files"), file);
+    test::writeWav(audio, {.frames = 4800});
+    Json chunks = Json::array();
+    for (int i = 0; i < clips; ++i) chunks.push_back(itemChunk(audio, i, 0.1));
+    const std::string input = joinPath(folder, "build.json");
+    writeFileAtomically(input,
+                        jsonLine({{"frameRate", "25"}, {"tracks", {{{"targetName", track}, {"itemChunks", chunks}}}}}));
+    const std::string session = joinPath(folder, "Reel.ptx");
+    LogCapture quiet;
+    spotBuild(input, session);
+    return session;
+}
+
 /// A Pro Tools session at 25 fps that starts at 01:00:00:00, with a clip at 0 s and one at 10 s on each of two
 /// tracks, one of whose names holds a comma; Pro Tools has both tracks selected.
 class ReverseSpot : public ::testing::Test {
@@ -170,6 +185,24 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     EXPECT_THAT(unreachable.lines[0], HasSubstr(R"("ok":false)"));
 }
 
+/// The counts are of what was written, whatever its names hold.
+TEST_F(ReverseSpot, CountsTheTracksAndItemsWrittenWhateverTheirNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<TRACK", "<ITEM.wav"}, {"a <TRACK b", "x <ITEM <ITEM.wav"}, {"Dialog", "<SOURCE WAVE.wav"}};
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}, {"out_time", "02:00:00:00"}});
+    for (const auto& [track, file] : cases) {
+        const TemporaryDirectory place;
+        const std::string path = oneTrackSession(place.path(), track, file, 10);
+        proTools.replyWith(Command::sessionPathQuery, {{"session_path", {{"path", path}}}});
+        proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", track}}}}});
+        const Printed printed = reverseSpotLines({"--reverse-spot"});
+        ASSERT_TRUE(printed.result.is_object()) << track << "\n" << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["trackCount"], 1) << track;
+        EXPECT_EQ(printed.result["itemCount"], 10) << track;
+        EXPECT_EQ(printed.result["fileCount"], 1) << track;
+    }
+}
+
 /// Two reverse spots started together, each of another session: Pro Tools answers the first query of each command
 /// for one session and the second for the other, and takes its time over the session's path, so that were the two to
 /// meet, one would read the other's selection; were they to share a project, one would report the other's.
@@ -181,18 +214,7 @@ TEST_F(ReverseSpot, ReverseSpotsStartedTogetherTakeTurnsAndEachWritesItsOwnProje
         std::string path;
     };
     std::vector<Session> sessions = {{"Many", "many.wav", 12, ""}, {"Few", "few.wav", 3, ""}};
-    for (Session& one : sessions) {
-        const std::string audio = folder / (one.track + "/Audio Files/" + one.file);
-        test::writeWav(audio, {.frames = 4800});
-        Json chunks = Json::array();
-        for (int i = 0; i < one.clips; ++i) chunks.push_back(itemChunk(audio, i));
-        writeFileAtomically(
-            folder / "build.json",
-            jsonLine({{"frameRate", "25"}, {"tracks", {{{"targetName", one.track}, {"itemChunks", chunks}}}}}));
-        one.path = folder / (one.track + "/Reel.ptx");
-        LogCapture quiet;
-        spotBuild(folder / "build.json", one.path);
-    }
+    for (Session& one : sessions) one.path = oneTrackSession(folder / one.track, one.track, one.file, one.clips);
 
     bool anyWaited = false;
     for (int attempt = 0; attempt < 20; ++attempt) {
