@@ -465,6 +465,50 @@ TEST(MoveTrackRange, AnEditModeThatDoesNotSayTheOptionSwitchesNothing) {
     }
 }
 
+/// A switch whose answer does not say that it was refused may have been done, and is put back, on a connection of
+/// its own; one that was refused is not.
+TEST(MoveTrackRange, ASwitchThatMayHaveBeenDoneIsPutBack) {
+    struct Case {
+        ScriptedReply switchOn;
+        std::vector<int32_t> commands;
+        std::vector<bool> told;
+    };
+    const Case cases[] = {
+        {ScriptedReply::withStatus(2), {79, 80, 80}, {true, false}},
+        {ScriptedReply::withStatus(1), {79, 80, 80}, {true, false}},
+        {{.transportFailure = true}, {79, 80, 80}, {true, false}},
+        {ScriptedReply::refused("busy"), {79, 80}, {true, false}},
+    };
+    for (const auto& [switchOn, commands, told] : cases) {
+        FakeProTools proTools;
+        proTools.replyOnce(Command::editModeUpdate, switchOn);
+        std::vector<bool> heard;
+        const MoveOutcome outcome =
+            moveMaterial({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00", [&](bool on) { heard.push_back(on); });
+        const std::string status = std::to_string(switchOn.status.value_or(-1));
+        EXPECT_EQ(outcome.material, MoveOutcome::Place::range) << status;
+        EXPECT_TRUE(outcome.error.has_value()) << status;
+        EXPECT_EQ(outcome.restoreError, std::nullopt) << status;
+        EXPECT_EQ(proTools.commands(), commands) << status;
+        EXPECT_EQ(heard, told) << status;
+        const auto updates = proTools.requests(Command::editModeUpdate);
+        EXPECT_EQ(updates.back().json()["edit_mode_options"]["automation_follows_edit"], commands.size() == 2)
+            << status;
+        // Put back on a connection of its own.
+        EXPECT_EQ(proTools.requests(Command::clientRegistration).size(), commands.size() - 1) << status;
+    }
+
+    // Where the switch and its putting back both stay unanswered, the option is said to be still on.
+    FakeProTools proTools;
+    proTools.reply(Command::editModeUpdate, ScriptedReply::withStatus(2));
+    std::vector<bool> heard;
+    const MoveOutcome outcome =
+        moveMaterial({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00", [&](bool on) { heard.push_back(on); });
+    EXPECT_THAT(outcome.restoreError.value_or(""), HasSubstr("status 2 (in progress)"));
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_THAT(moveTrackRange({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00"), HasSubstr("in progress"));
+}
+
 TEST(MoveTrackRange, AFailedStepStopsTheMoveButPutsTheOptionBack) {
     FakeProTools proTools;
     proTools.replyOnce(Command::selectionRangeUpdate, ScriptedReply::refused("bad range"));

@@ -971,6 +971,39 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
     }
 }
 
+/// A stop during a move that switched "automation follows edit" on says that it may still be on; where the option
+/// was on already, nothing was switched.
+TEST_F(SpotFlow, AStopDuringTheMoveSaysWhatItLeftSwitched) {
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    const std::string left =
+        "; “Automation follows edit” was switched on for the move and may still be on — switch it off in Pro Tools.";
+    for (const bool wasOn : {false, true}) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00:00"}});
+        session.replyWith(Command::editModeQuery, {{"edit_mode_options", {{"automation_follows_edit", wasOn}}}});
+        // The cut is never answered.
+        session.reply(Command::rangeAction, {.silent = true});
+        test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+        for (int wait = 0; wait < 1000 && session.requests(Command::rangeAction).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        process.signal(SIGTERM);
+        const auto ending = process.finish();
+        const Json result = parseJson(splitSkippingEmpty(ending.output, '\n').back());
+        EXPECT_EQ(result["ok"], false) << wasOn;
+        const std::string error = result.value("error", "");
+        EXPECT_THAT(error, StartsWith("--spot stopped by SIGTERM: 1 clip(s) had been imported onto Dialog; the move of "
+                                      "the material on Dialog"))
+            << wasOn;
+        EXPECT_EQ(error.ends_with(left), !wasOn) << error;
+    }
+}
+
 TEST_F(SpotFlow, WhatTheSpotSwitchedIsSwitchedBackAndWhatItImportedCounts) {
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", "fx.wav", 10, 2)};
     // Putting the option back fails on the spot's connection, and the import of the new track fails too.

@@ -419,7 +419,11 @@ void importReady(const ReadyGroup& ready, SpotRun& run) {
     noteProgress(run, fmt::format("the move of the material on {} from {} to {}", joined(group.targetNames, ", "),
                                   zone->start, *prepared.destination));
     const ptsl::client::MoveOutcome moved =
-        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared.destination);
+        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared.destination, [](bool on) {
+            SpotStop::noteSwitched(on ? "“Automation follows edit” was switched on for the move and may still be on "
+                                        "— switch it off in Pro Tools"
+                                      : "");
+        });
     noteProgress(run);
     for (const std::string& warning : moved.warnings) {
         result.warnings.push_back(warning + " — check the move in Pro Tools.");
