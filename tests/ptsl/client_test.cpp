@@ -74,8 +74,17 @@ TEST(Connection, RepliesAndTheirFailures) {
         proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{", .status = 3});
         EXPECT_THROW(connection.send(Command::versionQuery), JsonError);
 
+        // A reply without a header says nothing of the task, done or not.
         proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{}", .status = std::nullopt});
-        EXPECT_EQ(connection.send(Command::versionQuery), Json::object()) << "no header counts as success";
+        try {
+            connection.send(Command::versionQuery);
+            ADD_FAILURE() << "a reply without a header is no answer";
+        } catch (const PTSLError& error) {
+            EXPECT_FALSE(error.isRefusal());
+            EXPECT_STREQ(error.what(),
+                         "PTSL bad response: Pro Tools answered versionQuery without a header, which would give the "
+                         "task's status");
+        }
         EXPECT_EQ(connection.send(Command::versionQuery), std::nullopt) << "an empty body is no reply";
 
         // Answered with the header of another command, through either call.
@@ -237,6 +246,17 @@ TEST(SessionQuery, AnAnswerThatDoesNotReadFailsTheQueryByName) {
          {.body = R"({"current_setting":"STCR_Fps25"})", .command = 999},
          "Pro Tools answered timecodeRateQuery with the header of command 999"},
         {Command::startTimeQuery, body({{"session_start_time", "00:00:00:30"}}), "startTimeQuery failed"},
+        // A reply that lacks what was asked is not taken for a default.
+        {Command::startTimeQuery, ScriptedReply{},
+         "startTimeQuery failed: Pro Tools' reply does not read: it has no session_start_time"},
+        {Command::startTimeQuery, body({{"session_start_time", ""}}), "it has no session_start_time"},
+        {Command::startTimeQuery, body({{"start", "01:00:00:00"}}), "it has no session_start_time"},
+        {Command::sampleRateQuery,
+         {.body = R"({"sample_rate":"SR_48000"})", .status = std::nullopt},
+         "sampleRateQuery failed: PTSL bad response: Pro Tools answered sampleRateQuery without a header"},
+        {Command::trackListQuery,
+         {.body = R"({"track_list":[]})", .status = std::nullopt},
+         "answered trackListQuery without a header"},
         {Command::sessionNameQuery, {.silent = true}, "did not answer sessionNameQuery within 0.3 s"},
         {Command::sessionNameQuery, body({{"session_name", false}}), "sessionNameQuery failed"},
     };

@@ -303,15 +303,15 @@ TEST_F(SpotFlow, MaterialBeforeTheSessionsStartIsNotSpotted) {
     const Case cases[] = {
         {"sync",
          {item("DX", "dx.wav", -5, 1)},
-         "",
+         "00:00:00:00",
          "the material on DX would start at -5 s, before the session's start"},
         {"sync",
          {item("DX", "dx.wav", 2, 1), item("FX", "fx.wav", -5, 1)},
-         "",
+         "00:00:00:00",
          "the material on FX would start at -5 s"},
         {"cursor",
          {item("DX", "dx.wav", -5, 1), item("DX", "dx.wav", 2, 1)},
-         "",
+         "00:00:00:00",
          "the material on DX would start at -5 s, before the start of REAPER's timeline"},
         {"sync",
          {item("DX", "dx.wav", 10, 1)},
@@ -1087,7 +1087,7 @@ TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart
         std::string stretch;  ///< Where the import goes; empty when the material does not fit.
     };
     const Case cases[] = {
-        {"", "24:00:00:00", 12, "23:59:57:24"},
+        {"00:00:00:00", "24:00:00:00", 12, "23:59:57:24"},
         {"00:00:00:00", "01:00:00:00", 12, "00:59:57:24"},
         {"01:00:00:00", "01:00:00:00", 3612, "01:59:57:24"},
         {"01:00:00:00", "00:30:00:00", 3612, "01:29:57:24"},

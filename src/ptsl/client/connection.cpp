@@ -224,9 +224,13 @@ void checkCommand(Command command, std::optional<int32_t> answered) {
         fmt::format("Pro Tools answered {} with the header of {}", commandName(command), name));
 }
 
-/// Throws for a status that says the task failed or is not known to have ended; a reply without one counts as done.
+/// Throws for a status that says the task failed or is not known to have ended, and for a reply without a header,
+/// which says neither.
 void checkStatus(Command command, std::optional<int32_t> status, const std::string& error) {
-    if (!status) return;
+    if (!status) {
+        throw PTSLError::badResponse(fmt::format(
+            "Pro Tools answered {} without a header, which would give the task's status", commandName(command)));
+    }
     switch (static_cast<TaskStatus>(*status)) {
         case TaskStatus::completed:
         case TaskStatus::completedUnreadably: return;

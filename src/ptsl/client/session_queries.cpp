@@ -57,9 +57,12 @@ struct SessionReplies {
           start(query(connection, Command::startTimeQuery)),
           name(query(connection, Command::sessionNameQuery, Refusal::leavesDefault)) {}
 
+    /// The session's start, which every session has: a reply without it does not read.
     std::string startTimecode() const {
-        return sessionTimecode(ReplyReader(Command::startTimeQuery, start), "session_start_time",
-                               Command::startTimeQuery, rate);
+        const ReplyReader reader(Command::startTimeQuery, start);
+        const std::string* given = reader.text("session_start_time");
+        if (!given || given->empty()) throw reader.fault("it has no session_start_time");
+        return sessionTimecode(reader, "session_start_time", Command::startTimeQuery, rate);
     }
     std::string sessionName() const { return textOf(ReplyReader(Command::sessionNameQuery, name), "session_name"); }
 };
