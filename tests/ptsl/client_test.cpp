@@ -259,6 +259,15 @@ TEST(SessionQuery, AnAnswerThatDoesNotReadFailsTheQueryByName) {
          "answered trackListQuery without a header"},
         {Command::sessionNameQuery, {.silent = true}, "did not answer sessionNameQuery within 0.3 s"},
         {Command::sessionNameQuery, body({{"session_name", false}}), "sessionNameQuery failed"},
+        // What is quoted from a reply is quoted whole, its control characters written out.
+        {Command::sampleRateQuery, body({{"sample_rate", std::string("SR_48000\0x", 10)}}),
+         "the sample rate 'SR_48000\\u0000x' is none of Pro Tools' own"},
+        {Command::timecodeRateQuery, body({{"current_setting", std::string("STCR_Fps25\0", 11)}}),
+         "the rate 'STCR_Fps25\\u0000' is none"},
+        {Command::selectionRangeQuery, body({{"in_time", std::string("01:00:00:00\0\n5", 14)}}),
+         "the in_time '01:00:00:00\\u0000\\u000a5', which is no timecode"},
+        {Command::startTimeQuery, ScriptedReply::refused(std::string("busy\0 for good", 14)),
+         "PTSL command failed: busy\\u0000 for good"},
     };
     for (const auto& [command, reply, error] : cases) {
         for (const auto query : {&sessionQuery, &querySessionWithEditSelection}) {

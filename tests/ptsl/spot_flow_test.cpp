@@ -238,6 +238,9 @@ TEST_F(SpotFlow, TimecodesOutOfRangeChangeNothing) {
         {Command::selectionRangeQuery, {{"in_time", "00::00:10:00"}}, "the in_time '00::00:10:00'"},
         {Command::selectionRangeQuery, Json::object(), "Pro Tools gave no cursor timecode to spot at."},
         {Command::sessionLengthQuery, {{"session_length", "99:99:99:99"}}, "the session length '99:99:99:99'"},
+        {Command::sessionLengthQuery,
+         {{"session_length", std::string("24:00:00:00\0", 12)}},
+         "the session length '24:00:00:00\\u0000', which is no timecode"},
     };
     request["mode"] = "cursor";
     for (const auto& [command, reply, error] : cases) {

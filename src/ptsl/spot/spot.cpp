@@ -9,6 +9,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/run_files.hpp"
+#include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot_import.hpp"
@@ -215,7 +216,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
         throw SpotFailure::refusal(
             fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
                         "session cannot hold material — nothing was imported.",
-                        run.spotTimecode, fullDayLength),
+                        shownReplyText(run.spotTimecode), fullDayLength),
             true);
     }
     checkEnd(pairs, run);
@@ -233,7 +234,8 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     if (!frames) {
         throw SpotFailure(fmt::format("sessionLengthQuery failed: Pro Tools gave the session length '{}', which is no "
                                       "timecode of a {}{} session",
-                                      length, fpsText(run.rate.framesPerSecond()), run.rate.drop ? " drop-frame" : ""),
+                                      shownReplyText(length), fpsText(run.rate.framesPerSecond()),
+                                      run.rate.drop ? " drop-frame" : ""),
                           true);
     }
     run.sessionStartFrames = sessionStartFrames(query, run.rate);

@@ -11,6 +11,7 @@
 #include "media/audio_pipeline.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_media.hpp"
@@ -88,7 +89,7 @@ std::optional<std::string> moveToStart(PTXSessionSpec& spec, const PairGroup& gr
         throw Error(
             fmt::format("Not spotted onto {}: its material starts {} frames after the spot timecode '{}', past "
                         "the end of the day, where a Pro Tools session cannot hold it.",
-                        joined(group.targetNames, ", "), wholeFrames, run.spotTimecode));
+                        joined(group.targetNames, ", "), wholeFrames, shownReplyText(run.spotTimecode)));
     }
     // The move lands on the start of a frame: the rest stays in the thin session, counted between the frames'
     // own samples, so that each clip lands at the sample it would at the anchor.
@@ -163,7 +164,7 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
         run.result.warnings.push_back(fmt::format(
             "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
             "first item — it would lose that distance.",
-            joined(group.targetNames, ", "), run.spotTimecode));
+            joined(group.targetNames, ", "), shownReplyText(run.spotTimecode)));
         return std::nullopt;
     }
     return prepared;
