@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -131,6 +132,55 @@ TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
     EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
 }
 
+/// Media that are to be copied into a folder that cannot be made are refused for that cause, with nothing written;
+/// media that are linked because the arguments do not ask for a copy say so.
+TEST_F(ReverseSpot, MediaThatAreNotCopiedSaySo) {
+    writeFileAtomically(temporary / "file", "x");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  ///< The last line's, or empty for a project written.
+        Json warnings;
+    };
+    std::vector<Case> cases = {
+        {{"--media", "copy", "--project-dir", temporary / "file/project"},
+         "--reverse-spot: Cannot create the folder '" + (temporary / "file/project/Media") +
+             "': Not a directory — nothing was written",
+         nullptr},
+        {{"--media", "copy"}, "", {"--media copy needs --project-dir: the media are linked where they lie"}},
+        {{"--media", "copy", "--project-dir", ""},
+         "",
+         {"--media copy needs --project-dir: the media are linked where they lie"}},
+        {{"--media", "Copy", "--project-dir", temporary / "p"},
+         "",
+         {"--media 'Copy' is neither copy nor link: the media are linked where they lie"}},
+        {{"--media", "link", "--project-dir", temporary / "p"}, "", Json::array()},
+    };
+    if (::getuid() != 0) {
+        // A folder that nobody may write to: the cause is the permission.
+        createDirectories(temporary / "locked");
+        ::chmod((temporary / "locked").c_str(), 0555);
+        cases.push_back({{"--media", "copy", "--project-dir", temporary / "locked/project"},
+                         "--reverse-spot: Cannot create the folder '" + (temporary / "locked/project/Media") +
+                             "': Permission denied — nothing was written",
+                         nullptr});
+    }
+    for (const auto& [arguments, error, warnings] : cases) {
+        std::vector<std::string> words{"--reverse-spot"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const Printed printed = reverseSpotLines(words);
+        if (!error.empty()) {
+            EXPECT_EQ(printed.lines.back(), failureLine(error)) << error;
+            EXPECT_FALSE(printed.result.is_object()) << error;
+            EXPECT_FALSE(fileExists(temporary / "locked/project")) << error;
+            continue;
+        }
+        ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["warnings"], warnings) << words[2];
+        EXPECT_THAT(readTextFile(printed.result["rpp"]), HasSubstr("FILE \"" + (folder / "Audio Files/a.wav") + "\""))
+            << words[2];
+    }
+}
+
 TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
     proTools.replyWith(Command::trackListQuery,
                        {{"track_list", {{{"name", "Dialog, main"}}, {{"name", "Audio 3"}}, {{"name", "Audio 4"}}}}});
@@ -170,7 +220,8 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "A"}}}}});
     const Printed damaged = reverseSpotLines({"--reverse-spot"});
     EXPECT_THAT(damaged.lines.at(damaged.lines.size() - 2), ::testing::StartsWith("ERROR: "));
-    EXPECT_EQ(damaged.lines.back(), R"({"ok":false,"error":"conversion produced no output"})");
+    EXPECT_EQ(damaged.lines.back(), R"({"ok":false,"error":"--reverse-spot: conversion produced no output — The )"
+                                    R"(file is not a Pro Tools session."})");
 
     // A selection that does not read exports nothing.
     writeFileAtomically(session, "");

@@ -142,6 +142,36 @@ void removeOldProjects(const std::string& folder) {
     }
 }
 
+/// A folder made with the folders that lead to it, which are removed again, as far as they are empty, unless kept.
+class MadeFolders {
+public:
+    explicit MadeFolders(const std::string& folder) {
+        for (std::string missing = folder; !missing.empty() && !fileExists(missing); missing = parentPath(missing)) {
+            made_.push_back(missing);
+            if (parentPath(missing) == missing) break;
+        }
+        try {
+            createDirectories(folder);
+        } catch (const Error& error) {
+            removeEmpty();
+            throw Error(fmt::format("--reverse-spot: {} — nothing was written", error.what()));
+        }
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders() {
+        if (!kept_) removeEmpty();
+    }
+    void keep() { kept_ = true; }
+
+private:
+    void removeEmpty() const {
+        for (const std::string& folder : made_) ::rmdir(folder.c_str());
+    }
+    std::vector<std::string> made_;  ///< The deepest first.
+    bool kept_ = false;
+};
+
 void convertSelection(const Selection& selection, const Arguments& arguments, const std::string& folder) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
@@ -158,16 +188,29 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         job.spotAtCursorSeconds = cursor;
     }
     const std::optional<std::string> projectDir = arguments.value("--project-dir");
-    const bool copiesMedia = arguments.value("--media") == "copy" && projectDir && !projectDir->empty();
+    const std::optional<std::string> media = arguments.value("--media");
+    const bool copiesMedia = media == "copy" && projectDir && !projectDir->empty();
+    std::vector<std::string> warnings;
+    if (media && media != "link" && !copiesMedia) {
+        warnings.push_back(media == "copy" ? "--media copy needs --project-dir: the media are linked where they lie"
+                                           : fmt::format("--media '{}' is neither copy nor link: the media are linked "
+                                                         "where they lie",
+                                                         *media));
+        logLine("WARNING: {}", warnings.back());
+    }
+    std::optional<MadeFolders> mediaFolder;
     if (copiesMedia) {
         job.options.copyAllAudio = true;
         job.outputDir = *projectDir;
+        // Made first, so that a folder that cannot be made is refused for what it is, before anything is written.
+        mediaFolder.emplace(joinPath(*projectDir, job.options.audioFolderName));
     }
     job.options.trackData = trackDataOptions(arguments.value("--options"));
     job.readingProgress = [](const std::string& text) { logText("  " + text); };
 
     logLine("Converting: {}", lastPathComponent(job.input));
     std::optional<RPPResult> written;
+    std::optional<std::string> failure;
     try {
         // Read here rather than by the road as a whole, so that tracks that Pro Tools has and its saved session lacks
         // are told, rather than left out of the project in silence.
@@ -187,6 +230,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         logLine("OK: {}", lastPathComponent(output));
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
+        failure = error.what();
     }
 
     std::string project;
@@ -196,10 +240,11 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         written.reset();
     }
     if (!written) {
-        printErrorLine("conversion produced no output");
+        printErrorLine(fmt::format("--reverse-spot: conversion produced no output{}", failure ? " — " + *failure : ""));
         return;
     }
-    const MediaCount media = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
+    if (mediaFolder) mediaFolder->keep();
+    const MediaCount counted = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
     logText("REVERSE_SPOT_RESULT " + jsonLine({{"ok", true},
                                                {"rpp", output},
                                                {"trackCount", written->trackCount},
@@ -210,8 +255,9 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
                                                {"mode", "sync"},
                                                {"ptSampleRate", selection.sampleRate},
                                                {"ptFps", selection.fps},
-                                               {"fileCount", media.files.size()},
-                                               {"missingFiles", media.missing.size()}}));
+                                               {"fileCount", counted.files.size()},
+                                               {"missingFiles", counted.missing.size()},
+                                               {"warnings", warnings}}));
 }
 
 }  // namespace
@@ -249,7 +295,9 @@ void reverseSpot(const std::vector<std::string>& words) {
         try {
             convertSelection(selection, Arguments(words), folder);
         } catch (const std::exception& error) {
-            printErrorLine(error.what());
+            const std::string_view what = error.what();
+            printErrorLine(what.starts_with("--reverse-spot: ") ? std::string(what)
+                                                                : fmt::format("--reverse-spot: {}", what));
         }
     }
 }
