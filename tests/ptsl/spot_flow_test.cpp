@@ -425,7 +425,7 @@ TEST_F(SpotFlow, CompressedMaterialThatDoesNotDecodeIsNotSpottedAndThePreflightS
         const Json result = spotResult(request);
         EXPECT_EQ(result["ok"], false) << name;
         EXPECT_THAT(result.value("error", ""),
-                    ::testing::MatchesRegex("Not spotted: the material file " + folder / name +
+                    ::testing::MatchesRegex("--spot: Not spotted: the material file " + folder / name +
                                             " \\(it does not decode: .+\\) holds no audio — nothing was imported\\."))
             << name;
         EXPECT_EQ(result["spotted"], 0) << name;

@@ -264,6 +264,9 @@ void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
                 fmt::format("{} new track(s) created without output routing — assign their output bus in Pro Tools.",
                             result.newTracks));
         }
+    } catch (const MaterialRefusal& refusal) {
+        listTargets(run);
+        throw SpotFailure::refusal(refusal.what(), true);
     } catch (const Error& error) {
         listTargets(run);
         throw SpotFailure(error.what(), true);

@@ -171,8 +171,8 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
 }
 
 /// Points the pool at the media that Pro Tools can take as they are, converting the others, and drops the tracks
-/// that keep no clip. Throws `Error` for a file that did not convert: it holds nothing that decodes, or at another
-/// rate than the session's it would play at the wrong speed.
+/// that keep no clip. Throws `MaterialRefusal` for a file that did not convert: it holds nothing that decodes, or at
+/// another rate than the session's it would play at the wrong speed.
 void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
     PTXSessionSpec& spec = prepared.session.spec;
     SpotResult& result = run.result;
@@ -187,7 +187,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     }
     result.converted += conversion.count;
     if (!conversion.wrongRateNames.empty()) {
-        throw Error(
+        throw MaterialRefusal(
             fmt::format("Not spotted: {} {} at another sample rate than the session's {} Hz and could not be "
                         "converted — it would play at the wrong speed.",
                         joined(conversion.wrongRateNames, ", "), conversion.wrongRateNames.size() == 1 ? "is" : "are",
@@ -195,7 +195,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     }
     if (!conversion.failedNames.empty()) {
         result.warnings.push_back("Could not convert: " + joined(conversion.failedNames, ", "));
-        throw Error(materialRefusal({.notAudio = conversion.failures}).value_or(""));
+        throw MaterialRefusal(materialRefusal({.notAudio = conversion.failures}).value_or(""));
     }
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     for (const std::string& name : prepared.session.removeTracksWithoutClips()) {

@@ -19,6 +19,12 @@ public:
     using Error::Error;
 };
 
+/// Material that a spot refuses as it was asked for, before anything is imported: a file that does not convert.
+class MaterialRefusal : public Error {
+public:
+    using Error::Error;
+};
+
 /// A Pro Tools track that an import put material on, and the pair that the material came from.
 struct ImportedTrack {
     size_t pair = 0;
@@ -89,8 +95,9 @@ struct GroupImport {
 /// group's material that does not decode is refused before anything is imported. A track without clips is left out,
 /// and a group that cannot be placed is refused with a warning. Adds the existing tracks that the material lands on,
 /// or the new tracks, to the run's imports as soon as an import is done (a dry run adds those it would), and its
-/// clips to the count. Throws `Error` when a session cannot be built or written, a file does not convert, or an
-/// import fails; and `PTSpotError` saying where the material is when its move fails, or what is left switched.
+/// clips to the count. Throws `MaterialRefusal` when a file does not convert, `Error` when a session cannot be built
+/// or written or an import fails; and `PTSpotError` saying where the material is when its move fails, or what is left
+/// switched.
 void importGroups(const std::vector<GroupImport>& imports, SpotRun& run);
 
 }  // namespace quorvel::ptsl::spot::SpotMode
