@@ -74,8 +74,17 @@ TEST(Connection, RepliesAndTheirFailures) {
         proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{", .status = 3});
         EXPECT_THROW(connection.send(Command::versionQuery), JsonError);
 
+        // A reply without a header says nothing of the task, done or not.
         proTools.replyOnce(Command::versionQuery, ScriptedReply{.body = "{}", .status = std::nullopt});
-        EXPECT_EQ(connection.send(Command::versionQuery), Json::object()) << "no header counts as success";
+        try {
+            connection.send(Command::versionQuery);
+            ADD_FAILURE() << "a reply without a header is no answer";
+        } catch (const PTSLError& error) {
+            EXPECT_FALSE(error.isRefusal());
+            EXPECT_STREQ(error.what(),
+                         "PTSL bad response: Pro Tools answered versionQuery without a header, which would give the "
+                         "task's status");
+        }
         EXPECT_EQ(connection.send(Command::versionQuery), std::nullopt) << "an empty body is no reply";
 
         // Answered with the header of another command, through either call.
@@ -237,8 +246,28 @@ TEST(SessionQuery, AnAnswerThatDoesNotReadFailsTheQueryByName) {
          {.body = R"({"current_setting":"STCR_Fps25"})", .command = 999},
          "Pro Tools answered timecodeRateQuery with the header of command 999"},
         {Command::startTimeQuery, body({{"session_start_time", "00:00:00:30"}}), "startTimeQuery failed"},
+        // A reply that lacks what was asked is not taken for a default.
+        {Command::startTimeQuery, ScriptedReply{},
+         "startTimeQuery failed: Pro Tools' reply does not read: it has no session_start_time"},
+        {Command::startTimeQuery, body({{"session_start_time", ""}}), "it has no session_start_time"},
+        {Command::startTimeQuery, body({{"start", "01:00:00:00"}}), "it has no session_start_time"},
+        {Command::sampleRateQuery,
+         {.body = R"({"sample_rate":"SR_48000"})", .status = std::nullopt},
+         "sampleRateQuery failed: PTSL bad response: Pro Tools answered sampleRateQuery without a header"},
+        {Command::trackListQuery,
+         {.body = R"({"track_list":[]})", .status = std::nullopt},
+         "answered trackListQuery without a header"},
         {Command::sessionNameQuery, {.silent = true}, "did not answer sessionNameQuery within 0.3 s"},
         {Command::sessionNameQuery, body({{"session_name", false}}), "sessionNameQuery failed"},
+        // What is quoted from a reply is quoted whole, its control characters written out.
+        {Command::sampleRateQuery, body({{"sample_rate", std::string("SR_48000\0x", 10)}}),
+         "the sample rate 'SR_48000\\u0000x' is none of Pro Tools' own"},
+        {Command::timecodeRateQuery, body({{"current_setting", std::string("STCR_Fps25\0", 11)}}),
+         "the rate 'STCR_Fps25\\u0000' is none"},
+        {Command::selectionRangeQuery, body({{"in_time", std::string("01:00:00:00\0\n5", 14)}}),
+         "the in_time '01:00:00:00\\u0000\\u000a5', which is no timecode"},
+        {Command::startTimeQuery, ScriptedReply::refused(std::string("busy\0 for good", 14)),
+         "PTSL command failed: busy\\u0000 for good"},
     };
     for (const auto& [command, reply, error] : cases) {
         for (const auto query : {&sessionQuery, &querySessionWithEditSelection}) {
@@ -463,6 +492,50 @@ TEST(MoveTrackRange, AnEditModeThatDoesNotSayTheOptionSwitchesNothing) {
         EXPECT_EQ(outcome.restoreError, std::nullopt) << reply.body;
         EXPECT_THAT(proTools.commands(), ElementsAre(79)) << reply.body;
     }
+}
+
+/// A switch whose answer does not say that it was refused may have been done, and is put back, on a connection of
+/// its own; one that was refused is not.
+TEST(MoveTrackRange, ASwitchThatMayHaveBeenDoneIsPutBack) {
+    struct Case {
+        ScriptedReply switchOn;
+        std::vector<int32_t> commands;
+        std::vector<bool> told;
+    };
+    const Case cases[] = {
+        {ScriptedReply::withStatus(2), {79, 80, 80}, {true, false}},
+        {ScriptedReply::withStatus(1), {79, 80, 80}, {true, false}},
+        {{.transportFailure = true}, {79, 80, 80}, {true, false}},
+        {ScriptedReply::refused("busy"), {79, 80}, {true, false}},
+    };
+    for (const auto& [switchOn, commands, told] : cases) {
+        FakeProTools proTools;
+        proTools.replyOnce(Command::editModeUpdate, switchOn);
+        std::vector<bool> heard;
+        const MoveOutcome outcome =
+            moveMaterial({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00", [&](bool on) { heard.push_back(on); });
+        const std::string status = std::to_string(switchOn.status.value_or(-1));
+        EXPECT_EQ(outcome.material, MoveOutcome::Place::range) << status;
+        EXPECT_TRUE(outcome.error.has_value()) << status;
+        EXPECT_EQ(outcome.restoreError, std::nullopt) << status;
+        EXPECT_EQ(proTools.commands(), commands) << status;
+        EXPECT_EQ(heard, told) << status;
+        const auto updates = proTools.requests(Command::editModeUpdate);
+        EXPECT_EQ(updates.back().json()["edit_mode_options"]["automation_follows_edit"], commands.size() == 2)
+            << status;
+        // Put back on a connection of its own.
+        EXPECT_EQ(proTools.requests(Command::clientRegistration).size(), commands.size() - 1) << status;
+    }
+
+    // Where the switch and its putting back both stay unanswered, the option is said to be still on.
+    FakeProTools proTools;
+    proTools.reply(Command::editModeUpdate, ScriptedReply::withStatus(2));
+    std::vector<bool> heard;
+    const MoveOutcome outcome =
+        moveMaterial({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00", [&](bool on) { heard.push_back(on); });
+    EXPECT_THAT(outcome.restoreError.value_or(""), HasSubstr("status 2 (in progress)"));
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_THAT(moveTrackRange({"A"}, "23:00:00:00", "23:00:04:00", "01:00:00:00"), HasSubstr("in progress"));
 }
 
 TEST(MoveTrackRange, AFailedStepStopsTheMoveButPutsTheOptionBack) {

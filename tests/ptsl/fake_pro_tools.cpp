@@ -55,6 +55,8 @@ FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
     standing_[static_cast<int32_t>(ptsl::client::Command::timecodeRateQuery)] = {
         .body = R"({"current_setting":"STCR_Fps24"})"};
     standing_[static_cast<int32_t>(ptsl::client::Command::sampleRateQuery)] = {.body = R"({"sample_rate":"SR_48000"})"};
+    standing_[static_cast<int32_t>(ptsl::client::Command::startTimeQuery)] = {
+        .body = R"({"session_start_time":"00:00:00:00"})"};
     standing_[static_cast<int32_t>(ptsl::client::Command::editModeQuery)] = {
         .body = R"({"edit_mode_options":{"automation_follows_edit":false}})"};
     listen("127.0.0.1:0");

@@ -55,8 +55,8 @@ public:
     ~FakeProTools();
 
     /// The reply to every request of a command from now on. By default registration gives a session id, the session
-    /// runs at 24 fps and 48 kHz with "automation follows edit" off, and every other command succeeds with an empty
-    /// body.
+    /// runs at 24 fps and 48 kHz from 00:00:00:00 with "automation follows edit" off, and every other command succeeds
+    /// with an empty body.
     void reply(ptsl::client::Command command, ScriptedReply reply);
     void replyWith(ptsl::client::Command command, const Json& body) {
         reply(command, ScriptedReply{.body = jsonLine(body)});

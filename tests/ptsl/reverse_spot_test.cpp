@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <thread>
+
 #include "fake_pro_tools.hpp"
+#include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/spot_time.hpp"
@@ -39,6 +44,21 @@ Printed reverseSpotLines(const std::vector<std::string>& arguments) {
         if (line.starts_with("REVERSE_SPOT_RESULT ")) printed.result = parseJson(line.substr(20));
     }
     return printed;
+}
+
+/// A session at 25 fps in `folder` with one track of `clips` clips, one a second, of a file in its "Audio Files".
+std::string oneTrackSession(const std::string& folder, const std::string& track, const std::string& file, int clips) {
+    const std::string audio = joinPath(joinPath(folder, "Audio Files"), file);
+    test::writeWav(audio, {.frames = 4800});
+    Json chunks = Json::array();
+    for (int i = 0; i < clips; ++i) chunks.push_back(itemChunk(audio, i, 0.1));
+    const std::string input = joinPath(folder, "build.json");
+    writeFileAtomically(input,
+                        jsonLine({{"frameRate", "25"}, {"tracks", {{{"targetName", track}, {"itemChunks", chunks}}}}}));
+    const std::string session = joinPath(folder, "Reel.ptx");
+    LogCapture quiet;
+    spotBuild(input, session);
+    return session;
 }
 
 /// A Pro Tools session at 25 fps that starts at 01:00:00:00, with a clip at 0 s and one at 10 s on each of two
@@ -92,7 +112,8 @@ TEST_F(ReverseSpot, WritesExactlyTheSelectedClipsOfASessionThatStartsLate) {
     EXPECT_EQ(printed.result["fileCount"], 2);
     EXPECT_EQ(printed.result["missingFiles"], 0);
     const std::string rpp = printed.result["rpp"];
-    EXPECT_EQ(rpp, joinPath(temporary / fmt::format("quorvel-{}", ::getuid()), "pt_reverse_spot.rpp"));
+    EXPECT_EQ(rpp, joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
+                            fmt::format("pt_reverse_spot-{}.rpp", ::getpid())));
 
     const std::string project = readTextFile(rpp);
     EXPECT_THAT(project, HasSubstr("NAME \"Dialog, main\""));
@@ -111,6 +132,55 @@ TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
     EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
 }
 
+/// Media that are to be copied into a folder that cannot be made are refused for that cause, with nothing written;
+/// media that are linked because the arguments do not ask for a copy say so.
+TEST_F(ReverseSpot, MediaThatAreNotCopiedSaySo) {
+    writeFileAtomically(temporary / "file", "x");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  ///< The last line's, or empty for a project written.
+        Json warnings;
+    };
+    std::vector<Case> cases = {
+        {{"--media", "copy", "--project-dir", temporary / "file/project"},
+         "--reverse-spot: Cannot create the folder '" + (temporary / "file/project/Media") +
+             "': Not a directory — nothing was written",
+         nullptr},
+        {{"--media", "copy"}, "", {"--media copy needs --project-dir: the media are linked where they lie"}},
+        {{"--media", "copy", "--project-dir", ""},
+         "",
+         {"--media copy needs --project-dir: the media are linked where they lie"}},
+        {{"--media", "Copy", "--project-dir", temporary / "p"},
+         "",
+         {"--media 'Copy' is neither copy nor link: the media are linked where they lie"}},
+        {{"--media", "link", "--project-dir", temporary / "p"}, "", Json::array()},
+    };
+    if (::getuid() != 0) {
+        // A folder that nobody may write to: the cause is the permission.
+        createDirectories(temporary / "locked");
+        ::chmod((temporary / "locked").c_str(), 0555);
+        cases.push_back({{"--media", "copy", "--project-dir", temporary / "locked/project"},
+                         "--reverse-spot: Cannot create the folder '" + (temporary / "locked/project/Media") +
+                             "': Permission denied — nothing was written",
+                         nullptr});
+    }
+    for (const auto& [arguments, error, warnings] : cases) {
+        std::vector<std::string> words{"--reverse-spot"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const Printed printed = reverseSpotLines(words);
+        if (!error.empty()) {
+            EXPECT_EQ(printed.lines.back(), failureLine(error)) << error;
+            EXPECT_FALSE(printed.result.is_object()) << error;
+            EXPECT_FALSE(fileExists(temporary / "locked/project")) << error;
+            continue;
+        }
+        ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["warnings"], warnings) << words[2];
+        EXPECT_THAT(readTextFile(printed.result["rpp"]), HasSubstr("FILE \"" + (folder / "Audio Files/a.wav") + "\""))
+            << words[2];
+    }
+}
+
 TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
     proTools.replyWith(Command::trackListQuery,
                        {{"track_list", {{{"name", "Dialog, main"}}, {{"name", "Audio 3"}}, {{"name", "Audio 4"}}}}});
@@ -119,7 +189,8 @@ TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
               R"({"ok":false,"error":"--reverse-spot: Audio 3, Audio 4 are not in the saved session — save the Pro )"
               R"(Tools session first, then reverse spot again"})");
     EXPECT_FALSE(printed.result.is_object());
-    EXPECT_FALSE(fileExists(joinPath(temporary / fmt::format("quorvel-{}", ::getuid()), "pt_reverse_spot.rpp")));
+    EXPECT_FALSE(fileExists(joinPath(temporary / fmt::format("quorvel-{}", ::getuid()),
+                                     fmt::format("pt_reverse_spot-{}.rpp", ::getpid()))));
 }
 
 TEST_F(ReverseSpot, FailuresPrintTheirLine) {
@@ -149,7 +220,8 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "A"}}}}});
     const Printed damaged = reverseSpotLines({"--reverse-spot"});
     EXPECT_THAT(damaged.lines.at(damaged.lines.size() - 2), ::testing::StartsWith("ERROR: "));
-    EXPECT_EQ(damaged.lines.back(), R"({"ok":false,"error":"conversion produced no output"})");
+    EXPECT_EQ(damaged.lines.back(), R"({"ok":false,"error":"--reverse-spot: conversion produced no output — The )"
+                                    R"(file is not a Pro Tools session."})");
 
     // A selection that does not read exports nothing.
     writeFileAtomically(session, "");
@@ -162,6 +234,81 @@ TEST_F(ReverseSpot, FailuresPrintTheirLine) {
     const Printed unreachable = reverseSpotLines({"--reverse-spot"});
     ASSERT_EQ(unreachable.lines.size(), 1u);
     EXPECT_THAT(unreachable.lines[0], HasSubstr(R"("ok":false)"));
+}
+
+/// The counts are of what was written, whatever its names hold.
+TEST_F(ReverseSpot, CountsTheTracksAndItemsWrittenWhateverTheirNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<TRACK", "<ITEM.wav"}, {"a <TRACK b", "x <ITEM <ITEM.wav"}, {"Dialog", "<SOURCE WAVE.wav"}};
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}, {"out_time", "02:00:00:00"}});
+    for (const auto& [track, file] : cases) {
+        const TemporaryDirectory place;
+        const std::string path = oneTrackSession(place.path(), track, file, 10);
+        proTools.replyWith(Command::sessionPathQuery, {{"session_path", {{"path", path}}}});
+        proTools.replyWith(Command::trackListQuery, {{"track_list", {{{"name", track}}}}});
+        const Printed printed = reverseSpotLines({"--reverse-spot"});
+        ASSERT_TRUE(printed.result.is_object()) << track << "\n" << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["trackCount"], 1) << track;
+        EXPECT_EQ(printed.result["itemCount"], 10) << track;
+        EXPECT_EQ(printed.result["fileCount"], 1) << track;
+    }
+}
+
+/// Two reverse spots started together, each of another session: Pro Tools answers the first query of each command
+/// for one session and the second for the other, and takes its time over the session's path, so that were the two to
+/// meet, one would read the other's selection; were they to share a project, one would report the other's.
+TEST_F(ReverseSpot, ReverseSpotsStartedTogetherTakeTurnsAndEachWritesItsOwnProject) {
+    struct Session {
+        std::string track;
+        std::string file;
+        int clips = 0;
+        std::string path;
+    };
+    std::vector<Session> sessions = {{"Many", "many.wav", 12, ""}, {"Few", "few.wav", 3, ""}};
+    for (Session& one : sessions) one.path = oneTrackSession(folder / one.track, one.track, one.file, one.clips);
+
+    bool anyWaited = false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        FakeProTools proTools;
+        for (const Session& one : sessions) {
+            proTools.replyOnce(Command::sessionPathQuery, {.body = jsonLine({{"session_path", {{"path", one.path}}}})});
+            proTools.replyOnce(Command::trackListQuery, {.body = jsonLine({{"track_list", {{{"name", one.track}}}}})});
+            proTools.replyOnce(Command::sessionNameQuery, {.body = jsonLine({{"session_name", one.track}})});
+        }
+        proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "00:00:00:00"}, {"out_time", "01:00:00:00"}});
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        proTools.replyWith(Command::startTimeQuery, {{"session_start_time", "00:00:00:00"}});
+        proTools.watch(Command::sessionPathQuery, [](const test::RecordedRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        test::PipedProcess one({test::executablePath(), "--reverse-spot"});
+        test::PipedProcess other({test::executablePath(), "--reverse-spot"});
+        std::set<std::string> projects;
+        std::set<std::string> named;
+        for (test::PipedProcess* run : {&one, &other}) {
+            const auto ending = run->finish();
+            anyWaited = anyWaited || contains(ending.output, "@@STAGE Waiting for another spot to end…\n");
+            Json result;
+            for (const std::string_view line : splitSkippingEmpty(ending.output, '\n')) {
+                if (line.starts_with("REVERSE_SPOT_RESULT ")) result = parseJson(line.substr(20));
+            }
+            ASSERT_TRUE(result.is_object()) << attempt << "\n" << ending.output << ending.errors;
+            const std::string track = result["sessionName"];
+            const auto session = std::ranges::find(sessions, track, &Session::track);
+            ASSERT_NE(session, sessions.end()) << attempt << result;
+            EXPECT_EQ(result["selectedTracks"], Json({session->track})) << attempt;
+            EXPECT_EQ(result["itemCount"], session->clips) << attempt;
+            const std::string project = readTextFile(result["rpp"]);
+            EXPECT_TRUE(contains(project, "NAME " + session->track + "\n")) << attempt;
+            EXPECT_TRUE(contains(project, "/" + session->file + "\"")) << attempt;
+            EXPECT_FALSE(contains(project, "/" + sessions[session == sessions.begin() ? 1 : 0].file)) << attempt;
+            projects.insert(result["rpp"]);
+            named.insert(track);
+        }
+        EXPECT_EQ(projects.size(), 2u) << attempt;
+        EXPECT_EQ(named.size(), 2u) << attempt;
+    }
+    EXPECT_TRUE(anyWaited);
 }
 
 /// A selection lands where Pro Tools shows it, in the session's own timecode: of a clip that ends at the selection's

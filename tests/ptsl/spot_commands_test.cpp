@@ -176,6 +176,46 @@ TEST(PTSLTools, ImportTakesItsArgumentsInOrder) {
     EXPECT_EQ(second["track_data_to_import"]["volume_automation"], true);
 }
 
+TEST(PTSLTools, ImportTakesTheUsualWordsForItsSwitchesAndRefusesOthers) {
+    FakeProTools proTools;
+    struct Case {
+        std::string clipGain;
+        std::string volume;
+        std::optional<std::pair<bool, bool>> sent;  ///< Nothing where the import is refused.
+    };
+    const Case cases[] = {
+        {"0", "1", std::pair{false, true}},
+        {"false", "true", std::pair{false, true}},
+        {"off", "on", std::pair{false, true}},
+        {"No", "YES", std::pair{false, true}},
+        {"1", "0", std::pair{true, false}},
+        {"true", "off", std::pair{true, false}},
+        {"2", "1", std::nullopt},
+        {"1", "nein", std::nullopt},
+        {"", "1", std::nullopt},
+    };
+    for (const auto& [clipGain, volume, sent] : cases) {
+        const size_t before = proTools.requests(Command::sessionDataImport).size();
+        const auto lines = printedLines([&] {
+            ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00", "link", clipGain, volume});
+        });
+        const auto imports = proTools.requests(Command::sessionDataImport);
+        if (!sent) {
+            const std::string word = clipGain == "1" ? volume : clipGain;
+            EXPECT_THAT(lines, ElementsAre(fmt::format(
+                                   R"({{"ok":false,"error":"--ptsl-import: the {} switch '{}' is none of 1, true, )"
+                                   R"(yes, on, 0, false, no, off — sessionDataImport not sent"}})",
+                                   clipGain == "1" ? "volume automation" : "clip gain", word)));
+            EXPECT_EQ(imports.size(), before) << clipGain << " " << volume;
+            continue;
+        }
+        ASSERT_EQ(imports.size(), before + 1) << clipGain << " " << volume;
+        const Json data = imports.back().json()["session_data"]["track_data_to_import"];
+        EXPECT_EQ(data["clip_gain"], sent->first) << clipGain;
+        EXPECT_EQ(data["volume_automation"], sent->second) << volume;
+    }
+}
+
 TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
     FakeProTools proTools;
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});

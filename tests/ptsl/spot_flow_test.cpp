@@ -122,9 +122,10 @@ TEST_F(SpotFlow, OntoExistingAndNewTracks) {
     for (const std::string& line : lines) {
         if (line.starts_with("@@STAGE ")) stages.push_back(line.substr(8));
     }
+    // Both groups are made ready before either is imported.
     EXPECT_THAT(stages, ElementsAre("Reading selection…", "Querying Pro Tools…", "Preparing media…",
-                                    "Building session…", "Importing into Pro Tools…", "Placing automation…",
-                                    "Preparing media…", "Building session…", "Importing into Pro Tools…"));
+                                    "Building session…", "Preparing media…", "Building session…",
+                                    "Importing into Pro Tools…", "Placing automation…", "Importing into Pro Tools…"));
     EXPECT_EQ(parseJson(lines.back()),
               Json({{"ok", true},
                     {"spotted", 3},
@@ -237,6 +238,9 @@ TEST_F(SpotFlow, TimecodesOutOfRangeChangeNothing) {
         {Command::selectionRangeQuery, {{"in_time", "00::00:10:00"}}, "the in_time '00::00:10:00'"},
         {Command::selectionRangeQuery, Json::object(), "Pro Tools gave no cursor timecode to spot at."},
         {Command::sessionLengthQuery, {{"session_length", "99:99:99:99"}}, "the session length '99:99:99:99'"},
+        {Command::sessionLengthQuery,
+         {{"session_length", std::string("24:00:00:00\0", 12)}},
+         "the session length '24:00:00:00\\u0000', which is no timecode"},
     };
     request["mode"] = "cursor";
     for (const auto& [command, reply, error] : cases) {
@@ -302,15 +306,15 @@ TEST_F(SpotFlow, MaterialBeforeTheSessionsStartIsNotSpotted) {
     const Case cases[] = {
         {"sync",
          {item("DX", "dx.wav", -5, 1)},
-         "",
+         "00:00:00:00",
          "the material on DX would start at -5 s, before the session's start"},
         {"sync",
          {item("DX", "dx.wav", 2, 1), item("FX", "fx.wav", -5, 1)},
-         "",
+         "00:00:00:00",
          "the material on FX would start at -5 s"},
         {"cursor",
          {item("DX", "dx.wav", -5, 1), item("DX", "dx.wav", 2, 1)},
-         "",
+         "00:00:00:00",
          "the material on DX would start at -5 s, before the start of REAPER's timeline"},
         {"sync",
          {item("DX", "dx.wav", 10, 1)},
@@ -398,6 +402,65 @@ TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
     }
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
     EXPECT_EQ(preflightResult(request)["notAudioFiles"], Json::array());
+}
+
+/// Compressed material is judged by its conversion: a file that does not decode is refused before anything is
+/// imported, also when the other group's material is fine and goes first; the preflight lists it.
+TEST_F(SpotFlow, CompressedMaterialThatDoesNotDecodeIsNotSpottedAndThePreflightSaysSo) {
+    // Bytes that follow no format, the same in every run.
+    std::string noise;
+    for (uint32_t value = 1; noise.size() < 20000; value = value * 1103515245 + 12345) {
+        noise.push_back(static_cast<char>(value >> 24));
+    }
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"noise.mp3", noise},
+        {"tagged.mp3", "ID3\x03\0\0\0\0\0\x0a"s + std::string(10, '\0') + noise},
+        {"tagged.flac", "fLaC"s + noise},
+    };
+    for (const auto& [name, bytes] : cases) {
+        writeFileAtomically(folder / name, bytes);
+        // DX goes onto Dialog, the file's track onto a new track after it.
+        request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", name, 15, 1)};
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << name;
+        EXPECT_THAT(result.value("error", ""),
+                    ::testing::MatchesRegex("--spot: Not spotted: the material file " + folder / name +
+                                            " \\(it does not decode: .+\\) holds no audio — nothing was imported\\."))
+            << name;
+        EXPECT_EQ(result["spotted"], 0) << name;
+        EXPECT_EQ(result["converted"], 0) << name;
+        EXPECT_THAT(warningsWith(result, "Could not convert: "), ElementsAre("Could not convert: " + name)) << name;
+        EXPECT_THAT(proTools.requests(Command::sessionDataImport), IsEmpty()) << name;
+        EXPECT_THAT(proTools.requests(Command::editModeUpdate), IsEmpty()) << name;
+
+        const Json preflight = preflightResult(request);
+        EXPECT_EQ(preflight["ok"], true) << name;
+        ASSERT_EQ(preflight["notAudioFiles"].size(), 1u) << name << preflight;
+        EXPECT_THAT(preflight["notAudioFiles"][0].get<std::string>(),
+                    StartsWith(folder / name + " (it does not decode: "))
+            << name;
+        EXPECT_EQ(preflight["conversions"], Json({name})) << name;
+        removeAll(folder / name);
+    }
+    EXPECT_THAT(listDirectory(privateFolder()), ::testing::Each(::testing::Not(StartsWith("pt_preflight"))))
+        << "the preflight's conversions are its own, and removed";
+}
+
+/// A file that holds less than its header claims is spotted as far as it goes, and named.
+TEST_F(SpotFlow, MaterialThatHoldsLessThanItsHeaderClaimsIsNamed) {
+    const std::string file = folder / "dx.wav";
+    const Bytes whole = readFile(file);
+    // 480000 frames of 3 bytes each are claimed; a tenth of them are there.
+    writeFileAtomically(file, ByteView(whole).first(whole.size() - 480000 * 3 / 10 * 9));
+    forgetAudioInfo(file);
+    request["reaper"]["items"] = {item("DX", "dx.wav", 0.5, 2)};
+    const std::string named =
+        "'dx.wav' is cut short — its header claims 480000 samples, and it holds 48000: it is read as far as it goes";
+    const Json result = spotResult(request);
+    EXPECT_EQ(result["ok"], true) << result;
+    EXPECT_THAT(warningsWith(result, "cut short"), ElementsAre(named));
+    EXPECT_EQ(preflightResult(request)["cutShortFiles"], Json({named}));
 }
 
 TEST_F(SpotFlow, ATargetThatTheSessionsTrackListLacksIsNotSpotted) {
@@ -911,6 +974,39 @@ TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {
     }
 }
 
+/// A stop during a move that switched "automation follows edit" on says that it may still be on; where the option
+/// was on already, nothing was switched.
+TEST_F(SpotFlow, AStopDuringTheMoveSaysWhatItLeftSwitched) {
+    request["createMissing"] = false;
+    request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2)};
+    writeFileAtomically(folder / "request.json", jsonLine(request));
+    const std::string left =
+        "; “Automation follows edit” was switched on for the move and may still be on — switch it off in Pro Tools.";
+    for (const bool wasOn : {false, true}) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", "24:00:00:00"}});
+        session.replyWith(Command::editModeQuery, {{"edit_mode_options", {{"automation_follows_edit", wasOn}}}});
+        // The cut is never answered.
+        session.reply(Command::rangeAction, {.silent = true});
+        test::PipedProcess process({test::executablePath(), "--spot", folder / "request.json"});
+        for (int wait = 0; wait < 1000 && session.requests(Command::rangeAction).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        process.signal(SIGTERM);
+        const auto ending = process.finish();
+        const Json result = parseJson(splitSkippingEmpty(ending.output, '\n').back());
+        EXPECT_EQ(result["ok"], false) << wasOn;
+        const std::string error = result.value("error", "");
+        EXPECT_THAT(error, StartsWith("--spot stopped by SIGTERM: 1 clip(s) had been imported onto Dialog; the move of "
+                                      "the material on Dialog"))
+            << wasOn;
+        EXPECT_EQ(error.ends_with(left), !wasOn) << error;
+    }
+}
+
 TEST_F(SpotFlow, WhatTheSpotSwitchedIsSwitchedBackAndWhatItImportedCounts) {
     request["reaper"]["items"] = {item("DX", "dx.wav", 12, 2), item("FX", "fx.wav", 10, 2)};
     // Putting the option back fails on the spot's connection, and the import of the new track fails too.
@@ -994,7 +1090,7 @@ TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart
         std::string stretch;  ///< Where the import goes; empty when the material does not fit.
     };
     const Case cases[] = {
-        {"", "24:00:00:00", 12, "23:59:57:24"},
+        {"00:00:00:00", "24:00:00:00", 12, "23:59:57:24"},
         {"00:00:00:00", "01:00:00:00", 12, "00:59:57:24"},
         {"01:00:00:00", "01:00:00:00", 3612, "01:59:57:24"},
         {"01:00:00:00", "00:30:00:00", 3612, "01:29:57:24"},

@@ -12,6 +12,7 @@
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
+#include "support/utf8.hpp"
 
 namespace quorvel::ptsl::client {
 namespace {
@@ -76,17 +77,19 @@ std::chrono::milliseconds callTimeLimit(Command command) {
 }
 
 PTSLError PTSLError::commandFailed(std::string_view errorJson) {
-    return PTSLError(fmt::format("PTSL command failed: {}", errorJson.empty() ? "(no error body)" : errorJson), true);
+    return PTSLError(
+        fmt::format("PTSL command failed: {}", errorJson.empty() ? "(no error body)" : shownReplyText(errorJson)),
+        true);
 }
 
 PTSLError PTSLError::commandFailedUnreadably(std::string_view errorJson) {
     return PTSLError(fmt::format("PTSL command failed: {} (Pro Tools could not read its own error)",
-                                 errorJson.empty() ? "(no error body)" : errorJson),
+                                 errorJson.empty() ? "(no error body)" : shownReplyText(errorJson)),
                      true);
 }
 
 PTSLError PTSLError::badResponse(std::string_view body) {
-    return PTSLError(fmt::format("PTSL bad response: {}", body), false);
+    return PTSLError(fmt::format("PTSL bad response: {}", shownReplyText(body)), false);
 }
 
 PTSLError PTSLError::unfinished(Command command, int32_t status) {
@@ -224,9 +227,13 @@ void checkCommand(Command command, std::optional<int32_t> answered) {
         fmt::format("Pro Tools answered {} with the header of {}", commandName(command), name));
 }
 
-/// Throws for a status that says the task failed or is not known to have ended; a reply without one counts as done.
+/// Throws for a status that says the task failed or is not known to have ended, and for a reply without a header,
+/// which says neither.
 void checkStatus(Command command, std::optional<int32_t> status, const std::string& error) {
-    if (!status) return;
+    if (!status) {
+        throw PTSLError::badResponse(fmt::format(
+            "Pro Tools answered {} without a header, which would give the task's status", commandName(command)));
+    }
     switch (static_cast<TaskStatus>(*status)) {
         case TaskStatus::completed:
         case TaskStatus::completedUnreadably: return;
@@ -316,6 +323,19 @@ std::optional<int64_t> ReplyReader::integer(std::string_view key) const {
 
 Error ReplyReader::fault(std::string_view what) const {
     return Error(fmt::format("{} failed: Pro Tools' reply does not read: {}", commandName(command_), what));
+}
+
+std::string shownReplyText(std::string_view text) {
+    std::string shown;
+    for (const char c : repairedUTF8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += fmt::format("\\u{:04x}", byte);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string failureLine(std::string_view description) {

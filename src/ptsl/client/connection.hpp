@@ -182,6 +182,11 @@ private:
     const Json& reply_;
 };
 
+/// A text that Pro Tools gave, as a message shows it: whole, with each control character (a line break, a NUL, …)
+/// written as an escape, such as "\u0000", and any byte that is no UTF-8 as U+FFFD. Messages pass through C strings,
+/// which would end at a NUL and quote a valid name.
+std::string shownReplyText(std::string_view text);
+
 /// {"ok":false,"error":<description>} on one line, with `ok` first.
 std::string failureLine(std::string_view description);
 

@@ -88,7 +88,8 @@ std::string importSessionData(const ImportRequest& request) {
 }
 
 MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
-                         const std::string& outTimecode, const std::string& atTimecode) {
+                         const std::string& outTimecode, const std::string& atTimecode,
+                         const std::function<void(bool)>& switching) {
     MoveOutcome outcome;
     Json options = Json::object();
     bool switched = false;
@@ -112,8 +113,16 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
             wasOn = *setting;
 
             options["automation_follows_edit"] = true;
-            connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+            // Once the switch is sent it may have been done, also when its answer says that it is still under way
+            // or does not come: only a refusal says that it was not.
             switched = !wasOn;
+            if (switched && switching) switching(true);
+            try {
+                connection.send(Command::editModeUpdate, {{"edit_mode_options", options}});
+            } catch (const PTSLError& error) {
+                if (error.isRefusal()) switched = false;
+                throw;
+            }
 
             // From here on the option is ours to put back, whatever happens to the move.
             try {
@@ -145,10 +154,12 @@ MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::
     if (switched) {
         try {
             withPTSLConnection(restore);
+            switched = false;
         } catch (const std::exception& error) {
             outcome.restoreError = error.what();
         }
     }
+    if (!switched && !wasOn && switching) switching(false);
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,9 +58,12 @@ struct MoveOutcome {
 
 /// Moves what lies between two timecodes on the named tracks to a third, with automation following the edit, and
 /// puts that option back as it found it on every way out, on a new connection when the first one fails. When the
-/// edit-mode query is refused or does not say the option, nothing is switched or moved.
+/// edit-mode query is refused or does not say the option, nothing is switched or moved. `switching`, when given, is
+/// told true just before the option is switched on, and false once it is known to be off again; after a true and no
+/// false it may still be on.
 MoveOutcome moveMaterial(const std::vector<std::string>& trackNames, const std::string& inTimecode,
-                         const std::string& outTimecode, const std::string& atTimecode);
+                         const std::string& outTimecode, const std::string& atTimecode,
+                         const std::function<void(bool)>& switching = {});
 
 /// `moveMaterial` as one line: {"ok":true} when the material moved and the option is back, with "warning" when a step
 /// was done without a reply that reads; else the failure line, whose error says when the cut or the paste may have

@@ -26,7 +26,8 @@ std::string sessionTimecode(const ReplyReader& reply, std::string_view key, Comm
     std::string timecode = trimTimecode(textOf(reply, key));
     if (!timecode.empty() && !framesFromTimecode(timecode, timecodeRate(rate))) {
         throw Error(fmt::format("{} failed: Pro Tools gave the {} '{}', which is no timecode of a {} fps{} session",
-                                commandName(command), key, timecode, rate.fps, rate.dropFrame ? " drop-frame" : ""));
+                                commandName(command), key, shownReplyText(timecode), rate.fps,
+                                rate.dropFrame ? " drop-frame" : ""));
     }
     return timecode;
 }
@@ -57,9 +58,12 @@ struct SessionReplies {
           start(query(connection, Command::startTimeQuery)),
           name(query(connection, Command::sessionNameQuery, Refusal::leavesDefault)) {}
 
+    /// The session's start, which every session has: a reply without it does not read.
     std::string startTimecode() const {
-        return sessionTimecode(ReplyReader(Command::startTimeQuery, start), "session_start_time",
-                               Command::startTimeQuery, rate);
+        const ReplyReader reader(Command::startTimeQuery, start);
+        const std::string* given = reader.text("session_start_time");
+        if (!given || given->empty()) throw reader.fault("it has no session_start_time");
+        return sessionTimecode(reader, "session_start_time", Command::startTimeQuery, rate);
     }
     std::string sessionName() const { return textOf(ReplyReader(Command::sessionNameQuery, name), "session_name"); }
 };
@@ -83,7 +87,8 @@ TimecodeRate readTimecodeRate(const Json& reply) {
     const std::string* setting = reader.text("current_setting");
     if (!setting) throw reader.fault("it has no current_setting");
     const auto rate = knownTimecodeRate(*setting);
-    if (!rate) throw reader.fault(fmt::format("the rate '{}' is none that this program knows", *setting));
+    if (!rate)
+        throw reader.fault(fmt::format("the rate '{}' is none that this program knows", shownReplyText(*setting)));
     return *rate;
 }
 
@@ -93,8 +98,8 @@ int64_t readSampleRate(const Json& reply) {
     if (!text) throw reader.fault("it has no sample_rate");
     const auto rate = sampleRateOfName(*text);
     if (!rate) {
-        throw reader.fault(
-            fmt::format("the sample rate '{}' is none of Pro Tools' own (SR_44100, SR_48000, …)", *text));
+        throw reader.fault(fmt::format("the sample rate '{}' is none of Pro Tools' own (SR_44100, SR_48000, …)",
+                                       shownReplyText(*text)));
     }
     return *rate;
 }

@@ -7,23 +7,50 @@
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::ptsl::client {
 
 void runPTSLQueryCommand() { logText(sessionQuery()); }
 
+namespace {
+
+/// A switch of the command line: on where it is not given.
+struct Switch {
+    bool on = true;
+    std::optional<std::string> refusal;  ///< Why the word is none of a switch's.
+};
+
+Switch switchOf(const std::vector<std::string>& arguments, size_t index, std::string_view what) {
+    if (index >= arguments.size()) return {};
+    const std::string word = asciiLowercased(arguments[index]);
+    for (const std::string_view on : {"1", "true", "yes", "on"}) {
+        if (word == on) return {};
+    }
+    for (const std::string_view off : {"0", "false", "no", "off"}) {
+        if (word == off) return {.on = false};
+    }
+    return {.refusal = fmt::format("the {} switch '{}' is none of 1, true, yes, on, 0, false, no, off", what,
+                                   arguments[index])};
+}
+
+}  // namespace
+
 void runPTSLImportCommand(const std::vector<std::string>& arguments) {
-    const auto switchAt = [&](size_t index) { return index >= arguments.size() || arguments[index] != "0"; };
+    const Switch clipGain = switchOf(arguments, 4, "clip gain");
+    const Switch volume = switchOf(arguments, 5, "volume automation");
     const ImportRequest request{.sessionPath = arguments.at(0),
                                 .presetPath = arguments.at(1),
                                 .startTimecode = arguments.at(2),
                                 .mediaMode = arguments.size() > 3 ? arguments[3] : "link",
-                                .clipGain = switchAt(4),
-                                .volumeAutomation = switchAt(5),
+                                .clipGain = clipGain.on,
+                                .volumeAutomation = volume.on,
                                 .playlistMode = "overlay",
                                 .matchOptions = "MT_MatchTracks"};
-    if (const auto unknown = unknownMode("media mode", request.mediaMode, mediaModes)) {
-        logText(failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", *unknown)));
+    for (const auto& refusal :
+         {unknownMode("media mode", request.mediaMode, mediaModes), clipGain.refusal, volume.refusal}) {
+        if (!refusal) continue;
+        logText(failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", *refusal)));
         return;
     }
     // The start goes to Pro Tools only when it is a timecode of the open session.

@@ -1,6 +1,8 @@
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -9,10 +11,12 @@
 #include "convert/to_reaper.hpp"
 #include "convert/writer_warnings.hpp"
 #include "platform/files.hpp"
+#include "platform/run_files.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
+#include "ptsl/spot/spot_import.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "ptx/read/import.hpp"
 #include "rpp/read/tokenizer.hpp"
@@ -105,14 +109,6 @@ MediaCount scanMedia(const std::string& project, const std::string& folder) {
     return count;
 }
 
-size_t occurrences(std::string_view text, std::string_view marker) {
-    size_t count = 0;
-    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + marker.size())) {
-        ++count;
-    }
-    return count;
-}
-
 /// The selected tracks that the saved session does not list: added since it was last saved, or renamed.
 std::vector<std::string> unsavedTracks(const ZelFlatSession& session, const std::vector<std::string>& selected) {
     std::vector<std::string> unsaved;
@@ -124,13 +120,65 @@ std::vector<std::string> unsavedTracks(const ZelFlatSession& session, const std:
     return unsaved;
 }
 
-void convertSelection(const Selection& selection, const Arguments& arguments) {
+constexpr std::string_view projectPrefix = "pt_reverse_spot";
+
+/// The project that this run writes: its own, so that a run that comes after it never takes its place before the
+/// REAPER side has read it.
+std::string projectPath(const std::string& folder) {
+    return joinPath(folder, fmt::format("{}-{}.rpp", projectPrefix, ::getpid()));
+}
+
+/// Removes the projects that earlier runs left more than a day ago: long read, and only taking room.
+void removeOldProjects(const std::string& folder) {
+    constexpr int64_t day = 24LL * 3600 * 1'000'000'000;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (const std::string& name : listDirectory(folder)) {
+        if (!name.starts_with(projectPrefix) || !name.ends_with(".rpp")) continue;
+        const std::string path = joinPath(folder, name);
+        const auto stamp = fileStamp(path);
+        if (stamp && now - stamp->modified > day) removeAll(path);
+    }
+}
+
+/// A folder made with the folders that lead to it, which are removed again, as far as they are empty, unless kept.
+class MadeFolders {
+public:
+    explicit MadeFolders(const std::string& folder) {
+        for (std::string missing = folder; !missing.empty() && !fileExists(missing); missing = parentPath(missing)) {
+            made_.push_back(missing);
+            if (parentPath(missing) == missing) break;
+        }
+        try {
+            createDirectories(folder);
+        } catch (const Error& error) {
+            removeEmpty();
+            throw Error(fmt::format("--reverse-spot: {} — nothing was written", error.what()));
+        }
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders() {
+        if (!kept_) removeEmpty();
+    }
+    void keep() { kept_ = true; }
+
+private:
+    void removeEmpty() const {
+        for (const std::string& folder : made_) ::rmdir(folder.c_str());
+    }
+    std::vector<std::string> made_;  ///< The deepest first.
+    bool kept_ = false;
+};
+
+void convertSelection(const Selection& selection, const Arguments& arguments, const std::string& folder) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
     const auto in = samplesFromStart(selection.editInTC, selection.sessionStartTC, rate, selection.sampleRate);
     const auto out = samplesFromStart(selection.editOutTC, selection.sessionStartTC, rate, selection.sampleRate);
 
-    const std::string output = joinPath(privateTemporaryFolder(), "pt_reverse_spot.rpp");
+    const std::string output = projectPath(folder);
     removeAll(output);
 
     RPPJob job{.input = selection.sessionPath, .output = output, .options = commandLineOptions(Settings())};
@@ -140,15 +188,29 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
         job.spotAtCursorSeconds = cursor;
     }
     const std::optional<std::string> projectDir = arguments.value("--project-dir");
-    const bool copiesMedia = arguments.value("--media") == "copy" && projectDir && !projectDir->empty();
+    const std::optional<std::string> media = arguments.value("--media");
+    const bool copiesMedia = media == "copy" && projectDir && !projectDir->empty();
+    std::vector<std::string> warnings;
+    if (media && media != "link" && !copiesMedia) {
+        warnings.push_back(media == "copy" ? "--media copy needs --project-dir: the media are linked where they lie"
+                                           : fmt::format("--media '{}' is neither copy nor link: the media are linked "
+                                                         "where they lie",
+                                                         *media));
+        logLine("WARNING: {}", warnings.back());
+    }
+    std::optional<MadeFolders> mediaFolder;
     if (copiesMedia) {
         job.options.copyAllAudio = true;
         job.outputDir = *projectDir;
+        // Made first, so that a folder that cannot be made is refused for what it is, before anything is written.
+        mediaFolder.emplace(joinPath(*projectDir, job.options.audioFolderName));
     }
     job.options.trackData = trackDataOptions(arguments.value("--options"));
     job.readingProgress = [](const std::string& text) { logText("  " + text); };
 
     logLine("Converting: {}", lastPathComponent(job.input));
+    std::optional<RPPResult> written;
+    std::optional<std::string> failure;
     try {
         // Read here rather than by the road as a whole, so that tracks that Pro Tools has and its saved session lacks
         // are told, rather than left out of the project in silence.
@@ -161,40 +223,57 @@ void convertSelection(const Selection& selection, const Arguments& arguments) {
                 joined(unsaved, ", "), unsaved.size() == 1 ? "is" : "are"));
             return;
         }
-        RPPResult result = writeRPP(imported.session, job);
-        result.warnings.insert(result.warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
-                               std::make_move_iterator(imported.leftBehind.end()));
-        logWarningSection(result.warnings);
+        written = writeRPP(imported.session, job);
+        written->warnings.insert(written->warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
+                                 std::make_move_iterator(imported.leftBehind.end()));
+        logWarningSection(written->warnings);
         logLine("OK: {}", lastPathComponent(output));
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
+        failure = error.what();
     }
 
     std::string project;
     try {
-        project = readTextFile(output);
+        if (written) project = readTextFile(output);
     } catch (const Error&) {
-        printErrorLine("conversion produced no output");
+        written.reset();
+    }
+    if (!written) {
+        printErrorLine(fmt::format("--reverse-spot: conversion produced no output{}", failure ? " — " + *failure : ""));
         return;
     }
-    const MediaCount media = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
+    if (mediaFolder) mediaFolder->keep();
+    const MediaCount counted = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
     logText("REVERSE_SPOT_RESULT " + jsonLine({{"ok", true},
                                                {"rpp", output},
-                                               {"trackCount", occurrences(project, "<TRACK")},
-                                               {"itemCount", occurrences(project, "<ITEM")},
+                                               {"trackCount", written->trackCount},
+                                               {"itemCount", written->itemCount},
                                                {"selectedTracks", selection.selectedTracks},
                                                {"sessionName", selection.sessionName},
                                                {"sessionStartTC", selection.sessionStartTC},
                                                {"mode", "sync"},
                                                {"ptSampleRate", selection.sampleRate},
                                                {"ptFps", selection.fps},
-                                               {"fileCount", media.files.size()},
-                                               {"missingFiles", media.missing.size()}}));
+                                               {"fileCount", counted.files.size()},
+                                               {"missingFiles", counted.missing.size()},
+                                               {"warnings", warnings}}));
 }
 
 }  // namespace
 
 void reverseSpot(const std::vector<std::string>& words) {
+    std::string folder;
+    try {
+        folder = privateTemporaryFolder();
+    } catch (const Error& error) {
+        printErrorLine(fmt::format("--reverse-spot: {}", error.what()));
+        return;
+    }
+    // Reverse spots take turns with spots, from the query on: a spot's move changes the selection that the query
+    // reads.
+    const FolderTurn turn(folder, [] { printStage("Waiting for another spot to end…"); });
+    removeOldProjects(folder);
     const std::string text = ptsl::client::querySessionWithEditSelection();
     Json query;
     try {
@@ -214,9 +293,11 @@ void reverseSpot(const std::vector<std::string>& words) {
         printErrorLine("--reverse-spot: no tracks selected in Pro Tools");
     } else {
         try {
-            convertSelection(selection, Arguments(words));
+            convertSelection(selection, Arguments(words), folder);
         } catch (const std::exception& error) {
-            printErrorLine(error.what());
+            const std::string_view what = error.what();
+            printErrorLine(what.starts_with("--reverse-spot: ") ? std::string(what)
+                                                                : fmt::format("--reverse-spot: {}", what));
         }
     }
 }

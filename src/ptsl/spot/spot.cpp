@@ -9,6 +9,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/run_files.hpp"
+#include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot_import.hpp"
@@ -111,20 +112,11 @@ void checkTargetsExist(const std::vector<Pair>& pairs, const PTQuery& query) {
 }
 
 /// Refuses material whose files are not there, or hold no audio: Pro Tools would import its clips without audio.
-void checkMaterial(const std::vector<Pair>& pairs, const SpotRun& run) {
-    const MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
-    std::vector<std::string> clauses;
-    const auto one = [](const std::vector<std::string>& files) { return files.size() == 1; };
-    if (!faults.missing.empty()) {
-        clauses.push_back(fmt::format("the material file{} {} {} not found", one(faults.missing) ? "" : "s",
-                                      joined(faults.missing, ", "), one(faults.missing) ? "was" : "were"));
-    }
-    if (!faults.notAudio.empty()) {
-        clauses.push_back(fmt::format("the material file{} {} hold{} no audio", one(faults.notAudio) ? "" : "s",
-                                      joined(faults.notAudio, ", "), one(faults.notAudio) ? "s" : ""));
-    }
-    if (clauses.empty()) return;
-    throw SpotFailure::refusal(fmt::format("Not spotted: {} — nothing was imported.", joined(clauses, "; ")), true);
+/// Names the files that hold less than their headers claim.
+void checkMaterial(const std::vector<Pair>& pairs, SpotRun& run) {
+    MaterialFaults faults = findMaterialFaults(pairs, run.sampleRate, run.request.reaper.projectDir);
+    if (const auto refusal = materialRefusal(faults)) throw SpotFailure::refusal(*refusal, true);
+    std::ranges::move(faults.cutShort, std::back_inserter(run.result.warnings));
 }
 
 /// Refuses material that would start before the session's start, where Pro Tools has no timeline: an item before
@@ -224,7 +216,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
         throw SpotFailure::refusal(
             fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
                         "session cannot hold material — nothing was imported.",
-                        run.spotTimecode, fullDayLength),
+                        shownReplyText(run.spotTimecode), fullDayLength),
             true);
     }
     checkEnd(pairs, run);
@@ -242,7 +234,8 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     if (!frames) {
         throw SpotFailure(fmt::format("sessionLengthQuery failed: Pro Tools gave the session length '{}', which is no "
                                       "timecode of a {}{} session",
-                                      length, fpsText(run.rate.framesPerSecond()), run.rate.drop ? " drop-frame" : ""),
+                                      shownReplyText(length), fpsText(run.rate.framesPerSecond()),
+                                      run.rate.drop ? " drop-frame" : ""),
                           true);
     }
     run.sessionStartFrames = sessionStartFrames(query, run.rate);
@@ -261,19 +254,19 @@ void listTargets(SpotRun& run) {
 void importPairs(const std::vector<Pair>& pairs, SpotRun& run) {
     SpotResult& result = run.result;
     try {
-        if (const PairGroup existing = collect(pairs, false); !existing.inputs.empty()) {
-            importGroup(existing, "MT_MatchTracks", true, run);
+        importGroups({{.group = collect(pairs, false), .matchMode = "MT_MatchTracks", .moveFromSafeZone = true},
+                      {.group = collect(pairs, true), .matchMode = "MT_ImportAsNewTrack"}},
+                     run);
+        result.newTracks =
+            std::ranges::count_if(run.imported, [&](const ImportedTrack& track) { return pairs.at(track.pair).isNew; });
+        if (result.newTracks > 0) {
+            result.warnings.push_back(
+                fmt::format("{} new track(s) created without output routing — assign their output bus in Pro Tools.",
+                            result.newTracks));
         }
-        if (const PairGroup created = collect(pairs, true); !created.inputs.empty()) {
-            const size_t before = run.imported.size();
-            importGroup(created, "MT_ImportAsNewTrack", false, run);
-            result.newTracks = static_cast<int64_t>(run.imported.size() - before);
-            if (result.newTracks > 0) {
-                result.warnings.push_back(fmt::format(
-                    "{} new track(s) created without output routing — assign their output bus in Pro Tools.",
-                    result.newTracks));
-            }
-        }
+    } catch (const MaterialRefusal& refusal) {
+        listTargets(run);
+        throw SpotFailure::refusal(refusal.what(), true);
     } catch (const Error& error) {
         listTargets(run);
         throw SpotFailure(error.what(), true);

@@ -11,6 +11,7 @@
 #include "media/audio_pipeline.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
+#include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/spot_media.hpp"
@@ -88,7 +89,7 @@ std::optional<std::string> moveToStart(PTXSessionSpec& spec, const PairGroup& gr
         throw Error(
             fmt::format("Not spotted onto {}: its material starts {} frames after the spot timecode '{}', past "
                         "the end of the day, where a Pro Tools session cannot hold it.",
-                        joined(group.targetNames, ", "), wholeFrames, run.spotTimecode));
+                        joined(group.targetNames, ", "), wholeFrames, shownReplyText(run.spotTimecode)));
     }
     // The move lands on the start of a frame: the rest stays in the thin session, counted between the frames'
     // own samples, so that each clip lands at the sample it would at the anchor.
@@ -163,14 +164,15 @@ std::optional<PreparedGroup> prepareSpec(const PairGroup& group, bool toExisting
         run.result.warnings.push_back(fmt::format(
             "Not spotted onto {}: the spot timecode '{}' does not read, and this material starts after the spot's "
             "first item — it would lose that distance.",
-            joined(group.targetNames, ", "), run.spotTimecode));
+            joined(group.targetNames, ", "), shownReplyText(run.spotTimecode)));
         return std::nullopt;
     }
     return prepared;
 }
 
 /// Points the pool at the media that Pro Tools can take as they are, converting the others, and drops the tracks
-/// that keep no clip. Throws `Error` for a file at another rate that did not convert.
+/// that keep no clip. Throws `MaterialRefusal` for a file that did not convert: it holds nothing that decodes, or at
+/// another rate than the session's it would play at the wrong speed.
 void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPreflightReport& report, SpotRun& run) {
     PTXSessionSpec& spec = prepared.session.spec;
     SpotResult& result = run.result;
@@ -185,7 +187,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     }
     result.converted += conversion.count;
     if (!conversion.wrongRateNames.empty()) {
-        throw Error(
+        throw MaterialRefusal(
             fmt::format("Not spotted: {} {} at another sample rate than the session's {} Hz and could not be "
                         "converted — it would play at the wrong speed.",
                         joined(conversion.wrongRateNames, ", "), conversion.wrongRateNames.size() == 1 ? "is" : "are",
@@ -193,6 +195,7 @@ void prepareMedia(PreparedGroup& prepared, const std::string& matchMode, RPPPref
     }
     if (!conversion.failedNames.empty()) {
         result.warnings.push_back("Could not convert: " + joined(conversion.failedNames, ", "));
+        throw MaterialRefusal(materialRefusal({.notAudio = conversion.failures}).value_or(""));
     }
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     for (const std::string& name : prepared.session.removeTracksWithoutClips()) {
@@ -350,43 +353,62 @@ void removeEarlierSpotFiles(const std::string& folder) {
     }
 }
 
-void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run) {
-    RPPPreflightReport report;
-    std::optional<PreparedGroup> prepared = prepareSpec(group, moveFromSafeZone, report, run);
-    if (!prepared) return;
-    prepareMedia(*prepared, matchMode, report, run);
-    PTXSessionSpec& spec = prepared->session.spec;
-    if (spec.tracks.empty()) return;
-    checkTargets(spec, group, moveFromSafeZone, run.result);
-    findLanding(*prepared, group, moveFromSafeZone);
-    const std::optional<SafeZone> zone = moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
-    const std::string thinSession = writeThinSession(std::move(spec), matchMode, run);
+namespace {
 
+/// A group whose thin session is built and written, ready to import.
+struct ReadyGroup {
+    const GroupImport* import = nullptr;
+    PreparedGroup prepared;
+    std::optional<SafeZone> zone;  ///< For existing tracks: where the material waits before it is moved.
+    std::string thinSession;
+};
+
+/// Converts a group's media and builds and writes its thin session; nothing when it has nothing to import.
+std::optional<ReadyGroup> readyGroup(const GroupImport& import, SpotRun& run) {
+    RPPPreflightReport report;
+    std::optional<PreparedGroup> prepared = prepareSpec(import.group, import.moveFromSafeZone, report, run);
+    if (!prepared) return std::nullopt;
+    prepareMedia(*prepared, import.matchMode, report, run);
+    PTXSessionSpec& spec = prepared->session.spec;
+    if (spec.tracks.empty()) return std::nullopt;
+    checkTargets(spec, import.group, import.moveFromSafeZone, run.result);
+    findLanding(*prepared, import.group, import.moveFromSafeZone);
+    std::optional<SafeZone> zone = import.moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
+    std::string thinSession = writeThinSession(std::move(spec), import.matchMode, run);
+    return ReadyGroup{
+        .import = &import, .prepared = std::move(*prepared), .zone = std::move(zone), .thinSession = thinSession};
+}
+
+void importReady(const ReadyGroup& ready, SpotRun& run) {
+    const PairGroup& group = ready.import->group;
+    const std::string& matchMode = ready.import->matchMode;
+    const PreparedGroup& prepared = ready.prepared;
+    const std::optional<SafeZone>& zone = ready.zone;
     SpotResult& result = run.result;
     if (run.dryRun) {
-        result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + thinSession);
+        result.warnings.push_back("DRY RUN — not imported (" + matchMode + "). ptx=" + ready.thinSession);
     } else {
         printStage("Importing into Pro Tools…");
         std::vector<std::string> landing;
-        for (const ImportedTrack& track : prepared->landing) landing.push_back(track.name);
-        noteProgress(run, fmt::format("the import of {} clip(s) onto {} at {}", prepared->clipCount,
+        for (const ImportedTrack& track : prepared.landing) landing.push_back(track.name);
+        noteProgress(run, fmt::format("the import of {} clip(s) onto {} at {}", prepared.clipCount,
                                       joined(landing.empty() ? group.targetNames : landing, ", "),
                                       zone ? zone->start : run.spotTimecode));
         const auto reply = readRecord<ImportResult>(
-            ptsl::client::importSessionData({.sessionPath = thinSession,
+            ptsl::client::importSessionData({.sessionPath = ready.thinSession,
                                              .presetPath = run.presetFile,
                                              .startTimecode = zone ? zone->start : run.spotTimecode,
-                                             .mediaMode = prepared->mediaMode,
+                                             .mediaMode = prepared.mediaMode,
                                              .clipGain = run.request.spotOptions.clipGain,
                                              .volumeAutomation = run.request.spotOptions.mainVolumeAutomation,
                                              .playlistMode = run.request.playlistMode.value_or("overlay"),
                                              .matchOptions = matchMode}));
-        if (!reply.ok) throw PTSpotError(importFailure(reply, *prepared, group, zone ? zone->start : run.spotTimecode));
+        if (!reply.ok) throw PTSpotError(importFailure(reply, prepared, group, zone ? zone->start : run.spotTimecode));
         if (reply.warning) result.warnings.push_back(*reply.warning + " — check the import in Pro Tools.");
     }
     // Imported: from here on the material is in the session and counts, whatever happens to its move.
-    result.spotted += prepared->clipCount;
-    run.imported.insert(run.imported.end(), prepared->landing.begin(), prepared->landing.end());
+    result.spotted += prepared.clipCount;
+    run.imported.insert(run.imported.end(), prepared.landing.begin(), prepared.landing.end());
     noteProgress(run);
     if (run.dryRun) return;
     if (!zone) {
@@ -396,9 +418,13 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
 
     printStage("Placing automation…");
     noteProgress(run, fmt::format("the move of the material on {} from {} to {}", joined(group.targetNames, ", "),
-                                  zone->start, *prepared->destination));
+                                  zone->start, *prepared.destination));
     const ptsl::client::MoveOutcome moved =
-        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared->destination);
+        ptsl::client::moveMaterial(group.targetNames, zone->start, zone->end, *prepared.destination, [](bool on) {
+            SpotStop::noteSwitched(on ? "“Automation follows edit” was switched on for the move and may still be on "
+                                        "— switch it off in Pro Tools"
+                                      : "");
+        });
     noteProgress(run);
     for (const std::string& warning : moved.warnings) {
         result.warnings.push_back(warning + " — check the move in Pro Tools.");
@@ -407,8 +433,21 @@ void importGroup(const PairGroup& group, const std::string& matchMode, bool move
     if (moved.material == ptsl::client::MoveOutcome::Place::range && !moved.mayHaveGoneOn) result.atTC = zone->start;
     if (moved.material == ptsl::client::MoveOutcome::Place::destination) result.atTC = run.spotTimecode;
     if (moved.error || moved.restoreError) {
-        throw PTSpotError(placementFailure(moved, group, *zone, *prepared->destination));
+        throw PTSpotError(placementFailure(moved, group, *zone, *prepared.destination));
     }
+}
+
+}  // namespace
+
+void importGroups(const std::vector<GroupImport>& imports, SpotRun& run) {
+    // Every group's media is converted, and its session built, before anything goes to Pro Tools: material that does
+    // not decode is refused while nothing is imported.
+    std::vector<ReadyGroup> ready;
+    for (const GroupImport& import : imports) {
+        if (import.group.inputs.empty()) continue;
+        if (auto group = readyGroup(import, run)) ready.push_back(std::move(*group));
+    }
+    for (const ReadyGroup& group : ready) importReady(group, run);
 }
 
 }  // namespace quorvel::ptsl::spot::SpotMode

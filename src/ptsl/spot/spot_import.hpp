@@ -19,6 +19,12 @@ public:
     using Error::Error;
 };
 
+/// Material that a spot refuses as it was asked for, before anything is imported: a file that does not convert.
+class MaterialRefusal : public Error {
+public:
+    using Error::Error;
+};
+
 /// A Pro Tools track that an import put material on, and the pair that the material came from.
 struct ImportedTrack {
     size_t pair = 0;
@@ -76,13 +82,22 @@ std::string presetFileName();
 /// still under way then fails rather than finding other material under its name. For a spot whose turn it is.
 void removeEarlierSpotFiles(const std::string& folder);
 
-/// Builds the thin session of a group and imports it with `matchMode`. Material for existing tracks goes into the
-/// free stretch at the session's end first and is then moved to the spot timecode, so that automation follows it.
-/// A track without clips is left out, and a group that cannot be placed is refused with a warning. Adds the existing
-/// tracks that the material lands on, or the new tracks, to the run's imports as soon as the import is done (a dry
-/// run adds those it would), and its clips to the count. Throws `Error` when the session cannot be built or written,
-/// a file at another rate cannot be converted, or the import fails; and `PTSpotError` saying where the material is
-/// when its move fails, or what is left switched.
-void importGroup(const PairGroup& group, const std::string& matchMode, bool moveFromSafeZone, SpotRun& run);
+/// A group of pairs and how Pro Tools is to import it: "MT_MatchTracks" onto existing tracks, whose material goes
+/// into the free stretch at the session's end first and is then moved to the spot timecode so that automation
+/// follows it, or "MT_ImportAsNewTrack".
+struct GroupImport {
+    PairGroup group;
+    std::string matchMode;
+    bool moveFromSafeZone = false;
+};
+
+/// Converts the media of every group and builds and writes its thin session, then imports the groups in order: a
+/// group's material that does not decode is refused before anything is imported. A track without clips is left out,
+/// and a group that cannot be placed is refused with a warning. Adds the existing tracks that the material lands on,
+/// or the new tracks, to the run's imports as soon as an import is done (a dry run adds those it would), and its
+/// clips to the count. Throws `MaterialRefusal` when a file does not convert, `Error` when a session cannot be built
+/// or written or an import fails; and `PTSpotError` saying where the material is when its move fails, or what is left
+/// switched.
+void importGroups(const std::vector<GroupImport>& imports, SpotRun& run);
 
 }  // namespace quorvel::ptsl::spot::SpotMode

@@ -52,8 +52,9 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
         const std::string destination = freeDestination(folder, fileStem(file.path));
         try {
             AudioTranscode::transcode(file.path, destination, rate);
-        } catch (const Error&) {
+        } catch (const Error& error) {
             result.failedNames.push_back(lastPathComponent(file.path));
+            result.failures.push_back(fmt::format("{} (it does not decode: {})", file.path, error.what()));
             if (wrongRate) result.wrongRateNames.push_back(lastPathComponent(file.path));
             continue;
         }

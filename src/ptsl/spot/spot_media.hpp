@@ -14,6 +14,8 @@ struct MediaConversion {
     int64_t count = 0;
     std::vector<std::string> files;        ///< The converted copies, in pool order.
     std::vector<std::string> failedNames;  ///< The file names of the sources that did not convert.
+    /// The same sources by their paths, each with why it did not decode: "<path> (<why>)".
+    std::vector<std::string> failures;
     /// Those of them that Pro Tools could read, but at another rate than the session's: they would play at the wrong
     /// speed, so must not be linked.
     std::vector<std::string> wrongRateNames;

@@ -169,10 +169,27 @@ MaterialFaults findMaterialFaults(const std::vector<Pair>& pairs, int64_t sample
                 faults.missing.push_back(path);
             } else if (const auto why = whyNotAudio(path)) {
                 faults.notAudio.push_back(fmt::format("{} ({})", path, *why));
+            } else if (const auto info = tryReadAudioInfo(path); info && info->claimedFrameCount) {
+                faults.cutShort.push_back(cutShortText(*info));
             }
         }
     }
     return faults;
+}
+
+std::optional<std::string> materialRefusal(const MaterialFaults& faults) {
+    std::vector<std::string> clauses;
+    const auto one = [](const std::vector<std::string>& files) { return files.size() == 1; };
+    if (!faults.missing.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} {} not found", one(faults.missing) ? "" : "s",
+                                      joined(faults.missing, ", "), one(faults.missing) ? "was" : "were"));
+    }
+    if (!faults.notAudio.empty()) {
+        clauses.push_back(fmt::format("the material file{} {} hold{} no audio", one(faults.notAudio) ? "" : "s",
+                                      joined(faults.notAudio, ", "), one(faults.notAudio) ? "s" : ""));
+    }
+    if (clauses.empty()) return std::nullopt;
+    return fmt::format("Not spotted: {} — nothing was imported.", joined(clauses, "; "));
 }
 
 std::optional<size_t> landingTarget(const PTXTrackSpec& track, const PairGroup& group) {

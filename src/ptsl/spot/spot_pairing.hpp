@@ -72,9 +72,14 @@ std::string materialPath(const std::string& path, const std::optional<std::strin
 struct MaterialFaults {
     std::vector<std::string> missing;   ///< Not there.
     std::vector<std::string> notAudio;  ///< There, but holding no audio: "<path> (<why>)".
+    std::vector<std::string> cutShort;  ///< Holding less than their headers claim, which plays as far as it goes.
 };
 MaterialFaults findMaterialFaults(const std::vector<Pair>& pairs, int64_t sampleRate,
                                   const std::optional<std::string>& projectDir);
+
+/// "Not spotted: the material file … was not found — nothing was imported.", naming every fault; nothing when there
+/// is none.
+std::optional<std::string> materialRefusal(const MaterialFaults& faults);
 
 /// The index of the group's target that a thin track lands on, matched by name as Pro Tools matches it; nothing for
 /// a track that matches none.

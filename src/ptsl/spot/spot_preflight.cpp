@@ -1,9 +1,11 @@
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <set>
 
 #include "platform/files.hpp"
 #include "ptsl/client/values.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/spot_inputs.hpp"
 #include "ptsl/spot/spot_media.hpp"
@@ -58,6 +60,23 @@ void predictGroup(const Pairing& pairing, bool isNew, int64_t sampleRate, const 
     }
 }
 
+/// The files that a spot would convert and that do not decode, "<path> (<why>)": converted as the spot converts
+/// them, into a folder of this run's own that is removed again.
+std::vector<std::string> undecodableFiles(const std::vector<ZelPoolFile>& poolFiles, int64_t sampleRate,
+                                          const std::optional<std::string>& projectDir) {
+    PTXSessionSpec spec;
+    spec.sampleRate = sampleRate;
+    std::set<std::string> seen;
+    for (const ZelPoolFile& file : poolFiles) {
+        const std::string path = materialPath(file.path, projectDir);
+        if (seen.insert(path).second) spec.poolFiles.push_back({.path = path});
+    }
+    const std::string folder = joinPath(privateTemporaryFolder(), fmt::format("pt_preflight_conv-{}", ::getpid()));
+    MediaConversion conversion = convertIncompatibleMedia(spec, folder);
+    removeAll(folder);
+    return std::move(conversion.failures);
+}
+
 void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     result.matchByName = request.matchByName.value_or(false);
 
@@ -89,6 +108,9 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     MaterialFaults faults = findMaterialFaults(pairing.pairs, sampleRate, request.reaper.projectDir);
     result.missingFiles = std::move(faults.missing);
     result.notAudioFiles = std::move(faults.notAudio);
+    result.cutShortFiles = std::move(faults.cutShort);
+    std::ranges::move(undecodableFiles(poolFiles, sampleRate, request.reaper.projectDir),
+                      std::back_inserter(result.notAudioFiles));
 
     std::set<std::string> seen;
     for (const ZelPoolFile& file : poolFiles) {

@@ -123,6 +123,7 @@ Json PreflightResult::toJson() const {
                  {"formatMismatches", formatMismatches},
                  {"missingFiles", missingFiles},
                  {"notAudioFiles", notAudioFiles},
+                 {"cutShortFiles", cutShortFiles},
                  {"videoSkipped", videoSkipped},
                  {"clipCount", clipCount}};
     setIf(json, "sessionWarning", sessionWarning);

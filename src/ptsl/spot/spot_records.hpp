@@ -140,6 +140,8 @@ struct PreflightResult {
     std::vector<std::string> missingFiles;  ///< The material files that are not there, which a spot refuses.
     /// The material files that are there but hold no audio, which a spot refuses too: "<path> (<why>)".
     std::vector<std::string> notAudioFiles;
+    /// The material files that hold less than their headers claim, which a spot imports as far as they go.
+    std::vector<std::string> cutShortFiles;
     std::optional<std::string> sessionWarning;
     std::optional<std::string> ptError;  ///< Why Pro Tools was not reached, when `ptReachable` is false.
     int64_t videoSkipped = 0;

@@ -20,6 +20,7 @@ struct StopState {
     SpotResult result;
     std::vector<std::string> importedOnto;
     std::string underWay;
+    std::string switched;
     bool ended = false;  ///< A result line is printed.
 };
 
@@ -45,6 +46,7 @@ std::string stopLine(std::string_view signal) {
             "spotting again",
             stop.underWay);
     }
+    if (!stop.switched.empty()) error += fmt::format("; {}", stop.switched);
     result.ok = false;
     result.error = error + ".";
     result.targetTracks = std::move(tracks);
@@ -59,6 +61,7 @@ SpotStop::SpotStop() {
         state().result = {};
         state().importedOnto.clear();
         state().underWay.clear();
+        state().switched.clear();
         state().ended = false;
     }
     setStopLine([](std::string_view signal) -> std::optional<std::string> {
@@ -74,6 +77,11 @@ void SpotStop::note(const SpotResult& result, const std::vector<std::string>& im
     state().result = result;
     state().importedOnto = importedOnto;
     state().underWay = underWay;
+}
+
+void SpotStop::noteSwitched(const std::string& switched) {
+    const std::scoped_lock lock(state().mutex);
+    state().switched = switched;
 }
 
 void SpotStop::finish(const SpotResult& result) {

@@ -24,6 +24,10 @@ public:
     static void note(const SpotResult& result, const std::vector<std::string>& importedOnto,
                      const std::string& underWay = {});
 
+    /// Notes what the spot has switched in Pro Tools and not yet put back, which a stop then names; the empty text
+    /// once it is back.
+    static void noteSwitched(const std::string& switched);
+
     /// Prints the result line, unless a stop has printed its own.
     void finish(const SpotResult& result);
 };

@@ -175,7 +175,7 @@ private:
         const std::string timecode = trimTimecode(*inTime);
         const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
-        if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", timecode));
+        if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", shownReplyText(timecode)));
         // The same timecode is another time in a session that counts at another rate.
         const std::string answer =
             "PT_CURSOR_SEC " + realText(secondsOfFrames(static_cast<double>(*frames), rate.framesPerSecond()));
