@@ -627,6 +627,51 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
 }
 
+// A looped item plays its source again from where the source ends, to the item's end; one played once, or a pooled
+// copy of it, plays what it reaches of it.
+TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
+    // Four quarters at 120 bpm, with a controller on its first tick.
+    const std::string pattern =
+        "E 0 b0 07 05;E 0 90 3c 60;E 960 80 3c 00;E 0 90 3e 60;E 960 80 3e 00;E 0 90 40 60;"
+        "E 960 80 40 00;E 0 90 41 60;E 960 80 41 00;E 0 b0 7b 00";
+    constexpr int64_t quarter = 960000;
+    const struct Case {
+        std::string lines;
+        size_t notes;
+        int64_t firstTick;
+        int64_t lastTick;
+        size_t controls;
+    } cases[] = {
+        {"LOOP 1;LENGTH 8", 16, 0, 15 * quarter, 4},
+        {"LOOP 0;LENGTH 8", 4, 0, 3 * quarter, 1},
+        // An offset into the source starts each repeat that much earlier, and one past its end wraps round.
+        {"LOOP 1;LENGTH 8;SOFFS 0 1", 16, 0, 15 * quarter, 4},
+        {"LOOP 1;LENGTH 8;SOFFS 0 4.5", 16, quarter / 2, 15 * quarter + quarter / 2, 4},
+        {"LOOP 1;LENGTH 1", 2, 0, quarter, 1},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(
+            trackText("Keys", midiItemText("HASDATA 1 960 QN;POOLEDEVTS {P};" + pattern, "POSITION 0;" + test.lines)) +
+            trackText("Copy", midiItemText("POOLEDEVTS {P}", "POSITION 0;" + test.lines)));
+        for (const char* name : {"Keys", "Copy"}) {
+            const std::vector<ZelMIDIClip>& clips = project.track(name).midiClips;
+            ASSERT_THAT(clips, SizeIs(1)) << test.lines;
+            const std::vector<ZelMIDINote>& notes = clips[0].notes;
+            ASSERT_THAT(notes, SizeIs(test.notes)) << test.lines << " " << name;
+            EXPECT_EQ(notes.front().startTick, test.firstTick) << test.lines;
+            EXPECT_EQ(notes.back().startTick, test.lastTick) << test.lines;
+            EXPECT_TRUE(std::ranges::is_sorted(notes, {}, &ZelMIDINote::startTick)) << test.lines;
+            EXPECT_THAT(clips[0].controllers,
+                        ElementsAre(testing::Field(&ZelMIDIController::breakpoints, SizeIs(test.controls))))
+                << test.lines;
+        }
+    }
+    EXPECT_THAT(
+        MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 1 80 3c 00;E 0 b0 7b 00", "LOOP 1;LENGTH 3600")))
+            .entries("MIDI loop"),
+        ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
+}
+
 // REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
 // nothing.
 TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
