@@ -333,10 +333,12 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
 bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName) {
-    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
+    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio, and so
+    // is one whose header reads as audio, whatever its name ends with.
     const std::string_view fileName = lastComponentIn(item.file);
     const bool isNamelessAudio = item.hasAudioSource && !hasExtension(fileName);
     if (isAudioPath(item.file) || isNamelessAudio || isVideoPath(item.file)) return true;
+    if (mapping.sources.of(item).headerSampleRate) return true;
     reportSkippedItem(
         mapping, trackName, item,
         fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper", fileName));
