@@ -178,6 +178,26 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     return true;
 }
 
+/// Where a looped clip's file would start to play, exactly, after `start - sourceIn`, which are rounded apart; empty
+/// where that is on a sample, or the clip loops a section.
+std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double lead, const ZelNestedClip& clip) {
+    if (!clip.loop || item.section || item.position + lead < 0) return std::nullopt;
+    // The seconds into the file at which the clip starts: an offset past the file's end has been wrapped into it,
+    // and one of less than a few samples is none.
+    double offset = 0;
+    if (lead == 0 && clip.sourceIn != 0) {
+        offset = item.startOffset;
+        const SourceFile& source = mapping.sources.of(item);
+        if (source.seconds && *source.seconds > 0 && offset >= *source.seconds) {
+            offset = std::fmod(offset, *source.seconds);
+        }
+    }
+    const double phase = (item.position + lead - offset) * static_cast<double>(mapping.time.sampleRate()) -
+                         static_cast<double>(clip.start - clip.sourceIn);
+    if (!std::isfinite(phase) || phase == 0 || std::abs(phase) >= 1) return std::nullopt;
+    return phase;
+}
+
 /// A take that plays its file, or a section of it, once plays silence from where that ends on, where its clip ends.
 /// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
 /// reported.
@@ -452,6 +472,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     limitGain(mapping.report, subject, *clip);
     addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
+    clip->loopPhase = loopPhase(mapping, item, *lead, *clip);
     return clip;
 }
 

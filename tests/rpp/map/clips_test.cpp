@@ -249,6 +249,26 @@ TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("'Movie'")));
 }
 
+// A looped clip keeps where its item lies between samples, so that its repeats are rounded from there.
+TEST(Clips, ALoopedClipKeepsTheFractionOfASampleThatItsPlaceRounds) {
+    const struct Case {
+        std::string lines;
+        std::optional<double> phase;
+    } cases[] = {
+        {"LOOP 1;POSITION 0.777777", 0.296},
+        {"LOOP 1;POSITION 1;SOFFS 0.0100001", -0.0048},
+        {"LOOP 1;POSITION 0.777777;SOFFS -0.5", 0.296},
+        {"LOOP 1;POSITION 1", std::nullopt},
+        {"LOOP 0;POSITION 0.777777", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(trackText("A", itemText("a.wav", test.lines)));
+        const std::optional<double> phase = project.track("A").clips.at(0).loopPhase.toOptional();
+        ASSERT_EQ(phase.has_value(), test.phase.has_value()) << test.lines;
+        EXPECT_NEAR(phase.value_or(0), test.phase.value_or(0), 1e-6) << test.lines;
+    }
+}
+
 // The clip of a take that starts before its file starts where the file's first sample plays, with what of the item's
 // fade-in and gain plays from there; a take whose file starts only after its item ends plays nothing.
 TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
