@@ -291,6 +291,12 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
     EXPECT_THAT(project.entries("Start offset"),
                 ElementsAre(HasSubstr("the clip starts that much into the item"), HasSubstr("0.250s before its file")));
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
+    // The clip's fade-in starts from silence, where REAPER's is half its way through.
+    EXPECT_THAT(project.entries("Fade past audio"),
+                ElementsAre(HasSubstr("@ 00:00:01: Fade-in of 1.000s starts 0.500s before the take's audio "
+                                      "does, where the item plays silence — the clip fades in from silence over the "
+                                      "0.500s of it that play audio, where REAPER's fade is 50% of its way through as "
+                                      "the audio starts")));
 }
 
 // A take that starts at or past the end of its file plays silence, unless it loops: it then plays the repeat of the
@@ -351,7 +357,11 @@ TEST(Clips, ATakeThatPlaysOnceEndsWithItsFile) {
     EXPECT_THAT(project.entries("Fade past audio"),
                 ElementsAre(HasSubstr("'slow' @ 00:00:05: Fade-in of 3.000s runs on 2.500s past the end of the "
                                       "take's audio, where the item plays silence — the clip fades in over the 0.500s "
-                                      "of audio")));
+                                      "of audio"),
+                            HasSubstr("@ 00:00:10: Fade-out of 2.800s runs on 2.500s past the end of the take's audio, "
+                                      "where the item plays silence — the clip fades out to silence over the 0.300s "
+                                      "of it that play audio, where REAPER's fade is 11% of its way through as the "
+                                      "audio ends")));
 }
 
 // Every take of an item that plays all its takes sounds in REAPER, where a clip plays one: the others that have a
