@@ -247,12 +247,22 @@ private:
                     std::find_if(first, std::max(first, last), [&](const Piece& piece) { return piece.clip != index; });
                 if (top == std::max(first, last)) top = pieces_.end();
                 const std::string over = top == pieces_.end() ? std::string() : nameOf(clips_[top->clip]);
+                const RPPPreflightReport::Subject subject{trackName_, nameOf(clip), static_cast<double>(at) / rate};
+                const double seconds = static_cast<double>(until - at) / rate;
+                // A muted item, or one at no volume, plays nothing there in REAPER either.
+                if (clip.muted) {
+                    mapping_.report.addInfo("Hidden audio", subject,
+                                            fmt::format("{:.3f}s of the silent item lie under '{}' and are left out — "
+                                                        "REAPER plays nothing of it there either",
+                                                        seconds, over));
+                    return;
+                }
                 mapping_.report.addWarning(
-                    "Hidden audio", {trackName_, nameOf(clip), static_cast<double>(at) / rate},
+                    "Hidden audio", subject,
                     fmt::format("{:.3f}s of the item lie under '{}' and are dropped — a Pro Tools playlist plays one "
                                 "clip at a time, where REAPER plays both; move one of them to a track of its own in "
                                 "Reaper",
-                                static_cast<double>(until - at) / rate, over));
+                                seconds, over));
             };
             for (const Piece* piece : piecesOf.of(index)) {
                 hide(piece->from);

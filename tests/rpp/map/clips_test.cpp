@@ -132,6 +132,22 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
     }
 }
 
+// What a silent item loses under a sounding one is silent in REAPER too: the line says so and asks nothing.
+TEST(Clips, ASilentItemUnderASoundingOneLosesNothingThatPlays) {
+    for (const char* silent : {"MUTE 1", "VOLPAN 0 0 1 -1"}) {
+        const MappedProject project(
+            trackText("A", itemText("a.wav", std::string("POSITION 0;") + silent) + itemText("b.wav", "POSITION 1.5")));
+        EXPECT_THAT(project.entries("Hidden audio"),
+                    ElementsAre("[Hidden audio] track 'A' / clip 'a' @ 00:00:01: 0.500s of the silent item lie under "
+                                "'b' and are left out — REAPER plays nothing of it there either"))
+            << silent;
+        for (const auto& entry : project.report.entries) {
+            EXPECT_TRUE(entry.category != "Hidden audio" ||
+                        entry.severity == RPPPreflightReport::Entry::Severity::info);
+        }
+    }
+}
+
 // Any rate but 1 is dropped with a word, and named with digits enough to tell it from 1.
 TEST(Clips, EveryPlayRateButOneIsNamedWithItsOwnValue) {
     const MappedProject project(trackText(
