@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "mapped_project.hpp"
+#include "media/fixtures.hpp"
 #include "platform/process.hpp"
 #include "testing/wav_files.hpp"
 
@@ -378,6 +379,19 @@ TEST(Clips, ATakeThatPlaysOnceEndsWithItsFile) {
                                       "where the item plays silence — the clip fades out to silence over the 0.300s "
                                       "of it that play audio, where REAPER's fade is 11% of its way through as the "
                                       "audio ends")));
+}
+
+// A lossy file's length is only estimated before it is decoded, so its clip keeps its item's length until the decode
+// tells where the audio ends; a WAV file's header tells that at once.
+TEST(Clips, ALossyFileIsNotCutAtItsEstimatedLength) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    SKIP_WITHOUT_TOOL("ffprobe");
+    const TemporaryDirectory folder;
+    test::writeTone(folder / "tone.mp3", 48000);
+    test::writeWav(folder / "tone.wav", {.frames = 4800});
+    const MappedProject project(
+        trackText("A", itemText("tone.mp3", "LOOP 0") + itemText("tone.wav", "POSITION 4;LOOP 0")), {}, folder.path());
+    EXPECT_THAT(layout(project.track("A")), ElementsAre("0-96000 from 0", "192000-196800 from 0"));
 }
 
 // Every take of an item that plays all its takes sounds in REAPER, where a clip plays one: the others that have a
