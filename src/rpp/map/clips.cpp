@@ -179,22 +179,24 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
 }
 
 /// Where a looped clip's file would start to play, exactly, after `start - sourceIn`, which are rounded apart; empty
-/// where that is on a sample, or the clip loops a section.
+/// where that is on a sample, where the clip loops a section, or where its file is known to outlast it.
 std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double lead, const ZelNestedClip& clip) {
     if (!clip.loop || item.section || item.position + lead < 0) return std::nullopt;
     // The seconds into the file at which the clip starts: an offset past the file's end has been wrapped into it,
     // and one of less than a few samples is none.
+    const SourceFile& source = mapping.sources.of(item);
+    const std::optional<double> fileSeconds = source.seconds > 0 ? source.seconds : std::nullopt;
     double offset = 0;
     if (lead == 0 && clip.sourceIn != 0) {
         offset = item.startOffset;
-        const SourceFile& source = mapping.sources.of(item);
-        if (source.seconds && *source.seconds > 0 && offset >= *source.seconds) {
-            offset = std::fmod(offset, *source.seconds);
-        }
+        if (fileSeconds && offset >= *fileSeconds) offset = std::fmod(offset, *fileSeconds);
     }
+    if (fileSeconds && item.length - lead <= *fileSeconds - offset) return std::nullopt;
     const double phase = (item.position + lead - offset) * static_cast<double>(mapping.time.sampleRate()) -
                          static_cast<double>(clip.start - clip.sourceIn);
-    if (!std::isfinite(phase) || phase == 0 || std::abs(phase) >= 1) return std::nullopt;
+    // A difference far below a sample is that of the seconds' last digits.
+    constexpr double leastPhase = 1e-6;
+    if (!std::isfinite(phase) || std::abs(phase) < leastPhase || std::abs(phase) >= 1) return std::nullopt;
     return phase;
 }
 

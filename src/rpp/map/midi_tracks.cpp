@@ -34,12 +34,9 @@ public:
         const int64_t end = endOfEvents(source);
         // A source repeats from its own end, which lies at or after its last note ends.
         if (loops && source.lengthTicks > 0 && source.lengthTicks >= end) period_ = source.lengthTicks;
-        if (period_ > 0) {
-            skipped_ %= period_;
-            if (skipped_ < 0) skipped_ += period_;
-        } else if (skipped_ >= end) {
-            skipped_ = 0;
-        }
+        // A looped item's offset wraps round its source. One that lies beyond the last event is ignored.
+        if (period_ > 0 && skipped_ > 0) skipped_ %= period_;
+        if (skipped_ >= end) skipped_ = 0;
     }
 
     int64_t sessionTicks(int64_t sourceTicks) const {
