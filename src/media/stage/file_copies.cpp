@@ -51,7 +51,7 @@ void pointAtCopy(ZelPoolFile& video, const std::string& copy, ClipRedirections& 
 /// The name of a file's copy: its own, unless that does not name audio, as a download's does while it is under
 /// way. Such a copy is named after what its header reads as, so that the session can play it.
 std::string copyName(const std::string& path, const PTXAudioFileInfo& info) {
-    const std::string name = lastPathComponent(path);
+    std::string name = lastPathComponent(path);
     if (isAudioPath(name)) return name;
     const std::string stem = hasExtension(name) ? fileStem(name) : name;
     return isAudioPath(stem) ? stem : stem + (info.formatTag ? ".wav" : ".aif");
