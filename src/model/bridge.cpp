@@ -67,7 +67,8 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
             .chanSourceCount = clip.chanSourceCount.value_or(0),
-            .loopSection = clip.loopSection.toOptional()};
+            .loopSection = clip.loopSection.toOptional(),
+            .loopPhase = clip.loopPhase.toOptional()};
 }
 
 PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {

@@ -65,8 +65,11 @@ struct ZelNestedClip {
     std::optional<RGB> color;
     bool preservePitch = false;
     HeapOptional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
-    std::optional<int64_t> chanTargetLane;     ///< The channel of the track that the clip lies on.
-    std::optional<int64_t> chanSourceStart;    ///< The first channel taken from the file, counted from 0.
+    /// On a looped clip, the fraction of a sample by which its file's first sample plays after `start - sourceIn`,
+    /// which are rounded apart: each repeat starts on the sample nearest to where the item repeats its file.
+    HeapOptional<double> loopPhase;
+    std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
+    std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.
     std::optional<int64_t> chanSourceCount;
     std::optional<double> gainDB;
     Lane<VolumePoint> gainBreakpoints;  ///< Positions count from the start of the source file.

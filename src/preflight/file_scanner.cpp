@@ -7,6 +7,7 @@
 #include <set>
 
 #include "media/audio_info.hpp"
+#include "media/probe.hpp"
 #include "media/transcode.hpp"
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
@@ -47,6 +48,7 @@ struct ScanResult {
     std::optional<int64_t> sizeBytes;
     bool needsTranscode = false;
     std::optional<PTXAudioFileInfo> info;
+    std::optional<ProbedAudioFormat> probed;  ///< Of a file that is transcoded, for its rate and channels.
 
     /// "L" for Drums.L.wav.
     std::string suffix() const { return pathExtension(fileStem(name)); }
@@ -54,10 +56,15 @@ struct ScanResult {
 
 ScanResult scanFile(const std::string& path, bool forProTools) {
     ScanResult file{lastPathComponent(path), fileSize(path), isOneOf(lowercaseExtension(path), transcodeExtensions)};
-    if (file.needsTranscode || isVideoPath(path)) return file;
-    file.info = tryReadAudioInfo(path);
-    // Audio that only ffmpeg reads is transcoded as the compressed formats are.
-    if (!file.info && forProTools && file.sizeBytes) file.needsTranscode = AudioTranscode::isAudioForFFmpegOnly(path);
+    if (!file.needsTranscode && !isVideoPath(path)) {
+        file.info = tryReadAudioInfo(path);
+        // Audio that only ffmpeg reads is transcoded as the compressed formats are.
+        if (!file.info && forProTools && file.sizeBytes) {
+            file.needsTranscode = AudioTranscode::isAudioForFFmpegOnly(path);
+        }
+    }
+    // The conversion resamples what is of another rate, as the probe that the mapping made of it tells.
+    if (forProTools && file.needsTranscode && file.sizeBytes) file.probed = probeAudioFormat(path);
     return file;
 }
 
@@ -119,8 +126,13 @@ PreflightFileReport PreflightFileScanner::scan(const std::vector<std::string>& p
     std::map<std::string, std::vector<ScanResult>> groups;
     for (const ScanResult& file : files) {
         if (forProTools && file.needsTranscode) {
-            report.entries.push_back(
-                {formatTranscode, file.name, 0, 0, asciiUppercased(pathExtension(file.name)), "→ WAV", file.sizeBytes});
+            const std::string format = asciiUppercased(pathExtension(file.name));
+            report.entries.push_back({formatTranscode, file.name, 0, 0, format, "→ WAV", file.sizeBytes});
+            const int64_t rate = file.probed ? file.probed->sampleRate : 0;
+            if (sessionSampleRate > 0 && rate > 0 && rate != sessionSampleRate) {
+                report.entries.push_back({srResample, file.name, file.probed->channels, rate, format,
+                                          fmt::format("→ {} Hz", sessionSampleRate), file.sizeBytes});
+            }
         }
         if (!file.info) continue;
         if (file.info->channels == 1 && isChannelName(file.suffix())) {

@@ -295,6 +295,26 @@ TEST_F(MediaOutcomes, ALossyFileThatDecodesAboveFullScaleBecomesFloatAndKeepsIts
     EXPECT_GT(peakOfFloatWav(converted).value_or(0), 1.0F);
 }
 
+// A compressed file of another rate is resampled, and named so, as a WAV file of that rate is.
+TEST_F(MediaOutcomes, ACompressedFileOfAnotherRateIsNamedAsResampled) {
+    if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const Project project({{"a", "Media/low.mp3", "MP3"}, {"b", "Media/low.wav"}});
+    createDirectories(project / "Media");
+    const ProcessResult encoded =
+        runProcess({*findExecutable("ffmpeg"), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "sine=f=440:d=0.2:sample_rate=22050", "-c:a", "libmp3lame", project / "Media/low.mp3"});
+    ASSERT_TRUE(encoded.succeeded()) << encoded.errors;
+    test::writeWav(project / "Media/low.wav", {.sampleRate = 22050});
+    const TemporaryDirectory output;
+
+    const ProcessResult result = runQuorvel({"--convert", project.rpp(), output / "s.ptx"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    for (const char* name : {"low.mp3", "low.wav"}) {
+        EXPECT_THAT(result.output, HasSubstr(fmt::format(
+                                       "⚠ [Sample rate]: File '{}' is 22050 Hz — was resampled to 48000 Hz.", name)));
+    }
+}
+
 TEST_F(MediaOutcomes, CopiesThatRunBesideTheConversionsTakeTheNamesTheyWouldTakeAfterThem) {
     if (!findExecutable("ffmpeg") || !findExecutable("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
     SKIP_WITHOUT_OUTSIDE_READERS();

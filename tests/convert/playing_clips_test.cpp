@@ -48,6 +48,8 @@ const std::pair<const char*, const char*> shapes[] = {
     {"early", "POSITION 1;LENGTH 2;SOFFS -0.02618593047325;FADEIN 1 0.1"},
     // Played once, a take of a file shorter than its item ends with the file, and its fade-out lies in the silence.
     {"once", "POSITION 0;LENGTH 4;LOOP 0;FADEIN 1 0.3;FADEOUT 1 1;FILE loop.wav"},
+    // A file is audio by what it holds, whatever its name ends with.
+    {"download", "POSITION 0;LENGTH 1;FILE take.wav.part|POSITION 2;LENGTH 1;FILE notes.txt"},
 };
 
 std::string itemText(std::string_view lines) {
@@ -81,6 +83,8 @@ std::string shapesProject() {
 void writeShapes(const TemporaryDirectory& folder) {
     test::writeWav(folder / "shapes/tone.wav", {.frames = 40 * rate, .sampleRate = rate, .bitDepth = 16});
     test::writeWav(folder / "shapes/loop.wav", {.frames = rate, .sampleRate = rate, .bitDepth = 16});
+    test::writeWav(folder / "shapes/take.wav.part", {.frames = rate, .sampleRate = rate, .bitDepth = 16});
+    writeFileAtomically(folder / "shapes/notes.txt", "Not audio, though an item plays it.\n");
     writeFileAtomically(folder / "shapes/shapes.rpp", shapesProject());
 }
 
@@ -259,6 +263,10 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(clipsOf(facts, "early"), ElementsAre("49257-144000 from 0", "fade_in 3543 at 49257"));
     EXPECT_THAT(printed, HasSubstr("the clip starts that much into the item"));
     EXPECT_THAT(clipsOf(facts, "once"), ElementsAre("0-48000 from 0", "fade_in 14400 at 0"));
+    // The copy of a file that its name does not tell as audio is named as what it holds.
+    EXPECT_THAT(clipsOf(facts, "download"), ElementsAre("0-48000 from 0"));
+    EXPECT_TRUE(isRegularFile(folder / "out/Audio Files/take.wav"));
+    EXPECT_THAT(printed, HasSubstr("'notes.txt' dropped — not a supported audio or video file"));
 
     // The interchange file carries what the session is made of: through it, every track plays the same clips.
     const std::string zel = folder / "shapes.zel", throughZel = folder / "zel/shapes.ptx";

@@ -210,8 +210,10 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
     const std::tuple<const char*, bool, int64_t, int64_t, Spans> cases[] = {
         {"a", true, 250, 2500, {{0, 750, 250}, {750, 1750, 0}, {1750, 2500, 0}}},
         {"a", false, 250, 2500, {{0, 750, 250}}},
-        {"a", true, 0, 1048, {{0, 1000, 0}}},
-        {"a", true, 0, 1049, {{0, 1000, 0}, {1000, 1049, 0}}},
+        // A sample past the file is rounding; two are a repeat, however short.
+        {"a", true, 0, 1001, {{0, 1000, 0}}},
+        {"a", true, 0, 1002, {{0, 1000, 0}, {1000, 1002, 0}}},
+        {"a", true, 0, 1043, {{0, 1000, 0}, {1000, 1043, 0}}},
         {"a", true, 1000, 2500, {{0, 2500, 1000}}},
         {"v.mov", true, 0, 2500, {{0, 1000, 0}}},
         {"unknown", true, 0, 2500, {{0, 2500, 0}}},
@@ -276,6 +278,33 @@ TEST_F(MediaStage, LoopsRepeatOnTheSampleNearestToWhereTheyDo) {
         EXPECT_NEAR(static_cast<double>(tiles[repeat][0]), 7 - 250 + static_cast<double>(repeat) * 999.93, 0.5);
         EXPECT_EQ(tiles[repeat - 1][1], tiles[repeat][0]);
     }
+    // An item off the sample grid repeats from where it lies, not from the sample that it starts on.
+    for (const double phase : {0.49, -0.49, 0.3}) {
+        const Spans placed = spans(
+            {.sourceFile = "a", .start = 7, .end = 7 + 300'000, .sourceIn = 250, .loop = true, .loopPhase = phase});
+        ASSERT_EQ(placed.size(), 301U);
+        for (size_t repeat = 1; repeat < placed.size(); ++repeat) {
+            EXPECT_NEAR(static_cast<double>(placed[repeat][0]), 7 - 250 + phase + static_cast<double>(repeat) * 999.93,
+                        0.5)
+                << phase;
+        }
+    }
+}
+
+// A repeat shorter than a millisecond under the end of a fade is left out, and the fade ends with the source.
+TEST_F(MediaStage, AShortLastRepeatUnderAFadeIsLeftOutWithALine) {
+    addWav("a.wav", "a", 1, 1000);
+    spec.sampleRate = 48000;
+    const auto ends = [&](int64_t end, std::vector<PTXFadeSpec> fades) {
+        track.clips = {{.sourceFile = "a", .end = end, .fades = std::move(fades), .loop = true}};
+        probeMediaAndExpandLoops(spec, report);
+        return mapped(track.clips, [](auto& tile) { return tile.end; });
+    };
+    EXPECT_THAT(ends(1043, {{.type = PTXFadeType::out, .length = 20}}), ElementsAre(1000, 1043));
+    EXPECT_THAT(messages(), testing::Each(Not(HasSubstr("left out"))));
+    EXPECT_THAT(ends(1043, {{.type = PTXFadeType::out, .length = 200}}), ElementsAre(1000));
+    EXPECT_EQ(track.clips[0].fades.at(0).length, 157);
+    EXPECT_THAT(messages().back(), HasSubstr("repeats its source for its last 43 samples, under the end of its fade"));
 }
 
 // One warning per track names every looped item that could not be tiled, with where it starts.

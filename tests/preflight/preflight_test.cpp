@@ -90,12 +90,16 @@ TEST(FileScanner, TranscodesForProToolsWhatOnlyFFmpegReads) {
     SKIP_WITHOUT_TOOL("ffprobe");
     const TemporaryDirectory folder;
     const std::vector<std::string> files{test::writeTone(folder / "take.opus", 48000, {"-c:a", "libopus"}),
-                                         folder / "notes.txt"};
+                                         folder / "notes.txt", test::writeTone(folder / "low.mp3", 22050)};
     writeFileAtomically(files[1], "no audio");
     using enum PreflightFileCategoryID;
     const auto size = fileSize(files[0]);
+    // A compressed file of another rate is resampled as a WAV file is, and says so alike.
+    const auto lowSize = fileSize(files[2]);
     EXPECT_THAT(PreflightFileScanner::scan(files, true, 48000).entries,
-                ElementsAre(PreflightFileEntry{formatTranscode, "take.opus", 0, 0, "OPUS", "→ WAV", size}));
+                ElementsAre(PreflightFileEntry{formatTranscode, "take.opus", 0, 0, "OPUS", "→ WAV", size},
+                            PreflightFileEntry{formatTranscode, "low.mp3", 0, 0, "MP3", "→ WAV", lowSize},
+                            PreflightFileEntry{srResample, "low.mp3", 1, 22050, "MP3", "→ 48000 Hz", lowSize}));
     EXPECT_THAT(PreflightFileScanner::scan(files, false, 0).entries, IsEmpty());
 }
 

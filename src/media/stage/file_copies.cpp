@@ -7,6 +7,7 @@
 #include "media/stage/media_jobs.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/stamping.hpp"
+#include "model/media_types.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
@@ -46,6 +47,15 @@ void pointAtCopy(ZelPoolFile& video, const std::string& copy, ClipRedirections& 
         video.name = copyName;
     }
     video.path = copy;
+}
+
+/// The name of a file's copy: its own, unless that does not name audio, as a download's does while it is under
+/// way. Such a copy is named after what its header reads as, so that the session can play it.
+std::string copyName(const std::string& path, const PTXAudioFileInfo& info) {
+    std::string name = lastPathComponent(path);
+    if (isAudioPath(name)) return name;
+    const std::string stem = hasExtension(name) ? fileStem(name) : name;
+    return isAudioPath(stem) ? stem : stem + (info.formatTag ? ".wav" : ".aif");
 }
 
 }  // namespace
@@ -97,7 +107,9 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
         if (file.isVideo() || audioFolder.holds(file.path) || !fileExists(file.path)) continue;
         if (isLeftOut && isLeftOut(file)) continue;
         // What no audio reader reads is no audio of the session's: the header probe said that it is linked as-is.
-        if (!file.audioInfo && !tryReadAudioInfo(file.path)) continue;
+        const std::optional<PTXAudioFileInfo> info =
+            file.audioInfo ? file.audioInfo.toOptional() : tryReadAudioInfo(file.path);
+        if (!info) continue;
         if (const auto failure = audioFolder.tryCreate()) {
             report.unwrittenMedia.push_back(*failure);
             report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
@@ -105,7 +117,7 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
             return {};
         }
         const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
-        copies.push_back({&file, audioFolder.claimPath(file.path, isOwn), std::nullopt});
+        copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn), std::nullopt});
     }
     return copies;
 }

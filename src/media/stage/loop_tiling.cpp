@@ -186,7 +186,7 @@ public:
         }
         if (medium && clip.sourceIn < medium->length) {
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
-            if (clip.loop && !medium->isVideo && saturatingSubtract(clip.end, sourceEnd) > margin_) {
+            if (clip.loop && !medium->isVideo && repeatsPast(clip, sourceEnd, trackName)) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, {0, medium->exactLength, medium->length});
                 const std::vector<std::string> losses =
                     fadeTiles(clip, medium->length, sampleRate_, tiles, nextFadeIn_);
@@ -294,6 +294,24 @@ private:
         return {trackName, clip.name.value_or(clip.sourceFile), static_cast<double>(clip.start) / sampleRate_};
     }
 
+    /// Whether a looped clip plays on past where its source ends, at `sourceEnd`: an overshoot of a sample is rounding.
+    /// A repeat of up to a millisecond under a fade-out or crossfade that reaches past its start is left out, with the
+    /// fade ending where the source does, as so short a repeat holds no fade; the report says so.
+    bool repeatsPast(const PTXClipSpec& clip, int64_t sourceEnd, const SharedText& trackName) {
+        const int64_t overshoot = saturatingSubtract(clip.end, sourceEnd);
+        if (overshoot <= 1) return false;
+        if (overshoot > margin_) return true;
+        const bool isUnderFade = std::ranges::any_of(clip.fades, [&](const PTXFadeSpec& fade) {
+            return fade.type != PTXFadeType::in && fade.length > overshoot;
+        });
+        if (!isUnderFade) return true;
+        report_.addInfo("Loop expanded", subjectOf(clip, trackName),
+                        fmt::format("The item repeats its source for its last {} samples, under the end of its fade — "
+                                    "the clip and its fade end where the source does, and that repeat is left out.",
+                                    overshoot));
+        return false;
+    }
+
     /// A clip that loops a section of its file repeats that section, from the section's start each time.
     void expandSection(PTXClipSpec clip, const Medium* medium, const SharedText& trackName,
                        std::vector<PTXClipSpec>& clips) {
@@ -307,7 +325,7 @@ private:
             clip.sourceIn = section.start + (into < 0 ? into + sectionEnd - section.start : into);
         }
         const int64_t playsTo = saturatingAdd(clip.start, sectionEnd - clip.sourceIn);
-        if (saturatingSubtract(clip.end, playsTo) > margin_) {
+        if (repeatsPast(clip, playsTo, trackName)) {
             // A section that the file cuts short repeats as far as the file goes.
             const bool isWhole = sectionEnd == saturatingAdd(section.start, section.length);
             const double length = isWhole ? section.exactLength.value_or(static_cast<double>(section.length))
@@ -338,7 +356,9 @@ private:
     /// runs to the next one's start: tiles of a loop with a fraction of a sample are a sample longer now and then.
     std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, const Loop& loop) const {
         const Envelope* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
-        const double firstRepeat = static_cast<double>(saturatingAdd(clip.start, loop.start - clip.sourceIn));
+        const double phase = std::clamp(clip.loopPhase.value_or(0), -1.0, 1.0);
+        const double firstRepeat = static_cast<double>(saturatingAdd(clip.start, loop.start - clip.sourceIn)) +
+                                   (std::isnan(phase) ? 0 : phase);
         std::vector<PTXClipSpec> tiles;
         PTXClipSpec tile = clip;
         tile.fades.clear();
@@ -407,7 +427,7 @@ private:
     };
 
     MediaByName media_;
-    int64_t margin_;  ///< An overshoot of up to a millisecond is rounding, not a loop.
+    int64_t margin_;  ///< A millisecond, within which a repeat under a fade is left out.
     int64_t sampleRate_;
     TempoTimeline timeline_;
     RPPPreflightReport& report_;

@@ -221,6 +221,7 @@ template <> inline constexpr auto keys<ZelNestedClip> = std::tuple{
     key("muted", &ZelNestedClip::muted),
     key("loop", &ZelNestedClip::loop),
     key("loopSection", &ZelNestedClip::loopSection),
+    key("loopPhase", &ZelNestedClip::loopPhase),
     key("color", &ZelNestedClip::color),
     key("chanTargetLane", &ZelNestedClip::chanTargetLane),
     key("chanSourceStart", &ZelNestedClip::chanSourceStart),

@@ -178,6 +178,28 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     return true;
 }
 
+/// Where a looped clip's file would start to play, exactly, after `start - sourceIn`, which are rounded apart; empty
+/// where that is on a sample, where the clip loops a section, or where its file is known to outlast it.
+std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double lead, const ZelNestedClip& clip) {
+    if (!clip.loop || item.section || item.position + lead < 0) return std::nullopt;
+    // The seconds into the file at which the clip starts: an offset past the file's end has been wrapped into it,
+    // and one of less than a few samples is none.
+    const SourceFile& source = mapping.sources.of(item);
+    const std::optional<double> fileSeconds = source.seconds > 0 ? source.seconds : std::nullopt;
+    double offset = 0;
+    if (lead == 0 && clip.sourceIn != 0) {
+        offset = item.startOffset;
+        if (fileSeconds && offset >= *fileSeconds) offset = std::fmod(offset, *fileSeconds);
+    }
+    if (fileSeconds && item.length - lead <= *fileSeconds - offset) return std::nullopt;
+    const double phase = (item.position + lead - offset) * static_cast<double>(mapping.time.sampleRate()) -
+                         static_cast<double>(clip.start - clip.sourceIn);
+    // A difference far below a sample is that of the seconds' last digits.
+    constexpr double leastPhase = 1e-6;
+    if (!std::isfinite(phase) || std::abs(phase) < leastPhase || std::abs(phase) >= 1) return std::nullopt;
+    return phase;
+}
+
 /// A take that plays its file, or a section of it, once plays silence from where that ends on, where its clip ends.
 /// Returns the seconds of silence that the item plays after the clip; empty when it plays nothing else, which is
 /// reported.
@@ -333,10 +355,12 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
 
 /// Whether the item plays a file that a session can hold; one that it cannot is reported.
 bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName) {
-    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio.
+    // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio, and so
+    // is one whose header reads as audio, whatever its name ends with.
     const std::string_view fileName = lastComponentIn(item.file);
     const bool isNamelessAudio = item.hasAudioSource && !hasExtension(fileName);
     if (isAudioPath(item.file) || isNamelessAudio || isVideoPath(item.file)) return true;
+    if (mapping.sources.of(item).headerSampleRate) return true;
     reportSkippedItem(
         mapping, trackName, item,
         fmt::format("'{}' dropped — not a supported audio or video file; glue the item in Reaper", fileName));
@@ -450,6 +474,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     limitGain(mapping.report, subject, *clip);
     addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
+    clip->loopPhase = loopPhase(mapping, item, *lead, *clip);
     return clip;
 }
 

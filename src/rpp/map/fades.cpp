@@ -247,12 +247,22 @@ private:
                     std::find_if(first, std::max(first, last), [&](const Piece& piece) { return piece.clip != index; });
                 if (top == std::max(first, last)) top = pieces_.end();
                 const std::string over = top == pieces_.end() ? std::string() : nameOf(clips_[top->clip]);
+                const RPPPreflightReport::Subject subject{trackName_, nameOf(clip), static_cast<double>(at) / rate};
+                const double seconds = static_cast<double>(until - at) / rate;
+                // A muted item, or one at no volume, plays nothing there in REAPER either.
+                if (clip.muted) {
+                    mapping_.report.addInfo("Hidden audio", subject,
+                                            fmt::format("{:.3f}s of the silent item lie under '{}' and are left out — "
+                                                        "REAPER plays nothing of it there either",
+                                                        seconds, over));
+                    return;
+                }
                 mapping_.report.addWarning(
-                    "Hidden audio", {trackName_, nameOf(clip), static_cast<double>(at) / rate},
+                    "Hidden audio", subject,
                     fmt::format("{:.3f}s of the item lie under '{}' and are dropped — a Pro Tools playlist plays one "
                                 "clip at a time, where REAPER plays both; move one of them to a track of its own in "
                                 "Reaper",
-                                static_cast<double>(until - at) / rate, over));
+                                seconds, over));
             };
             for (const Piece* piece : piecesOf.of(index)) {
                 hide(piece->from);
@@ -269,7 +279,8 @@ private:
 };
 
 /// A fade of an item that runs on into the silence that the item plays before or after its audio is cut to the clip,
-/// which fades all the way over what it plays where REAPER's fade goes only part of the way there.
+/// which fades all the way over what it plays where REAPER's fade goes only part of the way there. So is one that
+/// starts in that silence: the clip's fade starts from silence where REAPER's has gone part of its way.
 void reportFadesPastAudio(RPPPreflightReport& report, const RPPItem& item, const RPPPreflightReport::Subject& subject,
                           double lead, double tail, double sample) {
     const double length = item.length - lead - tail;
@@ -298,6 +309,30 @@ void reportFadesPastAudio(RPPPreflightReport& report, const RPPItem& item, const
                         "the {:.3f}s of audio, so it {} full level where REAPER's fade does not; glue "
                         "the item in Reaper before convert",
                         fade.name, fade.seconds, fade.goes, fade.beyond, fade.past, fade.fades, length, fade.level));
+    }
+    const struct {
+        double silence;  ///< At the end of the clip where the fade starts.
+        const char* name;
+        double seconds;
+        double through;  ///< How far through REAPER's fade is where the audio starts or ends.
+        const char* goes;
+        const char* past;
+        const char* fades;
+        const char* edge;
+    } mirrors[] = {
+        {lead, "Fade-in", fadeIn, lead / fadeIn, "starts", "before the take's audio does", "fades in from", "starts"},
+        {tail, "Fade-out", fadeOut, 1 - tail / fadeOut, "runs on", "past the end of the take's audio", "fades out to",
+         "ends"},
+    };
+    for (const auto& fade : mirrors) {
+        if (fade.silence <= sample || fade.seconds - fade.silence <= sample) continue;
+        report.addWarning(
+            "Fade past audio", subject,
+            fmt::format("{} of {:.3f}s {} {:.3f}s {}, where the item plays silence — the clip {} silence over the "
+                        "{:.3f}s of it that play audio, where REAPER's fade is {:.0f}% of its way through as the "
+                        "audio {}; glue the item in Reaper before convert",
+                        fade.name, fade.seconds, fade.goes, fade.silence, fade.past, fade.fades,
+                        std::min(fade.seconds - fade.silence, length), 100 * fade.through, fade.edge));
     }
 }
 

@@ -21,25 +21,50 @@ using namespace read;
 
 namespace {
 
-/// The stretch of a source that an item plays.
+/// A looped item repeats its source at most this often; the report names one that would repeat it more.
+constexpr int64_t mostRepeats = 4096;
+
+/// The stretch of a source that an item plays, and, where the item loops, the repeats of it that follow.
 class EventWindow {
 public:
-    EventWindow(const RPPMIDISource& source, double offsetInQuarters, int64_t length)
+    EventWindow(const RPPMIDISource& source, double offsetInQuarters, int64_t length, bool loops)
         : resolution_(std::max<int64_t>(source.ticksPerQuarter, 1)),
           skipped_(saturatingTruncate(static_cast<double>(resolution_) * offsetInQuarters)),
           length_(length) {
-        if (skipped_ >= endOfEvents(source)) skipped_ = 0;
+        const int64_t end = endOfEvents(source);
+        // A source repeats from its own end, which lies at or after its last note ends.
+        if (loops && source.lengthTicks > 0 && source.lengthTicks >= end) period_ = source.lengthTicks;
+        // A looped item's offset wraps round its source. One that lies beyond the last event is ignored.
+        if (period_ > 0 && skipped_ > 0) skipped_ %= period_;
+        if (skipped_ >= end) skipped_ = 0;
     }
 
     int64_t sessionTicks(int64_t sourceTicks) const {
         return saturatingMultiply(sourceTicks, ticksPerQuarterNote) / resolution_;
     }
 
-    /// Where a source tick lies in the clip; empty outside it.
-    std::optional<int64_t> clipTick(int64_t sourceTick) const {
-        const int64_t tick = sessionTicks(saturatingSubtract(sourceTick, skipped_));
-        return sourceTick >= skipped_ && tick < length_ ? std::optional(tick) : std::nullopt;
+    /// Calls `use` with each place in the clip where a source tick plays: once, or once in each repeat.
+    template <typename Use>
+    void forEachClipTick(int64_t sourceTick, const Use& use) {
+        if (period_ <= 0 || sourceTick >= period_) {
+            const int64_t tick = sessionTicks(saturatingSubtract(sourceTick, skipped_));
+            if (sourceTick >= skipped_ && tick < length_) use(tick);
+            return;
+        }
+        for (int64_t repeat = sourceTick >= skipped_ ? 0 : 1;; ++repeat) {
+            const int64_t tick = sessionTicks(
+                saturatingSubtract(saturatingAdd(sourceTick, saturatingMultiply(repeat, period_)), skipped_));
+            if (tick >= length_) return;
+            if (repeat >= mostRepeats) {
+                isCut_ = true;
+                return;
+            }
+            use(tick);
+        }
     }
+
+    /// Whether the item loops its source more often than the clip repeats it.
+    bool isCut() const { return isCut_; }
 
 private:
     static int64_t endOfEvents(const RPPMIDISource& source) {
@@ -53,30 +78,42 @@ private:
     int64_t resolution_;
     int64_t skipped_;
     int64_t length_;
+    int64_t period_ = 0;  ///< The length of a repeat in source ticks; 0 where the item plays its source once.
+    bool isCut_ = false;
 };
 
-void addNotes(const RPPMIDISource& source, const EventWindow& window, ZelMIDIClip& clip) {
+void addNotes(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& clip) {
     for (const RPPMIDINote& note : source.notes) {
-        const auto start = window.clipTick(note.startTick);
-        if (!start) continue;
-        const int64_t length = std::clamp<int64_t>(window.sessionTicks(note.lengthTicks), 1, clip.lengthTick - *start);
-        clip.notes.push_back({*start, note.pitch, length, std::max<int64_t>(note.velocity, 1), note.channel});
+        window.forEachClipTick(note.startTick, [&](int64_t start) {
+            const int64_t length =
+                std::clamp<int64_t>(window.sessionTicks(note.lengthTicks), 1, clip.lengthTick - start);
+            clip.notes.push_back({start, note.pitch, length, std::max<int64_t>(note.velocity, 1), note.channel});
+        });
+    }
+    // Repeats add notes out of their order in time.
+    if (clip.notes.size() > source.notes.size()) {
+        std::ranges::stable_sort(clip.notes, {}, &ZelMIDINote::startTick);
     }
 }
 
 /// A controller has one lane, on the channel of its first event.
-void addControllers(const RPPMIDISource& source, const EventWindow& window, ZelMIDIClip& clip) {
+void addControllers(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& clip) {
     std::map<std::pair<int64_t, int64_t>, size_t> lanes;
     for (const RPPMIDICC& control : source.controls) {
-        const auto tick = window.clipTick(control.tick);
-        if (!tick) continue;
-        const auto [lane, isNew] = lanes.try_emplace({control.kind, control.number}, clip.controllers.size());
-        if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
-        clip.controllers[lane->second].breakpoints.push_back({*tick, control.value});
+        window.forEachClipTick(control.tick, [&](int64_t tick) {
+            const auto [lane, isNew] = lanes.try_emplace({control.kind, control.number}, clip.controllers.size());
+            if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
+            clip.controllers[lane->second].breakpoints.push_back({tick, control.value});
+        });
+    }
+    for (ZelMIDIController& controller : clip.controllers) {
+        std::ranges::stable_sort(controller.breakpoints, {}, &MIDIBreakpoint::tick);
     }
 }
 
-std::optional<ZelMIDIClip> makeMIDIClip(const RPPItem& item, const MIDIPool& pool, const TimeBase& time) {
+std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, const MIDIPool& pool,
+                                        const SharedText& trackName) {
+    const TimeBase& time = mapping.time;
     const auto start = time.ticks(item.position);
     const auto end = time.ticks(item.position + item.length);
     if (!start || !end) return std::nullopt;
@@ -85,9 +122,16 @@ std::optional<ZelMIDIClip> makeMIDIClip(const RPPItem& item, const MIDIPool& poo
                      .lengthTick = std::max<int64_t>(saturatingSubtract(*end, *start), 0),
                      .muted = item.muted};
     const RPPMIDISource& source = item.midi.hasEvents() ? item.midi : *valueOr(pool, item.midi.poolID, &item.midi);
-    const EventWindow window(source, item.startOffset2, clip.lengthTick);
+    EventWindow window(source, item.startOffset2, clip.lengthTick, item.loop);
     addNotes(source, window, clip);
     addControllers(source, window, clip);
+    if (window.isCut()) {
+        mapping.report.addWarning(
+            "MIDI loop", {trackName, clip.name, item.position},
+            fmt::format("Looped MIDI item's source repeated {} times, where REAPER repeats it to the item's end "
+                        "at {:.3f}s — the notes after that are missing; glue the item in Reaper first",
+                        mostRepeats, item.length));
+    }
     return clip;
 }
 
@@ -181,7 +225,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
     for (const RPPItem& item : source.items) {
         // The audio items go to a track of their own beside this one.
         if (!item.isMIDI) continue;
-        if (auto clip = makeMIDIClip(item, pool, mapping.time)) {
+        if (auto clip = makeMIDIClip(mapping, item, pool, name)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
             if (plays) starts.push_back(item.position);
             (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "model/media_types.hpp"
 #include "rpp/read/reaper_codes.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int64_t unchosenSampleRate = 44100;
 
-/// The files of the active takes whose headers state a rate, each once, in project order.
+/// The audio files of the active takes whose headers or ffprobe state a rate, each once, in project order.
 std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFiles& sources) {
     std::vector<const SourceFile*> files;
     std::unordered_set<const SourceFile*> seen;
@@ -29,16 +30,22 @@ std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFi
         for (const RPPItem& item : track.items) {
             if (item.file.empty()) continue;
             const SourceFile& file = sources.of(item);
-            if (file.headerSampleRate > 0 && seen.insert(&file).second) files.push_back(&file);
+            const bool hasRate = file.headerSampleRate > 0 || (file.probedSampleRate > 0 && !isVideoPath(file.path));
+            if (hasRate && seen.insert(&file).second) files.push_back(&file);
         }
     }
     return files;
 }
 
+/// The rate that every file whose header states one has.
 std::optional<int64_t> commonRate(const std::vector<const SourceFile*>& files) {
-    const bool differ =
-        std::ranges::adjacent_find(files, std::not_equal_to(), &SourceFile::headerSampleRate) != files.end();
-    return files.empty() || differ ? std::nullopt : files.front()->headerSampleRate;
+    std::optional<int64_t> common;
+    for (const SourceFile* file : files) {
+        if (!file->headerSampleRate) continue;
+        if (common && *common != *file->headerSampleRate) return std::nullopt;
+        common = file->headerSampleRate;
+    }
+    return common;
 }
 
 /// The rate of the project's TIMEMODE line. A code that no row of the table has is named, and the rate comes from
@@ -118,11 +125,13 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
                                    "for session.",
                                    project.sampleRate, rate));
     }
+    // Whatever its format, a file of another rate is resampled as it is converted.
     for (const SourceFile* file : files) {
-        if (file->headerSampleRate == rate) continue;
+        const int64_t fileRate = file->headerSampleRate.value_or(file->probedSampleRate.value_or(rate));
+        if (fileRate == rate) continue;
         report.addWarning("Sample rate", {},
                           fmt::format("File '{}' is {} Hz — will be resampled to {} Hz on convert.",
-                                      lastPathComponent(file->path), *file->headerSampleRate, rate));
+                                      lastPathComponent(file->path), fileRate, rate));
     }
     return rate;
 }

@@ -95,6 +95,7 @@ bool SourceFiles::examine(SourceFile& file) {
         }
     } else if (const auto probed = probeAudioFormat(file.path)) {
         file.channels = probed->channels;
+        if (probed->sampleRate > 0) file.probedSampleRate = probed->sampleRate;
         // A lossy file's duration is only an estimate, from its bit rate where it states no more.
         if (!probed->isLossy) file.seconds = probed->seconds;
     } else {

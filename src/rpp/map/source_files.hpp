@@ -12,6 +12,7 @@ namespace quorvel::rpp::map {
 struct SourceFile {
     std::string path;
     std::optional<int64_t> headerSampleRate;  ///< Only for WAV and AIFF.
+    std::optional<int64_t> probedSampleRate;  ///< For a file that only ffprobe reads.
     std::optional<int64_t> channels;
     std::optional<double> seconds;  ///< How long it plays, where its header or ffprobe tells it exactly.
 };

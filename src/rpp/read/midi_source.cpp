@@ -36,6 +36,7 @@ public:
                 passDroppedEvent(Statement(opening.substr(1)));
                 skipChunk(lines);
             });
+        source_.lengthTicks = tick_;
         return std::move(source_);
     }
 

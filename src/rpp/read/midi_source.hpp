@@ -34,6 +34,9 @@ struct RPPMIDISource {
     std::vector<RPPMIDINote> notes;  ///< In the order in which they end.
     std::vector<RPPMIDICC> controls;
     std::string poolID;
+    /// Where the source ends, at its last event, which REAPER writes as an all-notes-off: a looped item repeats it
+    /// from there.
+    int64_t lengthTicks = 0;
 
     bool hasEvents() const { return !notes.empty() || !controls.empty(); }
 

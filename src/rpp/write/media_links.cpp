@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 #include "media/audio_info.hpp"
 #include "media/probe.hpp"
@@ -304,20 +305,36 @@ void copyVideoFiles(const std::vector<VideoItem*>& items, MediaFolder& folder, V
 AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layout, AudioFiles& audio) {
     if (!conversion.toggles.clipsAndMedia) return {};
     AudioLinker linker(conversion, audio);
+    std::unordered_set<const std::string*> made;
+    std::unordered_set<std::string_view> madeFrom;
     for (const PlacedTrack& placed : layout.tracks) {
         for (const ClipGroup& item : placed.entry->items) {
-            if (item.source == ClipGroup::Source::own) linker.add(item.first().file());
+            if (item.source == ClipGroup::Source::own) {
+                linker.add(item.first().file());
+                continue;
+            }
+            if (item.filePath) made.insert(item.filePath.get());
+            for (const FadedClip* clip : item.members) madeFrom.insert(clip->file());
         }
     }
-    return std::move(linker).finish();
+    AudioLinks links = std::move(linker).finish();
+    links.madeFiles = made.size();
+    links.filesMadeFrom =
+        std::ranges::count_if(madeFrom, [&](std::string_view file) { return !links.paths.contains(file); });
+    return links;
 }
 
 void logAudioSummary(const AudioLinks& links) {
     const std::span missing(links.copyMissingSource);
     const std::span failures(links.copyFailures);
     if (links.copiedFiles + missing.size() + failures.size() == 0) return;
-    logLine("Audio: copied {}, missing {}, copy-failed {} (of the {} files that clips play)", links.copiedFiles,
-            missing.size(), failures.size(), links.paths.size());
+    // Files that are made from others are counted apart, so that the two counts add up to the files that clips play.
+    const std::string made = links.madeFiles == 0
+                                 ? ""
+                                 : fmt::format(" as they are; the other {} are merged or extracted into {}",
+                                               links.filesMadeFrom, counted(links.madeFiles, "file"));
+    logLine("Audio: copied {}, missing {}, copy-failed {} (of the {} files that clips play{})", links.copiedFiles,
+            missing.size(), failures.size(), links.paths.size(), made);
     for (const auto& name : missing.first(std::min(missing.size(), maxListedFiles))) logLine("  missing: {}", name);
     if (missing.size() > maxListedFiles) logLine("  ... +{} more missing files", missing.size() - maxListedFiles);
     for (const auto& [name, reason] : failures.first(std::min(failures.size(), maxListedFiles))) {

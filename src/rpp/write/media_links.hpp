@@ -13,6 +13,10 @@ struct AudioLinks {
     std::unordered_map<std::string_view, std::string_view> paths;
     std::deque<std::string> madePaths;  ///< The paths of `paths` that no other record holds.
     size_t copiedFiles = 0;
+    /// The files that are made from others which clips play, merged from split-mono files or extracted from the
+    /// channels of a wider one, and how many of those others no item plays as it is.
+    size_t madeFiles = 0;
+    size_t filesMadeFrom = 0;
     std::vector<std::string_view> copyMissingSource;
     std::vector<std::pair<std::string_view, std::string>> copyFailures;  ///< Each with its reason.
     std::vector<std::string> unwritten;  ///< The reasons of the failures where a copy could not be written.

@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include "mapped_project.hpp"
+#include "media/fixtures.hpp"
 #include "platform/process.hpp"
 #include "testing/wav_files.hpp"
 
@@ -132,6 +133,22 @@ TEST(Clips, AnItemOnTopPlaysAndTheOneUnderItPlaysWhereItIsNotCovered) {
     }
 }
 
+// What a silent item loses under a sounding one is silent in REAPER too: the line says so and asks nothing.
+TEST(Clips, ASilentItemUnderASoundingOneLosesNothingThatPlays) {
+    for (const char* silent : {"MUTE 1", "VOLPAN 0 0 1 -1"}) {
+        const MappedProject project(
+            trackText("A", itemText("a.wav", std::string("POSITION 0;") + silent) + itemText("b.wav", "POSITION 1.5")));
+        EXPECT_THAT(project.entries("Hidden audio"),
+                    ElementsAre("[Hidden audio] track 'A' / clip 'a' @ 00:00:01: 0.500s of the silent item lie under "
+                                "'b' and are left out — REAPER plays nothing of it there either"))
+            << silent;
+        for (const auto& entry : project.report.entries) {
+            EXPECT_TRUE(entry.category != "Hidden audio" ||
+                        entry.severity == RPPPreflightReport::Entry::Severity::info);
+        }
+    }
+}
+
 // Any rate but 1 is dropped with a word, and named with digits enough to tell it from 1.
 TEST(Clips, EveryPlayRateButOneIsNamedWithItsOwnValue) {
     const MappedProject project(trackText(
@@ -249,6 +266,26 @@ TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("'Movie'")));
 }
 
+// A looped clip keeps where its item lies between samples, so that its repeats are rounded from there.
+TEST(Clips, ALoopedClipKeepsTheFractionOfASampleThatItsPlaceRounds) {
+    const struct Case {
+        std::string lines;
+        std::optional<double> phase;
+    } cases[] = {
+        {"LOOP 1;POSITION 0.777777", 0.296},
+        {"LOOP 1;POSITION 1;SOFFS 0.0100001", -0.0048},
+        {"LOOP 1;POSITION 0.777777;SOFFS -0.5", 0.296},
+        {"LOOP 1;POSITION 1", std::nullopt},
+        {"LOOP 0;POSITION 0.777777", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(trackText("A", itemText("a.wav", test.lines)));
+        const std::optional<double> phase = project.track("A").clips.at(0).loopPhase.toOptional();
+        ASSERT_EQ(phase.has_value(), test.phase.has_value()) << test.lines;
+        EXPECT_NEAR(phase.value_or(0), test.phase.value_or(0), 1e-6) << test.lines;
+    }
+}
+
 // The clip of a take that starts before its file starts where the file's first sample plays, with what of the item's
 // fade-in and gain plays from there; a take whose file starts only after its item ends plays nothing.
 TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
@@ -271,6 +308,12 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
     EXPECT_THAT(project.entries("Start offset"),
                 ElementsAre(HasSubstr("the clip starts that much into the item"), HasSubstr("0.250s before its file")));
     EXPECT_THAT(project.entries("Item skipped"), ElementsAre(AllOf(HasSubstr("'silent'"), HasSubstr("plays silence"))));
+    // The clip's fade-in starts from silence, where REAPER's is half its way through.
+    EXPECT_THAT(project.entries("Fade past audio"),
+                ElementsAre(HasSubstr("@ 00:00:01: Fade-in of 1.000s starts 0.500s before the take's audio "
+                                      "does, where the item plays silence — the clip fades in from silence over the "
+                                      "0.500s of it that play audio, where REAPER's fade is 50% of its way through as "
+                                      "the audio starts")));
 }
 
 // A take that starts at or past the end of its file plays silence, unless it loops: it then plays the repeat of the
@@ -331,7 +374,24 @@ TEST(Clips, ATakeThatPlaysOnceEndsWithItsFile) {
     EXPECT_THAT(project.entries("Fade past audio"),
                 ElementsAre(HasSubstr("'slow' @ 00:00:05: Fade-in of 3.000s runs on 2.500s past the end of the "
                                       "take's audio, where the item plays silence — the clip fades in over the 0.500s "
-                                      "of audio")));
+                                      "of audio"),
+                            HasSubstr("@ 00:00:10: Fade-out of 2.800s runs on 2.500s past the end of the take's audio, "
+                                      "where the item plays silence — the clip fades out to silence over the 0.300s "
+                                      "of it that play audio, where REAPER's fade is 11% of its way through as the "
+                                      "audio ends")));
+}
+
+// A lossy file's length is only estimated before it is decoded, so its clip keeps its item's length until the decode
+// tells where the audio ends; a WAV file's header tells that at once.
+TEST(Clips, ALossyFileIsNotCutAtItsEstimatedLength) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    SKIP_WITHOUT_TOOL("ffprobe");
+    const TemporaryDirectory folder;
+    test::writeTone(folder / "tone.mp3", 48000);
+    test::writeWav(folder / "tone.wav", {.frames = 4800});
+    const MappedProject project(
+        trackText("A", itemText("tone.mp3", "LOOP 0") + itemText("tone.wav", "POSITION 4;LOOP 0")), {}, folder.path());
+    EXPECT_THAT(layout(project.track("A")), ElementsAre("0-96000 from 0", "192000-196800 from 0"));
 }
 
 // Every take of an item that plays all its takes sounds in REAPER, where a clip plays one: the others that have a
@@ -625,6 +685,51 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
     EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
+}
+
+// A looped item plays its source again from where the source ends, to the item's end; one played once, or a pooled
+// copy of it, plays what it reaches of it.
+TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
+    // Four quarters at 120 bpm, with a controller on its first tick.
+    const std::string pattern =
+        "E 0 b0 07 05;E 0 90 3c 60;E 960 80 3c 00;E 0 90 3e 60;E 960 80 3e 00;E 0 90 40 60;"
+        "E 960 80 40 00;E 0 90 41 60;E 960 80 41 00;E 0 b0 7b 00";
+    constexpr int64_t quarter = 960000;
+    const struct Case {
+        std::string lines;
+        size_t notes;
+        int64_t firstTick;
+        int64_t lastTick;
+        size_t controls;
+    } cases[] = {
+        {"LOOP 1;LENGTH 8", 16, 0, 15 * quarter, 4},
+        {"LOOP 0;LENGTH 8", 4, 0, 3 * quarter, 1},
+        // An offset into the source starts each repeat that much earlier, and one past its end wraps round.
+        {"LOOP 1;LENGTH 8;SOFFS 0 1", 16, 0, 15 * quarter, 4},
+        {"LOOP 1;LENGTH 8;SOFFS 0 4.5", 16, quarter / 2, 15 * quarter + quarter / 2, 4},
+        {"LOOP 1;LENGTH 1", 2, 0, quarter, 1},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(
+            trackText("Keys", midiItemText("HASDATA 1 960 QN;POOLEDEVTS {P};" + pattern, "POSITION 0;" + test.lines)) +
+            trackText("Copy", midiItemText("POOLEDEVTS {P}", "POSITION 0;" + test.lines)));
+        for (const char* name : {"Keys", "Copy"}) {
+            const std::vector<ZelMIDIClip>& clips = project.track(name).midiClips;
+            ASSERT_THAT(clips, SizeIs(1)) << test.lines;
+            const std::vector<ZelMIDINote>& notes = clips[0].notes;
+            ASSERT_THAT(notes, SizeIs(test.notes)) << test.lines << " " << name;
+            EXPECT_EQ(notes.front().startTick, test.firstTick) << test.lines;
+            EXPECT_EQ(notes.back().startTick, test.lastTick) << test.lines;
+            EXPECT_TRUE(std::ranges::is_sorted(notes, {}, &ZelMIDINote::startTick)) << test.lines;
+            EXPECT_THAT(clips[0].controllers,
+                        ElementsAre(testing::Field(&ZelMIDIController::breakpoints, SizeIs(test.controls))))
+                << test.lines;
+        }
+    }
+    EXPECT_THAT(
+        MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 1 80 3c 00;E 0 b0 7b 00", "LOOP 1;LENGTH 3600")))
+            .entries("MIDI loop"),
+        ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
 }
 
 // REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose

@@ -181,6 +181,13 @@ TEST(Track, EnvelopesGoWhereTheyBelong) {
     EXPECT_THAT(read.panEnvelope, ElementsAre(RPPEnvPoint{0, 1}));
     EXPECT_THAT(read.dualPanRightEnvelope, ElementsAre(RPPEnvPoint{0, -1}));
     EXPECT_THAT(read.hardwareOutputs, ElementsAre(FieldsAre(1026, 0, 1, 0, 0, 0, -1)));
+    // Of two mute envelopes, the later one holds, whether it is switched on or not.
+    const RPPTrack bypassedLast = track("<MUTEENV;PT 0 0;PT 1 1;>;<MUTEENV;ACT 0 -1;PT 2 0;>");
+    EXPECT_THAT(bypassedLast.muteEnvelope, IsEmpty());
+    EXPECT_THAT(bypassedLast.bypassedMuteEnvelope, ElementsAre(RPPEnvPoint{2, 0}));
+    const RPPTrack activeLast = track("<MUTEENV;ACT 0 -1;PT 2 0;>;<MUTEENV;PT 0 0;PT 1 1;>");
+    EXPECT_THAT(activeLast.muteEnvelope, ElementsAre(RPPEnvPoint{0, 0}, RPPEnvPoint{1, 1}));
+    EXPECT_THAT(activeLast.bypassedMuteEnvelope, IsEmpty());
 }
 
 TEST(Track, EachPluginKeepsItsOwnLines) {

@@ -261,6 +261,19 @@ TEST_F(Media, MissingAndFailedFilesCountOnce) {
     EXPECT_EQ(written.lines({"FILE"}).front(), "FILE " + source);
 }
 
+// The count of the files that items play as they are and that of those made from others add up to the files that
+// clips play.
+TEST_F(Media, TheFilesMadeFromOthersAreCountedBesideThoseThatPlayAsTheyAre) {
+    addFile("G.L.wav", {1});
+    addFile("G.R.wav", {2});
+    addFile("P.wav", {4, 5, 6, 7});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    addTrack("stereo", {makeClip("P.wav", 0, 0, 2), makeClip("P.wav", 0, 1, 3)});
+    addTrack("mono", {makeClip("gone.wav")});
+    EXPECT_THAT(convert().log, HasSubstr("Audio: copied 0, missing 1, copy-failed 0 (of the 1 files that clips play as "
+                                         "they are; the other 3 are merged or extracted into 2 files)"));
+}
+
 TEST_F(Media, VideoIsCopiedUnderItsLastComponent) {
     options.copyVideo = true;
     options.videoFolderName = "Video";
