@@ -15,20 +15,15 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
-void warnIfCutShort(const PTXAudioFileInfo& info, RPPPreflightReport& report) {
-    if (!info.claimedFrameCount) return;
-    report.addWarning("Audio probe", {}, cutShortText(info));
-}
-
 /// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
 /// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do.
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
+        if (auto warning = cutShortWarning(file.path)) report.addWarning("Audio probe", {}, std::move(*warning));
         try {
             file.audioInfo = readAudioInfo(file.path);
-            warnIfCutShort(*file.audioInfo, report);
         } catch (const PTXPoolError& error) {
             if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
                 AudioTranscode::isAudioForFFmpegOnly(file.path)) {

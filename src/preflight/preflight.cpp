@@ -98,9 +98,8 @@ void findUnreadableAudio(PTXPreflightResult& result, const std::map<int64_t, std
         if (result.videoIndexes.contains(index)) continue;
         if (const std::string* played = findValue(playedPaths, index)) path = *played;
         if (!isRegularFile(path)) continue;
-        const auto info = tryReadAudioInfo(path);
-        if (info && info->claimedFrameCount) result.cutShort.push_back(lastPathComponent(path));
-        if (!info && (endsInsideHeader(path) || !probeAudioFormat(path))) {
+        if (findCutShort(path)) result.cutShort.push_back(lastPathComponent(path));
+        if (!tryReadAudioInfo(path) && (holdsNoAudioByItsHeader(path) || !probeAudioFormat(path))) {
             result.unreadable.push_back(lastPathComponent(path));
         }
     }

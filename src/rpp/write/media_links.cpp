@@ -37,12 +37,12 @@ struct Copy {
 /// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
 std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std::string>& cutShort,
                                       int64_t* sampleRate = nullptr) {
+    cutShort = cutShortWarning(path);
     try {
         const PTXAudioFileInfo info = readAudioInfo(path);
-        if (info.claimedFrameCount) cutShort = cutShortText(info);
         if (sampleRate) *sampleRate = info.sampleRate;
         return std::nullopt;
-    } catch (const CutAudioError& error) {
+    } catch (const NoAudioError& error) {
         return error.errorDescription();
     } catch (const Error& error) {
         const bool isAudio =
@@ -59,14 +59,14 @@ void warnNoAudio(const std::string& source, const std::string& why) {
 /// What of a file's header, read now and not kept, this look needs: a project of many files would otherwise hold the
 /// headers of all of them.
 struct HeaderLook {
-    bool holdsAllItsSamples = false;
+    bool leavesNoDoubt = false;
     int64_t sampleRate = 0;
 };
 
 HeaderLook lookAtHeader(const std::string& path) {
     try {
         const WAVMerger::WAVInfo info = WAVMerger::readInfo(path);
-        return {!info.endsEarly, info.sampleRate};
+        return {info.leavesNoDoubt(), info.sampleRate};
     } catch (const Error&) {
         return {};
     }
@@ -116,7 +116,7 @@ void checkLinks(const std::vector<const std::string*>& sources, std::optional<in
             continue;
         }
         rates[index].second = read[index]->sampleRate;
-        if (read[index]->endsEarly) suspect.push_back(index);
+        if (!read[index]->leavesNoDoubt()) suspect.push_back(index);
     }
     std::mutex mutex;
     parallelFor(
@@ -124,7 +124,7 @@ void checkLinks(const std::vector<const std::string*>& sources, std::optional<in
         [&](size_t index) {
             const HeaderLook look = lookAtHeader(*sources[unread[index]]);
             rates[unread[index]].second = look.sampleRate;
-            if (look.holdsAllItsSamples) return;
+            if (look.leavesNoDoubt) return;
             const std::lock_guard lock(mutex);
             suspect.push_back(unread[index]);
         },
