@@ -32,15 +32,13 @@ std::string OutputNames::claim(std::string_view fileName, const std::function<bo
         }
         return taken_.insert(comparable(name)).second;
     };
-    std::string name = safeFileName(fileName);
+    std::string name = writableFileName(fileName);
     if (take(name)) return name;
 
     // From the first number each time, since a file that this conversion would write may lie under any of them.
-    const std::string stem = withoutExtension(name);
-    const std::string ending = name.substr(stem.size());
     int64_t number = 1;
     do {
-        name = fmt::format("{}_{}{}", stem, ++number, ending);
+        name = writableFileName(fileName, fmt::format("_{}", ++number));
     } while (!take(name));
     return name;
 }

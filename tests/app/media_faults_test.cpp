@@ -23,6 +23,7 @@
 #include "platform/environment.hpp"
 #include "support/json.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
@@ -680,6 +681,58 @@ TEST_F(MediaFaults, AHeaderThatNoFileCanHaveIsUnreadableAndTheRestOfTheRunGoesOn
     const Json preflight = parseJson(runQuorvel({"--preflight", ptx}).output);
     EXPECT_EQ(preflight["unreadable"], Json({"ch65535.wav", "subformat.wav", "int64.wav"})) << preflight.dump();
     expectNamed(runQuorvel({"--convert", ptx, output / "back/session.rpp"}));
+}
+
+/// The files that a REAPER project's items play, as its FILE lines name them.
+std::vector<std::string> filesPlayedBy(const std::string& rpp) {
+    std::vector<std::string> files;
+    for (const std::string_view line : splitLines(asText(readFile(rpp)))) {
+        const size_t at = line.find("FILE ");
+        if (at == std::string_view::npos) continue;
+        std::string_view file = line.substr(at + 5);
+        if (file.starts_with('"')) file = file.substr(1, file.size() - 2);
+        files.emplace_back(file);
+    }
+    return files;
+}
+
+TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheRun) {
+    const std::string longest = std::string(251, 'L') + ".wav";
+    const std::string shortened = std::string(249, 'L') + "_2.wav";
+    const Project project({"a.wav", "tab\there.wav", longest});
+    // Another session's file under the longest name, so that the copy needs a suffix.
+    const TemporaryDirectory output;
+    test::writeWav(output / ("session/Audio Files/" + longest), {.channelValues = {9}});
+    const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), output / "session/session.ptx"});
+    ASSERT_TRUE(toPT.succeeded()) << toPT.output;
+    EXPECT_THAT(toPT.output, AllOf(HasSubstr("'tab\\there.wav' is no name that every session, project and disk can "
+                                             "hold — its copy is 'Audio Files/tab_here.wav'"),
+                                   HasSubstr("this one's is 'Audio Files/" + shortened + "'")));
+    EXPECT_EQ(filesBelow(output / "session/Audio Files"),
+              (std::vector<std::string>{longest, shortened, "a.wav", "tab_here.wav"}));
+    const Json info = parseJson(runQuorvel({"--preflight", output / "session/session.ptx"}).output);
+    EXPECT_EQ(info["missingCount"], 0) << info.dump();
+
+    // A session that plays a file whose name holds a line break, where it lies, copied into a project.
+    const std::string zel = output / "session.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", output / "session/session.ptx", zel}).succeeded());
+    std::string text(asText(readFile(zel)));
+    for (size_t at = text.find("a.wav"); at != std::string::npos; at = text.find("a.wav", at)) {
+        text.replace(at, 5, "new\\nline.wav");
+    }
+    writeFileAtomically(zel, text);
+    std::filesystem::rename(output / "session/Audio Files/a.wav", output / "session/Audio Files/new\nline.wav");
+    const std::string played = output / "played/session.ptx";
+    ASSERT_TRUE(runQuorvel({"--import-zel", zel, played, "--no-standalone"}).succeeded());
+    test::writeWav(output / ("back/Media/" + longest), {.channelValues = {9}});
+    const ProcessResult toReaper = runQuorvel({"--convert", played, output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
+    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("'new\\nline.wav' is no name that every session, project and disk "
+                                                 "can hold — its copy is 'Media/new_line.wav'"),
+                                       HasSubstr("copied 3, missing 0, copy-failed 0")));
+    const std::vector<std::string> files = filesPlayedBy(output / "back/session.rpp");
+    EXPECT_EQ(files.size(), 3);
+    for (const std::string& file : files) EXPECT_TRUE(isRegularFile(output / ("back/" + file))) << file;
 }
 
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
