@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "media/source_lookups.hpp"
+#include "platform/origin_records.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
 
@@ -12,6 +13,8 @@ namespace {
 std::string comparable(std::string_view fileName) { return lowercased(composed(fileName)); }
 
 }  // namespace
+
+OutputNames::OutputNames(std::string folder) : folder_(std::move(folder)) { reserve(folderRecordName); }
 
 void OutputNames::protect(const std::string& sourcePath) {
     if (const auto identity = sourceStatus(sourcePath).identity) sources_.insert(*identity);

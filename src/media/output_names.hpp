@@ -18,7 +18,8 @@ public:
     /// Whether the file at a path holds what this conversion would write there, which it then uses as it is.
     using IsOwnOutput = std::function<bool(const std::string& path)>;
 
-    explicit OutputNames(std::string folder) : folder_(std::move(folder)) {}
+    /// The name of the folder's record of origins is never handed out.
+    explicit OutputNames(std::string folder);
 
     const std::string& folder() const { return folder_; }
 

@@ -696,6 +696,24 @@ std::vector<std::string> filesPlayedBy(const std::string& rpp) {
     return files;
 }
 
+/// Writes at `played` a session that plays, where they lie, the files that the session at `ptx` plays from its audio
+/// folder, with the one named `name` renamed `newName` there.
+void renameInSession(const std::string& ptx, const std::string& name, const std::string& newName,
+                     const std::string& played) {
+    const std::string zel = joinPath(parentPath(ptx), "renamed.zel");
+    ASSERT_TRUE(runQuorvel({"--export-zel", ptx, zel}).succeeded());
+    std::string text(asText(readFile(zel)));
+    const std::string written = Json(newName).dump();
+    const std::string_view replacement = std::string_view(written).substr(1, written.size() - 2);
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + replacement.size())) {
+        text.replace(at, name.size(), replacement);
+    }
+    writeFileAtomically(zel, text);
+    const std::string audio = joinPath(parentPath(ptx), "Audio Files");
+    std::filesystem::rename(joinPath(audio, name), joinPath(audio, newName));
+    ASSERT_TRUE(runQuorvel({"--import-zel", zel, played, "--no-standalone"}).succeeded());
+}
+
 TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheRun) {
     const std::string longest = std::string(251, 'L') + ".wav";
     const std::string shortened = std::string(249, 'L') + "_2.wav";
@@ -714,16 +732,8 @@ TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheR
     EXPECT_EQ(info["missingCount"], 0) << info.dump();
 
     // A session that plays a file whose name holds a line break, where it lies, copied into a project.
-    const std::string zel = output / "session.zel";
-    ASSERT_TRUE(runQuorvel({"--export-zel", output / "session/session.ptx", zel}).succeeded());
-    std::string text(asText(readFile(zel)));
-    for (size_t at = text.find("a.wav"); at != std::string::npos; at = text.find("a.wav", at)) {
-        text.replace(at, 5, "new\\nline.wav");
-    }
-    writeFileAtomically(zel, text);
-    std::filesystem::rename(output / "session/Audio Files/a.wav", output / "session/Audio Files/new\nline.wav");
     const std::string played = output / "played/session.ptx";
-    ASSERT_TRUE(runQuorvel({"--import-zel", zel, played, "--no-standalone"}).succeeded());
+    renameInSession(output / "session/session.ptx", "a.wav", "new\nline.wav", played);
     test::writeWav(output / ("back/Media/" + longest), {.channelValues = {9}});
     const ProcessResult toReaper = runQuorvel({"--convert", played, output / "back/session.rpp", "--copyAllAudio"});
     ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
@@ -733,6 +743,31 @@ TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheR
     const std::vector<std::string> files = filesPlayedBy(output / "back/session.rpp");
     EXPECT_EQ(files.size(), 3);
     for (const std::string& file : files) EXPECT_TRUE(isRegularFile(output / ("back/" + file))) << file;
+}
+
+TEST_F(MediaFaults, WithoutExtendedAttributesAFileNamedAsTheFoldersRecordTakesASuffix) {
+    const SmallDisk disk = SmallDisk::withoutAttributes();
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no ramfs can be mounted here, so a disk without extended attributes is not tried";
+    const Project project({"a.wav", "b.wav"});
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/session.ptx"}).succeeded());
+    const std::string played = work / "played/session.ptx";
+    renameInSession(work / "s/session.ptx", "a.wav", ".quorvel.origins", played);
+    const Bytes source = readFile(work / "s/Audio Files/.quorvel.origins");
+
+    const auto convert = [&] {
+        const ProcessResult run = runQuorvel({"--convert", played, disk / "r/session.rpp", "--copyAllAudio"});
+        ASSERT_TRUE(run.succeeded()) << run.output;
+    };
+    convert();
+    EXPECT_EQ(filesBelow(disk / "r/Media"),
+              (std::vector<std::string>{".quorvel.origins", ".quorvel_2.origins", "b.wav"}));
+    EXPECT_EQ(readFile(disk / "r/Media/.quorvel_2.origins"), source);
+    EXPECT_THAT(filesPlayedBy(disk / "r/session.rpp"), ::testing::Contains("Media/.quorvel_2.origins"));
+    const auto first = inodesBelow(disk / "r/Media");
+    convert();
+    EXPECT_EQ(inodesBelow(disk / "r/Media"), first);
 }
 
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
