@@ -67,10 +67,27 @@ rpp::read::RPPProject readProject(const std::string& path, std::optional<int64_t
     return rpp::read::parse(text, content);
 }
 
-MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
-    : Error(fmt::format("{} could not be written, so the session was not written: {}{}",
-                        counted(reasons.size(), "media file"), reasons.empty() ? std::string() : reasons.front(),
-                        reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : "")) {}
+namespace {
+
+/// Each reason once, in the order in which it was first given: a folder that could not be made fails all its files.
+std::vector<std::string> distinctReasons(const std::vector<std::string>& reasons) {
+    std::vector<std::string> distinct;
+    for (const std::string& reason : reasons) {
+        if (std::ranges::find(distinct, reason) == distinct.end()) distinct.push_back(reason);
+    }
+    return distinct;
+}
+
+std::string unwrittenText(const std::vector<std::string>& reasons) {
+    const std::vector<std::string> distinct = distinctReasons(reasons);
+    return fmt::format("{} could not be written, so the session was not written: {}{}",
+                       counted(reasons.size(), "media file"), distinct.empty() ? std::string() : distinct.front(),
+                       distinct.size() > 1 ? fmt::format(" (and {} more)", distinct.size() - 1) : "");
+}
+
+}  // namespace
+
+MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons) : Error(unwrittenText(reasons)) {}
 
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 

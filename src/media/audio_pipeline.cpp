@@ -72,18 +72,17 @@ bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector
 /// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
 /// names allow it, else after them.
 void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
-                              RPPPreflightReport& report, const FileTally& tally) {
+                              RPPPreflightReport& report, const FileTally& tally, UnwrittenFiles& unwritten) {
     std::vector<std::string> convertedStems;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
     }
     const bool copiesBeside = standalone && !convertedStems.empty() &&
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
-    // What the folder could not take is counted once and never tried again, under this name or another.
-    UnwrittenFiles unwritten;
     if (!copiesBeside) {
-        if (convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten) && standalone)
-            copyAudioFiles(spec, audioFolder, report, tally, unwritten);
+        // Where the folder cannot be made, the copies are counted among what could not be written as well.
+        convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten);
+        if (standalone) copyAudioFiles(spec, audioFolder, report, tally, unwritten);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
@@ -209,11 +208,13 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
         reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
-    settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally); });
+    // What the folder could not take is counted once and never tried again, under this name or another.
+    UnwrittenFiles unwritten;
+    settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally, unwritten); });
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
-    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally); });
+    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten); });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 

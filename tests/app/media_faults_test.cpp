@@ -770,6 +770,22 @@ TEST_F(MediaFaults, WithoutExtendedAttributesAFileNamedAsTheFoldersRecordTakesAS
     EXPECT_EQ(inodesBelow(disk / "r/Media"), first);
 }
 
+TEST_F(MediaFaults, AMediaFolderThatCannotBeMadeCountsEveryFileThatWasToGoIntoIt) {
+    // Two copies, a conversion, a merge of a split-mono pair and a movie.
+    const Project project({"a.wav", "b.wav", "slow.wav", "G.L.wav", "G.R.wav", "clip.mov"});
+    test::writeWav(project.media("slow.wav"), {.sampleRate = 44100});
+    const TemporaryDirectory output;
+    for (const char* folder : {"Audio Files", "Video Files"}) writeFileAtomically(output / folder, "not a folder");
+    const ProcessResult run = runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--copyVideo"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output,
+                HasSubstr(fmt::format("ERROR: 5 media files could not be written, so the session was not written: "
+                                      "Could not create '{}' — Cannot create the folder '{}': Not a directory (and 1 "
+                                      "more)",
+                                      output / "Video Files", output / "Video Files")));
+    EXPECT_FALSE(fileExists(output / "session.ptx"));
+}
+
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
     // Each run writes its project into the folder where the other copies its media.
     const Project project({"a.wav", "b.wav", "c.wav"});
