@@ -786,6 +786,22 @@ TEST_F(MediaFaults, AMediaFolderThatCannotBeMadeCountsEveryFileThatWasToGoIntoIt
     EXPECT_FALSE(fileExists(output / "session.ptx"));
 }
 
+TEST_F(MediaFaults, AClipPastTheEndOfAShorterFileIsNamedOnTheWayToREAPER) {
+    const TemporaryDirectory output;
+    const std::string ptx = sessionPlaying({"a.wav", "short.wav"}, output / "s");
+    // Whole, but shorter than the 2400 samples that its clip plays.
+    test::writeWav(output / "s/Audio Files/short.wav", {.frames = 1000});
+    for (const bool copies : {false, true}) {
+        std::vector<std::string> arguments{"--convert", ptx, output / fmt::format("r{}/session.rpp", copies)};
+        if (copies) arguments.emplace_back("--copyAllAudio");
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << run.output;
+        EXPECT_THAT(run.output, AllOf(HasSubstr("'short.wav' holds 1000 samples, and a clip plays it to sample 2400: "
+                                                "past its end the item plays silence"),
+                                      Not(HasSubstr("'a.wav' holds"))));
+    }
+}
+
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {
     // Each run writes its project into the folder where the other copies its media.
     const Project project({"a.wav", "b.wav", "c.wav"});

@@ -12,6 +12,7 @@
 #include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
+#include "support/numbers.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -184,9 +185,12 @@ public:
           tally_(conversion.tally),
           copiesFiles_(composer_.options.copyAllAudio && composer_.outputDir) {}
 
-    void add(std::string_view name) {
+    /// `reach` is the sample of the file up to which a clip plays it, or 0 for a clip that repeats it.
+    void add(std::string_view name, int64_t reach) {
         const auto [entry, isNew] = links_.paths.try_emplace(name);
         if (isNew) entry->second = pathOf(name);
+        int64_t& furthest = reaches_[name];
+        furthest = std::max(furthest, reach);
     }
 
     AudioLinks finish() && {
@@ -203,10 +207,36 @@ public:
             if (copy.failure) linkOriginal(copy);
             if (copy.isUnwritten) links_.unwritten.push_back(*copy.failure);
         }
+        warnOfClipsPastTheirFiles();
         return std::move(links_);
     }
 
 private:
+    /// Names each file that holds all its header claims and fewer samples than a clip plays of it: past its end the
+    /// item plays silence. A file cut short is named as such already.
+    void warnOfClipsPastTheirFiles() const {
+        const std::vector<std::pair<std::string_view, const std::string*>> files(sources_.begin(), sources_.end());
+        std::vector<std::optional<std::string>> warnings(files.size());
+        parallelFor(
+            files.size(),
+            [&](size_t index) {
+                const auto& [name, path] = files[index];
+                const int64_t reach = valueOr(reaches_, name, 0);
+                const auto info = reach > 0 ? tryReadAudioInfo(*path) : std::nullopt;
+                if (!info || info->claimedFrameCount || reach <= info->frameCount) return;
+                warnings[index] = fmt::format(
+                    "'{}' holds {} samples, and a clip plays it to sample {}: past its end the item plays silence",
+                    lastPathComponent(*path), info->frameCount, reach);
+            },
+            threadsForFiles(files.size()));
+        std::vector<std::string> told;
+        for (auto& warning : warnings) {
+            if (warning) told.push_back(std::move(*warning));
+        }
+        std::ranges::sort(told);
+        for (const std::string& warning : told) logWarning("{}", warning);
+    }
+
     const std::string* relinkedPath(std::string_view name) const { return composer_.relinkedPath(std::string(name)); }
 
     /// A path that no other record holds, kept with the links.
@@ -222,6 +252,7 @@ private:
         }
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path());
+        sources_.emplace(name, &source.path());
         if (!copiesFiles_) {
             linksInPlace_.push_back(&source.path());
             return source.path();
@@ -260,6 +291,8 @@ private:
     bool copiesFiles_;
     std::vector<Copy> copies_;
     std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
+    std::unordered_map<std::string_view, const std::string*> sources_;  ///< The source of each file found, by name.
+    std::unordered_map<std::string_view, int64_t> reaches_;             ///< How far into each file its clips play.
     AudioLinks links_;
 };
 
@@ -305,7 +338,9 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
     AudioLinker linker(conversion, audio);
     for (const PlacedTrack& placed : layout.tracks) {
         for (const ClipGroup& item : placed.entry->items) {
-            if (item.source == ClipGroup::Source::own) linker.add(item.first().file());
+            if (item.source != ClipGroup::Source::own) continue;
+            const FadedClip& clip = item.first();
+            linker.add(clip.file(), clip.clip->loop ? 0 : saturatingAdd(clip.sourceIn, clip.end - clip.start));
         }
     }
     return std::move(linker).finish();
