@@ -71,11 +71,31 @@ void refuseTracksBeyond(int64_t tracks, int64_t mostTracks) {
     }
 }
 
+namespace {
+
+/// Each reason once, in the order in which it was first given: a folder that could not be made fails all its files.
+std::vector<std::string> distinctReasons(const std::vector<std::string>& reasons) {
+    std::vector<std::string> distinct;
+    for (const std::string& reason : reasons) {
+        if (std::ranges::find(distinct, reason) == distinct.end()) distinct.push_back(reason);
+    }
+    return distinct;
+}
+
+std::string unwrittenText(size_t files, const std::vector<std::string>& distinct) {
+    return fmt::format("{} could not be written, so the session was not written: {}{}", counted(files, "media file"),
+                       distinct.empty() ? std::string() : distinct.front(),
+                       distinct.size() > 1 ? fmt::format(" (and {} more)", distinct.size() - 1) : "");
+}
+
+}  // namespace
+
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
-    : ListedError(fmt::format("{} could not be written, so the session was not written: {}{}",
-                              counted(reasons.size(), "media file"), reasons.empty() ? std::string() : reasons.front(),
-                              reasons.size() > 1 ? fmt::format(" (and {} more)", reasons.size() - 1) : ""),
-                  fmt::format("Why each media file could not be written ({}):", reasons.size()), reasons) {}
+    : MediaWriteError(reasons.size(), distinctReasons(reasons)) {}
+
+MediaWriteError::MediaWriteError(size_t files, std::vector<std::string> distinct)
+    : ListedError(unwrittenText(files, distinct),
+                  fmt::format("Why the media files could not be written ({}):", distinct.size()), std::move(distinct)) {}
 
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 

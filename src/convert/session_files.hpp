@@ -50,6 +50,9 @@ void removeAbandonedFiles(const std::string& sessionFolder, const std::vector<st
 class MediaWriteError : public ListedError {
 public:
     explicit MediaWriteError(const std::vector<std::string>& reasons);
+
+private:
+    MediaWriteError(size_t files, std::vector<std::string> distinct);
 };
 
 /// Throws `Error` when writing `output` would replace `input`.

@@ -219,7 +219,7 @@ RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::
     RPPResult result = writeRPP(session, job);
     result.warnings.insert(result.warnings.begin(), leftBehind.begin(), leftBehind.end());
     // A session copied or moved elsewhere may still play the files where it was, which the user is told.
-    std::map<std::string, std::string> recorded = session.audioAbsPaths;
+    std::vector<RecordedPath> recorded(session.audioAbsPaths.begin(), session.audioAbsPaths.end());
     std::erase_if(recorded, [&](const auto& entry) { return job.relinkMap.contains(entry.first); });
     const std::string sessionFolder = folderOf(job.input);
     appendAll(result.warnings, describeFilesTakenFromOutside(filesTakenFromOutside(

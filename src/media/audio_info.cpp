@@ -57,17 +57,37 @@ Bytes wholeBody(const ChunkFile& file, const Chunk& chunk) {
     return file.body(chunk, longestFormatBody);
 }
 
-/// The number of frames that the header claims, read as far as the file goes: a file that ends earlier is cut short
-/// (`claimedFrameCount`), and one that holds not even one of them holds no audio that can be read.
-void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info) {
-    if (frameSize <= 0) return;
-    const auto claimed = static_cast<int64_t>(claimedSize / static_cast<uint64_t>(frameSize));
-    info.frameCount = static_cast<int64_t>(std::min(claimedSize, heldSize) / static_cast<uint64_t>(frameSize));
-    if (info.frameCount == claimed) return;
-    if (info.frameCount == 0) {
-        throw CutAudioError(fmt::format("Cut short: its header claims {} samples, and it holds none", claimed));
+/// A header whose channels or sample size cannot be, so that no frame of it can be told apart.
+void checkFrameSize(const PTXAudioFileInfo& info) {
+    if (info.channels < 1) throw PTXPoolError(fmt::format("{} gives 0 channels", info.name));
+    constexpr int64_t widestSample = 64;
+    if (info.bitDepth < 1 || info.bitDepth > widestSample) {
+        throw PTXPoolError(
+            fmt::format("{} gives a bit depth of {}, which no audio file has", info.name, info.bitDepth));
     }
-    info.claimedFrameCount = claimed;
+}
+
+/// A file that holds not even one of the frames that its header claims holds no audio that can be read.
+void refuseNoFrameHeld(const FrameCounts& frames) {
+    if (frames.held == 0 && frames.claimed > 0) {
+        throw CutAudioError(fmt::format("Cut short: its header claims {} samples, and it holds none", frames.claimed));
+    }
+}
+
+/// The number of frames that the header claims, read as far as the file goes: a file that ends earlier is cut short
+/// (`claimedFrameCount`). Samples that are not one whole frame are no audio that any reader could take.
+void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info) {
+    checkFrameSize(info);
+    const FrameCounts frames = countFrames(frameSize, claimedSize, heldSize);
+    if (claimedSize > 0 && frames.claimed == 0) {
+        throw NoAudioError(
+            fmt::format("{} gives {} channels of {} bits, and its {} bytes of samples are not one "
+                        "whole frame of them",
+                        info.name, info.channels, info.bitDepth, claimedSize));
+    }
+    refuseNoFrameHeld(frames);
+    info.frameCount = frames.held;
+    if (frames.isCutShort()) info.claimedFrameCount = frames.claimed;
 }
 
 /// The format chunk that tells how the samples are stored: the last one before them.
@@ -76,9 +96,19 @@ const Chunk* formatChunkOf(const ChunkFile& file) {
     return samples ? file.lastBefore("fmt ", *samples) : file.find("fmt ");
 }
 
+void refuseWideIntegers(bool isFloat, int64_t bits) {
+    constexpr int64_t widestSample = 64;
+    if (!isFloat && bits > widestIntegerSample && bits <= widestSample) {
+        throw NoAudioError(fmt::format("Its samples are integers of {} bits, which no decoder takes", bits));
+    }
+}
+
 /// What a format chunk gives of samples that are stored as integers or floats: of others, no frame size can be told.
 FormatChunk uncompressedFormat(const std::optional<FormatChunk>& decoded, std::string_view unreadable) {
     if (!decoded) throw PTXPoolError(std::string(unreadable));
+    if (!decoded->hasKnownSubFormat) {
+        throw NoAudioError("Its samples are of a sub-format that no reader knows");
+    }
     if (!decoded->isIntegersOrFloats()) {
         throw PTXPoolError(fmt::format("Its samples are compressed (format {:#06x})", decoded->encoding));
     }
@@ -86,6 +116,7 @@ FormatChunk uncompressedFormat(const std::optional<FormatChunk>& decoded, std::s
     if (decoded->format.isFloat && bits != 32 && bits != 64) {
         throw PTXPoolError(fmt::format("Its samples are floating-point numbers of {} bits", bits));
     }
+    refuseWideIntegers(decoded->format.isFloat, bits);
     return *decoded;
 }
 
@@ -111,11 +142,12 @@ void readRIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
 
 void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
     constexpr uint64_t shortestFile = 28;
-    if (file.file().size() < shortestFile) throw PTXPoolError("RF64 too small");
+    // A file that ends inside the header that every RF64 file has is cut, as one that ends inside its ds64 chunk is.
+    if (file.file().size() < shortestFile) throw CutAudioError("RF64 too small");
     if (file.chunks().empty() || file.chunks().front().id != "ds64") throw PTXPoolError("RF64 missing ds64 chunk");
     const Chunk& ds64 = file.chunks().front();
     if (!file.ds64DataSize() || ds64.bodyOffset() + ds64.size > file.file().size()) {
-        throw PTXPoolError("RF64 ds64 too small");
+        throw CutAudioError("RF64 ds64 too small");
     }
 
     constexpr std::string_view noFormat = "RF64 missing fmt chunk";
@@ -143,6 +175,7 @@ void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
     info.channels = decoded->channels;
     // Floats are as wide as their kind says, whatever the depth beside it.
     info.bitDepth = encoding->floatBits != 0 ? encoding->floatBits : decoded->bitsPerSample;
+    refuseWideIntegers(encoding->floatBits != 0, info.bitDepth);
     // The samples follow an offset and a block size, and the gap that the offset gives.
     const uint64_t skipped = soundDataSkip(file.body(*samples, sizeof(uint32_t))).value_or(0);
     const int64_t frameSize = info.channels * bytesPerSample(info.bitDepth);
@@ -151,14 +184,46 @@ void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
                held > skipped ? held - skipped : 0, info);
 }
 
-/// A header whose channels or sample size cannot be, so that no frame of it can be told apart.
-void checkFrameSize(const PTXAudioFileInfo& info) {
-    if (info.channels < 1) throw PTXPoolError(fmt::format("{} gives 0 channels", info.name));
-    constexpr int64_t widestSample = 64;
-    if (info.bitDepth < 1 || info.bitDepth > widestSample) {
-        throw PTXPoolError(
-            fmt::format("{} gives a bit depth of {}, which no audio file has", info.name, info.bitDepth));
+/// A Wave64 file names its chunks by GUIDs and gives 64-bit sizes that count the chunks' own headers; each chunk
+/// starts on a multiple of 8 bytes.
+namespace w64 {
+constexpr uint8_t riffGUID[] = {0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11,
+                                0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+/// The GUID of the form and its size, and the GUID of its type.
+constexpr uint64_t formHeaderSize = 40;
+constexpr uint64_t chunkHeaderSize = 24;
+constexpr Field<uint64_t> chunkSize{16};
+constexpr uint64_t alignment = 8;
+constexpr size_t maxChunks = 4096;
+}  // namespace w64
+
+bool isW64(const InputFile& file) { return std::ranges::equal(file.read(0, std::size(w64::riffGUID)), w64::riffGUID); }
+
+/// What a Wave64 file holds against what its header claims; empty for a file of another kind. A file that ends before
+/// its header does, or one without samples, is cut inside its header.
+std::optional<FrameCounts> measureW64(const InputFile& file) {
+    if (!isW64(file)) return std::nullopt;
+    std::optional<FormatChunk> format;
+    uint64_t offset = w64::formHeaderSize;
+    for (size_t count = 0; count < w64::maxChunks && offset < file.size(); ++count) {
+        const Bytes header = file.read(offset, w64::chunkHeaderSize);
+        const auto size = readField(header, w64::chunkSize);
+        if (!size || *size < w64::chunkHeaderSize) break;
+        const uint64_t body = offset + w64::chunkHeaderSize;
+        const uint64_t bodySize = *size - w64::chunkHeaderSize;
+        const uint64_t held = std::min(bodySize, file.size() - std::min(file.size(), body));
+        const std::string_view id = asText(ByteView(header).first(4));
+        if (id == "fmt ") {
+            if (held < bodySize) break;
+            format = decodeFormatChunk(file.read(body, std::min<uint64_t>(bodySize, longestFormatBody)));
+        } else if (id == "data") {
+            if (!format) throw PTXPoolError("No format chunk");
+            return countFrames(format->format.frameSize(), bodySize, held);
+        }
+        if (*size > UINT64_MAX - offset - w64::alignment) break;
+        offset = (offset + *size + w64::alignment - 1) / w64::alignment * w64::alignment;
     }
+    throw CutAudioError(fmt::format("Cut short inside its header, at {} bytes", file.size()));
 }
 
 }  // namespace
@@ -169,7 +234,9 @@ PTXAudioFileInfo readAudioHeader(const std::string& path) {
     try {
         const ChunkFile file(path);
         switch (file.container()) {
-            case Container::unknown: refuseUnknownFile(file);
+            case Container::unknown:
+                if (const auto frames = measureW64(file.file())) refuseNoFrameHeld(*frames);
+                refuseUnknownFile(file);
             case Container::aiff: readAIFF(file, info); break;
             case Container::riff: readRIFF(file, info); break;
             case Container::rf64:
@@ -179,7 +246,6 @@ PTXAudioFileInfo readAudioHeader(const std::string& path) {
             throw PTXPoolError(
                 fmt::format("{} gives a sample rate of {} Hz, which no audio file has", info.name, info.sampleRate));
         }
-        checkFrameSize(info);
         if (file.container() != Container::aiff) readIdentity(file, info);
         return info;
     } catch (const FileError&) {
@@ -197,22 +263,47 @@ std::optional<PTXAudioFileInfo> tryReadAudioInfo(const std::string& path) {
     }
 }
 
-bool endsInsideHeader(const std::string& path) {
+bool holdsNoAudioByItsHeader(const std::string& path) {
     try {
         readAudioInfo(path);
         return false;
-    } catch (const CutAudioError&) {
+    } catch (const NoAudioError&) {
         return true;
     } catch (const PTXPoolError&) {
         return false;
     }
 }
 
-std::string cutShortText(const PTXAudioFileInfo& info) {
+std::optional<CutShortFile> findCutShort(const std::string& path) {
+    try {
+        const PTXAudioFileInfo info = readAudioInfo(path);
+        if (!info.claimedFrameCount) return std::nullopt;
+        return CutShortFile{info.name, {.claimed = *info.claimedFrameCount, .held = info.frameCount}};
+    } catch (const NoAudioError&) {
+        return std::nullopt;
+    } catch (const PTXPoolError&) {
+        // Of the files that the header reader refuses, a Wave64 file is measured here all the same.
+    }
+    try {
+        const auto frames = measureW64(InputFile(path));
+        if (!frames || !frames->isCutShort()) return std::nullopt;
+        return CutShortFile{lastPathComponent(path), *frames};
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::string cutShortText(const CutShortFile& file) {
     return fmt::format(
         "'{}' is cut short — its header claims {} samples, and it holds {}: it is read as far as it "
         "goes",
-        info.name, info.claimedFrameCount.value_or(info.frameCount), info.frameCount);
+        file.name, file.frames.claimed, file.frames.held);
+}
+
+std::optional<std::string> cutShortWarning(const std::string& path) {
+    const auto file = findCutShort(path);
+    if (!file) return std::nullopt;
+    return cutShortText(*file);
 }
 
 void forgetAudioInfo(const std::string& path) { headerCache().forget(path); }

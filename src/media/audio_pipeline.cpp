@@ -15,20 +15,15 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
-void warnIfCutShort(const PTXAudioFileInfo& info, RPPPreflightReport& report) {
-    if (!info.claimedFrameCount) return;
-    report.addWarning("Audio probe", {}, cutShortText(info));
-}
-
 /// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
 /// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do.
 void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
     std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
+        if (auto warning = cutShortWarning(file.path)) report.addWarning("Audio probe", {}, std::move(*warning));
         try {
             file.audioInfo = readAudioInfo(file.path);
-            warnIfCutShort(*file.audioInfo, report);
         } catch (const PTXPoolError& error) {
             if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
                 AudioTranscode::isAudioForFFmpegOnly(file.path)) {
@@ -77,18 +72,17 @@ bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector
 /// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
 /// names allow it, else after them.
 void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
-                              RPPPreflightReport& report, const FileTally& tally) {
+                              RPPPreflightReport& report, const FileTally& tally, UnwrittenFiles& unwritten) {
     std::vector<std::string> convertedStems;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
     }
     const bool copiesBeside = standalone && !convertedStems.empty() &&
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
-    // What the folder could not take is counted once and never tried again, under this name or another.
-    UnwrittenFiles unwritten;
     if (!copiesBeside) {
-        if (convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten) && standalone)
-            copyAudioFiles(spec, audioFolder, report, tally, unwritten);
+        // Where the folder cannot be made, the copies are counted among what could not be written as well.
+        convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten);
+        if (standalone) copyAudioFiles(spec, audioFolder, report, tally, unwritten);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
@@ -216,11 +210,13 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
         reportNamesTakenBeside(videoFolder, reportCategories::videoCopy);
     }
     MediaFolder audioFolder = folderNamed(options.audioFolderName);
-    settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally); });
+    // What the folder could not take is counted once and never tried again, under this name or another.
+    UnwrittenFiles unwritten;
+    settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally, unwritten); });
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     readHeaders(spec, report);
-    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally); });
+    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten); });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }
 

@@ -51,9 +51,14 @@ std::optional<std::string> MediaFolder::tryCreate() {
 }
 
 std::string MediaFolder::noteClaim(std::string_view fileName, std::string given) {
-    if (!names.lastClaimAvoidedAFile()) return given;
-    namesTakenBeside_.push_back({safeFileName(fileName), given});
-    if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
+    const std::string wanted = safeFileName(fileName);
+    if (writableFileName(fileName) != wanted) {
+        namesTakenBeside_.push_back({wanted, given, true});
+        if (logsNamesTakenBeside_) logWarning("{}", describe(namesTakenBeside_.back()));
+    } else if (names.lastClaimAvoidedAFile()) {
+        namesTakenBeside_.push_back({wanted, given});
+        if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
+    }
     return given;
 }
 
@@ -75,6 +80,10 @@ std::string MediaFolder::claimForCopy(std::string_view fileName, const std::stri
 }
 
 std::string MediaFolder::describe(const NameTakenBeside& name) const {
+    if (name.isUnwritable) {
+        return fmt::format("'{}' is no name that every session, project and disk can hold — its copy is '{}/{}'",
+                           shownName(name.wanted), name_, name.given);
+    }
     return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_,
                        name.wanted, name_, name.given);
 }

@@ -51,14 +51,17 @@ public:
     /// The name for a copy of a source, which is its own if it already lies here, or the copy's if it still is one.
     std::string claimForCopy(std::string_view fileName, const std::string& source);
 
-    /// A name that was taken, and the one that a file took beside it instead.
+    /// A name that was not given, and the one that a file took beside it instead.
     struct NameTakenBeside {
         std::string wanted;
         std::string given;
+        /// The name itself cannot be written, where another session's file does not lie under it.
+        bool isUnwritable = false;
     };
 
-    /// The names that were passed over, in the order of the claims, because another session's file lies there. Each
-    /// is logged as it is passed over, unless its report is to tell them.
+    /// The names that were passed over, in the order of the claims, because another session's file lies there, or
+    /// because no session or project could hold them, or no file system (`writableFileName`). Each is logged as it is
+    /// passed over, unless its report is to tell them.
     const std::vector<NameTakenBeside>& namesTakenBeside() const { return namesTakenBeside_; }
     void leaveNamesTakenBesideToTheReport() { logsNamesTakenBeside_ = false; }
 

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "media/source_lookups.hpp"
+#include "platform/origin_records.hpp"
 #include "support/paths.hpp"
 #include "support/utf8.hpp"
 
@@ -12,6 +13,8 @@ namespace {
 std::string comparable(std::string_view fileName) { return lowercased(composed(fileName)); }
 
 }  // namespace
+
+OutputNames::OutputNames(std::string folder) : folder_(std::move(folder)) { reserve(folderRecordName); }
 
 void OutputNames::protect(const std::string& sourcePath) {
     if (const auto identity = sourceStatus(sourcePath).identity) sources_.insert(*identity);
@@ -32,15 +35,13 @@ std::string OutputNames::claim(std::string_view fileName, const std::function<bo
         }
         return taken_.insert(comparable(name)).second;
     };
-    std::string name = safeFileName(fileName);
+    std::string name = writableFileName(fileName);
     if (take(name)) return name;
 
     // From the first number each time, since a file that this conversion would write may lie under any of them.
-    const std::string stem = withoutExtension(name);
-    const std::string ending = name.substr(stem.size());
     int64_t number = 1;
     do {
-        name = fmt::format("{}_{}{}", stem, ++number, ending);
+        name = writableFileName(fileName, fmt::format("_{}", ++number));
     } while (!take(name));
     return name;
 }

@@ -18,7 +18,8 @@ public:
     /// Whether the file at a path holds what this conversion would write there, which it then uses as it is.
     using IsOwnOutput = std::function<bool(const std::string& path)>;
 
-    explicit OutputNames(std::string folder) : folder_(std::move(folder)) {}
+    /// The name of the folder's record of origins is never handed out.
+    explicit OutputNames(std::string folder);
 
     const std::string& folder() const { return folder_; }
 
@@ -28,7 +29,8 @@ public:
     /// Keeps a name from being handed out, such as that of an offline file which would be linked by it.
     void reserve(std::string_view fileName);
 
-    /// Takes the last component of `fileName`, else the first free name with "_2", "_3" ... before the extension.
+    /// Takes the last component of `fileName` as a name that can be written (`writableFileName`), else the first free
+    /// name with "_2", "_3" ... before the extension.
     /// `isAcceptable` may turn down further names. A name under which a file lies is taken only when `isOwnOutput`
     /// says that the file holds what this conversion would write there, under exactly that name; it is then used as
     /// it is, and never written again.

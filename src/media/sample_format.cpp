@@ -1,5 +1,7 @@
 #include "media/sample_format.hpp"
 
+#include <algorithm>
+
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -18,6 +20,8 @@ constexpr Field<uint16_t> validBits{18};
 constexpr Field<uint32_t> channelMask{20};
 constexpr Field<uint16_t> subFormat{24};
 constexpr uint8_t restOfSubFormatGUID[] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+/// The sub-formats of ambisonic B-format, whose samples are stored as those of the plain kind are.
+constexpr uint8_t restOfAmbisonicGUID[] = {0, 0, 0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0};
 }  // namespace wave
 
 // Big-endian, so these are plain offsets.
@@ -54,6 +58,9 @@ std::optional<FormatChunk> decodeFormatChunk(ByteView body) {
         if (body.size() >= longestFormatBody) {
             chunk.encoding = *readField(body, wave::subFormat);
             format.channelMask = readField(body, wave::channelMask);
+            const ByteView rest = body.subspan(wave::subFormat.end(), std::size(wave::restOfSubFormatGUID));
+            chunk.hasKnownSubFormat = std::ranges::equal(rest, wave::restOfSubFormatGUID) ||
+                                      std::ranges::equal(rest, wave::restOfAmbisonicGUID);
         }
     }
     format.isFloat = chunk.encoding == waveFormatTag::floatingPoint;
@@ -61,8 +68,15 @@ std::optional<FormatChunk> decodeFormatChunk(ByteView body) {
     return chunk;
 }
 
+FrameCounts countFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize) {
+    if (frameSize <= 0) return {};
+    const auto size = static_cast<uint64_t>(frameSize);
+    return {.claimed = static_cast<int64_t>(claimedSize / size),
+            .held = static_cast<int64_t>(std::min(claimedSize, heldSize) / size)};
+}
+
 bool FormatChunk::isIntegersOrFloats() const {
-    return encoding == waveFormatTag::pcm || encoding == waveFormatTag::floatingPoint;
+    return hasKnownSubFormat && (encoding == waveFormatTag::pcm || encoding == waveFormatTag::floatingPoint);
 }
 
 Bytes encodeFormatChunk(const WavFormat& format) {

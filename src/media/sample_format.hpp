@@ -16,6 +16,9 @@ constexpr uint16_t extensible = 0xFFFE;
 /// No more of a format chunk than this is ever looked at.
 constexpr size_t longestFormatBody = 40;
 
+/// Integers wider than this are stored by no recorder, and no decoder here or in a session takes them.
+constexpr int64_t widestIntegerSample = 32;
+
 /// A depth such as 20 bits is stored in the next whole number of bytes.
 constexpr int64_t bytesPerSample(int64_t bits) { return (bits + 7) / 8; }
 
@@ -36,12 +39,26 @@ struct FormatChunk {
     uint16_t tag = 0;
     uint16_t encoding = 0;        ///< The tag, or that of the sub-format of the extensible kind.
     bool isUncompressed = false;  ///< Integers or floats, one frame directly behind the other.
+    /// False for the extensible kind whose sub-format is none that is known, whatever its first two bytes say.
+    bool hasKnownSubFormat = true;
 
     bool isIntegersOrFloats() const;
 };
 
 /// Empty for a body that is too short.
 std::optional<FormatChunk> decodeFormatChunk(ByteView body);
+
+/// The frames that a header claims and those that its file holds, counted alike for every header family.
+struct FrameCounts {
+    int64_t claimed = 0;
+    int64_t held = 0;
+    /// The file ends before the samples that its header claims.
+    bool isCutShort() const { return held < claimed; }
+};
+
+/// The frames of `frameSize` bytes that `claimedSize` bytes of samples claim, and those that the `heldSize` bytes
+/// that the file holds of them hold.
+FrameCounts countFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize);
 
 /// The body of a "fmt " chunk. Throws `Error` for a format that its fields cannot hold.
 Bytes encodeFormatChunk(const WavFormat& format);

@@ -194,7 +194,7 @@ ProbedAudioFormat sourceFormat(const std::string& path) {
 bool hasTranscodedExtension(std::string_view path) { return isOneOf(lowercaseExtension(path), transcodedExtensions); }
 
 bool isAudioForFFmpegOnly(const std::string& path) {
-    return !tryReadAudioInfo(path) && !endsInsideHeader(path) && probeAudioFormat(path).has_value();
+    return !tryReadAudioInfo(path) && !holdsNoAudioByItsHeader(path) && probeAudioFormat(path).has_value();
 }
 
 std::optional<std::string> locateWavpackDecoder() {

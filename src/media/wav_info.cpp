@@ -45,6 +45,12 @@ std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
     const auto skipped = soundDataSkip(file.body(samples, sizeof(uint32_t)));
     if (!encoding || !skipped || samples.size < *skipped) return std::nullopt;
     const int64_t bits = encoding->floatBits != 0 ? encoding->floatBits : common->bitsPerSample;
+    // The frames that "COMM" claims, of which the samples may hold fewer.
+    const int64_t frameSize = common->channels * bytesPerSample(bits);
+    const uint64_t held = heldBodySize(file, samples);
+    const FrameCounts frames =
+        countFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(common->frameCount, 0)) * frameSize,
+                    held > *skipped ? held - *skipped : 0);
     return WAVInfo{
         .sampleRate = common->sampleRate,
         .bitsPerSample = bits,
@@ -54,6 +60,7 @@ std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
         .isBigEndian = encoding->isBigEndian,
         .isFloat = encoding->floatBits != 0,
         .isSigned8Bit = bits == 8,
+        .endsEarly = frames.isCutShort(),
     };
 }
 
@@ -73,8 +80,12 @@ WAVInfo readInfo(const ChunkFile& file) {
     }
     info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));
     const Chunk& samples = *file.sampleChunk();
-    info->endsEarly = heldBodySize(file, samples) < samples.size;
+    info->endsEarly = info->endsEarly || heldBodySize(file, samples) < samples.size;
     return *info;
+}
+
+bool WAVInfo::leavesNoDoubt() const {
+    return !endsEarly && (dataSize == 0 || frameCount > 0) && (isFloat || bitsPerSample <= widestIntegerSample);
 }
 
 WAVInfo readInfo(const std::string& path) {

@@ -30,6 +30,10 @@ struct WAVInfo {
     bool isFloat = false;
     bool isSigned8Bit = false;  ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.
     bool endsEarly = false;     ///< The file ends before the samples that its header claims.
+
+    /// Whether the header leaves nothing to doubt: the file holds all that it claims, in whole frames of a width that
+    /// every decoder takes. Of the others, `findCutShort` and `readAudioInfo` tell what is wrong.
+    bool leavesNoDoubt() const;
 };
 
 /// Reads the header of an uncompressed WAV, RF64 or AIFF file, without a cache; throws `MergeError`.

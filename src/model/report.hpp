@@ -94,6 +94,11 @@ struct RPPPreflightReport {
     /// What the media stage copied and converted, and what the session plays offline once it is done.
     MediaFileCounts mediaFiles;
 
+    /// Notes why `files` files of those folders could not be written, such as a folder that could not be made.
+    void addUnwritten(const std::string& reason, size_t files) {
+        unwrittenMedia.insert(unwrittenMedia.end(), files, reason);
+    }
+
     void addEntry(Entry::Severity severity, std::string category, Subject subject, std::string message);
     void addInfo(std::string category, Subject subject, std::string message);
     void addWarning(std::string category, Subject subject, std::string message);

@@ -17,7 +17,7 @@
 namespace quorvel {
 namespace {
 
-constexpr std::string_view recordName = ".quorvel.origins";
+constexpr std::string_view recordName = folderRecordName;
 
 /// Lines that a name no longer holds, beyond which the record is written again with the last of each.
 constexpr size_t spareLines = 256;

@@ -2,11 +2,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Where a file system keeps no extended attributes (FAT, exFAT, NFSv3, ramfs), what a file was made from is kept in a
 // small hidden file of its folder instead, one line for each name, the last line of a name holding.
 
 namespace quorvel {
+
+/// The name of a folder's record, which no file that a run writes may have.
+constexpr std::string_view folderRecordName = ".quorvel.origins";
 
 /// Whether the file system of the file at `path` refused an extended attribute as one that it cannot hold.
 bool isUnsupportedAttributeError(int error);

@@ -67,7 +67,7 @@ bool liesBelow(const std::string& path, const std::string& folder) {
 
 /// Also gives the recorded path of each file by name, and by index those where a file lies, which a conversion plays.
 void locateAudio(const PTXParser& parser, const std::string& folder, PTXPreflightResult& result,
-                 std::map<std::string, std::string>& recordedPaths, std::map<int64_t, std::string>& playedPaths) {
+                 std::vector<RecordedPath>& recordedPaths, std::map<int64_t, std::string>& playedPaths) {
     std::vector<PTXPoolFile> files = ptx::read::readAudioFiles(parser);
     std::map<int64_t, std::string> identities;
     std::map<int64_t, std::string> matches;
@@ -86,7 +86,7 @@ void locateAudio(const PTXParser& parser, const std::string& folder, PTXPrefligh
         if (const std::string* identity = findValue(identities, index)) wanted.fileID = *identity;
         const std::string match = valueOr(matches, index, file.name);
         if (match != file.name) result.foundElsewhere[file.name] = *inFolder(folder, match);
-        if (file.path) recordedPaths.emplace(file.name, *file.path);
+        if (file.path) recordedPaths.emplace_back(file.name, *file.path);
         if (file.path && isSourceFile(*file.path)) playedPaths.emplace(index, *file.path);
         locate(std::move(wanted), {inFolder(folder, match), file.path}, result);
     }
@@ -98,9 +98,8 @@ void findUnreadableAudio(PTXPreflightResult& result, const std::map<int64_t, std
         if (result.videoIndexes.contains(index)) continue;
         if (const std::string* played = findValue(playedPaths, index)) path = *played;
         if (!isRegularFile(path)) continue;
-        const auto info = tryReadAudioInfo(path);
-        if (info && info->claimedFrameCount) result.cutShort.push_back(lastPathComponent(path));
-        if (!info && (endsInsideHeader(path) || !probeAudioFormat(path))) {
+        if (findCutShort(path)) result.cutShort.push_back(lastPathComponent(path));
+        if (!tryReadAudioInfo(path) && (holdsNoAudioByItsHeader(path) || !probeAudioFormat(path))) {
             result.unreadable.push_back(lastPathComponent(path));
         }
     }
@@ -129,13 +128,16 @@ size_t PTXPreflightResult::missingCount(PTXMissingFileKind kind) const {
     return std::ranges::count(missing, kind, &PTXMissingFile::kind);
 }
 
-std::vector<PTXOutsideFile> filesTakenFromOutside(const std::map<std::string, std::string>& recordedPaths,
+std::vector<PTXOutsideFile> filesTakenFromOutside(const std::vector<RecordedPath>& recordedPaths,
                                                   const std::string& audioFolder, const std::string& sessionFolder) {
     std::vector<PTXOutsideFile> files;
+    std::set<std::string> seen;
     for (const auto& [name, recorded] : recordedPaths) {
         if (!isSourceFile(recorded) || liesBelow(recorded, sessionFolder)) continue;
         PTXOutsideFile file{.name = name, .path = absolutePath(recorded)};
-        const std::string beside = joinPath(audioFolder, safeFileName(name));
+        if (!seen.insert(file.path).second) continue;
+        // A session names two files of one name apart, and each is compared with the file of its own name.
+        const std::string beside = joinPath(audioFolder, safeFileName(lastPathComponent(recorded)));
         if (isRegularFile(beside) && looksDifferent(beside, recorded)) file.differingBeside = absolutePath(beside);
         files.push_back(std::move(file));
     }
@@ -160,7 +162,7 @@ std::vector<std::string> describeFilesTakenFromOutside(const std::vector<PTXOuts
         lines.push_back(
             fmt::format("'{}' plays from '{}'; the file of that name beside the session, '{}', differs "
                         "from it and does not play",
-                        file.name, file.path, *file.differingBeside));
+                        lastPathComponent(file.path), file.path, *file.differingBeside));
     }
     return lines;
 }
@@ -169,7 +171,7 @@ PTXPreflightResult runPTXPreflight(const PTXParser& parser, const std::string& a
                                    const std::optional<std::string>& videoFolder,
                                    const std::optional<std::string>& sessionFolder) {
     PTXPreflightResult result;
-    std::map<std::string, std::string> recordedPaths;
+    std::vector<RecordedPath> recordedPaths;
     std::map<int64_t, std::string> playedPaths;
     locateAudio(parser, audioFolder, result, recordedPaths, playedPaths);
     result.takenFromOutside = filesTakenFromOutside(recordedPaths, audioFolder,

@@ -36,10 +36,13 @@ struct PTXOutsideFile {
     bool operator==(const PTXOutsideFile&) const = default;
 };
 
+/// The name of a file of a session and the path that the session recorded for it. Two files may have one name.
+using RecordedPath = std::pair<std::string, std::string>;
+
 /// The audio files that a conversion of a session takes from outside `sessionFolder`, as it finds each: at the path
-/// that the session recorded (`recordedPaths`, by name) where a file lies there, else under its name in
-/// `audioFolder`. In the order of the names.
-std::vector<PTXOutsideFile> filesTakenFromOutside(const std::map<std::string, std::string>& recordedPaths,
+/// that the session recorded where a file lies there, else under its name in `audioFolder`. Each is compared with the
+/// file of its own name in `audioFolder`, which does not play. In the order of `recordedPaths`, each path once.
+std::vector<PTXOutsideFile> filesTakenFromOutside(const std::vector<RecordedPath>& recordedPaths,
                                                   const std::string& audioFolder, const std::string& sessionFolder);
 
 /// The folders of such files, each with the number of its files.

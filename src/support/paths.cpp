@@ -114,7 +114,8 @@ bool isControlAt(std::string_view text, size_t at) {
            static_cast<unsigned char>(text[at + 1]) >= 0x80;
 }
 
-/// The name as it can be shown, with its control characters written out.
+}  // namespace
+
 std::string shownName(std::string_view name) {
     std::string shown;
     for (size_t at = 0; at < name.size(); ++at) {
@@ -134,7 +135,26 @@ std::string shownName(std::string_view name) {
     return shown;
 }
 
-}  // namespace
+std::string writableFileName(std::string_view name, std::string_view suffix) {
+    const std::string safe = safeFileName(name);
+    std::string written;
+    for (size_t at = 0; at < safe.size(); ++at) {
+        const bool isTwoBytes = static_cast<unsigned char>(safe[at]) == 0xc2 && isControlAt(safe, at);
+        written += isControlAt(safe, at) ? '_' : safe[at];
+        if (isTwoBytes) ++at;
+    }
+    std::string stem = withoutExtension(written);
+    std::string ending = written.substr(stem.size());
+    if (ending.size() + suffix.size() >= longestFileName) ending.clear();
+    const size_t room = longestFileName - std::min(longestFileName - 1, ending.size() + suffix.size());
+    if (stem.size() > room) {
+        size_t end = room;
+        // Not inside a character: a continuation byte of UTF-8 is 10xxxxxx.
+        while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+        stem.resize(end);
+    }
+    return stem + std::string(suffix) + ending;
+}
 
 std::optional<std::string> nameProblem(std::string_view name, std::string_view what) {
     if (name.empty()) return fmt::format("A {} name cannot be empty", what);

@@ -46,6 +46,17 @@ std::string withForwardSlashes(std::string_view path);
 /// A name from a session that is safe to create inside a folder: its last component, and never "", "." or "..".
 std::string safeFileName(std::string_view name);
 
+/// The longest file name, in bytes, that the file systems a session is written to hold.
+constexpr size_t longestFileName = 255;
+
+/// `safeFileName` as a name that every session and project can write and every file system holds: its control
+/// characters, such as tabs and line breaks, each replaced by "_", and its stem shortened, at a character's boundary,
+/// so that with `suffix` before its extension it is no longer than `longestFileName`.
+std::string writableFileName(std::string_view name, std::string_view suffix = {});
+
+/// The name as it can be shown, with its control characters written out ("\n", "\t", "\x1b").
+std::string shownName(std::string_view name);
+
 /// Why `name`, which the user gave a file or folder that is to be made inside a folder of their choice, is not one
 /// name there: it is empty or only spaces, holds a "/" or a control character, or is "." or "..". Nothing when it is
 /// one name. `what` is what it names ("folder", "file"), as the answer says it.

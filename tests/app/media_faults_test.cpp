@@ -18,10 +18,12 @@
 #include <thread>
 
 #include "convert/session_files.hpp"
+#include "media/chunk_file.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "support/json.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
@@ -467,6 +469,337 @@ TEST_F(MediaFaults, AWavCutShortIsNamedOnEachRoadAndInThePreflight) {
                                                "inside its header, at 40 bytes. Linking as-is."),
                                      HasSubstr("Could not read header of 'stub.wav'"),
                                      HasSubstr("'long.wav' is cut short"), Not(HasSubstr("'a.wav'"))));
+}
+
+/// A mono 16-bit file at 48 kHz of one header family, whose header claims `claimed` frames and which holds `held`.
+struct Family {
+    std::string extension;
+    Bytes (*write)(int64_t claimed, int64_t held);
+};
+
+Bytes monoFormat() {
+    Bytes format;
+    appendLE<uint16_t>(format, 1);  // PCM.
+    appendLE<uint16_t>(format, 1);
+    appendLE<uint32_t>(format, 48000);
+    appendLE<uint32_t>(format, 96000);
+    appendLE<uint16_t>(format, 2);
+    appendLE<uint16_t>(format, 16);
+    return format;
+}
+
+Bytes heldSamples(int64_t frames) { return Bytes(static_cast<size_t>(frames) * 2, 0x10); }
+
+Bytes lyingWav(int64_t claimed, int64_t held) {
+    Bytes file = toBytes("RIFF....WAVE");
+    append(file, riffChunk("fmt ", monoFormat()));
+    append(file, "data");
+    appendLE<uint32_t>(file, static_cast<uint32_t>(claimed * 2));
+    append(file, heldSamples(held));
+    return file;
+}
+
+Bytes lyingRF64(int64_t claimed, int64_t held) {
+    Bytes ds64(28);
+    writeLE<uint64_t>(ds64, 8, static_cast<uint64_t>(claimed) * 2);
+    Bytes file = toBytes("RF64");
+    appendLE<uint32_t>(file, sizeInDS64);
+    append(file, "WAVE");
+    append(file, riffChunk("ds64", ds64));
+    append(file, riffChunk("fmt ", monoFormat()));
+    append(file, "data");
+    appendLE<uint32_t>(file, sizeInDS64);
+    append(file, heldSamples(held));
+    return file;
+}
+
+Bytes lyingW64(int64_t claimed, int64_t held) {
+    const Bytes tail = bytesFromHex("F3ACD311 8CD100C0 4F8EDB8A").value();
+    const auto chunk = [&](std::string_view id, uint64_t bodySize) {
+        Bytes header = toBytes(id);
+        append(header, tail);
+        appendLE<uint64_t>(header, bodySize + 24);
+        return header;
+    };
+    Bytes body = toBytes("wave");
+    append(body, tail);
+    append(body, chunk("fmt ", 16));
+    append(body, monoFormat());
+    append(body, chunk("data", static_cast<uint64_t>(claimed) * 2));
+    append(body, heldSamples(held));
+    Bytes file = bytesFromHex("72696666 2E91CF11 A5D628DB 04C10000").value();
+    appendLE<uint64_t>(file, body.size() + 24);
+    append(file, body);
+    return file;
+}
+
+Bytes lyingAIFF(std::string_view form, int64_t claimed, int64_t held) {
+    Bytes common;
+    appendBE<int16_t>(common, 1);
+    appendBE<uint32_t>(common, static_cast<uint32_t>(claimed));
+    appendBE<int16_t>(common, 16);
+    append(common, bytesFromHex("400E BB80000000000000").value());            // 48000 as an 80-bit float.
+    if (form == "AIFC") append(common, bytesFromHex("4E4F4E45 00").value());  // "NONE" and an empty name.
+    if (common.size() % 2 != 0) appendZeros(common, 1);
+    Bytes sound(8);
+    append(sound, heldSamples(held));
+    Bytes chunks;
+    for (const auto& [id, chunkBody] : {std::pair{"COMM", common}, std::pair{"SSND", sound}}) {
+        append(chunks, id);
+        appendBE<uint32_t>(chunks, static_cast<uint32_t>(chunkBody.size()));
+        append(chunks, chunkBody);
+    }
+    Bytes file = toBytes("FORM");
+    appendBE<uint32_t>(file, static_cast<uint32_t>(chunks.size() + 4));
+    append(file, form);
+    append(file, chunks);
+    return file;
+}
+
+/// A session in `folder` that plays files of these names from its "Audio Files", each of which is a mono WAV of 20000
+/// frames when it is written, for the test to replace.
+std::string sessionPlaying(const std::vector<std::string>& names, const std::string& folder) {
+    const Project project(names);
+    for (const std::string& name : names) test::writeWav(project.media(name), {.frames = 20'000});
+    const std::string ptx = joinPath(folder, "session.ptx");
+    EXPECT_TRUE(runQuorvel({"--convert", project.rpp(), ptx}).succeeded());
+    return ptx;
+}
+
+TEST_F(MediaFaults, EveryHeaderFamilyThatLiesIsNamedAlikeOnEveryRoadAndInThePreflight) {
+    const Family families[] = {
+        {"wav", lyingWav},
+        {"rf64.wav", lyingRF64},
+        {"w64", lyingW64},
+        {"aif", [](int64_t claimed, int64_t held) { return lyingAIFF("AIFF", claimed, held); }},
+        {"aifc", [](int64_t claimed, int64_t held) { return lyingAIFF("AIFC", claimed, held); }},
+    };
+    // Each family claims ten times what it holds, holds ten times what it claims, and is cut inside its header.
+    const auto writeLies = [&](const auto& pathOf) {
+        for (const Family& family : families) {
+            writeFileAtomically(pathOf("short." + family.extension), family.write(200'000, 20'000));
+            writeFileAtomically(pathOf("long." + family.extension), family.write(20'000, 200'000));
+            writeFileAtomically(pathOf("head." + family.extension), ByteView(family.write(20'000, 20'000)).first(30));
+        }
+    };
+    std::vector<std::string> names;
+    for (const char* lie : {"short.", "long.", "head."}) {
+        for (const Family& family : families) names.push_back(lie + family.extension);
+    }
+    const auto expectNamed = [&](const ProcessResult& run, const std::string& road) {
+        ASSERT_TRUE(run.succeeded()) << road << run.output;
+        for (const Family& family : families) {
+            const std::string& extension = family.extension;
+            EXPECT_THAT(run.output, HasSubstr(fmt::format("'short.{}' is cut short — its header claims 200000 samples, "
+                                                          "and it holds 20000",
+                                                          extension)))
+                << road;
+            EXPECT_THAT(run.output, HasSubstr(fmt::format("Could not read header of 'head.{}'", extension))) << road;
+            EXPECT_THAT(run.output, AllOf(Not(HasSubstr("'long." + extension + "' is cut short")),
+                                          Not(HasSubstr("header of 'long." + extension))))
+                << road;
+        }
+    };
+
+    // From REAPER, standalone and linked.
+    const Project project(names);
+    writeLies([&](const std::string& name) { return project.media(name); });
+    const TemporaryDirectory output;
+    expectNamed(runQuorvel({"--convert", project.rpp(), output / "standalone/session.ptx"}), "standalone");
+    expectNamed(runQuorvel({"--convert", project.rpp(), output / "linked/session.ptx", "--no-standalone"}), "linked");
+
+    // To REAPER, from a session whose files held what they claimed when it was written and lie now.
+    const std::string ptx = sessionPlaying(names, output / "honest");
+    writeLies([&](const std::string& name) { return output / ("honest/Audio Files/" + name); });
+    const Json preflight = parseJson(runQuorvel({"--preflight", ptx}).output);
+    std::vector<std::string> cutShort;
+    std::vector<std::string> unreadable;
+    for (const Family& family : families) {
+        cutShort.push_back("short." + family.extension);
+        unreadable.push_back("head." + family.extension);
+    }
+    std::ranges::sort(cutShort);
+    std::ranges::sort(unreadable);
+    const auto sorted = [](const Json& list) {
+        std::vector<std::string> names = list.get<std::vector<std::string>>();
+        std::ranges::sort(names);
+        return names;
+    };
+    EXPECT_EQ(sorted(preflight["cutShort"]), cutShort) << preflight.dump();
+    EXPECT_EQ(sorted(preflight["unreadable"]), unreadable) << preflight.dump();
+    expectNamed(runQuorvel({"--convert", ptx, output / "back/linked.rpp"}), "to REAPER, linked");
+    expectNamed(runQuorvel({"--convert", ptx, output / "back/copied.rpp", "--copyAllAudio"}), "to REAPER, copied");
+}
+
+/// A WAV file of 48 kHz whose format chunk is `format` (of at least 16 bytes), and whose samples are `dataSize` zeros.
+Bytes wavOf(Bytes format, uint16_t channels, uint16_t bits, size_t dataSize) {
+    writeLE<uint16_t>(format, 2, channels);
+    writeLE<uint32_t>(format, 4, 48000);
+    writeLE<uint16_t>(format, 14, bits);
+    Bytes file = toBytes("RIFF....WAVE");
+    append(file, riffChunk("fmt ", format));
+    append(file, riffChunk("data", Bytes(dataSize)));
+    return file;
+}
+
+TEST_F(MediaFaults, AHeaderThatNoFileCanHaveIsUnreadableAndTheRestOfTheRunGoesOn) {
+    Bytes extensible = monoFormat();
+    writeLE<uint16_t>(extensible, 0, 0xFFFE);
+    appendLE<uint16_t>(extensible, 22);
+    appendLE<uint16_t>(extensible, 16);
+    appendLE<uint32_t>(extensible, 4);
+    appendLE<uint16_t>(extensible, 1);  // PCM, in a GUID that is no format's.
+    append(extensible, "not a format");
+    appendZeros(extensible, 2);
+    const std::pair<std::string, Bytes> faults[] = {
+        // 65535 channels, of which 9600 bytes are not one frame.
+        {"ch65535.wav", wavOf(monoFormat(), 65535, 16, 9600)},
+        {"subformat.wav", wavOf(extensible, 1, 16, 9600)},
+        {"int64.wav", wavOf(monoFormat(), 1, 64, 9600)},
+    };
+    std::vector<std::string> names{"a.wav"};
+    for (const auto& [name, content] : faults) names.push_back(name);
+    const auto expectNamed = [&](const ProcessResult& run) {
+        ASSERT_TRUE(run.succeeded()) << run.output;
+        for (const auto& [name, content] : faults) {
+            EXPECT_THAT(run.output, HasSubstr("Could not read header of '" + name + "'")) << run.output;
+        }
+        EXPECT_THAT(run.output, Not(HasSubstr("Could not read header of 'a.wav'")));
+    };
+
+    const Project project(names);
+    for (const auto& [name, content] : faults) writeFileAtomically(project.media(name), content);
+    const TemporaryDirectory output;
+    const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), output / "session.ptx"});
+    expectNamed(toPT);
+    EXPECT_THAT(toPT.output, HasSubstr("offline under their names, until each is replaced by its audio: ch65535.wav, "
+                                       "subformat.wav, int64.wav"));
+    EXPECT_EQ(filesBelow(output / "Audio Files"), std::vector<std::string>{"a.wav"});
+
+    const std::string ptx = sessionPlaying(names, output / "played");
+    for (const auto& [name, content] : faults) writeFileAtomically(output / ("played/Audio Files/" + name), content);
+    const Json preflight = parseJson(runQuorvel({"--preflight", ptx}).output);
+    EXPECT_EQ(preflight["unreadable"], Json({"ch65535.wav", "subformat.wav", "int64.wav"})) << preflight.dump();
+    expectNamed(runQuorvel({"--convert", ptx, output / "back/session.rpp"}));
+}
+
+/// The files that a REAPER project's items play, as its FILE lines name them.
+std::vector<std::string> filesPlayedBy(const std::string& rpp) {
+    std::vector<std::string> files;
+    for (const std::string_view line : splitLines(asText(readFile(rpp)))) {
+        const size_t at = line.find("FILE ");
+        if (at == std::string_view::npos) continue;
+        std::string_view file = line.substr(at + 5);
+        if (file.starts_with('"')) file = file.substr(1, file.size() - 2);
+        files.emplace_back(file);
+    }
+    return files;
+}
+
+/// Writes at `played` a session that plays, where they lie, the files that the session at `ptx` plays from its audio
+/// folder, with the one named `name` renamed `newName` there.
+void renameInSession(const std::string& ptx, const std::string& name, const std::string& newName,
+                     const std::string& played) {
+    const std::string zel = joinPath(parentPath(ptx), "renamed.zel");
+    ASSERT_TRUE(runQuorvel({"--export-zel", ptx, zel}).succeeded());
+    std::string text(asText(readFile(zel)));
+    const std::string written = Json(newName).dump();
+    const std::string_view replacement = std::string_view(written).substr(1, written.size() - 2);
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + replacement.size())) {
+        text.replace(at, name.size(), replacement);
+    }
+    writeFileAtomically(zel, text);
+    const std::string audio = joinPath(parentPath(ptx), "Audio Files");
+    std::filesystem::rename(joinPath(audio, name), joinPath(audio, newName));
+    ASSERT_TRUE(runQuorvel({"--import-zel", zel, played, "--no-standalone"}).succeeded());
+}
+
+TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheRun) {
+    const std::string longest = std::string(251, 'L') + ".wav";
+    const std::string shortened = std::string(249, 'L') + "_2.wav";
+    const Project project({"a.wav", "tab\there.wav", longest});
+    // Another session's file under the longest name, so that the copy needs a suffix.
+    const TemporaryDirectory output;
+    test::writeWav(output / ("session/Audio Files/" + longest), {.channelValues = {9}});
+    const ProcessResult toPT = runQuorvel({"--convert", project.rpp(), output / "session/session.ptx"});
+    ASSERT_TRUE(toPT.succeeded()) << toPT.output;
+    EXPECT_THAT(toPT.output, AllOf(HasSubstr("'tab\\there.wav' is no name that every session, project and disk can "
+                                             "hold — its copy is 'Audio Files/tab_here.wav'"),
+                                   HasSubstr("this one's is 'Audio Files/" + shortened + "'")));
+    EXPECT_EQ(filesBelow(output / "session/Audio Files"),
+              (std::vector<std::string>{longest, shortened, "a.wav", "tab_here.wav"}));
+    const Json info = parseJson(runQuorvel({"--preflight", output / "session/session.ptx"}).output);
+    EXPECT_EQ(info["missingCount"], 0) << info.dump();
+
+    // A session that plays a file whose name holds a line break, where it lies, copied into a project.
+    const std::string played = output / "played/session.ptx";
+    renameInSession(output / "session/session.ptx", "a.wav", "new\nline.wav", played);
+    test::writeWav(output / ("back/Media/" + longest), {.channelValues = {9}});
+    const ProcessResult toReaper = runQuorvel({"--convert", played, output / "back/session.rpp", "--copyAllAudio"});
+    ASSERT_TRUE(toReaper.succeeded()) << toReaper.output;
+    EXPECT_THAT(toReaper.output, AllOf(HasSubstr("'new\\nline.wav' is no name that every session, project and disk "
+                                                 "can hold — its copy is 'Media/new_line.wav'"),
+                                       HasSubstr("copied 3, missing 0, copy-failed 0")));
+    const std::vector<std::string> files = filesPlayedBy(output / "back/session.rpp");
+    EXPECT_EQ(files.size(), 3);
+    for (const std::string& file : files) EXPECT_TRUE(isRegularFile(output / ("back/" + file))) << file;
+}
+
+TEST_F(MediaFaults, WithoutExtendedAttributesAFileNamedAsTheFoldersRecordTakesASuffix) {
+    const SmallDisk disk = SmallDisk::withoutAttributes();
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no ramfs can be mounted here, so a disk without extended attributes is not tried";
+    const Project project({"a.wav", "b.wav"});
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/session.ptx"}).succeeded());
+    const std::string played = work / "played/session.ptx";
+    renameInSession(work / "s/session.ptx", "a.wav", ".quorvel.origins", played);
+    const Bytes source = readFile(work / "s/Audio Files/.quorvel.origins");
+
+    const auto convert = [&] {
+        const ProcessResult run = runQuorvel({"--convert", played, disk / "r/session.rpp", "--copyAllAudio"});
+        ASSERT_TRUE(run.succeeded()) << run.output;
+    };
+    convert();
+    EXPECT_EQ(filesBelow(disk / "r/Media"),
+              (std::vector<std::string>{".quorvel.origins", ".quorvel_2.origins", "b.wav"}));
+    EXPECT_EQ(readFile(disk / "r/Media/.quorvel_2.origins"), source);
+    EXPECT_THAT(filesPlayedBy(disk / "r/session.rpp"), ::testing::Contains("Media/.quorvel_2.origins"));
+    const auto first = inodesBelow(disk / "r/Media");
+    convert();
+    EXPECT_EQ(inodesBelow(disk / "r/Media"), first);
+}
+
+TEST_F(MediaFaults, AMediaFolderThatCannotBeMadeCountsEveryFileThatWasToGoIntoIt) {
+    // Two copies, a conversion, a merge of a split-mono pair and a movie.
+    const Project project({"a.wav", "b.wav", "slow.wav", "G.L.wav", "G.R.wav", "clip.mov"});
+    test::writeWav(project.media("slow.wav"), {.sampleRate = 44100});
+    const TemporaryDirectory output;
+    for (const char* folder : {"Audio Files", "Video Files"}) writeFileAtomically(output / folder, "not a folder");
+    const ProcessResult run = runQuorvel({"--convert", project.rpp(), output / "session.ptx", "--copyVideo"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output,
+                HasSubstr(fmt::format("ERROR: 5 media files could not be written, so the session was not written: "
+                                      "Could not create '{}' — Cannot create the folder '{}': Not a directory (and 1 "
+                                      "more)",
+                                      output / "Video Files", output / "Video Files")));
+    EXPECT_FALSE(fileExists(output / "session.ptx"));
+}
+
+TEST_F(MediaFaults, AClipPastTheEndOfAShorterFileIsNamedOnTheWayToREAPER) {
+    const TemporaryDirectory output;
+    const std::string ptx = sessionPlaying({"a.wav", "short.wav"}, output / "s");
+    // Whole, but shorter than the 2400 samples that its clip plays.
+    test::writeWav(output / "s/Audio Files/short.wav", {.frames = 1000});
+    for (const bool copies : {false, true}) {
+        std::vector<std::string> arguments{"--convert", ptx, output / fmt::format("r{}/session.rpp", copies)};
+        if (copies) arguments.emplace_back("--copyAllAudio");
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << run.output;
+        EXPECT_THAT(run.output, AllOf(HasSubstr("'short.wav' holds 1000 samples, and a clip plays it to sample 2400: "
+                                                "past its end the item plays silence"),
+                                      Not(HasSubstr("'a.wav' holds"))));
+    }
 }
 
 TEST_F(MediaFaults, RunsWhoseFoldersCrossTakeTurns) {

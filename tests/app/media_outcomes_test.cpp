@@ -219,6 +219,38 @@ TEST_F(MediaOutcomes, ACopiedSessionSaysWhichFilesItPlaysFromWhereItWas) {
     EXPECT_EQ(own["takenFromOutsideCount"], 0) << own.dump();
 }
 
+TEST_F(MediaOutcomes, TwoFilesOfOneNameFromTwoFoldersAreEachNamedAsTheRunPlaysThem) {
+    const Project project({{"a", "a/kick.wav"}, {"b", "b/kick.wav"}});
+    test::writeWav(project / "a/kick.wav", {.channelValues = {1}});
+    test::writeWav(project / "b/kick.wav", {.channelValues = {2}});
+    const TemporaryDirectory work;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), work / "s/s.ptx", "--no-standalone"}).succeeded());
+    // A third take of that name beside the session, which neither clip plays.
+    test::writeWav(work / "s/Audio Files/kick.wav", {.channelValues = {3}});
+
+    const Json preflight = parseJson(runQuorvel({"--preflight", work / "s/s.ptx"}).output);
+    EXPECT_EQ(preflight["takenFromOutsideCount"], 2) << preflight.dump();
+    EXPECT_EQ(preflight["takenFromOutside"]["folders"], Json::array({Json{{"folder", project / "a"}, {"count", 1}},
+                                                                     Json{{"folder", project / "b"}, {"count", 1}}}));
+    const Json& differing = preflight["takenFromOutside"]["differingBeside"];
+    ASSERT_EQ(differing.size(), 2U) << preflight.dump();
+    EXPECT_EQ(differing[1]["plays"], project / "b/kick.wav");
+    EXPECT_EQ(differing[1]["beside"], work / "s/Audio Files/kick.wav");
+
+    const ProcessResult converted = runQuorvel({"--convert", work / "s/s.ptx", work / "r/r.rpp"});
+    ASSERT_TRUE(converted.succeeded()) << converted.output;
+    EXPECT_THAT(converted.output, HasSubstr(fmt::format("2 audio files are taken from the paths that the session "
+                                                        "recorded, outside its folder: '{}' (1), '{}' (1)",
+                                                        project / "a", project / "b")));
+    for (const char* folder : {"a", "b"}) {
+        EXPECT_THAT(
+            converted.output,
+            HasSubstr(fmt::format("'kick.wav' plays from '{}'; the file of that name beside the session, "
+                                  "'{}', differs from it and does not play",
+                                  project / (std::string(folder) + "/kick.wav"), work / "s/Audio Files/kick.wav")));
+    }
+}
+
 TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAndIsNamed) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const Project project({{"a", "Media/good.wav"}, {"b", "Media/pointer.wav"}});

@@ -136,6 +136,10 @@ TEST(AudioHeader, SaysWhyAFileIsRefused) {
         {wavWithField({.bitsPerSample = 8}, 0, 7), "Its samples are compressed (format 0x0007)"},
         {wavWithField({.channelMask = 4}, subFormat, 2), "Its samples are compressed (format 0x0002)"},
         {wavWithField({.bitsPerSample = 24, .isFloat = true}), "Its samples are floating-point numbers of 24 bits"},
+        {wavWithField({.bitsPerSample = 64}), "Its samples are integers of 64 bits, which no decoder takes"},
+        {wavWithField({.channels = 2, .bitsPerSample = 32}),
+         "a.wav gives 2 channels of 32 bits, and its 6 bytes of "
+         "samples are not one whole frame of them"},
         {aiff("AIFC", 1, "ima4"), "Its samples are compressed (ima4)"},
         {aiff("AIFC", 1, "ulaw"), "Its samples are compressed (ulaw)"},
         {aiff("AIFF", 0), "a.wav gives 0 channels"},
@@ -166,21 +170,21 @@ TEST(AudioHeader, AFileCutInsideItsHeaderIsUnreadableAndOneCutInItsSamplesIsRead
     for (const size_t length : {16, 30, 36, 40, 44, 46}) {
         writeFileAtomically(folder / "cut.wav", ByteView(whole).first(length));
         EXPECT_THROW(readAudioHeader(folder / "cut.wav"), CutAudioError) << length;
-        EXPECT_TRUE(endsInsideHeader(folder / "cut.wav")) << length;
+        EXPECT_TRUE(holdsNoAudioByItsHeader(folder / "cut.wav")) << length;
     }
     writeFileAtomically(folder / "cut.wav", ByteView(whole).first(whole.size() - 300));
     const PTXAudioFileInfo cut = readAudioHeader(folder / "cut.wav");
     EXPECT_EQ(cut.frameCount, 4700);
     EXPECT_EQ(cut.claimedFrameCount, 4800);
-    EXPECT_EQ(cutShortText(cut),
+    EXPECT_EQ(cutShortWarning(folder / "cut.wav"),
               "'cut.wav' is cut short — its header claims 4800 samples, and it holds 4700: it is "
               "read as far as it goes");
     EXPECT_EQ(readAudioHeader(folder / "whole.wav").claimedFrameCount, std::nullopt);
-    EXPECT_FALSE(endsInsideHeader(folder / "whole.wav"));
+    EXPECT_FALSE(holdsNoAudioByItsHeader(folder / "whole.wav"));
     // A whole file without a format is no cut one.
     writeChunks(folder / "formless.wav", riffForm, {dataChunk(6)});
     EXPECT_THROW(readAudioHeader(folder / "formless.wav"), PTXPoolError);
-    EXPECT_FALSE(endsInsideHeader(folder / "formless.wav"));
+    EXPECT_FALSE(holdsNoAudioByItsHeader(folder / "formless.wav"));
 }
 
 TEST(AudioHeader, IsCachedUntilCleared) {

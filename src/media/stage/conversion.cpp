@@ -200,7 +200,8 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
         return true;
     }
     if (const auto failure = audioFolder.tryCreate()) {
-        report.unwrittenMedia.push_back(*failure);
+        report.addUnwritten(*failure, conversions.size() + beside.count);
+        for (const Conversion& conversion : conversions) unwritten.insert(conversion.file);
         report.addEntry(errorSeverity, "Audio output", {}, *failure + ". Skipping resample.");
         return false;
     }

@@ -79,23 +79,31 @@ void runAudioCopy(AudioCopy& copy) {
 void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report,
                     const FileTally& tally) {
     ClipRedirections redirections;
+    std::optional<std::string> failure;
+    size_t uncopied = 0;
     for (ZelPoolFile& video : spec.poolFiles) {
         if (!video.isVideo()) continue;
         if (!fileExists(video.path)) {
-            report.addWarning(videoCategory, subjectOf(video),
-                              fmt::format("Source not found at '{}'. Skipped.", video.path));
+            if (!failure) {
+                report.addWarning(videoCategory, subjectOf(video),
+                                  fmt::format("Source not found at '{}'. Skipped.", video.path));
+            }
             continue;
         }
         if (videoFolder.holds(video.path)) continue;
-        if (const auto failure = videoFolder.tryCreate()) {
-            report.unwrittenMedia.push_back(*failure);
-            report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
-            break;
+        if (!failure) failure = videoFolder.tryCreate();
+        if (failure) {
+            ++uncopied;
+            continue;
         }
         const std::string destination =
             videoFolder.claimPath(video.path, [&](const std::string& path) { return isCopyOf(path, video.path); });
         if (copyVideo(video, destination, report)) pointAtCopy(video, destination, redirections);
         tally.made("Copying video files");
+    }
+    if (failure) {
+        report.addUnwritten(*failure, uncopied);
+        report.addWarning(videoCategory, {}, *failure + ". Linking originals.");
     }
     redirections.applyTo(spec);
 }
@@ -103,6 +111,8 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
 std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
                                        const std::function<bool(const ZelPoolFile&)>& isLeftOut) {
     std::vector<AudioCopy> copies;
+    std::optional<std::string> failure;
+    size_t uncopied = 0;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo() || audioFolder.holds(file.path) || !fileExists(file.path)) continue;
         if (isLeftOut && isLeftOut(file)) continue;
@@ -110,16 +120,20 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
         const std::optional<PTXAudioFileInfo> info =
             file.audioInfo ? file.audioInfo.toOptional() : tryReadAudioInfo(file.path);
         if (!info) continue;
-        if (const auto failure = audioFolder.tryCreate()) {
-            report.unwrittenMedia.push_back(*failure);
-            report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
-                            *failure + ". Skipping standalone copy.");
-            return {};
+        // A folder that cannot be made fails every copy that was to go into it.
+        if (!failure) failure = audioFolder.tryCreate();
+        if (failure) {
+            ++uncopied;
+            continue;
         }
         const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
         copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn), std::nullopt});
     }
-    return copies;
+    if (!failure) return copies;
+    report.addUnwritten(*failure, uncopied);
+    report.addEntry(RPPPreflightReport::Entry::Severity::error, "Audio output", {},
+                    *failure + ". Skipping standalone copy.");
+    return {};
 }
 
 void reportAudioCopies(const std::vector<AudioCopy>& copies, RPPPreflightReport& report, UnwrittenFiles& unwritten) {

@@ -17,10 +17,14 @@ namespace quorvel::RPPAudioPipeline {
 /// each file copied or kept.
 void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflightReport& report, const FileTally& tally);
 
+/// The files that a run could not write into the folder, such as on a full disk: none of them is tried again.
+using UnwrittenFiles = std::unordered_set<const ZelPoolFile*>;
+
 /// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file, counting each merge
-/// to `tally`.
+/// to `tally`. Where the folder cannot be made, each merge counts as one file not written, and its members go to
+/// `unwritten`, so that they are not counted again as copies.
 void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                          const FileTally& tally);
+                          const FileTally& tally, UnwrittenFiles& unwritten);
 
 /// The sets that `mergeSplitMonoGroups` would merge, as far as their names tell: the files of all of them, and the
 /// first of each, whose entry the merged file takes.
@@ -39,12 +43,9 @@ struct WorkBeside {
     std::function<void(size_t)> run;
 };
 
-/// The files that a run could not write into the folder, such as on a full disk: none of them is tried again.
-using UnwrittenFiles = std::unordered_set<const ZelPoolFile*>;
-
 /// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
 /// and then nothing of `beside` runs. `tally` counts the conversions and the work beside them; `unwritten` takes the
-/// files whose conversions the folder could not take.
+/// files whose conversions the folder could not take, all of them where it could not be made.
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
                        const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten);
 

@@ -119,14 +119,19 @@ ForeseenMerges foreseeMerges(PTXSessionSpec& spec) {
 }
 
 void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                          const FileTally& tally) {
+                          const FileTally& tally, UnwrittenFiles& unwritten) {
     ClipRedirections redirections;
     std::unordered_set<const ZelPoolFile*> absorbed;
+    std::optional<std::string> failure;
+    size_t unmerged = 0;
     for (const Group& group : findGroups(spec.poolFiles)) {
         if (!isMergeable(group, report)) continue;
-        if (const auto failure = audioFolder.tryCreate()) {
-            report.unwrittenMedia.push_back(*failure);
-            return report.addEntry(errorSeverity, category, {}, *failure + ".");
+        // A folder that cannot be made fails every merge that was to go into it.
+        if (!failure) failure = audioFolder.tryCreate();
+        if (failure) {
+            ++unmerged;
+            for (const Member& member : group.members) unwritten.insert(member.file);
+            continue;
         }
         const auto memberPaths = mapped(group.members, [](const Member& member) { return member.file->path; });
         const std::string output = audioFolder.claimPathAndPoolName(
@@ -136,6 +141,10 @@ void mergeSplitMonoGroups(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPre
         if (!merged) continue;
         pointAtMerged(group, output, redirections);
         for (const Member& member : std::span(group.members).subspan(1)) absorbed.insert(member.file);
+    }
+    if (failure) {
+        report.addUnwritten(*failure, unmerged);
+        return report.addEntry(errorSeverity, category, {}, *failure + ".");
     }
     redirections.applyTo(spec);
 

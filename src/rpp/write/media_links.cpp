@@ -13,6 +13,7 @@
 #include "media/transcode.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/collections.hpp"
+#include "support/numbers.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -38,12 +39,12 @@ struct Copy {
 /// formats that REAPER plays too. Without ffprobe, a compressed format is known by its extension.
 std::optional<std::string> whyNoAudio(const std::string& path, std::optional<std::string>& cutShort,
                                       int64_t* sampleRate = nullptr) {
+    cutShort = cutShortWarning(path);
     try {
         const PTXAudioFileInfo info = readAudioInfo(path);
-        if (info.claimedFrameCount) cutShort = cutShortText(info);
         if (sampleRate) *sampleRate = info.sampleRate;
         return std::nullopt;
-    } catch (const CutAudioError& error) {
+    } catch (const NoAudioError& error) {
         return error.errorDescription();
     } catch (const Error& error) {
         const bool isAudio =
@@ -60,14 +61,14 @@ void warnNoAudio(const std::string& source, const std::string& why) {
 /// What of a file's header, read now and not kept, this look needs: a project of many files would otherwise hold the
 /// headers of all of them.
 struct HeaderLook {
-    bool holdsAllItsSamples = false;
+    bool leavesNoDoubt = false;
     int64_t sampleRate = 0;
 };
 
 HeaderLook lookAtHeader(const std::string& path) {
     try {
         const WAVMerger::WAVInfo info = WAVMerger::readInfo(path);
-        return {!info.endsEarly, info.sampleRate};
+        return {info.leavesNoDoubt(), info.sampleRate};
     } catch (const Error&) {
         return {};
     }
@@ -117,7 +118,7 @@ void checkLinks(const std::vector<const std::string*>& sources, std::optional<in
             continue;
         }
         rates[index].second = read[index]->sampleRate;
-        if (read[index]->endsEarly) suspect.push_back(index);
+        if (!read[index]->leavesNoDoubt()) suspect.push_back(index);
     }
     std::mutex mutex;
     parallelFor(
@@ -125,7 +126,7 @@ void checkLinks(const std::vector<const std::string*>& sources, std::optional<in
         [&](size_t index) {
             const HeaderLook look = lookAtHeader(*sources[unread[index]]);
             rates[unread[index]].second = look.sampleRate;
-            if (look.holdsAllItsSamples) return;
+            if (look.leavesNoDoubt) return;
             const std::lock_guard lock(mutex);
             suspect.push_back(unread[index]);
         },
@@ -185,9 +186,12 @@ public:
           tally_(conversion.tally),
           copiesFiles_(composer_.options.copyAllAudio && composer_.outputDir) {}
 
-    void add(std::string_view name) {
+    /// `reach` is the sample of the file up to which a clip plays it, or 0 for a clip that repeats it.
+    void add(std::string_view name, int64_t reach) {
         const auto [entry, isNew] = links_.paths.try_emplace(name);
         if (isNew) entry->second = pathOf(name);
+        int64_t& furthest = reaches_[name];
+        furthest = std::max(furthest, reach);
     }
 
     AudioLinks finish() && {
@@ -204,10 +208,36 @@ public:
             if (copy.failure) linkOriginal(copy);
             if (copy.isUnwritten) links_.unwritten.push_back(*copy.failure);
         }
+        warnOfClipsPastTheirFiles();
         return std::move(links_);
     }
 
 private:
+    /// Names each file that holds all its header claims and fewer samples than a clip plays of it: past its end the
+    /// item plays silence. A file cut short is named as such already.
+    void warnOfClipsPastTheirFiles() const {
+        const std::vector<std::pair<std::string_view, const std::string*>> files(sources_.begin(), sources_.end());
+        std::vector<std::optional<std::string>> warnings(files.size());
+        parallelFor(
+            files.size(),
+            [&](size_t index) {
+                const auto& [name, path] = files[index];
+                const int64_t reach = valueOr(reaches_, name, 0);
+                const auto info = reach > 0 ? tryReadAudioInfo(*path) : std::nullopt;
+                if (!info || info->claimedFrameCount || reach <= info->frameCount) return;
+                warnings[index] = fmt::format(
+                    "'{}' holds {} samples, and a clip plays it to sample {}: past its end the item plays silence",
+                    lastPathComponent(*path), info->frameCount, reach);
+            },
+            threadsForFiles(files.size()));
+        std::vector<std::string> told;
+        for (auto& warning : warnings) {
+            if (warning) told.push_back(std::move(*warning));
+        }
+        std::ranges::sort(told);
+        for (const std::string& warning : told) logWarning("{}", warning);
+    }
+
     const std::string* relinkedPath(std::string_view name) const { return composer_.relinkedPath(std::string(name)); }
 
     /// A path that no other record holds, kept with the links.
@@ -223,6 +253,7 @@ private:
         }
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
         if (!source.exists) return pathOfMissing(name, source.path());
+        sources_.emplace(name, &source.path());
         if (!copiesFiles_) {
             linksInPlace_.push_back(&source.path());
             return source.path();
@@ -261,6 +292,8 @@ private:
     bool copiesFiles_;
     std::vector<Copy> copies_;
     std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
+    std::unordered_map<std::string_view, const std::string*> sources_;  ///< The source of each file found, by name.
+    std::unordered_map<std::string_view, int64_t> reaches_;             ///< How far into each file its clips play.
     AudioLinks links_;
 };
 
@@ -310,7 +343,8 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
     for (const PlacedTrack& placed : layout.tracks) {
         for (const ClipGroup& item : placed.entry->items) {
             if (item.source == ClipGroup::Source::own) {
-                linker.add(item.first().file());
+                const FadedClip& clip = item.first();
+                linker.add(clip.file(), clip.clip->loop ? 0 : saturatingAdd(clip.sourceIn, clip.end - clip.start));
                 continue;
             }
             if (item.filePath) made.insert(item.filePath.get());
