@@ -65,9 +65,7 @@ ZelSerialization::Document readZelDocument(const std::string& path) {
         offset += piece.size();
         return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
     });
-    if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
-        throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
-    }
+    refuseRateNoSessionHolds(document.session.sampleRate);
     return document;
 }
 

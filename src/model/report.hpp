@@ -19,6 +19,7 @@ constexpr const char* audioCopy = "Audio copy";
 constexpr const char* videoCopy = "Video copy";
 constexpr const char* sessionWriter = "Session writer";
 constexpr const char* cutShortProject = "Cut-short project";
+constexpr const char* valueOutOfRange = "Value out of range";
 }  // namespace reportCategories
 
 /// What the mapping of a REAPER project, the media stage and the writer of the session found, changed and dropped.
