@@ -48,9 +48,9 @@ void parseExtension(LineCursor& lines, RPPProject& project) {
 
 void readStatement(const Statement& line, RPPProject& project) {
     const std::string_view keyword = line.keyword();
-    // A rate that does not read is none, which the mapping names.
+    // A rate that does not read is none, which the mapping names, with its line.
     if (keyword == "SAMPLERATE") {
-        project.sampleRate = line.integer(1).value_or(0);
+        project.sampleRate = line.noted(1, line.integer(1)).value_or(0);
         return;
     }
     if (keyword == "PANLAW") return line.read(1, project.panLaw);

@@ -138,6 +138,8 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
     // What stands behind the project's end is not read, but its first line is known.
     EXPECT_EQ(read.textBehindEnd, 28);
+    EXPECT_THAT(read.unreadValues,
+                ElementsAre(RPPUnreadValue{"SAMPLERATE", 2, "96000.0", 1}, RPPUnreadValue{"TEMPO", 3, "x", 1}));
 }
 
 // A value that does not read leaves its field as it was, and is kept with its keyword and line for the report; so is a
