@@ -68,9 +68,7 @@ ZelSerialization::Document readZelDocument(const std::string& path, std::optiona
             return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
         },
         mostTracks ? &limit : nullptr);
-    if (!valueRanges::sampleRate.holds(static_cast<double>(document.session.sampleRate))) {
-        throw Error(fmt::format("The session's sample rate ({}) is not valid", document.session.sampleRate));
-    }
+    refuseRateNoSessionHolds(document.session.sampleRate);
     if (limit.beyond > 0) refuseTracksBeyond(*mostTracks + static_cast<int64_t>(limit.beyond), *mostTracks);
     return document;
 }

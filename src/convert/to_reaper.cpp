@@ -233,7 +233,11 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     refuseOutputOfAnotherKind(job.output, "rpp");
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
     job.sourcePlaysFilesAtTheirRates = true;
-    return writeRPP(drp::DrpToTimeline::bridge(job.input, job.audioDir, expandAllChannels, job.readingProgress), job);
+    const drp::DrpToTimeline::BridgedTimeline bridged =
+        drp::DrpToTimeline::bridgeTelling(job.input, job.audioDir, expandAllChannels, job.readingProgress);
+    RPPResult result = writeRPP(bridged.session, job);
+    result.warnings.insert(result.warnings.begin(), bridged.leftBehind.begin(), bridged.leftBehind.end());
+    return result;
 }
 
 }  // namespace quorvel

@@ -242,7 +242,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     const Documents poolDocuments = documentsIn(entries, "MediaPool/");
 
     // The media pool's warnings are held until those of the cut documents, which come first, are known.
-    DrpProject pooled{.printsWarnings = false};
+    DrpProject pooled;
     for (const std::string_view document : poolDocuments) parseMediaPoolItems(document, pooled);
     const MediaPoolIndex pool(pooled.mediaPool);
 

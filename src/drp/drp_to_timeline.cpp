@@ -5,9 +5,11 @@
 
 #include "drp/drp_parser.hpp"
 #include "drp/timeline/unused_channels.hpp"
+#include "model/value_ranges.hpp"
 #include "platform/memory.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::drp::DrpToTimeline {
 namespace {
@@ -88,17 +90,38 @@ std::string summary(const MappedTimeline& timeline, size_t markerCount) {
                        pointCount(automation.volume), pointCount(automation.pan), pointCount(automation.mute));
 }
 
-}  // namespace
-
-ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,
-                      const ProgressCallback& progress) {
-    if (progress) progress("Loading DRP file...");
-    return bridge(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")),
-                  expandAllChannels, progress);
+/// A damaged archive that leaves no track would be written as an empty project that looks sound.
+void refuseDamageWithoutTracks(const MappedTimeline& timeline, const std::vector<std::string>& warnings) {
+    if (!timeline.records.tracks.empty() || warnings.empty()) return;
+    throw DrpError(fmt::format("The Resolve archive is damaged and none of its timeline's tracks reads: {}",
+                               joined(warnings, "; ")));
 }
 
-ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
-                      const ProgressCallback& progress) {
+/// Only the sound of a timeline is read; its video clips are counted, so that the report says what is left out.
+void warnOfVideoClipsLeftOut(DrpProject& project) {
+    size_t count = 0;
+    for (const DrpTrack& track : project.tracks) count += track.videoClipCount;
+    if (count == 0) return;
+    project.warn(fmt::format("{} of the timeline {} left out: only its sound is read", counted(count, "video clip"),
+                             count == 1 ? "is" : "are"));
+}
+
+ZelFlatSession printingWhatIsLeftBehind(BridgedTimeline bridged) {
+    for (const std::string& line : bridged.leftBehind) logToStandardError("DRP warning: " + line);
+    return std::move(bridged.session);
+}
+
+}  // namespace
+
+BridgedTimeline bridgeTelling(const std::string& drpPath, const std::optional<std::string>& audioFolder,
+                              bool expandAllChannels, const ProgressCallback& progress) {
+    if (progress) progress("Loading DRP file...");
+    return bridgeTelling(DrpParser::parse(drpPath), audioFolder.value_or(joinPath(parentPath(drpPath), "Audio Files")),
+                         expandAllChannels, progress);
+}
+
+BridgedTimeline bridgeTelling(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                              const ProgressCallback& progress) {
     const ProgressCallback report = progress ? progress : [](const std::string&) {};
     checkTimeBase(project.session);
     const TimeBase time(project.session);
@@ -112,6 +135,8 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
     expandUnusedChannels(placements, media, timeline);
     timeline.records.automation = mapAutomation(project, time);
     report(summary(timeline, project.markers.size()));
+    refuseDamageWithoutTracks(timeline, project.warnings);
+    warnOfVideoClipsLeftOut(project);
 
     ZelSession session{.sampleRate = project.session.sampleRate,
                        .frameRate = knownFrameRate(project.session.frameRate),
@@ -120,9 +145,21 @@ ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool e
                        .startTcSeconds = project.session.timelineStartSeconds,
                        .videoClips = std::move(timeline.videoClips),
                        .pathOverrides = media.pathOverrides()};
+    // What a damaged archive holds beyond what any session can is brought in, as on every road to either writer.
+    appendAll(project.warnings, bringIntoRange(session));
     // The clips of the project and their records are freed by now; the writer is not to find their pages still held.
     releaseFreedMemory();
-    return {std::move(session)};
+    return {.session = {std::move(session)}, .leftBehind = std::move(project.warnings)};
+}
+
+ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,
+                      const ProgressCallback& progress) {
+    return printingWhatIsLeftBehind(bridgeTelling(drpPath, audioFolder, expandAllChannels, progress));
+}
+
+ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                      const ProgressCallback& progress) {
+    return printingWhatIsLeftBehind(bridgeTelling(std::move(project), audioFolder, expandAllChannels, progress));
 }
 
 }  // namespace quorvel::drp::DrpToTimeline

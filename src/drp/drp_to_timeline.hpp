@@ -6,13 +6,25 @@
 
 namespace quorvel::drp::DrpToTimeline {
 
+/// A hub session of a Resolve timeline, and a line for each thing that the archive's damage or the road lost.
+struct BridgedTimeline {
+    ZelFlatSession session;
+    std::vector<std::string> leftBehind;
+};
+
 /// Reads a Resolve archive and makes a hub session of its main timeline. Camera sound is extracted into `audioFolder`,
 /// by default "Audio Files" beside the archive. With `expandAllChannels`, the channels of that sound which no clip
-/// plays get muted tracks. Throws `Error`; what is lost on the way is a warning on standard error.
-ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder = {},
-                      bool expandAllChannels = false, const ProgressCallback& progress = {});
+/// plays get muted tracks. Throws `Error`, also for an archive whose damage leaves no track.
+BridgedTimeline bridgeTelling(const std::string& drpPath, const std::optional<std::string>& audioFolder = {},
+                              bool expandAllChannels = false, const ProgressCallback& progress = {});
 
 /// The same for a project that has been read.
+BridgedTimeline bridgeTelling(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
+                              const ProgressCallback& progress = {});
+
+/// The session alone, of an archive or of a project that has been read, with what is left behind on standard error.
+ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder = {},
+                      bool expandAllChannels = false, const ProgressCallback& progress = {});
 ZelFlatSession bridge(DrpProject project, const std::string& audioFolder, bool expandAllChannels,
                       const ProgressCallback& progress = {});
 

@@ -19,6 +19,7 @@ constexpr const char* audioCopy = "Audio copy";
 constexpr const char* videoCopy = "Video copy";
 constexpr const char* sessionWriter = "Session writer";
 constexpr const char* cutShortProject = "Cut-short project";
+constexpr const char* valueOutOfRange = "Value out of range";
 }  // namespace reportCategories
 
 /// The media files of one conversion: those that it copied into the media folders, those that it made there of others

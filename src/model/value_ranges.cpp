@@ -49,8 +49,14 @@ public:
             checkOrder(clip, where);
             check(valueRanges::sourceIn, clip.sourceIn, where);
             if (clip.gainDB) check(valueRanges::gain, *clip.gainDB, where);
-            if (!clip.gainBreakpoints) continue;
-            for (VolumePoint& point : *clip.gainBreakpoints) check(valueRanges::clipGainPoint, point.dB, where);
+            if (clip.gainBreakpoints) {
+                for (VolumePoint& point : *clip.gainBreakpoints) check(valueRanges::clipGainPoint, point.dB, where);
+            }
+            for (ZelFade& fade : clip.fades) {
+                const auto fadeWhere = [&] { return fmt::format("a fade of track '{}'", track); };
+                check(valueRanges::fadeStart, fade.start, fadeWhere);
+                check(valueRanges::fadeDuration, fade.duration, fadeWhere);
+            }
         }
     }
 
@@ -111,23 +117,49 @@ private:
     std::map<std::string, Outliers> outliers_;
 };
 
+/// A value that neither writer can write in its place, nor bring in without changing what the session means.
+void refuseOutside(const ValueRange& range, int64_t value, std::string_view what) {
+    if (!range.holds(static_cast<double>(value))) detail::throwOutOfRange(what, std::to_string(value));
+}
+
 }  // namespace
 
 double ValueRange::nearest(double value) const {
     return std::isnan(value) ? fallback : std::clamp(value, lowest, highest);
 }
 
-std::vector<std::string> bringIntoRange(ZelSession& session) {
-    if (!valueRanges::sampleRate.holds(static_cast<double>(session.sampleRate))) {
-        throw Error(fmt::format("The session's sample rate ({}) is not valid", session.sampleRate));
+ValueRange valueRanges::markerTime(std::string_view key, int64_t sampleRate) {
+    constexpr double secondsPerDay = 86'400;
+    return {key, -static_cast<double>(sampleRate) * secondsPerDay, mostSamples, 0};
+}
+
+void refuseRateNoSessionHolds(int64_t sampleRate) {
+    if (!valueRanges::sampleRate.holds(static_cast<double>(sampleRate))) {
+        throw Error(fmt::format("The session's sample rate ({}) is not valid", sampleRate));
     }
+}
+
+std::vector<std::string> bringIntoRange(ZelSession& session) {
+    refuseRateNoSessionHolds(session.sampleRate);
     RangeCheck check;
     if (session.tempo) check.check(valueRanges::sessionTempo, *session.tempo, "the session");
     for (ZelTempoPoint& point : session.tempoMap) check.check(valueRanges::tempo, point.bpm, "the tempo map");
     if (session.startTcSeconds) check.check(valueRanges::startTimecode, *session.startTcSeconds, "the session");
+    for (const ZelMeterPoint& meter : session.meterMap) {
+        refuseOutside(valueRanges::meterNumerator, meter.num, "meter numerator");
+        refuseOutside(valueRanges::meterDenominator, meter.denom, "meter denominator");
+    }
+    const ValueRange markerPosition = valueRanges::markerTime("position", session.sampleRate);
+    const ValueRange markerEnd = valueRanges::markerTime("end", session.sampleRate);
     for (ZelMarker& marker : session.markers) {
-        check.check(valueRanges::markerPosition, marker.position,
-                    [&] { return fmt::format("marker '{}'", marker.name); });
+        const auto where = [&] { return fmt::format("marker '{}'", marker.name); };
+        check.check(markerPosition, marker.position, where);
+        if (marker.end) check.check(markerEnd, *marker.end, where);
+    }
+    for (ZelPoolFile& file : session.poolFiles) {
+        if (!file.durationFrames) continue;
+        check.check(valueRanges::fileLength, *file.durationFrames,
+                    [&] { return fmt::format("file '{}'", file.displayName()); });
     }
     for (ZelTrack& track : session.tracks) check.checkTrack(track);
     return check.lines();

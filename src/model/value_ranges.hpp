@@ -14,33 +14,51 @@ struct ValueRange {
     std::string_view key;  ///< The key of the .zel file that holds it.
     double lowest = 0;
     double highest = 0;
-    double fallback = 0;  ///< What stands for a value that is no number.
+    double fallback = 0;        ///< What stands for a value that is no number.
+    bool holdsSilence = false;  ///< A gain of minus infinity, silence, lies inside too.
 
-    bool holds(double value) const { return value >= lowest && value <= highest; }
+    bool holds(double value) const {
+        return (value >= lowest && value <= highest) ||
+               (holdsSilence && value == -std::numeric_limits<double>::infinity());
+    }
     /// The nearest value inside; `fallback` for one that is no number.
     double nearest(double value) const;
 };
 
 /// The one table of the ranges that both writers take. Positions count samples; a session's file positions hold 40
-/// bits, and REAPER's seconds hold them exactly. A marker may lie before the start, where each writer places it.
+/// bits, and REAPER's seconds hold them exactly. A gain goes down to what a session's clip gain holds, and to silence.
+/// A meter that lies outside its range is refused, as neither writer can write one in its place.
 namespace valueRanges {
 constexpr double mostSamples = 0x1p40 - 1;
+constexpr double leastDB = -144;
 constexpr ValueRange sampleRate{"sampleRate", 1, 768'000, 48'000};
 constexpr ValueRange clipStart{"start", 0, mostSamples, 0};
 constexpr ValueRange clipEnd{"end", 0, mostSamples, 0};
 constexpr ValueRange sourceIn{"sourceIn", -mostSamples, mostSamples, 0};
-constexpr ValueRange markerPosition{"position", -mostSamples, mostSamples, 0};
+constexpr ValueRange fadeStart{"start", 0, mostSamples, 0};
+constexpr ValueRange fadeDuration{"duration", 0, mostSamples, 0};
+constexpr ValueRange fileLength{"durationFrames", 0, mostSamples, 0};
 constexpr ValueRange lanePosition{"volume", 0, mostSamples, 0};
-constexpr ValueRange gain{"gainDB", -std::numeric_limits<double>::infinity(), 144, 0};
-constexpr ValueRange laneGain{"volume", -std::numeric_limits<double>::infinity(), 144, 0};
-constexpr ValueRange clipGainPoint{"gainBreakpoints", -std::numeric_limits<double>::infinity(), 144, 0};
+constexpr ValueRange gain{"gainDB", leastDB, 144, 0, true};
+constexpr ValueRange laneGain{"volume", leastDB, 144, 0, true};
+constexpr ValueRange clipGainPoint{"gainBreakpoints", leastDB, 144, 0, true};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};
+/// REAPER keeps a time signature's numerator and denominator in 16 bits each.
+constexpr ValueRange meterNumerator{"num", 1, 0xFFFF, 4};
+constexpr ValueRange meterDenominator{"denom", 1, 0xFFFF, 4};
+
+/// The `position` or `end` of a marker, which may lie before the start, where each writer places it, but not by more
+/// than a day.
+ValueRange markerTime(std::string_view key, int64_t sampleRate);
 }  // namespace valueRanges
 
-/// Refuses a session whose sample rate lies outside its range with an `Error`, and brings every other value that lies
-/// outside its range to the nearest inside, with a line for each key that names how many and the first.
+/// Refuses a sample rate that no session holds with an `Error`, which every road that takes one from a file gives.
+void refuseRateNoSessionHolds(int64_t sampleRate);
+
+/// Refuses a session whose sample rate or meter lies outside its range with an `Error`, and brings every other value
+/// that lies outside its range to the nearest inside, with a line for each key that names how many and the first.
 std::vector<std::string> bringIntoRange(ZelSession& session);
 
 }  // namespace quorvel

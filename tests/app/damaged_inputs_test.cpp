@@ -5,11 +5,14 @@
 
 #include <functional>
 
+#include "drp/archive.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/container.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "support/json.hpp"
 #include "testing/environment.hpp"
+#include "testing/wav_files.hpp"
+#include "testing/zip_writer.hpp"
 
 namespace quorvel {
 namespace {
@@ -114,6 +117,61 @@ std::function<void(Json&)> firstClip(std::string key, Json value) {
     };
 }
 
+/// A change to the first fade of the exported project: its key `key` set to `value`.
+std::function<void(Json&)> firstFade(std::string key, Json value) {
+    return [key = std::move(key), value = std::move(value)](Json& json) {
+        for (Json& track : json["session"]["tracks"]) {
+            if (!track.contains("clips")) continue;
+            for (Json& clip : track["clips"]) {
+                if (clip.contains("fades") && !clip["fades"].empty()) {
+                    clip["fades"][0][key] = value;
+                    return;
+                }
+            }
+        }
+    };
+}
+
+/// A change to the text of a document of an archive, given its path.
+using DocumentChange = std::function<void(const std::string&, std::string&)>;
+
+/// The corpus archive of one clip, each document changed by `change`.
+std::string changedArchive(const DocumentChange& change) {
+    drp::ArchiveEntries entries = drp::readZipFile(corpusPath("drp/v21-one-clip.drp"));
+    for (auto& [path, content] : entries) {
+        std::string text(content.begin(), content.end());
+        change(path, text);
+        content = toBytes(text);
+    }
+    const Bytes archive = test::zipOf(entries);
+    return {archive.begin(), archive.end()};
+}
+
+/// The first element `tag` of the first audio clip of a timeline made to hold `value`.
+DocumentChange clipHolding(std::string tag, std::string value) {
+    return [tag = std::move(tag), value = std::move(value)](const std::string& path, std::string& text) {
+        const size_t clip = text.find("<Sm2TiAudioClip");
+        if (!path.starts_with("SeqContainer/") || clip == std::string::npos) return;
+        // An element may be written empty.
+        const std::string empty = fmt::format("<{}/>", tag);
+        const size_t open = std::min(text.find(fmt::format("<{}>", tag), clip), text.find(empty, clip));
+        ASSERT_NE(open, std::string::npos) << tag;
+        if (text.compare(open, empty.size(), empty) == 0) {
+            text.replace(open, empty.size(), fmt::format("<{0}>{1}</{0}>", tag, value));
+            return;
+        }
+        const size_t start = open + tag.size() + 2;
+        text.replace(start, text.find('<', start) - start, value);
+    };
+}
+
+/// The documents whose paths begin with `prefix` cut to `bytes`.
+DocumentChange cutDocuments(std::string prefix, size_t bytes) {
+    return [prefix = std::move(prefix), bytes](const std::string& path, std::string& text) {
+        if (path.starts_with(prefix)) text.resize(std::min(text.size(), bytes));
+    };
+}
+
 /// The corpus project with the first line that begins with `keyword` (behind its indent) made `line`, or with `line`
 /// added behind its end when no `keyword` is given.
 std::function<std::string(const TemporaryDirectory&)> changedProject(std::string keyword, std::string line) {
@@ -135,6 +193,39 @@ struct Case {
     int status;
     std::string line;  ///< What the output or the errors must hold.
 };
+
+/// Runs a case, whose status and output it checks; a refused run writes nothing, and a project holds no number that
+/// REAPER cannot read back.
+void expectRefusedOrNamed(const Case& each, const TemporaryDirectory& folder) {
+    const std::string input = folder / each.inputName;
+    writeFileAtomically(input, each.contents(folder));
+    std::string output;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : each.command) {
+        if (argument == "IN") {
+            arguments.push_back(input);
+        } else if (argument.starts_with("OUT")) {
+            output = folder / ("out" + argument.substr(3));
+            removeAll(output);
+            arguments.push_back(output);
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+    const ProcessResult result = runQuorvel(arguments);
+    EXPECT_EQ(result.status, each.status) << each.name << "\n" << result.errors;
+    EXPECT_THAT(result.output + result.errors, HasSubstr(each.line)) << each.name;
+    if (!output.empty()) {
+        EXPECT_EQ(fileExists(output), each.status == 0) << each.name;
+    }
+    if (output.ends_with(".rpp") && fileExists(output)) {
+        // A project holds no number that REAPER cannot read back.
+        const std::string project = readTextFile(output);
+        for (const std::string_view absurd : {" inf", " -inf", " nan", " -nan"}) {
+            EXPECT_THAT(project, ::testing::Not(HasSubstr(absurd))) << each.name;
+        }
+    }
+}
 
 TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
     SKIP_WITHOUT_CORPUS();
@@ -291,35 +382,139 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          R"("warnings":["The session is damaged: the list block 0x262A at byte )"},
     };
     const TemporaryDirectory folder;
-    for (const Case& each : cases) {
-        const std::string input = folder / each.inputName;
-        writeFileAtomically(input, each.contents(folder));
-        std::string output;
-        std::vector<std::string> arguments;
-        for (const std::string& argument : each.command) {
-            if (argument == "IN") {
-                arguments.push_back(input);
-            } else if (argument.starts_with("OUT")) {
-                output = folder / ("out" + argument.substr(3));
-                removeAll(output);
-                arguments.push_back(output);
-            } else {
-                arguments.push_back(argument);
-            }
+    for (const Case& each : cases) expectRefusedOrNamed(each, folder);
+}
+
+// Both writers take what a .zel file holds through one set of ranges: what neither can hold is refused, or brought in
+// with a line that names its key, alike on the way to a project and to a session.
+TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWriter) {
+    SKIP_WITHOUT_CORPUS();
+    const auto zel = [](std::function<void(Json&)> change) {
+        return [change = std::move(change)](const TemporaryDirectory& folder) { return changedExport(folder, change); };
+    };
+    const auto firstPoolFile = [](std::string key, Json value) {
+        return [key = std::move(key), value = std::move(value)](Json& json) {
+            json["session"]["poolFiles"][0][key] = value;
+        };
+    };
+    const auto firstMarker = [](Json value) {
+        return [value = std::move(value)](Json& json) { json["session"]["markers"][0]["position"] = value; };
+    };
+    const auto firstMeter = [](std::string key, Json value) {
+        return [key = std::move(key), value = std::move(value)](Json& json) {
+            json["session"]["meterMap"][0][key] = value;
+        };
+    };
+    const std::string fade = R"(of a fade of track 'Hidden v6 (new vox)' holds )";
+    const std::string tooLong = "outside the range that the file format can hold";
+    const std::tuple<std::string, std::function<void(Json&)>, int, std::string> cases[] = {
+        {"a meter of 1e308 beats", firstMeter("num", 1e308), 1,
+         "ERROR: The meter numerator (9223372036854775807) is " + tooLong},
+        {"a meter of no note value", firstMeter("denom", 0), 1, "ERROR: The meter denominator (0) is " + tooLong},
+        {"a fade that starts at 1e308", firstFade("start", 1e308), 0,
+         R"(The key "start" )" + fade + "9223372036854775807, which no session can hold; it is taken as 1099511627775"},
+        {"a fade that starts at -2^63", firstFade("start", INT64_MIN), 0,
+         R"(The key "start" )" + fade + "-9223372036854775808, which no session can hold; it is taken as 0"},
+        {"a fade of a negative length", firstFade("duration", -10'000'000'000), 0,
+         R"(The key "duration" )" + fade + "-10000000000, which no session can hold; it is taken as 0"},
+        {"a clip gain of -1e308 dB", firstClip("gainDB", -1e308), 0,
+         R"(The key "gainDB" of a clip of track 'Hidden v6 (new vox)' holds -1e+308, which no session can hold; )"
+         "it is taken as -144"},
+        {"a file of 2^62 frames", firstPoolFile("durationFrames", int64_t{1} << 62), 0,
+         R"(The key "durationFrames" of file 'Hidden v6 (new vox)' holds 4611686018427387904)"},
+        {"a marker two days before the start", firstMarker(int64_t{-2} * 48'000 * 86'400), 0,
+         R"(The key "position" of marker 'Verse1' holds -8294400000, which no session can hold; it is taken as )"
+         "-4147200000"},
+    };
+    const TemporaryDirectory folder;
+    for (const auto& [name, change, status, line] : cases) {
+        for (const std::string_view output : {"OUT.rpp", "OUT.ptx"}) {
+            expectRefusedOrNamed({fmt::format("{}, to {}", name, output),
+                                  "values.zel",
+                                  zel(change),
+                                  {"--import-zel", "IN", std::string(output), "--no-standalone"},
+                                  status,
+                                  line},
+                                 folder);
         }
-        const ProcessResult result = runQuorvel(arguments);
-        EXPECT_EQ(result.status, each.status) << each.name << "\n" << result.errors;
-        EXPECT_THAT(result.output + result.errors, HasSubstr(each.line)) << each.name;
-        if (!output.empty()) {
-            EXPECT_EQ(fileExists(output), each.status == 0) << each.name;
+    }
+}
+
+// A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
+TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
+    SKIP_WITHOUT_CORPUS();
+    const std::vector<std::string> toPTX = {"--convert", "IN", "OUT.ptx", "--no-standalone"};
+    const std::string unread =
+        R"(", which does not read as a number; the line is read as if that value were not there)";
+    const Case cases[] = {
+        {"a marker whose position does not read", "odd.rpp",
+         changedProject("MARKER", "MARKER 1 3x2 Verse1 0 0 1 R {701F633A-22EB-47C4-8CF9-C5869EB84AAE}"), toPTX, 0,
+         R"(Line 91: MARKER holds "3x2)" + unread},
+        {"a fade whose length is no number", "odd.rpp", changedProject("FADEIN", "FADEIN 1 nan 0 1 0 0 0"), toPTX, 0,
+         R"(Line 134: FADEIN holds "nan)" + unread},
+        {"a fade whose length is minus infinity", "odd.rpp", changedProject("FADEIN", "FADEIN 1 -inf 0 1 0 0 0"), toPTX,
+         0, R"(Line 134: FADEIN holds "-inf)" + unread},
+        {"a fade whose length is a word", "odd.rpp", changedProject("FADEIN", "FADEIN 1 short 0 1 0 0 0"), toPTX, 0,
+         R"(Line 134: FADEIN holds "short)" + unread},
+        {"a tempo that is a word", "odd.rpp", changedProject("TEMPO", "TEMPO abc 4 4"), toPTX, 0,
+         R"(Line 60: TEMPO holds "abc)" + unread},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& each : cases) expectRefusedOrNamed(each, folder);
+}
+
+// A rate that no session holds would have each file resampled to it: the project is refused before one is touched.
+TEST(DamagedInputs, AProjectAtARateNoSessionHoldsIsRefusedBeforeItsMediaIsTouched) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "cues.wav", {.frames = 48'000});
+    writeFileAtomically(folder / "cues.rpp",
+                        "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 1000000000 0 0\n  <TRACK\n"
+                        "    <ITEM\n      POSITION 0\n      LENGTH 1\n      <SOURCE WAVE\n"
+                        "        FILE \"cues.wav\"\n      >\n    >\n  >\n>\n");
+    for (const std::string_view output : {"out/cues.ptx", "out/cues.zel"}) {
+        const std::vector<std::string> command = {output.ends_with(".zel") ? "--export-zel" : "--convert",
+                                                  folder / "cues.rpp", folder / output};
+        const ProcessResult result = runQuorvel(command);
+        EXPECT_EQ(result.status, 1) << output;
+        EXPECT_THAT(result.output + result.errors,
+                    HasSubstr("ERROR: The session's sample rate (1000000000) is not valid"));
+        EXPECT_FALSE(fileExists(folder / output));
+        EXPECT_FALSE(fileExists(folder / "out/Audio Files"));
+    }
+}
+
+// What a Resolve archive loses is in the report on standard output, under its warnings, as on every other road; one
+// whose damage leaves no track is refused, as one without a timeline is.
+TEST(DamagedInputs, ResolveDamageIsReportedWithTheWarningsAndOneThatLeavesNoTrackIsRefused) {
+    SKIP_WITHOUT_CORPUS();
+    const std::string skipped = "clip 'sample.mp4' on track 'A1' has no valid position — clip skipped";
+    const std::tuple<std::string, DocumentChange, int, std::string> cases[] = {
+        {"its project document cut short", cutDocuments("project.xml", 3000), 0,
+         "project.xml in the archive is cut short or not well-formed: its text ends at byte 3000"},
+        {"a clip that starts at no number", clipHolding("Start", "nan"), 0, skipped},
+        {"a clip whose start is a word", clipHolding("Start", "soon"), 0, skipped},
+        {"a clip of a negative length", clipHolding("Duration", "-48"), 0, skipped},
+        {"a clip whose length is a word", clipHolding("Duration", "long"), 0, skipped},
+        {"a clip whose start in its file is no number", clipHolding("In", "nan"), 0, skipped},
+        {"its video clip, which is not read", [](const std::string&, std::string&) {}, 0,
+         "1 video clip of the timeline is left out: only its sound is read"},
+        {"its timeline cut before its first track", cutDocuments("SeqContainer/", 1500), 1,
+         "ERROR: The Resolve archive is damaged and none of its timeline's tracks reads: SeqContainer/"},
+    };
+    const TemporaryDirectory folder;
+    for (const auto& [name, change, status, line] : cases) {
+        writeFileAtomically(folder / "damaged.drp", changedArchive(change));
+        removeAll(folder / "out");
+        const ProcessResult result = runQuorvel({"--convert", folder / "damaged.drp", folder / "out/damaged.rpp"});
+        EXPECT_EQ(result.status, status) << name << "\n" << result.errors;
+        EXPECT_EQ(fileExists(folder / "out/damaged.rpp"), status == 0) << name;
+        if (status != 0) {
+            EXPECT_THAT(result.output + result.errors, HasSubstr(line)) << name;
+            continue;
         }
-        if (output.ends_with(".rpp") && fileExists(output)) {
-            // A project holds no number that REAPER cannot read back.
-            const std::string project = readTextFile(output);
-            for (const std::string_view absurd : {" inf", " -inf", " nan", " -nan"}) {
-                EXPECT_THAT(project, ::testing::Not(HasSubstr(absurd))) << each.name;
-            }
-        }
+        EXPECT_THAT(result.output, HasSubstr("\nWarnings (")) << name;
+        EXPECT_THAT(result.output.substr(result.output.find("\nWarnings (")), HasSubstr("  ⚠ " + line)) << name;
+        EXPECT_THAT(result.errors, Not(HasSubstr("warning"))) << name;
     }
 }
 

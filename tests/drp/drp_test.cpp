@@ -64,6 +64,33 @@ TEST_F(Resolve, RealArchivesGiveTheirTracksAndClips) {
     EXPECT_THAT(log.text(), Not(HasSubstr("Fairlight")));
 }
 
+// Only the sound of a timeline is read; the report says how many of its video clips are left out.
+TEST_F(Resolve, TheVideoClipsLeftOutAreCounted) {
+    const auto withVideoClips = [&](int count) {
+        std::string clips;
+        for (int index = 0; index < count; ++index) {
+            clips +=
+                record("Sm2TiVideoClip", fmt::format("v{}", index), element("Start", std::to_string(86400 + index)));
+        }
+        const std::string video = record("Sm2TiTrack", "EditV1",
+                                         element("Type", "0") + element("Sequence", "Edit") + element("Items", clips));
+        return DrpToTimeline::bridgeTelling(
+                   DrpParser::parse(
+                       readZipEntries(
+                           zip(archive(timeline() + audioItem("a", "/a.wav", 1),
+                                       {video + audioTrack("Edit", "", clip({"a", 86400, 24, 0, "/a.wav", {1}}), 1)}))),
+                       "Test.drp"),
+                   folder / "Media", false)
+            .leftBehind;
+    };
+    EXPECT_THAT(withVideoClips(0), Not(Contains(HasSubstr("video clip"))));
+    EXPECT_THAT(withVideoClips(1), Contains("1 video clip of the timeline is left out: only its sound is read"));
+    EXPECT_THAT(withVideoClips(20), Contains("20 video clips of the timeline are left out: only its sound is read"));
+    SKIP_WITHOUT_CORPUS();
+    EXPECT_THAT(DrpToTimeline::bridgeTelling(corpusPath("drp/v20-edit.drp"), folder / "Media").leftBehind,
+                Contains("137 video clips of the timeline are left out: only its sound is read"));
+}
+
 TEST_F(Resolve, ARealEditKeepsItsGainsKeyframesAndFades) {
     SKIP_WITHOUT_CORPUS();
     const ZelSession session = DrpToTimeline::bridge(corpusPath("drp/v20-edit.drp"), folder / "Media");

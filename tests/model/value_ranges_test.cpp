@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <fmt/core.h>
+
 #include <cmath>
+#include <tuple>
 
 #include "model/value_ranges.hpp"
 #include "support/error.hpp"
@@ -46,6 +49,60 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
         session.sampleRate = rate;
         EXPECT_THROW(bringIntoRange(session), Error) << rate;
     }
+}
+
+TEST(ValueRanges, FadesFileLengthsGainsAndMarkersAreBroughtInsideByTheirKeys) {
+    constexpr int64_t day = int64_t{48000} * 86400;
+    ZelSession session;
+    session.markers = {{.name = "A day early", .position = -day},
+                       {.name = "Earlier", .position = -day - 1, .end = INT64_MAX}};
+    session.poolFiles = {{.path = "/a/Take.wav", .durationFrames = -5}, {.path = "/a/Fine.wav", .durationFrames = 9}};
+    ZelTrack& track = session.tracks.emplace_back();
+    track.name = "Dialogue";
+    track.clips = {{.start = 0, .end = 100}};
+    track.clips[0].gainDB = -1e308;
+    track.clips[0].fades = {{.start = INT64_MAX, .duration = -10}, {.start = 5, .duration = 10}};
+    track.volume = {{{.pos = 0, .dB = -150}}};
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("duration" of a fade of track 'Dialogue' holds -10, )"),
+                            HasSubstr(R"("durationFrames" of file 'Take.wav' holds -5, )"),
+                            HasSubstr(R"("end" of marker 'Earlier' holds 9223372036854775807, )"),
+                            HasSubstr(R"("gainDB" of a clip of track 'Dialogue' holds -1e+308, which no session can )"
+                                      "hold; it is taken as -144."),
+                            HasSubstr(R"("position" of marker 'Earlier' holds -4147200001, )"),
+                            HasSubstr(R"("start" of a fade of track 'Dialogue' holds 9223372036854775807, )"),
+                            HasSubstr(R"("volume" of track 'Dialogue' holds -150, )")));
+    EXPECT_EQ(session.markers[0].position, -day);  // A marker may lie up to a day before the start.
+    EXPECT_EQ(session.markers[1].position, -day);
+    EXPECT_EQ(session.poolFiles[0].durationFrames, 0);
+    EXPECT_EQ(track.clips[0].fades[0].start, static_cast<int64_t>(valueRanges::mostSamples));
+    EXPECT_EQ(track.clips[0].fades[0].duration, 0);
+    EXPECT_EQ(track.clips[0].fades[1].duration, 10);
+}
+
+// A meter that neither writer can write is refused with the text that the session writer gives.
+TEST(ValueRanges, AMeterNoneHoldsIsRefused) {
+    for (const auto& [num, denom, refusal] : {std::tuple<int64_t, int64_t, const char*>{0, 4, "numerator (0)"},
+                                              {65536, 4, "numerator (65536)"},
+                                              {INT64_MAX, 4, "numerator (9223372036854775807)"},
+                                              {4, 0, "denominator (0)"},
+                                              {4, -8, "denominator (-8)"}}) {
+        ZelSession session;
+        session.meterMap = {{.tick = 0, .bar = 1, .num = 4, .denom = 4},
+                            {.tick = 1, .bar = 2, .num = num, .denom = denom}};
+        try {
+            bringIntoRange(session);
+            ADD_FAILURE() << refusal;
+        } catch (const Error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(fmt::format("The meter {} is outside the range that the file format "
+                                                            "can hold",
+                                                            refusal)));
+        }
+    }
+    ZelSession held;
+    held.meterMap = {{.num = 65535, .denom = 1}};
+    EXPECT_THAT(bringIntoRange(held), ElementsAre());
 }
 
 // A clip that ends before it starts would be an item of negative length in a REAPER project, and a clip of none in a

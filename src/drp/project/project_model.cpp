@@ -38,9 +38,6 @@ std::string audioTrackName(const std::optional<std::string>& prefix, int64_t ind
     return fmt::format("{}A{}{}{}", prefix ? *prefix + " " : "", index, name.empty() ? "" : " ", name);
 }
 
-void DrpProject::warn(std::string message) {
-    if (printsWarnings) logToStandardError("DRP warning: " + message);
-    warnings.push_back(std::move(message));
-}
+void DrpProject::warn(std::string message) { warnings.push_back(std::move(message)); }
 
 }  // namespace quorvel::drp

@@ -180,6 +180,7 @@ struct DrpTrack {
     std::optional<std::string> containerName;  ///< The compound, multicam or timeline item it was expanded from.
     std::vector<DrpClip> clips;
     std::vector<DrpCrossfade> crossfades;
+    size_t videoClipCount = 0;  ///< Its video clips, which are not read.
 };
 
 /// "A3 Dialog", behind the prefix if there is one.
@@ -228,10 +229,8 @@ struct DrpProject {
     int64_t mixedSourceClipCount = 0;
     int64_t compoundExpansionCount = 0;
     int64_t multicamExpansionCount = 0;
-    std::vector<std::string> warnings;
-    bool printsWarnings = true;  ///< Else they are only kept, to be given later.
+    std::vector<std::string> warnings;  ///< Of what is damaged or lost, for the report of the road that reads it.
 
-    /// Keeps a warning and prints it to standard error.
     void warn(std::string message);
 };
 

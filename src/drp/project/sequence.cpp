@@ -115,6 +115,7 @@ DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t 
     const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip");
     track.clips.reserve(clipBodies.size());
     for (const std::string_view clipBody : clipBodies) parseTimelineClip(clipBody, pool, track.clips);
+    track.videoClipCount = elementBodies(body, "Sm2TiVideoClip").size();
     // A start that is not a number would break the order; such a clip is dropped when it is mapped.
     const auto start = [](const DrpClip& clip) { return std::isnan(clip.start) ? 0 : clip.start; };
     if (!std::ranges::is_sorted(track.clips, {}, start)) std::ranges::stable_sort(track.clips, {}, start);

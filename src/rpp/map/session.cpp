@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/value_ranges.hpp"
 #include "rpp/map/folder_routing.hpp"
 #include "rpp/map/hardware_outputs.hpp"
 #include "rpp/map/inserts.hpp"
@@ -149,6 +150,20 @@ void reportCutShort(const RPPProject& project, RPPPreflightReport& report) {
                                   cut.trackCount == 1 ? "" : "s", inTrack ? ", the last of them incomplete" : ""));
 }
 
+/// A value that does not read leaves what it sets as it was, which the user is told with the line to look at.
+void reportUnreadValues(const RPPProject& project, RPPPreflightReport& report) {
+    for (const RPPUnreadValue& value : project.unreadValues) {
+        const int64_t more = value.count - 1;
+        const std::string others = more > 0 ? fmt::format(" ({} more {} line{} {} one too)", more, value.keyword,
+                                                          more == 1 ? "" : "s", more == 1 ? "holds" : "hold")
+                                            : std::string();
+        report.addWarning("Unread value", {},
+                          fmt::format("Line {}: {} holds \"{}\", which does not read as a number; the line is read as "
+                                      "if that value were not there{}.",
+                                      value.line, value.keyword, value.value, others));
+    }
+}
+
 /// A clip in musical time starts on the tick of the sample that it lands on, counted through the session's own tempo
 /// map: the session reads the tick back as that sample, where a tick taken from the item's time in seconds may fall
 /// on the other side of half a sample, or lie where the tempo map puts another.
@@ -173,6 +188,7 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
                             const std::optional<std::string>& projectFolder, const TrackDataOptions& options,
                             RPPPreflightReport& report, std::optional<int64_t> forcedSampleRate) {
     reportCutShort(project, report);
+    reportUnreadValues(project, report);
     SourceFiles sources(projectFolder, report);
     sources.examineAhead(project.tracks);
     const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
@@ -203,6 +219,10 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     reconcilePanners(mapping.buses, session.tracks);
     session.masterInserts = masterInserts(project.masterFX);
     listChildren(session.tracks, std::move(listings));
+    // What a damaged project holds beyond what any session can is brought in, as on every road to either writer.
+    for (std::string& line : bringIntoRange(session)) {
+        report.addWarning(reportCategories::valueOutOfRange, {}, std::move(line));
+    }
     return {std::move(session)};
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "model/media_types.hpp"
+#include "model/value_ranges.hpp"
 #include "rpp/read/reaper_codes.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
@@ -108,8 +109,10 @@ void mapStartTimecode(double offset, ZelSession& session, RPPPreflightReport& re
 
 int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t> forcedRate, SourceFiles& sources,
                                 RPPPreflightReport& report) {
-    const std::vector<const SourceFile*> files = filesWithRate(project, sources);
     int64_t rate = forcedRate.value_or(project.sampleRate);
+    // Before a file is looked at: a rate no session holds would have each resampled to it.
+    if (rate >= 1) refuseRateNoSessionHolds(rate);
+    const std::vector<const SourceFile*> files = filesWithRate(project, sources);
     report.sampleRateOrigin = RPPPreflightReport::SROrigin::rpp;
     if (rate < 1) {
         report.addWarning(

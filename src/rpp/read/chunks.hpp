@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rpp/read/tokenizer.hpp"
+#include "rpp/read/unread_values.hpp"
 #include "support/shared_text.hpp"
 
 // A project is a tree of chunks. A line that begins with "<" opens one, a line ">" closes it, and any other line is a
@@ -52,6 +53,10 @@ public:
     /// Where the text goes on behind the lines handed out.
     const char* position() const { return rest_.data(); }
 
+    /// From now on, notes in `unread` the values of its statements that do not read.
+    void noteUnreadIn(UnreadValues& unread) { unread_ = &unread; }
+    UnreadValues* unread() const { return unread_; }
+
     /// Whether the last line handed out closed a chunk.
     bool hasClosedChunk() const { return hasClosedChunk_; }
 
@@ -62,6 +67,7 @@ private:
     std::string_view rest_;
     const TextKeeper* keeper_;
     std::vector<std::string_view>* openChunks_ = nullptr;
+    UnreadValues* unread_ = nullptr;
     bool hasClosedChunk_ = false;
 };
 
@@ -84,7 +90,7 @@ void readChunk(LineCursor& lines, OnStatement onStatement, OnChunk onChunk) {
         if (line->starts_with('<')) {
             onChunk(*line);
         } else {
-            onStatement(Statement(*line));
+            onStatement(Statement(*line, lines.unread()));
         }
     }
 }

@@ -63,8 +63,14 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
 
 void readFade(const Statement& line, RPPFade& fade) {
     line.read(1, fade.shape);
-    if (const auto manualLength = line.real(2)) {
-        const double automaticLength = line.real(3).value_or(0);
+    // A length that is no finite number would be no fade, without a word.
+    const auto finite = [&](size_t index) {
+        auto length = line.real(index);
+        if (length && !std::isfinite(*length)) length.reset();
+        return line.noted(index, length);
+    };
+    if (const auto manualLength = finite(2)) {
+        const double automaticLength = finite(3).value_or(0);
         fade.length = automaticLength != 0 ? automaticLength : *manualLength;
     }
     line.read(6, fade.curve);

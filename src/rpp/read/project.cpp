@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view byteOrderMark = "\uFEFF";
 
 std::optional<RPPMarker> parseMarker(const Statement& line) {
-    const auto id = line.integer(1);
-    const auto position = line.real(2);
+    const auto id = line.noted(1, line.integer(1));
+    const auto position = line.noted(2, line.real(2));
     if (!id || !position || !line.has(3)) return std::nullopt;
     RPPMarker marker{.id = *id, .position = *position, .isRegion = (line.integer(4).value_or(0) & 1) != 0};
     line.read(3, marker.name);
@@ -48,9 +48,9 @@ void parseExtension(LineCursor& lines, RPPProject& project) {
 
 void readStatement(const Statement& line, RPPProject& project) {
     const std::string_view keyword = line.keyword();
-    // A rate that does not read is none, which the mapping names.
+    // A rate that does not read is none, which the mapping names, with its line.
     if (keyword == "SAMPLERATE") {
-        project.sampleRate = line.integer(1).value_or(0);
+        project.sampleRate = line.noted(1, line.integer(1)).value_or(0);
         return;
     }
     if (keyword == "PANLAW") return line.read(1, project.panLaw);
@@ -118,6 +118,8 @@ RPPProject parseKept(std::string_view text, bool readsTracksAhead, const TextKee
     std::optional<TracksReadAhead> tracksAhead;
     if (readsTracksAhead) tracksAhead.emplace(text, keeper);
     LineCursor lines(text, keeper);
+    UnreadValues unread;
+    lines.noteUnreadIn(unread);
     RPPProject project;
     while (const auto header = lines.next()) {
         if (!header->starts_with("<REAPER_PROJECT")) continue;
@@ -145,6 +147,7 @@ RPPProject parseKept(std::string_view text, bool readsTracksAhead, const TextKee
         break;
     }
     if (project.cutShort) project.cutShort->trackCount = std::ssize(project.tracks);
+    project.unreadValues = unread.inLinesOf(text);
     return project;
 }
 

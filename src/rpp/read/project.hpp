@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "rpp/read/track.hpp"
+#include "rpp/read/unread_values.hpp"
 #include "timing/samples.hpp"
 
 namespace quorvel::rpp::read {
@@ -60,7 +61,8 @@ struct RPPProject {
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
     std::string masterFaderName;          ///< Of the Pro Tools master fader that the master stands for; empty for none.
     std::optional<RPPCutShort> cutShort;  ///< Set when the text ends before its chunks close.
-    std::optional<int64_t> textBehindEnd;  ///< The first line behind the project's end that holds more than spaces.
+    std::optional<int64_t> textBehindEnd;      ///< The first line behind the project's end that holds more than spaces.
+    std::vector<RPPUnreadValue> unreadValues;  ///< The values of its lines that do not read as numbers.
 
     bool operator==(const RPPProject&) const = default;
 };

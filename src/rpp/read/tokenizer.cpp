@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "rpp/read/unread_values.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -118,7 +119,11 @@ std::vector<std::string_view> tokenize(std::string_view line) {
     return tokens;
 }
 
-Statement::Statement(std::string_view line) : rest_(line) { splitsUpTo(0); }
+Statement::Statement(std::string_view line, UnreadValues* unread) : rest_(line), unread_(unread) { splitsUpTo(0); }
+
+void Statement::noteUnread(size_t index) const {
+    if (unread_) unread_->note(keyword(), token(index));
+}
 
 std::optional<std::string_view> Statement::nextWord(std::string_view& rest) {
     const char* start = rest.data();
@@ -194,7 +199,7 @@ std::optional<int64_t> parseHexInt(std::string_view token) { return parseHex<int
 std::optional<int64_t> Statement::integer(size_t index) const { return parseInteger(token(index)); }
 
 void Statement::read(size_t index, std::optional<int64_t>& field) const {
-    if (const auto value = integer(index)) field = value;
+    if (const auto value = noted(index, integer(index))) field = value;
 }
 
 void Statement::read(size_t index, std::string& field) const {

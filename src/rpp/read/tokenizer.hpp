@@ -10,6 +10,8 @@
 
 namespace quorvel::rpp::read {
 
+class UnreadValues;
+
 /// The words of a line, with their quotes. A quote (", ' or `) opens only at the start of a word or straight after a
 /// closing quote, and there is no escape character.
 std::vector<std::string_view> tokenize(std::string_view line);
@@ -27,10 +29,11 @@ std::optional<double> parseDouble(std::string_view token);
 std::optional<int64_t> parseHexInt(std::string_view token);
 
 /// A keyword and its values, which count from 1. It refers to the text of its line, and splits the line only as far
-/// as the values that are asked for, each once, so that a line costs no more than the words that are read of it.
+/// as the values that are asked for, each once, so that a line costs no more than the words that are read of it. A
+/// value that is there but does not read as the number it is read for is noted in `unread`, where one is given.
 class Statement {
 public:
-    explicit Statement(std::string_view line);
+    explicit Statement(std::string_view line, UnreadValues* unread = nullptr);
 
     /// Whether the line has a value at `index`.
     bool has(size_t index) const { return index < count_ || splitsUpTo(index); }
@@ -66,11 +69,21 @@ public:
     std::optional<double> real(size_t index) const { return parseDouble(token(index)); }
 
     /// Stores a value in `field`, which stays as it is when the value is missing or does not convert.
-    void read(size_t index, int64_t& field) const { field = integer(index).value_or(field); }
-    void read(size_t index, double& field) const { field = real(index).value_or(field); }
-    void read(size_t index, bool& field) const { field = integer(index).value_or(field) != 0; }
+    void read(size_t index, int64_t& field) const { field = noted(index, integer(index)).value_or(field); }
+    void read(size_t index, double& field) const { field = noted(index, real(index)).value_or(field); }
+    void read(size_t index, bool& field) const { field = noted(index, integer(index)).value_or(field) != 0; }
     void read(size_t index, std::optional<int64_t>& field) const;
     void read(size_t index, std::string& field) const;
+
+    /// Notes the value at `index`, which is there, as one that does not read.
+    void noteUnread(size_t index) const;
+
+    /// `value`, read from the value at `index`; a value that is there but gives none is noted.
+    template <typename Number>
+    std::optional<Number> noted(size_t index, std::optional<Number> value) const {
+        if (!value && unread_ && has(index)) noteUnread(index);
+        return value;
+    }
 
 private:
     /// Lines with up to this many words, nearly all, keep them without an allocation of their own.
@@ -87,6 +100,7 @@ private:
     mutable std::array<std::string_view, inlineCount> inline_;
     mutable std::vector<std::string_view> spilled_;  ///< All the words split so far of a longer line.
     mutable size_t count_ = 0;
+    UnreadValues* unread_;
 };
 
 }  // namespace quorvel::rpp::read

@@ -82,9 +82,11 @@ TracksReadAhead::TracksReadAhead(std::string_view text, const TextKeeper* keeper
         const char* const begin = openings[index].behind;
         const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
         LineCursor lines(std::string_view(begin, end), keeper);
+        UnreadValues unread;
+        lines.noteUnreadIn(unread);
         RPPTrack track = parseTrack(lines, openings[index].line);
         if (lines.hasClosedChunk())
-            reads[index] = std::make_unique<Read>(Read{std::move(track), begin, lines.position()});
+            reads[index] = std::make_unique<Read>(Read{std::move(track), std::move(unread), begin, lines.position()});
     });
     tracks_.reserve(openings.size());
     for (size_t index = 0; index < openings.size(); ++index) {
@@ -96,6 +98,7 @@ std::optional<RPPTrack> TracksReadAhead::take(std::string_view openingLine, Line
     const auto found = tracks_.find(openingLine.data());
     if (found == tracks_.end() || found->second.begin != lines.position()) return std::nullopt;
     lines.skipChunkTo(found->second.end);
+    if (lines.unread()) lines.unread()->add(found->second.unread);
     RPPTrack track = std::move(found->second.track);
     tracks_.erase(found);
     return track;

@@ -24,6 +24,7 @@ public:
 private:
     struct Read {
         RPPTrack track;
+        UnreadValues unread;
         const char* begin = nullptr;  ///< Behind its opening line.
         const char* end = nullptr;    ///< Behind the closing line of its chunk.
     };

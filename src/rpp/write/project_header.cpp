@@ -93,8 +93,12 @@ void writeMarkers(RPPElement project, const Conversion& conversion) {
         const double time = isTickBased(marker) && session.tempoMap.size() >= 2
                                 ? timeline.ticksToSeconds(*marker.tickPosition) + conversion.timeAt(0)
                                 : conversion.timeAt(marker.position);
-        project.add("MARKER", marker.number.value_or(0), time, marker.name, 0, markerColor(marker.color), 1, "B",
-                    makeGUID(), 0, twoLanes && !isTickBased(marker) ? 2 : 1);
+        // A range is a region, whose end is a second line of its number, unnamed.
+        const bool isRange = marker.end && *marker.end > marker.position;
+        const int64_t number = marker.number.value_or(0);
+        project.add("MARKER", number, time, marker.name, isRange ? 1 : 0, markerColor(marker.color), 1, "B", makeGUID(),
+                    0, twoLanes && !isTickBased(marker) ? 2 : 1);
+        if (isRange) project.add("MARKER", number, conversion.timeAt(*marker.end), "", 1);
     }
 }
 

@@ -108,9 +108,16 @@ TEST(Mapping, AbsurdNumbersAnywhereStillGiveASessionThatCanBeStored) {
         "TEMPO # # #;PROJOFFS #;MASTER_NCH #;MARKER # # a;<TEMPOENVEX;PT 0 120;PT # 9 0 #;PT 1 #;>;" +
         trackText("F", "ISBUS 1;NCHAN #") + trackText("A", lines + items + "ISBUS 2 #") +
         trackText("M", midiItemText("HASDATA 1 #;E # 90 3c 60;E # 80 3c 00", "SOFFS 0 #"));
-    for (const char* number : {"nan", "inf", "-inf", "1e300", "0", "9223372036854775807", "-9223372036854775808"}) {
+    for (const std::string number :
+         {"nan", "inf", "-inf", "1e300", "0", "9223372036854775807", "-9223372036854775808"}) {
         for (const std::string rate : {"", "SAMPLERATE #;"}) {
-            EXPECT_NO_THROW(storedAndRead(MappedProject(replacingAll(rate + text, "#", number)).session)) << number;
+            const auto mapped = [&] { storedAndRead(MappedProject(replacingAll(rate + text, "#", number)).session); };
+            // A sample rate or a time signature that no session holds is refused, as on every road to either writer.
+            if (number == "9223372036854775807") {
+                EXPECT_THROW(mapped(), Error) << rate;
+            } else {
+                EXPECT_NO_THROW(mapped()) << number;
+            }
         }
     }
 }

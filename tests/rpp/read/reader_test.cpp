@@ -138,6 +138,38 @@ TEST(Project, KeepsDefaultsForWhatDoesNotConvertAndSkipsWhatItDoesNotKnow) {
     EXPECT_EQ(read.trackNotes.at(read.tracks[0].guid), "one\n\nthree");
     // What stands behind the project's end is not read, but its first line is known.
     EXPECT_EQ(read.textBehindEnd, 28);
+    EXPECT_THAT(read.unreadValues,
+                ElementsAre(RPPUnreadValue{"SAMPLERATE", 2, "96000.0", 1}, RPPUnreadValue{"TEMPO", 3, "x", 1}));
+}
+
+// A value that does not read leaves its field as it was, and is kept with its keyword and line for the report; so is a
+// fade's length that is no finite number. Tracks read side by side give the same.
+TEST(Project, KeepsTheFirstLineOfEachKeywordWhoseValueDoesNotRead) {
+    const std::string text = replacingAll(
+        "<REAPER_PROJECT 0.1 \"7.0\" 1;  TEMPO abc 4 4;MARKER 1 3x2 Verse1 0 0 1 R;MARKER 2 4,8 Verse2;"
+        "MARKER 3 64 Chorus;<TRACK;<ITEM;POSITION 1.5;FADEIN 1 nan 0;FADEOUT 1 0.5 -inf;>;<ITEM;POSITION soon;"
+        "FADEIN 1 short 0;LENGTH 2;>;>;<TRACK;<ITEM;POSITION 0x1p2;FADEIN 1 0.25 0;>;>;>",
+        ";", "\r\n");
+    for (const bool readsTracksAhead : {false, true}) {
+        const RPPProject read = parse(text, readsTracksAhead);
+        EXPECT_THAT(read.unreadValues,
+                    ElementsAre(RPPUnreadValue{"TEMPO", 2, "abc", 1}, RPPUnreadValue{"MARKER", 3, "3x2", 2},
+                                RPPUnreadValue{"FADEIN", 9, "nan", 2}, RPPUnreadValue{"FADEOUT", 10, "-inf", 1},
+                                RPPUnreadValue{"POSITION", 13, "soon", 1}))
+            << readsTracksAhead;
+        EXPECT_EQ(read.tempo, 120);
+        EXPECT_THAT(read.markers, ElementsAre(FieldsAre(3, 64, "Chorus", 0, false, 1)));
+        // A fade whose automatic length does not read keeps the one set by hand.
+        const std::vector<RPPItem>& items = read.tracks.at(0).items;
+        EXPECT_THAT(std::tuple(items.at(0).fadeIn.length, items.at(0).fadeOut.length, items.at(1).position),
+                    FieldsAre(0, 0.5, 0));
+        // A hexadecimal number is a number.
+        EXPECT_EQ(read.tracks.at(1).items.at(0).position, 4);
+    }
+    // A long value is kept in part.
+    const RPPProject long_ = parse("<REAPER_PROJECT\nTEMPO " + std::string(100, 'x') + "\n>\n");
+    ASSERT_EQ(long_.unreadValues.size(), 1);
+    EXPECT_EQ(long_.unreadValues[0].value, std::string(40, 'x') + "…");
 }
 
 TEST(Project, ACutShortTextNamesTheChunksThatItsLinesLeaveOpen) {

@@ -61,6 +61,21 @@ TEST(Project, Header) {
               "PT 0 120 1 262147\nPT 2 60 1\n>\n>\n");
 }
 
+// REAPER holds a range of the timeline as a region: its line, and a second of its number, unnamed, at its end.
+TEST(Project, ARangeMarkerBecomesARegion) {
+    const ZelSession session{
+        .tempoMap = {{0, 120}, {3840000, 60}},
+        .markers = {{.name = "Range", .position = 24000, .number = 3, .end = 72000},
+                    {.name = "Point", .position = 48000, .number = 4},
+                    {.name = "No length", .position = 96000, .number = 5, .end = 96000},
+                    {.name = "Backwards", .position = 96000, .number = 6, .end = 48000},
+                    {.name = "Bar 3", .position = 192000, .tickPosition = 3840000, .end = 240000}}};
+    EXPECT_THAT(Written(session).lines({"MARKER"}),
+                ElementsAre("MARKER 3 0.5 Range 1 0 1 B", "MARKER 3 1.5 \"\" 1", "MARKER 4 1 Point 0 0 1 B",
+                            "MARKER 5 2 \"No length\" 0 0 1 B", "MARKER 6 2 Backwards 0 0 1 B",
+                            "MARKER 0 2 \"Bar 3\" 1 0 1 B", "MARKER 0 5 \"\" 1"));
+}
+
 // Bar 1 may lie anywhere; REAPER counts bars from the start of the project and starts one at each time signature.
 TEST(Project, TempoAndMeterChangesLandAtTheirTimeWhereverBarOneLies) {
     struct Case {
