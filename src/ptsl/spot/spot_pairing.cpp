@@ -169,8 +169,8 @@ MaterialFaults findMaterialFaults(const std::vector<Pair>& pairs, int64_t sample
                 faults.missing.push_back(path);
             } else if (const auto why = whyNotAudio(path)) {
                 faults.notAudio.push_back(fmt::format("{} ({})", path, *why));
-            } else if (const auto info = tryReadAudioInfo(path); info && info->claimedFrameCount) {
-                faults.cutShort.push_back(cutShortText(*info));
+            } else if (auto cutShort = cutShortWarning(path)) {
+                faults.cutShort.push_back(std::move(*cutShort));
             }
         }
     }
