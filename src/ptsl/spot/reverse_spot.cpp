@@ -172,6 +172,21 @@ private:
     bool kept_ = false;
 };
 
+/// Whether the media are copied into the project's folder; a warning where they are linked although `--media` gives
+/// another value than link.
+bool copiesMediaInto(const std::optional<std::string>& projectDir, const std::optional<std::string>& media,
+                     std::vector<std::string>& warnings) {
+    const bool copies = media == "copy" && projectDir && !projectDir->empty();
+    if (media && media != "link" && !copies) {
+        warnings.push_back(media == "copy" ? "--media copy needs --project-dir: the media are linked where they lie"
+                                           : fmt::format("--media '{}' is neither copy nor link: the media are linked "
+                                                         "where they lie",
+                                                         *media));
+        logLine("WARNING: {}", warnings.back());
+    }
+    return copies;
+}
+
 void convertSelection(const Selection& selection, const Arguments& arguments, const std::string& folder) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
@@ -188,16 +203,8 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         job.spotAtCursorSeconds = cursor;
     }
     const std::optional<std::string> projectDir = arguments.value("--project-dir");
-    const std::optional<std::string> media = arguments.value("--media");
-    const bool copiesMedia = media == "copy" && projectDir && !projectDir->empty();
     std::vector<std::string> warnings;
-    if (media && media != "link" && !copiesMedia) {
-        warnings.push_back(media == "copy" ? "--media copy needs --project-dir: the media are linked where they lie"
-                                           : fmt::format("--media '{}' is neither copy nor link: the media are linked "
-                                                         "where they lie",
-                                                         *media));
-        logLine("WARNING: {}", warnings.back());
-    }
+    const bool copiesMedia = copiesMediaInto(projectDir, arguments.value("--media"), warnings);
     std::optional<MadeFolders> mediaFolder;
     if (copiesMedia) {
         job.options.copyAllAudio = true;
