@@ -91,11 +91,11 @@ std::string unwrittenText(size_t files, const std::vector<std::string>& distinct
 }  // namespace
 
 MediaWriteError::MediaWriteError(const std::vector<std::string>& reasons)
-    : MediaWriteError(reasons.size(), distinctReasons(reasons)) {}
+    : MediaWriteError(distinctReasons(reasons), reasons.size()) {}
 
-MediaWriteError::MediaWriteError(size_t files, std::vector<std::string> distinct)
+MediaWriteError::MediaWriteError(const std::vector<std::string>& distinct, size_t files)
     : ListedError(unwrittenText(files, distinct),
-                  fmt::format("Why the media files could not be written ({}):", distinct.size()), std::move(distinct)) {}
+                  fmt::format("Why the media files could not be written ({}):", distinct.size()), distinct) {}
 
 std::string folderOf(const std::string& path) { return parentPath(absolutePath(path)); }
 

@@ -52,7 +52,7 @@ public:
     explicit MediaWriteError(const std::vector<std::string>& reasons);
 
 private:
-    MediaWriteError(size_t files, std::vector<std::string> distinct);
+    MediaWriteError(const std::vector<std::string>& distinct, size_t files);
 };
 
 /// Throws `Error` when writing `output` would replace `input`.
