@@ -686,7 +686,8 @@ TEST_F(MediaFaults, AHeaderThatNoFileCanHaveIsUnreadableAndTheRestOfTheRunGoesOn
 /// The files that a REAPER project's items play, as its FILE lines name them.
 std::vector<std::string> filesPlayedBy(const std::string& rpp) {
     std::vector<std::string> files;
-    for (const std::string_view line : splitLines(asText(readFile(rpp)))) {
+    const Bytes text = readFile(rpp);
+    for (const std::string_view line : splitLines(asText(text))) {
         const size_t at = line.find("FILE ");
         if (at == std::string_view::npos) continue;
         std::string_view file = line.substr(at + 5);
