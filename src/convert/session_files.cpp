@@ -161,6 +161,11 @@ void refuseOutputOfAnotherKind(const std::string& output, std::string_view writt
     }
     // Whatever its name, a file that is there is replaced only by one of its own kind: arguments given the wrong way
     // round are not to turn a recording into a project. An empty file holds nothing to lose.
+    // A folder of that name would be found only at the write, after the media were copied beside it.
+    if (isDirectory(output)) {
+        throw Error(fmt::format("The output '{}' is a folder; it is not replaced. Choose another name for the {}",
+                                lastPathComponent(output), kindName(writtenExtension)));
+    }
     if (!isRegularFile(output)) return;
     const InputFile file(output);
     if (file.size() == 0 || holdsKind(file, writtenExtension)) return;
