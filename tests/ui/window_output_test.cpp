@@ -45,7 +45,10 @@ TEST_F(WindowTest, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
         cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ fades?), (\d+ automation lanes?))")));
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[1].str() + ", "));
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[2].str() + ", "));
-    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[3].str()));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[3].str() + "; "));
+    std::smatch files;
+    ASSERT_TRUE(std::regex_search(cli, files, std::regex(R"(\nFiles: ([^\n]+)\n)")));
+    EXPECT_THAT(window.model().statusMessage, testing::EndsWith("; files: " + files[1].str()));
 
     // One of a thing is one, not ones.
     ASSERT_TRUE(analyse({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")}));
