@@ -183,6 +183,11 @@ void refuseOutputOfAnotherKind(const std::string& output, std::string_view writt
         throw Error(fmt::format("The output '{}' is named as a .{} file, but a .{} file is written; name it .{}",
                                 lastPathComponent(output), extension, writtenExtension, writtenExtension));
     }
+    // A folder of that name would otherwise be found only at the write, after the media were copied beside it.
+    if (isDirectory(output)) {
+        throw Error(fmt::format("The output '{}' is a folder; it is not replaced. Choose another name for the {}",
+                                lastPathComponent(output), kindName(writtenExtension)));
+    }
     // Whatever its name, a file that is there is replaced only by one of its own kind: arguments given the wrong way
     // round are not to turn a recording into a project. An empty file holds nothing to lose.
     if (!isRegularFile(output)) return;

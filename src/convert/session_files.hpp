@@ -60,7 +60,8 @@ void refuseToReplaceInput(const std::string& input, const std::string& output);
 
 /// Throws an `Error` when the output is named for another kind of session than `writtenExtension`, the kind that is
 /// written: such a file would be taken for, or replace, a session of that kind. Other names are left to the user, but
-/// a file that is already there, whatever its name, is replaced only when it holds that kind (or nothing).
+/// a file that is already there, whatever its name, is replaced only when it holds that kind (or nothing), and a
+/// folder there is never replaced.
 void refuseOutputOfAnotherKind(const std::string& output, std::string_view writtenExtension);
 
 /// The stored setting behind `--expandAllChannels`.

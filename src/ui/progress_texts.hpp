@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "model/report.hpp"
 #include "model/session_spec.hpp"
 #include "model/zel_session.hpp"
 
@@ -22,20 +24,22 @@ struct WrittenTracks {
     size_t automationLanes = 0;  ///< Envelopes that hold points.
 };
 
-/// "12 tracks written, 276 items, 25 fades, 1 automation lane", then the tracks left out and why: what a written
-/// project holds.
-std::string hubSessionSummary(const WrittenTracks& tracks);
+/// "12 tracks written, 276 items, 25 fades, 1 automation lane", then the tracks left out and why, then "; files: 10
+/// copied, 0 converted, 1 offline": what a written project holds, and the files that its run made or did not find.
+std::string hubSessionSummary(const WrittenTracks& tracks, const MediaFileCounts& files);
 
-/// The files of a written Pro Tools session: those it links, and those that are not on disk and play nothing.
-struct PoolFileCount {
-    int64_t onDisk = 0;
-    int64_t offline = 0;
+/// What a written Pro Tools session holds.
+struct BuiltSession {
+    size_t tracks = 0;
+    bool hasMasterTrack = false;
+    int64_t filesOnDisk = 0;  ///< The files it links that are there to play.
+    int64_t sampleRate = 0;
 };
-PoolFileCount countPoolFiles(const PTXSessionSpec& spec);
+BuiltSession builtSessionOf(const PTXSessionSpec& spec, std::string_view masterTrackName);
 
-/// "5 tracks written from the project's 4 and its master, 40 files, 2 offline, 48000 Hz": what a written Pro Tools
-/// session holds, beside what the project held.
-std::string builtSessionSummary(size_t tracks, bool hasMasterTrack, int64_t projectTracks, const PoolFileCount& files,
-                                int64_t sampleRate);
+/// "5 tracks written from the project's 4 and its master, 40 files, 2 offline, 48000 Hz; files: 10 copied, 2
+/// converted, 2 offline": what a written Pro Tools session holds, beside what the project held, and the files that its
+/// run made or did not find. Offline is the run's count, the same as the command line's.
+std::string builtSessionSummary(const BuiltSession& session, int64_t projectTracks, const MediaFileCounts& files);
 
 }  // namespace quorvel::ui

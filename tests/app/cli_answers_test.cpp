@@ -106,7 +106,7 @@ private:
         writeFileAtomically(folder / "session.zel", R"({"zel": 1, "session": {"sampleRate": 48000}})");
         const ptx::write::BuiltSession empty = ptx::write::embeddedEmptySession();
         writeFileAtomically(folder / "whole.ptx", ptx::write::xorScramble(empty.image, empty.seed));
-        createDirectories(folder / "folder.ptx");
+        for (const char* name : {"folder.ptx", "folder.rpp", "folder.zel"}) createDirectories(folder / name);
     }
 
     /// A window would wait for ever offscreen; the time limit turns that into a status of its own.
@@ -288,6 +288,47 @@ TEST_F(CommandLineAnswers, AFileThatIsThereIsReplacedOnlyByOneOfItsKind) {
          0,
          {"ERROR: The output 'victim.wav' is already there and is no Pro Tools session; it is not replaced"},
          {"OK: "}},
+        // A folder of the output's name is refused before a thing is written, by every command that writes.
+        {"a folder for a session",
+         {"--convert", "project.rpp", "folder.ptx"},
+         1,
+         {"ERROR: The output 'folder.ptx' is a folder; it is not replaced. Choose another name for the Pro Tools "
+          "session"},
+         {"Is a directory", "OK: "}},
+        {"a folder for a project",
+         {"--convert", "whole.ptx", "folder.rpp", "--copyAllAudio"},
+         1,
+         {"ERROR: The output 'folder.rpp' is a folder; it is not replaced. Choose another name for the REAPER project"},
+         {"Is a directory", "OK: "}},
+        {"a folder for a Resolve timeline's project",
+         {"--convert", "missing.drp", "folder.rpp"},
+         1,
+         {"ERROR: The output 'folder.rpp' is a folder; it is not replaced. Choose another name for the REAPER project"},
+         {"Is a directory", "OK: "}},
+        {"a folder for an interchange file",
+         {"--export-zel", "project.rpp", "folder.zel"},
+         1,
+         {"ERROR: The output 'folder.zel' is a folder; it is not replaced. Choose another name for the interchange "
+          "file"},
+         {"Is a directory", "OK: "}},
+        {"a folder for a session from an interchange file",
+         {"--import-zel", "session.zel", "folder.ptx"},
+         1,
+         {"ERROR: The output 'folder.ptx' is a folder; it is not replaced. Choose another name for the Pro Tools "
+          "session"},
+         {"Is a directory", "OK: "}},
+        {"a folder for a test session",
+         {"--gen-test", "one-mono", "folder.ptx"},
+         1,
+         {"ERROR: The output 'folder.ptx' is a folder; it is not replaced. Choose another name for the Pro Tools "
+          "session"},
+         {"Is a directory", "OK: "}},
+        {"a folder for a spot's session",
+         {"--spot-build", "spot.json", "folder.ptx"},
+         0,
+         {"ERROR: The output 'folder.ptx' is a folder; it is not replaced. Choose another name for the Pro Tools "
+          "session"},
+         {"Is a directory", "OK: "}},
         {"a session for a test session",
          {"--gen-test", "one-mono", "whole.ptx"},
          0,
@@ -341,10 +382,11 @@ TEST_F(CommandLineAnswers, AProjectCutShortConvertsWhatItHoldsAndSaysWhereItEnds
 
 TEST_F(CommandLineAnswers, ASessionThatCannotBeWrittenFailsAfterTheReport) {
     const Answer answers[] = {
-        {"into a folder",
-         {"--convert", "project.rpp", "folder.ptx", "--no-standalone"},
+        // A folder at the output is refused before the run; a file where its folder should be is found at the write.
+        {"below a file",
+         {"--convert", "project.rpp", "notes.txt/out.ptx", "--no-standalone"},
          1,
-         {"Preflight Report", "Generating PTX binary...", "ERROR: Cannot write 'folder.ptx'"},
+         {"Preflight Report", "Generating PTX binary...", "ERROR: Cannot write 'notes.txt/out.ptx'"},
          {"OK: "}},
         // The dump of what is built comes between the report and the build.
         {"with the spec's dump",

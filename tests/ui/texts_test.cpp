@@ -156,16 +156,21 @@ TEST(ProgressTexts, TakeTheFirstCount) {
 }
 
 TEST(ProgressTexts, SummariseAConvertedSession) {
-    EXPECT_EQ(hubSessionSummary({}), "0 tracks written, 0 items, 0 fades, 0 automation lanes");
-    EXPECT_EQ(hubSessionSummary({.written = 2, .items = 1, .fades = 1, .automationLanes = 3}),
-              "2 tracks written, 1 item, 1 fade, 3 automation lanes");
+    EXPECT_EQ(hubSessionSummary({}, {}),
+              "0 tracks written, 0 items, 0 fades, 0 automation lanes; files: 0 copied, 0 converted, 0 offline");
+    EXPECT_EQ(hubSessionSummary({.written = 2, .items = 1, .fades = 1, .automationLanes = 3}, {.copied = 10}),
+              "2 tracks written, 1 item, 1 fade, 3 automation lanes; files: 10 copied, 0 converted, 0 offline");
     EXPECT_EQ(
-        hubSessionSummary({.written = 1, .skipped = 2, .unlisted = 1, .items = 5, .fades = 2, .automationLanes = 1}),
+        hubSessionSummary({.written = 1, .skipped = 2, .unlisted = 1, .items = 5, .fades = 2, .automationLanes = 1},
+                          {.copied = 1, .converted = 2, .offline = 3}),
         "1 track written, 5 items, 2 fades, 1 automation lane; 2 skipped by the track options; 1 not in the "
-        "session's track list");
-    EXPECT_EQ(builtSessionSummary(4, false, 4, {.onDisk = 1}, 48000), "4 tracks written, 1 file, 48000 Hz");
-    EXPECT_EQ(builtSessionSummary(5, true, 3, {.onDisk = 113, .offline = 26}, 44100),
-              "5 tracks written from the project's 3 and its master, 113 files, 26 offline, 44100 Hz");
+        "session's track list; files: 1 copied, 2 converted, 3 offline");
+    EXPECT_EQ(builtSessionSummary({.tracks = 4, .filesOnDisk = 1, .sampleRate = 48000}, 4, {.copied = 1}),
+              "4 tracks written, 1 file, 48000 Hz; files: 1 copied, 0 converted, 0 offline");
+    EXPECT_EQ(builtSessionSummary({.tracks = 5, .hasMasterTrack = true, .filesOnDisk = 113, .sampleRate = 44100}, 3,
+                                  {.converted = 4, .offline = 26}),
+              "5 tracks written from the project's 3 and its master, 113 files, 26 offline, 44100 Hz; files: 0 copied, "
+              "4 converted, 26 offline");
 }
 
 TEST(PreflightTexts, ClocksLabelsAndLines) {

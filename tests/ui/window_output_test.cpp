@@ -45,7 +45,10 @@ TEST_F(WindowTest, PromisesOnlyWhatARunMakesAndCountsAsTheCommandLineDoes) {
         cli, written, std::regex(R"(Written: \d+ tracks?, (\d+ items?), (\d+ fades?), (\d+ automation lanes?))")));
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[1].str() + ", "));
     EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[2].str() + ", "));
-    EXPECT_THAT(window.model().statusMessage, testing::EndsWith(", " + written[3].str()));
+    EXPECT_THAT(window.model().statusMessage, testing::HasSubstr(", " + written[3].str() + "; "));
+    std::smatch files;
+    ASSERT_TRUE(std::regex_search(cli, files, std::regex(R"(\nFiles: ([^\n]+)\n)")));
+    EXPECT_THAT(window.model().statusMessage, testing::EndsWith("; files: " + files[1].str()));
 
     // One of a thing is one, not ones.
     ASSERT_TRUE(analyse({copyOf(test::corpusPath("ptx/v10.3-one-clip.ptx"), folder.path() + "/One")}));
@@ -86,12 +89,14 @@ TEST_F(WindowTest, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
     ASSERT_TRUE(isRegularFile(session));
     const std::string sessionCopy = copyOf(session, folder.path() + "/Session");
 
-    // A file of the kind that is written is replaced once the user says so; any other is refused, and nothing asked.
+    // A file of the kind that is written is replaced once the user says so; any other, or a folder, is refused, and
+    // nothing asked.
     const struct {
         std::string input;
         std::string output;
         std::string notes;
         std::string refusal;
+        bool folder = false;  ///< A folder, with the notes in it, takes the output's name.
     } cases[] = {
         {project, session, "", ""},
         {project, session, "notes of the mix",
@@ -99,9 +104,18 @@ TEST_F(WindowTest, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
          "name"},
         {sessionCopy, folder.path() + "/Session/kick.rpp", "notes of the mix",
          "The output 'kick.rpp' is already there and is no REAPER project; it is not replaced. Choose another name"},
+        {project, session, "notes of the mix",
+         "The output 'kick.ptx' is a folder; it is not replaced. Choose another name for the Pro Tools session", true},
+        {sessionCopy, folder.path() + "/Session/kick.rpp", "notes of the mix",
+         "The output 'kick.rpp' is a folder; it is not replaced. Choose another name for the REAPER project", true},
     };
-    for (const auto& [input, output, notes, refusal] : cases) {
-        if (!notes.empty()) writeFileAtomically(output, notes);
+    for (const auto& [input, output, notes, refusal, isFolder] : cases) {
+        const std::string notesFile = isFolder ? output + "/notes.txt" : output;
+        if (isFolder) {
+            std::filesystem::remove(output);
+            createDirectories(output);
+        }
+        if (!notes.empty()) writeFileAtomically(notesFile, notes);
         ASSERT_TRUE(analyse({input}));
         ASSERT_EQ(window.model().output().outputPath(), output);
         QTest::mouseClick(window.convertButton(), Qt::LeftButton);
@@ -110,8 +124,9 @@ TEST_F(WindowTest, RefusesAFileOfAnotherKindAtTheOutputWithoutAskingFirst) {
         EXPECT_EQ(alert ? alert->informativeText().toStdString() : "", refusal);
         EXPECT_FALSE(window.model().isConverting);
         if (!notes.empty()) {
-            EXPECT_EQ(readTextFile(output), notes);
+            EXPECT_EQ(readTextFile(notesFile), notes);
         }
+        EXPECT_EQ(isDirectory(output), isFolder);
         for (auto* shown : {alert, findVisible<QMessageBox>("overwriteAlert")}) {
             if (shown != nullptr) shown->done(0);
         }

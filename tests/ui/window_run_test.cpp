@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -93,7 +94,8 @@ TEST_F(WindowTest, ConvertsAProjectIntoAStandaloneBundle) {
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     ASSERT_TRUE(window.converted());
     EXPECT_EQ(window.model().statusMessage,
-              "Done! 2 tracks written from the project's 1 and its master, 1 file, 48000 Hz");
+              "Done! 2 tracks written from the project's 1 and its master, 1 file, 48000 Hz; files: 1 copied, 0 "
+              "converted, 0 offline");
     EXPECT_FALSE(window.model().errorAlert);
     EXPECT_FALSE(window.model().notice);
     EXPECT_TRUE(isRegularFile(folder.path() + "/Song/kick/kick.ptx"));
@@ -107,6 +109,55 @@ TEST_F(WindowTest, ConvertsAProjectIntoAStandaloneBundle) {
     EXPECT_EQ(window.convertButton()->accessibleName().toStdString(), "Show in Folder");
     QTest::mouseClick(window.convertButton(), Qt::LeftButton);
     EXPECT_EQ(window.revealed, std::vector<std::string>{folder.path() + "/Song/kick"});
+}
+
+// Both roads end with the files their run copied, converted and left offline, the counts of the command line's
+// "Files:" line for the same input.
+TEST_F(WindowTest, EndsEachRoadWithTheFilesTheCommandLineCounts) {
+    ASSERT_EQ(window.window.screen()->size(), QSize(1024, 700));
+    createDirectories(folder.path() + "/Song");
+    test::writeWav(folder.path() + "/Song/kick.wav");
+    test::writeWav(folder.path() + "/Song/slow.wav", {.sampleRate = 44100});
+    const std::string project = folder.path() + "/Song/mix.rpp";
+    writeFileAtomically(project, rppProjectText(rppTrackText("Kick", rppItemText("kick.wav", 0, 0.1)) +
+                                                rppTrackText("Slow", rppItemText("slow.wav", 0, 0.1)) +
+                                                rppTrackText("Gone", rppItemText("gone.wav", 0, 0.1))));
+    window.model().setSetting("outputMode", int64_t{1});
+    const std::string session = folder.path() + "/Song/mix/mix.ptx";
+    const struct {
+        std::string input;
+        std::string output;
+        std::vector<std::string> options;  ///< For the command line, what the window's standalone output does.
+        std::string files;
+        std::string done;  ///< What the window says before the files.
+    } roads[] = {
+        {project,
+         session,
+         {},
+         "1 copied, 1 converted, 1 offline",
+         "Done! 4 tracks written from the project's 3 and its master, 2 files, 1 offline, 48000 Hz"},
+        {session,
+         folder.path() + "/Song/mix/mix/mix.rpp",
+         {"--copyAllAudio"},
+         "2 copied, 0 converted, 1 offline",
+         "Done! 3 tracks written, 3 items, 0 fades, 0 automation lanes"},
+    };
+    for (const auto& [input, output, options, files, done] : roads) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> arguments{"--convert", input, folder.path() + "/cli/" + lastPathComponent(output)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const std::string cli = test::runQuorvel(arguments).output;
+        EXPECT_THAT(cli, testing::HasSubstr("\nFiles: " + files + "\n"));
+
+        ASSERT_TRUE(analyse({input}));
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        EXPECT_EQ(window.model().lastOutputPath, output);
+        EXPECT_EQ(window.model().statusMessage, done + "; files: " + files);
+        auto* status = window.window.findChild<QLabel*>("statusMessage");
+        EXPECT_TRUE(waitFor([&] { return status->text().toStdString() == window.model().statusMessage; }));
+        EXPECT_TRUE(waitFor([&] { return isInView(status); }));
+    }
 }
 
 TEST_F(WindowTest, WritesABundleAndListsTheMediaItCouldNotTake) {

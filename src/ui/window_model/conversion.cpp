@@ -267,7 +267,8 @@ void WindowModel::startPTXToRPP(const std::string& output) {
                                                            .unlisted = result.unlistedTracks,
                                                            .items = result.itemCount,
                                                            .fades = result.fadeCount,
-                                                           .automationLanes = result.automationLaneCount});
+                                                           .automationLanes = result.automationLaneCount},
+                                                          result.files);
             post([summary, output = job.output, warnings, load](WindowModel& model) {
                 model.progressFraction.reset();
                 model.finishRun(load, output, summary, warnings);
@@ -327,26 +328,23 @@ void WindowModel::startRPPToPTX(const std::string& output) {
             status("Mapping spec...");
             RPPPreflightReport report;
             PTXSessionSpec spec = mapProject(*project, job, report);
-            std::string summary;
-            const PTXProgress progress{
-                .willPrepareMedia = [&] { status("Materialising audio..."); },
-                // The files that the media stage converts and copies are counted on the bar.
-                .media = [post](const std::string& text) { post.count(text); },
-                .willBuild =
-                    [&](const PTXSessionSpec& built) {
-                        const bool hasMaster = std::ranges::any_of(built.tracks, [](const PTXTrackSpec& track) {
-                            return track.name == rpp::map::masterTrackName;
-                        });
-                        summary = builtSessionSummary(built.tracks.size(), hasMaster, report.trackCount,
-                                                      countPoolFiles(built), built.sampleRate);
-                        // The counted stage is over; the bar goes as the next phase is named.
-                        post([](WindowModel& model) {
-                            model.progressFraction.reset();
-                            model.showRunStatus("Generating PTX binary...");
-                        });
-                    },
-                .willWrite = [&](size_t) { status("Writing PTX file..."); }};
+            BuiltSession built;
+            const PTXProgress progress{.willPrepareMedia = [&] { status("Materialising audio..."); },
+                                       // The files that the media stage converts and copies are counted on the bar.
+                                       .media = [post](const std::string& text) { post.count(text); },
+                                       .willBuild =
+                                           [&](const PTXSessionSpec& spec) {
+                                               built = builtSessionOf(spec, rpp::map::masterTrackName);
+                                               // The counted stage is over; the bar goes as the next phase is named.
+                                               post([](WindowModel& model) {
+                                                   model.progressFraction.reset();
+                                                   model.showRunStatus("Generating PTX binary...");
+                                               });
+                                           },
+                                       .willWrite = [&](size_t) { status("Writing PTX file..."); }};
             writePTXFromSpec(std::move(spec), job, report, progress);
+            // The files are told once the report holds every one that the run copied, converted or did not find.
+            const std::string summary = builtSessionSummary(built, report.trackCount, report.mediaFiles);
             const std::vector<NoticeLine> lines = reportWarnings(report);
             auto warnings = warningsNotice(job.output, {{fmt::format("Warnings ({}):", lines.size()), lines}});
             post([summary, output = job.output, warnings, load](WindowModel& model) {
