@@ -92,8 +92,7 @@ std::vector<std::string> missingNames(const PTXPreflightResult& result, PTXMissi
 /// A file that is no whole session would show no media and so look as if all were linked.
 ptx::read::PTXParser openWholeSession(const std::string& path) {
     ptx::read::PTXParser parser = ptx::read::PTXParser::open(path);
-    if (!ptx::format::hasSessionSignature(parser.data())) throw Error("The file is not a Pro Tools session.");
-    if (!parser.isComplete()) throw Error("The Pro Tools session is cut short or damaged.");
+    ptx::read::requireWholeSession(parser);
     return parser;
 }
 

@@ -6,12 +6,6 @@
 namespace quorvel::ptx::format {
 namespace {
 
-/// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
-bool isPlausible(const Block& block) {
-    const auto code = static_cast<uint16_t>(block.type);
-    return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
-}
-
 /// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
 /// blocks, and each block looks its kind up.
 class BlockKinds {

@@ -68,6 +68,10 @@ struct Block {
     /// The child whose marker stands exactly at `at`.
     std::optional<Block> childAt(size_t at) const;
 
+    /// The block that opens the payload, whatever version and content type its header states: a block that wraps one
+    /// other, such as a placement list or a region, holds it there.
+    std::optional<Block> opening() const { return childAt(0); }
+
     /// The direct children from `from` on, or those of one type. Plain bytes between them are passed over, so `from`
     /// must lie behind any count or text that the payload opens with.
     ChildBlocks children(size_t from = 0) const;
@@ -78,6 +82,12 @@ struct Block {
     ChildBlocks items() const;
     ChildBlocks items(ContentType wanted) const;
 };
+
+/// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
+inline bool isPlausible(const Block& block) {
+    const auto code = static_cast<uint16_t>(block.type);
+    return block.blockType > 0 && block.blockType < 64 && code > 0 && code < 0x5000;
+}
 
 /// The block whose marker stands at `offset` and that ends inside `data`.
 std::optional<Block> blockAt(ByteView data, size_t offset);

@@ -74,17 +74,72 @@ std::optional<StructureFault> countFault(const Block& list, size_t held) {
     return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
 }
 
-/// The placements of a channel's playlist that name a region or a fade beyond those that their lists hold.
-void findUnheldEntries(const Block& channel, size_t regions, size_t fades, std::vector<StructureFault>& faults) {
-    for (const Block& list : channel.children(ContentType::clipPlacementList)) {
-        for (const Block& placed : list.children(ContentType::clipPlacement)) {
-            const auto index = placed.read(placement::regionIndex);
-            if (!index || placed.read(placement::isGroup).value_or(1) != 0) continue;
-            const bool isFade = list.read(Field<uint8_t>{list.endOf(placed)}) == 1;
-            const size_t held = isFade ? fades : regions;
-            if (*index < held) continue;
-            faults.push_back({isFade ? StructureFaultKind::noFade : StructureFaultKind::noRegion, placed.offset,
-                              placed.type, *index, held});
+/// The blocks that wrap one block, which opens their payload, and the kind of that block.
+struct WrappedKind {
+    ContentType wrapper;
+    ContentType opening;
+};
+
+constexpr WrappedKind wrappedKinds[] = {
+    {ContentType::clipPlacementList, ContentType::clipPlacement},
+    {ContentType::videoPlacement, ContentType::clipPlacement},
+    {ContentType::midiPlacement, ContentType::clipPlacement},
+    {ContentType::audioRegion, ContentType::regionEntry},
+    {ContentType::groupRegion, ContentType::regionEntry},
+    {ContentType::videoRegion, ContentType::regionEntry},
+    {ContentType::midiRegion, ContentType::regionEntry},
+};
+
+/// Whether the block that opens a wrapper holds what the readers read of it: a placement up to its group flag, a
+/// region entry up to the widths behind its name.
+bool holdsWhatIsRead(const Block& opening, ContentType kind) {
+    if (kind == ContentType::clipPlacement) return opening.payload.size() >= placement::isGroup.end();
+    const auto name = opening.text(0);
+    return name && hasRange(opening.payload, name->end, regionEntry::values);
+}
+
+/// The block that opens `wrapper`, which the readers read as its kind whatever its header states, when it holds what
+/// they read of it; a line for it when its header states another kind or no version, or when it does not.
+std::optional<Block> checkedOpening(const Block& wrapper, std::vector<StructureFault>& faults) {
+    const auto kind = std::ranges::find(wrappedKinds, wrapper.type, &WrappedKind::wrapper);
+    if (kind == std::end(wrappedKinds)) return std::nullopt;
+    const auto opening = wrapper.opening();
+    if (!opening || !holdsWhatIsRead(*opening, kind->opening)) {
+        faults.push_back({StructureFaultKind::openingMissing, wrapper.offset, wrapper.type, 0, 0, 0, kind->opening});
+        return std::nullopt;
+    }
+    if (!isPlausible(*opening) || opening->type != kind->opening) {
+        faults.push_back({StructureFaultKind::openingDamaged, opening->offset, wrapper.type, opening->blockType,
+                          static_cast<uint16_t>(opening->type), wrapper.offset, kind->opening});
+    }
+    return opening;
+}
+
+/// A placement that names an entry beyond those that its list holds.
+void checkIndex(const Block& placed, bool isFade, size_t held, std::vector<StructureFault>& faults) {
+    const auto index = placed.read(placement::regionIndex);
+    if (!index || *index < held) return;
+    faults.push_back(
+        {isFade ? StructureFaultKind::noFade : StructureFaultKind::noRegion, placed.offset, placed.type, *index, held});
+}
+
+/// The placements of a channel's playlist whose blocks do not read whole, or that name a region or a fade beyond
+/// those that their lists hold.
+void findPlacementFaults(const Block& channel, size_t regions, size_t fades, std::vector<StructureFault>& faults) {
+    for (const Block& list : placementLists(channel)) {
+        const auto placed = checkedOpening(list, faults);
+        if (!placed || placed->read(placement::isGroup).value_or(1) != 0) continue;
+        const bool isFade = list.read(Field<uint8_t>{list.endOf(*placed)}) == 1;
+        checkIndex(*placed, isFade, isFade ? fades : regions, faults);
+    }
+}
+
+/// The same for the clips of the MIDI or video playlists of a list, which name the regions of their kind.
+void findPlacementFaults(const Block& list, ContentType playlist, ContentType wrapper, size_t regions,
+                         std::vector<StructureFault>& faults) {
+    for (const Block& each : list.items(playlist)) {
+        for (const Block& item : playlistItems(each, wrapper)) {
+            if (const auto placed = checkedOpening(item, faults)) checkIndex(*placed, false, regions, faults);
         }
     }
 }
@@ -93,7 +148,7 @@ void findUnheldEntries(const Block& channel, size_t regions, size_t fades, std::
 std::optional<StructureFault> entryFault(const Block& channel) {
     const auto name = channel.text(0);
     const auto count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
-    if (!count) return std::nullopt;
+    if (!count) return StructureFault{StructureFaultKind::channelCutShort, channel.offset, channel.type};
     size_t at = channelPlaylistCount.from(name->end).end();
     for (size_t held = 0; held < *count; ++held) {
         const auto entry = channel.childAt(at);
@@ -222,6 +277,31 @@ void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool t
 
 }  // namespace
 
+std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
+    const auto name = playlist.text(0);
+    if (!name) return {};
+    return playlist.children(type, listCount.from(name->end).end()).all();
+}
+
+std::vector<Block> placementLists(const Block& channel) {
+    const auto name = channel.text(0);
+    if (!name) return {};
+    std::vector<Block> lists;
+    std::vector<Block> groups;
+    // Each kind is passed over whole by a walk for the other, so one walk over the channel finds both.
+    for (const Block& item : channel.children(channelPlaylistCount.from(name->end).end())) {
+        if (item.type == ContentType::clipPlacementList) {
+            lists.push_back(item);
+        } else if (item.type == ContentType::placementGroup) {
+            groups.push_back(item);
+        }
+    }
+    for (const Block& group : groups) {
+        for (const Block& list : group.children(ContentType::clipPlacementList)) lists.push_back(list);
+    }
+    return lists;
+}
+
 std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance) {
     std::vector<StructureFault> faults;
     std::vector<Block> blocks;
@@ -237,10 +317,24 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
         if (auto fault = countFault(block, entries)) faults.push_back(*fault);
     }
     for (const Block& block : blocks) {
-        if (block.type != ContentType::channelPlaylists) continue;
-        for (const Block& channel : block.items(ContentType::channelPlaylist)) {
-            if (auto fault = entryFault(channel)) faults.push_back(*fault);
-            findUnheldEntries(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
+        // The members of clip groups lie on channel playlists of their own, inside another block.
+        const auto channels = block.type == ContentType::groupPlaylists ? block.child(ContentType::channelPlaylists)
+                                                                        : std::optional(block);
+        if (channels && channels->type == ContentType::channelPlaylists) {
+            for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
+                if (auto fault = entryFault(channel)) faults.push_back(*fault);
+                findPlacementFaults(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
+            }
+        } else if (block.type == ContentType::videoPlaylistList) {
+            findPlacementFaults(block, ContentType::videoPlaylistEntry, ContentType::videoPlacement,
+                                held[ContentType::videoRegions], faults);
+        } else if (block.type == ContentType::midiTimelines) {
+            findPlacementFaults(block, ContentType::midiTimeline, ContentType::midiPlacement,
+                                held[ContentType::midiRegions], faults);
+        }
+        // Of the lists, those of regions hold wrappers.
+        if (!listedKinds(block.type).empty()) {
+            forEachMember(image, block, tolerance, [&](const Block& member) { checkedOpening(member, faults); });
         }
     }
     findRegistryFaults(image, blocks, tiled, tolerance, faults);

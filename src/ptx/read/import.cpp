@@ -31,13 +31,6 @@ struct MediaFolders {
     std::optional<std::string> video;
 };
 
-void requireWholeSession(const PTXParser& parser) {
-    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
-    if (!parser.isComplete() || !parser.find(ContentType::sessionFormat) || !parser.find(ContentType::trackList)) {
-        throw PTXImportError("The Pro Tools session is cut short or damaged.");
-    }
-}
-
 ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header) {
     ZelSession session;
     session.sampleRate = info.sampleRate;
@@ -67,6 +60,11 @@ struct ReadSession {
 
 std::string blockName(ContentType type, size_t offset) {
     return fmt::format("block 0x{:04X} at byte {}", static_cast<uint16_t>(type), offset);
+}
+
+/// What opens a placement list or a region.
+std::string_view openingName(ContentType kind) {
+    return kind == ContentType::clipPlacement ? "clip placement" : "region entry";
 }
 
 /// The line for a block whose size runs past its parent.
@@ -132,6 +130,22 @@ std::string describeStructureFault(const StructureFault& fault) {
                 blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
                 isFade ? "fade" : "clip");
         }
+        case StructureFaultKind::channelCutShort:
+            return fmt::format(
+                "The session is damaged: the channel playlist {} is cut short before its name and the count of its "
+                "entries, so the clips and fades of that channel were not read.",
+                blockName(fault.type, fault.offset));
+        case StructureFaultKind::openingDamaged:
+            return fmt::format(
+                "The session is damaged: the header of the {} at byte {}, which opens {}, states version {} and "
+                "content type 0x{:04X}; it was read by its place, as the {} that stands there.",
+                openingName(fault.opening), fault.offset, blockName(fault.type, fault.at), fault.stated, fault.held,
+                openingName(fault.opening));
+        case StructureFaultKind::openingMissing:
+            return fmt::format(
+                "The session is damaged: {} does not open with a whole {}, so {} was not read.",
+                blockName(fault.type, fault.offset), openingName(fault.opening),
+                fault.opening == ContentType::clipPlacement ? "the clip or fade in it" : "the region that it holds");
         case StructureFaultKind::registryCount:
         case StructureFaultKind::registryBroken:
         case StructureFaultKind::registryStray:
@@ -203,7 +217,7 @@ public:
         findRouting();
         findVideo();
         report("Building session...");
-        return {std::move(session_), std::move(records_), std::move(leftBehind_)};
+        return {std::move(session_), std::move(records_), std::move(leftBehind_), std::move(damage_)};
     }
 
 private:
@@ -298,6 +312,7 @@ private:
         records_.builtClips = std::move(audio.tracks);
         records_.fades = std::move(audio.fades);
         appendAll(leftBehind_, std::move(audio.emptyGroups));
+        damage_ = std::move(audio.damage);
         if (audio.unheldGains) leftBehind_.push_back(std::move(*audio.unheldGains));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
@@ -426,7 +441,8 @@ private:
     PTTrackRecords records_;
     ZelSession session_;
     std::vector<std::string> leftBehind_;
-    std::exception_ptr unresolved_;  ///< Why the session's files could not be read.
+    std::vector<std::string> damage_;  ///< What the readers find damaged as they read.
+    std::exception_ptr unresolved_;    ///< Why the session's files could not be read.
     std::optional<LaterStages> laterStagesRead_;
     // Last, so that they are waited for before what they read is freed.
     Beside<LaterStages> laterStages_;
@@ -439,7 +455,9 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     // finds, so it runs beside them; the image stays as it is while both read it.
     Beside<std::vector<std::string>> unread = startBeside([&parser] { return describeDamage(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
+    std::vector<std::string> found = std::move(read.unreadBlocks);
     read.unreadBlocks = unread.get();
+    appendAll(read.unreadBlocks, std::move(found));
     return read;
 }
 
@@ -452,6 +470,18 @@ ImportedSession built(ReadSession read) {
 }
 
 }  // namespace
+
+void requireWholeSession(const PTXParser& parser) {
+    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
+    if (parser.isComplete() && parser.find(ContentType::sessionFormat) && parser.find(ContentType::trackList)) return;
+    // An older format scrambles and lays out its blocks otherwise, so none of it reads as a session here.
+    if (!hasPTXScrambling(parser.data())) {
+        throw PTXImportError(
+            "The file is a session of an older Pro Tools format (.ptf or .pts), which is not read; open it in Pro "
+            "Tools and save it as a .ptx session.");
+    }
+    throw PTXImportError("The Pro Tools session is cut short or damaged.");
+}
 
 ImportedSession importPTXSessionTelling(const std::string& path, const std::optional<std::string>& audioFolder,
                                         const ProgressCallback& progress) {

@@ -13,6 +13,10 @@ public:
     using Error::Error;
 };
 
+/// Throws `PTXImportError` for a file that is no session, one of an older format, or one cut short or damaged so
+/// that its settings or its tracks do not read.
+void requireWholeSession(const PTXParser& parser);
+
 /// A session as read, and a line for each thing in it that the session read cannot hold.
 struct ImportedSession {
     ZelFlatSession session;

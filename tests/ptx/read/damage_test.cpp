@@ -32,6 +32,40 @@ TEST(Damage, WhatIsNoWholeSessionIsRefused) {
     }
 }
 
+// An older format opens with the same signature, and its header names another scrambling; none of its blocks reads.
+TEST(Damage, ASessionOfAnOlderFormatIsRefusedAsOne) {
+    SKIP_WITHOUT_CORPUS();
+    const Bytes whole = toBytes(PTXParser::open(test::corpusPath("ptx/v2019.6-fades.ptx")).data());
+    struct Case {
+        uint8_t scheme;
+        bool isWhole;
+        std::string refusal;  ///< Empty when the session reads.
+    };
+    const Case cases[] = {
+        {1, false,
+         "The file is a session of an older Pro Tools format (.ptf or .pts), which is not read; open it in "
+         "Pro Tools and save it as a .ptx session."},
+        {format::fileHeader::ptxScramblingScheme, false, "The Pro Tools session is cut short or damaged."},
+        // A header that names another scrambling over blocks that read whole loses nothing by being read.
+        {1, true, ""},
+    };
+    for (const Case& each : cases) {
+        Bytes image = each.isWhole ? whole : toBytes(clampedSlice(whole, 0, whole.size() / 2));
+        writeField(image, format::fileHeader::scramblingScheme, each.scheme);
+        const PTXParser parser(image);
+        if (each.refusal.empty()) {
+            EXPECT_NO_THROW(importPTXSession(parser)) << int{each.scheme};
+            continue;
+        }
+        try {
+            importPTXSession(parser);
+            ADD_FAILURE() << "read: " << each.refusal;
+        } catch (const PTXImportError& error) {
+            EXPECT_EQ(error.what(), each.refusal);
+        }
+    }
+}
+
 TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     SKIP_WITHOUT_CORPUS();
     std::mt19937 random(1);
@@ -157,7 +191,11 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
     using format::u32;
     const Bytes header(format::fileHeader::length, 0);
     const Bytes fade = block(ContentType::fadeSettingsEntry, 2, u32(0));
-    const Bytes placements = block(ContentType::clipPlacementList, 2, u32(0));
+    // A list that holds a clip group, which names no entry that these images need.
+    Bytes group(format::placement::isGroup.end(), 0);
+    group[format::placement::isGroup.offset] = 1;
+    const Bytes placements =
+        block(ContentType::clipPlacementList, 2, block(ContentType::clipPlacement, 2, group), Bytes{0});
     const auto channel = [&](uint32_t count, const Bytes& entry) {
         return block(ContentType::channelPlaylists, 2, u32(1),
                      block(ContentType::channelPlaylist, 2, u32(1), Bytes{'a'}, u32(count), entry, Bytes{1}));
@@ -185,7 +223,8 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
          {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 1, 0, entryAt}}},
         {"a channel's playlist that counts one more",
          channel(2, placements),
-         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1, entryAt + 13}}},
+         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1,
+           entryAt + placements.size()}}},
         {"a top-level block that ends a byte late",
          format::concat(block(ContentType::sessionFormat, 2, u32(7)), fade),
          {{StructureFaultKind::noBlock, first + 14, ContentType::sessionFormat, 0, 0, first}}},
@@ -353,6 +392,169 @@ TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
         ASSERT_EQ(found.size(), 1) << path;
         EXPECT_EQ(found[0].offset, first->offset) << path;
         EXPECT_EQ(found[0].parent, format::ContentType::trackList) << path;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::ptx::read
+
+namespace quorvel::ptx::read {
+namespace {
+
+/// What a reader written apart makes of a damaged session.
+enum class Outside {
+    readsAsWhole,    ///< `ptx-inspect` calls it sound, and `ptx-facts` reads the clips and fades of the whole session.
+    readsOtherwise,  ///< `ptx-inspect` calls it sound, and `ptx-facts` reads other clips or fades than the whole one.
+    namesIt,         ///< `ptx-inspect` names the fault.
+};
+
+/// One change made inside a block of a corpus session's unscrambled image.
+struct BlockDamage {
+    std::string name;
+    std::string_view session;
+    std::function<void(const PTXParser&, Bytes&)> change;
+    std::string line;  ///< What our line for it says.
+    Outside outside;
+    std::string inspected = {};  ///< What `ptx-inspect` says, for `Outside::namesIt`.
+};
+
+/// The placement list of the first channel's playlist that holds a clip, or a fade.
+format::Block firstPlacementList(const PTXParser& parser, bool isFade) {
+    for (const format::Block& channel :
+         parser.items(format::ContentType::channelPlaylists, format::ContentType::channelPlaylist)) {
+        for (const format::Block& list : format::placementLists(channel)) {
+            const auto placed = list.opening();
+            if (placed && (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) == isFade) return list;
+        }
+    }
+    ADD_FAILURE() << "no placement list";
+    return {};
+}
+
+format::Block firstPlacement(const PTXParser& parser, bool isFade) {
+    return firstPlacementList(parser, isFade).opening().value();
+}
+
+/// The entry of a list that the first clip, or the first fade, names.
+format::Block namedEntry(const PTXParser& parser, bool isFade) {
+    const auto list = isFade ? std::pair{format::ContentType::fades, format::ContentType::fadeSettingsEntry}
+                             : std::pair{format::ContentType::audioRegions, format::ContentType::audioRegion};
+    const auto index = firstPlacement(parser, isFade).read(format::placement::regionIndex).value();
+    return parser.items(list.first, list.second).at(index);
+}
+
+/// The clips and fades that `ptx-facts` reads, by track.
+Json outsideClipsAndFades(const std::string& path) {
+    const Json facts = test::outsideFacts(path);
+    Json found = Json::array();
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        found.push_back({track["name"], track["clips"], track["fades"]});
+    }
+    return found;
+}
+
+/// The session with the change made inside its descrambled image, scrambled again as it was.
+std::string changedCopy(const BlockDamage& damage, const TemporaryDirectory& folder) {
+    const PTXParser parser = PTXParser::open(test::corpusPath(damage.session));
+    Bytes image = toBytes(parser.data());
+    damage.change(parser, image);
+    format::toggleScrambling(image);
+    const std::string path = folder / "damaged.ptx";
+    writeFileAtomically(path, image);
+    return path;
+}
+
+// Each block that the readers read, pass over or find cut short is read as the reader written apart reads it, or
+// named, and no clip that plays nothing is written without a line.
+TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    using format::blockHeader::blockType;
+    using format::blockHeader::contentType;
+    using format::blockHeader::size;
+    const auto atHeader = [](const format::Block& block, size_t field) { return block.offset + field; };
+    const BlockDamage damages[] = {
+        {"a clip placement of version 64", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacement(parser, false), blockType.offset)] = 64;
+         },
+         "it was read by its place, as the clip placement", Outside::readsAsWhole},
+        {"a fade placement of content type 0", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint16_t>(image, atHeader(firstPlacement(parser, true), contentType.offset), 0);
+         },
+         "content type 0x0000; it was read by its place", Outside::readsAsWhole},
+        {"a clip placement of another content type", "ptx/v2021.3-film.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacement(parser, false), contentType.offset)] ^= 1U;
+         },
+         "content type 0x104E; it was read by its place", Outside::readsAsWhole},
+        {"a region entry of version 255", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(namedEntry(parser, false).opening().value(), blockType.offset)] = 255;
+         },
+         "states version 255 and content type 0x2628; it was read by its place, as the region entry",
+         Outside::readsAsWhole},
+        {"a fade entry whose widths no entry has", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[namedEntry(parser, true).payloadOffset() + format::fadeEntry::widths.offset] = 0xFF;
+         },
+         "does not read as a fade (its kind or its length), so 1 fade that names it was not read",
+         Outside::readsOtherwise},
+        {"a region whose file the pool does not hold", "ptx/v2024.10-drums.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             const format::Block region = namedEntry(parser, false);
+             const size_t source = region.payloadOffset() + region.endOf(region.opening().value());
+             writeLE<uint32_t>(image, source + format::regionSource::index.offset, 1000);
+         },
+         "play no audio, as they have no length or no file of the session's, and are left out",
+         Outside::readsOtherwise},
+        {"a placement that names a region beyond the list", "ptx/v10.3-one-clip.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint32_t>(image, firstPlacement(parser, false).payloadOffset() + 2, 24);
+         },
+         "names region 24, and the session holds 1, so that clip was not read", Outside::namesIt,
+         "names region 24, which does not exist"},
+        {"a clip placement cut short", "ptx/v2020.9-song.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint32_t>(image, atHeader(firstPlacement(parser, false), size.offset), 2);
+         },
+         "does not open with a whole clip placement, so the clip or fade in it was not read", Outside::namesIt,
+         "is cut short"},
+        {"a channel playlist of size 2", "ptx/v10.3-one-clip.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             const auto channels =
+                 parser.items(format::ContentType::channelPlaylists, format::ContentType::channelPlaylist);
+             writeLE<uint32_t>(image, atHeader(channels.at(0), size.offset), 2);
+         },
+         "is cut short before its name and the count of its entries", Outside::namesIt, "is cut short"},
+    };
+    const TemporaryDirectory folder;
+    for (const BlockDamage& damage : damages) {
+        const std::string path = changedCopy(damage, folder);
+        const ImportedSession read = importPTXSessionTelling(path);
+        EXPECT_THAT(read.unreadBlocks, ::testing::Contains(::testing::HasSubstr(damage.line))) << damage.name;
+        EXPECT_THAT(read.leftBehind, ::testing::Contains(::testing::HasSubstr(damage.line))) << damage.name;
+        for (const ZelTrack& track : read.session.tracks) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.midiNotes) continue;
+                EXPECT_GT(clip.end, clip.start) << damage.name << ": " << clip.name.value_or("");
+                EXPECT_FALSE(clip.sourceFile.value_or("").empty()) << damage.name << ": " << clip.name.value_or("");
+            }
+        }
+        const std::vector<std::string> inspected = test::ptxInspectFaults(path);
+        if (damage.outside == Outside::namesIt) {
+            EXPECT_THAT(inspected, ::testing::Contains(::testing::HasSubstr(damage.inspected))) << damage.name;
+            continue;
+        }
+        EXPECT_THAT(inspected, ::testing::IsEmpty()) << damage.name;
+        const std::string whole = test::corpusPath(damage.session);
+        const bool outsideReadsWhole = outsideClipsAndFades(path) == outsideClipsAndFades(whole);
+        EXPECT_EQ(outsideReadsWhole, damage.outside == Outside::readsAsWhole) << damage.name;
+        if (damage.outside == Outside::readsAsWhole) {
+            EXPECT_EQ(ZelSerialization::encode(read.session), ZelSerialization::encode(importPTXSession(whole)))
+                << damage.name;
+        }
     }
 }
 
