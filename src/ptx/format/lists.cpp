@@ -74,6 +74,31 @@ std::optional<StructureFault> countFault(const Block& list, size_t held) {
     return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
 }
 
+/// What a channel's playlist holds behind its name: a count and that many entries, placement lists or groups, one
+/// behind the other.
+struct ChannelEntries {
+    std::optional<uint32_t> count;  ///< Empty when the playlist is cut short before it.
+    std::vector<Block> inRow;       ///< The entries in a row from behind the count, whatever versions they state.
+    size_t end = 0;                 ///< Where that row ends, in the payload.
+};
+
+ChannelEntries channelEntries(const Block& channel) {
+    ChannelEntries entries;
+    const auto name = channel.text(0);
+    entries.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
+    if (!entries.count) return entries;
+    entries.end = channelPlaylistCount.from(name->end).end();
+    while (entries.inRow.size() < *entries.count) {
+        const auto entry = channel.childAt(entries.end);
+        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
+            break;
+        }
+        entries.inRow.push_back(*entry);
+        entries.end = channel.endOf(*entry);
+    }
+    return entries;
+}
+
 /// The blocks that wrap one block, which opens their payload, and the kind of that block.
 struct WrappedKind {
     ContentType wrapper;
@@ -144,21 +169,24 @@ void findPlacementFaults(const Block& list, ContentType playlist, ContentType wr
     }
 }
 
-/// A channel's playlist holds its name, a count and that many placement lists one behind the other.
-std::optional<StructureFault> entryFault(const Block& channel) {
-    const auto name = channel.text(0);
-    const auto count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
-    if (!count) return StructureFault{StructureFaultKind::channelCutShort, channel.offset, channel.type};
-    size_t at = channelPlaylistCount.from(name->end).end();
-    for (size_t held = 0; held < *count; ++held) {
-        const auto entry = channel.childAt(at);
-        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
-            return StructureFault{StructureFaultKind::entryMissing, channel.offset, channel.type, *count, held,
-                                  channel.payloadOffset() + at};
-        }
-        at = channel.endOf(*entry);
+/// The faults of a channel's playlist: one cut short before its count, entries whose headers state no version, and the
+/// first place where the row of its entries breaks off.
+void findEntryFaults(const Block& channel, std::vector<StructureFault>& faults) {
+    const ChannelEntries entries = channelEntries(channel);
+    if (!entries.count) {
+        faults.push_back({StructureFaultKind::channelCutShort, channel.offset, channel.type});
+        return;
     }
-    return std::nullopt;
+    for (const Block& entry : entries.inRow) {
+        if (!isPlausible(entry)) {
+            faults.push_back(
+                {StructureFaultKind::entryDamaged, channel.offset, channel.type, entry.blockType, 0, entry.offset});
+        }
+    }
+    if (entries.inRow.size() < *entries.count) {
+        faults.push_back({StructureFaultKind::entryMissing, channel.offset, channel.type, *entries.count,
+                          entries.inRow.size(), channel.payloadOffset() + entries.end});
+    }
 }
 
 /// Top-level blocks follow one another, now and then behind a few zero bytes.
@@ -284,12 +312,14 @@ std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
 }
 
 std::vector<Block> placementLists(const Block& channel) {
-    const auto name = channel.text(0);
-    if (!name) return {};
+    const ChannelEntries entries = channelEntries(channel);
+    if (!entries.count) return {};
+    // The entries in a row are taken by their places; past them, those that a walk finds.
+    std::vector<Block> items = entries.inRow;
+    for (const Block& item : channel.children(entries.end)) items.push_back(item);
     std::vector<Block> lists;
     std::vector<Block> groups;
-    // Each kind is passed over whole by a walk for the other, so one walk over the channel finds both.
-    for (const Block& item : channel.children(channelPlaylistCount.from(name->end).end())) {
+    for (const Block& item : items) {
         if (item.type == ContentType::clipPlacementList) {
             lists.push_back(item);
         } else if (item.type == ContentType::placementGroup) {
@@ -322,7 +352,7 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
                                                                         : std::optional(block);
         if (channels && channels->type == ContentType::channelPlaylists) {
             for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
-                if (auto fault = entryFault(channel)) faults.push_back(*fault);
+                findEntryFaults(channel, faults);
                 findPlacementFaults(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
             }
         } else if (block.type == ContentType::videoPlaylistList) {

@@ -10,6 +10,7 @@ namespace quorvel::ptx::format {
 enum class StructureFaultKind : uint8_t {
     countDisagrees,   ///< A list states another number of entries than it holds.
     entryMissing,     ///< Where a channel's playlist must go on with one of its entries, none stands.
+    entryDamaged,     ///< An entry of a channel's playlist states a version that no block has.
     noBlock,          ///< Where a top-level block ends, no whole block starts.
     noRegion,         ///< A clip of an audio playlist names a region that its list does not hold.
     noFade,           ///< A fade of an audio playlist names a fade that its list does not hold.
@@ -31,13 +32,14 @@ struct StructureFault {
     ContentType type{};  ///< Of that block; for `noBlock`, of the block that ends there; for `openingDamaged`, of
                          ///< the block that it opens.
     size_t stated = 0;   ///< The count that the block states, or the entry that a placement names; 0 for `noBlock`;
-                         ///< for `openingDamaged`, the version that the opening block states.
+                         ///< for `openingDamaged` and `entryDamaged`, the version that the block states.
     size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing;
                          ///< for a placement, those of the list that it names an entry of; for `openingDamaged`,
                          ///< the content type that the opening block states.
     size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends;
                     ///< for the registry's faults, where its entries break off, the offset recorded or the block
-                    ///< without an entry; for `openingDamaged`, the block that it opens.
+                    ///< without an entry; for `openingDamaged`, the block that it opens; for `entryDamaged`, the
+                    ///< entry.
     ContentType opening{};  ///< For `openingDamaged` and `openingMissing`, the kind that opens the block.
 
     bool operator==(const StructureFault&) const = default;

@@ -17,6 +17,7 @@
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
@@ -130,6 +131,11 @@ std::string describeStructureFault(const StructureFault& fault) {
                 blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
                 isFade ? "fade" : "clip");
         }
+        case StructureFaultKind::entryDamaged:
+            return fmt::format(
+                "The session is damaged: the entry at byte {} of the channel playlist {} states version {}; it was "
+                "read by its place, as the entry that stands there.",
+                fault.at, blockName(fault.type, fault.offset), fault.stated);
         case StructureFaultKind::channelCutShort:
             return fmt::format(
                 "The session is damaged: the channel playlist {} is cut short before its name and the count of its "
@@ -461,8 +467,38 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     return read;
 }
 
+/// A line for the fades that lie at the edge of no clip of their channel, which no clip takes, as a damaged position
+/// leaves them; of many, the first few.
+std::optional<std::string> describeFadesLeftOut(const std::vector<int64_t>& starts, const ZelSession& session) {
+    constexpr size_t mostNamed = 5;
+    std::vector<bool> taken(starts.size());
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            for (const ZelFade& fade : clip.fades) {
+                if (const auto index = fade.sourceIndex; index >= 0 && std::cmp_less(index, taken.size())) {
+                    taken[static_cast<size_t>(index)] = true;
+                }
+            }
+        }
+    }
+    std::vector<std::string> named;
+    size_t left = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (taken[i] || ++left > mostNamed) continue;
+        named.push_back(
+            fmt::format("{:.3f} s", static_cast<double>(starts[i]) / static_cast<double>(session.sampleRate)));
+    }
+    if (left == 0) return std::nullopt;
+    const std::string more = left > mostNamed ? fmt::format(" and {} more", left - mostNamed) : "";
+    return fmt::format("The session is damaged: {} {} at the edge of no clip of {} channel, and {} left out: at {}{}.",
+                       counted(left, "fade"), left == 1 ? "lies" : "lie", left == 1 ? "its" : "their", isOrAre(left),
+                       joined(named, ", "), more);
+}
+
 ImportedSession built(ReadSession read) {
+    const std::vector<int64_t> fadeStarts = mapped(read.records.fades, [](const PTFade& fade) { return fade.start; });
     read.session.tracks = buildZelTracks(std::move(read.records));
+    if (auto line = describeFadesLeftOut(fadeStarts, read.session)) read.unreadBlocks.push_back(std::move(*line));
     // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in.
     appendAll(read.leftBehind, bringIntoRange(read.session));
     read.leftBehind.insert(read.leftBehind.begin(), read.unreadBlocks.begin(), read.unreadBlocks.end());

@@ -489,6 +489,11 @@ TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
              image[atHeader(firstPlacement(parser, false), contentType.offset)] ^= 1U;
          },
          "content type 0x104E; it was read by its place", Outside::readsAsWhole},
+        {"a placement list of version 124", "ptx/v12.8-midi.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacementList(parser, false), blockType.offset)] = 124;
+         },
+         "states version 124; it was read by its place, as the entry", Outside::readsAsWhole},
         {"a region entry of version 255", "ptx/v2019.6-fades.ptx",
          [&](const PTXParser& parser, Bytes& image) {
              image[atHeader(namedEntry(parser, false).opening().value(), blockType.offset)] = 255;
@@ -501,6 +506,11 @@ TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
          },
          "does not read as a fade (its kind or its length), so 1 fade that names it was not read",
          Outside::readsOtherwise},
+        {"a clip moved away from its fade", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[firstPlacement(parser, false).payloadOffset() + format::placement::position + 3] = 2;
+         },
+         "1 fade lies at the edge of no clip of its channel, and is left out", Outside::readsOtherwise},
         {"a region whose file the pool does not hold", "ptx/v2024.10-drums.ptx",
          [&](const PTXParser& parser, Bytes& image) {
              const format::Block region = namedEntry(parser, false);
