@@ -141,21 +141,26 @@ std::optional<Block> checkedOpening(const Block& wrapper, std::vector<StructureF
 }
 
 /// A placement that names an entry beyond those that its list holds.
-void checkIndex(const Block& placed, bool isFade, size_t held, std::vector<StructureFault>& faults) {
+void checkIndex(const Block& placed, StructureFaultKind kind, size_t held, std::vector<StructureFault>& faults) {
     const auto index = placed.read(placement::regionIndex);
-    if (!index || *index < held) return;
-    faults.push_back(
-        {isFade ? StructureFaultKind::noFade : StructureFaultKind::noRegion, placed.offset, placed.type, *index, held});
+    if (index && *index >= held) faults.push_back({kind, placed.offset, placed.type, *index, held});
 }
 
-/// The placements of a channel's playlist whose blocks do not read whole, or that name a region or a fade beyond
-/// those that their lists hold.
-void findPlacementFaults(const Block& channel, size_t regions, size_t fades, std::vector<StructureFault>& faults) {
+/// The placements of a channel's playlist whose blocks do not read whole, or that name a region, a clip group or a
+/// fade beyond those that their lists hold.
+void findPlacementFaults(const Block& channel, const std::map<ContentType, size_t>& held,
+                         std::vector<StructureFault>& faults) {
+    const auto heldIn = [&](ContentType list) { return held.contains(list) ? held.at(list) : 0; };
     for (const Block& list : placementLists(channel)) {
         const auto placed = checkedOpening(list, faults);
-        if (!placed || placed->read(placement::isGroup).value_or(1) != 0) continue;
-        const bool isFade = list.read(Field<uint8_t>{list.endOf(*placed)}) == 1;
-        checkIndex(*placed, isFade, isFade ? fades : regions, faults);
+        if (!placed) continue;
+        if (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) {
+            checkIndex(*placed, StructureFaultKind::noFade, heldIn(ContentType::fades), faults);
+        } else if (placed->read(placement::isGroup) == 1) {
+            checkIndex(*placed, StructureFaultKind::noGroup, heldIn(ContentType::groupRegions), faults);
+        } else {
+            checkIndex(*placed, StructureFaultKind::noRegion, heldIn(ContentType::audioRegions), faults);
+        }
     }
 }
 
@@ -164,7 +169,9 @@ void findPlacementFaults(const Block& list, ContentType playlist, ContentType wr
                          std::vector<StructureFault>& faults) {
     for (const Block& each : list.items(playlist)) {
         for (const Block& item : playlistItems(each, wrapper)) {
-            if (const auto placed = checkedOpening(item, faults)) checkIndex(*placed, false, regions, faults);
+            if (const auto placed = checkedOpening(item, faults)) {
+                checkIndex(*placed, StructureFaultKind::noRegion, regions, faults);
+            }
         }
     }
 }
@@ -353,7 +360,7 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
         if (channels && channels->type == ContentType::channelPlaylists) {
             for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
                 findEntryFaults(channel, faults);
-                findPlacementFaults(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
+                findPlacementFaults(channel, held, faults);
             }
         } else if (block.type == ContentType::videoPlaylistList) {
             findPlacementFaults(block, ContentType::videoPlaylistEntry, ContentType::videoPlacement,

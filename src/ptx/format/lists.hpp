@@ -14,6 +14,7 @@ enum class StructureFaultKind : uint8_t {
     noBlock,          ///< Where a top-level block ends, no whole block starts.
     noRegion,         ///< A clip of an audio playlist names a region that its list does not hold.
     noFade,           ///< A fade of an audio playlist names a fade that its list does not hold.
+    noGroup,          ///< A clip group of an audio playlist names a group that its list does not hold.
     channelCutShort,  ///< A channel's playlist ends before its name and its count.
     openingDamaged,   ///< The block that opens a placement list or a region states another kind or no version.
     openingMissing,   ///< A placement list or a region opens with no whole block of its kind.

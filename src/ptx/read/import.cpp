@@ -123,13 +123,16 @@ std::string describeStructureFault(const StructureFault& fault) {
                 "{} is not one, so a clip or fade of that channel may be missing.",
                 blockName(fault.type, fault.offset), fault.stated, fault.held + 1, fault.at);
         case StructureFaultKind::noRegion:
-        case StructureFaultKind::noFade: {
-            const bool isFade = fault.kind == StructureFaultKind::noFade;
+        case StructureFaultKind::noFade:
+        case StructureFaultKind::noGroup: {
+            const std::string_view what = fault.kind == StructureFaultKind::noFade    ? "fade"
+                                          : fault.kind == StructureFaultKind::noGroup ? "clip group"
+                                                                                      : "region";
             return fmt::format(
                 "The session is damaged: the placement {} names {} {}, and the session holds {}, so that {} was not "
                 "read.",
-                blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
-                isFade ? "fade" : "clip");
+                blockName(fault.type, fault.offset), what, fault.stated, fault.held,
+                fault.kind == StructureFaultKind::noRegion ? "clip" : what);
         }
         case StructureFaultKind::entryDamaged:
             return fmt::format(

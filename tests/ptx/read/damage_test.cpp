@@ -191,11 +191,14 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
     using format::u32;
     const Bytes header(format::fileHeader::length, 0);
     const Bytes fade = block(ContentType::fadeSettingsEntry, 2, u32(0));
-    // A list that holds a clip group, which names no entry that these images need.
-    Bytes group(format::placement::isGroup.end(), 0);
-    group[format::placement::isGroup.offset] = 1;
+    // A list that holds a clip of the one region that stands behind the channel.
     const Bytes placements =
-        block(ContentType::clipPlacementList, 2, block(ContentType::clipPlacement, 2, group), Bytes{0});
+        block(ContentType::clipPlacementList, 2,
+              block(ContentType::clipPlacement, 2, Bytes(format::placement::isGroup.end(), 0)), Bytes{0});
+    const Bytes region =
+        block(ContentType::audioRegions, 2, u32(1),
+              block(ContentType::audioRegion, 2,
+                    block(ContentType::regionEntry, 2, u32(0), Bytes(format::regionEntry::values, 0))));
     const auto channel = [&](uint32_t count, const Bytes& entry) {
         return block(ContentType::channelPlaylists, 2, u32(1),
                      block(ContentType::channelPlaylist, 2, u32(1), Bytes{'a'}, u32(count), entry, Bytes{1}));
@@ -217,12 +220,12 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
          block(ContentType::fades, 2, u32(2), fade, block(ContentType::audioRegion, 2, u32(0))),
          {{StructureFaultKind::countDisagrees, first, ContentType::fades, 2, 1}}},
         {"a block that is no list", block(ContentType::sessionFormat, 2, u32(7), fade), {}},
-        {"a channel's playlist that holds its entries", channel(1, placements), {}},
+        {"a channel's playlist that holds its entries", format::concat(channel(1, placements), region), {}},
         {"a channel's playlist whose entry is of another kind",
          channel(1, block(ContentType::videoPlacement, 2, u32(0))),
          {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 1, 0, entryAt}}},
         {"a channel's playlist that counts one more",
-         channel(2, placements),
+         format::concat(channel(2, placements), region),
          {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1,
            entryAt + placements.size()}}},
         {"a top-level block that ends a byte late",
@@ -240,15 +243,16 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
         EXPECT_EQ(format::findStructureFaults(image, first, 7), each.found) << each.name;
     }
 
-    // A clip or fade names an entry of the regions or the fades by its place there.
-    const auto placed = [&](uint32_t index, uint8_t isFade) {
+    // A clip, clip group or fade names an entry of the regions, the groups or the fades by its place there.
+    const auto placed = [&](uint32_t index, uint8_t isFade, uint8_t isGroup = 0) {
         Bytes payload(format::placement::isGroup.end(), 0);
         writeLE<uint32_t>(payload, format::placement::regionIndex.offset, index);
+        payload[format::placement::isGroup.offset] = isGroup;
         return block(ContentType::clipPlacementList, 2, block(ContentType::clipPlacement, 2, payload), Bytes{isFade});
     };
-    const auto kindsFound = [&](uint32_t index, uint8_t isFade) {
-        const Bytes image =
-            format::concat(header, block(ContentType::fades, 2, u32(1), fade), channel(1, placed(index, isFade)));
+    const auto kindsFound = [&](uint32_t index, uint8_t isFade, uint8_t isGroup = 0) {
+        const Bytes image = format::concat(header, block(ContentType::fades, 2, u32(1), fade),
+                                           channel(1, placed(index, isFade, isGroup)));
         std::vector<std::pair<StructureFaultKind, size_t>> kinds;
         for (const StructureFault& fault : format::findStructureFaults(image, first, 7)) {
             kinds.emplace_back(fault.kind, fault.stated);
@@ -259,6 +263,7 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
     EXPECT_EQ(kindsFound(0, 1), Found{});
     EXPECT_EQ(kindsFound(1, 1), (Found{{StructureFaultKind::noFade, 1}}));
     EXPECT_EQ(kindsFound(0, 0), (Found{{StructureFaultKind::noRegion, 0}}));
+    EXPECT_EQ(kindsFound(3, 0, 1), (Found{{StructureFaultKind::noGroup, 3}}));
 }
 
 /// A corpus session with one block changed, as a file that both readers take.
