@@ -7,15 +7,7 @@
 namespace quorvel::ptx::format {
 namespace {
 
-constexpr uint16_t blockTypeLimit = 64;
 static_assert(blockTypeLimit <= UINT8_MAX + 1, "A block's version is below 256.");
-constexpr uint16_t contentTypeLimit = 0x5000;
-
-/// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
-bool isPlausible(uint16_t blockType, ContentType type) {
-    const auto code = static_cast<uint16_t>(type);
-    return blockType > 0 && blockType < blockTypeLimit && code > 0 && code < contentTypeLimit;
-}
 
 /// The kinds of block, by version and content type, that stand whole in an image. An image holds few kinds and many
 /// blocks, and each block notes its kind: a bit for each kind that a plausible block can be.

@@ -68,6 +68,10 @@ struct Block {
     /// The child whose marker stands exactly at `at`.
     std::optional<Block> childAt(size_t at) const;
 
+    /// The block that opens the payload, whatever version and content type its header states: a block that wraps one
+    /// other, such as a placement list or a region, holds it there.
+    std::optional<Block> opening() const { return childAt(0); }
+
     /// The direct children from `from` on, or those of one type. Plain bytes between them are passed over, so `from`
     /// must lie behind any count or text that the payload opens with.
     ChildBlocks children(size_t from = 0) const;
@@ -78,6 +82,18 @@ struct Block {
     ChildBlocks items() const;
     ChildBlocks items(ContentType wanted) const;
 };
+
+/// Plain bytes can spell a block's header by chance. No real block has a version or a content type beyond these.
+constexpr uint16_t blockTypeLimit = 64;
+constexpr uint16_t contentTypeLimit = 0x5000;
+
+/// Whether a block's version and content type are ones that a real block can have.
+inline bool isPlausible(uint16_t blockType, ContentType type) {
+    const auto code = static_cast<uint16_t>(type);
+    return blockType > 0 && blockType < blockTypeLimit && code > 0 && code < contentTypeLimit;
+}
+
+inline bool isPlausible(const Block& block) { return isPlausible(block.blockType, block.type); }
 
 /// The block whose marker stands at `offset` and that ends inside `data`.
 std::optional<Block> blockAt(ByteView data, size_t offset);

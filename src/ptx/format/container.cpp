@@ -24,6 +24,10 @@ bool hasSessionSignature(ByteView file) {
     return file.size() >= fileHeader::length && matchesAt(file, 0, fileHeader::signature);
 }
 
+bool hasPTXScrambling(ByteView file) {
+    return readField(file, fileHeader::scramblingScheme) == fileHeader::ptxScramblingScheme;
+}
+
 void toggleScrambling(MutableByteView file) {
     const size_t step = readField(file, fileHeader::seed).value_or(0) * seedMultiplier;
     const size_t pages = file.size() / pageSize;

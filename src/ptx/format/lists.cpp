@@ -74,36 +74,126 @@ std::optional<StructureFault> countFault(const Block& list, size_t held) {
     return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
 }
 
-/// The placements of a channel's playlist that name a region or a fade beyond those that their lists hold.
-void findUnheldEntries(const Block& channel, size_t regions, size_t fades, std::vector<StructureFault>& faults) {
-    for (const Block& list : channel.children(ContentType::clipPlacementList)) {
-        for (const Block& placed : list.children(ContentType::clipPlacement)) {
-            const auto index = placed.read(placement::regionIndex);
-            if (!index || placed.read(placement::isGroup).value_or(1) != 0) continue;
-            const bool isFade = list.read(Field<uint8_t>{list.endOf(placed)}) == 1;
-            const size_t held = isFade ? fades : regions;
-            if (*index < held) continue;
-            faults.push_back({isFade ? StructureFaultKind::noFade : StructureFaultKind::noRegion, placed.offset,
-                              placed.type, *index, held});
+/// What a channel's playlist holds behind its name: a count and that many entries, placement lists or groups, one
+/// behind the other.
+struct ChannelEntries {
+    std::optional<uint32_t> count;  ///< Empty when the playlist is cut short before it.
+    std::vector<Block> inRow;       ///< The entries in a row from behind the count, whatever versions they state.
+    size_t end = 0;                 ///< Where that row ends, in the payload.
+};
+
+ChannelEntries channelEntries(const Block& channel) {
+    ChannelEntries entries;
+    const auto name = channel.text(0);
+    entries.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
+    if (!entries.count) return entries;
+    entries.end = channelPlaylistCount.from(name->end).end();
+    while (entries.inRow.size() < *entries.count) {
+        const auto entry = channel.childAt(entries.end);
+        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
+            break;
+        }
+        entries.inRow.push_back(*entry);
+        entries.end = channel.endOf(*entry);
+    }
+    return entries;
+}
+
+/// The blocks that wrap one block, which opens their payload, and the kind of that block.
+struct WrappedKind {
+    ContentType wrapper;
+    ContentType opening;
+};
+
+constexpr WrappedKind wrappedKinds[] = {
+    {ContentType::clipPlacementList, ContentType::clipPlacement},
+    {ContentType::videoPlacement, ContentType::clipPlacement},
+    {ContentType::midiPlacement, ContentType::clipPlacement},
+    {ContentType::audioRegion, ContentType::regionEntry},
+    {ContentType::groupRegion, ContentType::regionEntry},
+    {ContentType::videoRegion, ContentType::regionEntry},
+    {ContentType::midiRegion, ContentType::regionEntry},
+};
+
+/// Whether the block that opens a wrapper holds what the readers read of it: a placement up to its group flag, a
+/// region entry up to the widths behind its name.
+bool holdsWhatIsRead(const Block& opening, ContentType kind) {
+    if (kind == ContentType::clipPlacement) return opening.payload.size() >= placement::isGroup.end();
+    const auto name = opening.text(0);
+    return name && hasRange(opening.payload, name->end, regionEntry::values);
+}
+
+/// The block that opens `wrapper`, which the readers read as its kind whatever its header states, when it holds what
+/// they read of it; a line for it when its header states another kind or no version, or when it does not.
+std::optional<Block> checkedOpening(const Block& wrapper, std::vector<StructureFault>& faults) {
+    const auto kind = std::ranges::find(wrappedKinds, wrapper.type, &WrappedKind::wrapper);
+    if (kind == std::end(wrappedKinds)) return std::nullopt;
+    const auto opening = wrapper.opening();
+    if (!opening || !holdsWhatIsRead(*opening, kind->opening)) {
+        faults.push_back({StructureFaultKind::openingMissing, wrapper.offset, wrapper.type, 0, 0, 0, kind->opening});
+        return std::nullopt;
+    }
+    if (!isPlausible(*opening) || opening->type != kind->opening) {
+        faults.push_back({StructureFaultKind::openingDamaged, opening->offset, wrapper.type, opening->blockType,
+                          static_cast<uint16_t>(opening->type), wrapper.offset, kind->opening});
+    }
+    return opening;
+}
+
+/// A placement that names an entry beyond those that its list holds.
+void checkIndex(const Block& placed, StructureFaultKind kind, size_t held, std::vector<StructureFault>& faults) {
+    const auto index = placed.read(placement::regionIndex);
+    if (index && *index >= held) faults.push_back({kind, placed.offset, placed.type, *index, held});
+}
+
+/// The placements of a channel's playlist whose blocks do not read whole, or that name a region, a clip group or a
+/// fade beyond those that their lists hold.
+void findPlacementFaults(const Block& channel, const std::map<ContentType, size_t>& held,
+                         std::vector<StructureFault>& faults) {
+    const auto heldIn = [&](ContentType list) { return held.contains(list) ? held.at(list) : 0; };
+    for (const Block& list : placementLists(channel)) {
+        const auto placed = checkedOpening(list, faults);
+        if (!placed) continue;
+        if (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) {
+            checkIndex(*placed, StructureFaultKind::noFade, heldIn(ContentType::fades), faults);
+        } else if (placed->read(placement::isGroup) == 1) {
+            checkIndex(*placed, StructureFaultKind::noGroup, heldIn(ContentType::groupRegions), faults);
+        } else {
+            checkIndex(*placed, StructureFaultKind::noRegion, heldIn(ContentType::audioRegions), faults);
         }
     }
 }
 
-/// A channel's playlist holds its name, a count and that many placement lists one behind the other.
-std::optional<StructureFault> entryFault(const Block& channel) {
-    const auto name = channel.text(0);
-    const auto count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
-    if (!count) return std::nullopt;
-    size_t at = channelPlaylistCount.from(name->end).end();
-    for (size_t held = 0; held < *count; ++held) {
-        const auto entry = channel.childAt(at);
-        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
-            return StructureFault{StructureFaultKind::entryMissing, channel.offset, channel.type, *count, held,
-                                  channel.payloadOffset() + at};
+/// The same for the clips of the MIDI or video playlists of a list, which name the regions of their kind.
+void findPlacementFaults(const Block& list, ContentType playlist, ContentType wrapper, size_t regions,
+                         std::vector<StructureFault>& faults) {
+    for (const Block& each : list.items(playlist)) {
+        for (const Block& item : playlistItems(each, wrapper)) {
+            if (const auto placed = checkedOpening(item, faults)) {
+                checkIndex(*placed, StructureFaultKind::noRegion, regions, faults);
+            }
         }
-        at = channel.endOf(*entry);
     }
-    return std::nullopt;
+}
+
+/// The faults of a channel's playlist: one cut short before its count, entries whose headers state no version, and the
+/// first place where the row of its entries breaks off.
+void findEntryFaults(const Block& channel, std::vector<StructureFault>& faults) {
+    const ChannelEntries entries = channelEntries(channel);
+    if (!entries.count) {
+        faults.push_back({StructureFaultKind::channelCutShort, channel.offset, channel.type});
+        return;
+    }
+    for (const Block& entry : entries.inRow) {
+        if (!isPlausible(entry)) {
+            faults.push_back(
+                {StructureFaultKind::entryDamaged, channel.offset, channel.type, entry.blockType, 0, entry.offset});
+        }
+    }
+    if (entries.inRow.size() < *entries.count) {
+        faults.push_back({StructureFaultKind::entryMissing, channel.offset, channel.type, *entries.count,
+                          entries.inRow.size(), channel.payloadOffset() + entries.end});
+    }
 }
 
 /// Top-level blocks follow one another, now and then behind a few zero bytes.
@@ -222,6 +312,33 @@ void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool t
 
 }  // namespace
 
+std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
+    const auto name = playlist.text(0);
+    if (!name) return {};
+    return playlist.children(type, listCount.from(name->end).end()).all();
+}
+
+std::vector<Block> placementLists(const Block& channel) {
+    const ChannelEntries entries = channelEntries(channel);
+    if (!entries.count) return {};
+    // The entries in a row are taken by their places; past them, those that a walk finds.
+    std::vector<Block> items = entries.inRow;
+    for (const Block& item : channel.children(entries.end)) items.push_back(item);
+    std::vector<Block> lists;
+    std::vector<Block> groups;
+    for (const Block& item : items) {
+        if (item.type == ContentType::clipPlacementList) {
+            lists.push_back(item);
+        } else if (item.type == ContentType::placementGroup) {
+            groups.push_back(item);
+        }
+    }
+    for (const Block& group : groups) {
+        for (const Block& list : group.children(ContentType::clipPlacementList)) lists.push_back(list);
+    }
+    return lists;
+}
+
 std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, size_t tolerance) {
     std::vector<StructureFault> faults;
     std::vector<Block> blocks;
@@ -237,10 +354,24 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
         if (auto fault = countFault(block, entries)) faults.push_back(*fault);
     }
     for (const Block& block : blocks) {
-        if (block.type != ContentType::channelPlaylists) continue;
-        for (const Block& channel : block.items(ContentType::channelPlaylist)) {
-            if (auto fault = entryFault(channel)) faults.push_back(*fault);
-            findUnheldEntries(channel, held[ContentType::audioRegions], held[ContentType::fades], faults);
+        // The members of clip groups lie on channel playlists of their own, inside another block.
+        const auto channels = block.type == ContentType::groupPlaylists ? block.child(ContentType::channelPlaylists)
+                                                                        : std::optional(block);
+        if (channels && channels->type == ContentType::channelPlaylists) {
+            for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
+                findEntryFaults(channel, faults);
+                findPlacementFaults(channel, held, faults);
+            }
+        } else if (block.type == ContentType::videoPlaylistList) {
+            findPlacementFaults(block, ContentType::videoPlaylistEntry, ContentType::videoPlacement,
+                                held[ContentType::videoRegions], faults);
+        } else if (block.type == ContentType::midiTimelines) {
+            findPlacementFaults(block, ContentType::midiTimeline, ContentType::midiPlacement,
+                                held[ContentType::midiRegions], faults);
+        }
+        // Of the lists, those of regions hold wrappers.
+        if (!listedKinds(block.type).empty()) {
+            forEachMember(image, block, tolerance, [&](const Block& member) { checkedOpening(member, faults); });
         }
     }
     findRegistryFaults(image, blocks, tiled, tolerance, faults);

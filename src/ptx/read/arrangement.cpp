@@ -60,17 +60,23 @@ Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
         if (placement.kind == Placement::fade) {
             const FadeSettingsEntry* settings = elementAt(fadeSettings_, placement.index);
             const bool isInTicks = placement.position.unit == PositionUnit::ticks;
-            if (settings && settings->length > 0) out.fades.push_back({start, settings, isInTicks});
+            if (settings && settings->length > 0) {
+                out.fades.push_back({start, settings, isInTicks});
+            } else if (settings) {
+                out.unreadFades.push_back(settings);
+            }
             continue;
         }
         const PTXRegion* region = elementAt(placement.kind == Placement::group ? groups_ : regions_, placement.index);
-        int64_t end = saturatingAdd(start, region ? region->length : 0);
+        // A clip whose region the list does not hold plays nothing, and the walk for damage names it.
+        if (!region) continue;
+        int64_t end = saturatingAdd(start, region->length);
         if (const auto next = std::ranges::upper_bound(starts, start); next != starts.end()) end = std::min(end, *next);
 
         if (placement.kind == Placement::clip) {
             out.clips.push_back(
-                {placement.index, start, end, region ? region->sourceOffset : 0, 0, placement.muted, placement.color});
-        } else if (region && depth < deepestGroup) {
+                {placement.index, start, end, region->sourceOffset, 0, placement.muted, placement.color});
+        } else if (depth < deepestGroup) {
             const size_t clipsBefore = out.clips.size();
             expandGroup(placement, {start, end}, depth, out);
             if (depth == 0 && out.clips.size() == clipsBefore) out.emptyGroups.push_back({region->name, start});
@@ -106,6 +112,7 @@ void Arranger::expandGroup(const Placement& placement, Range range, size_t depth
             fade.position = moved(fade.position);
             if (fade.position >= from && fade.position <= to) out.fades.push_back(fade);
         }
+        appendAll(out.unreadFades, members.unreadFades);
     }
 }
 

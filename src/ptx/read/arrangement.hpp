@@ -35,6 +35,7 @@ struct Arrangement {
     std::vector<PTXClipPlacement> clips;
     std::vector<PTXFade> fades;
     std::vector<PTXEmptyGroup> emptyGroups;  ///< Those placed on the channel itself, not inside another group.
+    std::vector<const FadeSettingsEntry*> unreadFades;  ///< The entry of each fade left out as it does not read.
 };
 
 /// Works out what the channels of a session play.

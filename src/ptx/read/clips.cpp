@@ -1,6 +1,7 @@
 #include "ptx/read/clips.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -146,14 +147,80 @@ private:
     std::set<int64_t> regions_;
 };
 
+/// The fade entries that do not read, by the number of fades that name them.
+class UnreadFades {
+public:
+    void add(const Arrangement& arrangement) {
+        for (const FadeSettingsEntry* entry : arrangement.unreadFades) ++fades_[entry->at];
+    }
+
+    std::vector<std::string> lines() const {
+        return mapped(fades_, [](const auto& entry) {
+            const auto [at, fades] = entry;
+            return fmt::format(
+                "The session is damaged: the fade entry block 0x{:04X} at byte {} does not read as a fade (its kind "
+                "or its length), so {} that {} it {} not read.",
+                static_cast<uint16_t>(ContentType::fadeSettingsEntry), at, counted(fades, "fade"),
+                fades == 1 ? "names" : "name", fades == 1 ? "was" : "were");
+        });
+    }
+
+private:
+    std::map<size_t, size_t> fades_;
+};
+
+/// The clips left out as they play no audio: of no length, or of no file of the session's. Whatever damage makes
+/// one, none is written without a line.
+class SilentClips {
+public:
+    explicit SilentClips(const SessionClock& clock) : clock_(clock) {}
+
+    /// Whether the clip is one; then it is counted.
+    bool holds(const ZelNestedClip& clip, const ChannelName& where) {
+        if (clip.end > clip.start && clip.sourceFile && !clip.sourceFile->empty()) return false;
+        if (++count_ <= mostNamed) {
+            named_.push_back(fmt::format("'{}' on '{}' at {:.3f} s", clip.name.value_or(""), where.track,
+                                         static_cast<double>(clip.start) / static_cast<double>(clock_.sampleRate())));
+        }
+        return true;
+    }
+
+    std::optional<std::string> line() const {
+        if (count_ == 0) return std::nullopt;
+        const std::string more = count_ > mostNamed ? fmt::format(" and {} more", count_ - mostNamed) : "";
+        return fmt::format(
+            "The session is damaged: {} play no audio, as they have no length or no file of the session's, and "
+            "are left out: {}{}.",
+            counted(count_, "clip"), joined(named_, ", "), more);
+    }
+
+private:
+    static constexpr size_t mostNamed = 5;
+    const SessionClock& clock_;
+    size_t count_ = 0;
+    std::vector<std::string> named_;
+};
+
+/// What is found of the session's damage as its channels are taken.
+struct ChannelDamage {
+    UnheldGains& unheldGains;
+    UnreadFades& unreadFades;
+    SilentClips& silentClips;
+};
+
 void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
-                   Allowance& allowance, UnheldGains& unheldGains) {
+                   Allowance& allowance, ChannelDamage damage) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
     std::vector<ZelNestedClip>& clips = out.tracks.back().clips;
+    damage.unreadFades.add(arrangement);
     for (const PTXClipPlacement& placed : arrangement.clips) {
-        unheldGains.add(placed);
+        damage.unheldGains.add(placed);
         ZelNestedClip& clip = clips.emplace_back();
         fillClip(clip, placed, where, sources);
+        if (damage.silentClips.holds(clip, where)) {
+            clips.pop_back();
+            continue;
+        }
         const size_t points = clip.gainBreakpoints ? clip.gainBreakpoints->size() : 0;
         allowance.spend(sizeof clip + nameBytes + clip.name->size() + clip.sourceFile->size() +
                         points * sizeof(VolumePoint));
@@ -176,6 +243,8 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     EmptyGroups emptyGroups(context.clock);
     const Sources sources{regions, files, gains};
     UnheldGains unheldGains(sources);
+    UnreadFades unreadFades;
+    SilentClips silentClips(context.clock);
     std::vector<std::pair<ChannelName, Arrangement>> channels;
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
@@ -191,12 +260,15 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
         result.tracks.push_back({owner.track->name, {}});
         result.tracks.back().clips.reserve(clipCount);
         for (const auto& [where, arrangement] : channels) {
-            appendChannel(result, arrangement, where, sources, context.allowance, unheldGains);
+            appendChannel(result, arrangement, where, sources, context.allowance,
+                          {unheldGains, unreadFades, silentClips});
             emptyGroups.add(arrangement, where);
         }
     }
     result.emptyGroups = std::move(emptyGroups).take();
     result.unheldGains = unheldGains.line();
+    result.damage = unreadFades.lines();
+    if (auto line = silentClips.line()) result.damage.push_back(std::move(*line));
     return result;
 }
 

@@ -24,6 +24,9 @@ struct AudioClips {
     std::vector<std::string> emptyGroups;  ///< A line for each clip group that plays nothing, by track.
     /// What the clips lose of their gain where their regions name entries that the clip gain list does not hold.
     std::optional<std::string> unheldGains;
+    /// A line for each fade entry that does not read, which the fades that name it lose, and one for the clips that
+    /// play no audio.
+    std::vector<std::string> damage;
 };
 AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
                           const std::vector<PTXPoolFile>& files);

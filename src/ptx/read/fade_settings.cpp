@@ -54,10 +54,12 @@ FadeSettingsEntry readEntry(const Block& block) {
     const size_t lengthAt = fadeEntry::values + lowNibble(widths);
     const size_t rest = lengthAt + highNibble(widths);
     const auto type = fadeType(FadeKindCode{readOrZero(block, fadeEntry::kind.from(rest))});
-    if (!type) return {};
+    if (!type) return {.at = block.offset};
 
-    FadeSettingsEntry entry{*type, readUInt(block, fadeEntry::values, lowNibble(widths)),
-                            readUInt(block, lengthAt, highNibble(widths))};
+    FadeSettingsEntry entry{.type = *type,
+                            .offset = readUInt(block, fadeEntry::values, lowNibble(widths)),
+                            .length = readUInt(block, lengthAt, highNibble(widths)),
+                            .at = block.offset};
     readCurve(block, rest, entry);
     return entry;
 }

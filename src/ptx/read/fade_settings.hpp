@@ -12,6 +12,7 @@ struct FadeSettingsEntry {
     int64_t length = 0;  ///< 0 for an entry that cannot be read.
     PTXFadeCurve curve = PTXFadeCurve::standard;
     double shape = 0;  ///< The bend, or the depth of an S-curve.
+    size_t at = 0;     ///< Of its block, in the image.
 };
 
 std::vector<FadeSettingsEntry> readFadeSettings(const PTXParser& parser);

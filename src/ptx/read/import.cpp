@@ -17,6 +17,7 @@
 #include "support/collections.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "timing/samples.hpp"
 
 namespace quorvel::ptx::read {
@@ -60,6 +61,11 @@ struct ReadSession {
 
 std::string blockName(ContentType type, size_t offset) {
     return fmt::format("block 0x{:04X} at byte {}", static_cast<uint16_t>(type), offset);
+}
+
+/// What opens a placement list or a region.
+std::string_view openingName(ContentType kind) {
+    return kind == ContentType::clipPlacement ? "clip placement" : "region entry";
 }
 
 /// The line for a block whose size runs past its parent.
@@ -117,14 +123,38 @@ std::string describeStructureFault(const StructureFault& fault) {
                 "{} is not one, so a clip or fade of that channel may be missing.",
                 blockName(fault.type, fault.offset), fault.stated, fault.held + 1, fault.at);
         case StructureFaultKind::noRegion:
-        case StructureFaultKind::noFade: {
-            const bool isFade = fault.kind == StructureFaultKind::noFade;
+        case StructureFaultKind::noFade:
+        case StructureFaultKind::noGroup: {
+            const std::string_view what = fault.kind == StructureFaultKind::noFade    ? "fade"
+                                          : fault.kind == StructureFaultKind::noGroup ? "clip group"
+                                                                                      : "region";
             return fmt::format(
                 "The session is damaged: the placement {} names {} {}, and the session holds {}, so that {} was not "
                 "read.",
-                blockName(fault.type, fault.offset), isFade ? "fade" : "region", fault.stated, fault.held,
-                isFade ? "fade" : "clip");
+                blockName(fault.type, fault.offset), what, fault.stated, fault.held,
+                fault.kind == StructureFaultKind::noRegion ? "clip" : what);
         }
+        case StructureFaultKind::entryDamaged:
+            return fmt::format(
+                "The session is damaged: the entry at byte {} of the channel playlist {} states version {}; it was "
+                "read by its place, as the entry that stands there.",
+                fault.at, blockName(fault.type, fault.offset), fault.stated);
+        case StructureFaultKind::channelCutShort:
+            return fmt::format(
+                "The session is damaged: the channel playlist {} is cut short before its name and the count of its "
+                "entries, so the clips and fades of that channel were not read.",
+                blockName(fault.type, fault.offset));
+        case StructureFaultKind::openingDamaged:
+            return fmt::format(
+                "The session is damaged: the header of the {} at byte {}, which opens {}, states version {} and "
+                "content type 0x{:04X}; it was read by its place, as the {} that stands there.",
+                openingName(fault.opening), fault.offset, blockName(fault.type, fault.at), fault.stated, fault.held,
+                openingName(fault.opening));
+        case StructureFaultKind::openingMissing:
+            return fmt::format(
+                "The session is damaged: {} does not open with a whole {}, so {} was not read.",
+                blockName(fault.type, fault.offset), openingName(fault.opening),
+                fault.opening == ContentType::clipPlacement ? "the clip or fade in it" : "the region that it holds");
         case StructureFaultKind::registryCount:
         case StructureFaultKind::registryBroken:
         case StructureFaultKind::registryStray:
@@ -196,7 +226,7 @@ public:
         findRouting();
         findVideo();
         report("Building session...");
-        return {std::move(session_), std::move(records_), std::move(leftBehind_)};
+        return {std::move(session_), std::move(records_), std::move(leftBehind_), std::move(damage_)};
     }
 
 private:
@@ -291,6 +321,7 @@ private:
         records_.builtClips = std::move(audio.tracks);
         records_.fades = std::move(audio.fades);
         appendAll(leftBehind_, std::move(audio.emptyGroups));
+        damage_ = std::move(audio.damage);
         if (audio.unheldGains) leftBehind_.push_back(std::move(*audio.unheldGains));
         report("Finding MIDI clips...");
         appendAll(records_.clips, readMIDIClips(clipContext()));
@@ -419,7 +450,8 @@ private:
     PTTrackRecords records_;
     ZelSession session_;
     std::vector<std::string> leftBehind_;
-    std::exception_ptr unresolved_;  ///< Why the session's files could not be read.
+    std::vector<std::string> damage_;  ///< What the readers find damaged as they read.
+    std::exception_ptr unresolved_;    ///< Why the session's files could not be read.
     std::optional<LaterStages> laterStagesRead_;
     // Last, so that they are waited for before what they read is freed.
     Beside<LaterStages> laterStages_;
@@ -432,12 +464,44 @@ ReadSession readSession(const PTXParser& parser, MediaFolders folders, const Pro
     // finds, so it runs beside them; the image stays as it is while both read it.
     Beside<std::vector<std::string>> unread = startBeside([&parser] { return describeDamage(parser); });
     ReadSession read = Import(parser, std::move(folders), progress).run();
+    std::vector<std::string> found = std::move(read.unreadBlocks);
     read.unreadBlocks = unread.get();
+    appendAll(read.unreadBlocks, std::move(found));
     return read;
 }
 
+/// A line for the fades that lie at the edge of no clip of their channel, which no clip takes, as a damaged position
+/// leaves them; of many, the first few.
+std::optional<std::string> describeFadesLeftOut(const std::vector<int64_t>& starts, const ZelSession& session) {
+    constexpr size_t mostNamed = 5;
+    std::vector<bool> taken(starts.size());
+    for (const ZelTrack& track : session.tracks) {
+        for (const ZelNestedClip& clip : track.clips) {
+            for (const ZelFade& fade : clip.fades) {
+                if (const auto index = fade.sourceIndex; index >= 0 && std::cmp_less(index, taken.size())) {
+                    taken[static_cast<size_t>(index)] = true;
+                }
+            }
+        }
+    }
+    std::vector<std::string> named;
+    size_t left = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (taken[i] || ++left > mostNamed) continue;
+        named.push_back(
+            fmt::format("{:.3f} s", static_cast<double>(starts[i]) / static_cast<double>(session.sampleRate)));
+    }
+    if (left == 0) return std::nullopt;
+    const std::string more = left > mostNamed ? fmt::format(" and {} more", left - mostNamed) : "";
+    return fmt::format("The session is damaged: {} {} at the edge of no clip of {} channel, and {} left out: at {}{}.",
+                       counted(left, "fade"), left == 1 ? "lies" : "lie", left == 1 ? "its" : "their", isOrAre(left),
+                       joined(named, ", "), more);
+}
+
 ImportedSession built(ReadSession read) {
+    const std::vector<int64_t> fadeStarts = mapped(read.records.fades, [](const PTFade& fade) { return fade.start; });
     read.session.tracks = buildZelTracks(std::move(read.records));
+    if (auto line = describeFadesLeftOut(fadeStarts, read.session)) read.unreadBlocks.push_back(std::move(*line));
     // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in.
     appendAll(read.leftBehind, bringIntoRange(read.session));
     read.leftBehind.insert(read.leftBehind.begin(), read.unreadBlocks.begin(), read.unreadBlocks.end());
@@ -445,6 +509,18 @@ ImportedSession built(ReadSession read) {
 }
 
 }  // namespace
+
+void requireWholeSession(const PTXParser& parser) {
+    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
+    if (parser.isComplete() && parser.find(ContentType::sessionFormat) && parser.find(ContentType::trackList)) return;
+    // An older format scrambles and lays out its blocks otherwise, so none of it reads as a session here.
+    if (!hasPTXScrambling(parser.data())) {
+        throw PTXImportError(
+            "The file is a session of an older Pro Tools format (.ptf or .pts), which is not read; open it in Pro "
+            "Tools and save it as a .ptx session.");
+    }
+    throw PTXImportError("The Pro Tools session is cut short or damaged.");
+}
 
 ImportedSession importPTXSessionTelling(const std::string& path, const std::optional<std::string>& audioFolder,
                                         const ProgressCallback& progress) {

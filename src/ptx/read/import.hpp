@@ -13,8 +13,8 @@ public:
     using Error::Error;
 };
 
-/// Throws `PTXImportError` when the data is no Pro Tools session, or one that is cut short or damaged, so that it
-/// would read as a session that holds nothing, or less than it does.
+/// Throws `PTXImportError` for a file that is no session, one of an older format, or one cut short or damaged so
+/// that its settings or its tracks do not read.
 void requireWholeSession(const PTXParser& parser);
 
 /// Reads and unscrambles a session file that `requireWholeSession` passes; throws `FileError` or `PTXImportError`.

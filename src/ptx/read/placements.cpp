@@ -37,38 +37,19 @@ std::optional<Placement> readOlderClip(const Block& block) {
     return isOneOf(readOrZero(block, placement::kind), olderClipKinds) ? clip : std::nullopt;
 }
 
-/// The channel's own lists, then those of its groups in turn. Each kind is passed over whole by a walk for the other,
-/// so one walk over the channel finds both.
-std::vector<Block> placementLists(const Block& channel) {
-    const auto name = channel.text(0);
-    if (!name) return {};
-    std::vector<Block> lists;
-    std::vector<Block> groups;
-    for (const Block& item : channel.children(listCount.from(name->end).end())) {
-        if (item.type == ContentType::clipPlacementList) {
-            lists.push_back(item);
-        } else if (item.type == ContentType::placementGroup) {
-            groups.push_back(item);
-        }
-    }
-    for (const Block& group : groups) {
-        for (const Block& list : group.children(ContentType::clipPlacementList)) lists.push_back(list);
-    }
-    return lists;
-}
-
 }  // namespace
 
 std::vector<Placement> readAudioPlacements(const Block& channel, bool isOlderLayout) {
     std::vector<Placement> placements;
     for (const Block& list : placementLists(channel)) {
-        for (const Block& block : list.children(ContentType::clipPlacement)) {
-            const bool isFade = list.read(Field<uint8_t>{list.endOf(block)}) == 1;
-            auto found = isOlderLayout && !isFade ? readOlderClip(block) : readPlacement(block);
-            if (!found) continue;
-            if (isFade) found->kind = Placement::fade;
-            placements.push_back(*found);
-        }
+        // The placement is read by its place in the list, as damage to its header is named where it is found.
+        const auto block = list.opening();
+        if (!block) continue;
+        const bool isFade = list.read(Field<uint8_t>{list.endOf(*block)}) == 1;
+        auto found = isOlderLayout && !isFade ? readOlderClip(*block) : readPlacement(*block);
+        if (!found) continue;
+        if (isFade) found->kind = Placement::fade;
+        placements.push_back(*found);
     }
     return placements;
 }
@@ -80,7 +61,7 @@ std::vector<PlacedRegion> readPlacedRegions(const std::vector<TrackPlaylists>& o
         if (owner.track->kind == TrackKindCode::audio) continue;
         for (const PTXPlaylist& playlist : owner.playlists) {
             for (const Block& item : playlistItems(playlist.channels.front(), wrapper)) {
-                const auto block = item.child(ContentType::clipPlacement);
+                const auto block = item.opening();
                 const auto found = block ? readPlacement(*block) : std::nullopt;
                 const PTXRegion* region = found ? elementAt(regions, found->index) : nullptr;
                 if (!region) continue;

@@ -154,7 +154,7 @@ PTXPlaylist readAudioPlaylist(const Block& entry, FreeChannels& channels) {
 /// What a channel block without a name is called in the older layout: as the region of its first clip.
 std::string nameFromFirstClip(const Block& channel, const std::vector<PTXRegion>& regions) {
     for (const Block& list : playlistItems(channel, ContentType::clipPlacementList)) {
-        const auto first = list.child(ContentType::clipPlacement);
+        const auto first = list.opening();
         if (!first) continue;
         const PTXRegion* region = elementAt(regions, readOrZero(*first, placement::regionIndex));
         return region ? std::string(trackNameFromRegionName(region->name)) : "";
@@ -213,12 +213,6 @@ std::string detectChannelFormat(const TrackPlaylists& owner) {
     const auto formats = channelFormats();
     const auto found = std::ranges::find(formats, channels, &ChannelFormat::channels);
     return found == formats.end() ? listed : std::string(found->name);
-}
-
-std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
-    const auto name = playlist.text(0);
-    if (!name) return {};
-    return playlist.children(type, listCount.from(name->end).end()).all();
 }
 
 std::string_view trackNameFromRegionName(std::string_view name) {

@@ -30,9 +30,6 @@ std::vector<TrackPlaylists> readPlaylists(const PTXParser& parser, const std::ve
 /// The format of a track, which for an audio track follows from the channels of its playlist.
 std::string detectChannelFormat(const TrackPlaylists& owner);
 
-/// The blocks of a type behind the name and the count of a channel, MIDI or video playlist.
-std::vector<format::Block> playlistItems(const format::Block& playlist, format::ContentType type);
-
 /// "Gtr" for "Gtr-02.L".
 std::string_view trackNameFromRegionName(std::string_view name);
 

@@ -40,7 +40,7 @@ void readDetails(const Block& entry, size_t at, PTXRegion& region) {
 }
 
 PTXRegion readRegion(const Block& block) {
-    const auto entry = block.child(ContentType::regionEntry);
+    const auto entry = block.opening();
     auto name = entry ? readName(*entry, 0) : std::nullopt;
     if (!name) return {};
 

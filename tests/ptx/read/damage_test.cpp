@@ -32,6 +32,40 @@ TEST(Damage, WhatIsNoWholeSessionIsRefused) {
     }
 }
 
+// An older format opens with the same signature, and its header names another scrambling; none of its blocks reads.
+TEST(Damage, ASessionOfAnOlderFormatIsRefusedAsOne) {
+    SKIP_WITHOUT_CORPUS();
+    const Bytes whole = toBytes(PTXParser::open(test::corpusPath("ptx/v2019.6-fades.ptx")).data());
+    struct Case {
+        uint8_t scheme;
+        bool isWhole;
+        std::string refusal;  ///< Empty when the session reads.
+    };
+    const Case cases[] = {
+        {1, false,
+         "The file is a session of an older Pro Tools format (.ptf or .pts), which is not read; open it in "
+         "Pro Tools and save it as a .ptx session."},
+        {format::fileHeader::ptxScramblingScheme, false, "The Pro Tools session is cut short or damaged."},
+        // A header that names another scrambling over blocks that read whole loses nothing by being read.
+        {1, true, ""},
+    };
+    for (const Case& each : cases) {
+        Bytes image = each.isWhole ? whole : toBytes(clampedSlice(whole, 0, whole.size() / 2));
+        writeField(image, format::fileHeader::scramblingScheme, each.scheme);
+        const PTXParser parser(image);
+        if (each.refusal.empty()) {
+            EXPECT_NO_THROW(importPTXSession(parser)) << int{each.scheme};
+            continue;
+        }
+        try {
+            importPTXSession(parser);
+            ADD_FAILURE() << "read: " << each.refusal;
+        } catch (const PTXImportError& error) {
+            EXPECT_EQ(error.what(), each.refusal);
+        }
+    }
+}
+
 TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     SKIP_WITHOUT_CORPUS();
     std::mt19937 random(1);
@@ -157,7 +191,14 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
     using format::u32;
     const Bytes header(format::fileHeader::length, 0);
     const Bytes fade = block(ContentType::fadeSettingsEntry, 2, u32(0));
-    const Bytes placements = block(ContentType::clipPlacementList, 2, u32(0));
+    // A list that holds a clip of the one region that stands behind the channel.
+    const Bytes placements =
+        block(ContentType::clipPlacementList, 2,
+              block(ContentType::clipPlacement, 2, Bytes(format::placement::isGroup.end(), 0)), Bytes{0});
+    const Bytes region =
+        block(ContentType::audioRegions, 2, u32(1),
+              block(ContentType::audioRegion, 2,
+                    block(ContentType::regionEntry, 2, u32(0), Bytes(format::regionEntry::values, 0))));
     const auto channel = [&](uint32_t count, const Bytes& entry) {
         return block(ContentType::channelPlaylists, 2, u32(1),
                      block(ContentType::channelPlaylist, 2, u32(1), Bytes{'a'}, u32(count), entry, Bytes{1}));
@@ -179,13 +220,14 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
          block(ContentType::fades, 2, u32(2), fade, block(ContentType::audioRegion, 2, u32(0))),
          {{StructureFaultKind::countDisagrees, first, ContentType::fades, 2, 1}}},
         {"a block that is no list", block(ContentType::sessionFormat, 2, u32(7), fade), {}},
-        {"a channel's playlist that holds its entries", channel(1, placements), {}},
+        {"a channel's playlist that holds its entries", format::concat(channel(1, placements), region), {}},
         {"a channel's playlist whose entry is of another kind",
          channel(1, block(ContentType::videoPlacement, 2, u32(0))),
          {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 1, 0, entryAt}}},
         {"a channel's playlist that counts one more",
-         channel(2, placements),
-         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1, entryAt + 13}}},
+         format::concat(channel(2, placements), region),
+         {{StructureFaultKind::entryMissing, channelAt, ContentType::channelPlaylist, 2, 1,
+           entryAt + placements.size()}}},
         {"a top-level block that ends a byte late",
          format::concat(block(ContentType::sessionFormat, 2, u32(7)), fade),
          {{StructureFaultKind::noBlock, first + 14, ContentType::sessionFormat, 0, 0, first}}},
@@ -201,15 +243,16 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
         EXPECT_EQ(format::findStructureFaults(image, first, 7), each.found) << each.name;
     }
 
-    // A clip or fade names an entry of the regions or the fades by its place there.
-    const auto placed = [&](uint32_t index, uint8_t isFade) {
+    // A clip, clip group or fade names an entry of the regions, the groups or the fades by its place there.
+    const auto placed = [&](uint32_t index, uint8_t isFade, uint8_t isGroup = 0) {
         Bytes payload(format::placement::isGroup.end(), 0);
         writeLE<uint32_t>(payload, format::placement::regionIndex.offset, index);
+        payload[format::placement::isGroup.offset] = isGroup;
         return block(ContentType::clipPlacementList, 2, block(ContentType::clipPlacement, 2, payload), Bytes{isFade});
     };
-    const auto kindsFound = [&](uint32_t index, uint8_t isFade) {
-        const Bytes image =
-            format::concat(header, block(ContentType::fades, 2, u32(1), fade), channel(1, placed(index, isFade)));
+    const auto kindsFound = [&](uint32_t index, uint8_t isFade, uint8_t isGroup = 0) {
+        const Bytes image = format::concat(header, block(ContentType::fades, 2, u32(1), fade),
+                                           channel(1, placed(index, isFade, isGroup)));
         std::vector<std::pair<StructureFaultKind, size_t>> kinds;
         for (const StructureFault& fault : format::findStructureFaults(image, first, 7)) {
             kinds.emplace_back(fault.kind, fault.stated);
@@ -220,6 +263,7 @@ TEST(Damage, ListsThatBreakOffAndBlocksThatDoNotTileAreFound) {
     EXPECT_EQ(kindsFound(0, 1), Found{});
     EXPECT_EQ(kindsFound(1, 1), (Found{{StructureFaultKind::noFade, 1}}));
     EXPECT_EQ(kindsFound(0, 0), (Found{{StructureFaultKind::noRegion, 0}}));
+    EXPECT_EQ(kindsFound(3, 0, 1), (Found{{StructureFaultKind::noGroup, 3}}));
 }
 
 /// A corpus session with one block changed, as a file that both readers take.
@@ -353,6 +397,179 @@ TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
         ASSERT_EQ(found.size(), 1) << path;
         EXPECT_EQ(found[0].offset, first->offset) << path;
         EXPECT_EQ(found[0].parent, format::ContentType::trackList) << path;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::ptx::read
+
+namespace quorvel::ptx::read {
+namespace {
+
+/// What a reader written apart makes of a damaged session.
+enum class Outside {
+    readsAsWhole,    ///< `ptx-inspect` calls it sound, and `ptx-facts` reads the clips and fades of the whole session.
+    readsOtherwise,  ///< `ptx-inspect` calls it sound, and `ptx-facts` reads other clips or fades than the whole one.
+    namesIt,         ///< `ptx-inspect` names the fault.
+};
+
+/// One change made inside a block of a corpus session's unscrambled image.
+struct BlockDamage {
+    std::string name;
+    std::string_view session;
+    std::function<void(const PTXParser&, Bytes&)> change;
+    std::string line;  ///< What our line for it says.
+    Outside outside;
+    std::string inspected = {};  ///< What `ptx-inspect` says, for `Outside::namesIt`.
+};
+
+/// The placement list of the first channel's playlist that holds a clip, or a fade.
+format::Block firstPlacementList(const PTXParser& parser, bool isFade) {
+    for (const format::Block& channel :
+         parser.items(format::ContentType::channelPlaylists, format::ContentType::channelPlaylist)) {
+        for (const format::Block& list : format::placementLists(channel)) {
+            const auto placed = list.opening();
+            if (placed && (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) == isFade) return list;
+        }
+    }
+    ADD_FAILURE() << "no placement list";
+    return {};
+}
+
+format::Block firstPlacement(const PTXParser& parser, bool isFade) {
+    return firstPlacementList(parser, isFade).opening().value();
+}
+
+/// The entry of a list that the first clip, or the first fade, names.
+format::Block namedEntry(const PTXParser& parser, bool isFade) {
+    const auto list = isFade ? std::pair{format::ContentType::fades, format::ContentType::fadeSettingsEntry}
+                             : std::pair{format::ContentType::audioRegions, format::ContentType::audioRegion};
+    const auto index = firstPlacement(parser, isFade).read(format::placement::regionIndex).value();
+    return parser.items(list.first, list.second).at(index);
+}
+
+/// The clips and fades that `ptx-facts` reads, by track.
+Json outsideClipsAndFades(const std::string& path) {
+    const Json facts = test::outsideFacts(path);
+    Json found = Json::array();
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        found.push_back({track["name"], track["clips"], track["fades"]});
+    }
+    return found;
+}
+
+/// The session with the change made inside its descrambled image, scrambled again as it was.
+std::string changedCopy(const BlockDamage& damage, const TemporaryDirectory& folder) {
+    const PTXParser parser = PTXParser::open(test::corpusPath(damage.session));
+    Bytes image = toBytes(parser.data());
+    damage.change(parser, image);
+    format::toggleScrambling(image);
+    const std::string path = folder / "damaged.ptx";
+    writeFileAtomically(path, image);
+    return path;
+}
+
+// Each block that the readers read, pass over or find cut short is read as the reader written apart reads it, or
+// named, and no clip that plays nothing is written without a line.
+TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    using format::blockHeader::blockType;
+    using format::blockHeader::contentType;
+    using format::blockHeader::size;
+    const auto atHeader = [](const format::Block& block, size_t field) { return block.offset + field; };
+    const BlockDamage damages[] = {
+        {"a clip placement of version 64", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacement(parser, false), blockType.offset)] = 64;
+         },
+         "it was read by its place, as the clip placement", Outside::readsAsWhole},
+        {"a fade placement of content type 0", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint16_t>(image, atHeader(firstPlacement(parser, true), contentType.offset), 0);
+         },
+         "content type 0x0000; it was read by its place", Outside::readsAsWhole},
+        {"a clip placement of another content type", "ptx/v2021.3-film.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacement(parser, false), contentType.offset)] ^= 1U;
+         },
+         "content type 0x104E; it was read by its place", Outside::readsAsWhole},
+        {"a placement list of version 124", "ptx/v12.8-midi.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(firstPlacementList(parser, false), blockType.offset)] = 124;
+         },
+         "states version 124; it was read by its place, as the entry", Outside::readsAsWhole},
+        {"a region entry of version 255", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[atHeader(namedEntry(parser, false).opening().value(), blockType.offset)] = 255;
+         },
+         "states version 255 and content type 0x2628; it was read by its place, as the region entry",
+         Outside::readsAsWhole},
+        {"a fade entry whose widths no entry has", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[namedEntry(parser, true).payloadOffset() + format::fadeEntry::widths.offset] = 0xFF;
+         },
+         "does not read as a fade (its kind or its length), so 1 fade that names it was not read",
+         Outside::readsOtherwise},
+        {"a clip moved away from its fade", "ptx/v2019.6-fades.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             image[firstPlacement(parser, false).payloadOffset() + format::placement::position + 3] = 2;
+         },
+         "1 fade lies at the edge of no clip of its channel, and is left out", Outside::readsOtherwise},
+        {"a region whose file the pool does not hold", "ptx/v2024.10-drums.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             const format::Block region = namedEntry(parser, false);
+             const size_t source = region.payloadOffset() + region.endOf(region.opening().value());
+             writeLE<uint32_t>(image, source + format::regionSource::index.offset, 1000);
+         },
+         "play no audio, as they have no length or no file of the session's, and are left out",
+         Outside::readsOtherwise},
+        {"a placement that names a region beyond the list", "ptx/v10.3-one-clip.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint32_t>(image, firstPlacement(parser, false).payloadOffset() + 2, 24);
+         },
+         "names region 24, and the session holds 1, so that clip was not read", Outside::namesIt,
+         "names region 24, which does not exist"},
+        {"a clip placement cut short", "ptx/v2020.9-song.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             writeLE<uint32_t>(image, atHeader(firstPlacement(parser, false), size.offset), 2);
+         },
+         "does not open with a whole clip placement, so the clip or fade in it was not read", Outside::namesIt,
+         "is cut short"},
+        {"a channel playlist of size 2", "ptx/v10.3-one-clip.ptx",
+         [&](const PTXParser& parser, Bytes& image) {
+             const auto channels =
+                 parser.items(format::ContentType::channelPlaylists, format::ContentType::channelPlaylist);
+             writeLE<uint32_t>(image, atHeader(channels.at(0), size.offset), 2);
+         },
+         "is cut short before its name and the count of its entries", Outside::namesIt, "is cut short"},
+    };
+    const TemporaryDirectory folder;
+    for (const BlockDamage& damage : damages) {
+        const std::string path = changedCopy(damage, folder);
+        const ImportedSession read = importPTXSessionTelling(path);
+        EXPECT_THAT(read.unreadBlocks, ::testing::Contains(::testing::HasSubstr(damage.line))) << damage.name;
+        EXPECT_THAT(read.leftBehind, ::testing::Contains(::testing::HasSubstr(damage.line))) << damage.name;
+        for (const ZelTrack& track : read.session.tracks) {
+            for (const ZelNestedClip& clip : track.clips) {
+                if (clip.midiNotes) continue;
+                EXPECT_GT(clip.end, clip.start) << damage.name << ": " << clip.name.value_or("");
+                EXPECT_FALSE(clip.sourceFile.value_or("").empty()) << damage.name << ": " << clip.name.value_or("");
+            }
+        }
+        const std::vector<std::string> inspected = test::ptxInspectFaults(path);
+        if (damage.outside == Outside::namesIt) {
+            EXPECT_THAT(inspected, ::testing::Contains(::testing::HasSubstr(damage.inspected))) << damage.name;
+            continue;
+        }
+        EXPECT_THAT(inspected, ::testing::IsEmpty()) << damage.name;
+        const std::string whole = test::corpusPath(damage.session);
+        const bool outsideReadsWhole = outsideClipsAndFades(path) == outsideClipsAndFades(whole);
+        EXPECT_EQ(outsideReadsWhole, damage.outside == Outside::readsAsWhole) << damage.name;
+        if (damage.outside == Outside::readsAsWhole) {
+            EXPECT_EQ(ZelSerialization::encode(read.session), ZelSerialization::encode(importPTXSession(whole)))
+                << damage.name;
+        }
     }
 }
 

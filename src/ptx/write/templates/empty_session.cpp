@@ -30,8 +30,7 @@ constexpr uint16_t blockOrder[] = {
 
 /// It ends in a block without a content type, whose four bytes will hold the registry's offset.
 Bytes fileHeaderBytes() {
-    constexpr uint8_t scramblingScheme = 5;
-    return concat(asBytes(fileHeader::signature), raw(0, scramblingScheme, sessionSeed),
+    return concat(asBytes(fileHeader::signature), raw(0, fileHeader::ptxScramblingScheme, sessionSeed),
                   block(ContentType{}, 1, u16(0)));
 }
 
