@@ -543,13 +543,6 @@ ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std
     return built(readSession(parser, {audioFolder}, progress)).session;
 }
 
-void requireWholeSession(const PTXParser& parser) {
-    if (!hasSessionSignature(parser.data())) throw PTXImportError("The file is not a Pro Tools session.");
-    if (!parser.isComplete() || !parser.find(ContentType::sessionFormat) || !parser.find(ContentType::trackList)) {
-        throw PTXImportError("The Pro Tools session is cut short or damaged.");
-    }
-}
-
 PTXParser openWholeSession(const std::string& path) {
     PTXParser parser = PTXParser::open(path);
     requireWholeSession(parser);
