@@ -61,13 +61,6 @@ void forEachMember(ByteView image, const Block& list, size_t tolerance, Use use)
     }
 }
 
-/// The entries of the list's kinds that the list holds.
-size_t heldEntries(ByteView image, const Block& list, size_t tolerance) {
-    size_t held = 0;
-    forEachMember(image, list, tolerance, [&](const Block&) { ++held; });
-    return held;
-}
-
 std::optional<StructureFault> countFault(const Block& list, size_t held) {
     const auto stated = list.read(listCount);
     if (listedKinds(list.type).empty() || !stated || held == *stated) return std::nullopt;
@@ -88,6 +81,8 @@ ChannelEntries channelEntries(const Block& channel) {
     entries.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
     if (!entries.count) return entries;
     entries.end = channelPlaylistCount.from(name->end).end();
+    // The count that the playlist states, where its bytes can hold that many headers.
+    entries.inRow.reserve(std::min<size_t>(*entries.count, channel.payload.size() / blockHeader::length));
     while (entries.inRow.size() < *entries.count) {
         const auto entry = channel.childAt(entries.end);
         if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
@@ -97,6 +92,27 @@ ChannelEntries channelEntries(const Block& channel) {
         entries.end = channel.endOf(*entry);
     }
     return entries;
+}
+
+/// Calls `use` with each placement list of a channel's playlist, given its entries: its own, then those of its
+/// groups in turn.
+template <typename Use>
+void forEachPlacementList(const Block& channel, const ChannelEntries& entries, Use use) {
+    if (!entries.count) return;
+    std::vector<Block> groups;
+    const auto take = [&](const Block& item) {
+        if (item.type == ContentType::clipPlacementList) {
+            use(item);
+        } else if (item.type == ContentType::placementGroup) {
+            groups.push_back(item);
+        }
+    };
+    // The entries in a row are taken by their places; past them, those that a walk finds.
+    for (const Block& item : entries.inRow) take(item);
+    for (const Block& item : channel.children(entries.end)) take(item);
+    for (const Block& group : groups) {
+        for (const Block& list : group.children(ContentType::clipPlacementList)) use(list);
+    }
 }
 
 /// The blocks that wrap one block, which opens their payload, and the kind of that block.
@@ -125,19 +141,28 @@ bool holdsWhatIsRead(const Block& opening, ContentType kind) {
 
 /// The block that opens `wrapper`, which the readers read as its kind whatever its header states, when it holds what
 /// they read of it; a line for it when its header states another kind or no version, or when it does not.
-std::optional<Block> checkedOpening(const Block& wrapper, std::vector<StructureFault>& faults) {
-    const auto kind = std::ranges::find(wrappedKinds, wrapper.type, &WrappedKind::wrapper);
-    if (kind == std::end(wrappedKinds)) return std::nullopt;
+std::optional<Block> checkedOpening(const Block& wrapper, ContentType kind, std::vector<StructureFault>& faults) {
     const auto opening = wrapper.opening();
-    if (!opening || !holdsWhatIsRead(*opening, kind->opening)) {
-        faults.push_back({StructureFaultKind::openingMissing, wrapper.offset, wrapper.type, 0, 0, 0, kind->opening});
+    if (!opening || !holdsWhatIsRead(*opening, kind)) {
+        faults.push_back({StructureFaultKind::openingMissing, wrapper.offset, wrapper.type, 0, 0, 0, kind});
         return std::nullopt;
     }
-    if (!isPlausible(*opening) || opening->type != kind->opening) {
+    if (!isPlausible(*opening) || opening->type != kind) {
         faults.push_back({StructureFaultKind::openingDamaged, opening->offset, wrapper.type, opening->blockType,
-                          static_cast<uint16_t>(opening->type), wrapper.offset, kind->opening});
+                          static_cast<uint16_t>(opening->type), wrapper.offset, kind});
     }
     return opening;
+}
+
+/// The kind of block that opens a wrapper of `type`; empty when `type` wraps none.
+std::optional<ContentType> openingKind(ContentType type) {
+    const auto kind = std::ranges::find(wrappedKinds, type, &WrappedKind::wrapper);
+    return kind == std::end(wrappedKinds) ? std::nullopt : std::optional(kind->opening);
+}
+
+std::optional<Block> checkedOpening(const Block& wrapper, std::vector<StructureFault>& faults) {
+    const auto kind = openingKind(wrapper.type);
+    return kind ? checkedOpening(wrapper, *kind, faults) : std::nullopt;
 }
 
 /// A placement that names an entry beyond those that its list holds.
@@ -148,20 +173,23 @@ void checkIndex(const Block& placed, StructureFaultKind kind, size_t held, std::
 
 /// The placements of a channel's playlist whose blocks do not read whole, or that name a region, a clip group or a
 /// fade beyond those that their lists hold.
-void findPlacementFaults(const Block& channel, const std::map<ContentType, size_t>& held,
+void findPlacementFaults(const Block& channel, const ChannelEntries& entries, const std::map<ContentType, size_t>& held,
                          std::vector<StructureFault>& faults) {
     const auto heldIn = [&](ContentType list) { return held.contains(list) ? held.at(list) : 0; };
-    for (const Block& list : placementLists(channel)) {
-        const auto placed = checkedOpening(list, faults);
-        if (!placed) continue;
+    const size_t fades = heldIn(ContentType::fades);
+    const size_t groups = heldIn(ContentType::groupRegions);
+    const size_t regions = heldIn(ContentType::audioRegions);
+    forEachPlacementList(channel, entries, [&](const Block& list) {
+        const auto placed = checkedOpening(list, ContentType::clipPlacement, faults);
+        if (!placed) return;
         if (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) {
-            checkIndex(*placed, StructureFaultKind::noFade, heldIn(ContentType::fades), faults);
+            checkIndex(*placed, StructureFaultKind::noFade, fades, faults);
         } else if (placed->read(placement::isGroup) == 1) {
-            checkIndex(*placed, StructureFaultKind::noGroup, heldIn(ContentType::groupRegions), faults);
+            checkIndex(*placed, StructureFaultKind::noGroup, groups, faults);
         } else {
-            checkIndex(*placed, StructureFaultKind::noRegion, heldIn(ContentType::audioRegions), faults);
+            checkIndex(*placed, StructureFaultKind::noRegion, regions, faults);
         }
-    }
+    });
 }
 
 /// The same for the clips of the MIDI or video playlists of a list, which name the regions of their kind.
@@ -178,8 +206,7 @@ void findPlacementFaults(const Block& list, ContentType playlist, ContentType wr
 
 /// The faults of a channel's playlist: one cut short before its count, entries whose headers state no version, and the
 /// first place where the row of its entries breaks off.
-void findEntryFaults(const Block& channel, std::vector<StructureFault>& faults) {
-    const ChannelEntries entries = channelEntries(channel);
+void findEntryFaults(const Block& channel, const ChannelEntries& entries, std::vector<StructureFault>& faults) {
     if (!entries.count) {
         faults.push_back({StructureFaultKind::channelCutShort, channel.offset, channel.type});
         return;
@@ -320,22 +347,9 @@ std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
 
 std::vector<Block> placementLists(const Block& channel) {
     const ChannelEntries entries = channelEntries(channel);
-    if (!entries.count) return {};
-    // The entries in a row are taken by their places; past them, those that a walk finds.
-    std::vector<Block> items = entries.inRow;
-    for (const Block& item : channel.children(entries.end)) items.push_back(item);
     std::vector<Block> lists;
-    std::vector<Block> groups;
-    for (const Block& item : items) {
-        if (item.type == ContentType::clipPlacementList) {
-            lists.push_back(item);
-        } else if (item.type == ContentType::placementGroup) {
-            groups.push_back(item);
-        }
-    }
-    for (const Block& group : groups) {
-        for (const Block& list : group.children(ContentType::clipPlacementList)) lists.push_back(list);
-    }
+    lists.reserve(entries.inRow.size());
+    forEachPlacementList(channel, entries, [&](const Block& list) { lists.push_back(list); });
     return lists;
 }
 
@@ -348,8 +362,15 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
     if (!tiled) blocks = topLevelBlocks(image).all();
     std::map<ContentType, size_t> held;
     for (const Block& block : blocks) {
-        if (listedKinds(block.type).empty()) continue;
-        const size_t entries = heldEntries(image, block, tolerance);
+        const std::span<const ContentType> kinds = listedKinds(block.type);
+        if (kinds.empty()) continue;
+        // One walk counts a list's entries and, of a list of wrappers such as regions, checks what opens each.
+        const bool wraps = std::ranges::any_of(kinds, [](ContentType kind) { return openingKind(kind).has_value(); });
+        size_t entries = 0;
+        forEachMember(image, block, tolerance, [&](const Block& member) {
+            ++entries;
+            if (wraps) checkedOpening(member, faults);
+        });
         held.try_emplace(block.type, entries);  // The readers take the first list of a kind.
         if (auto fault = countFault(block, entries)) faults.push_back(*fault);
     }
@@ -359,8 +380,9 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
                                                                         : std::optional(block);
         if (channels && channels->type == ContentType::channelPlaylists) {
             for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
-                findEntryFaults(channel, faults);
-                findPlacementFaults(channel, held, faults);
+                const ChannelEntries entries = channelEntries(channel);
+                findEntryFaults(channel, entries, faults);
+                findPlacementFaults(channel, entries, held, faults);
             }
         } else if (block.type == ContentType::videoPlaylistList) {
             findPlacementFaults(block, ContentType::videoPlaylistEntry, ContentType::videoPlacement,
@@ -368,10 +390,6 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
         } else if (block.type == ContentType::midiTimelines) {
             findPlacementFaults(block, ContentType::midiTimeline, ContentType::midiPlacement,
                                 held[ContentType::midiRegions], faults);
-        }
-        // Of the lists, those of regions hold wrappers.
-        if (!listedKinds(block.type).empty()) {
-            forEachMember(image, block, tolerance, [&](const Block& member) { checkedOpening(member, faults); });
         }
     }
     findRegistryFaults(image, blocks, tiled, tolerance, faults);
