@@ -157,7 +157,7 @@ std::vector<BlockOverrun> findBlockOverruns(ByteView image, size_t from, size_t 
 }
 
 std::optional<Block> Block::childAt(size_t at) const {
-    auto found = blockAt(payload, at);
+    auto found = headerBlockAt(payload, at);
     if (found) found->offset += payloadOffset();
     return found;
 }

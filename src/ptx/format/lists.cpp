@@ -69,36 +69,20 @@ std::optional<StructureFault> countFault(const Block& list, size_t held) {
 
 /// What a channel's playlist holds behind its name: a count and that many entries, placement lists or groups, one
 /// behind the other.
-struct ChannelEntries {
+struct EntryRow {
     std::optional<uint32_t> count;  ///< Empty when the playlist is cut short before it.
-    std::vector<Block> inRow;       ///< The entries in a row from behind the count, whatever versions they state.
+    size_t inRow = 0;               ///< The entries in a row from behind the count, whatever versions they state.
     size_t end = 0;                 ///< Where that row ends, in the payload.
 };
 
-ChannelEntries channelEntries(const Block& channel) {
-    ChannelEntries entries;
+/// Calls `entry` with each entry of a channel's playlist in its row, and `use` with each of its placement lists: its
+/// own, then those of its groups in turn.
+template <typename Entry, typename Use>
+EntryRow forEachPlacementList(const Block& channel, Entry entry, Use use) {
+    EntryRow row;
     const auto name = channel.text(0);
-    entries.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
-    if (!entries.count) return entries;
-    entries.end = channelPlaylistCount.from(name->end).end();
-    // The count that the playlist states, where its bytes can hold that many headers.
-    entries.inRow.reserve(std::min<size_t>(*entries.count, channel.payload.size() / blockHeader::length));
-    while (entries.inRow.size() < *entries.count) {
-        const auto entry = channel.childAt(entries.end);
-        if (!entry || (entry->type != ContentType::clipPlacementList && entry->type != ContentType::placementGroup)) {
-            break;
-        }
-        entries.inRow.push_back(*entry);
-        entries.end = channel.endOf(*entry);
-    }
-    return entries;
-}
-
-/// Calls `use` with each placement list of a channel's playlist, given its entries: its own, then those of its
-/// groups in turn.
-template <typename Use>
-void forEachPlacementList(const Block& channel, const ChannelEntries& entries, Use use) {
-    if (!entries.count) return;
+    row.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
+    if (!row.count) return row;
     std::vector<Block> groups;
     const auto take = [&](const Block& item) {
         if (item.type == ContentType::clipPlacementList) {
@@ -108,11 +92,22 @@ void forEachPlacementList(const Block& channel, const ChannelEntries& entries, U
         }
     };
     // The entries in a row are taken by their places; past them, those that a walk finds.
-    for (const Block& item : entries.inRow) take(item);
-    for (const Block& item : channel.children(entries.end)) take(item);
+    row.end = channelPlaylistCount.from(name->end).end();
+    while (row.inRow < *row.count) {
+        const auto item = channel.childAt(row.end);
+        if (!item || (item->type != ContentType::clipPlacementList && item->type != ContentType::placementGroup)) {
+            break;
+        }
+        entry(*item);
+        take(*item);
+        ++row.inRow;
+        row.end = channel.endOf(*item);
+    }
+    for (const Block& item : channel.children(row.end)) take(item);
     for (const Block& group : groups) {
         for (const Block& list : group.children(ContentType::clipPlacementList)) use(list);
     }
+    return row;
 }
 
 /// The blocks that wrap one block, which opens their payload, and the kind of that block.
@@ -171,15 +166,22 @@ void checkIndex(const Block& placed, StructureFaultKind kind, size_t held, std::
     if (index && *index >= held) faults.push_back({kind, placed.offset, placed.type, *index, held});
 }
 
-/// The placements of a channel's playlist whose blocks do not read whole, or that name a region, a clip group or a
-/// fade beyond those that their lists hold.
-void findPlacementFaults(const Block& channel, const ChannelEntries& entries, const std::map<ContentType, size_t>& held,
-                         std::vector<StructureFault>& faults) {
+/// The faults of a channel's playlist: one cut short before its count, entries whose headers state no version, the
+/// first place where the row of its entries breaks off, and placements whose blocks do not read whole, or that name a
+/// region, a clip group or a fade beyond those that their lists hold.
+void findChannelFaults(const Block& channel, const std::map<ContentType, size_t>& held,
+                       std::vector<StructureFault>& faults) {
     const auto heldIn = [&](ContentType list) { return held.contains(list) ? held.at(list) : 0; };
     const size_t fades = heldIn(ContentType::fades);
     const size_t groups = heldIn(ContentType::groupRegions);
     const size_t regions = heldIn(ContentType::audioRegions);
-    forEachPlacementList(channel, entries, [&](const Block& list) {
+    const auto entry = [&](const Block& item) {
+        if (!isPlausible(item)) {
+            faults.push_back(
+                {StructureFaultKind::entryDamaged, channel.offset, channel.type, item.blockType, 0, item.offset});
+        }
+    };
+    const EntryRow row = forEachPlacementList(channel, entry, [&](const Block& list) {
         const auto placed = checkedOpening(list, ContentType::clipPlacement, faults);
         if (!placed) return;
         if (list.read(Field<uint8_t>{list.endOf(*placed)}) == 1) {
@@ -190,6 +192,13 @@ void findPlacementFaults(const Block& channel, const ChannelEntries& entries, co
             checkIndex(*placed, StructureFaultKind::noRegion, regions, faults);
         }
     });
+    // These stand at the playlist's own offset, in front of those of its placements once they are in order.
+    if (!row.count) {
+        faults.push_back({StructureFaultKind::channelCutShort, channel.offset, channel.type});
+    } else if (row.inRow < *row.count) {
+        faults.push_back({StructureFaultKind::entryMissing, channel.offset, channel.type, *row.count, row.inRow,
+                          channel.payloadOffset() + row.end});
+    }
 }
 
 /// The same for the clips of the MIDI or video playlists of a list, which name the regions of their kind.
@@ -201,25 +210,6 @@ void findPlacementFaults(const Block& list, ContentType playlist, ContentType wr
                 checkIndex(*placed, StructureFaultKind::noRegion, regions, faults);
             }
         }
-    }
-}
-
-/// The faults of a channel's playlist: one cut short before its count, entries whose headers state no version, and the
-/// first place where the row of its entries breaks off.
-void findEntryFaults(const Block& channel, const ChannelEntries& entries, std::vector<StructureFault>& faults) {
-    if (!entries.count) {
-        faults.push_back({StructureFaultKind::channelCutShort, channel.offset, channel.type});
-        return;
-    }
-    for (const Block& entry : entries.inRow) {
-        if (!isPlausible(entry)) {
-            faults.push_back(
-                {StructureFaultKind::entryDamaged, channel.offset, channel.type, entry.blockType, 0, entry.offset});
-        }
-    }
-    if (entries.inRow.size() < *entries.count) {
-        faults.push_back({StructureFaultKind::entryMissing, channel.offset, channel.type, *entries.count,
-                          entries.inRow.size(), channel.payloadOffset() + entries.end});
     }
 }
 
@@ -346,10 +336,9 @@ std::vector<Block> playlistItems(const Block& playlist, ContentType type) {
 }
 
 std::vector<Block> placementLists(const Block& channel) {
-    const ChannelEntries entries = channelEntries(channel);
     std::vector<Block> lists;
-    lists.reserve(entries.inRow.size());
-    forEachPlacementList(channel, entries, [&](const Block& list) { lists.push_back(list); });
+    forEachPlacementList(
+        channel, [](const Block&) {}, [&](const Block& list) { lists.push_back(list); });
     return lists;
 }
 
@@ -380,9 +369,7 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
                                                                         : std::optional(block);
         if (channels && channels->type == ContentType::channelPlaylists) {
             for (const Block& channel : channels->items(ContentType::channelPlaylist)) {
-                const ChannelEntries entries = channelEntries(channel);
-                findEntryFaults(channel, entries, faults);
-                findPlacementFaults(channel, entries, held, faults);
+                findChannelFaults(channel, held, faults);
             }
         } else if (block.type == ContentType::videoPlaylistList) {
             findPlacementFaults(block, ContentType::videoPlaylistEntry, ContentType::videoPlacement,
