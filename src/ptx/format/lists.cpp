@@ -67,49 +67,6 @@ std::optional<StructureFault> countFault(const Block& list, size_t held) {
     return StructureFault{StructureFaultKind::countDisagrees, list.offset, list.type, *stated, held};
 }
 
-/// What a channel's playlist holds behind its name: a count and that many entries, placement lists or groups, one
-/// behind the other.
-struct EntryRow {
-    std::optional<uint32_t> count;  ///< Empty when the playlist is cut short before it.
-    size_t inRow = 0;               ///< The entries in a row from behind the count, whatever versions they state.
-    size_t end = 0;                 ///< Where that row ends, in the payload.
-};
-
-/// Calls `entry` with each entry of a channel's playlist in its row, and `use` with each of its placement lists: its
-/// own, then those of its groups in turn.
-template <typename Entry, typename Use>
-EntryRow forEachPlacementList(const Block& channel, Entry entry, Use use) {
-    EntryRow row;
-    const auto name = channel.text(0);
-    row.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
-    if (!row.count) return row;
-    std::vector<Block> groups;
-    const auto take = [&](const Block& item) {
-        if (item.type == ContentType::clipPlacementList) {
-            use(item);
-        } else if (item.type == ContentType::placementGroup) {
-            groups.push_back(item);
-        }
-    };
-    // The entries in a row are taken by their places; past them, those that a walk finds.
-    row.end = channelPlaylistCount.from(name->end).end();
-    while (row.inRow < *row.count) {
-        const auto item = channel.childAt(row.end);
-        if (!item || (item->type != ContentType::clipPlacementList && item->type != ContentType::placementGroup)) {
-            break;
-        }
-        entry(*item);
-        take(*item);
-        ++row.inRow;
-        row.end = channel.endOf(*item);
-    }
-    for (const Block& item : channel.children(row.end)) take(item);
-    for (const Block& group : groups) {
-        for (const Block& list : group.children(ContentType::clipPlacementList)) use(list);
-    }
-    return row;
-}
-
 /// The blocks that wrap one block, which opens their payload, and the kind of that block.
 struct WrappedKind {
     ContentType wrapper;
@@ -354,11 +311,13 @@ std::vector<StructureFault> findStructureFaults(ByteView image, size_t from, siz
         const std::span<const ContentType> kinds = listedKinds(block.type);
         if (kinds.empty()) continue;
         // One walk counts a list's entries and, of a list of wrappers such as regions, checks what opens each.
-        const bool wraps = std::ranges::any_of(kinds, [](ContentType kind) { return openingKind(kind).has_value(); });
+        // A list of one kind, as every list of wrappers is, has one kind of opening.
+        const std::optional<ContentType> single = openingKind(kinds.front());
         size_t entries = 0;
         forEachMember(image, block, tolerance, [&](const Block& member) {
             ++entries;
-            if (wraps) checkedOpening(member, faults);
+            const auto opening = kinds.size() == 1 ? single : openingKind(member.type);
+            if (opening) checkedOpening(member, *opening, faults);
         });
         held.try_emplace(block.type, entries);  // The readers take the first list of a kind.
         if (auto fault = countFault(block, entries)) faults.push_back(*fault);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ptx/format/block.hpp"
+#include "ptx/format/clip_layout.hpp"
 
 namespace quorvel::ptx::format {
 
@@ -49,8 +50,58 @@ struct StructureFault {
 /// The blocks of a type behind the name and the count of a channel, MIDI or video playlist.
 std::vector<Block> playlistItems(const Block& playlist, ContentType type);
 
+/// What a channel's playlist holds behind its name: a count and that many entries, placement lists or groups, one
+/// behind the other.
+struct EntryRow {
+    std::optional<uint32_t> count;  ///< Empty when the playlist is cut short before it.
+    size_t inRow = 0;               ///< The entries in a row from behind the count, whatever versions they state.
+    size_t end = 0;                 ///< Where that row ends, in the payload.
+};
+
+/// Calls `entry` with each entry of a channel's playlist in its row, and `use` with each of its placement lists: its
+/// own, then those of its groups in turn.
+template <typename Entry, typename Use>
+EntryRow forEachPlacementList(const Block& channel, Entry entry, Use use) {
+    EntryRow row;
+    const auto name = channel.text(0);
+    row.count = name ? channel.read(channelPlaylistCount.from(name->end)) : std::nullopt;
+    if (!row.count) return row;
+    std::vector<Block> groups;
+    const auto take = [&](const Block& item) {
+        if (item.type == ContentType::clipPlacementList) {
+            use(item);
+        } else if (item.type == ContentType::placementGroup) {
+            groups.push_back(item);
+        }
+    };
+    // The entries in a row are taken by their places; past them, those that a walk finds.
+    row.end = channelPlaylistCount.from(name->end).end();
+    while (row.inRow < *row.count) {
+        const auto item = channel.childAt(row.end);
+        if (!item || (item->type != ContentType::clipPlacementList && item->type != ContentType::placementGroup)) {
+            break;
+        }
+        entry(*item);
+        take(*item);
+        ++row.inRow;
+        row.end = channel.endOf(*item);
+    }
+    for (const Block& item : channel.children(row.end)) take(item);
+    for (const Block& group : groups) {
+        for (const Block& list : group.children(ContentType::clipPlacementList)) use(list);
+    }
+    return row;
+}
+
 /// The placement lists of a channel's playlist: its own, then those of its groups in turn.
 std::vector<Block> placementLists(const Block& channel);
+
+/// Calls `use` with each of those, as the walk finds them.
+template <typename Use>
+void forEachPlacementList(const Block& channel, Use use) {
+    forEachPlacementList(
+        channel, [](const Block&) {}, use);
+}
 
 /// The top-level blocks that do not tile the image, the lists whose counts disagree with what they hold, the channel
 /// playlists whose entries break off, and a registry that disagrees with the blocks, in the order of their offsets. A

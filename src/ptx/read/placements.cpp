@@ -41,16 +41,16 @@ std::optional<Placement> readOlderClip(const Block& block) {
 
 std::vector<Placement> readAudioPlacements(const Block& channel, bool isOlderLayout) {
     std::vector<Placement> placements;
-    for (const Block& list : placementLists(channel)) {
+    forEachPlacementList(channel, [&](const Block& list) {
         // The placement is read by its place in the list, as damage to its header is named where it is found.
         const auto block = list.opening();
-        if (!block) continue;
+        if (!block) return;
         const bool isFade = list.read(Field<uint8_t>{list.endOf(*block)}) == 1;
         auto found = isOlderLayout && !isFade ? readOlderClip(*block) : readPlacement(*block);
-        if (!found) continue;
+        if (!found) return;
         if (isFade) found->kind = Placement::fade;
         placements.push_back(*found);
-    }
+    });
     return placements;
 }
 
