@@ -15,12 +15,14 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "convert/session_files.hpp"
 #include "media/chunk_file.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "support/collections.hpp"
 #include "support/json.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -681,6 +683,60 @@ TEST_F(MediaFaults, AHeaderThatNoFileCanHaveIsUnreadableAndTheRestOfTheRunGoesOn
     const Json preflight = parseJson(runQuorvel({"--preflight", ptx}).output);
     EXPECT_EQ(preflight["unreadable"], Json({"ch65535.wav", "subformat.wav", "int64.wav"})) << preflight.dump();
     expectNamed(runQuorvel({"--convert", ptx, output / "back/session.rpp"}));
+}
+
+/// The source files of the clips of each track of a session, as `ptx-facts` reads them.
+std::map<std::string, std::set<std::string>> sourcesByTrack(const std::string& ptx) {
+    std::map<std::string, std::set<std::string>> sources;
+    const Json facts = test::outsideFacts(ptx);
+    if (facts.is_null()) return sources;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        for (const Json& clip : track["clips"]) sources[track["name"]].insert(clip["sourceFile"].get<std::string>());
+    }
+    return sources;
+}
+
+TEST_F(MediaFaults, AFileWiderThanASessionCanEnterIsOfflineOnEveryRoadThatWritesOne) {
+    if (!test::haveOutsideReaders()) GTEST_SKIP() << test::missingOutsideReaders();
+    // Whole frames of 300 channels: a sound file, but its pool entry gives its channels in one byte.
+    const Bytes wide = wavOf(monoFormat(), 300, 16, 300 * 2 * 4);
+    const std::vector<std::string> names{"a.wav", "wide.wav"};
+    const Project project(names);
+    writeFileAtomically(project.media("wide.wav"), wide);
+    const TemporaryDirectory output;
+    const std::string played = sessionPlaying(names, output / "played");
+    writeFileAtomically(output / "played/Audio Files/wide.wav", wide);
+    const std::string zel = output / "played/session.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", played, zel}).succeeded());
+    const std::string spot = output / "spot.json";
+    Json tracks = Json::array();
+    for (const std::string& name : names) {
+        tracks.push_back({{"targetName", name},
+                          {"itemChunks",
+                           {fmt::format("<ITEM\nPOSITION 0\nLENGTH 0.05\n<SOURCE WAVE\nFILE \"{}\"\n>\n>\n",
+                                        project.media(name))}}});
+    }
+    writeFileAtomically(spot, Json{{"sampleRate", 48000}, {"tracks", tracks}}.dump());
+
+    const std::pair<std::string, std::vector<std::string>> roads[] = {
+        {"standalone", {"--convert", project.rpp(), output / "standalone/s.ptx"}},
+        {"linked", {"--convert", project.rpp(), output / "linked/s.ptx", "--no-standalone"}},
+        {"from a .zel", {"--import-zel", zel, output / "zel/s.ptx", "--no-standalone"}},
+        {"spot", {"--spot-build", spot, output / "spot/s.ptx"}},
+    };
+    for (const auto& [road, arguments] : roads) {
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr("'wide.wav' has 300 channels, more than the 255 that a session can enter of "
+                                          "one file: it is entered offline under its name"))
+            << road;
+        const std::string& ptx = arguments[2];
+        EXPECT_THAT(test::ptxInspectFaults(ptx), IsEmpty()) << road;
+        // Both tracks keep their clips, each playing its own file.
+        const auto sources = sourcesByTrack(ptx);
+        EXPECT_EQ(valueOr(sources, "a.wav"), std::set<std::string>{"a.wav"}) << road;
+        EXPECT_EQ(valueOr(sources, "wide.wav"), std::set<std::string>{"wide.wav"}) << road;
+    }
 }
 
 /// The files that a REAPER project's items play, as its FILE lines name them.

@@ -262,13 +262,21 @@ TEST(WrittenClips, ValuesOutOfRangeAreClampedOrRefused) {
     EXPECT_THAT(describePlaylists(built.image), ElementsAre("x 0:0 0+10 @0"));
     EXPECT_THAT(built.log, HasSubstr("WARNING: clip 'x' on 'T' has the negative position -5"));
     EXPECT_THROW(buildChecked(sessionWith("mono", {{"a", INT64_MAX - 1, INT64_MAX}}, {missingFile("a")})), Error);
-    EXPECT_THROW(buildChecked(sessionWith("mono", {}, {missingFile("a", INT64_MAX)})), Error);
-    // A header that gives more channels than an entry holds.
+    // A file, or an absent one whose clips ask for them, of more channels than an entry holds is entered offline
+    // under its name, and its clips keep it.
     const TemporaryDirectory folder;
     writeSilentWav(folder / "wide.wav", 300, 10);
-    EXPECT_THAT([&] { buildChecked(sessionWith("mono", {}, {{.path = folder / "wide.wav"}})); },
-                testing::ThrowsMessage<Error>(HasSubstr("'wide.wav' cannot be entered in the session: The channel "
-                                                        "count (300)")));
+    const std::pair<ZelPoolFile, std::string> wideFiles[] = {
+        {missingFile("a", INT64_MAX), "'a.wav' has 9223372036854775807 channels"},
+        {{.path = folder / "wide.wav", .name = "a"}, "'wide.wav' has 300 channels"},
+    };
+    for (const auto& [file, warning] : wideFiles) {
+        const auto wide = buildChecked(sessionWith("mono", {{"a", 0, 10, 0, "x"}}, {file}));
+        EXPECT_THAT(describePlaylists(wide.image), ElementsAre("x 0:0 0+10 @0")) << warning;
+        EXPECT_THAT(wide.log, HasSubstr("WARNING: " + warning +
+                                        ", more than the 255 that a session can enter of one "
+                                        "file: it is entered offline under its name"));
+    }
 }
 
 TEST(WrittenClips, FadeEntriesHoldTheirWholeLength) {

@@ -118,7 +118,17 @@ std::vector<PoolEntry> poolEntries(const PoolFiles& files, const PTXSessionSpec&
             if (read[index].failure) std::rethrow_exception(read[index].failure);
             entries.push_back({file, read[index].isPresent ? std::move(read[index].info)
                                                            : missingFileInfo(*file, valueOr(extents, file), spec)});
-            entries.back().info.channels = std::max<int64_t>(entries.back().info.channels, 1);
+            PTXAudioFileInfo& info = entries.back().info;
+            // A file wider than an entry is entered as an absent one is, so that its clips stay in the session,
+            // offline under its name, on the channels that an entry holds.
+            if (info.channels > mostEntryChannels) {
+                logWarning(
+                    "'{}' has {} channels, more than the {} that a session can enter of one file: it is "
+                    "entered offline under its name, and its clips stay in the session",
+                    lastPathComponent(file->path), info.channels, mostEntryChannels);
+                info = missingFileInfo(*file, valueOr(extents, file), spec);
+            }
+            info.channels = std::clamp<int64_t>(info.channels, 1, mostEntryChannels);
         } catch (const Error& error) {
             logWarning("'{}' is left out of the pool: {}", file->path, error.what());
         }
@@ -133,7 +143,7 @@ Bytes audioPoolBlock(const std::vector<PoolEntry>& entries, const PoolPaths& pat
         try {
             append(fileEntries, makeFileEntry(info, paths.fileNumbers[index]));
         } catch (const Error& error) {
-            // Such as a header that gives more channels than an entry holds.
+            // Such as a header that gives a length that an entry cannot hold.
             throw Error(fmt::format("'{}' cannot be entered in the session: {}", info.name, error.what()));
         }
     }

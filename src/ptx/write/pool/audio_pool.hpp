@@ -28,7 +28,8 @@ std::string withoutMediaExtension(const std::string& sourceFile);
 
 /// Puts the spec's audio files into the empty pool, under the folders they lie in, with one region for each channel of
 /// each. Files of our own are stamped first. A missing file is described by what its clips ask of it; an unreadable
-/// one is left out, with a warning.
+/// one is left out, with a warning. A file of more channels than an entry holds is entered as a missing one, with a
+/// warning, so that every road that writes a session keeps its clips, offline.
 AudioPool writeAudioPool(Bytes& image, const PTXSessionSpec& spec);
 
 }  // namespace quorvel::ptx::write
