@@ -16,8 +16,9 @@ namespace {
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
 /// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
-/// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do.
-void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
+/// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do, and it
+/// is counted among the offline files. A bundle does not take it in; a linked session links it where it lies.
+void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
     std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
@@ -29,12 +30,15 @@ void readHeaders(PTXSessionSpec& spec, RPPPreflightReport& report) {
                 AudioTranscode::isAudioForFFmpegOnly(file.path)) {
                 continue;
             }
+            const std::string outcome =
+                options.standalone ? fmt::format("Not copied into {}/", options.audioFolderName) : "Linking as-is";
             report.addWarning("Audio probe", {},
-                              fmt::format("Could not read header of '{}' — {}. Linking as-is.",
-                                          lastPathComponent(file.path), error.what()));
+                              fmt::format("Could not read header of '{}' — {}. {}.", lastPathComponent(file.path),
+                                          error.what(), outcome));
             unreadable.push_back(lastPathComponent(file.path));
         }
     }
+    report.mediaFiles.offline += unreadable.size();
     if (unreadable.empty()) return;
     report.addWarning("Unreadable audio", {},
                       fmt::format("{} {} no audio that can be read — their clips stay in the session, "
@@ -215,7 +219,7 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally, unwritten); });
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
-    readHeaders(spec, report);
+    readHeaders(spec, options, report);
     settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten); });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
 }

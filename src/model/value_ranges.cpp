@@ -117,9 +117,11 @@ private:
     std::map<std::string, Outliers> outliers_;
 };
 
-/// A value that neither writer can write in its place, nor bring in without changing what the session means.
-void refuseOutside(const ValueRange& range, int64_t value, std::string_view what) {
-    if (!range.holds(static_cast<double>(value))) detail::throwOutOfRange(what, std::to_string(value));
+/// A value that neither writer can write in its place, nor bring in without changing what the session means; the
+/// refusal quotes it as its file gave it, where that is known.
+void refuseOutside(const ValueRange& range, int64_t value, const std::optional<std::string>& asRead,
+                   std::string_view what) {
+    if (!range.holds(static_cast<double>(value))) detail::throwOutOfRange(what, asRead.value_or(std::to_string(value)));
 }
 
 }  // namespace
@@ -146,8 +148,8 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
     for (ZelTempoPoint& point : session.tempoMap) check.check(valueRanges::tempo, point.bpm, "the tempo map");
     if (session.startTcSeconds) check.check(valueRanges::startTimecode, *session.startTcSeconds, "the session");
     for (const ZelMeterPoint& meter : session.meterMap) {
-        refuseOutside(valueRanges::meterNumerator, meter.num, "meter numerator");
-        refuseOutside(valueRanges::meterDenominator, meter.denom, "meter denominator");
+        refuseOutside(valueRanges::meterNumerator, meter.num, meter.numAsRead, "meter numerator");
+        refuseOutside(valueRanges::meterDenominator, meter.denom, meter.denomAsRead, "meter denominator");
     }
     const ValueRange markerPosition = valueRanges::markerTime("position", session.sampleRate);
     const ValueRange markerEnd = valueRanges::markerTime("end", session.sampleRate);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -26,6 +27,10 @@ struct ZelMeterPoint {
     int64_t bar = 1;    ///< The bar that starts there, counted from 1.
     int64_t num = 4;    ///< Beats in a bar.
     int64_t denom = 4;  ///< The note value of a beat.
+    /// The number that a file gives for `num` or `denom` where no 64-bit whole number holds it, as the file gives it,
+    /// so that the refusal of such a meter quotes the file rather than the limit that the number was taken as.
+    std::optional<std::string> numAsRead;
+    std::optional<std::string> denomAsRead;
     bool operator==(const ZelMeterPoint&) const = default;
 };
 

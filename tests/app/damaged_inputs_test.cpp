@@ -408,8 +408,11 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
     const std::string fade = R"(of a fade of track 'Hidden v6 (new vox)' holds )";
     const std::string tooLong = "outside the range that the file format can hold";
     const std::tuple<std::string, std::function<void(Json&)>, int, std::string> cases[] = {
-        {"a meter of 1e308 beats", firstMeter("num", 1e308), 1,
-         "ERROR: The meter numerator (9223372036854775807) is " + tooLong},
+        {"a meter of 1e308 beats", firstMeter("num", 1e308), 1, "ERROR: The meter numerator (1e+308) is " + tooLong},
+        {"a meter of 10^19 beats", firstMeter("num", uint64_t{10'000'000'000'000'000'000U}), 1,
+         "ERROR: The meter numerator (10000000000000000000) is " + tooLong},
+        {"a meter of a note value of -1e300", firstMeter("denom", -1e300), 1,
+         "ERROR: The meter denominator (-1e+300) is " + tooLong},
         {"a meter of no note value", firstMeter("denom", 0), 1, "ERROR: The meter denominator (0) is " + tooLong},
         {"a fade that starts at 1e308", firstFade("start", 1e308), 0,
          R"(The key "start" )" + fade + "9223372036854775807, which no session can hold; it is taken as 1099511627775"},

@@ -230,7 +230,7 @@ TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     ASSERT_TRUE(result.succeeded()) << result.output;
     EXPECT_THAT(result.output,
                 AllOf(HasSubstr("Could not read header of 'seven.wav' — Invalid audio file: seven.wav gives a sample "
-                                "rate of 7 Hz, which no audio file has. Linking as-is."),
+                                "rate of 7 Hz, which no audio file has. Not copied into Audio Files/."),
                       HasSubstr("Could not read header of 'text.wav'"), HasSubstr("1 file is not on disk"),
                       Not(HasSubstr("transcode")), Not(HasSubstr("resampled"))));
     EXPECT_EQ(filesBelow(output.path()), (std::vector<std::string>{"Audio Files/good.wav", "session.ptx"}));
@@ -445,7 +445,7 @@ TEST_F(MediaFaults, AWavCutShortIsNamedOnEachRoadAndInThePreflight) {
     ASSERT_TRUE(toPT.succeeded()) << toPT.output;
     EXPECT_THAT(toPT.output,
                 AllOf(HasSubstr("Could not read header of 'head.wav' — Invalid audio file: Cut short inside its "
-                                "header, at 40 bytes. Linking as-is."),
+                                "header, at 40 bytes. Not copied into Audio Files/."),
                       HasSubstr("Could not read header of 'stub.wav' — Invalid audio file: Cut short inside its "
                                 "header, at 30 bytes"),
                       HasSubstr("offline under their names, until each is replaced by its audio: head.wav, stub.wav"),

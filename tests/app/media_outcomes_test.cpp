@@ -269,6 +269,14 @@ TEST_F(MediaOutcomes, AFileUnderAnAudioNameThatHoldsNoAudioKeepsItsClipOfflineAn
         EXPECT_THAT(result.output, AllOf(HasSubstr("[Unreadable audio]: 1 file holds no audio that can be read"),
                                          HasSubstr("until each is replaced by its audio: pointer.wav"),
                                          Not(HasSubstr("left out of the pool")), Not(HasSubstr("not found in pool"))));
+        // Its clips play as offline, so it is counted so, whether it was left out of the bundle or linked.
+        EXPECT_THAT(result.output,
+                    HasSubstr(standalone ? "'pointer.wav' — Invalid audio file: Unknown audio format: vers. Not "
+                                           "copied into Audio Files/.\n"
+                                         : "'pointer.wav' — Invalid audio file: Unknown audio format: vers. "
+                                           "Linking as-is.\n"));
+        EXPECT_THAT(result.output, HasSubstr(standalone ? "Files: 1 copied, 0 converted, 1 offline"
+                                                        : "Files: 0 copied, 0 converted, 1 offline"));
 
         const Json facts = test::outsideFacts(session);
         std::vector<std::string> played;

@@ -273,6 +273,22 @@ struct Decoder {
         return true;
     }
 
+    /// A meter's number that no 64-bit whole number holds is also kept as the file gives it, for its refusal to quote.
+    static bool read(const Json& json, ZelMeterPoint& meter) {
+        if (!read<ZelMeterPoint>(json, meter)) return false;
+        const auto asRead = [&](const char* key) -> std::optional<std::string> {
+            const auto found = json.find(key);
+            if (found == json.end()) return std::nullopt;
+            const bool isHeld = found->is_number_float()      ? checkedTruncate(found->get<double>()).has_value()
+                                : found->is_number_unsigned() ? fits<int64_t>(found->get<uint64_t>())
+                                                              : true;
+            return isHeld ? std::nullopt : std::optional(found->dump());
+        };
+        meter.numAsRead = asRead("num");
+        meter.denomAsRead = asRead("denom");
+        return true;
+    }
+
     /// A rate needs both its numbers, and they must be divisible; one without them is left out.
     static bool read(const Json& json, std::optional<ZelFrameRate>& optional) {
         ZelFrameRate rate;

@@ -316,6 +316,9 @@ template <> inline constexpr auto keys<ZelTempoPoint> = std::tuple{
     key("linear", &ZelTempoPoint::linear),
 };
 
+template <> inline constexpr auto unstored<ZelMeterPoint> = std::tuple{
+    &ZelMeterPoint::numAsRead, &ZelMeterPoint::denomAsRead};
+
 template <> inline constexpr auto keys<ZelMeterPoint> = std::tuple{
     key<always>("tick", &ZelMeterPoint::tick),
     key<always>("bar", &ZelMeterPoint::bar),

@@ -169,11 +169,19 @@ void reportBarsCountedFromTheFirstChange(Mapping& mapping, double firstChange) {
 }
 
 void addMarker(Mapping& mapping, const RPPMarker& source, std::vector<ZelMarker>& markers) {
+    // A number that does not read is no number to give the marker, and a position that does not read no place.
+    if (!source.idReads) {
+        const std::string name = source.name.empty() ? "" : fmt::format("'{}' ", source.name);
+        return mapping.report.addWarning("Marker skipped", {},
+                                         fmt::format("Marker {}— its number does not read, so it is left out", name));
+    }
     const std::string name = source.name.empty() ? fmt::format("Marker {}", source.id) : source.name;
-    const auto position = mapping.time.samples(source.position);
+    const auto position = source.positionReads ? mapping.time.samples(source.position) : std::nullopt;
     if (!position) {
         return mapping.report.addWarning(
-            "Marker skipped", {}, fmt::format("Marker '{}' (id {}) — its position is out of range", name, source.id));
+            "Marker skipped", {},
+            fmt::format("Marker '{}' (id {}) — its position {}", name, source.id,
+                        source.positionReads ? "is out of range" : "does not read, so it is left out"));
     }
     ZelMarker marker{.name = name, .position = *position, .number = source.id};
     if (source.color != 0) marker.color = markerColor(source.color);

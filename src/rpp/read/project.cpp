@@ -13,8 +13,12 @@ constexpr std::string_view byteOrderMark = "\uFEFF";
 std::optional<RPPMarker> parseMarker(const Statement& line) {
     const auto id = line.noted(1, line.integer(1));
     const auto position = line.noted(2, line.real(2));
-    if (!id || !position || !line.has(3)) return std::nullopt;
-    RPPMarker marker{.id = *id, .position = *position, .isRegion = (line.integer(4).value_or(0) & 1) != 0};
+    if (!line.has(3)) return std::nullopt;
+    RPPMarker marker{.id = id.value_or(0),
+                     .position = position.value_or(0),
+                     .isRegion = (line.integer(4).value_or(0) & 1) != 0,
+                     .idReads = id.has_value(),
+                     .positionReads = position.has_value()};
     line.read(3, marker.name);
     line.read(5, marker.color);
     marker.lane = parseInteger(line.last()).value_or(marker.lane);

@@ -16,6 +16,9 @@ struct RPPMarker {
     int64_t color = 0;
     bool isRegion = false;
     int64_t lane = 1;
+    /// Whether its number and its position read; the line of one that does not is named, and the marker left out.
+    bool idReads = true;
+    bool positionReads = true;
     bool operator==(const RPPMarker&) const = default;
 };
 

@@ -33,7 +33,7 @@ TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
     const MappedProject project(
         "TEMPO 120 2 4;TIMELOCKMODE 1;RULERLANE 2 0 0 0 0;<TEMPOENVEX;PT 0 120;PT 2 60 1 262147;PT 3 nan;PT 5 60;>;"
         "MARKER 7 3 '' 0 65536 1;MARKER 8 3 Timed 0 0 2;MARKER 1 0 Verse 1;MARKER 1 9 '' 1;MARKER 9 inf Far;"
-        "MARKER 4 5 '' 1;MARKER 4 6 '' 1");
+        "MARKER 4 5 '' 1;MARKER 4 6 '' 1;MARKER 5 xyz Lost 0;MARKER x1 2 Unnumbered 0;MARKER x2 2 '' 0");
     EXPECT_THAT(project.session.tempoMap,
                 ElementsAre(ZelTempoPoint{0, 120}, ZelTempoPoint{3840000, 60, true}, ZelTempoPoint{6720000, 60}));
     EXPECT_THAT(project.session.meterMap, ElementsAre(ZelMeterPoint{0, 1, 2, 4}, ZelMeterPoint{3840000, 3, 3, 4}));
@@ -42,7 +42,12 @@ TEST(Rulers, MetersAndMarkersFollowTheTempoMap) {
     // Each region once, with a name or without.
     EXPECT_THAT(project.entries("Region skipped"),
                 ElementsAre(HasSubstr("Region 'Verse' (id 1)"), HasSubstr("Region (id 4)")));
-    EXPECT_THAT(project.entries("Marker skipped"), SizeIs(1));
+    // One whose number or position does not read is named as left out, beside the line that names the value.
+    EXPECT_THAT(project.entries("Marker skipped"),
+                ElementsAre(HasSubstr("Marker 'Far' (id 9) — its position is out of range"),
+                            HasSubstr("Marker 'Lost' (id 5) — its position does not read, so it is left out"),
+                            HasSubstr("Marker 'Unnumbered' — its number does not read, so it is left out"),
+                            HasSubstr("Marker — its number does not read, so it is left out")));
 }
 
 // Bar 1 lies at the first change; a signature repeated off the grid of the one before it starts a bar of its own.

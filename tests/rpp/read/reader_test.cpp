@@ -158,7 +158,10 @@ TEST(Project, KeepsTheFirstLineOfEachKeywordWhoseValueDoesNotRead) {
                                 RPPUnreadValue{"POSITION", 13, "soon", 1}))
             << readsTracksAhead;
         EXPECT_EQ(read.tempo, 120);
-        EXPECT_THAT(read.markers, ElementsAre(FieldsAre(3, 64, "Chorus", 0, false, 1)));
+        // A marker whose position does not read is kept so that the mapping can name it as left out.
+        EXPECT_THAT(read.markers, ElementsAre(FieldsAre(1, 0, "Verse1", 0, false, 1, true, false),
+                                              FieldsAre(2, 0, "Verse2", 0, false, 1, true, false),
+                                              FieldsAre(3, 64, "Chorus", 0, false, 1, true, true)));
         // A fade whose automatic length does not read keeps the one set by hand.
         const std::vector<RPPItem>& items = read.tracks.at(0).items;
         EXPECT_THAT(std::tuple(items.at(0).fadeIn.length, items.at(0).fadeOut.length, items.at(1).position),
