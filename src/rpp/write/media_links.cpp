@@ -344,7 +344,9 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
         for (const ClipGroup& item : placed.entry->items) {
             if (item.source == ClipGroup::Source::own) {
                 const FadedClip& clip = item.first();
-                linker.add(clip.file(), clip.clip->loop ? 0 : saturatingAdd(clip.sourceIn, clip.end - clip.start));
+                linker.add(clip.file(), clip.clip->loop
+                                            ? 0
+                                            : saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start)));
                 continue;
             }
             if (item.filePath) made.insert(item.filePath.get());
