@@ -1,5 +1,7 @@
 #include "fake_pro_tools.hpp"
 
+#include <stdexcept>
+
 #include <grpcpp/grpcpp.h>
 
 #include "ptsl.grpc.pb.h"
@@ -66,9 +68,12 @@ FakeProTools::FakeProTools() : service_(std::make_unique<Service>(*this)) {
 void FakeProTools::listen(const std::string& address) {
     int port = 0;
     grpc::ServerBuilder builder;
+    // Without this, two stand-ins of tests run side by side can be given one port and share its connections.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &port);
     builder.RegisterService(service_.get());
     server_ = builder.BuildAndStart();
+    if (!server_ || port == 0) throw std::runtime_error("the stand-in for Pro Tools could not listen at " + address);
     address_ = "127.0.0.1:" + std::to_string(port);
 }
 

@@ -209,7 +209,7 @@ TEST(PTSLTools, ImportTakesTheUsualWordsForItsSwitchesAndRefusesOthers) {
             EXPECT_EQ(imports.size(), before) << clipGain << " " << volume;
             continue;
         }
-        ASSERT_EQ(imports.size(), before + 1) << clipGain << " " << volume;
+        ASSERT_EQ(imports.size(), before + 1) << clipGain << " " << volume << ": " << testing::PrintToString(lines);
         const Json data = imports.back().json()["session_data"]["track_data_to_import"];
         EXPECT_EQ(data["clip_gain"], sent->first) << clipGain;
         EXPECT_EQ(data["volume_automation"], sent->second) << volume;
