@@ -72,7 +72,8 @@ std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path) { retu
 
 std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path) {
     return firstStreamCache().get(path, [](const std::string& file) -> std::optional<ProbedAudioFormat> {
-        auto format = readStreamHeaders(file);
+        // Only an answer that ffprobe would give is given without it, so that what is made without ffprobe is as ever.
+        auto format = isFFprobeInstalled() ? readStreamHeaders(file) : std::nullopt;
         if (!format) {
             const Streams streams = probeAudioStreams(file);
             if (!streams.empty()) format = streams.front();

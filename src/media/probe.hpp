@@ -20,8 +20,8 @@ struct ProbedAudioFormat {
 /// The audio streams that ffprobe finds; none when it fails. A file is probed once until `clearAudioInfoCache`.
 std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path);
 
-/// The first of them; where the file's own headers tell all of it exactly (`readStreamHeaders`), what they tell, and
-/// ffprobe is not started.
+/// The first of them. Where the file's own headers tell all of it exactly (`readStreamHeaders`), ffprobe, which must be
+/// installed all the same, is not started.
 std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path);
 
 /// The probes' share of `clearAudioInfoCache`.

@@ -31,12 +31,18 @@ std::optional<ProbedAudioFormat> readFlac(const InputFile& file) {
     const uint64_t frames = packed % (uint64_t{1} << 36);
     if (rate == 0) return std::nullopt;
 
+    // A file holds a few blocks of metadata: one that seems to hold hundreds, or a second STREAMINFO, is damaged.
+    constexpr int mostBlocks = 256;
+    constexpr uint8_t invalidType = 127;
     uint64_t offset = 4;
-    for (bool isLast = false; !isLast;) {
+    for (int blocks = 0;; ++blocks) {
         const Bytes block = file.read(offset, 4);
-        if (block.size() < 4) return std::nullopt;
-        isLast = (block[0] & 0x80) != 0;
+        const uint8_t type = block.empty() ? invalidType : block[0] & 0x7F;
+        if (block.size() < 4 || blocks == mostBlocks || type == invalidType || (blocks > 0 && type == 0)) {
+            return std::nullopt;
+        }
         offset += 4 + *readBE<uint32_t>(block, 0) % (1U << 24);
+        if ((block[0] & 0x80) != 0) break;
     }
     const Bytes frame = file.read(offset, 2);
     if (frame.size() < 2 || frame[0] != 0xFF || (frame[1] & 0xFE) != 0xF8) return std::nullopt;

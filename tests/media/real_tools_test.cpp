@@ -172,6 +172,13 @@ TEST(RealTools, LeaveWhatTheHeadersDoNotTellToFFprobe) {
         {"empty.mp3", {}},
         // Cut before the first frame, inside the first, and inside the comment's page.
         {"cut.flac", cut(flac, 42)},
+        // Blocks of metadata without end, as a header followed by nothing but zeros seems to hold.
+        {"zeros.flac",
+         [&] {
+             Bytes bytes = cut(flac, 42);
+             bytes.resize(1 << 20);
+             return bytes;
+         }()},
         {"cut.mp3", cut(mp3, tagEnd + 100)},
         {"cut.ogg", cut(ogg, 60)},
     };
