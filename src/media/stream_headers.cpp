@@ -64,7 +64,8 @@ std::optional<ProbedAudioFormat> readVorbis(const InputFile& file) {
     constexpr size_t nextPage = pageHeader + 1 + identification;
     const Bytes head = file.read(0, nextPage + pageHeader + 1 + 255 + 7);
     const auto isPage = [&](size_t at) { return startsWith(head, at, "OggS") && head.size() > at + pageHeader; };
-    if (!isPage(0) || head[4] != 0 || (head[5] & 0x02) == 0 || head[26] != 1 || head[pageHeader] != identification) {
+    if (!isPage(0) || head.size() < nextPage || head[4] != 0 || (head[5] & 0x02) == 0 || head[26] != 1 ||
+        head[pageHeader] != identification) {
         return std::nullopt;
     }
     const size_t packet = pageHeader + 1;

@@ -170,8 +170,11 @@ TEST(RealTools, LeaveWhatTheHeadersDoNotTellToFFprobe) {
         {"text.mp3", toBytes("ID3 and then nothing at all")},
         {"text.ogg", toBytes("OggS")},
         {"empty.mp3", {}},
-        // Cut before the first frame, inside the first, and inside the comment's page.
+        // Cut before the first frame, inside the first, inside the comment's page and inside the header before it.
         {"cut.flac", cut(flac, 42)},
+        {"cut.mp3", cut(mp3, tagEnd + 100)},
+        {"cut.ogg", cut(ogg, 60)},
+        {"cut-early.ogg", cut(ogg, 55)},
         // Blocks of metadata without end, as a header followed by nothing but zeros seems to hold.
         {"zeros.flac",
          [&] {
@@ -179,8 +182,6 @@ TEST(RealTools, LeaveWhatTheHeadersDoNotTellToFFprobe) {
              bytes.resize(1 << 20);
              return bytes;
          }()},
-        {"cut.mp3", cut(mp3, tagEnd + 100)},
-        {"cut.ogg", cut(ogg, 60)},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
@@ -188,7 +189,9 @@ TEST(RealTools, LeaveWhatTheHeadersDoNotTellToFFprobe) {
         EXPECT_EQ(readStreamHeaders(folder / name), std::nullopt);
     }
     EXPECT_EQ(readStreamHeaders(folder / "none.flac"), std::nullopt);
-    EXPECT_NE(readStreamHeaders(folder / "whole.mp3"), std::nullopt);
+    for (const char* whole : {"whole.flac", "whole.mp3", "whole.ogg"}) {
+        EXPECT_NE(readStreamHeaders(folder / whole), std::nullopt) << whole;
+    }
 }
 
 }  // namespace
