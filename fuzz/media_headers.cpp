@@ -4,15 +4,21 @@
 #include <unistd.h>
 
 #include "media/audio_info.hpp"
+#include "media/stream_headers.hpp"
 #include "media/umid.hpp"
 #include "media/video_length.hpp"
 #include "media/wav_info.hpp"
 
 namespace {
 
-/// A file in memory that each input replaces, reached by a path as the readers want.
+/// A file in memory that each input replaces, reached by a path as the readers want, and by a link under an MP3's
+/// name, which one reader asks for.
 struct MemoryFile {
-    MemoryFile() : descriptor(memfd_create("fuzz-media", 0)), path("/proc/self/fd/" + std::to_string(descriptor)) {}
+    MemoryFile() : descriptor(memfd_create("fuzz-media", 0)), path("/proc/self/fd/" + std::to_string(descriptor)) {
+        unlink(mp3Path.c_str());
+        if (symlink(path.c_str(), mp3Path.c_str()) != 0) abort();
+    }
+    ~MemoryFile() { unlink(mp3Path.c_str()); }
 
     void replace(const uint8_t* data, size_t size) const {
         if (ftruncate(descriptor, 0) != 0 || pwrite(descriptor, data, size, 0) != static_cast<ssize_t>(size)) abort();
@@ -20,6 +26,7 @@ struct MemoryFile {
 
     int descriptor;
     std::string path;
+    std::string mp3Path = "/tmp/fuzz-media-" + std::to_string(getpid()) + ".mp3";
 };
 
 }  // namespace
@@ -45,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chunks.ds64DataSize();
     } catch (const Error&) {
     }
+    readStreamHeaders(file.path);
+    readStreamHeaders(file.mp3Path);
     videoFrameCount(file.path, "25");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "media/probe.hpp"
 
 #include "media/path_cache.hpp"
+#include "media/stream_headers.hpp"
 #include "media/tools.hpp"
 #include "model/audio_file_info.hpp"
 #include "platform/files.hpp"
@@ -17,6 +18,11 @@ constexpr std::string_view lossyCodecs[] = {"mp3", "aac", "vorbis", "opus"};
 
 PathCache<Streams>& probeCache() {
     static PathCache<Streams> cache;
+    return cache;
+}
+
+PathCache<std::optional<ProbedAudioFormat>>& firstStreamCache() {
+    static PathCache<std::optional<ProbedAudioFormat>> cache;
     return cache;
 }
 
@@ -65,11 +71,21 @@ Streams probe(const std::string& path) {
 std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path) { return probeCache().get(path, probe); }
 
 std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path) {
-    const Streams streams = probeAudioStreams(path);
-    if (streams.empty() || !isAudioSampleRate(streams.front().sampleRate)) return std::nullopt;
-    return streams.front();
+    return firstStreamCache().get(path, [](const std::string& file) -> std::optional<ProbedAudioFormat> {
+        // Only an answer that ffprobe would give is given without it, so that what is made without ffprobe is as ever.
+        auto format = isFFprobeInstalled() ? readStreamHeaders(file) : std::nullopt;
+        if (!format) {
+            const Streams streams = probeAudioStreams(file);
+            if (!streams.empty()) format = streams.front();
+        }
+        if (!format || !isAudioSampleRate(format->sampleRate)) return std::nullopt;
+        return format;
+    });
 }
 
-void clearProbeCache() { probeCache().clear(); }
+void clearProbeCache() {
+    probeCache().clear();
+    firstStreamCache().clear();
+}
 
 }  // namespace quorvel

@@ -20,7 +20,8 @@ struct ProbedAudioFormat {
 /// The audio streams that ffprobe finds; none when it fails. A file is probed once until `clearAudioInfoCache`.
 std::vector<ProbedAudioFormat> probeAudioStreams(const std::string& path);
 
-/// The first of them.
+/// The first of them. Where the file's own headers tell all of it exactly (`readStreamHeaders`), ffprobe, which must be
+/// installed all the same, is not started.
 std::optional<ProbedAudioFormat> probeAudioFormat(const std::string& path);
 
 /// The probes' share of `clearAudioInfoCache`.
