@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <cstring>
 #include <exception>
 
 #include "convert/session_files.hpp"
@@ -35,70 +34,6 @@ void checkFolderNames(const rpp::write::ConversionOptions& options) {
     checkFolderName(options.audioFolderName, "audio");
     checkFolderName(options.videoFolderName, "video");
 }
-
-/// The envelopes that automate a track, a send, the master or a plug-in; not a clip's gain, nor the tempo map.
-bool isAutomationLane(std::string_view chunk) {
-    return chunk != "VOLENV" && chunk != "TEMPOENVEX" && (chunk.ends_with("ENV") || chunk.ends_with("ENV2"));
-}
-
-/// Counts what `countWritten` counts, in a text that comes in pieces of whole lines.
-class WrittenCounter {
-public:
-    explicit WrittenCounter(RPPResult& result) : result_(result) {}
-
-    void count(std::string_view text) {
-        const char* at = text.data();
-        const char* const end = at + text.size();
-        while (at < end) {
-            if (!inLane_) {
-                // Outside a lane only the lines that open a chunk count, and few others hold a '<': go from one to
-                // the next.
-                const char* open = find(at, end, '<');
-                if (open == end) return;
-                const char* first = open;
-                while (first > at && first[-1] != '\n' && isSpace(first[-1])) --first;
-                const char* lineEnd = find(open, end, '\n');
-                if (first == at || first[-1] == '\n') countLine(lineOf(open, lineEnd));
-                at = lineEnd + (lineEnd < end);
-                continue;
-            }
-            const char* lineEnd = find(at, end, '\n');
-            const char* first = at;
-            while (first < lineEnd && isSpace(*first)) ++first;
-            if (first < lineEnd && (*first == '<' || *first == 'P' || *first == '>')) countLine(lineOf(first, lineEnd));
-            at = lineEnd + (lineEnd < end);
-        }
-    }
-
-private:
-    /// The first `c` from `at`, else `end`.
-    static const char* find(const char* at, const char* end, char c) {
-        const void* found = std::memchr(at, c, static_cast<size_t>(end - at));
-        return found ? static_cast<const char*>(found) : end;
-    }
-
-    static std::string_view lineOf(const char* first, const char* end) {
-        return trimmed(std::string_view(first, static_cast<size_t>(end - first)));
-    }
-
-    void countLine(std::string_view line) {
-        if (line.starts_with('<')) {
-            const std::string_view chunk = line.substr(1, line.find(' ') - 1);
-            if (chunk == "ITEM") ++result_.itemCount;
-            inLane_ = isAutomationLane(chunk);
-            holdsPoints_ = false;
-        } else if (inLane_ && line.starts_with("PT ")) {
-            holdsPoints_ = true;
-        } else if (inLane_ && line == ">") {
-            if (holdsPoints_) ++result_.automationLaneCount;
-            inLane_ = false;
-        }
-    }
-
-    RPPResult& result_;
-    bool inLane_ = false;
-    bool holdsPoints_ = false;
-};
 
 /// The project's file, which takes the text under its temporary name while it is composed. A failure to write it waits
 /// until the media are settled, whose errors come first, as they would for a text written whole at the end.
@@ -135,7 +70,12 @@ private:
 
 }  // namespace
 
-void countWritten(std::string_view project, RPPResult& result) { WrittenCounter(result).count(project); }
+void countWritten(std::string_view project, RPPResult& result) {
+    rpp::write::WrittenCounts counts;
+    for (const std::string_view line : split(project, '\n')) counts.line(line);
+    result.itemCount = counts.items;
+    result.automationLaneCount = counts.automationLanes;
+}
 
 namespace {
 
@@ -175,12 +115,8 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
     if (composer.mediaDir) removeAbandonedFiles(*composer.mediaDir, {});
     RPPResult result;
-    WrittenCounter counter(result);
     ProjectFile project(job.output);
-    composer.textSink = [&](std::string_view piece) {
-        counter.count(piece);
-        project.append(piece);
-    };
+    composer.textSink = [&](std::string_view piece) { project.append(piece); };
     rpp::write::RppComposer::Written written = collectingWarnings(result.warnings, [&] { return composer.compose(); });
     if (!written.unwrittenMedia.empty()) {
         // The warnings tell which files were not written; the cause follows them.
@@ -188,13 +124,14 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
         throw MediaWriteError(written.unwrittenMedia);
     }
     if (job.willWrite) job.willWrite();
-    counter.count(written.text);
     project.finish(written.text, run);
     result.copyFailures = std::move(written.copyFailures);
     result.trackCount = written.trackCount;
     result.skippedTracks = written.skippedTracks;
     result.unlistedTracks = written.unlistedTracks;
     result.playedFileCount = written.playedFileCount;
+    result.itemCount = written.itemCount;
+    result.automationLaneCount = written.automationLaneCount;
     result.fadeCount = written.fadeCount;
     result.offlineFiles = std::move(written.offlineFiles);
     result.playedVideoCount = written.playedVideoCount;

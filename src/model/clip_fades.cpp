@@ -240,7 +240,7 @@ int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string
     return std::distance(played.begin(), std::unique(played.begin(), played.end()));
 }
 
-std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
+ChannelGroups groupChannels(std::span<const FadedClip> clips) {
     const auto keyOf = [&](size_t i) { return std::tuple(clips[i].start, clips[i].end, clips[i].playlist()); };
     std::vector<size_t> order(clips.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -255,13 +255,14 @@ std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedCl
     }
     std::ranges::sort(runs, {}, [&](std::span<const size_t> run) { return std::pair(clips[run[0]].start, run[0]); });
 
-    std::vector<std::vector<const FadedClip*>> groups;
-    groups.reserve(runs.size());
+    ChannelGroups groups;
+    groups.members.reserve(clips.size());
+    groups.ends.reserve(runs.size());
     for (const std::span<const size_t> run : runs) {
-        auto& group = groups.emplace_back();
-        group.reserve(run.size());
-        for (const size_t i : run) group.push_back(&clips[i]);
+        for (const size_t i : run) groups.members.push_back(&clips[i]);
+        const std::span group = std::span(groups.members).last(run.size());
         if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
+        groups.ends.push_back(groups.members.size());
     }
     return groups;
 }

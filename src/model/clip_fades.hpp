@@ -49,8 +49,21 @@ int64_t fadeLength(const PTFade& fade);
 /// plays that of its lane.
 int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file);
 
+/// Clips in groups, held one group after another in one list, so that a track of many clips takes no list for each.
+struct ChannelGroups {
+    std::vector<const FadedClip*> members;
+    std::vector<size_t> ends;  ///< Where each group ends among `members`.
+
+    size_t size() const { return ends.size(); }
+
+    std::span<const FadedClip* const> operator[](size_t group) const {
+        const size_t start = group == 0 ? 0 : ends[group - 1];
+        return std::span(members).subspan(start, ends[group] - start);
+    }
+};
+
 /// The clips that share start, end and playlist, as the channels of one clip do. The groups are ordered by start and
 /// the clips of each by `chanTargetLane`.
-std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips);
+ChannelGroups groupChannels(std::span<const FadedClip> clips);
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -31,11 +32,33 @@ size_t findIn(std::string_view text, std::string_view needle, size_t from = 0) {
     return found == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
 }
 
-/// Removes the first element with this tag from the front of `text` and returns its body.
-std::optional<std::string_view> takeElement(std::string_view& text, std::string_view tag) {
+/// The search for one tag through a text, made once for all the elements of that tag that are taken from it. A long
+/// text is searched by the last byte of each place that could hold the tag, which skips past most of it; the library's
+/// search of any needle steps by far fewer bytes through XML, whose pairs of letters recur in every tag.
+class TagSearch {
+public:
+    explicit TagSearch(std::string_view tag) : tag_(tag), searcher_(tag.begin(), tag.end()) {}
+
+    std::string_view tag() const { return tag_; }
+
+    /// Where the tag first stands in `text` at or after `from`, else `npos`.
+    size_t find(std::string_view text, size_t from) const {
+        if (from > text.size()) return npos;
+        const auto found = std::search(text.begin() + static_cast<ptrdiff_t>(from), text.end(), searcher_);
+        return found == text.end() && !tag_.empty() ? npos : static_cast<size_t>(found - text.begin());
+    }
+
+private:
+    std::string_view tag_;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
+};
+
+/// Removes the first element with the tag from the front of `text` and returns its body.
+std::optional<std::string_view> takeElement(std::string_view& text, const TagSearch& search) {
+    const std::string_view tag = search.tag();
     size_t depth = 0;
     size_t bodyStart = 0;
-    for (size_t at = 1; (at = findIn(text, tag, at)) != npos; at += tag.size()) {
+    for (size_t at = 1; (at = search.find(text, at)) != npos; at += tag.size()) {
         const std::string_view before = text.substr(0, at);
         const std::string_view after = text.substr(at + tag.size());
         if (before.ends_with('<') && (after.starts_with(' ') || after.starts_with('>'))) {
@@ -132,12 +155,13 @@ std::optional<std::optional<std::string_view>> unclosedElement(std::string_view 
 
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
     std::vector<std::string_view> bodies;
-    while (const auto body = takeElement(text, tag)) bodies.push_back(*body);
+    const TagSearch search(tag);
+    while (const auto body = takeElement(text, search)) bodies.push_back(*body);
     return bodies;
 }
 
 std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag) {
-    return takeElement(text, tag);
+    return takeElement(text, TagSearch(tag));
 }
 
 std::optional<std::string> databaseId(std::string_view body) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/channel_format.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/memory.hpp"
 #include "support/collections.hpp"
@@ -36,7 +37,7 @@ public:
         // Every track's room is taken before any is filled, so that the rooms lie side by side and are paged in large.
         for (const DrpTrack& track : project_.tracks) {
             if (track.trackType == DrpTrack::TrackType::video) continue;
-            format_ = channelFormat(track);
+            channels_ = channelCount(channelFormat(track));
             size_t records = 0;
             for (const DrpClip& clip : track.clips) records += laneCount(clip);
             result_.records.builtClips.emplace_back(PTTrackClips{.track = track.name}).clips.reserve(records);
@@ -60,7 +61,7 @@ public:
 private:
     void mapTrack(const DrpTrack& track) {
         const bool isVideo = track.trackType == DrpTrack::TrackType::video;
-        format_ = isVideo ? "" : channelFormat(track);
+        channels_ = isVideo ? 0 : channelCount(channelFormat(track));
         result_.records.tracks.emplace_back(track.name, isVideo
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
@@ -126,9 +127,9 @@ private:
     /// How many clips a clip is laid out in on its track, one for each channel of the track: a stereo pair of one
     /// file, or all of a file as wide as a 5.1 track. Any other clip is one, carried from its first channel.
     size_t laneCount(const DrpClip& clip) const {
-        if (format_ == "stereo" && isStereoPair(clip)) return 2;
+        if (channels_ == 2 && isStereoPair(clip)) return 2;
         const auto& sources = clip.channelSources;
-        const bool isWholeSurround = format_ == "5.1" && sources.size() == 6 && hasUniformChannelSources(sources) &&
+        const bool isWholeSurround = channels_ == 6 && sources.size() == 6 && hasUniformChannelSources(sources) &&
                                      sources.front().kind != Kind::unresolvedChannel && playsWholeFile(clip);
         return isWholeSurround ? 6 : 1;
     }
@@ -257,7 +258,7 @@ private:
     MediaFiles& media_;
     MappedTimeline result_;
     PTTrackClips* built_ = nullptr;  ///< The clips of the audio track being mapped, built where they stay.
-    std::string format_;             ///< The channel format of the audio track being mapped; empty for video.
+    int64_t channels_ = 0;           ///< The channels of the audio track being mapped; none for video.
 };
 
 }  // namespace

@@ -93,7 +93,10 @@ void splitUnjoinedGroups(TrackEntry& entry) {
 void makeClipGroups(Conversion& conversion) {
     for (TrackEntry& entry : conversion.entries) {
         if (playsMIDI(*entry.track) || hasType(*entry.track, ptTrackType::video)) continue;
-        entry.items = mapped(groupChannels(entry.clips), [](auto& members) { return ClipGroup{std::move(members)}; });
+        const ChannelGroups groups = groupChannels(entry.clips);
+        entry.items.clear();
+        entry.items.reserve(groups.size());
+        for (size_t group = 0; group < groups.size(); ++group) entry.items.push_back({GroupMembers(groups[group])});
     }
 }
 

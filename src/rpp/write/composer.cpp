@@ -30,7 +30,7 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 /// Enough for a piece to be written at the speed of the disk.
 constexpr size_t textPieceSize = size_t{256} << 10;
 
-std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink) {
+std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, WrittenCounts& counts) {
     RPPText text = sink ? RPPText(sink, textPieceSize) : RPPText();
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
     writeProjectHeader(project, plan.conversion, plan.hardware);
@@ -51,7 +51,7 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink) {
     }
     writeRoutingNotes(project, plan.conversion, plan.routing, plan.layout);
     writeTrackNotes(project, notes);
-    return std::move(text).serialize();
+    return std::move(text).serialize(&counts);
 }
 
 /// `fadeSummary` tells how `reconcileFades` matched the fades.
@@ -146,11 +146,14 @@ RppComposer::Written RppComposer::compose() const {
         settling(videoCopies, [&] { return linkVideoFiles(conversion, layout, videoLinks); });
     ProjectMedia media{audio, std::move(audioLinks), std::move(videoItems)};
 
-    Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}, textSink),
+    WrittenCounts counts;
+    Written written{.text = projectText({conversion, routing, hardware, layout, receives, media}, textSink, counts),
                     .trackCount = layout.tracks.size(),
                     .skippedTracks = conversion.skippedTracks,
                     .unlistedTracks = conversion.unlistedTracks,
                     .playedFileCount = media.audioLinks.paths.size(),
+                    .itemCount = counts.items,
+                    .automationLaneCount = counts.automationLanes,
                     .fadeCount = media.fadeCount,
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);

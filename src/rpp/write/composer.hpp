@@ -39,6 +39,8 @@ struct RppComposer {
         size_t skippedTracks = 0;               ///< Of the session's, those that the options leave out.
         size_t unlistedTracks = 0;              ///< Of the session's, those with clips that are not in its track list.
         size_t playedFileCount = 0;             ///< The audio files that the project's clips play.
+        size_t itemCount = 0;                   ///< The items of the project.
+        size_t automationLaneCount = 0;         ///< Its envelopes of automation that hold points.
         size_t fadeCount = 0;                   ///< The fades of its items that have a length: a crossfade is two.
         std::vector<std::string> offlineFiles;  ///< Those of them that were not found: they play nothing.
         size_t playedVideoCount = 0;            ///< The video files that the project's clips play.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "model/clip_fades.hpp"
@@ -14,7 +15,9 @@ namespace quorvel::rpp::write {
 class GroupMembers {
 public:
     GroupMembers() = default;
-    GroupMembers(const std::vector<const FadedClip*>& clips) {  // NOLINT(google-explicit-constructor)
+    GroupMembers(const std::vector<const FadedClip*>& clips)  // NOLINT(google-explicit-constructor)
+        : GroupMembers(std::span(clips)) {}
+    explicit GroupMembers(std::span<const FadedClip* const> clips) {
         for (const FadedClip* clip : clips) push_back(clip);
     }
 

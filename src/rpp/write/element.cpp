@@ -59,6 +59,25 @@ void appendToken(std::string& out, std::string_view text) {
 
 }  // namespace
 
+void WrittenCounts::line(std::string_view line) {
+    line = trimmed(line);
+    if (line.starts_with('<')) {
+        opened(line.substr(1));
+    } else if (inLane_ && line.starts_with("PT ")) {
+        holdsPoints_ = true;
+    } else if (inLane_ && line == ">") {
+        if (holdsPoints_) ++automationLanes;
+        inLane_ = false;
+    }
+}
+
+void WrittenCounts::opened(std::string_view tag) {
+    const std::string_view chunk = tag.substr(0, tag.find(' '));
+    if (chunk == "ITEM") ++items;
+    inLane_ = chunk != "VOLENV" && chunk != "TEMPOENVEX" && (chunk.ends_with("ENV") || chunk.ends_with("ENV2"));
+    holdsPoints_ = false;
+}
+
 std::string quoteToken(std::string_view text) {
     std::string token;
     appendToken(token, text);
@@ -77,18 +96,23 @@ void RPPText::handOver() {
     text_.clear();
 }
 
-std::string RPPText::serialize() && {
+std::string RPPText::serialize(WrittenCounts* counts) && {
     closeChunksDeeperThan(0);
+    if (counts) *counts = counts_;
     return std::move(text_);
 }
 
 void RPPText::closeChunksDeeperThan(size_t depth) {
-    while (openChunks_ > depth) text_.append(--openChunks_ * indentWidth, ' ').append(">\n");
+    while (openChunks_ > depth) {
+        text_.append(--openChunks_ * indentWidth, ' ').append(">\n");
+        counts_.line(">");
+    }
 }
 
 void RPPText::beginLine(size_t depth) {
     closeChunksDeeperThan(depth);
     text_.append(depth * indentWidth, ' ');
+    lineStart_ = text_.size();
 }
 
 void RPPText::append(Verbatim value) {

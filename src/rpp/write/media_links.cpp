@@ -188,10 +188,14 @@ public:
 
     /// `reach` is the sample of the file up to which a clip plays it, or 0 for a clip that repeats it.
     void add(std::string_view name, int64_t reach) {
-        const auto [entry, isNew] = links_.paths.try_emplace(name);
-        if (isNew) entry->second = pathOf(name);
-        int64_t& furthest = reaches_[name];
-        furthest = std::max(furthest, reach);
+        // The clips of a track mostly play one file after another; a file is looked up once for each run of its clips.
+        if (!furthest_ || name != lastName_) {
+            const auto [entry, isNew] = links_.paths.try_emplace(name);
+            if (isNew) entry->second = pathOf(name);
+            lastName_ = name;
+            furthest_ = &reaches_[name];
+        }
+        *furthest_ = std::max(*furthest_, reach);
     }
 
     AudioLinks finish() && {
@@ -294,6 +298,8 @@ private:
     std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
     std::unordered_map<std::string_view, const std::string*> sources_;  ///< The source of each file found, by name.
     std::unordered_map<std::string_view, int64_t> reaches_;             ///< How far into each file its clips play.
+    std::string_view lastName_;                                         ///< The file of the clip added last,
+    int64_t* furthest_ = nullptr;                                       ///< and how far into it its clips play.
     AudioLinks links_;
 };
 

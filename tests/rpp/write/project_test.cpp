@@ -38,6 +38,39 @@ TEST(ProjectText, NestsChunksAndWritesNumbers) {
               "<A \"x y\"\n  <B\n    <C\n      |a b\n    >\n  >\n  N -5 1.5 2 -3 -0 1.23457e+06 1e-05\n>\n");
 }
 
+// The counts are taken as the lines are written, in pieces; they are those of the text read back line by line, whatever
+// opens a chunk or closes one, raw lines among them.
+TEST(ProjectText, CountsItsItemsAndLanesAsItWritesThem) {
+    std::string handed;
+    RPPText text([&](std::string_view piece) { handed += piece; }, 16);
+    const RPPElement root = RPPElement(text).addChild("REAPER_PROJECT");
+    root.addChild("TEMPOENVEX").add("PT", 0, 120);
+    const RPPElement track = root.addChild("TRACK");
+    track.add("NAME", "<ITEM");
+    track.addChild("VOLENV2").add("PT", 0, 1);
+    track.addChild("PANENV2");
+    track.addChild("MUTEENV").add("PTX", 1);
+    const RPPElement item = track.addChild("ITEM");
+    item.add("POSITION", 0);
+    item.addChild("VOLENV").add("PT", 0, 1);
+    item.addChild("SOURCE", "WAVE").add("FILE", "a.wav");
+    const RPPElement plugin = track.addChild("FXCHAIN").addChild("VST");
+    plugin.addRawLine("  <ITEM");
+    plugin.addRawLine(">");
+    plugin.addRawLine("<PARMENV 1");
+    plugin.addRawLine("PT 0 0.5");
+    track.addChild("ITEM");
+    root.addChild("AUXENV").add("PT", 0, 1);
+    WrittenCounts counts;
+    handed += std::move(text).serialize(&counts);
+    WrittenCounts readBack;
+    for (const std::string_view line : split(handed, '\n')) readBack.line(line);
+    EXPECT_EQ(counts.items, 3);
+    EXPECT_EQ(counts.automationLanes, 3);
+    EXPECT_EQ(readBack.items, counts.items);
+    EXPECT_EQ(readBack.automationLanes, counts.automationLanes);
+}
+
 TEST(ProjectText, ChannelSuffixes) {
     const std::pair<const char*, const char*> cases[] = {
         {"Vox.Rs.WAV", "Vox.WAV"}, {"Vox.wav.L", "Vox.wav"}, {"Vox.l.wav", "Vox.l.wav"}, {"Vox.L.mp3", "Vox.L.mp3"}};
