@@ -240,7 +240,12 @@ int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string
     return std::distance(played.begin(), std::unique(played.begin(), played.end()));
 }
 
-std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips) {
+std::span<const FadedClip* const> ChannelGroups::operator[](size_t group) const {
+    const size_t from = group == 0 ? 0 : ends[group - 1];
+    return std::span(clips).subspan(from, ends[group] - from);
+}
+
+ChannelGroups groupChannels(std::span<const FadedClip> clips) {
     const auto keyOf = [&](size_t i) { return std::tuple(clips[i].start, clips[i].end, clips[i].playlist()); };
     std::vector<size_t> order(clips.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -255,13 +260,14 @@ std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedCl
     }
     std::ranges::sort(runs, {}, [&](std::span<const size_t> run) { return std::pair(clips[run[0]].start, run[0]); });
 
-    std::vector<std::vector<const FadedClip*>> groups;
-    groups.reserve(runs.size());
+    ChannelGroups groups;
+    groups.clips.reserve(clips.size());
+    groups.ends.reserve(runs.size());
     for (const std::span<const size_t> run : runs) {
-        auto& group = groups.emplace_back();
-        group.reserve(run.size());
-        for (const size_t i : run) group.push_back(&clips[i]);
-        if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
+        const size_t from = groups.clips.size();
+        for (const size_t i : run) groups.clips.push_back(&clips[i]);
+        if (run.size() > 1) std::ranges::stable_sort(std::span(groups.clips).subspan(from), {}, &FadedClip::lane);
+        groups.ends.push_back(groups.clips.size());
     }
     return groups;
 }

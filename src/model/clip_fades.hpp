@@ -49,8 +49,18 @@ int64_t fadeLength(const PTFade& fade);
 /// plays that of its lane.
 int64_t channelsPlayedOf(std::span<const FadedClip* const> channels, std::string_view file);
 
+/// The clips of each group that `groupChannels` makes, one group after another, and where each group ends among them:
+/// a track of many clips holds no list for each.
+struct ChannelGroups {
+    std::vector<const FadedClip*> clips;
+    std::vector<size_t> ends;
+
+    size_t size() const { return ends.size(); }
+    std::span<const FadedClip* const> operator[](size_t group) const;
+};
+
 /// The clips that share start, end and playlist, as the channels of one clip do. The groups are ordered by start and
 /// the clips of each by `chanTargetLane`.
-std::vector<std::vector<const FadedClip*>> groupChannels(std::span<const FadedClip> clips);
+ChannelGroups groupChannels(std::span<const FadedClip> clips);
 
 }  // namespace quorvel

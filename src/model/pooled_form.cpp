@@ -124,7 +124,9 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
 
     std::vector<ZelNestedClip> clips;
     size_t lostChannels = 0;
-    for (auto& group : groupChannels(channels)) {
+    const ChannelGroups groups = groupChannels(channels);
+    for (size_t index = 0; index < groups.size(); ++index) {
+        std::vector<const FadedClip*> group(groups[index].begin(), groups[index].end());
         const std::string recording = recordingName(group.front());
         lostChannels += std::erase_if(group, [&](const FadedClip* clip) { return recordingName(clip) != recording; });
         const auto sameLane = [](const FadedClip* a, const FadedClip* b) { return a->lane() == b->lane(); };

@@ -93,7 +93,11 @@ void splitUnjoinedGroups(TrackEntry& entry) {
 void makeClipGroups(Conversion& conversion) {
     for (TrackEntry& entry : conversion.entries) {
         if (playsMIDI(*entry.track) || hasType(*entry.track, ptTrackType::video)) continue;
-        entry.items = mapped(groupChannels(entry.clips), [](auto& members) { return ClipGroup{std::move(members)}; });
+        const ChannelGroups groups = groupChannels(entry.clips);
+        std::vector<ClipGroup> items;
+        items.reserve(groups.size());
+        for (size_t group = 0; group < groups.size(); ++group) items.push_back(ClipGroup{groups[group]});
+        entry.items = std::move(items);
     }
 }
 

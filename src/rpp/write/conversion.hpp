@@ -14,7 +14,7 @@ namespace quorvel::rpp::write {
 class GroupMembers {
 public:
     GroupMembers() = default;
-    GroupMembers(const std::vector<const FadedClip*>& clips) {  // NOLINT(google-explicit-constructor)
+    GroupMembers(std::span<const FadedClip* const> clips) {  // NOLINT(google-explicit-constructor)
         for (const FadedClip* clip : clips) push_back(clip);
     }
 
