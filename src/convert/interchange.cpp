@@ -67,7 +67,7 @@ ZelSerialization::Document readZelDocument(const std::string& path, std::optiona
             offset += piece.size();
             return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
         },
-        mostTracks ? &limit : nullptr);
+        mostTracks ? &limit : nullptr, releaseFreedMemory);
     refuseRateNoSessionHolds(document.session.sampleRate);
     if (limit.beyond > 0) refuseTracksBeyond(*mostTracks + static_cast<int64_t>(limit.beyond), *mostTracks);
     return document;

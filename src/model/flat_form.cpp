@@ -59,7 +59,9 @@ const char* typeOf(const ZelTrackKind& kind) {
 /// A crossfade on the left of two overlapping clips becomes a fade on each. Between two clips that meet at a cut
 /// within it, it stays a crossfade, held by both as the Pro Tools reader gives it.
 void splitCrossfades(std::vector<ZelNestedClip>& clips) {
-    std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
+    // Clips that are in order already are left so, rather than sorted through a buffer of half of them.
+    if (!std::ranges::is_sorted(clips, {}, &ZelNestedClip::start))
+        std::ranges::stable_sort(clips, {}, &ZelNestedClip::start);
     for (size_t i = 0; i < clips.size(); ++i) {
         for (ZelFade& fade : clips[i].fades) {
             const bool acrossCut = fade.direction == fadeDirection::crossfade && i + 1 < clips.size() &&
@@ -228,6 +230,7 @@ std::unordered_set<std::string_view> topLevelNames(const std::vector<ZelTrack>& 
 /// Each hardware output becomes a physical output bus on its own channels. The one that a top-level folder plays
 /// on is the main output: the writer then gives it to the project's master, in place of that folder.
 void listHardwareOutputs(ZelSession& session) {
+    if (session.hardwareBuses.empty()) return;
     const auto topLevel = topLevelNames(session.tracks);
     std::unordered_set<std::string_view> mainOutputs;
     for (const ZelTrack& track : session.tracks) {

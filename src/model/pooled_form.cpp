@@ -205,7 +205,7 @@ void dropUnwritableTracks(std::vector<ZelTrack>& tracks) {
         return true;
     });
     for (ZelTrack& track : tracks) {
-        std::erase_if(track.children, [&](const SharedText& name) { return dropped.contains(name); });
+        track.children.eraseIf([&](const SharedText& name) { return dropped.contains(name); });
     }
 }
 
@@ -240,9 +240,8 @@ void replacePhysicalOutputs(ZelSession& session) {
         if (track.output ? physical.contains(*track.output) : track.kind == ZelTrackKind::audio)
             track.output = controlRoom;
         if (track.input && physical.contains(*track.input)) track.input.reset();
-        const size_t lost =
-            std::erase_if(track.extraOutputs, [&](const auto& name) { return physical.contains(name); }) +
-            std::erase_if(track.sends, [&](const ZelSend& send) { return physical.contains(send.bus); });
+        const size_t lost = track.extraOutputs.eraseIf([&](const auto& name) { return physical.contains(name); }) +
+                            track.sends.eraseIf([&](const ZelSend& send) { return physical.contains(send.bus); });
         if (lost > 0)
             logWarning("'{}': {} to hardware outputs {} not carried", track.name, counted(lost, "send"), isOrAre(lost));
     }

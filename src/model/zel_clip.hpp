@@ -9,6 +9,7 @@
 #include "model/automation.hpp"
 #include "model/color.hpp"
 #include "model/midi.hpp"
+#include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 
 namespace quorvel {
@@ -73,7 +74,7 @@ struct ZelNestedClip {
     std::optional<int64_t> chanSourceCount;
     std::optional<double> gainDB;
     Lane<VolumePoint> gainBreakpoints;  ///< Positions count from the start of the source file.
-    std::vector<ZelFade> fades;
+    HeapList<ZelFade> fades;
     HeapOptional<std::vector<ZelMIDINote>> midiNotes;
     HeapOptional<std::vector<ZelMIDIController>> midiControllers;
     HeapOptional<int64_t> midiLengthTicks;
@@ -81,7 +82,7 @@ struct ZelNestedClip {
     double playRate = 1;
     double pitchSemis = 0;
     double clipPan = 0;
-    std::vector<ZelNestedClip> takes;
+    HeapList<ZelNestedClip> takes;
     HeapOptional<int64_t> takeIndex;
 
     /// A pick that starts at channel 0 leaves the start absent, unless a count was set before.

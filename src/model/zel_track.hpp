@@ -3,6 +3,7 @@
 #include "model/track_kind.hpp"
 #include "model/zel_clip.hpp"
 #include "model/zel_mix.hpp"
+#include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 #include "support/shared_text.hpp"
 
@@ -12,10 +13,10 @@ namespace quorvel {
 /// refers to buses and to other tracks by name.
 struct ZelTrackCommon {
     SharedText name;
-    std::string format = "mono";            ///< A channel-format name.
-    std::optional<std::string> output;      ///< The bus, sub-path or output that it plays into.
-    std::vector<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
-    HeapOptional<std::string> input;        ///< The bus that feeds it.
+    std::string format = "mono";         ///< A channel-format name.
+    HeapOptional<std::string> output;    ///< The bus, sub-path or output that it plays into.
+    HeapList<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
+    HeapOptional<std::string> input;     ///< The bus that feeds it.
     bool active = true;
     bool hidden = false;
     bool solo = false;
@@ -24,9 +25,9 @@ struct ZelTrackCommon {
     HeapOptional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
     HeapOptional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
     std::string notes;                 ///< The comments of the track.
-    std::vector<SharedText> children;  ///< The tracks inside a folder, in order.
-    std::vector<ZelMIDIClip> midiClips;
-    std::vector<ZelMIDIPlaylist> midiPlaylists;
+    HeapList<SharedText> children;     ///< The tracks inside a folder, in order.
+    HeapList<ZelMIDIClip> midiClips;
+    HeapList<ZelMIDIPlaylist> midiPlaylists;
 
     bool operator==(const ZelTrackCommon&) const = default;
 };
@@ -39,10 +40,10 @@ struct ZelTrack : ZelTrackCommon {
     Lane<MutePoint> mute;
     Lane<PanPoint> pan;   ///< The only or the left channel.
     Lane<PanPoint> panR;  ///< The right channel of a stereo track.
-    std::vector<ZelSurroundPan> surroundPan;
-    std::vector<ZelInsert> inserts;
-    std::vector<ZelSend> sends;
-    std::vector<ZelPlaylist> playlists;
+    HeapList<ZelSurroundPan> surroundPan;
+    HeapList<ZelInsert> inserts;
+    HeapList<ZelSend> sends;
+    HeapList<ZelPlaylist> playlists;
     HeapOptional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
     std::vector<ZelNestedClip> clips;
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/heap_list.hpp"
+
 namespace quorvel {
 
 /// The value under `key`, or null.
@@ -56,6 +58,16 @@ void release(std::vector<T>& list) {
 template <typename T>
 void appendAll(std::vector<T>& list, std::vector<T> more) {
     list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+// A template of the list's type, so that a list in braces is only ever taken for a `std::vector`.
+template <typename T, typename List>
+requires std::is_same_v<List, HeapList<T>>
+void appendAll(std::vector<T>& list, List more) { appendAll(list, more.take()); }
+
+template <typename T>
+void appendAll(HeapList<T>& list, std::vector<T> more) {
+    if (!more.empty()) appendAll(list.edit(), std::move(more));
 }
 
 }  // namespace quorvel

@@ -60,7 +60,7 @@ std::optional<double> firstValue(const SpecLane& lane, double scale = 1) {
 std::string describeSpec(const PTXSessionSpec& spec, const PTXTrackSpec& track) {
     std::string text = kindName(track.type);
     if (track.type == ZelTrackKind::midi || track.type == ZelTrackKind::video) return text;
-    const auto isBus = [&](const std::optional<std::string>& name) {
+    const auto isBus = [&](const auto& name) {
         return std::ranges::any_of(spec.buses, [&](const PTXBusSpec& bus) {
             return name == bus.name ||
                    std::ranges::any_of(bus.subPaths, [&](const auto& sub) { return name == sub.name; });

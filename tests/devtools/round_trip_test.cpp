@@ -274,7 +274,7 @@ void compareTrack(Comparison& comparison, const PTXTrackSpec& spec, const ZelTra
     compareLane(comparison, name + " pan", spec.pan, track.pan, panRaw);
     compareSurround(comparison, name + " panner", spec.surroundPan,
                     track.surroundPan.empty() ? nullptr : &track.surroundPan.front(),
-                    keptPannerLanes(spec.format, formatOf(session, spec.output), false));
+                    keptPannerLanes(spec.format, formatOf(session, spec.output.toOptional()), false));
 
     for (const auto& [letter, send] : spec.sends) {
         const auto slot = sendSlotIndex(letter);

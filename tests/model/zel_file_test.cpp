@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -112,7 +113,8 @@ constexpr size_t allMembers() {
     }
 }
 
-/// What a member holds at heart: the element of a list, of an optional or of a lane, the value of a map.
+/// What a member holds at heart: the element of a list, of a list on the heap, of an optional or of a lane, the value
+/// of a map.
 template <typename T>
 struct Held {
     using Type = T;
@@ -123,6 +125,8 @@ template <typename T>
 struct Held<std::optional<T>> : Held<T> {};
 template <typename T>
 struct Held<HeapOptional<T>> : Held<T> {};
+template <typename T>
+struct Held<HeapList<T>> : Held<T> {};
 template <typename Key, typename Value>
 struct Held<std::map<Key, Value>> : Held<Value> {};
 
@@ -280,8 +284,8 @@ TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
     StoredRecords records;
     addStoredRecords<ZelSession>(records);
     for (const auto& [type, record] : records) EXPECT_EQ(record.storedMembers, record.allMembers) << record.name;
-    // The records are found through every kind of member that holds them: a list, an optional, an optional on the
-    // heap, a lane and a panner's lanes.
+    // The records are found through every kind of member that holds them: a list, a list on the heap, an optional, an
+    // optional on the heap, a lane and a panner's lanes.
     for (const std::type_index reached :
          {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelFrameRate)),
           std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
@@ -316,6 +320,27 @@ TEST(ZelFile, ReadsAFileInPiecesAsItReadsItWhole) {
         const std::string text = std::string(depth, '[') + std::string(depth, ']');
         EXPECT_THAT([&] { ZelSerialization::decode(text); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
         EXPECT_THAT([&] { decodedInPieces(text, 64); }, ThrowsMessage<Error>(HasSubstr(message))) << depth;
+    }
+}
+
+// The names of many tracks are read into blocks that they share: each keeps its own text, across the blocks' ends and
+// beyond the reading, long or short, and the names in a folder's list are read so too.
+TEST(ZelFile, NamesReadSideBySideKeepTheirOwnTexts) {
+    std::vector<std::string> names;
+    for (size_t index = 0; index < 12000; ++index) names.push_back(fmt::format("Track {}", index));
+    names.push_back(std::string(300, 'L'));
+    names.push_back("");
+    std::string text = R"({"zel": 1, "session": {"tracks": [)";
+    for (const std::string& name : names) text += fmt::format(R"({{"name": "{}", "children": ["{}"]}},)", name, name);
+    text.back() = ']';
+    text += "}}";
+    const ZelSerialization::Document read = decodedInPieces(text, 4096);
+    ASSERT_EQ(read.session.tracks.size(), names.size());
+    for (size_t index = 0; index < names.size(); ++index) {
+        const ZelTrack& track = read.session.tracks[index];
+        EXPECT_EQ(track.name, names[index]);
+        ASSERT_EQ(track.children.size(), 1);
+        EXPECT_EQ(track.children.front(), names[index]);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "support/base64.hpp"
 #include "support/error.hpp"
+#include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 #include "support/inflate.hpp"
 #include "support/json.hpp"
@@ -232,6 +233,35 @@ TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {
     EXPECT_EQ(list.toOptional(), std::vector({5, 6}));
     list = std::optional<std::vector<int>>();
     EXPECT_EQ(list, HeapOptional<std::vector<int>>());
+}
+
+TEST(HeapList, IsAValueThatReadsAndChangesAsAVectorAndHoldsNoBlockWhenEmpty) {
+    HeapList<int> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.data(), nullptr);
+    EXPECT_EQ(list.begin(), list.end());
+    // The end of an empty list is a place to insert at.
+    const std::vector more{3, 4};
+    list.insert(list.end(), more.begin(), more.end());
+    list.insert(list.begin(), 1);
+    list.emplace_back(5);
+    EXPECT_EQ(list, (std::vector{1, 3, 4, 5}));
+    HeapList<int> copy = list;
+    copy.erase(copy.begin() + 1, copy.begin() + 3);
+    EXPECT_EQ(copy, (std::vector{1, 5}));
+    EXPECT_NE(copy, list);
+    EXPECT_EQ(list.eraseIf([](int value) { return value > 3; }), 2);
+    EXPECT_EQ(list.vector(), (std::vector{1, 3}));
+    EXPECT_EQ(list.take(), (std::vector{1, 3}));
+    EXPECT_EQ(list.data(), nullptr);
+    // An empty list given to it, or one cleared, holds no block either, and compares as any empty one.
+    copy = std::vector<int>();
+    EXPECT_EQ(copy.data(), nullptr);
+    list = {7};
+    list.clear();
+    EXPECT_EQ(list.data(), nullptr);
+    EXPECT_EQ(list, copy);
+    EXPECT_EQ(list.eraseIf([](int) { return true; }), 0);
 }
 
 TEST(ParallelFor, VisitsEachIndexOnceAndPassesOnAFailure) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "model/zel/layout.hpp"
 #include "model/zel/zel_serialization.hpp"
@@ -48,6 +49,8 @@ template <typename T>
 struct IsList : std::false_type {};
 template <typename T>
 struct IsList<std::vector<T>> : std::true_type {};
+template <typename T>
+struct IsList<HeapList<T>> : std::true_type {};
 
 /// What a value for a member of type `T` must be, as a reader of the file would say it.
 template <typename T>
@@ -74,6 +77,41 @@ std::string neededType() {
         return "an object";
     }
 }
+
+/// The texts that a reading gives to the names of tracks and of the tracks in folders, side by side in blocks that
+/// the texts share, so that a name costs its characters rather than a block of the heap of its own. A long text has a
+/// block of its own, so that the few names kept of a list never hold many blocks. While one lives, the reading on its
+/// thread puts texts in it.
+class TextBlocks {
+public:
+    TextBlocks() { current = this; }
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+    ~TextBlocks() { current = nullptr; }
+
+    static thread_local TextBlocks* current;
+
+    SharedText add(std::string_view text) {
+        if (text.size() > longestShared) return SharedText(text);
+        if (text.empty()) return {};
+        if (!block_ || block_->size() + text.size() > block_->capacity()) {
+            block_ = std::make_shared<std::string>();
+            block_->reserve(blockSize);
+        }
+        // The block never grows beyond the room it was made with, so the texts in it stay where they are.
+        const size_t at = block_->size();
+        block_->append(text);
+        return SharedText::within(block_, std::string_view(*block_).substr(at));
+    }
+
+private:
+    static constexpr size_t blockSize = size_t{64} << 10;
+    static constexpr size_t longestShared = 256;
+
+    std::shared_ptr<std::string> block_;
+};
+
+thread_local TextBlocks* TextBlocks::current = nullptr;
 
 /// Each `read` stores the value and returns true, or leaves its target alone and returns false when the value has
 /// another type; a value inside it of another type than its key needs throws `WrongType`. A class, so that the
@@ -115,7 +153,10 @@ struct Decoder {
     }
 
     static bool read(const Json& json, SharedText& text) {
-        return readAs<std::string>(json, [&](std::string read) { text = std::move(read); });
+        if (!json.is_string()) return false;
+        const auto& read = json.get_ref<const std::string&>();
+        text = TextBlocks::current ? TextBlocks::current->add(read) : SharedText(read);
+        return true;
     }
 
     static bool read(const Json& json, ZelTrackKind& kind) {
@@ -183,6 +224,11 @@ struct Decoder {
         }
         list = std::move(elements);
         return true;
+    }
+
+    template <typename T>
+    static bool read(const Json& json, HeapList<T>& list) {
+        return readAs<std::vector<T>>(json, [&](std::vector<T> read) { list = std::move(read); });
     }
 
     /// Reads a value that must be there at `step`, or throws `WrongType` with the path to it.
@@ -333,8 +379,10 @@ class ListsAsParsed {
 public:
     /// `trackClips` holds the clips of the track being parsed.
     ListsAsParsed(std::vector<ZelTrack>& tracks, std::vector<ZelPoolFile>& poolFiles, std::vector<ZelMarker>& markers,
-                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack, TrackLimit& limit)
-        : tracks_{.elements = tracks, .most = limit.most, .beyond = &limit.beyond},
+                  std::vector<ZelNestedClip>& trackClips, size_t& clipsOfUnreadTrack, TrackLimit& limit,
+                  void (*releaseFreedMemory)())
+        : releaseFreedMemory_(releaseFreedMemory),
+          tracks_{.elements = tracks, .most = limit.most, .beyond = &limit.beyond},
           poolFiles_{poolFiles},
           markers_{markers},
           clips_{trackClips, false, false},
@@ -401,9 +449,13 @@ private:
         return event == Event::object_end || event == Event::array_end || event == Event::value;
     }
 
+    /// A list that outgrows a block at least this large has the block's pages given back at once: the heap would keep
+    /// them, and the list of a session's many tracks would be held twice over.
+    static constexpr size_t releasedBlock = size_t{4} << 20;
+
     /// Whether the element was read, and is to be dropped.
     template <typename T>
-    static bool read(Read<T>& list, Json::parse_event_t event, Json& parsed) {
+    bool read(Read<T>& list, Json::parse_event_t event, Json& parsed) {
         if (list.stopped) return false;
         T element;
         try {
@@ -418,7 +470,9 @@ private:
         }
         if (list.elements.size() == list.elements.capacity() &&
             (list.growsByEight || list.elements.size() >= firstCapacity)) {
+            const size_t outgrown = list.elements.capacity() * sizeof(T);
             list.elements.reserve(grownCapacity(list.elements));
+            if (outgrown >= releasedBlock && releaseFreedMemory_) releaseFreedMemory_();
         }
         list.elements.push_back(std::move(element));
         return true;
@@ -454,6 +508,7 @@ private:
         return true;
     }
 
+    void (*releaseFreedMemory_)();
     Read<ZelTrack> tracks_;
     Read<ZelPoolFile> poolFiles_;
     Read<ZelMarker> markers_;
@@ -500,7 +555,7 @@ void shiftIndex(std::string& path, std::string_view prefix, size_t by) {
 }
 
 template <typename Text>
-Document decodeText(const Text& text, TrackLimit* limit = nullptr) {
+Document decodeText(const Text& text, TrackLimit* limit = nullptr, void (*releaseFreedMemory)() = nullptr) {
     std::vector<ZelTrack> tracks;
     std::vector<ZelPoolFile> poolFiles;
     std::vector<ZelMarker> markers;
@@ -508,8 +563,9 @@ Document decodeText(const Text& text, TrackLimit* limit = nullptr) {
     size_t clipsOfUnreadTrack = 0;
     TrackLimit none;
     TrackLimit& tracksKept = limit ? *limit : none;
-    Json envelope =
-        parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack, tracksKept));
+    const TextBlocks texts;
+    Json envelope = parseJson(text, ListsAsParsed(tracks, poolFiles, markers, trackClips, clipsOfUnreadTrack,
+                                                  tracksKept, releaseFreedMemory));
     checkEnvelope(envelope);
     Document document;
     try {
@@ -554,6 +610,8 @@ Document decodeText(const Text& text, TrackLimit* limit = nullptr) {
 
 Document decode(std::string_view text) { return decodeText(text); }
 
-Document decode(const JsonPieces& pieces, TrackLimit* limit) { return decodeText(pieces, limit); }
+Document decode(const JsonPieces& pieces, TrackLimit* limit, void (*releaseFreedMemory)()) {
+    return decodeText(pieces, limit, releaseFreedMemory);
+}
 
 }  // namespace quorvel::ZelSerialization

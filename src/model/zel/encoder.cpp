@@ -48,6 +48,11 @@ struct Encoder {
         return array;
     }
 
+    template <typename T>
+    static Json value(const HeapList<T>& list) {
+        return value(list.vector());
+    }
+
     template <StoredAsArray Point>
     static Json value(const Point& point) {
         Json::array_t array;

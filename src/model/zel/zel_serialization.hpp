@@ -41,6 +41,8 @@ std::string encode(const ZelSession& session, const std::optional<std::string>& 
 Document decode(std::string_view text);
 
 /// The same for a file's text given in pieces, which is never held whole, and with a limit on the tracks it keeps.
-Document decode(const JsonPieces& pieces, TrackLimit* limit = nullptr);
+/// `releaseFreedMemory`, where given, is called as a list that the reading holds leaves a large block behind, to give
+/// the block's pages back to the system.
+Document decode(const JsonPieces& pieces, TrackLimit* limit = nullptr, void (*releaseFreedMemory)() = nullptr);
 
 }  // namespace quorvel::ZelSerialization

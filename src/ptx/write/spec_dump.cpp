@@ -82,8 +82,8 @@ void addTrack(Lines& lines, size_t index, const PTXTrackSpec& track) {
     lines.add("  track[{}] name=\"{}\" type={} format={}", index, track.name, track.type.rawText(), track.format);
     lines.add("    output={} input={}", track.output.value_or("nil"), track.input.value_or("nil"));
     lines.add("    active={} hidden={} solo={} soloSafe={}", track.active, track.hidden, track.solo, track.soloSafe);
-    lines.add("    children={} clips.count={} playlists.count={}", listText(track.children), track.clips.size(),
-              track.playlists.size());
+    lines.add("    children={} clips.count={} playlists.count={}", listText(track.children.vector()),
+              track.clips.size(), track.playlists.size());
     lines.add("    sends={}",
               listText(mapped(track.sends, [](const auto& send) { return send.first + "→" + send.second.bus; })));
     lines.add("    hasVolumeAuto={} hasMuteAuto={} hasPanAuto={} hasSurroundPan={}", track.volume.has_value(),

@@ -209,7 +209,7 @@ private:
         };
         cut(clip);
         for (ZelNestedClip& take : clip.takes) cut(take);
-        std::erase_if(clip.fades, [&](const ZelFade& fade) {
+        clip.fades.eraseIf([&](const ZelFade& fade) {
             return (fade.direction == fadeDirection::in && !keepsStart) ||
                    (fade.direction == fadeDirection::out && !keepsEnd);
         });
@@ -219,7 +219,7 @@ private:
             fade.duration = std::min(fade.duration, std::max<int64_t>(room, 0));
             room -= fade.duration;
         }
-        std::erase_if(clip.fades, [](const ZelFade& fade) { return fade.duration <= 0; });
+        clip.fades.eraseIf([](const ZelFade& fade) { return fade.duration <= 0; });
     }
 
     /// Names each stretch of a clip that does not play, and the clip on top of it.

@@ -228,7 +228,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         if (auto clip = makeMIDIClip(mapping, item, pool, name)) {
             const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
             if (plays) starts.push_back(item.position);
-            (plays ? track.midiClips : otherLanes[item.lane]).push_back(std::move(*clip));
+            (plays ? track.midiClips.edit() : otherLanes[item.lane]).push_back(std::move(*clip));
         } else {
             reportItemOutOfRange(mapping, name, item);
         }
