@@ -15,6 +15,13 @@ struct Placement {
     Position position;
     bool muted = false;
     std::optional<RGB> color;
+    /// A clip of the older layout whose kind byte no placement has: it is read as the clip that stands there.
+    struct DamagedKind {
+        size_t at = 0;  ///< The placement block's offset.
+        uint8_t kind = 0;
+        auto operator<=>(const DamagedKind&) const = default;
+    };
+    std::optional<DamagedKind> damagedKind;
 };
 
 /// The placements on one channel of an audio playlist or of a clip group.
