@@ -127,7 +127,8 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
             continue;
         }
         const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
-        copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn), std::nullopt});
+        copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn, lastPathComponent(file.path)),
+                          std::nullopt});
     }
     if (!failure) return copies;
     report.addUnwritten(*failure, uncopied);
