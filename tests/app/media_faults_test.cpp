@@ -730,7 +730,15 @@ TEST_F(MediaFaults, AFileWiderThanASessionCanEnterIsOfflineOnEveryRoadThatWrites
         EXPECT_THAT(run.output, HasSubstr("'wide.wav' has 300 channels, more than the 255 that a session can enter of "
                                           "one file: it is entered offline under its name"))
             << road;
+        // Counted as offline, and not taken into the bundle, where the session could not play it (spot mode counts no
+        // files).
+        if (road != "spot") {
+            EXPECT_THAT(run.output, HasSubstr(road == "standalone" ? "Files: 1 copied, 0 converted, 1 offline"
+                                                                   : "Files: 0 copied, 0 converted, 1 offline"))
+                << road;
+        }
         const std::string& ptx = arguments[2];
+        EXPECT_FALSE(fileExists(parentPath(ptx) + "/Audio Files/wide.wav")) << road;
         EXPECT_THAT(test::ptxInspectFaults(ptx), IsEmpty()) << road;
         // Both tracks keep their clips, each playing its own file.
         const auto sources = sourcesByTrack(ptx);
