@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include "ptx/read/allowance.hpp"
 #include "ptx/read/playlists.hpp"
 #include "ptx/read/values.hpp"
@@ -19,7 +21,7 @@ struct Placement {
     struct DamagedKind {
         size_t at = 0;  ///< The placement block's offset.
         uint8_t kind = 0;
-        auto operator<=>(const DamagedKind&) const = default;
+        bool operator<(const DamagedKind& other) const { return std::tie(at, kind) < std::tie(other.at, other.kind); }
     };
     std::optional<DamagedKind> damagedKind;
 };
