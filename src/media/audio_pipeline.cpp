@@ -25,6 +25,8 @@ void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflight
         if (auto warning = cutShortWarning(file.path)) report.addWarning("Audio probe", {}, std::move(*warning));
         try {
             file.audioInfo = readAudioInfo(file.path);
+            // The session's writer names a file wider than it enters, which it plays offline.
+            if (file.audioInfo->channels > mostSessionFileChannels) ++report.mediaFiles.offline;
         } catch (const PTXPoolError& error) {
             if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
                 AudioTranscode::isAudioForFFmpegOnly(file.path)) {

@@ -50,7 +50,7 @@ std::optional<std::string> MediaFolder::tryCreate() {
     return std::nullopt;
 }
 
-std::string MediaFolder::noteClaim(std::string_view fileName, std::string given) {
+std::string MediaFolder::noteClaim(std::string_view fileName, std::string given, std::string_view ownName) {
     const std::string wanted = safeFileName(fileName);
     if (writableFileName(fileName) != wanted) {
         namesTakenBeside_.push_back({wanted, given, true});
@@ -58,31 +58,42 @@ std::string MediaFolder::noteClaim(std::string_view fileName, std::string given)
     } else if (names.lastClaimAvoidedAFile()) {
         namesTakenBeside_.push_back({wanted, given});
         if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
+    } else if (!ownName.empty() && given != ownName) {
+        namesTakenBeside_.push_back({wanted, given, false, std::string(ownName)});
+        if (logsNamesTakenBeside_) logLine("Copy: {}", describe(namesTakenBeside_.back()));
     }
     return given;
 }
 
-std::string MediaFolder::claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput) {
-    return joinPath(path(), noteClaim(fileName, names.claim(fileName, {}, isOwnOutput)));
+std::string MediaFolder::claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput,
+                                   std::string_view ownName) {
+    return joinPath(path(), noteClaim(fileName, names.claim(fileName, {}, isOwnOutput), ownName));
 }
 
 std::string MediaFolder::claimPathAndPoolName(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput) {
     const auto isNewPoolName = [&](const std::string& name) {
         return !poolNames_.contains(name) && !poolNames_.contains(withoutExtension(name));
     };
-    return joinPath(path(), noteClaim(fileName, names.claim(fileName, isNewPoolName, isOwnOutput)));
+    return joinPath(path(), noteClaim(fileName, names.claim(fileName, isNewPoolName, isOwnOutput), {}));
 }
 
 std::string MediaFolder::claimForCopy(std::string_view fileName, const std::string& source) {
     if (isSameFile(source, diskPath(fileName))) return safeFileName(fileName);
     const auto isCopy = [&](const std::string& path) { return isCopyOf(path, source); };
-    return noteClaim(fileName, names.claim(fileName, {}, isCopy));
+    return noteClaim(fileName, names.claim(fileName, {}, isCopy), lastPathComponent(source));
 }
 
 std::string MediaFolder::describe(const NameTakenBeside& name) const {
     if (name.isUnwritable) {
         return fmt::format("'{}' is no name that every session, project and disk can hold — its copy is '{}/{}'",
                            shownName(name.wanted), name_, name.given);
+    }
+    if (!name.own.empty()) {
+        const std::string taken =
+            name.given == name.wanted
+                ? std::string()
+                : fmt::format(", as another file of this conversion is copied as '{}/{}'", name_, name.wanted);
+        return fmt::format("'{}' is copied as '{}/{}'{}", shownName(name.own), name_, name.given, taken);
     }
     return fmt::format("'{}/{}' is another session's file and stays as it is — this one's is '{}/{}'", name_,
                        name.wanted, name_, name.given);

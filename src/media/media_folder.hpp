@@ -42,8 +42,10 @@ public:
 
     /// The path for a file whose pool entry keeps its name. A file already there is used, as it is, only where
     /// `isOwnOutput` says that it holds what this conversion would write; any other keeps its name and its content, and
-    /// the new one takes a name beside it.
-    std::string claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {});
+    /// the new one takes a name beside it. A copy gives the name of the file that it copies, `ownName`, so that a copy
+    /// named otherwise is named.
+    std::string claimPath(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {},
+                          std::string_view ownName = {});
 
     /// The path for a file whose pool entry will be named after it, so that no other entry may have that name.
     std::string claimPathAndPoolName(std::string_view fileName, const OutputNames::IsOwnOutput& isOwnOutput = {});
@@ -57,11 +59,14 @@ public:
         std::string given;
         /// The name itself cannot be written, where another session's file does not lie under it.
         bool isUnwritable = false;
+        /// Of a copy named otherwise than the file that it copies, for no such reason: that file's name. The name
+        /// that it wanted may be another copy's of the same run.
+        std::string own = {};
     };
 
     /// The names that were passed over, in the order of the claims, because another session's file lies there, or
-    /// because no session or project could hold them, or no file system (`writableFileName`). Each is logged as it is
-    /// passed over, unless its report is to tell them.
+    /// because no session or project could hold them, or no file system (`writableFileName`), and the copies named
+    /// otherwise than their files. Each is logged as it is passed over, unless its report is to tell them.
     const std::vector<NameTakenBeside>& namesTakenBeside() const { return namesTakenBeside_; }
     void leaveNamesTakenBesideToTheReport() { logsNamesTakenBeside_ = false; }
 
@@ -71,7 +76,7 @@ public:
     OutputNames names;
 
 private:
-    std::string noteClaim(std::string_view fileName, std::string given);
+    std::string noteClaim(std::string_view fileName, std::string given, std::string_view ownName);
 
     std::string name_;
     std::vector<NameTakenBeside> namesTakenBeside_;

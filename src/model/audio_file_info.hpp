@@ -15,6 +15,10 @@ constexpr int64_t highestSampleRate = 1'536'000;
 
 constexpr bool isAudioSampleRate(int64_t rate) { return rate >= lowestSampleRate && rate <= highestSampleRate; }
 
+/// The most channels of one file that a Pro Tools session enters, as its entry gives them in one byte. A wider file is
+/// entered offline under its name, and a bundle does not take it in.
+constexpr int64_t mostSessionFileChannels = 255;
+
 /// What the header of an audio file says.
 struct PTXAudioFileInfo {
     std::string name;

@@ -66,8 +66,9 @@ struct ZelNestedClip {
     std::optional<RGB> color;
     bool preservePitch = false;
     HeapOptional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
-    /// On a looped clip, the fraction of a sample by which its file's first sample plays after `start - sourceIn`,
-    /// which are rounded apart: each repeat starts on the sample nearest to where the item repeats its file.
+    /// On a looped clip, the fraction of a sample by which its file's first sample plays after `start - sourceIn`
+    /// (its section's after `start - sourceIn + loopSection.start`), which are rounded apart: each repeat starts on the
+    /// sample nearest to where the item repeats its file or section.
     HeapOptional<double> loopPhase;
     std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
     std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.

@@ -730,7 +730,15 @@ TEST_F(MediaFaults, AFileWiderThanASessionCanEnterIsOfflineOnEveryRoadThatWrites
         EXPECT_THAT(run.output, HasSubstr("'wide.wav' has 300 channels, more than the 255 that a session can enter of "
                                           "one file: it is entered offline under its name"))
             << road;
+        // Counted as offline, and not taken into the bundle, where the session could not play it (spot mode counts no
+        // files).
+        if (road != "spot") {
+            EXPECT_THAT(run.output, HasSubstr(road == "standalone" ? "Files: 1 copied, 0 converted, 1 offline"
+                                                                   : "Files: 0 copied, 0 converted, 1 offline"))
+                << road;
+        }
         const std::string& ptx = arguments[2];
+        EXPECT_FALSE(fileExists(parentPath(ptx) + "/Audio Files/wide.wav")) << road;
         EXPECT_THAT(test::ptxInspectFaults(ptx), IsEmpty()) << road;
         // Both tracks keep their clips, each playing its own file.
         const auto sources = sourcesByTrack(ptx);
@@ -856,6 +864,46 @@ TEST_F(MediaFaults, AClipPastTheEndOfAShorterFileIsNamedOnTheWayToREAPER) {
         EXPECT_THAT(run.output, AllOf(HasSubstr("'short.wav' holds 1000 samples, and a clip plays it to sample 2400: "
                                                 "past its end the item plays silence"),
                                       Not(HasSubstr("'a.wav' holds"))));
+    }
+}
+
+// A copy named otherwise than the file that it copies is named in the report: one whose name is made to tell it as
+// audio, and one whose name that copy took first, whichever of the two the session holds first and whether the session
+// is written from a project or from its interchange file. Each track plays its own file's copy.
+TEST_F(MediaFaults, EveryCopyNamedOtherwiseThanItsFileIsNamed) {
+    if (!test::haveOutsideReaders()) GTEST_SKIP() << test::missingOutsideReaders();
+    for (const bool realFirst : {false, true}) {
+        const std::vector<std::string> names =
+            realFirst ? std::vector<std::string>{"take.wav", "take"} : std::vector<std::string>{"take", "take.wav"};
+        const Project project(names);
+        test::writeWav(project.media("take"), {.channelValues = {7}});
+        const TemporaryDirectory output;
+        const std::string zel = output / "project.zel";
+        ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+        const std::pair<std::string, std::vector<std::string>> roads[] = {
+            {"project", {"--convert", project.rpp(), output / "project/s.ptx"}},
+            {"interchange file", {"--import-zel", zel, output / "zel/s.ptx"}},
+        };
+        // The first file that the session holds keeps the name of the copy that both want.
+        const std::string first = realFirst ? "take.wav" : "take";
+        const std::string second = realFirst ? "take" : "take.wav";
+        for (const auto& [road, arguments] : roads) {
+            const ProcessResult run = runQuorvel(arguments);
+            ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+            const std::string named = fmt::format(
+                "'{}' is copied as 'Audio Files/take_2.wav', as another file of this conversion is copied as "
+                "'Audio Files/take.wav'",
+                second);
+            EXPECT_THAT(run.output, HasSubstr(named)) << road << realFirst;
+            EXPECT_EQ(run.output.find("'take' is copied as 'Audio Files/take.wav'.") != std::string::npos, !realFirst)
+                << road << realFirst;
+            const std::string folder = parentPath(arguments[2]) + "/Audio Files/";
+            EXPECT_EQ(test::readChannelValues(folder + "take.wav"), std::vector<int32_t>{first == "take" ? 7 : 1});
+            EXPECT_EQ(test::readChannelValues(folder + "take_2.wav"), std::vector<int32_t>{first == "take" ? 1 : 7});
+            const auto sources = sourcesByTrack(arguments[2]);
+            EXPECT_EQ(valueOr(sources, first), std::set<std::string>{"take.wav"}) << road << realFirst;
+            EXPECT_EQ(valueOr(sources, second), std::set<std::string>{"take_2.wav"}) << road << realFirst;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <tuple>
@@ -294,6 +295,67 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     EXPECT_THAT(itemsOf(project, "section"),
                 ElementsAre("0-48000 from 24000 fades 4800 0", "48000-96000 from 24000 fades 0 0",
                             "96000-144000 from 24000 fades 0 0", "144000-192000 from 24000 fades 0 4800"));
+}
+
+// A looped section repeats from its start, each repeat on the sample nearest to where REAPER starts it: the item's
+// exact place, its offset into the section (wrapped into it when it lies past it) and the section's exact length,
+// whether the section plays forwards or reversed and whatever blend of its repeats REAPER makes, which is named.
+// Through the interchange file the repeats are where they are.
+TEST(PlayingClips, ALoopedSectionRepeatsOnTheSampleNearestToWhereREAPERRepeatsIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const struct Case {
+        const char* name;
+        double position, offset, start, length;
+        const char* sourceLines;
+    } cases[] = {
+        {"grid", 1, 0, 1, 0.25, ""},
+        {"offgrid", 0.777777, 0, 1.00001, 0.0123457, ""},
+        {"offset", 1, 0.01, 0.5, 0.0523457, ""},
+        {"pastend", 0.333337, 0.1, 0.5, 0.0523457, ""},
+        {"reversed", 0.777777, 0.003, 2, 0.0123457, "MODE 2\n"},
+        {"overlap", 0.777777, 0, 2, 0.0523457, "OVERLAP 0.01\n"},
+    };
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "in/tone.wav", {.frames = 10 * rate, .sampleRate = rate, .bitDepth = 16});
+    std::string text = fmt::format("<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  SAMPLERATE {} 0 0\n", rate);
+    for (const Case& test : cases) {
+        text += fmt::format(
+            "  <TRACK\n    NAME {}\n    <ITEM\n      POSITION {}\n      LENGTH 0.5\n      LOOP 1\n      SOFFS {}\n"
+            "      <SOURCE SECTION\n        LENGTH {}\n        STARTPOS {}\n        {}<SOURCE WAVE\n"
+            "          FILE \"tone.wav\"\n        >\n      >\n    >\n  >\n",
+            test.name, test.position, test.offset, test.length, test.start, test.sourceLines);
+    }
+    writeFileAtomically(folder / "in/sections.rpp", text + ">\n");
+    std::string printed;
+    const Json facts = test::outsideFacts(convert(folder / "in/sections.rpp", folder / "out/sections.ptx", &printed));
+    const std::string zel = folder / "sections.zel", throughZel = folder / "zel/sections.ptx";
+    ASSERT_TRUE(test::runQuorvel({"--export-zel", folder / "in/sections.rpp", zel}).succeeded());
+    ASSERT_TRUE(test::runQuorvel({"--import-zel", zel, throughZel}).succeeded());
+    const Json zelFacts = test::outsideFacts(throughZel);
+    for (const Case& test : cases) {
+        const double into = std::fmod(test.offset, test.length);
+        for (const Json* read : {&facts, &zelFacts}) {
+            std::vector<std::pair<int64_t, int64_t>> tiles;
+            for (const Json& track : (*read)["timeline"]["tracks"]) {
+                if (track["name"] != test.name) continue;
+                for (const Json& clip : track["clips"]) {
+                    if (clip["channel"] == 0) tiles.emplace_back(clip["start"], clip["sourceIn"]);
+                }
+            }
+            std::ranges::sort(tiles);
+            ASSERT_GE(tiles.size(), 2U) << test.name;
+            EXPECT_EQ(tiles[0].first, std::llround(test.position * rate)) << test.name;
+            EXPECT_NEAR(static_cast<double>(tiles[0].second), (test.start + into) * rate, 0.5) << test.name;
+            for (size_t repeat = 1; repeat < tiles.size(); ++repeat) {
+                const double exact =
+                    (test.position + test.length - into + static_cast<double>(repeat - 1) * test.length) * rate;
+                EXPECT_NEAR(static_cast<double>(tiles[repeat].first), exact, 0.5) << test.name << " " << repeat;
+                EXPECT_EQ(tiles[repeat].second, std::llround(test.start * rate)) << test.name << " " << repeat;
+            }
+        }
+    }
+    EXPECT_THAT(printed, HasSubstr("[Reversed clip] track 'reversed'"));
+    EXPECT_THAT(printed, HasSubstr("REAPER blends each repeat of the section into the next over 0.010s"));
 }
 
 TEST(PlayingClips, AnInterchangeClipPlaysTheFileItNamesOrTheImportEndsOnIt) {

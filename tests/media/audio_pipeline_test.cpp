@@ -65,7 +65,9 @@ TEST_F(MediaStage, EveryClipKeepsItsAudioWhenNamesCollide) {
     EXPECT_THAT(heard(track.clips), ElementsAre(1, 2, 3, 4, 5, 6));
     EXPECT_THAT(heard(track.playlists[0].clips), ElementsAre(1, 2, 3, 4, 5, 6));
     EXPECT_THAT(messages(), ElementsAre("Merged 2 split-mono files 'Foo.{L,R}' → 'Audio Files/Foo_2.wav'",
-                                        HasSubstr("differ in length")));
+                                        HasSubstr("differ in length"),
+                                        "'foo.wav' is copied as 'Audio Files/foo_3.wav', as another file of this "
+                                        "conversion is copied as 'Audio Files/foo.wav'."));
     for (const ZelPoolFile& file : spec.poolFiles) {
         EXPECT_TRUE(file.isOurOwnFile && readAudioInfo(file.path).materialID1) << file.path;
     }

@@ -119,7 +119,8 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
         // What no audio reader reads is no audio of the session's: the header probe said that it is linked as-is.
         const std::optional<PTXAudioFileInfo> info =
             file.audioInfo ? file.audioInfo.toOptional() : tryReadAudioInfo(file.path);
-        if (!info) continue;
+        // Nor is a file wider than the session enters, which it plays offline.
+        if (!info || info->channels > mostSessionFileChannels) continue;
         // A folder that cannot be made fails every copy that was to go into it.
         if (!failure) failure = audioFolder.tryCreate();
         if (failure) {
@@ -127,7 +128,8 @@ std::vector<AudioCopy> planAudioCopies(PTXSessionSpec& spec, MediaFolder& audioF
             continue;
         }
         const auto isOwn = [&](const std::string& path) { return isStampedCopyOf(path, file.path); };
-        copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn), std::nullopt});
+        copies.push_back({&file, audioFolder.claimPath(copyName(file.path, *info), isOwn, lastPathComponent(file.path)),
+                          std::nullopt});
     }
     if (!failure) return copies;
     report.addUnwritten(*failure, uncopied);

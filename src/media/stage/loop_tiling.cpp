@@ -356,7 +356,7 @@ private:
     /// runs to the next one's start: tiles of a loop with a fraction of a sample are a sample longer now and then.
     std::vector<PTXClipSpec> tilesOf(const PTXClipSpec& clip, const Loop& loop) const {
         const Envelope* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
-        const double phase = std::clamp(clip.loopPhase.value_or(0), -1.0, 1.0);
+        const double phase = std::clamp(clip.loopPhase.value_or(0), -1.5, 1.5);
         const double firstRepeat = static_cast<double>(saturatingAdd(clip.start, loop.start - clip.sourceIn)) +
                                    (std::isnan(phase) ? 0 : phase);
         std::vector<PTXClipSpec> tiles;

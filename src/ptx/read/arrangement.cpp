@@ -73,6 +73,7 @@ Arrangement Arranger::arrange(const Block& channel, size_t depth) const {
         int64_t end = saturatingAdd(start, region->length);
         if (const auto next = std::ranges::upper_bound(starts, start); next != starts.end()) end = std::min(end, *next);
 
+        if (placement.damagedKind) out.damagedKinds.push_back(*placement.damagedKind);
         if (placement.kind == Placement::clip) {
             out.clips.push_back(
                 {placement.index, start, end, region->sourceOffset, 0, placement.muted, placement.color});
@@ -113,6 +114,7 @@ void Arranger::expandGroup(const Placement& placement, Range range, size_t depth
             if (fade.position >= from && fade.position <= to) out.fades.push_back(fade);
         }
         appendAll(out.unreadFades, members.unreadFades);
+        appendAll(out.damagedKinds, members.damagedKinds);
     }
 }
 

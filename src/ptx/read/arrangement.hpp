@@ -36,6 +36,7 @@ struct Arrangement {
     std::vector<PTXFade> fades;
     std::vector<PTXEmptyGroup> emptyGroups;  ///< Those placed on the channel itself, not inside another group.
     std::vector<const FadeSettingsEntry*> unreadFades;  ///< The entry of each fade left out as it does not read.
+    std::vector<Placement::DamagedKind> damagedKinds;   ///< Of the clips read by their place though their kind is none.
 };
 
 /// Works out what the channels of a session play.

@@ -169,6 +169,35 @@ private:
     std::map<size_t, size_t> fades_;
 };
 
+/// The clips of the older layout whose kind byte no placement has, each once, however many groups place it.
+class DamagedKinds {
+public:
+    void add(const Arrangement& arrangement) {
+        found_.insert(arrangement.damagedKinds.begin(), arrangement.damagedKinds.end());
+    }
+
+    std::optional<std::string> line() const {
+        if (found_.empty()) return std::nullopt;
+        constexpr size_t mostNamed = 5;
+        std::vector<std::string> named;
+        for (const Placement::DamagedKind& each : found_) {
+            if (named.size() == mostNamed) break;
+            named.push_back(fmt::format("kind {} at byte {}", each.kind, each.at));
+        }
+        const std::string more =
+            found_.size() > mostNamed ? fmt::format(" and {} more", found_.size() - mostNamed) : "";
+        return fmt::format(
+            "The session is damaged: {} of block 0x{:04X} {} a kind that no placement has ({}{}); {} read as the "
+            "clip that stands there.",
+            counted(found_.size(), "clip placement"), static_cast<uint16_t>(ContentType::clipPlacement),
+            found_.size() == 1 ? "states" : "state", joined(named, ", "), more,
+            found_.size() == 1 ? "it was" : "each was");
+    }
+
+private:
+    std::set<Placement::DamagedKind> found_;
+};
+
 /// The clips left out as they play no audio: of no length, or of no file of the session's. Whatever damage makes
 /// one, none is written without a line.
 class SilentClips {
@@ -206,6 +235,7 @@ struct ChannelDamage {
     UnheldGains& unheldGains;
     UnreadFades& unreadFades;
     SilentClips& silentClips;
+    DamagedKinds& damagedKinds;
 };
 
 void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
@@ -213,6 +243,7 @@ void appendChannel(AudioClips& out, const Arrangement& arrangement, const Channe
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
     std::vector<ZelNestedClip>& clips = out.tracks.back().clips;
     damage.unreadFades.add(arrangement);
+    damage.damagedKinds.add(arrangement);
     for (const PTXClipPlacement& placed : arrangement.clips) {
         damage.unheldGains.add(placed);
         ZelNestedClip& clip = clips.emplace_back();
@@ -245,6 +276,7 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     UnheldGains unheldGains(sources);
     UnreadFades unreadFades;
     SilentClips silentClips(context.clock);
+    DamagedKinds damagedKinds;
     std::vector<std::pair<ChannelName, Arrangement>> channels;
     for (const TrackPlaylists& owner : context.owners) {
         if (owner.track->kind != TrackKindCode::audio) continue;
@@ -261,13 +293,14 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
         result.tracks.back().clips.reserve(clipCount);
         for (const auto& [where, arrangement] : channels) {
             appendChannel(result, arrangement, where, sources, context.allowance,
-                          {unheldGains, unreadFades, silentClips});
+                          {unheldGains, unreadFades, silentClips, damagedKinds});
             emptyGroups.add(arrangement, where);
         }
     }
     result.emptyGroups = std::move(emptyGroups).take();
     result.unheldGains = unheldGains.line();
     result.damage = unreadFades.lines();
+    if (auto line = damagedKinds.line()) result.damage.push_back(std::move(*line));
     if (auto line = silentClips.line()) result.damage.push_back(std::move(*line));
     return result;
 }

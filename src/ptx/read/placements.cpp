@@ -16,7 +16,9 @@ constexpr Field<uint32_t> start{0};
 constexpr Field<uint16_t> regionIndexInHeader{4};
 }  // namespace alternativeForm
 
+/// The kinds of the older layout's placements: those of clips, and those that place nothing.
 constexpr uint8_t olderClipKinds[] = {1, 2, 3};
+constexpr uint8_t olderEmptyKinds[] = {0, 4};
 
 std::optional<Placement> readPlacement(const Block& block) {
     const auto position = readPosition(block, placement::position);
@@ -34,7 +36,10 @@ std::optional<Placement> readOlderClip(const Block& block) {
     if (isInSamples && start != 0 && withoutTickOrigin(clip->position.value) > alternativeForm::latestPosition) {
         return Placement{clip->kind, *readField(block.bytes(), alternativeForm::regionIndexInHeader), {start}};
     }
-    return isOneOf(readOrZero(block, placement::kind), olderClipKinds) ? clip : std::nullopt;
+    const uint8_t kind = readOrZero(block, placement::kind);
+    if (isOneOf(kind, olderEmptyKinds)) return std::nullopt;
+    if (!isOneOf(kind, olderClipKinds)) clip->damagedKind = Placement::DamagedKind{block.offset, kind};
+    return clip;
 }
 
 }  // namespace

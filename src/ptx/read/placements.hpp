@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include "ptx/read/allowance.hpp"
 #include "ptx/read/playlists.hpp"
 #include "ptx/read/values.hpp"
@@ -15,6 +17,13 @@ struct Placement {
     Position position;
     bool muted = false;
     std::optional<RGB> color;
+    /// A clip of the older layout whose kind byte no placement has: it is read as the clip that stands there.
+    struct DamagedKind {
+        size_t at = 0;  ///< The placement block's offset.
+        uint8_t kind = 0;
+        bool operator<(const DamagedKind& other) const { return std::tie(at, kind) < std::tie(other.at, other.kind); }
+    };
+    std::optional<DamagedKind> damagedKind;
 };
 
 /// The placements on one channel of an audio playlist or of a clip group.

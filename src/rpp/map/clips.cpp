@@ -178,25 +178,45 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     return true;
 }
 
-/// Where a looped clip's file would start to play, exactly, after `start - sourceIn`, which are rounded apart; empty
-/// where that is on a sample, where the clip loops a section, or where its file is known to outlast it.
-std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double lead, const ZelNestedClip& clip) {
-    if (!clip.loop || item.section || item.position + lead < 0) return std::nullopt;
-    // The seconds into the file at which the clip starts: an offset past the file's end has been wrapped into it,
-    // and one of less than a few samples is none.
+/// Where a looped clip's file would start to play, exactly, after `start - sourceIn`, or the section of it that it
+/// repeats after `start - sourceIn + section start`, which are rounded apart; empty where that is on a sample or where
+/// what it repeats is known to outlast it. A section's offset past its end is wrapped into it here, from the section's
+/// exact length, so that the media stage finds it in place.
+std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double lead, ZelNestedClip& clip) {
+    if (!clip.loop || item.position + lead < 0) return std::nullopt;
+    // The seconds into the file at which the clip starts, and how long what it repeats plays from there: an offset
+    // past the end of that has been wrapped into it, and one of less than a few samples is none.
     const SourceFile& source = mapping.sources.of(item);
-    const std::optional<double> fileSeconds = source.seconds > 0 ? source.seconds : std::nullopt;
+    std::optional<double> plays = source.seconds > 0 ? source.seconds : std::nullopt;
     double offset = 0;
-    if (lead == 0 && clip.sourceIn != 0) {
+    if (item.section) {
+        const auto position = mapping.time.samples(item.position);
+        if (!clip.loopSection || lead != 0 || !position) return std::nullopt;
+        const double length = item.section->length;
+        double into = std::fmod(item.startOffset - item.section->start, length);
+        if (into < 0) into += length;
+        offset = item.section->start + into;
+        const auto wrapped = mapping.time.samples(offset);
+        if (!wrapped) return std::nullopt;
+        // A crossfade's cut moves the clip's start and offset alike.
+        clip.sourceIn = saturatingAdd(*wrapped, saturatingSubtract(clip.start, *position));
+        plays = length - into;
+    } else if (lead == 0 && clip.sourceIn != 0) {
         offset = item.startOffset;
-        if (fileSeconds && offset >= *fileSeconds) offset = std::fmod(offset, *fileSeconds);
+        if (plays && offset >= *plays) offset = std::fmod(offset, *plays);
+        if (plays) *plays -= offset;
     }
-    if (fileSeconds && item.length - lead <= *fileSeconds - offset) return std::nullopt;
-    const double phase = (item.position + lead - offset) * static_cast<double>(mapping.time.sampleRate()) -
-                         static_cast<double>(clip.start - clip.sourceIn);
-    // A difference far below a sample is that of the seconds' last digits.
-    constexpr double leastPhase = 1e-6;
-    if (!std::isfinite(phase) || std::abs(phase) < leastPhase || std::abs(phase) >= 1) return std::nullopt;
+    if (plays && item.length - lead <= *plays) return std::nullopt;
+    const auto rate = static_cast<double>(mapping.time.sampleRate());
+    // A section repeats from its start's sample, which lies a fraction of a sample from where REAPER starts it.
+    const double repeatsFrom =
+        clip.loopSection ? item.section->start * rate - static_cast<double>(clip.loopSection->start) : 0;
+    const double phase =
+        (item.position + lead - offset) * rate + repeatsFrom - static_cast<double>(clip.start - clip.sourceIn);
+    // A difference far below a sample is that of the seconds' last digits; each of the three roundings is half a
+    // sample at most.
+    constexpr double leastPhase = 1e-6, mostPhase = 1.5;
+    if (!std::isfinite(phase) || std::abs(phase) < leastPhase || std::abs(phase) > mostPhase) return std::nullopt;
     return phase;
 }
 
@@ -475,6 +495,13 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
     clip->loopPhase = loopPhase(mapping, item, *lead, *clip);
+    if (clip->loopSection && item.section->overlap > 0) {
+        mapping.report.addWarning("Loop expanded", subject,
+                                  fmt::format("REAPER blends each repeat of the section into the next over {:.3f}s "
+                                              "(its overlap) — the clip's repeats meet without it; glue the item in "
+                                              "Reaper first.",
+                                              item.section->overlap));
+    }
     return clip;
 }
 

@@ -34,6 +34,7 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
     Source source;
     const bool isSection = opening == "<SOURCE SECTION";
     double sectionLength = 0;
+    double sectionOverlap = 0;
     readChunk(
         lines,
         [&](const Statement& line) {
@@ -45,6 +46,7 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
             if (keyword == "STARTPOS") line.read(1, source.start);
             if (keyword == "MODE" && (line.integer(1).value_or(0) & reversedModeFlag)) source.reversed = true;
             if (keyword == "LENGTH" && isSection) line.read(1, sectionLength);
+            if (keyword == "OVERLAP" && isSection) line.read(1, sectionOverlap);
         },
         [&](std::string_view nested) {
             if (!nested.starts_with("<SOURCE") || depth == maxSourceDepth) return skipChunk(lines);
@@ -56,7 +58,7 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
             if (!source.section) source.section = inner.section;
         });
     if (isSection && std::isfinite(sectionLength) && sectionLength > 0 && std::isfinite(source.start)) {
-        source.section = RPPSection{source.start, sectionLength};
+        source.section = RPPSection{source.start, sectionLength, std::isfinite(sectionOverlap) ? sectionOverlap : 0};
     }
     return source;
 }

@@ -26,6 +26,7 @@ struct RPPFade {
 struct RPPSection {
     double start = 0;
     double length = 0;
+    double overlap = 0;  ///< How long REAPER blends each repeat of the section into the next.
 
     bool operator==(const RPPSection&) const = default;
 };

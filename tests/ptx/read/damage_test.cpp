@@ -573,5 +573,45 @@ TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
     }
 }
 
+// A clip of the older layout is placed by kinds 1 to 3, and kinds 0 and 4 place nothing; a kind that no placement has
+// is damage, and its clip is read by its place, as the reader written apart reads it, and named.
+TEST(Damage, AnOlderClipOfAKindThatNoPlacementHasIsReadByItsPlaceAndNamed) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    constexpr std::string_view session = "ptx/v10.3-one-clip.ptx";
+    const struct Case {
+        uint8_t kind;
+        size_t clips;  ///< That our reader reads, where the reader written apart reads the one of the whole session.
+        bool named;
+    } cases[] = {{1, 1, false}, {2, 1, false}, {3, 1, false},   {0, 0, false},
+                 {4, 0, false}, {5, 1, true},  {0x7F, 1, true}, {0xFF, 1, true}};
+    const TemporaryDirectory folder;
+    const std::string whole = test::corpusPath(session);
+    const std::string wholeSession = ZelSerialization::encode(importPTXSession(whole));
+    for (const Case& test : cases) {
+        const BlockDamage damage{
+            "", session, [&](const PTXParser& parser, Bytes& image) {
+                image[firstPlacement(parser, false).payloadOffset() + format::placement::kind.offset] = test.kind;
+            }};
+        const std::string path = changedCopy(damage, folder);
+        const ImportedSession read = importPTXSessionTelling(path);
+        size_t clips = 0;
+        for (const ZelTrack& track : read.session.tracks) clips += track.clips.size();
+        EXPECT_EQ(clips, test.clips) << int{test.kind};
+        size_t outside = 0;
+        const Json facts = test::outsideFacts(path);
+        for (const Json& track : facts["timeline"]["tracks"]) outside += track["clips"].size();
+        EXPECT_EQ(outside, 1U) << int{test.kind};
+        const auto line = ::testing::HasSubstr(fmt::format(
+            "1 clip placement of block 0x104F states a kind that no placement has (kind {} at byte", test.kind));
+        EXPECT_EQ(::testing::Matches(::testing::Contains(line))(read.unreadBlocks), test.named) << int{test.kind};
+        EXPECT_EQ(::testing::Matches(::testing::Contains(line))(read.leftBehind), test.named) << int{test.kind};
+        if (test.clips == 1) {
+            EXPECT_EQ(ZelSerialization::encode(read.session), wholeSession) << int{test.kind};
+        }
+        EXPECT_THAT(test::ptxInspectFaults(path), ::testing::IsEmpty()) << int{test.kind};
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::ptx::read
