@@ -248,6 +248,7 @@ ChannelGroups groupChannels(std::span<const FadedClip> clips) {
 
     // Each run of one key is a group. The groups go by start, then by where their first clips lie.
     std::vector<std::span<const size_t>> runs;
+    runs.reserve(order.size());  // at most one a clip; what is not used is never touched
     for (size_t from = 0, to = 0; from < order.size(); from = to) {
         while (++to < order.size() && keyOf(order[to]) == keyOf(order[from])) {
         }
