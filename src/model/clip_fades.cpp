@@ -218,6 +218,8 @@ FadeMatchResult matchFades(std::span<FadedClip> clips, std::span<const PTFade> f
         if (!last || name != lastName) last = &playlists[lastName = name];
         return *last;
     };
+    // Most tracks have one playlist, whose list is made as long as the track's at once.
+    if (!clips.empty()) playlistNamed(clips.front().playlist()).clips.reserve(clips.size());
     for (FadedClip& clip : clips) playlistNamed(clip.playlist()).clips.push_back(&clip);
     for (const PTFade& fade : fades) playlistNamed(orNothing(fade.playlistName)).fades.push_back(&fade);
 
@@ -244,10 +246,12 @@ ChannelGroups groupChannels(std::span<const FadedClip> clips) {
     const auto keyOf = [&](size_t i) { return std::tuple(clips[i].start, clips[i].end, clips[i].playlist()); };
     std::vector<size_t> order(clips.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::ranges::stable_sort(order, {}, keyOf);
+    // Clips in order already are left so, rather than sorted through a buffer of half of them.
+    if (!std::ranges::is_sorted(order, {}, keyOf)) std::ranges::stable_sort(order, {}, keyOf);
 
     // Each run of one key is a group. The groups go by start, then by where their first clips lie.
     std::vector<std::span<const size_t>> runs;
+    runs.reserve(order.size());  // at most one a clip; what is not used is never touched
     for (size_t from = 0, to = 0; from < order.size(); from = to) {
         while (++to < order.size() && keyOf(order[to]) == keyOf(order[from])) {
         }

@@ -25,16 +25,22 @@ bool isScatteredPair(const ClipGroup& group) {
     return left && right && *right != *left && *right != saturatingAdd(*left, 1);
 }
 
+/// The parts of a group whose clips play from more than one source, in the order of their first clips; none for a
+/// group whose clips all play from one, which stays whole without a copy of its clips.
 std::vector<ClipGroup> splitBySource(const ClipGroup& group) {
     // Clips that lie on no particular channel are whole clips, stacked by chance.
     const bool areChannels = group.members.back()->clip->chanTargetLane.has_value();
     const bool byLane = isScatteredPair(group);
     std::vector<ClipGroup> parts;
     std::map<std::tuple<std::string_view, int64_t, int64_t, bool>, size_t> partIndex;
-    for (const FadedClip* clip : group.members) {
+    for (size_t i = 0; i < group.members.size(); ++i) {
+        const FadedClip* clip = group.members[i];
         const std::tuple key(clip->file(), byLane ? clip->lane() : 0, areChannels ? 0 : clip->sourceIn,
                              !areChannels && clip->clip->muted);
-        const auto [entry, isNew] = partIndex.emplace(key, parts.size());
+        const auto [entry, isNew] = partIndex.emplace(key, partIndex.size());
+        if (partIndex.size() == 1) continue;  // one source so far
+        // The clips before the first of a second source are all of the first.
+        if (parts.empty()) parts.push_back({GroupMembers(std::span(group.members.data(), i))});
         if (isNew) parts.emplace_back();
         parts[entry->second].members.push_back(clip);
     }
@@ -66,6 +72,8 @@ void splitUnjoinedGroups(TrackEntry& entry) {
             }
             if (channels > 2) ++unplaced;
         }
+        // A group of one source stays as it is, so that a track whose groups all stay holds no second list.
+        if (parts.empty()) continue;
         itemCount += parts.size() - 1;
         splits.emplace_back(place, std::move(parts));
     }

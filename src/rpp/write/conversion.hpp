@@ -18,7 +18,11 @@ public:
     GroupMembers(const std::vector<const FadedClip*>& clips)  // NOLINT(google-explicit-constructor)
         : GroupMembers(std::span(clips)) {}
     explicit GroupMembers(std::span<const FadedClip* const> clips) {
-        for (const FadedClip* clip : clips) push_back(clip);
+        if (clips.size() > 1) {
+            more_ = std::make_unique<List>(clips.begin(), clips.end());
+        } else if (!clips.empty()) {
+            only_ = clips.front();
+        }
     }
 
     GroupMembers(const GroupMembers& other)

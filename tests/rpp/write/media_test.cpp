@@ -61,8 +61,13 @@ TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
     addFile("G.L.wav", {5});
     test::writeWav(audioDir + "/G.R.wav", {.channelValues = {6}, .sampleRate = 44100});
     addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    // Two channels of one file, then two of another: an item for each pair.
+    addFile("A.wav", {7, 8});
+    addFile("B.wav", {9, 10});
+    addTrack("4.0", {makeClip("A.wav", 0, 0, 0), makeClip("A.wav", 0, 1, 1), makeClip("B.wav", 0, 2, 0),
+                     makeClip("B.wav", 0, 3, 1)});
     const Written written = convert();
-    EXPECT_EQ(played(written), (Played{{1, 2, 3, 4}, {5}, {6}}));
+    EXPECT_EQ(played(written), (Played{{1, 2, 3, 4}, {5}, {6}, {7, 8}, {9, 10}}));
     EXPECT_THAT(written.lines({"VOLPAN"}), testing::IsSupersetOf({"VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1"}));
     EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
 }
