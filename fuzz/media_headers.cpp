@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "media/audio_info.hpp"
 #include "media/stream_headers.hpp"
 #include "media/umid.hpp"
@@ -26,7 +28,8 @@ struct MemoryFile {
 
     int descriptor;
     std::string path;
-    std::string mp3Path = "/tmp/fuzz-media-" + std::to_string(getpid()) + ".mp3";
+    std::string mp3Path =
+        (std::filesystem::temp_directory_path() / ("fuzz-media-" + std::to_string(getpid()) + ".mp3")).string();
 };
 
 }  // namespace
