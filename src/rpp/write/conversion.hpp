@@ -77,12 +77,42 @@ struct ClipGroup {
     Source source = Source::own;
 };
 
-/// A track that takes part in the conversion, with the clips that it keeps.
-struct TrackEntry {
+/// A track that takes part in the conversion, with the clips that it keeps. A session may hold a million tracks with
+/// no clip, so a track that keeps none holds no lists.
+class TrackEntry {
+public:
+    TrackEntry(const ZelTrack& track, std::vector<FadedClip> clips)
+        : track(&track), kept_(clips.empty() ? nullptr : std::make_unique<Kept>(Kept{.clips = std::move(clips)})) {}
+
+    std::span<const FadedClip> clips() const { return kept_ ? kept_->clips : std::span<const FadedClip>(); }
+    std::span<FadedClip> clips() { return kept_ ? kept_->clips : std::span<FadedClip>(); }
+
+    /// Only on a track that plays audio.
+    std::span<const ClipGroup> items() const { return kept_ ? kept_->items : std::span<const ClipGroup>(); }
+    std::span<ClipGroup> items() { return kept_ ? kept_->items : std::span<ClipGroup>(); }
+
+    /// Gives the clips their items, unless there are no clips.
+    void setItems(std::vector<ClipGroup> items) {
+        if (kept_) kept_->items = std::move(items);
+    }
+
+    /// The fades that the clips point at: those of the whole track, which a track without clips needs none of.
+    std::span<const PTFade> keepFades(std::vector<PTFade> fades) {
+        if (!kept_) return {};
+        kept_->fades = std::move(fades);
+        return kept_->fades;
+    }
+
     const ZelTrack* track;
-    std::vector<PTFade> fades;
-    std::vector<FadedClip> clips;
-    std::vector<ClipGroup> items;  ///< Only on a track that plays audio.
+
+private:
+    struct Kept {
+        std::vector<PTFade> fades;
+        std::vector<FadedClip> clips;
+        std::vector<ClipGroup> items;
+    };
+
+    std::unique_ptr<Kept> kept_;
 };
 
 /// What holds for the whole of one conversion.

@@ -234,7 +234,7 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
     const Lanes lanes(owner, conversion.toggles);
     lanes.writeSettings(track);
     if (playsMIDI(owner)) {
-        for (const FadedClip& clip : entry.clips) {
+        for (const FadedClip& clip : entry.clips()) {
             lanes.place(writeMIDIItem(track, clip, owner, conversion), clip.clip->playlistName);
         }
     } else if (hasType(owner, ptTrackType::video)) {
@@ -243,7 +243,7 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
         }
     } else if (conversion.toggles.clipsAndMedia) {
         AudioItemsSeen seen;
-        for (const ClipGroup& group : entry.items) {
+        for (const ClipGroup& group : entry.items()) {
             lanes.place(writeAudioItem(track, group, owner, conversion, media, seen), group.first().clip->playlistName);
         }
         if (seen.misplacedChannels > 0) {
