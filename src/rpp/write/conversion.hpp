@@ -62,18 +62,19 @@ private:
     std::unique_ptr<List> more_;       ///< All the clips, once there are two or more.
 };
 
-/// The clips that become one audio item: the channels of a multichannel clip, or a single one.
+/// The clips that become one audio item: the channels of a multichannel clip, or a single one. A track may hold
+/// hundreds of thousands, so each holds no more than it must.
 struct ClipGroup {
-    enum class Source { own, merged, extracted };
+    enum class Source : uint8_t { own, merged, extracted };
 
     /// The clip on the lowest channel, which speaks for the others.
     const FadedClip& first() const { return *members.front(); }
 
     GroupMembers members;
-    /// As the project names it, one text for all the items that play one made file; none until the media are
-    /// settled, and none for an item that plays its clips' own file.
-    std::shared_ptr<const std::string> filePath;
-    double pan = 0;
+    /// As the project names it, one text held by the `AudioFiles` for all the items that play one made file; none
+    /// until the media are settled, and none for an item that plays its clips' own file.
+    const std::string* filePath = nullptr;
+    int8_t pan = 0;  ///< -1 for the left side alone, 1 for the right, 0 for both.
     Source source = Source::own;
 };
 

@@ -57,12 +57,12 @@ bool usesFirstTwoLanes(const TrackEntry& entry) {
 }
 
 /// Points the items of the tasks that succeeded at their new files, and counts those tasks.
-size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, const AudioFiles& audio) {
+size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, AudioFiles& audio) {
     size_t succeeded = 0;
     for (const Task& task : tasks) {
         if (!task.succeeded) continue;
         ++succeeded;
-        const auto path = std::make_shared<const std::string>(audio.linkPath(task.fileName));
+        const std::string* path = audio.holdLinkPath(task.fileName);
         for (ClipGroup* item : task.items) {
             item->source = source;
             item->filePath = path;

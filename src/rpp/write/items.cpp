@@ -182,8 +182,8 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     if (writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio)) {
         ++items.misplacedChannels;
     }
-    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
-             1);
+    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1,
+             static_cast<double>(group.pan), 1, -1, 1);
     const int64_t length = saturatingSubtract(placed.end, placed.start);
     writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion, media.fadeCount);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion, media.fadeCount);

@@ -355,7 +355,7 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
                                             : saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start)));
                 continue;
             }
-            if (item.filePath) made.insert(item.filePath.get());
+            if (item.filePath) made.insert(item.filePath);
             for (const FadedClip* clip : item.members) madeFrom.insert(clip->file());
         }
     }
