@@ -12,8 +12,8 @@
 namespace quorvel::rpp::write {
 namespace {
 
-/// A place among the tracks to be written. A layout holds a few for each track, so they are half as wide as an index;
-/// `writtenTracks` sees that every place fits, and every depth.
+/// A place among the tracks to be written, or among the session's. A layout holds a few for each track, so they are
+/// half as wide as an index; `writtenTracks` sees that every place fits, and every depth.
 using Place = uint32_t;
 constexpr Place noFolder = UINT32_MAX;
 
@@ -46,7 +46,7 @@ bool isWritten(const ZelTrack& track, const TrackDataOptions& toggles, const Har
 }
 
 Forest writtenTracks(const Conversion& conversion, const HardwareOutputs& hardware) {
-    narrow<int32_t>(conversion.entries.size(), "track count");
+    narrow<int32_t>(conversion.session.tracks.size(), "track count");
     Forest forest{.entries = conversion.entries};
     forest.written.reserve(conversion.entries.size());
     for (Place place = 0; place < forest.entries.size(); ++place) {
