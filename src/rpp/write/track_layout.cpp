@@ -248,10 +248,13 @@ std::vector<Place> orderOfRoots(const Forest& forest, const std::vector<Place>& 
     return order;
 }
 
-/// The tracks in each folder, in session order: those of one folder follow each other in one list.
+/// The tracks in each folder, in session order: those of one folder follow each other in one list. Where no track is
+/// in a folder it holds nothing.
 class FolderContents {
 public:
-    explicit FolderContents(const Forest& forest) : ends_(forest.size()) {
+    explicit FolderContents(const Forest& forest) {
+        if (std::ranges::count(forest.folders, noFolder) == std::ssize(forest.folders)) return;
+        ends_.resize(forest.size());
         for (const Place folder : forest.folders) {
             if (folder != noFolder) ++ends_[folder];
         }
@@ -270,6 +273,7 @@ public:
     }
 
     std::span<const Place> of(Place folder) const {
+        if (ends_.empty()) return {};
         const Place start = folder == 0 ? 0 : ends_[folder - 1];
         return std::span(tracks_).subspan(start, ends_[folder] - start);
     }
