@@ -51,10 +51,11 @@ void splitUnjoinedGroups(TrackEntry& entry) {
     const int64_t channels = channelCount(ownFormat(*entry.track));
     // The parts of each group that is split, by the group's place, so that the new list is made at its full size.
     std::vector<std::pair<size_t, std::vector<ClipGroup>>> splits;
-    size_t itemCount = entry.items.size();
+    const std::span<ClipGroup> groups = entry.items();
+    size_t itemCount = groups.size();
     size_t unplaced = 0;
-    for (size_t place = 0; place < entry.items.size(); ++place) {
-        ClipGroup& group = entry.items[place];
+    for (size_t place = 0; place < groups.size(); ++place) {
+        ClipGroup& group = groups[place];
         if (group.source != ClipGroup::Source::own) continue;
         if (group.members.size() == 1) {
             // A clip on one channel of a stereo track, with none on the other beside it, is heard on its side alone;
@@ -81,14 +82,14 @@ void splitUnjoinedGroups(TrackEntry& entry) {
         std::vector<ClipGroup> items;
         items.reserve(itemCount);
         auto split = splits.begin();
-        for (size_t place = 0; place < entry.items.size(); ++place) {
+        for (size_t place = 0; place < groups.size(); ++place) {
             if (split != splits.end() && split->first == place) {
                 appendAll(items, std::move(split++->second));
             } else {
-                items.push_back(std::move(entry.items[place]));
+                items.push_back(std::move(groups[place]));
             }
         }
-        entry.items = std::move(items);
+        entry.setItems(std::move(items));
     }
     if (unplaced > 0) {
         logWarning("'{}': {} could not be merged; their channels are separate items that all play in front",
@@ -101,10 +102,11 @@ void splitUnjoinedGroups(TrackEntry& entry) {
 void makeClipGroups(Conversion& conversion) {
     for (TrackEntry& entry : conversion.entries) {
         if (playsMIDI(*entry.track) || hasType(*entry.track, ptTrackType::video)) continue;
-        const ChannelGroups groups = groupChannels(entry.clips);
-        entry.items.clear();
-        entry.items.reserve(groups.size());
-        for (size_t group = 0; group < groups.size(); ++group) entry.items.push_back({GroupMembers(groups[group])});
+        const ChannelGroups groups = groupChannels(entry.clips());
+        std::vector<ClipGroup> items;
+        items.reserve(groups.size());
+        for (size_t group = 0; group < groups.size(); ++group) items.push_back({GroupMembers(groups[group])});
+        entry.setItems(std::move(items));
     }
 }
 

@@ -43,9 +43,10 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, Writte
     }
 
     std::vector<TrackNotes> notes;
+    FolderWalk folders(plan.layout);
     for (const PlacedTrack& placed : plan.layout.tracks) {
         const std::string guid = makeGUID();
-        writeTrack(project, placed, guid, plan);
+        writeTrack(project, placed, folders.next(placed), guid, plan);
         const std::string& comment = placed.entry->track->notes;
         if (plan.conversion.toggles.trackNotes && !comment.empty()) notes.push_back({guid, comment});
     }
@@ -72,7 +73,7 @@ size_t foreseenCopies(const Conversion& conversion, const AudioFiles& audio) {
     }
     std::set<std::string_view> names;
     for (const TrackEntry& entry : conversion.entries) {
-        for (const FadedClip& clip : entry.clips) {
+        for (const FadedClip& clip : entry.clips()) {
             const std::string_view name = clip.file();
             if (name.empty() || audio.folder.holdsByName(name) || names.contains(name)) continue;
             try {

@@ -44,7 +44,7 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
             ++skipped;
         } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name.str())) {
             if (track.fromOrderedTracks) {
-                entries.push_back({.track = &track, .clips = keptClips(track, composer, toggles)});
+                entries.emplace_back(track, keptClips(track, composer, toggles));
                 if (dropsOtherPlaylists(track, toggles)) ++withoutPlaylists;
             } else if (!track.clips.empty()) {
                 ++unlisted;
@@ -63,7 +63,7 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
 std::optional<int64_t> earliestStart(const std::vector<TrackEntry>& entries) {
     std::optional<int64_t> earliest;
     for (const TrackEntry& entry : entries) {
-        for (const FadedClip& clip : entry.clips) earliest = std::min(clip.start, earliest.value_or(clip.start));
+        for (const FadedClip& clip : entry.clips()) earliest = std::min(clip.start, earliest.value_or(clip.start));
     }
     return earliest;
 }
@@ -125,12 +125,12 @@ std::vector<std::string> reconcileFades(Conversion& conversion) {
         fades += trackFades.size();
         if (entry == conversion.entries.end() || entry->track != &track) continue;
 
-        entry->fades = std::move(trackFades);
-        const auto moved = matchFades(entry->clips, entry->fades, conversion.toggles.trimOverlappingClips);
+        const auto kept = entry->keepFades(std::move(trackFades));
+        const auto moved = matchFades(entry->clips(), kept, conversion.toggles.trimOverlappingClips);
         extended += moved.crossfadeAdjustments;
         trimmed += moved.trimmedClips;
-        clips += entry->clips.size();
-        for (const FadedClip& clip : entry->clips) {
+        clips += entry->clips().size();
+        for (const FadedClip& clip : entry->clips()) {
             if (clip.fadeIn) ++fadeIns;
             if (clip.fadeOut) ++fadeOuts;
         }

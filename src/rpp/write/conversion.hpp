@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "model/clip_fades.hpp"
@@ -11,7 +13,8 @@
 
 namespace quorvel::rpp::write {
 
-/// The clips of a group, in order. Most groups are one clip, which is held in place; more are held on the heap.
+/// The clips of a group, in order, in one word: most groups are one clip, which is held in place; more are held in a
+/// list on the heap.
 class GroupMembers {
 public:
     GroupMembers() = default;
@@ -19,35 +22,38 @@ public:
         : GroupMembers(std::span(clips)) {}
     explicit GroupMembers(std::span<const FadedClip* const> clips) {
         if (clips.size() > 1) {
-            more_ = std::make_unique<List>(clips.begin(), clips.end());
+            hold(std::make_unique<List>(clips.begin(), clips.end()));
         } else if (!clips.empty()) {
-            only_ = clips.front();
+            held_ = clips.front();
         }
     }
 
-    GroupMembers(const GroupMembers& other)
-        : only_(other.only_), more_(other.more_ ? std::make_unique<List>(*other.more_) : nullptr) {}
-    GroupMembers(GroupMembers&&) noexcept = default;
+    GroupMembers(const GroupMembers& other) : GroupMembers(std::span(other.begin(), other.end())) {}
+    GroupMembers(GroupMembers&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
     GroupMembers& operator=(GroupMembers other) noexcept {
-        std::swap(only_, other.only_);
-        std::swap(more_, other.more_);
+        std::swap(held_, other.held_);
         return *this;
     }
-    ~GroupMembers() = default;
+    ~GroupMembers() { delete list(); }
 
     void push_back(const FadedClip* clip) {  // NOLINT(readability-identifier-naming)
-        if (more_) {
-            more_->push_back(clip);
-        } else if (only_) {
-            more_ = std::make_unique<List>(List{only_, clip});
-            only_ = nullptr;
+        if (List* more = list()) {
+            more->push_back(clip);
+        } else if (held_) {
+            hold(std::make_unique<List>(List{held_, clip}));
         } else {
-            only_ = clip;
+            held_ = clip;
         }
     }
 
-    const FadedClip* const* data() const { return more_ ? more_->data() : &only_; }
-    size_t size() const { return more_ ? more_->size() : only_ != nullptr; }
+    const FadedClip* const* data() const {
+        const List* more = list();
+        return more ? more->data() : &held_;
+    }
+    size_t size() const {
+        const List* more = list();
+        return more ? more->size() : held_ != nullptr;
+    }
     bool empty() const { return size() == 0; }
     const FadedClip* const* begin() const { return data(); }
     const FadedClip* const* end() const { return data() + size(); }
@@ -58,32 +64,80 @@ public:
 private:
     using List = std::vector<const FadedClip*>;
 
-    const FadedClip* only_ = nullptr;  ///< The one clip, while there is only one.
-    std::unique_ptr<List> more_;       ///< All the clips, once there are two or more.
+    /// The lowest bit of `held_` that marks a list: neither a clip nor a list lies at an odd address.
+    static constexpr std::uintptr_t listMark = 1;
+    static_assert(alignof(FadedClip) > listMark && alignof(List) > listMark);
+
+    void hold(std::unique_ptr<List> list) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        held_ = reinterpret_cast<const FadedClip*>(reinterpret_cast<std::uintptr_t>(list.release()) | listMark);
+    }
+
+    /// The list of two or more clips, if it is one; a marked word is never read as a clip.
+    List* list() const {
+        const auto word = reinterpret_cast<std::uintptr_t>(held_);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        return (word & listMark) != 0 ? reinterpret_cast<List*>(word & ~listMark) : nullptr;
+    }
+
+    const FadedClip* held_ = nullptr;  ///< The one clip, or the marked address of the list.
 };
 
-/// The clips that become one audio item: the channels of a multichannel clip, or a single one.
+/// The clips that become one audio item: the channels of a multichannel clip, or a single one. A track may hold
+/// hundreds of thousands, so each holds no more than it must: three words.
 struct ClipGroup {
-    enum class Source { own, merged, extracted };
+    enum class Source : uint8_t { own, merged, extracted };
 
     /// The clip on the lowest channel, which speaks for the others.
     const FadedClip& first() const { return *members.front(); }
 
     GroupMembers members;
-    /// As the project names it, one text for all the items that play one made file; none until the media are
-    /// settled, and none for an item that plays its clips' own file.
-    std::shared_ptr<const std::string> filePath;
-    double pan = 0;
+    /// As the project names it, one text held by the `AudioFiles` for all the items that play one made file; none
+    /// until the media are settled, and none for an item that plays its clips' own file.
+    const std::string* filePath = nullptr;
+    int8_t pan = 0;  ///< -1 for the left side alone, 1 for the right, 0 for both.
     Source source = Source::own;
 };
+static_assert(sizeof(ClipGroup) <= 3 * sizeof(void*));
 
-/// A track that takes part in the conversion, with the clips that it keeps.
-struct TrackEntry {
+/// A track that takes part in the conversion, with the clips that it keeps. A session may hold a million tracks with
+/// no clip, so a track that keeps none holds no lists.
+class TrackEntry {
+public:
+    TrackEntry(const ZelTrack& track, std::vector<FadedClip> clips)
+        : track(&track), kept_(clips.empty() ? nullptr : std::make_unique<Kept>(Kept{.clips = std::move(clips)})) {}
+
+    std::span<const FadedClip> clips() const { return kept_ ? kept_->clips : std::span<const FadedClip>(); }
+    std::span<FadedClip> clips() { return kept_ ? kept_->clips : std::span<FadedClip>(); }
+
+    /// Only on a track that plays audio.
+    std::span<const ClipGroup> items() const { return kept_ ? kept_->items : std::span<const ClipGroup>(); }
+    std::span<ClipGroup> items() { return kept_ ? kept_->items : std::span<ClipGroup>(); }
+
+    /// Gives the clips their items, unless there are no clips.
+    void setItems(std::vector<ClipGroup> items) {
+        if (kept_) kept_->items = std::move(items);
+    }
+
+    /// The fades that the clips point at: those of the whole track, which a track without clips needs none of.
+    std::span<const PTFade> keepFades(std::vector<PTFade> fades) {
+        if (!kept_) return {};
+        kept_->fades = std::move(fades);
+        return kept_->fades;
+    }
+
     const ZelTrack* track;
-    std::vector<PTFade> fades;
-    std::vector<FadedClip> clips;
-    std::vector<ClipGroup> items;  ///< Only on a track that plays audio.
+
+private:
+    struct Kept {
+        std::vector<PTFade> fades;
+        std::vector<FadedClip> clips;
+        std::vector<ClipGroup> items;
+    };
+
+    std::unique_ptr<Kept> kept_;
 };
+static_assert(sizeof(TrackEntry) == 2 * sizeof(void*));
 
 /// What holds for the whole of one conversion.
 struct Conversion {

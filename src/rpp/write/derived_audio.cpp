@@ -52,17 +52,17 @@ private:
 };
 
 bool usesFirstTwoLanes(const TrackEntry& entry) {
-    const auto uses = [&](int64_t lane) { return std::ranges::count(entry.clips, lane, &FadedClip::lane) > 0; };
+    const auto uses = [&](int64_t lane) { return std::ranges::count(entry.clips(), lane, &FadedClip::lane) > 0; };
     return hasType(*entry.track, ptTrackType::audio) && uses(0) && uses(1);
 }
 
 /// Points the items of the tasks that succeeded at their new files, and counts those tasks.
-size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, const AudioFiles& audio) {
+size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, AudioFiles& audio) {
     size_t succeeded = 0;
     for (const Task& task : tasks) {
         if (!task.succeeded) continue;
         ++succeeded;
-        const auto path = std::make_shared<const std::string>(audio.linkPath(task.fileName));
+        const std::string* path = audio.holdLinkPath(task.fileName);
         for (ClipGroup* item : task.items) {
             item->source = source;
             item->filePath = path;
@@ -92,7 +92,7 @@ std::vector<Task> findMerges(Conversion& conversion) {
     TaskList list;
     for (TrackEntry& entry : conversion.entries) {
         if (channelCount(ownFormat(*entry.track)) < 2 || !usesFirstTwoLanes(entry)) continue;
-        for (ClipGroup& item : entry.items) {
+        for (ClipGroup& item : entry.items()) {
             if (auto files = splitMonoFiles(item); !files.empty()) list.add(item, std::move(files));
         }
     }
@@ -166,7 +166,7 @@ std::vector<Task> findExtractions(Conversion& conversion, AudioFiles& audio) {
     TaskList list;
     for (TrackEntry& entry : conversion.entries) {
         if (ownFormat(*entry.track) != "stereo" || !hasType(*entry.track, ptTrackType::audio)) continue;
-        for (ClipGroup& item : entry.items) {
+        for (ClipGroup& item : entry.items()) {
             const FadedClip& left = item.first();
             const FadedClip& right = *item.members.back();
             const auto playsLeftFile = [&](const FadedClip* clip) { return clip->file() == left.file(); };

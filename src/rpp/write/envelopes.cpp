@@ -4,9 +4,9 @@
 
 namespace quorvel::rpp::write {
 std::optional<SampleRange> spotClipSpan(const Conversion& conversion, const TrackEntry& entry) {
-    if (!conversion.isSpotting() || entry.clips.empty()) return std::nullopt;
-    const SampleRange span{std::ranges::min(entry.clips, {}, &FadedClip::start).start,
-                           std::ranges::max(entry.clips, {}, &FadedClip::end).end};
+    if (!conversion.isSpotting() || entry.clips().empty()) return std::nullopt;
+    const SampleRange span{std::ranges::min(entry.clips(), {}, &FadedClip::start).start,
+                           std::ranges::max(entry.clips(), {}, &FadedClip::end).end};
     return span.inSamples < span.outSamples ? std::optional(span) : std::nullopt;
 }
 

@@ -182,8 +182,8 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     if (writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio)) {
         ++items.misplacedChannels;
     }
-    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1, group.pan, 1, -1,
-             1);
+    item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1,
+             static_cast<double>(group.pan), 1, -1, 1);
     const int64_t length = saturatingSubtract(placed.end, placed.start);
     writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion, media.fadeCount);
     writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion, media.fadeCount);
@@ -234,7 +234,7 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
     const Lanes lanes(owner, conversion.toggles);
     lanes.writeSettings(track);
     if (playsMIDI(owner)) {
-        for (const FadedClip& clip : entry.clips) {
+        for (const FadedClip& clip : entry.clips()) {
             lanes.place(writeMIDIItem(track, clip, owner, conversion), clip.clip->playlistName);
         }
     } else if (hasType(owner, ptTrackType::video)) {
@@ -243,7 +243,7 @@ void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Convers
         }
     } else if (conversion.toggles.clipsAndMedia) {
         AudioItemsSeen seen;
-        for (const ClipGroup& group : entry.items) {
+        for (const ClipGroup& group : entry.items()) {
             lanes.place(writeAudioItem(track, group, owner, conversion, media, seen), group.first().clip->playlistName);
         }
         if (seen.misplacedChannels > 0) {

@@ -80,7 +80,7 @@ void AudioFiles::readChannelCounts(const Conversion& conversion) {
     // A track's clips mostly play one file after another of the same name, which need be looked up only once.
     std::optional<std::string_view> lastFile;
     for (const TrackEntry& entry : conversion.entries) {
-        for (const FadedClip& clip : entry.clips) {
+        for (const FadedClip& clip : entry.clips()) {
             if (!clip.clip->chanSourceStart || clip.file() == lastFile) continue;
             lastFile = clip.file();
             const auto found = sources_.find(clip.file());

@@ -41,6 +41,9 @@ public:
     /// else by its full path.
     std::string linkPath(std::string_view fileName) const;
 
+    /// `linkPath` of a made file, held as long as these files are, for the items that play it.
+    const std::string* holdLinkPath(std::string_view fileName) { return &linkPaths_.emplace_back(linkPath(fileName)); }
+
     MediaFolder folder;
     std::vector<std::string> unwritten;  ///< Why files that were to be made in the folder could not be written.
     size_t madeFiles = 0;                ///< The files that merges and extractions wrote into the folder.
@@ -54,6 +57,7 @@ private:
     bool linksByDiskPath_;
     std::unordered_map<std::string_view, Source> sources_;
     std::deque<std::string> madePaths_;  ///< The paths of sources that no text of the session holds as they stand.
+    std::deque<std::string> linkPaths_;  ///< How the project names the files that are made.
     std::unordered_map<std::string_view, int64_t> channelCounts_;
     /// The channel counts that the session recorded, by the names of their files; gathered when a header first fails
     /// to give one, which most never do.

@@ -347,7 +347,7 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
     std::unordered_set<const std::string*> made;
     std::unordered_set<std::string_view> madeFrom;
     for (const PlacedTrack& placed : layout.tracks) {
-        for (const ClipGroup& item : placed.entry->items) {
+        for (const ClipGroup& item : placed.entry->items()) {
             if (item.source == ClipGroup::Source::own) {
                 const FadedClip& clip = item.first();
                 linker.add(clip.file(), clip.clip->loop
@@ -355,7 +355,7 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
                                             : saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start)));
                 continue;
             }
-            if (item.filePath) made.insert(item.filePath.get());
+            if (item.filePath) made.insert(item.filePath);
             for (const FadedClip* clip : item.members) madeFrom.insert(clip->file());
         }
     }

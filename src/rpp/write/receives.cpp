@@ -15,13 +15,41 @@ Receive receiveOverBus(size_t sourceIndex, std::string_view bus, const Routing& 
     return {sourceIndex, sendChannelCode(format), format == "mono"};
 }
 
+constexpr uint32_t notPlaced = UINT32_MAX;
+
+/// The place in the project of each of the session's tracks, by its place in the session; `notPlaced` for one that
+/// the project leaves out. The layout sees that every place fits.
+class ProjectPlaces {
+public:
+    ProjectPlaces(std::span<const ZelTrack> tracks, const TrackLayout& layout)
+        : tracks_(tracks), places_(tracks.size(), notPlaced) {
+        for (uint32_t place = 0; place < layout.tracks.size(); ++place) {
+            places_[static_cast<size_t>(layout.tracks[place].entry->track - tracks.data())] = place;
+        }
+    }
+
+    uint32_t of(const ZelTrack& track) const { return places_[static_cast<size_t>(&track - tracks_.data())]; }
+
+    /// Calls `take` with each placed track and its place, in session order.
+    template <typename Take>
+    void forEach(Take take) const {
+        for (size_t position = 0; position < places_.size(); ++position) {
+            if (places_[position] != notPlaced) take(tracks_[position], places_[position]);
+        }
+    }
+
+private:
+    std::span<const ZelTrack> tracks_;
+    std::vector<uint32_t> places_;
+};
+
 void addSharedBuses(ReceivesByTrack& receives, const Routing& routing, const TrackLayout& layout,
-                    const std::map<const ZelTrack*, size_t>& indexes) {
+                    const ProjectPlaces& places) {
     for (const MultiReceiverBus& bus : layout.multiReceiverBuses) {
         for (const ZelTrack* source : bus.sourceTracks) {
-            const size_t* index = findValue(indexes, source);
-            if (!index) continue;
-            const Receive receive = receiveOverBus(*index, bus.busName, routing);
+            const uint32_t place = places.of(*source);
+            if (place == notPlaced) continue;
+            const Receive receive = receiveOverBus(place, bus.busName, routing);
             for (const ZelTrack* receiver : bus.receiverTracks) receives[receiver].push_back(receive);
         }
     }
@@ -80,17 +108,14 @@ std::vector<std::string> subPathNotes(const ZelSession& session, const Routing& 
 }  // namespace
 
 ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routing, const TrackLayout& layout) {
-    // The tracks lie in one list, so this map runs in session order.
-    std::map<const ZelTrack*, size_t> indexes;
-    for (const PlacedTrack& placed : layout.tracks) indexes.emplace(placed.entry->track, indexes.size());
-
+    const ProjectPlaces places(conversion.session.tracks, layout);
     ReceivesByTrack receives;
-    addSharedBuses(receives, routing, layout, indexes);
+    addSharedBuses(receives, routing, layout, places);
     if (conversion.toggles.mainRoutingAssignments && !layout.isDirect) {
-        for (const auto& [track, index] : indexes) addOutput(receives, routing, *track, index);
+        places.forEach([&](const ZelTrack& track, size_t place) { addOutput(receives, routing, track, place); });
     }
     if (conversion.toggles.sendRoutingAssignments) {
-        for (const auto& [track, index] : indexes) addSends(receives, routing, *track, index);
+        places.forEach([&](const ZelTrack& track, size_t place) { addSends(receives, routing, track, place); });
     }
     return receives;
 }

@@ -2,30 +2,39 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
+#include <ranges>
 #include <span>
 
 #include "support/collections.hpp"
+#include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
 
-constexpr size_t noFolder = SIZE_MAX;
+/// A place among the tracks to be written, or among the session's. A layout holds a few for each track, so they are
+/// half as wide as an index; `writtenTracks` sees that every place fits, and every depth.
+using Place = uint32_t;
+constexpr Place noFolder = UINT32_MAX;
 
-/// The tracks to be written, in session order, and the folder of each by its index among them.
+/// The tracks to be written, in session order, and the folder of each by its place among them.
 struct Forest {
-    /// Its index among them, by its place among the session's tracks; `noFolder` for one that is not written.
-    size_t indexOf(const ZelTrack* track) const {
-        const std::less<const ZelTrack*> before;
-        if (before(track, sessionTracks.data()) || !before(track, sessionTracks.data() + sessionTracks.size())) {
-            return noFolder;
-        }
-        return indexes[static_cast<size_t>(track - sessionTracks.data())];
+    /// Its place among them; `noFolder` for one that is not written.
+    Place placeOf(const ZelTrack* track) const {
+        // The entries follow the session's tracks, in the order of their addresses.
+        const auto found = std::ranges::lower_bound(written, track, std::less<const ZelTrack*>(),
+                                                    [&](Place entry) { return entries[entry].track; });
+        if (found == written.end() || entries[*found].track != track) return noFolder;
+        return static_cast<Place>(found - written.begin());
     }
 
-    std::span<const ZelTrack> sessionTracks;
-    std::vector<const TrackEntry*> entries;
-    std::vector<size_t> indexes;  ///< By the place of each of the session's tracks.
-    std::vector<size_t> folders;
+    const TrackEntry& entry(Place place) const { return entries[written[place]]; }
+    const ZelTrack& track(Place place) const { return *entry(place).track; }
+    Place size() const { return static_cast<Place>(written.size()); }
+
+    std::span<const TrackEntry> entries;
+    std::vector<Place> written;  ///< The entries that are written, by their places among all.
+    std::vector<Place> folders;
 };
 
 bool isWritten(const ZelTrack& track, const TrackDataOptions& toggles, const HardwareOutputs& hardware) {
@@ -37,37 +46,66 @@ bool isWritten(const ZelTrack& track, const TrackDataOptions& toggles, const Har
 }
 
 Forest writtenTracks(const Conversion& conversion, const HardwareOutputs& hardware) {
-    Forest forest{.sessionTracks = conversion.session.tracks};
-    forest.entries.reserve(conversion.entries.size());
-    forest.indexes.assign(forest.sessionTracks.size(), noFolder);
-    for (const TrackEntry& entry : conversion.entries) {
-        if (!isWritten(*entry.track, conversion.toggles, hardware)) continue;
-        forest.indexes[static_cast<size_t>(entry.track - forest.sessionTracks.data())] = forest.entries.size();
-        forest.entries.push_back(&entry);
+    narrow<int32_t>(conversion.session.tracks.size(), "track count");
+    Forest forest{.entries = conversion.entries};
+    forest.written.reserve(conversion.entries.size());
+    for (Place place = 0; place < forest.entries.size(); ++place) {
+        if (isWritten(*forest.entries[place].track, conversion.toggles, hardware)) forest.written.push_back(place);
     }
-    forest.folders.assign(forest.entries.size(), noFolder);
+    forest.written.shrink_to_fit();
+    forest.folders.assign(forest.written.size(), noFolder);
     return forest;
+}
+
+/// The session's tracks by name, so that a name's track is found without a map of names: the first of each name,
+/// as a map that takes the first would keep it.
+class TracksByName {
+public:
+    explicit TracksByName(std::span<const ZelTrack> tracks) : tracks_(tracks), positions_(tracks.size()) {
+        std::iota(positions_.begin(), positions_.end(), Place{0});
+        std::ranges::stable_sort(positions_, {},
+                                 [&](Place position) { return std::string_view(tracks_[position].name); });
+    }
+
+    /// The position of the first of the session's tracks that has the name, if one has.
+    std::optional<Place> find(std::string_view name) const {
+        const auto found = std::ranges::lower_bound(
+            positions_, name, {}, [&](Place position) { return std::string_view(tracks_[position].name); });
+        if (found == positions_.end() || std::string_view(tracks_[*found].name) != name) return std::nullopt;
+        return *found;
+    }
+
+private:
+    std::span<const ZelTrack> tracks_;
+    std::vector<Place> positions_;
+};
+
+/// Whether any of the tracks holds others, which the session's own folders are.
+bool holdsFolders(std::span<const ZelTrack> tracks) {
+    return std::ranges::any_of(tracks, [](const ZelTrack& track) { return !track.children.empty(); });
 }
 
 // The session's own folders.
 
 /// The children of a track that is not written belong to the nearest folder that is.
 void nestBySessionFolders(Forest& forest, const ZelSession& session) {
-    std::unordered_map<std::string_view, const ZelTrack*> unclaimed;
-    unclaimed.reserve(session.tracks.size());
-    for (const ZelTrack& track : session.tracks) unclaimed.emplace(track.name, &track);
-
-    for (size_t folder = 0; folder < forest.entries.size(); ++folder) {
-        TrackList pending{forest.entries[folder]->track};
+    if (!holdsFolders(session.tracks)) return;
+    const TracksByName byName(session.tracks);
+    // A name's track is claimed by the first folder that names it.
+    std::vector<bool> claimed(session.tracks.size());
+    for (Place folder = 0; folder < forest.size(); ++folder) {
+        TrackList pending{&forest.track(folder)};
         while (!pending.empty()) {
             const ZelTrack* parent = pending.back();
             pending.pop_back();
             for (const SharedText& name : parent->children) {
-                const auto child = unclaimed.extract(name);
-                if (!child) continue;
-                const size_t index = forest.indexOf(child.mapped());
-                if (index == noFolder) pending.push_back(child.mapped());
-                if (index != noFolder && index > folder) forest.folders[index] = folder;
+                const auto position = byName.find(name);
+                if (!position || claimed[*position]) continue;
+                claimed[*position] = true;
+                const ZelTrack* child = &session.tracks[*position];
+                const Place place = forest.placeOf(child);
+                if (place == noFolder) pending.push_back(child);
+                if (place != noFolder && place > folder) forest.folders[place] = folder;
             }
         }
     }
@@ -75,18 +113,18 @@ void nestBySessionFolders(Forest& forest, const ZelSession& session) {
 
 /// The order stays, so a folder reaches from its own track to its last descendant.
 std::vector<PlacedTrack> placeInSessionOrder(const Forest& forest) {
-    std::vector<size_t> lastDescendant(forest.entries.size());
-    for (size_t track = forest.entries.size(); track-- > 0;) {
-        const size_t folder = forest.folders[track];
+    std::vector<Place> lastDescendant(forest.size());
+    for (Place track = forest.size(); track-- > 0;) {
+        const Place folder = forest.folders[track];
         if (folder != noFolder)
             lastDescendant[folder] = std::max({lastDescendant[folder], lastDescendant[track], track});
     }
     std::vector<PlacedTrack> placed;
-    placed.reserve(forest.entries.size());
-    std::vector<size_t> openUntil;
-    for (size_t track = 0; track < forest.entries.size(); ++track) {
+    placed.reserve(forest.size());
+    std::vector<Place> openUntil;
+    for (Place track = 0; track < forest.size(); ++track) {
         while (!openUntil.empty() && openUntil.back() < track) openUntil.pop_back();
-        placed.push_back({.entry = forest.entries[track], .depth = std::ssize(openUntil)});
+        placed.push_back({.entry = &forest.entry(track), .depth = static_cast<int32_t>(openUntil.size())});
         openUntil.push_back(lastDescendant[track]);
     }
     return placed;
@@ -114,8 +152,8 @@ void nestByOutputs(Forest& forest, TrackLayout& layout, const ZelSession& sessio
     for (MultiReceiverBus& bus : buses) {
         if (bus.receiverTracks.size() == 1) {
             for (const ZelTrack* source : bus.sourceTracks) {
-                size_t* folder = elementAt(forest.folders, forest.indexOf(source));
-                if (folder) *folder = forest.indexOf(bus.receiverTracks.front());
+                Place* folder = elementAt(forest.folders, forest.placeOf(source));
+                if (folder) *folder = forest.placeOf(bus.receiverTracks.front());
             }
         } else if (!bus.receiverTracks.empty()) {
             layout.multiReceiverSources.insert(bus.sourceTracks.begin(), bus.sourceTracks.end());
@@ -127,7 +165,7 @@ void nestByOutputs(Forest& forest, TrackLayout& layout, const ZelSession& sessio
 void nestInHosts(Forest& forest, const HardwareOutputs& hardware) {
     for (const auto& [host, feeds] : hardware.hostFeeds) {
         for (const ZelTrack* feed : feeds) {
-            if (size_t* folder = elementAt(forest.folders, forest.indexOf(feed))) *folder = forest.indexOf(host);
+            if (Place* folder = elementAt(forest.folders, forest.placeOf(feed))) *folder = forest.placeOf(host);
         }
     }
 }
@@ -135,32 +173,43 @@ void nestInHosts(Forest& forest, const HardwareOutputs& hardware) {
 /// A track that plays into no bus of its own goes nowhere through a folder, so it may keep its place in the session's
 /// own folder; with its main send off, nothing of it reaches the folder. The nearest folder that is written holds it.
 void nestSilentTracksInSessionFolders(Forest& forest, const ZelSession& session) {
-    std::unordered_map<std::string_view, const ZelTrack*> parents;
-    for (const ZelTrack& track : session.tracks) {
-        for (const SharedText& child : track.children) parents.emplace(child, &track);
+    if (!holdsFolders(session.tracks)) return;
+    const TracksByName byName(session.tracks);
+    // By the position of the first track of each name, the first track that holds that name.
+    std::vector<Place> parents(session.tracks.size(), noFolder);
+    for (Place position = 0; position < session.tracks.size(); ++position) {
+        for (const SharedText& child : session.tracks[position].children) {
+            const auto named = byName.find(child);
+            if (named && parents[*named] == noFolder) parents[*named] = position;
+        }
     }
-    for (size_t index = 0; index < forest.entries.size(); ++index) {
-        const ZelTrack& track = *forest.entries[index]->track;
+    const auto parentOf = [&](const ZelTrack& track) -> const ZelTrack* {
+        const Place parent = parents[*byName.find(track.name)];
+        return parent == noFolder ? nullptr : &session.tracks[parent];
+    };
+    for (Place index = 0; index < forest.size(); ++index) {
+        const ZelTrack& track = forest.track(index);
         const bool playsOnItsOwn = hasType(track, ptTrackType::audio) || playsMIDI(track);
         if (track.output || !playsOnItsOwn || forest.folders[index] != noFolder) continue;
-        const ZelTrack* parent = valueOr(parents, std::string_view(track.name), nullptr);
+        const ZelTrack* parent = parentOf(track);
         // A folder that is not written passes its children to its own; a loop of names ends the search.
-        for (size_t steps = 0; parent && forest.indexOf(parent) == noFolder && steps < session.tracks.size(); ++steps) {
-            parent = valueOr(parents, std::string_view(parent->name), nullptr);
+        for (size_t steps = 0; parent && forest.placeOf(parent) == noFolder && steps < session.tracks.size(); ++steps) {
+            parent = parentOf(*parent);
         }
-        if (parent && forest.indexOf(parent) != noFolder && parent != &track) {
-            forest.folders[index] = forest.indexOf(parent);
+        if (parent && forest.placeOf(parent) != noFolder && parent != &track) {
+            forest.folders[index] = forest.placeOf(parent);
         }
     }
 }
 
 /// Takes one track of each routing loop out of its folder, and returns the top-level track above every track.
-std::vector<size_t> openLoops(Forest& forest) {
-    std::vector<size_t> roots(forest.entries.size(), noFolder);
-    std::vector<bool> visited(forest.entries.size());
-    for (size_t start = 0; start < roots.size(); ++start) {
-        std::vector<size_t> path;
-        size_t top = start;
+std::vector<Place> openLoops(Forest& forest) {
+    std::vector<Place> roots(forest.size(), noFolder);
+    std::vector<bool> visited(forest.size());
+    std::vector<Place> path;
+    for (Place start = 0; start < roots.size(); ++start) {
+        path.clear();
+        Place top = start;
         while (!visited[top]) {
             visited[top] = true;
             path.push_back(top);
@@ -170,18 +219,18 @@ std::vector<size_t> openLoops(Forest& forest) {
             forest.folders[top] = noFolder;
             roots[top] = top;
         }
-        for (const size_t track : path) roots[track] = roots[top];
+        for (const Place track : path) roots[track] = roots[top];
     }
     return roots;
 }
 
 /// The top-level tracks in session order, but with the receivers of shared buses ahead of the first source.
-std::vector<size_t> orderOfRoots(const Forest& forest, const std::vector<size_t>& roots, const TrackLayout& layout) {
+std::vector<Place> orderOfRoots(const Forest& forest, const std::vector<Place>& roots, const TrackLayout& layout) {
     std::vector<bool> receives(roots.size());
     std::vector<bool> feeds(roots.size());
     const auto markRoots = [&](const TrackList& tracks, std::vector<bool>& marks) {
         for (const ZelTrack* track : tracks) {
-            if (const size_t* root = elementAt(roots, forest.indexOf(track))) marks[*root] = true;
+            if (const Place* root = elementAt(roots, forest.placeOf(track))) marks[*root] = true;
         }
     };
     for (const MultiReceiverBus& bus : layout.multiReceiverBuses) {
@@ -189,33 +238,66 @@ std::vector<size_t> orderOfRoots(const Forest& forest, const std::vector<size_t>
         markRoots(bus.sourceTracks, feeds);
     }
 
-    std::vector<size_t> order;
-    std::vector<size_t> receivers;
-    for (size_t track = 0; track < roots.size(); ++track) {
+    std::vector<Place> order;
+    std::vector<Place> receivers;
+    for (Place track = 0; track < roots.size(); ++track) {
         if (roots[track] == track) (receives[track] ? receivers : order).push_back(track);
     }
-    const auto firstSource = std::ranges::find_if(order, [&](size_t root) { return feeds[root]; });
+    const auto firstSource = std::ranges::find_if(order, [&](Place root) { return feeds[root]; });
     order.insert(firstSource, receivers.begin(), receivers.end());
     return order;
 }
 
-std::vector<PlacedTrack> collectFolderOrder(const Forest& forest, const std::vector<size_t>& rootOrder) {
-    std::vector<std::vector<size_t>> children(forest.entries.size());
-    for (size_t track = 0; track < children.size(); ++track) {
-        if (forest.folders[track] != noFolder) children[forest.folders[track]].push_back(track);
+/// The tracks in each folder, in session order: those of one folder follow each other in one list. Where no track is
+/// in a folder it holds nothing.
+class FolderContents {
+public:
+    explicit FolderContents(const Forest& forest) {
+        if (std::ranges::count(forest.folders, noFolder) == std::ssize(forest.folders)) return;
+        ends_.resize(forest.size());
+        for (const Place folder : forest.folders) {
+            if (folder != noFolder) ++ends_[folder];
+        }
+        Place end = 0;
+        for (Place& count : ends_) count = end += count;
+        tracks_.resize(end);
+        // Filled from the last track back, so each folder's tracks keep their order.
+        for (Place track = forest.size(); track-- > 0;) {
+            if (const Place folder = forest.folders[track]; folder != noFolder) tracks_[--ends_[folder]] = track;
+        }
+        // Each folder's count has become where its tracks start, which is where those of the one before end.
+        if (!ends_.empty()) {
+            std::ranges::rotate(ends_, ends_.begin() + 1);
+            ends_.back() = end;
+        }
     }
+
+    std::span<const Place> of(Place folder) const {
+        if (ends_.empty()) return {};
+        const Place start = folder == 0 ? 0 : ends_[folder - 1];
+        return std::span(tracks_).subspan(start, ends_[folder] - start);
+    }
+
+private:
+    std::vector<Place> ends_;    ///< Where the tracks of each folder end in `tracks_`.
+    std::vector<Place> tracks_;  ///< The tracks that are in a folder.
+};
+
+std::vector<PlacedTrack> collectFolderOrder(Forest& forest, const std::vector<Place>& rootOrder) {
+    const FolderContents contents(forest);
+    release(forest.folders);
     std::vector<PlacedTrack> placed;
-    placed.reserve(forest.entries.size());
-    std::vector<int64_t> depths(children.size());
-    std::vector<size_t> pending(rootOrder.rbegin(), rootOrder.rend());
-    while (!pending.empty()) {
-        const size_t track = pending.back();
-        const size_t folder = forest.folders[track];
-        pending.pop_back();
-        pending.insert(pending.end(), children[track].rbegin(), children[track].rend());
-        if (folder != noFolder) depths[track] = depths[folder] + 1;
-        placed.push_back(
-            {forest.entries[track], folder == noFolder ? nullptr : forest.entries[folder]->track, depths[track]});
+    placed.reserve(forest.size());
+    // Each top-level track is followed by all that it holds, every folder by its own tracks in their order.
+    std::vector<std::pair<Place, int32_t>> pending;
+    for (const Place root : rootOrder) {
+        pending.emplace_back(root, 0);
+        while (!pending.empty()) {
+            const auto [track, depth] = pending.back();
+            pending.pop_back();
+            for (const Place inside : std::views::reverse(contents.of(track))) pending.emplace_back(inside, depth + 1);
+            placed.push_back({.entry = &forest.entry(track), .depth = depth});
+        }
     }
     return placed;
 }
@@ -234,14 +316,19 @@ TrackLayout layOutTracks(const Conversion& conversion, const Routing& routing, c
         if (session.hasRoutingData && conversion.toggles.routingFolderNesting) {
             nestSilentTracksInSessionFolders(forest, session);
         }
-        const std::vector<size_t> roots = openLoops(forest);
-        layout.tracks = collectFolderOrder(forest, orderOfRoots(forest, roots, layout));
+        std::vector<Place> order;
+        {
+            // Each stage gives back what it needs no more before the next one grows.
+            const std::vector<Place> roots = openLoops(forest);
+            order = orderOfRoots(forest, roots, layout);
+        }
+        layout.tracks = collectFolderOrder(forest, order);
     } else {
         if (session.hasRoutingData && conversion.toggles.routingFolderNesting) nestBySessionFolders(forest, session);
         layout.tracks = placeInSessionOrder(forest);
     }
 
-    int64_t nextDepth = 0;
+    int32_t nextDepth = 0;
     for (auto track = layout.tracks.rbegin(); track != layout.tracks.rend(); ++track) {
         track->depthChange = nextDepth - track->depth;
         nextDepth = track->depth;

@@ -107,9 +107,11 @@ bool isWrittenAsAudio(const ZelTrack& track) {
 
 class TrackWriter {
 public:
-    TrackWriter(RPPElement chunk, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan)
+    TrackWriter(RPPElement chunk, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+                const ProjectPlan& plan)
         : chunk_(chunk),
           placed_(placed),
+          folder_(folder),
           guid_(guid),
           plan_(plan),
           track_(*placed.entry->track),
@@ -351,8 +353,7 @@ private:
     std::string_view destinationFormat() const {
         if (hasType(track_, ptTrackType::aux)) return format_;
         if (const ZelBus* subPath = routing_.outputSubPath(track_)) return subPath->format;
-        if (const ZelTrack* folder = placed_.folder)
-            return routing_.formatByName(folder->name).value_or(ownFormat(*folder));
+        if (const ZelTrack* folder = folder_) return routing_.formatByName(folder->name).value_or(ownFormat(*folder));
         return routing_.outputFormat(track_).value_or(format_);
     }
 
@@ -372,6 +373,7 @@ private:
 
     RPPElement chunk_;
     const PlacedTrack& placed_;
+    const ZelTrack* folder_;  ///< With direct routing, the folder that it feeds.
     const std::string& guid_;
     const ProjectPlan& plan_;
     const ZelTrack& track_;
@@ -398,8 +400,9 @@ std::vector<std::string> routingWarnings(const PlacedTrack& placed, const Routin
     return texts;
 }
 
-void writeTrack(RPPElement project, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan) {
-    TrackWriter(project.addChild("TRACK", guid), placed, guid, plan).write();
+void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+                const ProjectPlan& plan) {
+    TrackWriter(project.addChild("TRACK", guid), placed, folder, guid, plan).write();
 }
 
 }  // namespace quorvel::rpp::write

@@ -27,7 +27,8 @@ struct RoutingPlan {
 /// What the writer of the track warns of about where it plays and what it records, worded and ordered as it does.
 std::vector<std::string> routingWarnings(const PlacedTrack& placed, const RoutingPlan& plan);
 
-/// The whole `TRACK` chunk of a track of any kind.
-void writeTrack(RPPElement project, const PlacedTrack& placed, const std::string& guid, const ProjectPlan& plan);
+/// The whole `TRACK` chunk of a track of any kind; `folder` is the one that `FolderWalk` tells.
+void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+                const ProjectPlan& plan);
 
 }  // namespace quorvel::rpp::write

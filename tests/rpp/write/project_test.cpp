@@ -190,6 +190,26 @@ TEST(Project, APreflightForeseesTheBarNumbersAndKeepsTheLogAsItIs) {
     EXPECT_EQ(text.size(), sent * std::string_view("from another thread\n").size());
 }
 
+TEST(ClipGroups, AGroupKeepsItsClipsInOrderAsItGrowsAndIsCopiedOrMoved) {
+    const ZelNestedClip source = makeClip("a.wav");
+    const std::vector<FadedClip> clips(3, FadedClip(source));
+    GroupMembers members;
+    std::vector<const FadedClip*> expected;
+    for (const FadedClip& clip : clips) {
+        members.push_back(&clip);
+        expected.push_back(&clip);
+        const GroupMembers copy = members;
+        // What it held before, a list of its own, is given back.
+        GroupMembers assigned(std::vector<const FadedClip*>{&clips[2], &clips[1]});
+        assigned = GroupMembers(copy);
+        for (const GroupMembers* group : std::initializer_list<const GroupMembers*>{&members, &copy, &assigned}) {
+            EXPECT_EQ(std::vector(group->begin(), group->end()), expected);
+            EXPECT_EQ(group->front(), expected.front());
+            EXPECT_EQ(group->back(), expected.back());
+        }
+    }
+}
+
 TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
     ZelTrack track = makeTrack("Vox");
     track.playlistOrder = {"Vox", "Alt"};

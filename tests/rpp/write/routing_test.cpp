@@ -48,6 +48,14 @@ TEST(Folders, EveryTrackIsWrittenOnceAndEveryFolderIsClosed) {
           hidden(makeTrack("h")), makeTrack("z")},
          "NAME F,ISBUS 1 1,NAME v,ISBUS 2 -1,NAME z"},
         {RoutingMode::sendReceive, {folderOf("F", {"G"}), folderOf("G", {"F"})}, "NAME F,ISBUS 1 1,NAME G,ISBUS 2 -1"},
+        // Of two tracks of one name, the folder holds the first.
+        {RoutingMode::sendReceive,
+         {folderOf("F", {"a", "c"}), makeTrack("b"), makeTrack("a"), makeTrack("c"), makeTrack("a")},
+         "NAME F,ISBUS 1 1,NAME b,NAME a,NAME c,ISBUS 2 -1,NAME a"},
+        // A track that plays into no bus stays in its session folder, through one that is not written.
+        {RoutingMode::direct,
+         {folderOf("F", {"G"}), folderOf("G", {"s"}, ptTrackType::folder), routed("t", {}), routed("s", {})},
+         "NAME F,ISBUS 1 1,NAME s,ISBUS 2 -1,NAME t"},
     };
     for (const auto& [mode, tracks, layout] : cases) {
         const Written written(sessionOf(tracks), {.routingMode = mode, .trackData = {.skipHiddenTracks = true}});
