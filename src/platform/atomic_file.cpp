@@ -192,6 +192,18 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::append(ByteView data) {
     writeAt(size_, data);
     size_ += data.size();
+    startWritingOut();
+}
+
+void AtomicFile::startWritingOut() {
+    // A file that replaces another is on the disk before it takes its name. What is appended goes to the disk in
+    // stretches as it comes, rather than all at that sync, which then finds little left; a failure here is the sync's
+    // to report.
+    constexpr uint64_t stretch = uint64_t{4} << 20;
+    if (!replaces_ || size_ - writtenOutTo_ < stretch) return;
+    ::sync_file_range(descriptor_, static_cast<off_t>(writtenOutTo_), static_cast<off_t>(size_ - writtenOutTo_),
+                      SYNC_FILE_RANGE_WRITE);
+    writtenOutTo_ = size_;
 }
 
 void AtomicFile::appendFrom(const InputFile& source, uint64_t offset, uint64_t length) {
@@ -203,6 +215,7 @@ void AtomicFile::appendFrom(const InputFile& source, uint64_t offset, uint64_t l
         offset += count;
         size_ += count;
         length -= count;
+        startWritingOut();
     }
     for (Bytes block; length > 0; offset += block.size(), length -= block.size()) {
         block.resize(std::min<uint64_t>(length, copyBlockSize));

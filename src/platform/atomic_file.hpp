@@ -47,10 +47,14 @@ public:
     void commit();
 
 private:
+    /// Has the system begin to write what was appended since the last call, once it is a stretch of some size.
+    void startWritingOut();
+
     std::string path_;
     std::string temporaryPath_;
     int descriptor_ = -1;
     uint64_t size_ = 0;
+    uint64_t writtenOutTo_ = 0;  ///< How much of the file the system was asked to begin writing.
     bool replaces_ = false;
     bool committed_ = false;
     std::optional<int64_t> modificationTime_;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <mutex>
 #include <random>
 
 #include "support/error.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel {
 namespace {
@@ -21,32 +23,67 @@ public:
     /// Hands out the stock from its end backwards.
     void fill(MutableByteView buffer) {
         while (!buffer.empty()) {
-            if (remaining_ == 0) refill();
-            const size_t count = std::min(buffer.size(), remaining_);
-            const auto end = stock_.begin() + static_cast<std::ptrdiff_t>(remaining_);
+            if (stock_.remaining == 0) refill();
+            const size_t count = std::min(buffer.size(), stock_.remaining);
+            const auto end = stock_.bytes.begin() + static_cast<std::ptrdiff_t>(stock_.remaining);
             std::reverse_copy(end - static_cast<std::ptrdiff_t>(count), end, buffer.begin());
-            remaining_ -= count;
+            stock_.remaining -= count;
             buffer = buffer.subspan(count);
         }
     }
 
 private:
-    void refill() {
+    struct Stock {
+        std::array<uint8_t, 4096> bytes{};
+        size_t remaining = 0;
+    };
+
+    static Stock read() {
+        Stock stock;
         ssize_t count = 0;
-        while ((count = ::getrandom(stock_.data(), stock_.size(), 0)) <= 0) {
+        while ((count = ::getrandom(stock.bytes.data(), stock.bytes.size(), 0)) <= 0) {
             if (errno != EINTR) throw Error("The system gives no random bytes");
         }
-        remaining_ = count;
+        stock.remaining = static_cast<size_t>(count);
+        return stock;
     }
 
-    std::array<uint8_t, 4096> stock_{};
-    size_t remaining_ = 0;
+    /// The system takes longer to make a stock than a session's writer takes to use one up, so from the third on,
+    /// the next are read beside, several at a time, while these are handed out: one after another, in the order in
+    /// which they would be read here.
+    void refill() {
+        constexpr int64_t readInTurn = 2;
+        constexpr size_t readAhead = 16;
+        if (ahead_.empty() && next_.valid()) ahead_ = next_.get();
+        if (ahead_.empty()) {
+            stock_ = read();
+        } else {
+            stock_ = ahead_.front();
+            ahead_.pop_front();
+        }
+        if (++refills_ < readInTurn || next_.valid() || ahead_.size() > readAhead / 2) return;
+        try {
+            next_ = startBeside([] {
+                std::deque<Stock> stocks;
+                for (size_t count = 0; count < readAhead; ++count) stocks.push_back(read());
+                return stocks;
+            });
+        } catch (const std::system_error&) {
+            // Without a thread to spare, the next is read here.
+        }
+    }
+
+    Stock stock_;
+    std::deque<Stock> ahead_;
+    Beside<std::deque<Stock>> next_;
+    int64_t refills_ = 0;
 };
 
 }  // namespace
 
 void fillRandom(MutableByteView buffer) {
-    static SystemRandom system;
+    // Never destroyed, so that a stock read beside is never waited for as the program ends.
+    static SystemRandom& system = *new SystemRandom;
     const std::lock_guard lock(randomMutex);
     if (replacement) {
         replacement(buffer);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/atomic_file.hpp"
@@ -245,6 +246,18 @@ TEST(Random, CanBeReplacedForATest) {
     EXPECT_NE(makeUUIDText(), makeUUIDText());
     const ScopedRandomSource ones([](MutableByteView buffer) { std::ranges::fill(buffer, 0xFF); });
     EXPECT_EQ(makeUUIDText(), "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF");
+}
+
+TEST(Random, NoIdentifierRepeatsAcrossTheStocksReadAhead) {
+    // Far more than the stocks read in turn, so that nearly all come from those read beside, on two threads at once.
+    constexpr size_t perThread = 10'000;
+    std::vector<std::array<uint8_t, 16>> made[2];
+    std::thread other([&] { std::ranges::generate_n(std::back_inserter(made[1]), perThread, makeUUID); });
+    std::ranges::generate_n(std::back_inserter(made[0]), perThread, makeUUID);
+    other.join();
+    std::set<std::array<uint8_t, 16>> distinct(made[0].begin(), made[0].end());
+    distinct.insert(made[1].begin(), made[1].end());
+    EXPECT_EQ(distinct.size(), 2 * perThread);
 }
 
 TEST(Sha256, GivesThePublishedDigest) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/memory.hpp"
 #include "platform/random.hpp"
 #include "support/error.hpp"
 #include "support/parallel.hpp"
@@ -56,6 +57,9 @@ void AudioRegions::reserve(size_t count) {
     constexpr size_t usualNameLength = 16;
     regions_.reserve(regions_.size() + count);
     names_.reserve(names_.size() + count * usualNameLength);
+    // Nearly each of them is added, so the system fills in their pages now, in one go, rather than one fault after
+    // another as they come.
+    fillPagesAhead(regions_.data() + regions_.size(), count * sizeof(Planned));
 }
 
 template <typename Use>
