@@ -270,7 +270,7 @@ std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& des
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
     // On the audio track beside a video or MIDI track, a video plays its sound.
-    const bool isSoundOfVideo = destination.besideTrack && isVideoPath(source.path);
+    const bool isSoundOfVideo = destination.extras->besideTrack && isVideoPath(source.path);
     return mapping.pool.add(
         source, source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
         isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt, isSoundOfVideo);

@@ -90,8 +90,9 @@ TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
     PTXSessionSpec spec = band();
     spec.tracks[1].mute = {{{0, 1}, {2 * beat, 0}}};
     const auto tracks = buildChecked(spec).readBack().tracks;
-    EXPECT_THAT(tracks.at(1).mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
-    EXPECT_THAT(tracks.at(2).mute.value_or(std::vector<MutePoint>{}),
+    EXPECT_THAT(tracks.at(1).extras->mute.value(),
+                ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
+    EXPECT_THAT(tracks.at(2).extras->mute.value_or(std::vector<MutePoint>{}),
                 ::testing::Each(::testing::Field(&MutePoint::muted, false)));
 }
 
@@ -100,7 +101,7 @@ TEST(MIDIWriter, AMuteLaneThatStartsBeforeBarOneIsWrittenInSamples) {
     spec.tickOriginSample = samplesPerBeat;  // the session's start is tick -beat
     spec.tracks[1].mute = {{{-beat, 1}, {beat, 0}}};
     const auto built = buildChecked(spec);
-    EXPECT_THAT(built.readBack().tracks.at(1).mute.value(),
+    EXPECT_THAT(built.readBack().tracks.at(1).extras->mute.value(),
                 ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
     EXPECT_THAT(built.log, Not(HasSubstr("before the start")));
 }
@@ -112,7 +113,7 @@ TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {
     spec.tracks[1].mute = {{{0, 0}, {fiftyMinutes, 1}, {fiftyMinutes + beat, 0}}};
     const auto tracks = buildChecked(spec).readBack().tracks;
     constexpr int64_t late = samplesPerBeat + (fiftyMinutes - beat) * 2 * samplesPerBeat / beat;
-    EXPECT_THAT(tracks.at(1).mute.value(),
+    EXPECT_THAT(tracks.at(1).extras->mute.value(),
                 ElementsAre(MutePoint{0, false}, MutePoint{late, true}, MutePoint{late + 2 * samplesPerBeat, false}));
 }
 

@@ -599,11 +599,11 @@ TEST(Playlists, ComeFromFixedLanes) {
                                                 itemText("b.wav", "YPOS 0.25 0.25"));
     const MappedProject on(text);
     EXPECT_THAT(on.track("G").clips, ElementsAre(named("b")));
-    EXPECT_THAT(on.track("G").playlists,
+    EXPECT_THAT(on.track("G").extras->playlists,
                 ElementsAre(FieldsAre("G.A", ElementsAre(named("a"))), FieldsAre("G.C", IsEmpty())));
 
     const MappedProject off(text, {.playlistsFromLanes = false});
-    EXPECT_THAT(off.track("G").playlists, IsEmpty());
+    EXPECT_THAT(off.track("G").extras->playlists, IsEmpty());
     EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip on")));
     EXPECT_THAT(on.entries("Soloed lanes"), IsEmpty());
 
@@ -619,8 +619,9 @@ TEST(Playlists, ComeFromFixedLanes) {
         ElementsAre(HasSubstr("Lane 'G.C' is soloed beside 'A', so it plays in Reaper too — a Pro Tools "
                               "track plays one playlist, so only 'A' plays and it is dropped")));
 
-    EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
-                SizeIs(31));
+    EXPECT_THAT(
+        MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").extras->playlists,
+        SizeIs(31));
 }
 
 // A freely positioned item that overlaps another takes a playlist of its own, past those of the takes; what only the
@@ -634,12 +635,12 @@ TEST(Playlists, ComeFromTakes) {
     const MappedProject on(text);
     const ZelTrack& track = on.track("G");
     EXPECT_THAT(track.clips, ElementsAre(named("b"), named("free")));
-    EXPECT_THAT(track.playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
-                                             FieldsAre("Take 3", ElementsAre(named("c"))),
-                                             FieldsAre("Lane 4", ElementsAre(named("layer")))));
+    EXPECT_THAT(track.extras->playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
+                                                     FieldsAre("Take 3", ElementsAre(named("c"))),
+                                                     FieldsAre("Lane 4", ElementsAre(named("layer")))));
     EXPECT_THAT(std::tie(track.clips.at(0).playRate, track.clips.at(0).gainBreakpoints),
                 FieldsAre(2, Optional(SizeIs(3))));
-    for (const ZelPlaylist& playlist : track.playlists) {
+    for (const ZelPlaylist& playlist : track.extras->playlists) {
         EXPECT_THAT(std::tie(playlist.clips.at(0).playRate, playlist.clips.at(0).gainBreakpoints),
                     FieldsAre(1, std::nullopt));
     }
@@ -665,7 +666,7 @@ TEST(Playlists, LayersTakeTheFirstFreeLane) {
     const MappedProject project(trackText("G", "FREEMODE 1;" + items));
     const ZelTrack& track = project.track("G");
     EXPECT_THAT(track.clips, ElementsAre(named("b"), named("a"), named("x")));
-    EXPECT_THAT(track.playlists,
+    EXPECT_THAT(track.extras->playlists,
                 UnorderedElementsAre(FieldsAre("Take 2", ElementsAre(named("y"))),
                                      FieldsAre("Lane 3", ElementsAre(named("c"), named("f"), named("d"))),
                                      FieldsAre("Lane 4", ElementsAre(named("e"))),
@@ -683,7 +684,7 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
     EXPECT_THAT(copy.midiClips,
                 ElementsAre(ZelMIDIClip{
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
-    EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
+    EXPECT_THAT(copy.extras->mute, Optional(ElementsAre(MutePoint{0, true})));
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
 }
 
