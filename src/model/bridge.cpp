@@ -59,16 +59,16 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .end = clip.end,
             .sourceIn = clip.sourceIn,
             .name = clip.name,
-            .tickPosition = clip.tickPosition.toOptional(),
+            .tickPosition = clip.extras->tickPosition.toOptional(),
             .fades = mapped(clip.fades, makePTXFadeSpec),
             .gain = makePTXClipGain(clip),
             .color = makeSpecColor(clip.color),
             .muted = clip.muted,
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
-            .chanSourceCount = clip.chanSourceCount.value_or(0),
-            .loopSection = clip.loopSection.toOptional(),
-            .loopPhase = clip.loopPhase.toOptional()};
+            .chanSourceCount = clip.extras->chanSourceCount.value_or(0),
+            .loopSection = clip.extras->loopSection.toOptional(),
+            .loopPhase = clip.extras->loopPhase.toOptional()};
 }
 
 PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {

@@ -85,11 +85,11 @@ void splitCrossfades(std::vector<ZelNestedClip>& clips) {
 /// A pair of channels becomes one clip for each.
 /// A clip that picks channels of its file starts from its first unless it says otherwise.
 void startChannels(ZelNestedClip& clip) {
-    if (clip.chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
+    if (clip.extras->chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
 }
 
 /// The clip, or a clip for each of the two channels that it picks.
-bool picksTwoChannels(const ZelNestedClip& clip) { return clip.chanSourceCount == 2; }
+bool picksTwoChannels(const ZelNestedClip& clip) { return clip.extras->chanSourceCount == 2; }
 
 void addChannels(std::vector<ZelNestedClip>& clips, ZelNestedClip clip) {
     startChannels(clip);
@@ -107,9 +107,9 @@ std::vector<ZelNestedClip> placeMIDIClips(std::vector<ZelMIDIClip> clips, const 
                              .start = timeline.ticksToSamples(clip.positionTick),
                              .end = timeline.ticksToSamples(saturatingAdd(clip.positionTick, clip.lengthTick)),
                              .muted = clip.muted,
-                             .midiNotes = std::move(clip.notes),
-                             .midiControllers = std::move(clip.controllers),
-                             .midiLengthTicks = clip.lengthTick};
+                             .extras = ZelClipExtras{.midiNotes = std::move(clip.notes),
+                                                     .midiControllers = std::move(clip.controllers),
+                                                     .midiLengthTicks = clip.lengthTick}};
     });
 }
 
@@ -256,7 +256,7 @@ void warnOfLosses(const ZelTrack& track) {
         if (clip.pitchSemis != 0) losses.insert("pitch shifts");
         if (clip.clipPan != 0) losses.insert("clip pans");
         if (clip.loop) losses.insert("source loops");
-        if (!clip.takes.empty() && !track.extras->playlistOrder) losses.insert("takes");
+        if (!clip.extras->takes.empty() && !track.extras->playlistOrder) losses.insert("takes");
     }
     if (!losses.empty()) logWarning("'{}': not carried into the REAPER project: {}", track.name, joined(losses, ", "));
 }

@@ -105,7 +105,7 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
         clip.chanSourceStart.reset();
         clip.setSourceCount(std::ssize(channels));
     } else if (clip.chanSourceStart.value_or(0) > 0) {
-        clip.chanSourceCount = std::ssize(channels);
+        clip.extras.edit().chanSourceCount = std::ssize(channels);
     }
     return clip;
 }
@@ -179,10 +179,10 @@ std::vector<ZelMIDIClip> inMusicalTime(const std::vector<ZelNestedClip>& clips, 
         return ZelMIDIClip{
             clip.name.value_or("MIDI"),
             position,
-            clip.midiLengthTicks.value_or(saturatingSubtract(timeline.samplesToTicks(clip.end), position)),
+            clip.extras->midiLengthTicks.value_or(saturatingSubtract(timeline.samplesToTicks(clip.end), position)),
             clip.muted,
-            clip.midiNotes.value_or(std::vector<ZelMIDINote>()),
-            clip.midiControllers.value_or(std::vector<ZelMIDIController>())};
+            clip.extras->midiNotes.value_or(std::vector<ZelMIDINote>()),
+            clip.extras->midiControllers.value_or(std::vector<ZelMIDIController>())};
     });
 }
 

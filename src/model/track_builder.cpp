@@ -118,9 +118,9 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
             return VolumePoint{point.positionSamples, point.db};
         });
     }
-    clip.midiNotes = std::move(source.midiNotes);
-    clip.midiControllers = std::move(source.midiControllers);
-    clip.midiLengthTicks = source.midiLengthTicks;
+    clip.extras.edit().midiNotes = std::move(source.midiNotes);
+    clip.extras.edit().midiControllers = std::move(source.midiControllers);
+    clip.extras.edit().midiLengthTicks = source.midiLengthTicks;
     clip.playlistName = std::move(source.playlistName);
 }
 

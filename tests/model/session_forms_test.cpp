@@ -74,11 +74,13 @@ TEST(ClipFades, TrimmingCutsOverlapsButNotOneChannelAgainstAnother) {
 TEST(SessionForms, PooledToFlat) {
     ZelSession session{.poolFiles = {{"/a/Take.wav", "Take"}, {"/b/Take.wav", "Take.1"}}};
     const ZelFade overlap{.direction = fadeDirection::crossfade, .duration = 200};
-    session.tracks = {
-        {.clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
-                   {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}},
-         .extras = ZelTrackExtras{.playlists = {{"A.2", {{.sourceFile = "Take", .end = 1100, .chanSourceCount = 2}}}}}},
-        {.kind = ZelTrackKind::midi, .extras = ZelTrackExtras{.mute = {{{960000, true}}}}}};
+    session.tracks = {{.clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
+                                 {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}},
+                       .extras = ZelTrackExtras{.playlists = {{"A.2",
+                                                               {{.sourceFile = "Take",
+                                                                 .end = 1100,
+                                                                 .extras = ZelClipExtras{.chanSourceCount = 2}}}}}}},
+                      {.kind = ZelTrackKind::midi, .extras = ZelTrackExtras{.mute = {{{960000, true}}}}}};
     session.tracks[0].name = "A";
     session.tracks[0].format = "stereo";
     session.tracks[1].name = "M";
@@ -149,7 +151,7 @@ TEST(SessionForms, FlatToPooled) {
     ASSERT_EQ(audio.clips[0].fades.size(), 1);
     EXPECT_EQ(audio.clips[0].fades[0].start, 900);
     EXPECT_TRUE(audio.clips[1].fades.empty());
-    EXPECT_EQ(audio.clips[1].chanSourceCount, 2);
+    EXPECT_EQ(audio.clips[1].extras->chanSourceCount, 2);
     EXPECT_EQ(audio.extras->playlists.at(0).clips.size(), 1);
     EXPECT_EQ(audio.output, "CR");
     EXPECT_EQ(pooled.tracks.at(1).midiClips.at(0).positionTick, 960000);
@@ -202,7 +204,7 @@ TEST(SessionForms, FoldedLanesPlayTheChannelsThatTheyName) {
     const ZelSession pooled = inPooledForm(session, "/s");
     const auto picks = mapped(pooled.tracks, [](const ZelTrack& track) {
         const ZelNestedClip& clip = track.clips.at(0);
-        return std::pair(clip.chanSourceStart.value_or(0), clip.chanSourceCount.value_or(0));
+        return std::pair(clip.chanSourceStart.value_or(0), clip.extras->chanSourceCount.value_or(0));
     });
     EXPECT_THAT(picks, ElementsAre(std::pair(0, 1), std::pair(1, 1), std::pair(0, 0)));
     EXPECT_THAT(mapped(pooled.poolFiles, [](const ZelPoolFile& file) { return file.channelsHint.value_or(0); }),

@@ -335,9 +335,9 @@ TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
     // optional on the heap, a lane, a panner's lanes and the extras that a record holds on the heap.
     for (const std::type_index reached :
          {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelTrackExtras)),
-          std::type_index(typeid(ZelFrameRate)), std::type_index(typeid(ZelLoopSection)),
-          std::type_index(typeid(VolumePoint)), std::type_index(typeid(SurroundPoint)),
-          std::type_index(typeid(ZelMIDINote))}) {
+          std::type_index(typeid(ZelClipExtras)), std::type_index(typeid(ZelFrameRate)),
+          std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
+          std::type_index(typeid(SurroundPoint)), std::type_index(typeid(ZelMIDINote))}) {
         EXPECT_TRUE(records.contains(reached)) << reached.name();
     }
     EXPECT_EQ(records.at(typeid(ZelTrack)).allMembers, (allMembers<ZelTrack, ZelTrackCommon>()));

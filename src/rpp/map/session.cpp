@@ -170,9 +170,11 @@ void reportUnreadValues(const RPPProject& project, RPPPreflightReport& report) {
 void tickClipsAtTheirSamples(ZelSession& session) {
     const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     const auto retick = [&](ZelNestedClip& clip) {
-        if (clip.tickPosition) clip.tickPosition = timeline.samplesToTicks(clip.start);
-        for (ZelNestedClip& take : clip.takes) {
-            if (take.tickPosition) take.tickPosition = timeline.samplesToTicks(take.start);
+        if (!clip.extras.isMade()) return;
+        ZelClipExtras& extras = clip.extras.edit();
+        if (extras.tickPosition) extras.tickPosition = timeline.samplesToTicks(clip.start);
+        for (ZelNestedClip& take : extras.takes) {
+            if (take.extras->tickPosition) take.extras.edit().tickPosition = timeline.samplesToTicks(take.start);
         }
     };
     for (ZelTrack& track : session.tracks) {

@@ -114,19 +114,19 @@ void expectMIDIClips(const std::vector<ZelTrack>& tracks, const Json& expected) 
     for (const ZelTrack& track : tracks) {
         if (!track.kind.holdsMIDI()) continue;
         for (const ZelNestedClip& clip : activeClips(track)) {
-            const auto notes = mapped(clip.midiNotes.value(), [](const ZelMIDINote& note) {
+            const auto notes = mapped(clip.extras->midiNotes.value(), [](const ZelMIDINote& note) {
                 return Json{{"tick", note.startTick},
                             {"pitch", note.pitch},
                             {"length", note.lengthTick},
                             {"velocity", note.velocity}};
             });
-            EXPECT_THAT(clip.midiControllers.value(), testing::IsEmpty());
+            EXPECT_THAT(clip.extras->midiControllers.value(), testing::IsEmpty());
             clips.push_back({{"track", track.name},
                              {"name", orNull(clip.name)},
                              {"start", clip.start},
                              {"end", clip.end},
                              {"muted", clip.muted},
-                             {"lengthTicks", orNull(clip.midiLengthTicks)},
+                             {"lengthTicks", orNull(clip.extras->midiLengthTicks)},
                              {"notes", notes}});
         }
     }

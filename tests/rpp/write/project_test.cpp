@@ -256,16 +256,17 @@ TEST(Project, EachFileIsReadThroughTheSourceOfItsKind) {
 TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
     ZelTrack track = makeTrack("Keys", ptTrackType::instrument);
     track.clips = {{.end = 48000,
-                    .midiNotes = {{{0, 60, 960000, 100}, {960000, 200, 10, 0}}},
-                    .midiControllers = {{{midiControllerType::pitchBend, 0, 0, {{0, 0}}}, {5, 0, 0, {{0, 1}}}}},
-                    .midiLengthTicks = 1920000}};
+                    .extras = ZelClipExtras{
+                        .midiNotes = {{{0, 60, 960000, 100}, {960000, 200, 10, 0}}},
+                        .midiControllers = {{{midiControllerType::pitchBend, 0, 0, {{0, 0}}}, {5, 0, 0, {{0, 1}}}}},
+                        .midiLengthTicks = 1920000}}};
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 90 3c 64", "E 0 e0 00 40", "E 960 80 3c 00", "E 0 90 7f 01", "E 1 80 7f 00",
                             "E 959 b0 7b 00"));
 
     // A drum note stays on the channel of the drums.
-    track.clips[0].midiNotes = {{{0, 36, 960000, 100, 9}}};
-    track.clips[0].midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
+    track.clips[0].extras.edit().midiNotes = {{{0, 36, 960000, 100, 9}}};
+    track.clips[0].extras.edit().midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 99 24 64", "E 0 b9 07 5a", "E 960 89 24 00", "E 960 b0 7b 00"));
 }
@@ -274,7 +275,8 @@ TEST(Project, AnInstrumentKeepsItsMixAndSaysThatItHasNoPlugIn) {
     ZelTrack track = makeTrack("Keys", ptTrackType::instrument, "stereo");
     track.extras.edit().volume = {{VolumePoint{.dB = -6}}};
     track.extras.edit().mute = {{MutePoint{.muted = true}}};
-    track.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    track.clips = {
+        {.end = 48000, .extras = ZelClipExtras{.midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}}};
     const Written written(ZelSession{.tracks = {track}});
     EXPECT_THAT(written.text, HasSubstr("NAME Keys\nBEAT 0\nPANMODE 6\nPANLAWFLAGS 3\nVOLPAN 0.501187"));
     EXPECT_THAT(written.text, HasSubstr("MUTESOLO 1 0 0\n"));

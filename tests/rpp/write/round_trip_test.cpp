@@ -150,7 +150,8 @@ TEST(RoundTrip, AnInstrumentComesBackAsOneWithItsMixThoughItsPlugInStaysBehind) 
     keys.extras.edit().volume = {{VolumePoint{.dB = -6}}};
     keys.extras.edit().pan = {{PanPoint{.pan = -50}}};
     keys.extras.edit().panR = {{PanPoint{.pan = 30}}};
-    keys.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    keys.clips = {
+        {.end = 48000, .extras = ZelClipExtras{.midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}}};
     ZelTrack notes = makeTrack("Notes", ptTrackType::midi);
     notes.clips = keys.clips;
     const Written written(ZelSession{.tracks = {keys, makeTrack("Empty", ptTrackType::instrument, "stereo"), notes}});
