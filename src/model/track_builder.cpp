@@ -118,9 +118,13 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
             return VolumePoint{point.positionSamples, point.db};
         });
     }
-    clip.extras.edit().midiNotes = std::move(source.midiNotes);
-    clip.extras.edit().midiControllers = std::move(source.midiControllers);
-    clip.extras.edit().midiLengthTicks = source.midiLengthTicks;
+    // Only a clip of MIDI makes the extras.
+    if (source.midiNotes || source.midiControllers || source.midiLengthTicks) {
+        ZelClipExtras& extras = clip.extras.edit();
+        extras.midiNotes = std::move(source.midiNotes);
+        extras.midiControllers = std::move(source.midiControllers);
+        extras.midiLengthTicks = source.midiLengthTicks;
+    }
     clip.playlistName = std::move(source.playlistName);
 }
 
