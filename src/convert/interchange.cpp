@@ -39,7 +39,7 @@ void countSession(const ZelSession& session, RPPPreflightReport& report) {
     report.busCount = std::ssize(session.buses);
     for (const ZelTrack& track : session.tracks) {
         report.clipCount += std::ssize(track.clips);
-        report.sendCount += std::ssize(track.sends);
+        report.sendCount += std::ssize(track.extras->sends);
         for (const ZelNestedClip& clip : track.clips) report.fadeCount += std::ssize(clip.fades);
     }
 }

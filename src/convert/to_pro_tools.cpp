@@ -41,11 +41,12 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
     // at the track they came from.
     const ZelTrack* named = nullptr;
     for (const ZelTrack& track : session.tracks) {
-        if (track.inserts.empty()) continue;  // Before its name is copied for a warning that it would not give.
-        const bool besideNamed = named && track.besideTrack &&
-                                 (*track.besideTrack == named->name || track.besideTrack == named->besideTrack);
-        if (besideNamed && track.inserts == named->inserts) continue;
-        report_(track.name, track.inserts);
+        if (track.extras->inserts.empty()) continue;  // Before its name is copied for a warning that it would not give.
+        const bool besideNamed =
+            named && track.extras->besideTrack &&
+            (*track.extras->besideTrack == named->name || track.extras->besideTrack == named->extras->besideTrack);
+        if (besideNamed && track.extras->inserts == named->extras->inserts) continue;
+        report_(track.name, track.extras->inserts);
         named = &track;
     }
     report_(std::nullopt, session.masterInserts);

@@ -59,16 +59,16 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .end = clip.end,
             .sourceIn = clip.sourceIn,
             .name = clip.name,
-            .tickPosition = clip.tickPosition.toOptional(),
+            .tickPosition = clip.extras->tickPosition.toOptional(),
             .fades = mapped(clip.fades, makePTXFadeSpec),
             .gain = makePTXClipGain(clip),
             .color = makeSpecColor(clip.color),
             .muted = clip.muted,
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
-            .chanSourceCount = clip.chanSourceCount.value_or(0),
-            .loopSection = clip.loopSection.toOptional(),
-            .loopPhase = clip.loopPhase.toOptional()};
+            .chanSourceCount = clip.extras->chanSourceCount.value_or(0),
+            .loopSection = clip.extras->loopSection.toOptional(),
+            .loopPhase = clip.extras->loopPhase.toOptional()};
 }
 
 PTXPlaylistSpec makePTXPlaylistSpec(const ZelPlaylist& playlist) {
@@ -91,15 +91,16 @@ PTXSendSpec makePTXSendSpec(const ZelSend& send) {
 PTXTrackSpec makePTXTrackSpecOf(ZelTrackCommon&& common, const ZelTrack& track) {
     PTXTrackSpec spec{std::move(common)};
     spec.type = track.kind;
-    spec.color = makeSpecColor(track.color);
-    spec.volume = makeSpecLane(track.volume);
-    spec.mute = makeSpecLane(track.mute);
-    spec.pan = makeSpecLane(track.pan);
-    spec.panR = makeSpecLane(track.panR);
-    spec.playlists = mapped(track.playlists, makePTXPlaylistSpec);
+    spec.color = makeSpecColor(track.extras->color);
+    spec.volume = makeSpecLane(track.extras->volume);
+    spec.mute = makeSpecLane(track.extras->mute);
+    spec.pan = makeSpecLane(track.extras->pan);
+    spec.panR = makeSpecLane(track.extras->panR);
+    spec.playlists = mapped(track.extras->playlists, makePTXPlaylistSpec);
     spec.clips = mapped(track.clips, makePTXClipSpec);
-    if (!track.surroundPan.empty()) spec.surroundPan = makePTXSurroundPanSpec(track.surroundPan.front());
-    for (const ZelSend& send : track.sends) {
+    if (!track.extras->surroundPan.empty())
+        spec.surroundPan = makePTXSurroundPanSpec(track.extras->surroundPan.front());
+    for (const ZelSend& send : track.extras->sends) {
         if (const auto letter = sendSlotLetter(send.slot.value_or(-1))) spec.sends[*letter] = makePTXSendSpec(send);
     }
     return spec;
@@ -152,7 +153,7 @@ PTXSessionSpec makeSessionSpecWithoutTracks(const ZelPooledSession& session) {
 PTXSessionSpec makePTXSessionSpec(const ZelPooledSession& session) {
     PTXSessionSpec spec = makeSessionSpecWithoutTracks(session);
     spec.tracks = mapped(session.tracks, makePTXTrackSpec);
-    for (const ZelTrack& track : session.tracks) storeSlotBodies(spec, track.name, track.inserts);
+    for (const ZelTrack& track : session.tracks) storeSlotBodies(spec, track.name, track.extras->inserts);
     storeSlotBodies(spec, "MASTER", session.masterInserts);
     return spec;
 }
@@ -165,7 +166,7 @@ PTXSessionSpec makePTXSessionSpec(ZelPooledSession&& session) {
         // The common part, the name among it, moves into the spec; the rest is read from what is left.
         auto& common = static_cast<ZelTrackCommon&>(made);
         const PTXTrackSpec& trackSpec = spec.tracks.emplace_back(makePTXTrackSpecOf(std::move(common), made));
-        storeSlotBodies(spec, trackSpec.name, made.inserts);
+        storeSlotBodies(spec, trackSpec.name, made.extras->inserts);
     }
     release(session.tracks);
     storeSlotBodies(spec, "MASTER", session.masterInserts);

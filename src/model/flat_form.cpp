@@ -85,11 +85,11 @@ void splitCrossfades(std::vector<ZelNestedClip>& clips) {
 /// A pair of channels becomes one clip for each.
 /// A clip that picks channels of its file starts from its first unless it says otherwise.
 void startChannels(ZelNestedClip& clip) {
-    if (clip.chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
+    if (clip.extras->chanSourceCount) clip.chanSourceStart = clip.chanSourceStart.value_or(0);
 }
 
 /// The clip, or a clip for each of the two channels that it picks.
-bool picksTwoChannels(const ZelNestedClip& clip) { return clip.chanSourceCount == 2; }
+bool picksTwoChannels(const ZelNestedClip& clip) { return clip.extras->chanSourceCount == 2; }
 
 void addChannels(std::vector<ZelNestedClip>& clips, ZelNestedClip clip) {
     startChannels(clip);
@@ -107,9 +107,9 @@ std::vector<ZelNestedClip> placeMIDIClips(std::vector<ZelMIDIClip> clips, const 
                              .start = timeline.ticksToSamples(clip.positionTick),
                              .end = timeline.ticksToSamples(saturatingAdd(clip.positionTick, clip.lengthTick)),
                              .muted = clip.muted,
-                             .midiNotes = std::move(clip.notes),
-                             .midiControllers = std::move(clip.controllers),
-                             .midiLengthTicks = clip.lengthTick};
+                             .extras = ZelClipExtras{.midiNotes = std::move(clip.notes),
+                                                     .midiControllers = std::move(clip.controllers),
+                                                     .midiLengthTicks = clip.lengthTick}};
     });
 }
 
@@ -118,7 +118,7 @@ std::vector<ZelPlaylist> takePlaylists(ZelTrack& track, const TempoTimeline& tim
     std::vector<ZelPlaylist> playlists;
     playlists.push_back({track.name.str(), std::exchange(track.clips, {})});
     appendAll(playlists.front().clips, placeMIDIClips(std::exchange(track.midiClips, {}), timeline));
-    appendAll(playlists, std::exchange(track.playlists, {}));
+    if (track.extras.isMade()) appendAll(playlists, std::exchange(track.extras.edit().playlists, {}));
     for (ZelMIDIPlaylist& playlist : std::exchange(track.midiPlaylists, {})) {
         playlists.push_back({playlist.name, placeMIDIClips(std::move(playlist.clips), timeline)});
     }
@@ -138,7 +138,7 @@ ZelVideoClip videoClipOf(const ZelNestedClip& clip, std::string_view trackName, 
 void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& files, const TempoTimeline& timeline) {
     std::vector<ZelPlaylist> playlists = takePlaylists(track, timeline);
     if (playlists.size() > 1)
-        track.playlistOrder = mapped(playlists, [](const ZelPlaylist& list) { return list.name; });
+        track.extras.edit().playlistOrder = mapped(playlists, [](const ZelPlaylist& list) { return list.name; });
     // A track of one playlist whose clips stay one each keeps their list. Else the track's clips are held beside
     // those of its playlists until they are all moved, so their list is made as long as it is to be at once, rather
     // than growing through lists of twice the length before it.
@@ -154,7 +154,7 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
         for (ZelNestedClip& clip : playlist.clips) {
             const NamedFile* file = clip.sourceFile ? findValue(files, *clip.sourceFile) : nullptr;
             if (file) clip.sourceFile = file->name;
-            if (track.playlistOrder) clip.playlistName = playlist.name;
+            if (track.extras->playlistOrder) clip.playlistName = playlist.name;
             if (isVideo) {
                 session.videoClips.push_back(videoClipOf(clip, track.name, file));
             } else if (keepsList) {
@@ -169,18 +169,18 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
 
 /// A stereo track with one pan lane, or none, is balanced; the flat form has a position for each side.
 void spreadStereoPan(ZelTrack& track) {
-    if (track.panR) return;
-    if (!track.pan) {
-        track.pan = {{0, track.panStaticL.value_or(-100)}};
-        track.panR = {{0, track.panStaticR.value_or(100)}};
+    if (track.extras->panR) return;
+    if (!track.extras->pan) {
+        track.extras.edit().pan = {{0, track.panStaticL.value_or(-100)}};
+        track.extras.edit().panR = {{0, track.panStaticR.value_or(100)}};
         return;
     }
-    track.panR = track.pan;
+    track.extras.edit().panR = track.extras->pan;
     const auto side = [](int64_t balance, int64_t rest) {
         return std::clamp<int64_t>(saturatingAdd(saturatingMultiply(balance, 2), rest), -100, 100);
     };
-    for (PanPoint& point : *track.pan) point.pan = side(point.pan, -100);
-    for (PanPoint& point : *track.panR) point.pan = side(point.pan, 100);
+    for (PanPoint& point : *track.extras.edit().pan) point.pan = side(point.pan, -100);
+    for (PanPoint& point : *track.extras.edit().panR) point.pan = side(point.pan, 100);
 }
 
 /// The sub-paths that tracks feed become buses of their own.
@@ -256,7 +256,7 @@ void warnOfLosses(const ZelTrack& track) {
         if (clip.pitchSemis != 0) losses.insert("pitch shifts");
         if (clip.clipPan != 0) losses.insert("clip pans");
         if (clip.loop) losses.insert("source loops");
-        if (!clip.takes.empty() && !track.playlistOrder) losses.insert("takes");
+        if (!clip.extras->takes.empty() && !track.extras->playlistOrder) losses.insert("takes");
     }
     if (!losses.empty()) logWarning("'{}': not carried into the REAPER project: {}", track.name, joined(losses, ", "));
 }
@@ -264,8 +264,9 @@ void warnOfLosses(const ZelTrack& track) {
 }  // namespace
 
 void warnOfUnlistedPlaylists(const ZelTrack& track) {
-    if (!track.playlistOrder) return;
-    const std::unordered_set<std::string_view> listed(track.playlistOrder->begin(), track.playlistOrder->end());
+    if (!track.extras->playlistOrder) return;
+    const std::unordered_set<std::string_view> listed(track.extras->playlistOrder->begin(),
+                                                      track.extras->playlistOrder->end());
     std::map<std::string_view, size_t> unlisted;
     for (const ZelNestedClip& clip : track.clips) {
         if (clip.playlistName && !listed.contains(*clip.playlistName)) ++unlisted[*clip.playlistName];
@@ -291,8 +292,8 @@ ZelFlatSession inFlatForm(ZelSession session) {
         track.isRoutingFolder = track.kind == ZelTrackKind::routingFolder;
         flattenClips(track, session, files, timeline);
         if (track.format == "stereo") spreadStereoPan(track);
-        if (track.kind == ZelTrackKind::midi && track.mute) {
-            for (MutePoint& point : *track.mute) point.pos = timeline.ticksToSamples(point.pos);
+        if (track.kind == ZelTrackKind::midi && track.extras->mute) {
+            for (MutePoint& point : *track.extras.edit().mute) point.pos = timeline.ticksToSamples(point.pos);
         }
         warnOfLosses(track);
     }

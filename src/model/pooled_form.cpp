@@ -105,7 +105,7 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
         clip.chanSourceStart.reset();
         clip.setSourceCount(std::ssize(channels));
     } else if (clip.chanSourceStart.value_or(0) > 0) {
-        clip.chanSourceCount = std::ssize(channels);
+        clip.extras.edit().chanSourceCount = std::ssize(channels);
     }
     return clip;
 }
@@ -160,14 +160,16 @@ std::vector<ZelNestedClip> placeVideoClips(const std::vector<const ZelVideoClip*
 /// Leaves the track the clips of its own playlist, and makes playlists of the others.
 void sortIntoPlaylists(ZelTrack& track, std::vector<ZelNestedClip> clips) {
     std::unordered_map<std::string, size_t> indexes;
-    for (const std::string& name : track.playlistOrder.value_or(std::vector<std::string>())) {
-        if (name == track.playlistOrder->front()) continue;
-        if (indexes.emplace(name, track.playlists.size()).second) track.playlists.push_back({name});
+    for (const std::string& name : track.extras->playlistOrder.value_or(std::vector<std::string>())) {
+        if (name == track.extras->playlistOrder->front()) continue;
+        if (indexes.emplace(name, track.extras->playlists.size()).second) {
+            track.extras.edit().playlists.push_back({name});
+        }
     }
     track.clips.clear();
     for (ZelNestedClip& clip : clips) {
         const size_t* index = clip.playlistName ? findValue(indexes, *clip.playlistName) : nullptr;
-        (index ? track.playlists[*index].clips : track.clips).push_back(std::move(clip));
+        (index ? track.extras.edit().playlists[*index].clips : track.clips).push_back(std::move(clip));
     }
 }
 
@@ -177,21 +179,21 @@ std::vector<ZelMIDIClip> inMusicalTime(const std::vector<ZelNestedClip>& clips, 
         return ZelMIDIClip{
             clip.name.value_or("MIDI"),
             position,
-            clip.midiLengthTicks.value_or(saturatingSubtract(timeline.samplesToTicks(clip.end), position)),
+            clip.extras->midiLengthTicks.value_or(saturatingSubtract(timeline.samplesToTicks(clip.end), position)),
             clip.muted,
-            clip.midiNotes.value_or(std::vector<ZelMIDINote>()),
-            clip.midiControllers.value_or(std::vector<ZelMIDIController>())};
+            clip.extras->midiNotes.value_or(std::vector<ZelMIDINote>()),
+            clip.extras->midiControllers.value_or(std::vector<ZelMIDIController>())};
     });
 }
 
 void moveIntoMusicalTime(ZelTrack& track, const TempoTimeline& timeline) {
     appendAll(track.midiClips, inMusicalTime(std::exchange(track.clips, {}), timeline));
-    for (const ZelPlaylist& playlist : std::exchange(track.playlists, {})) {
+    for (const ZelPlaylist& playlist : std::exchange(track.extras.edit().playlists, {})) {
         track.midiPlaylists.push_back({playlist.name, inMusicalTime(playlist.clips, timeline)});
     }
     // An instrument's mute is that of its fader, whose lane counts samples as an audio track's does.
-    if (!track.mute || track.kind != ZelTrackKind::midi) return;
-    for (MutePoint& point : *track.mute) point.pos = timeline.samplesToTicks(point.pos);
+    if (!track.extras->mute || track.kind != ZelTrackKind::midi) return;
+    for (MutePoint& point : *track.extras.edit().mute) point.pos = timeline.samplesToTicks(point.pos);
 }
 
 /// The writer would make audio tracks of these.
@@ -240,8 +242,11 @@ void replacePhysicalOutputs(ZelSession& session) {
         if (track.output ? physical.contains(*track.output) : track.kind == ZelTrackKind::audio)
             track.output = controlRoom;
         if (track.input && physical.contains(*track.input)) track.input.reset();
-        const size_t lost = track.extraOutputs.eraseIf([&](const auto& name) { return physical.contains(name); }) +
-                            track.sends.eraseIf([&](const ZelSend& send) { return physical.contains(send.bus); });
+        const size_t lost = track.extraOutputs.eraseIf([&](const auto& name) {
+            return physical.contains(name);
+        }) + (track.extras.isMade()
+                  ? track.extras.edit().sends.eraseIf([&](const ZelSend& send) { return physical.contains(send.bus); })
+                  : 0);
         if (lost > 0)
             logWarning("'{}': {} to hardware outputs {} not carried", track.name, counted(lost, "send"), isOrAre(lost));
     }

@@ -118,9 +118,13 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
             return VolumePoint{point.positionSamples, point.db};
         });
     }
-    clip.midiNotes = std::move(source.midiNotes);
-    clip.midiControllers = std::move(source.midiControllers);
-    clip.midiLengthTicks = source.midiLengthTicks;
+    // Only a clip of MIDI makes the extras.
+    if (source.midiNotes || source.midiControllers || source.midiLengthTicks) {
+        ZelClipExtras& extras = clip.extras.edit();
+        extras.midiNotes = std::move(source.midiNotes);
+        extras.midiControllers = std::move(source.midiControllers);
+        extras.midiLengthTicks = source.midiLengthTicks;
+    }
     clip.playlistName = std::move(source.playlistName);
 }
 
@@ -161,12 +165,12 @@ void applyRouting(ZelTrack& track, PTXTrackRouting routing) {
     track.output = std::move(routing.output);
     track.extraOutputs = std::move(routing.extraOutputs);
     track.input = std::move(routing.input);
-    track.sends = std::move(routing.sends);
-    track.surroundPan = std::move(routing.surroundPan);
-    track.inserts = std::move(routing.inserts);
+    track.extras.edit().sends = std::move(routing.sends);
+    track.extras.edit().surroundPan = std::move(routing.surroundPan);
+    track.extras.edit().inserts = std::move(routing.inserts);
     track.children = std::move(routing.children);
     track.isRoutingFolder = routing.isRoutingFolder;
-    track.color = routing.color;
+    track.extras.edit().color = routing.color;
     track.notes = std::move(routing.notes);
     track.soloSafe = routing.soloSafe;
     track.solo = routing.solo;
@@ -179,14 +183,14 @@ ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
     ZelTrack track{{.name = name, .format = "stereo"}};
     if (auto* routing = findValue(records.routing, name)) applyRouting(track, std::move(*routing));
     if (const auto volume = takeList(records.automation.volume, name)) {
-        track.volume = mapped(*volume, [](const PTAutomationPoint& point) {
+        track.extras.edit().volume = mapped(*volume, [](const PTAutomationPoint& point) {
             return VolumePoint{point.pos, point.human.value_or(0)};
         });
     }
-    track.pan = takeList(records.automation.pan, name);
-    track.panR = takeList(records.automation.panR, name);
-    track.mute = takeList(records.automation.mute, name);
-    track.playlistOrder = takeList(records.playlistGroups, name);
+    track.extras.edit().pan = takeList(records.automation.pan, name);
+    track.extras.edit().panR = takeList(records.automation.panR, name);
+    track.extras.edit().mute = takeList(records.automation.mute, name);
+    track.extras.edit().playlistOrder = takeList(records.playlistGroups, name);
     return track;
 }
 

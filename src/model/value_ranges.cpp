@@ -71,9 +71,11 @@ public:
 
     void checkTrack(ZelTrack& track) {
         checkClips(track.clips, track.name);
-        for (ZelPlaylist& playlist : track.playlists) checkClips(playlist.clips, track.name);
-        checkVolume(track.volume, [&] { return fmt::format("track '{}'", track.name); });
-        for (ZelSend& send : track.sends) {
+        if (!track.extras.isMade()) return;
+        ZelTrackExtras& extras = track.extras.edit();
+        for (ZelPlaylist& playlist : extras.playlists) checkClips(playlist.clips, track.name);
+        checkVolume(extras.volume, [&] { return fmt::format("track '{}'", track.name); });
+        for (ZelSend& send : extras.sends) {
             checkVolume(send.volume, [&] { return fmt::format("a send of track '{}'", track.name); });
         }
     }

@@ -11,6 +11,7 @@
 #include "model/midi.hpp"
 #include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
+#include "support/heap_record.hpp"
 
 namespace quorvel {
 
@@ -52,6 +53,27 @@ struct ZelLoopSection {
     bool operator==(const ZelLoopSection&) const = default;
 };
 
+struct ZelNestedClip;
+
+/// What few clips set: the time base, the loops, the MIDI and the takes, which no clip that a Pro Tools session gives
+/// of its audio has.
+struct ZelClipExtras {
+    HeapOptional<int64_t> tickPosition;        ///< The start in ticks, on a tick-based track.
+    HeapOptional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
+    /// On a looped clip, the fraction of a sample by which its file's first sample plays after `start - sourceIn`
+    /// (its section's after `start - sourceIn + loopSection.start`), which are rounded apart: each repeat starts on the
+    /// sample nearest to where the item repeats its file or section.
+    HeapOptional<double> loopPhase;
+    std::optional<int64_t> chanSourceCount;  ///< The channels taken from the file, from `chanSourceStart` on.
+    HeapOptional<std::vector<ZelMIDINote>> midiNotes;
+    HeapOptional<std::vector<ZelMIDIController>> midiControllers;
+    HeapOptional<int64_t> midiLengthTicks;
+    HeapList<ZelNestedClip> takes;
+    HeapOptional<int64_t> takeIndex;
+
+    bool operator==(const ZelClipExtras&) const = default;
+};
+
 /// One clip on a track's timeline. Positions and lengths are samples at the session's rate. A session can hold
 /// hundreds of thousands, so what few clips have is held on the heap, and the small members lie side by side.
 struct ZelNestedClip {
@@ -60,39 +82,34 @@ struct ZelNestedClip {
     int64_t start = 0;
     int64_t end = 0;
     int64_t sourceIn = 0;
-    HeapOptional<int64_t> tickPosition;  ///< The start in ticks, on a tick-based track.
     bool muted = false;
     bool loop = false;
     std::optional<RGB> color;
     bool preservePitch = false;
-    HeapOptional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
-    /// On a looped clip, the fraction of a sample by which its file's first sample plays after `start - sourceIn`
-    /// (its section's after `start - sourceIn + loopSection.start`), which are rounded apart: each repeat starts on the
-    /// sample nearest to where the item repeats its file or section.
-    HeapOptional<double> loopPhase;
     std::optional<int64_t> chanTargetLane;   ///< The channel of the track that the clip lies on.
     std::optional<int64_t> chanSourceStart;  ///< The first channel taken from the file, counted from 0.
-    std::optional<int64_t> chanSourceCount;
     std::optional<double> gainDB;
     Lane<VolumePoint> gainBreakpoints;  ///< Positions count from the start of the source file.
     HeapList<ZelFade> fades;
-    HeapOptional<std::vector<ZelMIDINote>> midiNotes;
-    HeapOptional<std::vector<ZelMIDIController>> midiControllers;
-    HeapOptional<int64_t> midiLengthTicks;
     HeapOptional<std::string> playlistName;
     double playRate = 1;
     double pitchSemis = 0;
     double clipPan = 0;
-    HeapList<ZelNestedClip> takes;
-    HeapOptional<int64_t> takeIndex;
+    HeapRecord<ZelClipExtras> extras;
 
     /// A pick that starts at channel 0 leaves the start absent, unless a count was set before.
     void setSourceStart(int64_t channel) {
-        chanSourceStart = channel == 0 && !chanSourceCount ? std::nullopt : std::optional(channel);
+        chanSourceStart = channel == 0 && !extras->chanSourceCount ? std::nullopt : std::optional(channel);
     }
 
     /// A count of 0 selects no channels.
-    void setSourceCount(int64_t count) { chanSourceCount = count == 0 ? std::nullopt : std::optional(count); }
+    void setSourceCount(int64_t count) {
+        if (count != 0) {
+            extras.edit().chanSourceCount = count;
+        } else if (extras.isMade()) {
+            extras.edit().chanSourceCount.reset();
+        }
+    }
 
     bool operator==(const ZelNestedClip&) const = default;
 };

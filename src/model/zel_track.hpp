@@ -5,6 +5,7 @@
 #include "model/zel_mix.hpp"
 #include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
+#include "support/heap_record.hpp"
 #include "support/shared_text.hpp"
 
 namespace quorvel {
@@ -32,9 +33,8 @@ struct ZelTrackCommon {
     bool operator==(const ZelTrackCommon&) const = default;
 };
 
-/// One track of the hub session. A session can hold thousands, so what few tracks have is held on the heap.
-struct ZelTrack : ZelTrackCommon {
-    ZelTrackKind kind;
+/// What few tracks of the hub set, beside what they share with the spec's tracks.
+struct ZelTrackExtras {
     std::optional<RGB> color;
     Lane<VolumePoint> volume;
     Lane<MutePoint> mute;
@@ -44,19 +44,27 @@ struct ZelTrack : ZelTrackCommon {
     HeapList<ZelInsert> inserts;
     HeapList<ZelSend> sends;
     HeapList<ZelPlaylist> playlists;
-    HeapOptional<int64_t> activePlaylistIndex;  ///< The place in `playlists` of the one that plays.
-    std::vector<ZelNestedClip> clips;
-
-    // As the Pro Tools and Resolve readers found them. Only the REAPER writer reads these.
-    std::optional<std::string> typeRaw;
-    std::optional<std::string> formatRaw;
-    std::optional<bool> isTickBasedRaw;
-    bool fromOrderedTracks = false;
-    bool isRoutingFolder = false;
-    HeapOptional<std::vector<std::string>> playlistOrder;
+    HeapOptional<int64_t> activePlaylistIndex;             ///< The place in `playlists` of the one that plays.
+    HeapOptional<std::vector<std::string>> playlistOrder;  ///< As the Pro Tools and Resolve readers found it.
 
     /// The track that this one was made beside, to hold the audio that a track playing MIDI cannot; not stored.
     HeapOptional<std::string> besideTrack;
+
+    bool operator==(const ZelTrackExtras&) const = default;
+};
+
+/// One track of the hub session. A session can hold millions, so what few tracks have is held on the heap.
+struct ZelTrack : ZelTrackCommon {
+    // As the Pro Tools and Resolve readers found them, and as the flat form sets them for every track: only the REAPER
+    // writer reads these. The small ones come first, where they fill what the common part leaves over.
+    bool fromOrderedTracks = false;
+    bool isRoutingFolder = false;
+    std::optional<bool> isTickBasedRaw;
+    ZelTrackKind kind;
+    std::vector<ZelNestedClip> clips;
+    std::optional<std::string> typeRaw;
+    std::optional<std::string> formatRaw;
+    HeapRecord<ZelTrackExtras> extras;
 
     std::string_view kindText() const { return kind.rawText(); }
 

@@ -189,7 +189,7 @@ std::vector<std::string> pathsThatClipsPlay(const PTXPreflightResult& result, co
     std::set<std::string> names;
     for (const ZelTrack& track : session.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
-            if (clip.sourceFile && !clip.midiNotes) names.insert(*clip.sourceFile);
+            if (clip.sourceFile && !clip.extras->midiNotes) names.insert(*clip.sourceFile);
         }
     }
     std::set<std::string> paths;

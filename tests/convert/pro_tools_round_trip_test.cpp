@@ -220,7 +220,7 @@ TEST(ProToolsSession, GoesIntoAFolderThatDoesNotExistYet) {
 
 TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
     ZelSession session;
-    session.tracks = {{.inserts = {{.name = "EQ"}, {.name = "Comp"}}}, {}};
+    session.tracks = {{.extras = ZelTrackExtras{.inserts = {{.name = "EQ"}, {.name = "Comp"}}}}, {}};
     session.tracks[0].name = "Drums";
     session.tracks[1].name = "Bass";
     session.masterInserts = {{.name = "Limiter"}};
@@ -238,10 +238,10 @@ TEST(ProToolsSession, TheReportNamesThePlugInsThatStayBehind) {
 TEST(ProToolsSession, TheReportNamesThePlugInsOfATrackMadeBesideAnotherOnce) {
     ZelSession session;
     session.tracks.resize(3);
-    for (ZelTrack& track : session.tracks) track.inserts = {{.name = "Shelf"}};
+    for (ZelTrack& track : session.tracks) track.extras.edit().inserts = {{.name = "Shelf"}};
     session.tracks[0].name = "Keys";
     session.tracks[1].name = "Keys_Audio";
-    session.tracks[1].besideTrack = "Keys";
+    session.tracks[1].extras.edit().besideTrack = "Keys";
     session.tracks[2].name = "Keys_Audio 2";
     RPPPreflightReport report;
     reportPluginsLeftBehind(session, report);

@@ -212,7 +212,7 @@ TEST(PTXToReaper, TracksOnABusThatNothingHearsHaveTheirMainSendOffAndAreNamed) {
 
 TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
     const TemporaryDirectory folder;
-    ZelTrack keys{.typeRaw = ptTrackType::instrument, .formatRaw = "stereo", .fromOrderedTracks = true};
+    ZelTrack keys{.fromOrderedTracks = true, .typeRaw = ptTrackType::instrument, .formatRaw = "stereo"};
     keys.name = "Keys";
     const LogCapture log;
     const RPPResult result =
@@ -227,14 +227,14 @@ TEST(PTXToReaper, WhatTheWriterWarnsOfComesBackWithTheResultAndNotInTheLog) {
 ZelFlatSession largeSession(size_t trackCount, size_t clipsPerTrack) {
     ZelSession session;
     for (size_t t = 0; t < trackCount; ++t) {
-        ZelTrack track{.typeRaw = ptTrackType::audio, .formatRaw = "mono", .fromOrderedTracks = true};
+        ZelTrack track{.fromOrderedTracks = true, .typeRaw = ptTrackType::audio, .formatRaw = "mono"};
         track.name = fmt::format("Track {}", t);
         for (size_t c = 0; c < clipsPerTrack; ++c) {
             const std::string file = fmt::format("take {} {}.wav", t, c);
             track.clips.push_back(
                 {.name = file, .sourceFile = file, .start = int64_t(c) * 96000, .end = int64_t(c) * 96000 + 48000});
         }
-        track.volume = {{{.pos = 0, .dB = 0}, {.pos = 48000, .dB = -6}}};
+        track.extras.edit().volume = {{{.pos = 0, .dB = 0}, {.pos = 48000, .dB = -6}}};
         session.tracks.push_back(std::move(track));
     }
     return ZelFlatSession{session};

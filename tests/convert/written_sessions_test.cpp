@@ -154,7 +154,7 @@ TEST(WrittenSessions, AMIDITrackMutedAtFiftyMinutesConverts) {
     EXPECT_EQ(keys["mute"], Json::parse("[[0, false], [144000000, true], [144024000, false]]"));
     const auto tracks = ptx::read::importPTXSession(session).tracks;
     ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_THAT(tracks[0].mute.value(),
+    EXPECT_THAT(tracks[0].extras->mute.value(),
                 ElementsAre(MutePoint{0, false}, MutePoint{144'000'000, true}, MutePoint{144'024'000, false}));
 }
 

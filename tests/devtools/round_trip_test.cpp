@@ -265,23 +265,23 @@ void compareTrack(Comparison& comparison, const PTXTrackSpec& spec, const ZelTra
     comparison.same(name + " active", spec.active, track.active);
     comparison.same(name + " hidden", spec.hidden, track.hidden);
     comparison.same(name + " solo", spec.solo, track.solo);
-    comparison.same(name + " colour", colourOf(spec.color) == track.color, true);
+    comparison.same(name + " colour", colourOf(spec.color) == track.extras->color, true);
     comparison.same(name + " notes", spec.notes, track.notes);
     comparison.same(name + " children", fmt::format("{}", fmt::join(spec.children, ", ")),
                     fmt::format("{}", fmt::join(track.children, ", ")));
-    compareLane(comparison, name + " volume", spec.volume, track.volume, gainTenths);
-    compareLane(comparison, name + " mute", spec.mute, track.mute, muteRaw);
-    compareLane(comparison, name + " pan", spec.pan, track.pan, panRaw);
+    compareLane(comparison, name + " volume", spec.volume, track.extras->volume, gainTenths);
+    compareLane(comparison, name + " mute", spec.mute, track.extras->mute, muteRaw);
+    compareLane(comparison, name + " pan", spec.pan, track.extras->pan, panRaw);
     compareSurround(comparison, name + " panner", spec.surroundPan,
-                    track.surroundPan.empty() ? nullptr : &track.surroundPan.front(),
+                    track.extras->surroundPan.empty() ? nullptr : &track.extras->surroundPan.front(),
                     keptPannerLanes(spec.format, formatOf(session, spec.output.toOptional()), false));
 
     for (const auto& [letter, send] : spec.sends) {
         const auto slot = sendSlotIndex(letter);
-        const auto found = std::find_if(track.sends.begin(), track.sends.end(),
+        const auto found = std::find_if(track.extras->sends.begin(), track.extras->sends.end(),
                                         [&](const ZelSend& each) { return each.slot == slot; });
         const std::string what = name + " send " + letter;
-        if (found == track.sends.end()) {
+        if (found == track.extras->sends.end()) {
             comparison.faults.push_back(what + ": not read");
             continue;
         }

@@ -267,11 +267,11 @@ TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
                         {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", ""),
                          audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
     EXPECT_EQ(session.frameRate, (ZelFrameRate{120000, 1001}));
-    EXPECT_EQ(session.tracks.at(0).mute, (Lane<MutePoint>{{{48000, true}}}));
-    EXPECT_EQ(session.tracks.at(1).volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
-    EXPECT_EQ(session.tracks[1].pan, (Lane<PanPoint>{{{96000, -50}}}));
-    EXPECT_EQ(session.tracks[1].mute, (Lane<MutePoint>{{{96000, true}, {144000, false}}}));
-    EXPECT_FALSE(session.tracks.at(2).volume);
+    EXPECT_EQ(session.tracks.at(0).extras->mute, (Lane<MutePoint>{{{48000, true}}}));
+    EXPECT_EQ(session.tracks.at(1).extras->volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
+    EXPECT_EQ(session.tracks[1].extras->pan, (Lane<PanPoint>{{{96000, -50}}}));
+    EXPECT_EQ(session.tracks[1].extras->mute, (Lane<MutePoint>{{{96000, true}, {144000, false}}}));
+    EXPECT_FALSE(session.tracks.at(2).extras->volume);
 }
 
 TEST_F(Resolve, EachCameraGivesItsOwnSound) {

@@ -77,13 +77,14 @@ TEST(Bridge, GainsBecomeTenthsWithinTheFadersRange) {
 
 TEST(Bridge, OneIsMutedInEveryLaneAndTheLastSendOfASlotWins) {
     ZelSession session;
-    session.tracks = {{.mute = {{{0, false}}}}, {.mute = {{{0, true}, {9, false}}}}};
+    session.tracks = {{.extras = ZelTrackExtras{.mute = {{{0, false}}}}},
+                      {.extras = ZelTrackExtras{.mute = {{{0, true}, {9, false}}}}}};
     session.tracks[0].name = "Vox";
     session.tracks[1].name = "Pad";
-    session.tracks[0].sends = {{.slot = 3, .bus = "Old"},
-                               {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
-                               {.bus = "None"},
-                               {.slot = 12, .bus = "Beyond"}};
+    session.tracks[0].extras.edit().sends = {{.slot = 3, .bus = "Old"},
+                                             {.slot = 3, .bus = "Verb", .mute = {{{0, true}}}},
+                                             {.bus = "None"},
+                                             {.slot = 12, .bus = "Beyond"}};
     const PTXSessionSpec spec = makePTXSessionSpec(ZelPooledSession{session});
     EXPECT_EQ(spec.tracks[0].mute, (SpecLane{{{0, 0}}}));
     EXPECT_EQ(spec.tracks[1].mute, (SpecLane{{{0, 1}, {9, 0}}}));

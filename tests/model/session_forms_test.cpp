@@ -17,7 +17,7 @@ using testing::Not;
 const ZelFade crossfade{.direction = fadeDirection::crossfade, .start = 900, .duration = 200};
 
 ZelTrack flatTrack(const char* name, ZelTrackKind kind, std::vector<ZelNestedClip> clips) {
-    ZelTrack track{.kind = kind, .clips = std::move(clips), .fromOrderedTracks = true};
+    ZelTrack track{.fromOrderedTracks = true, .kind = kind, .clips = std::move(clips)};
     track.name = name;
     return track;
 }
@@ -74,10 +74,13 @@ TEST(ClipFades, TrimmingCutsOverlapsButNotOneChannelAgainstAnother) {
 TEST(SessionForms, PooledToFlat) {
     ZelSession session{.poolFiles = {{"/a/Take.wav", "Take"}, {"/b/Take.wav", "Take.1"}}};
     const ZelFade overlap{.direction = fadeDirection::crossfade, .duration = 200};
-    session.tracks = {{.playlists = {{"A.2", {{.sourceFile = "Take", .end = 1100, .chanSourceCount = 2}}}},
-                       .clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
-                                 {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}}},
-                      {.kind = ZelTrackKind::midi, .mute = {{{960000, true}}}}};
+    session.tracks = {{.clips = {{.sourceFile = "Take", .end = 1100, .fades = {overlap}},
+                                 {.sourceFile = "Take.1", .start = 900, .end = 2000, .playRate = 2}},
+                       .extras = ZelTrackExtras{.playlists = {{"A.2",
+                                                               {{.sourceFile = "Take",
+                                                                 .end = 1100,
+                                                                 .extras = ZelClipExtras{.chanSourceCount = 2}}}}}}},
+                      {.kind = ZelTrackKind::midi, .extras = ZelTrackExtras{.mute = {{{960000, true}}}}}};
     session.tracks[0].name = "A";
     session.tracks[0].format = "stereo";
     session.tracks[1].name = "M";
@@ -94,9 +97,9 @@ TEST(SessionForms, PooledToFlat) {
     EXPECT_THAT(mapped(flat.poolFiles, [](const ZelPoolFile& file) { return file.displayName(); }),
                 ElementsAre("Take", "Take.1"));
     EXPECT_EQ(audio.clips[3].chanSourceStart, 1);
-    EXPECT_EQ(audio.pan->front().pan, -100);
+    EXPECT_EQ(audio.extras->pan->front().pan, -100);
     EXPECT_EQ(flat.tracks[1].clips.at(0).start, 24000);
-    EXPECT_EQ(flat.tracks[1].mute->front().pos, 24000);
+    EXPECT_EQ(flat.tracks[1].extras->mute->front().pos, 24000);
     EXPECT_THAT(log.text(), HasSubstr("WARNING: 'A': not carried into the REAPER project: play rates"));
     EXPECT_EQ(inFlatForm(flat), flat);
 }
@@ -135,7 +138,7 @@ TEST(SessionForms, FlatToPooled) {
                    {.sourceFile = "P.wav", .end = 5, .playlistName = "A.2"}}),
         flatTrack("Fader", ZelTrackKind::master, {}),
         flatTrack("M", ZelTrackKind::midi, {{.start = 24000, .end = 48000}}), flatTrack("V", ZelTrackKind::video, {})};
-    session.tracks[0].playlistOrder = {"A", "A.2"};
+    session.tracks[0].extras.edit().playlistOrder = {"A", "A.2"};
     session.tracks[0].output = "Out 1-2";
     const LogCapture log;
     const ZelSession pooled = inPooledForm(session, "/s/Audio Files");
@@ -148,8 +151,8 @@ TEST(SessionForms, FlatToPooled) {
     ASSERT_EQ(audio.clips[0].fades.size(), 1);
     EXPECT_EQ(audio.clips[0].fades[0].start, 900);
     EXPECT_TRUE(audio.clips[1].fades.empty());
-    EXPECT_EQ(audio.clips[1].chanSourceCount, 2);
-    EXPECT_EQ(audio.playlists.at(0).clips.size(), 1);
+    EXPECT_EQ(audio.clips[1].extras->chanSourceCount, 2);
+    EXPECT_EQ(audio.extras->playlists.at(0).clips.size(), 1);
     EXPECT_EQ(audio.output, "CR");
     EXPECT_EQ(pooled.tracks.at(1).midiClips.at(0).positionTick, 960000);
     EXPECT_EQ(pooled.tracks.at(2).clips.at(0).sourceFile, "p.mov");
@@ -169,7 +172,7 @@ TEST(SessionForms, ClipsOnAPlaylistThatTheTrackDoesNotListAreNamed) {
                                  {.sourceFile = "a.wav", .end = 10, .playlistName = "A.9"},
                                  {.sourceFile = "a.wav", .start = 10, .end = 20, .playlistName = "A.9"}}),
                       flatTrack("B", ZelTrackKind::audio, {{.sourceFile = "b.wav", .end = 10, .playlistName = "B.4"}})};
-    session.tracks[0].playlistOrder = {"A", "A.2"};
+    session.tracks[0].extras.edit().playlistOrder = {"A", "A.2"};
     const std::string named = "'A': 2 clips are on playlist 'A.9', which the track does not list; they are placed";
     {
         const LogCapture log;
@@ -201,7 +204,7 @@ TEST(SessionForms, FoldedLanesPlayTheChannelsThatTheyName) {
     const ZelSession pooled = inPooledForm(session, "/s");
     const auto picks = mapped(pooled.tracks, [](const ZelTrack& track) {
         const ZelNestedClip& clip = track.clips.at(0);
-        return std::pair(clip.chanSourceStart.value_or(0), clip.chanSourceCount.value_or(0));
+        return std::pair(clip.chanSourceStart.value_or(0), clip.extras->chanSourceCount.value_or(0));
     });
     EXPECT_THAT(picks, ElementsAre(std::pair(0, 1), std::pair(1, 1), std::pair(0, 0)));
     EXPECT_THAT(mapped(pooled.poolFiles, [](const ZelPoolFile& file) { return file.channelsHint.value_or(0); }),

@@ -16,8 +16,8 @@ TEST(TrackBuilder, TracksThatOnlyClipsNameFollowTheListedOnes) {
                 testing::ElementsAre("A", "B", "C", "D"));
     EXPECT_EQ(tracks[0].kind, ZelTrackKind::aux);
     EXPECT_EQ(tracks[0].format, "stereo");
-    EXPECT_FALSE(tracks[0].volume || tracks[0].formatRaw || tracks[2].fromOrderedTracks);
-    EXPECT_EQ(tracks[2].volume, (std::vector<VolumePoint>{{5, silenceDB}}));
+    EXPECT_FALSE(tracks[0].extras->volume || tracks[0].formatRaw || tracks[2].fromOrderedTracks);
+    EXPECT_EQ(tracks[2].extras->volume, (std::vector<VolumePoint>{{5, silenceDB}}));
     EXPECT_EQ(tracks[2].clips.size(), 2U);
 }
 

@@ -25,7 +25,7 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
     track.clips[0].gainDB = std::nan("");
     track.clips[2].gainDB = silenceDB;
     track.clips[2].gainBreakpoints = {{{.pos = 0, .dB = -6}, {.pos = 1, .dB = 1e308}}};
-    track.volume = {{{.pos = 0, .dB = silenceDB}, {.pos = 1, .dB = 1e308}, {.pos = 2, .dB = -6}}};
+    track.extras.edit().volume = {{{.pos = 0, .dB = silenceDB}, {.pos = 1, .dB = 1e308}, {.pos = 2, .dB = -6}}};
 
     const std::vector<std::string> lines = bringIntoRange(session);
     EXPECT_THAT(lines, ElementsAre(HasSubstr(R"("end" of a clip of track 'Dialogue' holds 9223372036854775807)"),
@@ -40,7 +40,7 @@ TEST(ValueRanges, WhatNoSessionHoldsIsBroughtInsideWithALinePerKey) {
     EXPECT_EQ(track.clips[1].end, static_cast<int64_t>(valueRanges::mostSamples));
     EXPECT_EQ(track.clips[2].gainDB, silenceDB);  // Silence is a gain a session holds.
     EXPECT_EQ((*track.clips[2].gainBreakpoints)[1].dB, valueRanges::clipGainPoint.highest);
-    EXPECT_EQ((*track.volume)[1].dB, valueRanges::laneGain.highest);
+    EXPECT_EQ((*track.extras->volume)[1].dB, valueRanges::laneGain.highest);
     EXPECT_EQ(session.tempo, valueRanges::tempo.lowest);
     EXPECT_EQ(session.startTcSeconds, 0);
     EXPECT_EQ(session.markers[0].position, -100);  // Each writer places a marker before the start itself.
@@ -62,7 +62,7 @@ TEST(ValueRanges, FadesFileLengthsGainsAndMarkersAreBroughtInsideByTheirKeys) {
     track.clips = {{.start = 0, .end = 100}};
     track.clips[0].gainDB = -1e308;
     track.clips[0].fades = {{.start = INT64_MAX, .duration = -10}, {.start = 5, .duration = 10}};
-    track.volume = {{{.pos = 0, .dB = -150}}};
+    track.extras.edit().volume = {{{.pos = 0, .dB = -150}}};
 
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("duration" of a fade of track 'Dialogue' holds -10, )"),
@@ -112,14 +112,14 @@ TEST(ValueRanges, AClipThatEndsBeforeItStartsEndsWhereItStarts) {
     ZelTrack& track = session.tracks.emplace_back();
     track.name = "Dialogue";
     track.clips = {{.start = 88200, .end = 1}, {.start = 5, .end = 5}};
-    track.playlists = {{.name = "Dialogue.2", .clips = {{.start = 100, .end = 50}}}};
+    track.extras.edit().playlists = {{.name = "Dialogue.2", .clips = {{.start = 100, .end = 50}}}};
 
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("end" of a clip of track 'Dialogue' holds 1, which lies before its start; )"
                                       R"(it is taken as 88200 (1 more of that key are taken in too))")));
     EXPECT_EQ(track.clips[0].end, 88200);
     EXPECT_EQ(track.clips[1].end, 5);
-    EXPECT_EQ(track.playlists[0].clips[0].end, 100);
+    EXPECT_EQ(track.extras->playlists[0].clips[0].end, 100);
 }
 
 }  // namespace

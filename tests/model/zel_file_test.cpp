@@ -89,7 +89,24 @@ constexpr size_t memberCount() {
     }
 }
 
-/// Where in a record each member that is written, or left out on purpose, lies: one place for each member.
+/// The record that a key's member lies in, the extras on the heap that it lies among, if any, and its type.
+template <typename K>
+struct KeyParts;
+template <zel::Written When, typename Record, typename Member>
+struct KeyParts<zel::Key<When, Record, Member>> {
+    using Owner = Record;
+    using Extras = void;
+    using Value = Member;
+};
+template <zel::Written When, typename Record, typename Extra, typename Member>
+struct KeyParts<zel::ExtraKey<When, Record, Extra, Member>> {
+    using Owner = Record;
+    using Extras = Extra;
+    using Value = Member;
+};
+
+/// Where in a record each member that is written, or left out on purpose, lies: one place for each member. The extras
+/// that it holds on the heap are one member of it.
 template <typename Record>
 std::set<ptrdiff_t> placesOfStoredMembers() {
     const Record record{};
@@ -97,9 +114,30 @@ std::set<ptrdiff_t> placesOfStoredMembers() {
     const auto add = [&](const auto& member) {
         places.insert(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&record));
     };
-    zel::forEach(zel::keys<Record>, [&](const auto& key) { add(record.*key.member); });
+    zel::forEach(zel::keys<Record>, [&]<typename K>(const K& key) {
+        if constexpr (requires { key.extras; }) {
+            add(record.*key.extras);
+        } else {
+            add(record.*key.member);
+        }
+    });
     zel::forEach(zel::columns<Record>.members, [&](const auto& column) { add(record.*column); });
     zel::forEach(zel::unstored<Record>, [&](const auto& member) { add(record.*member); });
+    return places;
+}
+
+/// Where in a record's extras each member that its keys write, or that the extras leave out on purpose, lies.
+template <typename Record, typename Extras>
+std::set<ptrdiff_t> placesOfStoredExtras() {
+    const Extras extras{};
+    std::set<ptrdiff_t> places;
+    const auto add = [&](const auto& member) {
+        places.insert(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&extras));
+    };
+    zel::forEach(zel::keys<Record>, [&]<typename K>([[maybe_unused]] const K& key) {
+        if constexpr (std::is_same_v<typename KeyParts<K>::Extras, Extras>) add(extras.*key.member);
+    });
+    zel::forEach(zel::unstored<Extras>, [&](const auto& member) { add(extras.*member); });
     return places;
 }
 
@@ -167,13 +205,22 @@ void addStoredRecords(StoredRecords& records) {
     record.allMembers = memberCount<Record>();
     // A key of a base's member is the base's: the base counts as one member of the record, its members each as one.
     std::set<std::type_index> bases;
-    zel::forEach(zel::keys<Record>,
-                 [&]<zel::Written When, typename Owner, typename Value>(const zel::Key<When, Owner, Value>&) {
-                     if (!std::is_same_v<Owner, Record> && bases.insert(typeid(Owner)).second) {
-                         record.allMembers += memberCount<Owner>() - 1;
-                     }
-                     addHeldRecords<Value>(records);
-                 });
+    zel::forEach(zel::keys<Record>, [&]<typename K>(const K&) {
+        using Owner = typename KeyParts<K>::Owner;
+        using Extras = typename KeyParts<K>::Extras;
+        if (!std::is_same_v<Owner, Record> && bases.insert(typeid(Owner)).second) {
+            record.allMembers += memberCount<Owner>() - 1;
+        }
+        // The extras on the heap are a record of their own, which the keys of their owner reach into.
+        if constexpr (!std::is_void_v<Extras>) {
+            if (!records.contains(typeid(Extras))) {
+                records[typeid(Extras)] = {.name = typeid(Extras).name(),
+                                           .storedMembers = placesOfStoredExtras<Record, Extras>().size(),
+                                           .allMembers = memberCount<Extras>()};
+            }
+        }
+        addHeldRecords<typename KeyParts<K>::Value>(records);
+    });
 }
 
 /// Reads the text as a file is read, a few bytes at a time.
@@ -199,7 +246,7 @@ TEST(ZelFile, EveryKeySurvivesReadingAndWriting) {
 
     const ZelSession session = ZelSerialization::decode(everyKey).session;
     EXPECT_EQ(ZelSerialization::decode(ZelSerialization::encode(session)).session, session);
-    EXPECT_EQ(session.tracks.at(0).volume, (Lane<VolumePoint>{{{0, silenceDB, 2}, {5, -6.5}}}));
+    EXPECT_EQ(session.tracks.at(0).extras->volume, (Lane<VolumePoint>{{{0, silenceDB, 2}, {5, -6.5}}}));
 }
 
 TEST(ZelFile, ValuesOutOfRangeAreClampedAndPointsThatAreTooShortSkipped) {
@@ -285,9 +332,10 @@ TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
     addStoredRecords<ZelSession>(records);
     for (const auto& [type, record] : records) EXPECT_EQ(record.storedMembers, record.allMembers) << record.name;
     // The records are found through every kind of member that holds them: a list, a list on the heap, an optional, an
-    // optional on the heap, a lane and a panner's lanes.
+    // optional on the heap, a lane, a panner's lanes and the extras that a record holds on the heap.
     for (const std::type_index reached :
-         {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelFrameRate)),
+         {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelTrackExtras)),
+          std::type_index(typeid(ZelClipExtras)), std::type_index(typeid(ZelFrameRate)),
           std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
           std::type_index(typeid(SurroundPoint)), std::type_index(typeid(ZelMIDINote))}) {
         EXPECT_TRUE(records.contains(reached)) << reached.name();

@@ -67,8 +67,8 @@ inline LanePoints ourAutomation(const ZelSession& session, const Json& facts) {
         for (const auto& point : *moves) points.emplace(track.str(), lane, point.pos);
     };
     for (const ZelTrack& track : session.tracks) {
-        add(track.name, "volume", track.volume);
-        add(track.name, "mute", track.mute);
+        add(track.name, "volume", track.extras->volume);
+        add(track.name, "mute", track.extras->mute);
     }
     return points;
 }

@@ -62,7 +62,7 @@ TEST_F(WindowTest, CountsTheMissingFilesAsTheCommandLineDoes) {
     std::set<std::string> played;
     for (const ZelTrack& track : ptx::read::importPTXSession(input).tracks) {
         for (const ZelNestedClip& clip : track.clips) {
-            if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+            if (clip.sourceFile && !clip.extras->midiNotes) played.insert(*clip.sourceFile);
         }
     }
     ASSERT_GT(played.size(), 3u);

@@ -345,7 +345,7 @@ TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
         std::set<std::string> played;
         for (const ZelTrack& track : ptx::read::importPTXSession(session).tracks) {
             for (const ZelNestedClip& clip : track.clips) {
-                if (clip.sourceFile && !clip.midiNotes) played.insert(*clip.sourceFile);
+                if (clip.sourceFile && !clip.extras->midiNotes) played.insert(*clip.sourceFile);
             }
         }
         for (const std::string& name : std::vector(played.begin(), std::next(played.begin(), 3)))

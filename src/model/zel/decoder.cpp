@@ -296,17 +296,18 @@ struct Decoder {
     static bool read(const Json& json, Record& record) {
         if (!json.is_object()) return false;
         forEach(keys<Record>, [&]<typename K>(const K& key) {
+            // The member is reached only for a key that is there, which leaves a record's extras unmade without one.
+            const auto found = json.find(key.name);
+            if (found == json.end()) return;
             if constexpr (K::when == asGain) {
-                const auto found = json.find(key.name);
-                if (found == json.end()) return;
                 if (double dB = 0; readGain(*found, dB)) {
-                    record.*key.member = dB;
+                    key.toChange(record) = dB;
                 } else {
                     throw WrongType{std::string(".") + key.name, fmt::format("a number or \"{}\"", silenceText),
                                     foundType(*found)};
                 }
             } else {
-                readKey(json, key.name, record.*key.member);
+                within(std::string(".") + key.name, *found, key.toChange(record));
             }
         });
         return true;

@@ -73,8 +73,8 @@ struct Encoder {
         static const Record defaults;
         Json::object_t object;
         forEach(keys<Record>, [&]<typename K>(const K& key) {
-            const auto& member = record.*key.member;
-            if (K::when != always && member == defaults.*key.member) return;
+            const auto& member = key.of(record);
+            if (K::when != always && member == key.of(defaults)) return;
             if constexpr (K::when == asGain) {
                 object.emplace(key.name, gain(*member));
             } else if constexpr (K::when == unlessEmpty) {

@@ -23,12 +23,35 @@ struct Key {
     static constexpr Written when = When;
     const char* name;
     Value Record::*member;
+
+    const Value& of(const Record& record) const { return record.*member; }
+    Value& toChange(Record& record) const { return record.*member; }
+};
+
+/// A key of a member among those that a record holds on the heap, which its reading makes only for a key that is
+/// there.
+template <Written When, typename Record, typename Extras, typename Value>
+struct ExtraKey {
+    static constexpr Written when = When;
+    const char* name;
+    HeapRecord<Extras> Record::*extras;
+    Value Extras::*member;
+
+    const Value& of(const Record& record) const { return (record.*extras).get().*member; }
+    Value& toChange(Record& record) const { return (record.*extras).edit().*member; }
 };
 
 /// A key, by default left out where the member holds its default.
 template <Written When = Written::unlessDefault, typename Record, typename Value>
 constexpr Key<When, Record, Value> key(const char* name, Value Record::*member) {
     return {name, member};
+}
+
+/// A key of a member that the record holds among those on the heap.
+template <Written When = Written::unlessDefault, typename Record, typename Extras, typename Value>
+constexpr ExtraKey<When, Record, Extras, Value> key(const char* name, HeapRecord<Extras> Record::*extras,
+                                                    Value Extras::*member) {
+    return {name, extras, member};
 }
 
 /// The keys of a record that is stored as an object.
@@ -217,28 +240,28 @@ template <> inline constexpr auto keys<ZelNestedClip> = std::tuple{
     key("name", &ZelNestedClip::name),
     key("sourceFile", &ZelNestedClip::sourceFile),
     key("sourceIn", &ZelNestedClip::sourceIn),
-    key("tickPosition", &ZelNestedClip::tickPosition),
+    key("tickPosition", &ZelNestedClip::extras, &ZelClipExtras::tickPosition),
     key("muted", &ZelNestedClip::muted),
     key("loop", &ZelNestedClip::loop),
-    key("loopSection", &ZelNestedClip::loopSection),
-    key("loopPhase", &ZelNestedClip::loopPhase),
+    key("loopSection", &ZelNestedClip::extras, &ZelClipExtras::loopSection),
+    key("loopPhase", &ZelNestedClip::extras, &ZelClipExtras::loopPhase),
     key("color", &ZelNestedClip::color),
     key("chanTargetLane", &ZelNestedClip::chanTargetLane),
     key("chanSourceStart", &ZelNestedClip::chanSourceStart),
-    key("chanSourceCount", &ZelNestedClip::chanSourceCount),
+    key("chanSourceCount", &ZelNestedClip::extras, &ZelClipExtras::chanSourceCount),
     key<asGain>("gainDB", &ZelNestedClip::gainDB),
     key("gainBreakpoints", &ZelNestedClip::gainBreakpoints),
     key("fades", &ZelNestedClip::fades),
-    key("midiNotes", &ZelNestedClip::midiNotes),
-    key("midiControllers", &ZelNestedClip::midiControllers),
-    key("midiLengthTicks", &ZelNestedClip::midiLengthTicks),
+    key("midiNotes", &ZelNestedClip::extras, &ZelClipExtras::midiNotes),
+    key("midiControllers", &ZelNestedClip::extras, &ZelClipExtras::midiControllers),
+    key("midiLengthTicks", &ZelNestedClip::extras, &ZelClipExtras::midiLengthTicks),
     key("playlistName", &ZelNestedClip::playlistName),
     key("playRate", &ZelNestedClip::playRate),
     key("preservePitch", &ZelNestedClip::preservePitch),
     key("pitchSemis", &ZelNestedClip::pitchSemis),
     key("clipPan", &ZelNestedClip::clipPan),
-    key("takes", &ZelNestedClip::takes),
-    key("takeIndex", &ZelNestedClip::takeIndex),
+    key("takes", &ZelNestedClip::extras, &ZelClipExtras::takes),
+    key("takeIndex", &ZelNestedClip::extras, &ZelClipExtras::takeIndex),
 };
 
 template <> inline constexpr auto keys<ZelPlaylist> = std::tuple{
@@ -266,23 +289,23 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
     key("output", &ZelTrack::output),
     key("extraOutputs", &ZelTrack::extraOutputs),
     key("input", &ZelTrack::input),
-    key("color", &ZelTrack::color),
+    key("color", &ZelTrack::extras, &ZelTrackExtras::color),
     key("active", &ZelTrack::active),
     key("hidden", &ZelTrack::hidden),
     key("solo", &ZelTrack::solo),
     key("soloSafe", &ZelTrack::soloSafe),
     key("isTickBased", &ZelTrack::isTickBased),
-    key("volume", &ZelTrack::volume),
-    key("mute", &ZelTrack::mute),
-    key("pan", &ZelTrack::pan),
-    key("panR", &ZelTrack::panR),
+    key("volume", &ZelTrack::extras, &ZelTrackExtras::volume),
+    key("mute", &ZelTrack::extras, &ZelTrackExtras::mute),
+    key("pan", &ZelTrack::extras, &ZelTrackExtras::pan),
+    key("panR", &ZelTrack::extras, &ZelTrackExtras::panR),
     key("panStaticL", &ZelTrack::panStaticL),
     key("panStaticR", &ZelTrack::panStaticR),
-    key("surroundPan", &ZelTrack::surroundPan),
-    key("inserts", &ZelTrack::inserts),
-    key("sends", &ZelTrack::sends),
-    key("playlists", &ZelTrack::playlists),
-    key("activePlaylistIndex", &ZelTrack::activePlaylistIndex),
+    key("surroundPan", &ZelTrack::extras, &ZelTrackExtras::surroundPan),
+    key("inserts", &ZelTrack::extras, &ZelTrackExtras::inserts),
+    key("sends", &ZelTrack::extras, &ZelTrackExtras::sends),
+    key("playlists", &ZelTrack::extras, &ZelTrackExtras::playlists),
+    key("activePlaylistIndex", &ZelTrack::extras, &ZelTrackExtras::activePlaylistIndex),
     key("notes", &ZelTrack::notes),
     key("children", &ZelTrack::children),
     key("clips", &ZelTrack::clips),
@@ -293,10 +316,10 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
     key("isTickBasedRaw", &ZelTrack::isTickBasedRaw),
     key("fromOrderedTracks", &ZelTrack::fromOrderedTracks),
     key("isRoutingFolder", &ZelTrack::isRoutingFolder),
-    key("playlistOrder", &ZelTrack::playlistOrder),
+    key("playlistOrder", &ZelTrack::extras, &ZelTrackExtras::playlistOrder),
 };
 
-template <> inline constexpr auto unstored<ZelTrack> = std::tuple{&ZelTrack::besideTrack};
+template <> inline constexpr auto unstored<ZelTrackExtras> = std::tuple{&ZelTrackExtras::besideTrack};
 
 template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
     &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped, &ZelPoolFile::exactLength};

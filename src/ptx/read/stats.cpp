@@ -20,7 +20,7 @@ void countTracks(const std::vector<ZelTrack>& tracks, PTXStats& stats) {
     std::unordered_set<int64_t> fades;
     for (const ZelTrack& track : tracks) {
         if (track.kind == ZelTrackKind::video) ++stats.videoTrackCount;
-        if (track.volume) stats.automationPointCount += std::ssize(*track.volume);
+        if (track.extras->volume) stats.automationPointCount += std::ssize(*track.extras->volume);
         stats.clipCount += std::ssize(track.clips);
         for (const ZelNestedClip& clip : track.clips) {
             if (clip.sourceFile && !clip.sourceFile->empty()) files.insert(*clip.sourceFile);

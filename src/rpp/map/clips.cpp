@@ -191,7 +191,7 @@ std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double le
     double offset = 0;
     if (item.section) {
         const auto position = mapping.time.samples(item.position);
-        if (!clip.loopSection || lead != 0 || !position) return std::nullopt;
+        if (!clip.extras->loopSection || lead != 0 || !position) return std::nullopt;
         const double length = item.section->length;
         double into = std::fmod(item.startOffset - item.section->start, length);
         if (into < 0) into += length;
@@ -209,8 +209,9 @@ std::optional<double> loopPhase(Mapping& mapping, const RPPItem& item, double le
     if (plays && item.length - lead <= *plays) return std::nullopt;
     const auto rate = static_cast<double>(mapping.time.sampleRate());
     // A section repeats from its start's sample, which lies a fraction of a sample from where REAPER starts it.
-    const double repeatsFrom =
-        clip.loopSection ? item.section->start * rate - static_cast<double>(clip.loopSection->start) : 0;
+    const double repeatsFrom = clip.extras->loopSection
+                                   ? item.section->start * rate - static_cast<double>(clip.extras->loopSection->start)
+                                   : 0;
     const double phase =
         (item.position + lead - offset) * rate + repeatsFrom - static_cast<double>(clip.start - clip.sourceIn);
     // A difference far below a sample is that of the seconds' last digits; each of the three roundings is half a
@@ -270,7 +271,7 @@ std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& des
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
     // On the audio track beside a video or MIDI track, a video plays its sound.
-    const bool isSoundOfVideo = destination.besideTrack && isVideoPath(source.path);
+    const bool isSoundOfVideo = destination.extras->besideTrack && isVideoPath(source.path);
     return mapping.pool.add(
         source, source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
         isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt, isSoundOfVideo);
@@ -279,7 +280,7 @@ std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& des
 /// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to
 /// REAPER.
 void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNestedClip& clip) {
-    clip.takeIndex = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
+    clip.extras.edit().takeIndex = std::clamp<int64_t>(item.activeTakeIndex, 0, std::ssize(item.takes) - 1);
     for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
         const RPPTake& take = item.takes[index];
         const auto sourceIn = mapping.time.samples(take.startOffset + lead);
@@ -297,7 +298,7 @@ void addOtherTakes(Mapping& mapping, const RPPItem& item, double lead, ZelNested
         } else if (std::abs(take.volume - 1) > 0.0001) {
             other.gainDB = decibels(take.volume);
         }
-        clip.takes.push_back(std::move(other));
+        clip.extras.edit().takes.push_back(std::move(other));
     }
 }
 
@@ -469,7 +470,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     clip->name = mediaBaseName(item);
     clip->sourceFile = addToPool(mapping, item, destination);
     // Its tick follows from its first sample once the session's tempo map is made.
-    if (destination.isTickBased) clip->tickPosition = 0;
+    if (destination.isTickBased) clip->extras.edit().tickPosition = 0;
     clip->muted = item.muted;
     clip->loop = loops;
     if (clip->loop && item.section) {
@@ -477,7 +478,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
         const auto length = mapping.time.samples(item.section->length);
         if (start && length && *start >= 0 && *length > 0) {
             const double exact = item.section->length * static_cast<double>(mapping.time.sampleRate());
-            clip->loopSection = ZelLoopSection{
+            clip->extras.edit().loopSection = ZelLoopSection{
                 *start, *length, exact == static_cast<double>(*length) ? std::nullopt : std::optional(exact)};
         }
     }
@@ -494,8 +495,8 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
     limitGain(mapping.report, subject, *clip);
     addFades(mapping, item, subject, *lead, *tail, *clip);
     applyCrossfadeCut(mapping, item, *clip);
-    clip->loopPhase = loopPhase(mapping, item, *lead, *clip);
-    if (clip->loopSection && item.section->overlap > 0) {
+    if (const auto phase = loopPhase(mapping, item, *lead, *clip)) clip->extras.edit().loopPhase = *phase;
+    if (clip->extras->loopSection && item.section->overlap > 0) {
         mapping.report.addWarning("Loop expanded", subject,
                                   fmt::format("REAPER blends each repeat of the section into the next over {:.3f}s "
                                               "(its overlap) — the clip's repeats meet without it; glue the item in "

@@ -208,7 +208,9 @@ private:
             part.end = piece.to;
         };
         cut(clip);
-        for (ZelNestedClip& take : clip.takes) cut(take);
+        if (clip.extras.isMade()) {
+            for (ZelNestedClip& take : clip.extras.edit().takes) cut(take);
+        }
         clip.fades.eraseIf([&](const ZelFade& fade) {
             return (fade.direction == fadeDirection::in && !keepsStart) ||
                    (fade.direction == fadeDirection::out && !keepsEnd);

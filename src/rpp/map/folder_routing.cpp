@@ -52,9 +52,9 @@ void panWithinPair(const RPPTrack& source, ZelTrack& track) {
     const auto [left, right] = widenedPan(source.pan, source.width);
     track.panStaticL = left;
     track.panStaticR = right;
-    if (track.pan || track.panR) return;
-    track.pan = constantPan(left);
-    track.panR = constantPan(right);
+    if (track.extras->pan || track.extras->panR) return;
+    track.extras.edit().pan = constantPan(left);
+    track.extras.edit().panR = constantPan(right);
 }
 
 void routeToChannelOffset(Mapping& mapping, MappedTrack& child, ZelBus& bus) {
@@ -72,7 +72,7 @@ void routeToChannelOffset(Mapping& mapping, MappedTrack& child, ZelBus& bus) {
     if (std::ranges::count(bus.subPaths, subPath->name, &ZelSubPath::name) == 0) {
         bus.subPaths.push_back(std::move(*subPath));
     }
-    if (track.format == "stereo" && track.surroundPan.empty()) panWithinPair(*child.source, track);
+    if (track.format == "stereo" && track.extras->surroundPan.empty()) panWithinPair(*child.source, track);
 }
 
 void makeFolderBuses(Mapping& mapping) {

@@ -241,12 +241,12 @@ private:
     /// A track without clips on its active lane plays the first lane that has some, when `playsOtherLane`.
     void finish(ZelTrack& track, ClipsByLane& otherLanes, bool playsOtherLane) const {
         track.clips = reconcilingCrossfades(std::move(track.clips), mapping_, name_);
-        if (plan_.makesPlaylists()) track.activePlaylistIndex = plan_.activeLane;
+        if (plan_.makesPlaylists()) track.extras.edit().activePlaylistIndex = plan_.activeLane;
         for (auto& [lane, clips] : otherLanes) {
             if (track.clips.empty() && playsOtherLane) {
                 track.clips = reconcilingCrossfades(std::move(clips), mapping_, name_);
             } else {
-                track.playlists.push_back(
+                track.extras.edit().playlists.push_back(
                     {plan_.nameOf(lane), reconcilingCrossfades(std::move(clips), mapping_, name_)});
             }
         }
@@ -257,7 +257,7 @@ private:
         for (int64_t lane = 0; lane < count; ++lane) {
             const auto holdsClips = [&](const ClipsByLane& lanes) { return lanes.contains(lane); };
             if (lane == plan_.activeLane || std::ranges::any_of(otherLanes_, holdsClips)) continue;
-            splits_.front().playlists.push_back({plan_.nameOf(lane)});
+            splits_.front().extras.edit().playlists.push_back({plan_.nameOf(lane)});
         }
     }
 

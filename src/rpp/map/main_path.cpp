@@ -51,10 +51,10 @@ void mapMasterPan(Mapping& mapping, ZelTrack& folder) {
     if (!std::isfinite(pan) || std::abs(pan) <= 0.001) return;
     if (folder.format == "stereo") {
         const PanPair sides = balancePan(std::clamp(pan, -1.0, 1.0));
-        folder.pan = constantPan(sides.left);
-        folder.panR = constantPan(sides.right);
+        folder.extras.edit().pan = constantPan(sides.left);
+        folder.extras.edit().panR = constantPan(sides.right);
     } else if (folder.format == "mono") {
-        folder.pan = constantPan(panPercent(std::clamp(pan, -1.0, 1.0)));
+        folder.extras.edit().pan = constantPan(panPercent(std::clamp(pan, -1.0, 1.0)));
     } else {
         mapping.report.addWarning("Master pan", {folder.name},
                                   fmt::format("The master's pan ({:+.0f}%) dropped — the {} folder that stands for "
@@ -101,9 +101,9 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     // The folder plays at the master's level, which every track is heard through. The session writer makes no master
     // faders, so it also takes the name of the one that the master stood for.
     const RPPProject& project = mapping.project;
-    folder.volume = project.masterVolumeEnvelope.empty()
-                        ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
-                        : volumePoints(project.masterVolumeEnvelope, mapping.time);
+    folder.extras.edit().volume = project.masterVolumeEnvelope.empty()
+                                      ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
+                                      : volumePoints(project.masterVolumeEnvelope, mapping.time);
     mapMasterPan(mapping, folder);
     return folder;
 }

@@ -217,7 +217,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
     }
     if (source.freeMode == freeModes::fixedLanes && mapping.options.playlistsFromLanes &&
         laneCount(source, source.laneNames.size()) > 1) {
-        track.activePlaylistIndex = firstSoloedLane(source).value_or(0);
+        track.extras.edit().activePlaylistIndex = firstSoloedLane(source).value_or(0);
     }
 
     std::map<int64_t, std::vector<ZelMIDIClip>> otherLanes;
@@ -226,7 +226,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         // The audio items go to a track of their own beside this one.
         if (!item.isMIDI) continue;
         if (auto clip = makeMIDIClip(mapping, item, pool, name)) {
-            const bool plays = !track.activePlaylistIndex || item.lane == track.activePlaylistIndex;
+            const bool plays = !track.extras->activePlaylistIndex || item.lane == track.extras->activePlaylistIndex;
             if (plays) starts.push_back(item.position);
             (plays ? track.midiClips.edit() : otherLanes[item.lane]).push_back(std::move(*clip));
         } else {

@@ -55,11 +55,11 @@ void mapSendPan(const RPPAuxRecv& receive, const TimeBase& time, bool isStereo, 
 }
 
 void addSend(Mapping& mapping, const RPPAuxRecv& receive, const std::string& bus, ZelTrack& track) {
-    if (std::ssize(track.sends) == sendSlotCount) {
+    if (std::ssize(track.extras->sends) == sendSlotCount) {
         return mapping.report.addWarning(
             "Sends", {track.name}, fmt::format("More than 10 sends — send to '{}' dropped (PT has slots A-J)", bus));
     }
-    ZelSend send{.slot = std::ssize(track.sends),
+    ZelSend send{.slot = std::ssize(track.extras->sends),
                  .bus = bus,
                  .preFader = receive.mode == preFXMode || receive.mode == preFaderMode,
                  .muted = receive.muted,
@@ -72,7 +72,7 @@ void addSend(Mapping& mapping, const RPPAuxRecv& receive, const std::string& bus
     } else if (!mute.empty() && mute.front().muted) {
         send.muted = true;
     }
-    track.sends.push_back(std::move(send));
+    track.extras.edit().sends.push_back(std::move(send));
 }
 
 /// Whether the receive hands the signal on as the track's fader leaves it: at unity, centred, never muted.

@@ -46,7 +46,7 @@ void countTracks(const Mapping& mapping, RPPPreflightReport& report) {
         const ZelTrack& track = made.track;
         const bool isVideo = track.kind == ZelTrackKind::video;
         report.clipCount += std::ssize(track.clips);
-        report.sendCount += std::ssize(track.sends);
+        report.sendCount += std::ssize(track.extras->sends);
         report.videoTrackCount += isVideo ? 1 : 0;
         report.videoClipCount += isVideo ? std::ssize(track.clips) : 0;
         for (const ZelNestedClip& clip : track.clips) {
@@ -99,7 +99,7 @@ std::vector<ZelBus> busesInUse(std::vector<ZelBus> buses, const std::vector<ZelT
     for (const ZelTrack& track : tracks) {
         if (track.input) used.insert(*track.input);
         if (track.output) used.insert(*track.output);
-        for (const ZelSend& send : track.sends) used.insert(send.bus);
+        for (const ZelSend& send : track.extras->sends) used.insert(send.bus);
     }
     const auto isUsed = [&](const auto& path) { return used.contains(path.name); };
     std::erase_if(buses, [&](const ZelBus& bus) { return !isUsed(bus) && std::ranges::none_of(bus.subPaths, isUsed); });
@@ -118,7 +118,7 @@ void makePlaylistNamesUnique(std::vector<ZelTrack>& tracks, RPPPreflightReport& 
                 "Name collision", {track.name},
                 fmt::format("Playlist '{}' → '{}' (Pro Tools requires unique playlist names)", wanted, playlist.name));
         };
-        std::ranges::for_each(track.playlists, rename);
+        std::ranges::for_each(track.extras.edit().playlists, rename);
         std::ranges::for_each(track.midiPlaylists, rename);
     }
 }
@@ -127,7 +127,7 @@ void reconcilePanners(BusList& buses, std::vector<ZelTrack>& tracks) {
     for (ZelTrack& track : tracks) {
         const ZelBus* bus = track.output ? buses.find(*track.output) : nullptr;
         if (!bus) continue;
-        for (ZelSurroundPan& panner : track.surroundPan) reconcileSurroundLanes(panner, bus->format);
+        for (ZelSurroundPan& panner : track.extras.edit().surroundPan) reconcileSurroundLanes(panner, bus->format);
     }
 }
 
@@ -170,14 +170,16 @@ void reportUnreadValues(const RPPProject& project, RPPPreflightReport& report) {
 void tickClipsAtTheirSamples(ZelSession& session) {
     const TempoTimeline timeline(session.tempoMap, session.sampleRate, session.tickOriginSample);
     const auto retick = [&](ZelNestedClip& clip) {
-        if (clip.tickPosition) clip.tickPosition = timeline.samplesToTicks(clip.start);
-        for (ZelNestedClip& take : clip.takes) {
-            if (take.tickPosition) take.tickPosition = timeline.samplesToTicks(take.start);
+        if (!clip.extras.isMade()) return;
+        ZelClipExtras& extras = clip.extras.edit();
+        if (extras.tickPosition) extras.tickPosition = timeline.samplesToTicks(clip.start);
+        for (ZelNestedClip& take : extras.takes) {
+            if (take.extras->tickPosition) take.extras.edit().tickPosition = timeline.samplesToTicks(take.start);
         }
     };
     for (ZelTrack& track : session.tracks) {
         for (ZelNestedClip& clip : track.clips) retick(clip);
-        for (ZelPlaylist& playlist : track.playlists) {
+        for (ZelPlaylist& playlist : track.extras.edit().playlists) {
             for (ZelNestedClip& clip : playlist.clips) retick(clip);
         }
     }

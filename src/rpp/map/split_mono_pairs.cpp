@@ -42,15 +42,16 @@ void sortByStart(std::vector<ZelNestedClip>& clips) {
 
 /// Whether the clip plays its file's first channel, alone or as a file of one channel.
 bool playsFirstChannel(const ZelNestedClip& clip) {
-    return clip.chanSourceStart.value_or(0) == 0 && clip.chanSourceCount.value_or(1) == 1;
+    return clip.chanSourceStart.value_or(0) == 0 && clip.extras->chanSourceCount.value_or(1) == 1;
 }
 
 /// A clip as it plays, but for the file and the pan.
 bool playAlike(const ZelNestedClip& left, const ZelNestedClip& right) {
     return left.start == right.start && left.end == right.end && left.sourceIn == right.sourceIn &&
            left.muted == right.muted && left.gainDB == right.gainDB && left.gainBreakpoints == right.gainBreakpoints &&
-           left.fades == right.fades && left.playRate == right.playRate && left.takes.empty() && right.takes.empty() &&
-           playsFirstChannel(left) && playsFirstChannel(right) && !left.midiNotes && !right.midiNotes;
+           left.fades == right.fades && left.playRate == right.playRate && left.extras->takes.empty() &&
+           right.extras->takes.empty() && playsFirstChannel(left) && playsFirstChannel(right) &&
+           !left.extras->midiNotes && !right.extras->midiNotes;
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ std::vector<ZelNestedClip> joiningSplitMonoPairs(std::vector<ZelNestedClip> clip
             joined[j] = true;
             clips[i].clipPan = 0;
             clips[i].chanSourceStart.reset();
-            clips[i].chanSourceCount.reset();
+            clips[i].extras.edit().chanSourceCount.reset();
             clips[i].setSourceCount(2);
             break;
         }

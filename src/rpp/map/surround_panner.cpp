@@ -129,7 +129,7 @@ void convertPanner(Mapping& mapping, const RPPPlugin& plugin, const std::string&
     }
     auto panner = surroundPan(plugin, mapping.time, {track.format == "stereo" ? 2u : 1u, format == formatWithSize});
     if (!panner) return skip("no automation or static values");
-    track.surroundPan = {std::move(*panner)};
+    track.extras.edit().surroundPan = {std::move(*panner)};
     mapping.report.addInfo("ReaSurroundPan", {track.name},
                            fmt::format("Mapped to PT {} surround panner; output → '{}'", format, *track.output));
 }

@@ -25,8 +25,8 @@ void mapWidenedPan(const RPPTrack& source, const std::vector<RPPEnvPoint>& envel
     track.panStaticL = left;
     track.panStaticR = right;
     const bool automated = !envelope.empty();
-    track.pan = automated ? widenedPanPoints(envelope, time, -source.width) : constantPan(left);
-    track.panR = automated ? widenedPanPoints(envelope, time, source.width) : constantPan(right);
+    track.extras.edit().pan = automated ? widenedPanPoints(envelope, time, -source.width) : constantPan(left);
+    track.extras.edit().panR = automated ? widenedPanPoints(envelope, time, source.width) : constantPan(right);
 }
 
 /// Which envelope plays where Pro Tools has one: before the effects and after them are the same on a track without
@@ -90,26 +90,28 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
     if (source.panMode == panModes::stereoPan && track.format == "stereo" && std::abs(source.width - 1) > 0.01) {
         mapWidenedPan(source, panEnvelope, mapping.time, track);
     } else if (!panEnvelope.empty()) {
-        track.pan = panPoints(panEnvelope, mapping.time);
-        if (!source.dualPanRightEnvelope.empty()) track.panR = panPoints(source.dualPanRightEnvelope, mapping.time);
+        track.extras.edit().pan = panPoints(panEnvelope, mapping.time);
+        if (!source.dualPanRightEnvelope.empty())
+            track.extras.edit().panR = panPoints(source.dualPanRightEnvelope, mapping.time);
     } else if (source.panMode == panModes::dualPan && track.format == "stereo" &&
                (std::abs(source.dualPanLeft + 1) > 0.001 || std::abs(source.dualPanRight - 1) > 0.001)) {
         // Each side of a dual-panned track keeps its own place.
         track.panStaticL = panPercent(std::clamp(source.dualPanLeft, -1.0, 1.0));
         track.panStaticR = panPercent(std::clamp(source.dualPanRight, -1.0, 1.0));
-        track.pan = constantPan(*track.panStaticL);
-        track.panR = constantPan(*track.panStaticR);
+        track.extras.edit().pan = constantPan(*track.panStaticL);
+        track.extras.edit().panR = constantPan(*track.panStaticR);
     } else if (std::abs(source.pan) > 0.001) {
         track.panStaticL = track.panStaticR = panPercent(source.pan);
-        track.pan = constantPan(*track.panStaticL);
+        track.extras.edit().pan = constantPan(*track.panStaticL);
     }
 }
 
 }  // namespace
 
 ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const SharedText& name, ZelTrackKind kind) {
-    ZelTrack track{.kind = std::move(kind), .color = trackColor(source.peakColor)};
+    ZelTrack track{.kind = std::move(kind)};
     track.name = name;
+    track.extras.edit().color = trackColor(source.peakColor);
     track.notes = valueOr(mapping.project.trackNotes, source.guid);
     return track;
 }
@@ -118,9 +120,9 @@ void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& 
     track.active = !source.notedAsInactive;
     const bool isMuted = source.notedAsInactive ? source.mutedWhileInactive : source.muteSolo.mute != 0;
     if (!envelope.empty()) {
-        track.mute = std::move(envelope);
+        track.extras.edit().mute = std::move(envelope);
     } else if (isMuted) {
-        track.mute = {MutePoint{.muted = true}};
+        track.extras.edit().mute = {MutePoint{.muted = true}};
     }
 }
 
@@ -140,13 +142,13 @@ void mapTrackMix(Mapping& mapping, const RPPTrack& source, const TrackLayout& la
                                   "VOLPAN's volume is not a number — the fader is left at 0 dB.");
     }
     if (!volumeEnvelope.empty()) {
-        track.volume = volumePoints(volumeEnvelope, mapping.time);
+        track.extras.edit().volume = volumePoints(volumeEnvelope, mapping.time);
     } else if (const double dB = faderDecibels(source.volume); volumeReads && dB != 0) {
-        track.volume = {VolumePoint{.dB = dB}};
+        track.extras.edit().volume = {VolumePoint{.dB = dB}};
     }
     if (!layout.hasPannerInputs) mapPan(mapping, source, track);
     mapMute(source, mutePoints(source.muteEnvelope, mapping.time), track);
-    track.inserts = trackInserts(source.fx, mapping.time);
+    track.extras.edit().inserts = trackInserts(source.fx, mapping.time);
 }
 
 }  // namespace quorvel::rpp::map

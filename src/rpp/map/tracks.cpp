@@ -208,7 +208,7 @@ std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source
     const std::string besideName = mapping.trackNames.claim(name + "_Audio");
     TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
-    base.besideTrack = name;
+    base.extras.edit().besideTrack = name;
     mapTrackMix(mapping, source, layout, base);
     std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
     placeItems(mapping, source, besideName, tracks);

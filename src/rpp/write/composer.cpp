@@ -39,7 +39,7 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, Writte
     writeMasterPluginChain(project, plan.conversion.session.masterInserts, plan.conversion);
     warnOfPluginsLeftBehind("The main output", plan.conversion.session.masterInserts);
     if (const ZelTrack* fader = plan.hardware.mainMasterFader) {
-        warnOfPluginsLeftBehind(fmt::format("'{}'", fader->name), fader->inserts);
+        warnOfPluginsLeftBehind(fmt::format("'{}'", fader->name), fader->extras->inserts);
     }
 
     std::vector<TrackNotes> notes;
@@ -189,7 +189,7 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
     for (const ZelTrack& track : session.tracks) {
         if (isSkipped(track, toggles) || !track.fromOrderedTracks) continue;
         if (hasType(track, ptTrackType::instrument)) add("Tracks", silentInstrumentText(track));
-        add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.inserts));
+        add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.extras->inserts));
     }
     if (session.sampleRate <= 0) return warnings;
     const RppComposer composer(session, {.routingMode = routingMode, .trackData = toggles});

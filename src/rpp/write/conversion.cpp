@@ -80,8 +80,8 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling,
     if (!ceiling) return 0;
     double loudest = silenceDB;
     for (const ZelTrack& track : session.tracks) {
-        if (!track.volume) continue;
-        for (const VolumePoint& point : *track.volume) {
+        if (!track.extras->volume) continue;
+        for (const VolumePoint& point : *track.extras->volume) {
             if (std::isfinite(point.dB)) loudest = std::max(loudest, point.dB);
         }
     }
@@ -95,11 +95,11 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling,
 
 bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
     return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
-           (toggles.skipMutedTracks && isAlwaysMuted(track.mute));
+           (toggles.skipMutedTracks && isAlwaysMuted(track.extras->mute));
 }
 
 bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles) {
-    return !toggles.playlists && track.playlistOrder && track.playlistOrder->size() >= 2;
+    return !toggles.playlists && track.extras->playlistOrder && track.extras->playlistOrder->size() >= 2;
 }
 
 Conversion::Conversion(const RppComposer& source, const LogSink& log)

@@ -174,7 +174,7 @@ bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles)
 /// name that is none of the track's stands for the first, as it does on the lanes of a project that keeps them.
 template <typename OptionalName>
 bool isOnPlayedPlaylist(const ZelTrack& track, const OptionalName& playlistName) {
-    const std::vector<std::string>& names = *track.playlistOrder;
+    const std::vector<std::string>& names = *track.extras->playlistOrder;
     const std::string_view name = playlistName ? std::string_view(*playlistName) : std::string_view(track.name);
     return name == names.front() || std::ranges::find(names, name) == names.end();
 }

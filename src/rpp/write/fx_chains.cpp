@@ -185,7 +185,7 @@ void warnOfPluginsLeftBehind(std::string_view owner, const std::vector<ZelInsert
 }
 
 std::optional<std::string> silentInstrumentText(const ZelTrack& track) {
-    if (std::ranges::any_of(track.inserts, isWritable)) return std::nullopt;
+    if (std::ranges::any_of(track.extras->inserts, isWritable)) return std::nullopt;
     return fmt::format(
         "'{}': instrument track without a plug-in that REAPER can load — its MIDI and its mix are kept, but it plays "
         "nothing until an instrument is inserted",

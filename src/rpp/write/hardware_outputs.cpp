@@ -115,7 +115,7 @@ private:
     }
 
     void routeSends(const ZelTrack& track) {
-        for (const ZelSend& send : track.sends) {
+        for (const ZelSend& send : track.extras->sends) {
             const HardwareChannels* channels = findValue(sideOutputs_, routing_.wholeBus(send.bus));
             if (!channels) continue;
             const VolumePoint* level = onlyPoint(send.volume);
@@ -171,10 +171,10 @@ std::optional<int64_t> staticPan(const Lane<PanPoint>& lane, int64_t fallback) {
 /// The balance, from -1 to 1, that REAPER's master plays a track's pan as: a mono one's place, or the stereo pair with
 /// one side where it rests and the other moved in; none for any other.
 std::optional<double> masterBalance(const ZelTrack& track) {
-    const auto left = staticPan(track.pan, track.panR ? -100 : 0);
-    const auto right = staticPan(track.panR, 100);
+    const auto left = staticPan(track.extras->pan, track.extras->panR ? -100 : 0);
+    const auto right = staticPan(track.extras->panR, 100);
     if (!left || !right) return std::nullopt;
-    if (!track.panR) return static_cast<double>(*left) / 100;
+    if (!track.extras->panR) return static_cast<double>(*left) / 100;
     if (*left == -100) return static_cast<double>(*right - 100) / 200;
     if (*right == 100) return static_cast<double>(*left + 100) / 200;
     return std::nullopt;
@@ -182,9 +182,9 @@ std::optional<double> masterBalance(const ZelTrack& track) {
 
 /// Whether nothing of the track's mix but its level and balance would be lost on REAPER's master.
 bool mixesOnlyItsLevel(const ZelTrack& track) {
-    const bool neverMuted = !track.mute || std::ranges::none_of(*track.mute, &MutePoint::muted);
-    return neverMuted && track.sends.empty() && track.extraOutputs.empty() && track.surroundPan.empty() &&
-           masterBalance(track);
+    const bool neverMuted = !track.extras->mute || std::ranges::none_of(*track.extras->mute, &MutePoint::muted);
+    return neverMuted && track.extras->sends.empty() && track.extraOutputs.empty() &&
+           track.extras->surroundPan.empty() && masterBalance(track);
 }
 
 /// The folder that a session made of a REAPER project plays everything through, standing for its master: a routing
@@ -229,11 +229,11 @@ void writeMasterHardwareOutput(RPPElement project, const HardwareChannels& chann
 void writeMasterFader(RPPElement project, const ZelTrack* fader, const Conversion& conversion) {
     if (!fader) return;
     const bool hasVolume = conversion.toggles.mainVolumeAutomation;
-    const VolumePoint* level = hasVolume ? onlyPoint(fader->volume) : nullptr;
+    const VolumePoint* level = hasVolume ? onlyPoint(fader->extras->volume) : nullptr;
     const double balance = conversion.toggles.mainPanAutomation ? masterBalance(*fader).value_or(0) : 0;
     project.add("MASTER_VOLUME", level ? linearGain(level->dB) : 1, balance, -1, -1, 1);
-    if (hasVolume && isAutomated(fader->volume)) {
-        writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->volume, &VolumePoint::dB),
+    if (hasVolume && isAutomated(fader->extras->volume)) {
+        writeVolumeEnvelope(project.addChild("MASTERVOLENV2"), envelopePoints(fader->extras->volume, &VolumePoint::dB),
                             conversion.normalizationOffset, conversion);
     }
     project.addChild("EXT").add(masterFaderKey, fader->name);

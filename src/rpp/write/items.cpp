@@ -41,7 +41,8 @@ double gainFactor(double dB) { return dB <= silentGainTenths / 10.0 ? 0 : linear
 class Lanes {
 public:
     Lanes(const ZelTrack& track, const TrackDataOptions& toggles) : trackName_(track.name) {
-        if (toggles.playlists && track.playlistOrder && track.playlistOrder->size() >= 2) names_ = *track.playlistOrder;
+        if (toggles.playlists && track.extras->playlistOrder && track.extras->playlistOrder->size() >= 2)
+            names_ = *track.extras->playlistOrder;
         for (size_t lane = 0; lane < names_.size(); ++lane) laneByName_.emplace(names_[lane], lane);
     }
 

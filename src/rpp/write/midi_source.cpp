@@ -70,11 +70,11 @@ std::optional<Event> controllerEvent(const ZelMIDIController& controller, const 
 
 std::vector<Event> orderedEvents(const ZelNestedClip& clip) {
     std::vector<Event> events;
-    if (clip.midiNotes) {
-        for (const ZelMIDINote& note : *clip.midiNotes) addNote(events, note);
+    if (clip.extras->midiNotes) {
+        for (const ZelMIDINote& note : *clip.extras->midiNotes) addNote(events, note);
     }
-    if (clip.midiControllers) {
-        for (const ZelMIDIController& controller : *clip.midiControllers) {
+    if (clip.extras->midiControllers) {
+        for (const ZelMIDIController& controller : *clip.extras->midiControllers) {
             for (const MIDIBreakpoint& point : controller.breakpoints) {
                 if (const auto event = controllerEvent(controller, point)) events.push_back(*event);
             }
@@ -88,7 +88,7 @@ std::vector<Event> orderedEvents(const ZelNestedClip& clip) {
 
 void writeMIDISource(RPPElement item, const ZelNestedClip& clip) {
     std::vector<Event> events = orderedEvents(clip);
-    events.push_back({chunkTick(clip.midiLengthTicks.value_or(0)), controlChange, allNotesOff, 0});
+    events.push_back({chunkTick(clip.extras->midiLengthTicks.value_or(0)), controlChange, allNotesOff, 0});
 
     const RPPElement source = item.addChild("SOURCE", "MIDI");
     source.add("HASDATA", 1, chunkTicksPerQuarterNote, "QN");

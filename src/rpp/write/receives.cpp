@@ -65,7 +65,7 @@ void addOutput(ReceivesByTrack& receives, const Routing& routing, const ZelTrack
 }
 
 void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index) {
-    for (const ZelSend& send : source.sends) {
+    for (const ZelSend& send : source.extras->sends) {
         const auto receivers = routing.receivers(send.bus);
         if (receivers.empty()) continue;
         receives[receivers.front()].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;

@@ -142,7 +142,7 @@ public:
         }
         writeNotes(receives != nullptr);
         warnOfRecordedBus(receives != nullptr);
-        warnOfPluginsLeftBehind(fmt::format("'{}'", track_.name), track_.inserts);
+        warnOfPluginsLeftBehind(fmt::format("'{}'", track_.name), track_.extras->inserts);
         if (!parentChannels && pannerChannels() > 2) chunk_.add("MAINSEND_NCH", *pannerChannels());
         if (conversion_.session.hasRoutingData) writeEffects();
     }
@@ -150,7 +150,7 @@ public:
 private:
     /// Whether surround panners take the place of the track's pan. An aux track needs none unless it widens.
     bool usesSurroundPanner() const {
-        if (track_.surroundPan.empty() || !toggles_.mainPanAutomation || !conversion_.session.hasRoutingData)
+        if (track_.extras->surroundPan.empty() || !toggles_.mainPanAutomation || !conversion_.session.hasRoutingData)
             return false;
         return !hasType(track_, ptTrackType::aux) ||
                reaperChannelCount(format_) < reaperChannelCount(routing_.outputFormat(track_).value_or("stereo"));
@@ -203,14 +203,14 @@ private:
         if (recordsABus(hasReceives)) logWarningText(recordedBusText(track_, hasReceives));
     }
 
-    bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.mute); }
+    bool isMutedOfItsOwn() const { return toggles_.mainMuteAutomation && isAlwaysMuted(track_.extras->mute); }
 
     bool isMuted() const { return !track_.active || isMutedOfItsOwn(); }
 
     void writeMute(std::optional<SampleRange> range) const {
-        if (!toggles_.mainMuteAutomation || !isAutomated(track_.mute)) return;
+        if (!toggles_.mainMuteAutomation || !isAutomated(track_.extras->mute)) return;
         // An envelope that plays would unmute an inactive track where its lane does; a bypassed one keeps the lane.
-        writeMuteEnvelope(chunk_.addChild("MUTEENV"), track_.mute, range, conversion_, !track_.active);
+        writeMuteEnvelope(chunk_.addChild("MUTEENV"), track_.extras->mute, range, conversion_, !track_.active);
     }
 
     void writeMIDITrack() const {
@@ -238,8 +238,8 @@ private:
     }
 
     void writeColor() const {
-        if (toggles_.trackColors && (track_.color || track_.isRoutingFolder)) {
-            chunk_.add("PEAKCOL", colorValue(track_.color.value_or(routingFolderColor)));
+        if (toggles_.trackColors && (track_.extras->color || track_.isRoutingFolder)) {
+            chunk_.add("PEAKCOL", colorValue(track_.extras->color.value_or(routingFolderColor)));
         }
     }
 
@@ -252,10 +252,10 @@ private:
         writeChannelsAndID(std::max(trackChannelCount(format_), parentChannels.value_or(0)));
         chunk_.add("AUTOMODE", 1);
         writeLanesAndItems(chunk_, *placed_.entry, conversion_, plan_.media);
-        if (toggles_.mainVolumeAutomation && isAutomated(track_.volume)) {
+        if (toggles_.mainVolumeAutomation && isAutomated(track_.extras->volume)) {
             writeVolumeEnvelope(
                 chunk_.addChild("VOLENV2"),
-                pointsWithinRanges(envelopePoints(track_.volume, &VolumePoint::dB), rangesOf(spotRange_)),
+                pointsWithinRanges(envelopePoints(track_.extras->volume, &VolumePoint::dB), rangesOf(spotRange_)),
                 conversion_.normalizationOffset, conversion_);
         }
         if (toggles_.mainPanAutomation && !usesSurroundPanner()) writePanEnvelopes();
@@ -273,30 +273,31 @@ private:
         const bool isStereo = format_ == "stereo";
         const bool isMono = format_ == "mono";
         const bool keepsPanMode =
-            !usesSurroundPanner() || std::ranges::any_of(track_.surroundPan, &ZelSurroundPan::isStereo);
+            !usesSurroundPanner() || std::ranges::any_of(track_.extras->surroundPan, &ZelSurroundPan::isStereo);
         if ((isStereo || isMono) && keepsPanMode) {
             chunk_.add("PANMODE", int{isStereo ? dualPan : balancePan});
             chunk_.add("PANLAWFLAGS", 3);
         }
-        const VolumePoint* level = toggles_.mainVolumeAutomation ? onlyPoint(track_.volume) : nullptr;
+        const VolumePoint* level = toggles_.mainVolumeAutomation ? onlyPoint(track_.extras->volume) : nullptr;
         const double gain = level ? linearGain(level->dB) : 1;
         if (isStereo) {
-            writeVolumeAndPan(gain, 0, -1, staticPan(track_.pan), staticPan(track_.panR));
+            writeVolumeAndPan(gain, 0, -1, staticPan(track_.extras->pan), staticPan(track_.extras->panR));
         } else if (isMono) {
-            writeVolumeAndPan(gain, staticPan(track_.pan), routing_.outputFormat(track_) == "mono" ? 1 : -1);
+            writeVolumeAndPan(gain, staticPan(track_.extras->pan), routing_.outputFormat(track_) == "mono" ? 1 : -1);
         } else {
             writeVolumeAndPan(gain);
         }
     }
 
     void writePanEnvelopes() const {
-        if (format_ == "mono" && isAutomated(track_.pan)) {
-            writePanEnvelope(chunk_.addChild("PANENV2"),
-                             pointsWithinRanges(envelopePoints(track_.pan, &PanPoint::pan), rangesOf(spotRange_)),
-                             PointStyle::linear, conversion_);
-        } else if (format_ == "stereo" && (isAutomated(track_.pan) || isAutomated(track_.panR))) {
-            writeDualPanEnvelope(chunk_.addChild("DUALPANENVL2"), track_.pan);
-            writeDualPanEnvelope(chunk_.addChild("DUALPANENV2"), track_.panR);
+        if (format_ == "mono" && isAutomated(track_.extras->pan)) {
+            writePanEnvelope(
+                chunk_.addChild("PANENV2"),
+                pointsWithinRanges(envelopePoints(track_.extras->pan, &PanPoint::pan), rangesOf(spotRange_)),
+                PointStyle::linear, conversion_);
+        } else if (format_ == "stereo" && (isAutomated(track_.extras->pan) || isAutomated(track_.extras->panR))) {
+            writeDualPanEnvelope(chunk_.addChild("DUALPANENVL2"), track_.extras->pan);
+            writeDualPanEnvelope(chunk_.addChild("DUALPANENV2"), track_.extras->panR);
         }
     }
 
@@ -364,11 +365,11 @@ private:
     void writeEffects() const {
         if (usesSurroundPanner()) {
             const PannerSetting setting{format_ == "mono", routing_.outputFormat(track_).value_or("5.1"), spotRange_};
-            for (const ZelSurroundPan& panner : track_.surroundPan) {
+            for (const ZelSurroundPan& panner : track_.extras->surroundPan) {
                 writeSurroundPanner(chunk_, panner, setting, conversion_);
             }
         }
-        writePluginChain(chunk_, track_.inserts, conversion_);
+        writePluginChain(chunk_, track_.extras->inserts, conversion_);
     }
 
     RPPElement chunk_;

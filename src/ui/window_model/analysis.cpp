@@ -64,7 +64,7 @@ std::vector<std::string> clipSources(const ZelSession& session) {
     std::vector<std::string> sources;
     for (const ZelTrack& track : session.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
-            if (clip.midiNotes || !clip.sourceFile) continue;
+            if (clip.extras->midiNotes || !clip.sourceFile) continue;
             sources.push_back(*clip.sourceFile);
         }
     }

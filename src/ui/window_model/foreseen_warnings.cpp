@@ -24,7 +24,7 @@ std::map<std::string_view, RPPPreflightReport::Subject> firstPlayers(const ZelSe
     std::map<std::string_view, std::pair<int64_t, const ZelTrack*>> earliest;
     for (const ZelTrack& track : session.tracks) {
         for (const ZelNestedClip& clip : track.clips) {
-            if (clip.midiNotes || !clip.sourceFile) continue;
+            if (clip.extras->midiNotes || !clip.sourceFile) continue;
             const auto [found, isNew] = earliest.try_emplace(*clip.sourceFile, clip.start, &track);
             if (!isNew && clip.start < found->second.first) found->second = {clip.start, &track};
         }

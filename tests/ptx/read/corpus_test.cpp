@@ -102,7 +102,7 @@ void expectTimelineTrack(const ZelTrack& track, const Json& expected) {
     EXPECT_TRUE(track.fromOrderedTracks);
     auto playlists = expected["playlists"].get<std::vector<std::string>>();
     if (playlists.size() < 2) playlists.clear();
-    EXPECT_THAT(track.playlistOrder.value_or(std::vector<std::string>{}),
+    EXPECT_THAT(track.extras->playlistOrder.value_or(std::vector<std::string>{}),
                 testing::UnorderedElementsAreArray(playlists));
     if (track.kind.holdsMIDI()) return;
     expectEach(activeClips(track), expected["clips"], expectAudioClip);
@@ -114,19 +114,19 @@ void expectMIDIClips(const std::vector<ZelTrack>& tracks, const Json& expected) 
     for (const ZelTrack& track : tracks) {
         if (!track.kind.holdsMIDI()) continue;
         for (const ZelNestedClip& clip : activeClips(track)) {
-            const auto notes = mapped(clip.midiNotes.value(), [](const ZelMIDINote& note) {
+            const auto notes = mapped(clip.extras->midiNotes.value(), [](const ZelMIDINote& note) {
                 return Json{{"tick", note.startTick},
                             {"pitch", note.pitch},
                             {"length", note.lengthTick},
                             {"velocity", note.velocity}};
             });
-            EXPECT_THAT(clip.midiControllers.value(), testing::IsEmpty());
+            EXPECT_THAT(clip.extras->midiControllers.value(), testing::IsEmpty());
             clips.push_back({{"track", track.name},
                              {"name", orNull(clip.name)},
                              {"start", clip.start},
                              {"end", clip.end},
                              {"muted", clip.muted},
-                             {"lengthTicks", orNull(clip.midiLengthTicks)},
+                             {"lengthTicks", orNull(clip.extras->midiLengthTicks)},
                              {"notes", notes}});
         }
     }
@@ -191,11 +191,11 @@ void expectMixerTrack(const ZelTrack& track, const Json& expected) {
                   {"children", track.children},
                   {"tickBased", track.isTickBased}},
                  expected);
-    expectFields(lanesJson(track), expected);
-    EXPECT_EQ(colorJson(track.color), slotColorJson(expected["colour"]));
-    EXPECT_EQ(track.surroundPan.empty(), expected["surround"].is_null());
-    expectEach(track.inserts, expected["insertDetails"], expectInsert);
-    expectEach(track.sends, expected["sends"], [](const ZelSend& send, const Json& entry) {
+    expectFields(lanesJson(track.extras.get()), expected);
+    EXPECT_EQ(colorJson(track.extras->color), slotColorJson(expected["colour"]));
+    EXPECT_EQ(track.extras->surroundPan.empty(), expected["surround"].is_null());
+    expectEach(track.extras->inserts, expected["insertDetails"], expectInsert);
+    expectEach(track.extras->sends, expected["sends"], [](const ZelSend& send, const Json& entry) {
         expectFields({{"slot", orNull(send.slot)},
                       {"bus", send.bus},
                       {"active", send.active},

@@ -552,7 +552,7 @@ TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
         EXPECT_THAT(read.leftBehind, ::testing::Contains(::testing::HasSubstr(damage.line))) << damage.name;
         for (const ZelTrack& track : read.session.tracks) {
             for (const ZelNestedClip& clip : track.clips) {
-                if (clip.midiNotes) continue;
+                if (clip.extras->midiNotes) continue;
                 EXPECT_GT(clip.end, clip.start) << damage.name << ": " << clip.name.value_or("");
                 EXPECT_FALSE(clip.sourceFile.value_or("").empty()) << damage.name << ": " << clip.name.value_or("");
             }

@@ -35,7 +35,7 @@ PTXSessionSpec band() {
 std::vector<std::string> clipsOf(const ZelTrack& track) {
     return mapped(track.clips, [](const ZelNestedClip& each) {
         return fmt::format("{}/{} at {}: {}", each.playlistName.value_or(""), each.name.value_or(""),
-                           each.start / samplesPerBeat, each.midiNotes.value().at(0).pitch);
+                           each.start / samplesPerBeat, each.extras->midiNotes.value().at(0).pitch);
     });
 }
 
@@ -69,9 +69,9 @@ TEST(MIDIWriter, ContentOfALongClipReadsBack) {
 
     const ZelNestedClip read = built.readBack().tracks.at(0).clips.at(0);
     EXPECT_EQ(read.start, 0);
-    EXPECT_EQ(read.midiLengthTicks, pad.lengthTick);
-    EXPECT_EQ(read.midiNotes, pad.notes);
-    EXPECT_EQ(read.midiControllers, pad.controllers);
+    EXPECT_EQ(read.extras->midiLengthTicks, pad.lengthTick);
+    EXPECT_EQ(read.extras->midiNotes, pad.notes);
+    EXPECT_EQ(read.extras->midiControllers, pad.controllers);
     EXPECT_TRUE(read.muted);
     EXPECT_THAT(built.log, HasSubstr("negative ticks"));
 }
@@ -81,7 +81,7 @@ TEST(MIDIWriter, APitchBendBeyondWhatAnEventHoldsIsClamped) {
     ZelMIDIClip pad = clip("Pad", 0, 48);
     pad.controllers = {{midiControllerType::pitchBend, 0, 0, {{0, int64_t{1} << 40}}}};
     spec.tracks[0].midiClips = {pad};
-    const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).midiControllers.value();
+    const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).extras->midiControllers.value();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_THAT(read[0].breakpoints, ElementsAre(MIDIBreakpoint{0, std::numeric_limits<int32_t>::max()}));
 }
@@ -90,8 +90,9 @@ TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
     PTXSessionSpec spec = band();
     spec.tracks[1].mute = {{{0, 1}, {2 * beat, 0}}};
     const auto tracks = buildChecked(spec).readBack().tracks;
-    EXPECT_THAT(tracks.at(1).mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
-    EXPECT_THAT(tracks.at(2).mute.value_or(std::vector<MutePoint>{}),
+    EXPECT_THAT(tracks.at(1).extras->mute.value(),
+                ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
+    EXPECT_THAT(tracks.at(2).extras->mute.value_or(std::vector<MutePoint>{}),
                 ::testing::Each(::testing::Field(&MutePoint::muted, false)));
 }
 
@@ -100,7 +101,7 @@ TEST(MIDIWriter, AMuteLaneThatStartsBeforeBarOneIsWrittenInSamples) {
     spec.tickOriginSample = samplesPerBeat;  // the session's start is tick -beat
     spec.tracks[1].mute = {{{-beat, 1}, {beat, 0}}};
     const auto built = buildChecked(spec);
-    EXPECT_THAT(built.readBack().tracks.at(1).mute.value(),
+    EXPECT_THAT(built.readBack().tracks.at(1).extras->mute.value(),
                 ElementsAre(MutePoint{0, true}, MutePoint{2 * samplesPerBeat, false}));
     EXPECT_THAT(built.log, Not(HasSubstr("before the start")));
 }
@@ -112,7 +113,7 @@ TEST(MIDIWriter, AMuteLaneBeyondWhatTicksCountIsWrittenInSamples) {
     spec.tracks[1].mute = {{{0, 0}, {fiftyMinutes, 1}, {fiftyMinutes + beat, 0}}};
     const auto tracks = buildChecked(spec).readBack().tracks;
     constexpr int64_t late = samplesPerBeat + (fiftyMinutes - beat) * 2 * samplesPerBeat / beat;
-    EXPECT_THAT(tracks.at(1).mute.value(),
+    EXPECT_THAT(tracks.at(1).extras->mute.value(),
                 ElementsAre(MutePoint{0, false}, MutePoint{late, true}, MutePoint{late + 2 * samplesPerBeat, false}));
 }
 

@@ -67,7 +67,7 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
                 EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.notes),
                           std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.notes))
                     << kind.rawText() << i;
-                EXPECT_EQ(read.color, paletteRGB(given.color.value_or(noPaletteColor)));
+                EXPECT_EQ(read.extras->color, paletteRGB(given.color.value_or(noPaletteColor)));
             }
         }
     }
@@ -108,7 +108,7 @@ TEST(Routing, TracksOfEveryFormatKeepOutputsInputsSendsAndPan) {
         EXPECT_EQ(track.output, "7.1.4");
         EXPECT_THAT(track.extraOutputs, ElementsAre("mono"));
         EXPECT_EQ(track.input, longName);
-        EXPECT_THAT(mapped(track.sends, [](const ZelSend& send) { return std::pair(*send.slot, send.bus); }),
+        EXPECT_THAT(mapped(track.extras->sends, [](const ZelSend& send) { return std::pair(*send.slot, send.bus); }),
                     ElementsAre(std::pair(0, "5.1"), std::pair(9, longName)));
     }
 }
@@ -121,7 +121,7 @@ TEST(Routing, APathThatDoesNotExistIsReported) {
     track.sends["B"].volume = ramp(0, -60);
     const auto built = buildChecked(sessionOf({track}));
     for (const char* name : {"'Out'", "'In'", "'Verb'"}) EXPECT_THAT(built.log, HasSubstr(name));
-    EXPECT_TRUE(built.readBack().tracks.at(0).sends.empty());
+    EXPECT_TRUE(built.readBack().tracks.at(0).extras->sends.empty());
 }
 
 TEST(Routing, SubPathsCarryTheirParentAndCanBeSkipped) {
@@ -159,18 +159,18 @@ TEST(Automation, TrackAndSendLanesReadBack) {
     track.sends["D"].muted = true;
 
     const ZelTrack read = buildChecked(mixOf({track}, {"mono", "stereo"})).readBack().tracks.at(0);
-    EXPECT_EQ(read.volume, dBRamp(silenceDB, 6));
-    EXPECT_THAT(read.mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{23040, false}));
-    EXPECT_EQ(read.pan, panRamp(-50, 60));
-    EXPECT_EQ(read.panR, panRamp(50, -60));
-    ASSERT_EQ(read.sends.size(), 2u);
-    const ZelSend& send = read.sends[0];
+    EXPECT_EQ(read.extras->volume, dBRamp(silenceDB, 6));
+    EXPECT_THAT(read.extras->mute.value(), ElementsAre(MutePoint{0, true}, MutePoint{23040, false}));
+    EXPECT_EQ(read.extras->pan, panRamp(-50, 60));
+    EXPECT_EQ(read.extras->panR, panRamp(50, -60));
+    ASSERT_EQ(read.extras->sends.size(), 2u);
+    const ZelSend& send = read.extras->sends[0];
     EXPECT_TRUE(send.preFader && !send.active && !send.muted);
     EXPECT_EQ(send.volume, dBRamp(-10, 6));
     EXPECT_THAT(send.mute.value(), ElementsAre(MutePoint{0, false}, MutePoint{23040, true}));
     EXPECT_EQ(send.pan, panRamp(-20, 20));
     EXPECT_EQ(send.panR, panRamp(30, 40));
-    EXPECT_TRUE(!read.sends[1].preFader && read.sends[1].active && read.sends[1].muted);
+    EXPECT_TRUE(!read.extras->sends[1].preFader && read.extras->sends[1].active && read.extras->sends[1].muted);
 }
 
 TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
@@ -219,7 +219,8 @@ TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
     const ZelSession session = buildChecked(spec).readBack();
     for (size_t i = 0; i < std::size(expected); ++i) {
         const ZelTrack& track = session.tracks.at(i);
-        EXPECT_EQ(std::pair(track.pan.value().at(0).pan, track.panR.value().at(0).pan), expected[i]) << track.name;
+        EXPECT_EQ(std::pair(track.extras->pan.value().at(0).pan, track.extras->panR.value().at(0).pan), expected[i])
+            << track.name;
     }
 }
 
@@ -244,7 +245,8 @@ TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
     EXPECT_THAT(slotsAndBuses(strips.at(2).strip), testing::IsEmpty());
     const ZelSession read = built.readBack();
     EXPECT_EQ(read.tracks.at(0).input, "5.1");
-    EXPECT_THAT(mapped(read.tracks.at(1).sends, [](const ZelSend& send) { return *send.slot; }), ElementsAre(1));
+    EXPECT_THAT(mapped(read.tracks.at(1).extras->sends, [](const ZelSend& send) { return *send.slot; }),
+                ElementsAre(1));
 }
 
 TEST(Sends, ASendIsHeldAsInASavedSession) {
@@ -298,7 +300,7 @@ TEST(Panners, OnlyAPathWiderThanStereoGivesEverySlotALane) {
                              laneCount(send.rightPanner)),
                   std::tuple(ownLeft, ownRight, sendLeft, sendRight))
             << format << " into " << bus;
-        EXPECT_EQ(built.readBack().tracks.at(0).pan.value().at(0).pan, 30) << format << " into " << bus;
+        EXPECT_EQ(built.readBack().tracks.at(0).extras->pan.value().at(0).pan, 30) << format << " into " << bus;
     }
 }
 
@@ -336,7 +338,7 @@ TEST(SurroundPan, TheOutputFormatDecidesWhichLanesAreWritten) {
         right.resize(pannerSlotCount);
         EXPECT_EQ(automatedValues(fader.leftPanner), left) << output;
         EXPECT_EQ(automatedValues(fader.rightPanner), right) << output;
-        EXPECT_EQ(built.readBack().tracks.at(0).surroundPan.at(0).lfe == dBRamp(0.8, 6), hasLFE) << output;
+        EXPECT_EQ(built.readBack().tracks.at(0).extras->surroundPan.at(0).lfe == dBRamp(0.8, 6), hasLFE) << output;
     }
 }
 
@@ -347,7 +349,7 @@ TEST(SurroundPan, WideningASendKeepsItsPan) {
     send.surround->frontRear = ramp(100, -100);
     send.surround->lfe = ramp(-200, 0);
 
-    const ZelSend read = buildChecked(mixOf({track}, {"7.1"})).readBack().tracks.at(0).sends.at(0);
+    const ZelSend read = buildChecked(mixOf({track}, {"7.1"})).readBack().tracks.at(0).extras->sends.at(0);
     const ZelSurroundPan& panner = read.surround.value();
     EXPECT_EQ(panner.frontRear, surroundRamp(100, -100));
     EXPECT_EQ(panner.frontRearR, surroundRamp(100, -100));

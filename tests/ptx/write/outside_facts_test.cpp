@@ -127,7 +127,7 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
         EXPECT_EQ(track.kind, spec.tracks[i].type) << track.name;
         if (spec.tracks[i].type == Kind::midi) continue;
         EXPECT_EQ(track.output, i == 5 ? std::optional<std::string>("CR") : spec.tracks[i].output) << track.name;
-        EXPECT_EQ(track.sends.size(), spec.tracks[i].sends.size()) << track.name;
+        EXPECT_EQ(track.extras->sends.size(), spec.tracks[i].sends.size()) << track.name;
     }
 
     const char* kinds[] = {"Audio", "Instrument", "Audio", "MIDI", "Aux", "Audio"};

@@ -76,7 +76,7 @@ TEST(TrackExpander, EveryPlaylistOfEveryFormatHasItsOwnChannels) {
     ASSERT_EQ(read.size(), tracks.size());
     for (size_t i = 2; i < tracks.size(); ++i) {
         EXPECT_EQ(read[i].format, tracks[i].format);
-        EXPECT_THAT(read[i].playlistOrder, Optional(ElementsAre(tracks[i].name, tracks[i].playlists[0].name)));
+        EXPECT_THAT(read[i].extras->playlistOrder, Optional(ElementsAre(tracks[i].name, tracks[i].playlists[0].name)));
     }
 }
 

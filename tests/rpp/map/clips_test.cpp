@@ -18,9 +18,9 @@ TEST(Clips, CarryPlaceGainChannelsAndFades) {
                                             "POSITION 1.5;SOFFS 1;VOLPAN 10;CHANMODE 68;FADEIN 1 1;FADEOUT 5.05 1.5;"
                                             "<VOLENV;PT 4 0;PT 0 2;PT 1 1;>")));
     const ZelNestedClip& clip = project.track("A").clips.at(0);
-    EXPECT_THAT(std::tie(clip.name, clip.start, clip.end, clip.sourceIn, clip.tickPosition, clip.gainDB),
+    EXPECT_THAT(std::tie(clip.name, clip.start, clip.end, clip.sourceIn, clip.extras->tickPosition, clip.gainDB),
                 FieldsAre("Kick", 72000, 168000, 48000, 2880000, 20));
-    EXPECT_THAT(std::tie(clip.chanSourceStart, clip.chanSourceCount), FieldsAre(1, 2));
+    EXPECT_THAT(std::tie(clip.chanSourceStart, clip.extras->chanSourceCount), FieldsAre(1, 2));
     EXPECT_THAT(*clip.gainBreakpoints,
                 ElementsAre(FieldsAre(48000, DoubleNear(26.02, 0.01), 0), FieldsAre(96000, 20, 0),
                             FieldsAre(144000, DoubleNear(16.48, 0.01), 0)));
@@ -216,7 +216,7 @@ TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
         trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left + ";POSITION 1")));
     const auto& pair = project.track("A").clips;
     ASSERT_EQ(pair.size(), 1);
-    EXPECT_EQ(pair[0].chanSourceCount, 2);
+    EXPECT_EQ(pair[0].extras->chanSourceCount, 2);
     EXPECT_EQ(pair[0].clipPan, 0);
     EXPECT_THAT(pair[0].fades, IsEmpty());
     // Both on the left side are two clips, with a crossfade where they overlap.
@@ -232,7 +232,7 @@ TEST(Clips, AnAbsentFileHasTheChannelsThatItsTakePicks) {
                                 trackText("C", itemText("c.wav", "CHANMODE 196")));
     const auto pickOf = [&](const std::string& track) {
         const ZelNestedClip& clip = project.track(track).clips.at(0);
-        return std::pair(clip.chanSourceStart, clip.chanSourceCount);
+        return std::pair(clip.chanSourceStart, clip.extras->chanSourceCount);
     };
     EXPECT_EQ(pickOf("A"), std::pair(std::optional<int64_t>(1), std::optional<int64_t>(1)));
     EXPECT_EQ(pickOf("B"), std::pair(std::optional<int64_t>(), std::optional<int64_t>(1)));
@@ -280,7 +280,7 @@ TEST(Clips, ALoopedClipKeepsTheFractionOfASampleThatItsPlaceRounds) {
     };
     for (const Case& test : cases) {
         const MappedProject project(trackText("A", itemText("a.wav", test.lines)));
-        const std::optional<double> phase = project.track("A").clips.at(0).loopPhase.toOptional();
+        const std::optional<double> phase = project.track("A").clips.at(0).extras->loopPhase.toOptional();
         ASSERT_EQ(phase.has_value(), test.phase.has_value()) << test.lines;
         EXPECT_NEAR(phase.value_or(0), test.phase.value_or(0), 1e-6) << test.lines;
     }
@@ -296,7 +296,7 @@ TEST(Clips, ATakeThatStartsBeforeItsFileStartsAtItsFirstSample) {
                  itemText("silent.wav", "POSITION 8;SOFFS -3")));
     const auto& clips = project.track("A").clips;
     ASSERT_THAT(clips, ElementsAre(named("early"), named("fast")));
-    EXPECT_THAT(std::tie(clips[0].start, clips[0].end, clips[0].sourceIn, clips[0].tickPosition),
+    EXPECT_THAT(std::tie(clips[0].start, clips[0].end, clips[0].sourceIn, clips[0].extras->tickPosition),
                 FieldsAre(72000, 144000, 0, 2880000));
     EXPECT_THAT(clips[0].fades,
                 ElementsAre(testing::Field(&ZelFade::duration, 24000), testing::Field(&ZelFade::duration, 24000)));
@@ -599,11 +599,11 @@ TEST(Playlists, ComeFromFixedLanes) {
                                                 itemText("b.wav", "YPOS 0.25 0.25"));
     const MappedProject on(text);
     EXPECT_THAT(on.track("G").clips, ElementsAre(named("b")));
-    EXPECT_THAT(on.track("G").playlists,
+    EXPECT_THAT(on.track("G").extras->playlists,
                 ElementsAre(FieldsAre("G.A", ElementsAre(named("a"))), FieldsAre("G.C", IsEmpty())));
 
     const MappedProject off(text, {.playlistsFromLanes = false});
-    EXPECT_THAT(off.track("G").playlists, IsEmpty());
+    EXPECT_THAT(off.track("G").extras->playlists, IsEmpty());
     EXPECT_THAT(off.entries("Playlists off"), ElementsAre(HasSubstr("1 clip on")));
     EXPECT_THAT(on.entries("Soloed lanes"), IsEmpty());
 
@@ -619,8 +619,9 @@ TEST(Playlists, ComeFromFixedLanes) {
         ElementsAre(HasSubstr("Lane 'G.C' is soloed beside 'A', so it plays in Reaper too — a Pro Tools "
                               "track plays one playlist, so only 'A' plays and it is dropped")));
 
-    EXPECT_THAT(MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").playlists,
-                SizeIs(31));
+    EXPECT_THAT(
+        MappedProject(trackText("G", "FREEMODE 2;LANENAME A B;ITEMLANES 99999999999")).track("G").extras->playlists,
+        SizeIs(31));
 }
 
 // A freely positioned item that overlaps another takes a playlist of its own, past those of the takes; what only the
@@ -634,19 +635,19 @@ TEST(Playlists, ComeFromTakes) {
     const MappedProject on(text);
     const ZelTrack& track = on.track("G");
     EXPECT_THAT(track.clips, ElementsAre(named("b"), named("free")));
-    EXPECT_THAT(track.playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
-                                             FieldsAre("Take 3", ElementsAre(named("c"))),
-                                             FieldsAre("Lane 4", ElementsAre(named("layer")))));
+    EXPECT_THAT(track.extras->playlists, ElementsAre(FieldsAre("Take 1.1", ElementsAre(named("a"))),
+                                                     FieldsAre("Take 3", ElementsAre(named("c"))),
+                                                     FieldsAre("Lane 4", ElementsAre(named("layer")))));
     EXPECT_THAT(std::tie(track.clips.at(0).playRate, track.clips.at(0).gainBreakpoints),
                 FieldsAre(2, Optional(SizeIs(3))));
-    for (const ZelPlaylist& playlist : track.playlists) {
+    for (const ZelPlaylist& playlist : track.extras->playlists) {
         EXPECT_THAT(std::tie(playlist.clips.at(0).playRate, playlist.clips.at(0).gainBreakpoints),
                     FieldsAre(1, std::nullopt));
     }
     EXPECT_THAT(on.entries("Free item positioning"), ElementsAre(HasSubstr("a playlist of its own")));
 
     const MappedProject off(text, {.playlistsFromTakes = false}, "/p");
-    EXPECT_THAT(off.track("G").clips.at(0).takes, SizeIs(2));
+    EXPECT_THAT(off.track("G").clips.at(0).extras->takes, SizeIs(2));
     EXPECT_THAT(off.session.audioAbsPaths, ElementsAre(Pair("a.wav", "/p/a.wav"), Pair("c.wav", "/p/c.wav")));
 }
 
@@ -665,7 +666,7 @@ TEST(Playlists, LayersTakeTheFirstFreeLane) {
     const MappedProject project(trackText("G", "FREEMODE 1;" + items));
     const ZelTrack& track = project.track("G");
     EXPECT_THAT(track.clips, ElementsAre(named("b"), named("a"), named("x")));
-    EXPECT_THAT(track.playlists,
+    EXPECT_THAT(track.extras->playlists,
                 UnorderedElementsAre(FieldsAre("Take 2", ElementsAre(named("y"))),
                                      FieldsAre("Lane 3", ElementsAre(named("c"), named("f"), named("d"))),
                                      FieldsAre("Lane 4", ElementsAre(named("e"))),
@@ -683,7 +684,7 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
     EXPECT_THAT(copy.midiClips,
                 ElementsAre(ZelMIDIClip{
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
-    EXPECT_THAT(copy.mute, Optional(ElementsAre(MutePoint{0, true})));
+    EXPECT_THAT(copy.extras->mute, Optional(ElementsAre(MutePoint{0, true})));
     EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
 }
 

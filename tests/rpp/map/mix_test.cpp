@@ -15,16 +15,16 @@ TEST(Mix, EnvelopesBecomeLanes) {
                                 trackText("Dual", "PANMODE 6;VOLPAN 1 0 -1 -1 -0.5") +
                                 trackText("Spread", "PANMODE 6;VOLPAN 1 0 -1 -1 1"));
     const ZelTrack& automated = project.track("A");
-    EXPECT_THAT(*automated.volume, ElementsAre(VolumePoint{0, -144, 2}, VolumePoint{96000, 12}));
-    EXPECT_THAT(*automated.pan, ElementsAre(PanPoint{0, -50}, PanPoint{24000, -100}, PanPoint{48000, -100}));
-    EXPECT_THAT(*automated.panR, ElementsAre(PanPoint{0, 50}, PanPoint{48000, -50}));
-    EXPECT_THAT(*automated.mute, ElementsAre(MutePoint{0, false}, MutePoint{48000, true}));
-    EXPECT_THAT(*project.track("B").volume, ElementsAre(VolumePoint{0, -6}));
-    EXPECT_THAT(*project.track("B").pan, ElementsAre(PanPoint{0, -25}));
+    EXPECT_THAT(*automated.extras->volume, ElementsAre(VolumePoint{0, -144, 2}, VolumePoint{96000, 12}));
+    EXPECT_THAT(*automated.extras->pan, ElementsAre(PanPoint{0, -50}, PanPoint{24000, -100}, PanPoint{48000, -100}));
+    EXPECT_THAT(*automated.extras->panR, ElementsAre(PanPoint{0, 50}, PanPoint{48000, -50}));
+    EXPECT_THAT(*automated.extras->mute, ElementsAre(MutePoint{0, false}, MutePoint{48000, true}));
+    EXPECT_THAT(*project.track("B").extras->volume, ElementsAre(VolumePoint{0, -6}));
+    EXPECT_THAT(*project.track("B").extras->pan, ElementsAre(PanPoint{0, -25}));
     const ZelTrack& dual = project.track("Dual");
-    EXPECT_THAT(std::tie(dual.panStaticL, dual.panStaticR, *dual.pan, *dual.panR),
+    EXPECT_THAT(std::tie(dual.panStaticL, dual.panStaticR, *dual.extras->pan, *dual.extras->panR),
                 FieldsAre(-100, -50, ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, -50})));
-    EXPECT_FALSE(project.track("Spread").pan || project.track("Spread").panStaticL);
+    EXPECT_FALSE(project.track("Spread").extras->pan || project.track("Spread").panStaticL);
 }
 
 // Pro Tools has no automation before the inserts, nor a MIDI folder or a track's polarity switch: what it can hold is
@@ -39,18 +39,18 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
                                 trackText("Off", "PANMODE 3;<PANENV;ACT 0 -1;PT 0 1;PT 1 0;>") +
                                 trackText("Keys", "ISBUS 1 1;" + midiItemText()) + trackText("Child", "ISBUS 2 -1") +
                                 trackText("Flipped", "IPHASE 1") + trackText("Upright", "IPHASE 0"));
-    EXPECT_THAT(*project.track("Plain").pan, ElementsAre(PanPoint{0, 0}, PanPoint{48000, -50}));
-    EXPECT_THAT(*project.track("Plain").volume, ElementsAre(VolumePoint{0, -6}, VolumePoint{48000, 0}));
-    EXPECT_FALSE(project.track("Effects").pan);
-    EXPECT_THAT(*project.track("Both").pan, ElementsAre(PanPoint{0, -100}));
-    EXPECT_FALSE(project.track("Off").pan);
+    EXPECT_THAT(*project.track("Plain").extras->pan, ElementsAre(PanPoint{0, 0}, PanPoint{48000, -50}));
+    EXPECT_THAT(*project.track("Plain").extras->volume, ElementsAre(VolumePoint{0, -6}, VolumePoint{48000, 0}));
+    EXPECT_FALSE(project.track("Effects").extras->pan);
+    EXPECT_THAT(*project.track("Both").extras->pan, ElementsAre(PanPoint{0, -100}));
+    EXPECT_FALSE(project.track("Off").extras->pan);
     EXPECT_THAT(project.entries("Pre-FX automation"), ElementsAre(HasSubstr("'Effects'"), HasSubstr("'Both'")));
     EXPECT_THAT(project.entries("Folder"), ElementsAre(AllOf(HasSubstr("'Keys'"), HasSubstr("fader and mute"))));
     EXPECT_EQ(project.track("Child").output, "MASTER Bus");
     EXPECT_THAT(project.entries("Phase invert"), ElementsAre(HasSubstr("'Flipped'")));
 
     const ZelTrack& master = project.track("MASTER");
-    EXPECT_THAT(std::tie(*master.pan, *master.panR),
+    EXPECT_THAT(std::tie(*master.extras->pan, *master.extras->panR),
                 FieldsAre(ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, 50})));
 }
 
@@ -87,7 +87,7 @@ TEST(Mix, OnlyAChosenColourBecomesAPaletteColour) {
     const std::tuple<std::string, bool> cases[] = {{"16576", false}, {"16777216", false}, {"21004543", true}};
     for (const auto& [number, hasColour] : cases) {
         const MappedProject project(trackText("A", "PEAKCOL " + number + ";" + itemText("a.wav", "COLOR " + number)));
-        EXPECT_EQ(project.track("A").color.has_value(), hasColour) << number;
+        EXPECT_EQ(project.track("A").extras->color.has_value(), hasColour) << number;
         EXPECT_EQ(project.track("A").clips.at(0).color.has_value(), hasColour) << number;
     }
 }
@@ -95,7 +95,7 @@ TEST(Mix, OnlyAChosenColourBecomesAPaletteColour) {
 TEST(Mix, PluginsKeepTheirSlotAndState) {
     const MappedProject project(trackText(
         "A", "<FXCHAIN;<VST ReaSurround;>;<VST \"VST: EQ (X)\" eq 1<AB>;AQ==;Ag;M=;>;<PARMENV 2:Q;PT 1 0.5;>;>"));
-    const ZelInsert& insert = project.track("A").inserts.at(0);
+    const ZelInsert& insert = project.track("A").extras->inserts.at(0);
     EXPECT_THAT(std::tie(insert.slot, insert.format, insert.name, insert.identifier, insert.state),
                 FieldsAre(1, "VST", "EQ (X)", "1<AB>", Bytes{2, 3}));
     EXPECT_THAT(insert.params, ElementsAre(ZelInsertParam{2, "2", "Q", true, {}, {{{48000, 0.5}}}}));
@@ -125,7 +125,8 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
     const std::string panned = trackText("A", "VOLPAN 1 0.5;" + pannerText("<PARMENV 7;PT 1 0.75;>"));
     const MappedProject project(panned);
     const ZelTrack& track = project.track("A");
-    EXPECT_THAT(std::tie(track.format, track.output, track.pan), FieldsAre("stereo", "MASTER Bus", std::nullopt));
+    EXPECT_THAT(std::tie(track.format, track.output, track.extras->pan),
+                FieldsAre("stereo", "MASTER Bus", std::nullopt));
     EXPECT_THAT(project.session.buses, ElementsAre(testing::Field(&ZelBus::format, "7.1.2")));
 
     ZelSurroundPan expected;
@@ -133,15 +134,15 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
     expected.frontPan = expected.rearPan = {{{48000, 50}}};
     expected.lfe = {{{0, 0}}};
     expected.size = {{{0, 30}}};
-    EXPECT_THAT(track.surroundPan, ElementsAre(expected));
+    EXPECT_THAT(track.extras->surroundPan, ElementsAre(expected));
 
     expected.size.reset();
     expected.divergenceFront = expected.divergenceRear = expected.divergenceFR = {{{0, 70}}};
-    EXPECT_THAT(MappedProject(trackText("F", "ISBUS 1;NCHAN 6") + panned).track("A").surroundPan,
+    EXPECT_THAT(MappedProject(trackText("F", "ISBUS 1;NCHAN 6") + panned).track("A").extras->surroundPan,
                 ElementsAre(expected));
 
     const test::ScopedVariable skip("QUORVEL_SKIP_SURROUND_PAN", "1");
-    EXPECT_THAT(MappedProject(panned).track("A").surroundPan, IsEmpty());
+    EXPECT_THAT(MappedProject(panned).track("A").extras->surroundPan, IsEmpty());
 }
 
 // An instance that saved nothing, as one does whose plug-in is missing, tells neither the inputs nor the speakers.
@@ -157,7 +158,7 @@ TEST(SurroundPanner, PannersWithoutSavedStateAreSkipped) {
     expected.frontPan = expected.rearPan = {{{48000, 50}}};
     expected.lfe = {{{0, 0}}};
     expected.size = {{{0, 30}}};
-    EXPECT_THAT(track.surroundPan, ElementsAre(expected));
+    EXPECT_THAT(track.extras->surroundPan, ElementsAre(expected));
     EXPECT_THAT(project.entries("ReaSurroundPan output"), IsEmpty());
 }
 

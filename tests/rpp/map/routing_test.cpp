@@ -68,9 +68,9 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
 
     const ZelTrack& synth = project.track("Synth");
     EXPECT_EQ(synth.kind, ZelTrackKind::instrument);
-    EXPECT_NEAR(synth.volume.value().at(0).dB, -6.0, 0.05);
+    EXPECT_NEAR(synth.extras->volume.value().at(0).dB, -6.0, 0.05);
     EXPECT_EQ(synth.panStaticL, 25);
-    EXPECT_THAT(synth.inserts, SizeIs(1));
+    EXPECT_THAT(synth.extras->inserts, SizeIs(1));
     EXPECT_THAT(synth.midiClips, SizeIs(1));
 
     const ZelTrack& notes = project.track("Notes");
@@ -78,12 +78,12 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
     EXPECT_THAT(notes.midiClips, SizeIs(1));
 
     // Heard through its sends only, as REAPER plays it.
-    EXPECT_THAT(mapped(project.track("Drums").sends, [](const ZelSend& send) { return send.bus; }),
+    EXPECT_THAT(mapped(project.track("Drums").extras->sends, [](const ZelSend& send) { return send.bus; }),
                 ElementsAre("Kick Bus", "Snare Bus"));
-    EXPECT_THAT(project.track("Seq").sends, IsEmpty());
+    EXPECT_THAT(project.track("Seq").extras->sends, IsEmpty());
     EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track"),
                                                       HasSubstr("1 receive dropped — a Pro Tools MIDI track")));
-    EXPECT_THAT(project.track("Synth").sends, IsEmpty());
+    EXPECT_THAT(project.track("Synth").extras->sends, IsEmpty());
     EXPECT_EQ(project.track("Arp").input, std::nullopt);
 }
 
@@ -111,7 +111,7 @@ TEST(Sends, CarryTheirSettingsAndReportWhatIsLost) {
         "AUXRECV 0 1 0.5 0;<AUXPANENV;PT 0 -1;PT 2 1;>;<AUXMUTEENV;PT 0 0;>;AUXRECV 0 0 1 0.25 0 0 0 2;";
     for (int i = 0; i < 9; ++i) receives += "AUXRECV 0 0 1 0;";
     const MappedProject project(trackText("A") + trackText("X", receives) + trackText("F", opens + "AUXRECV 0 0 1 0"));
-    const auto& sends = project.track("A").sends;
+    const auto& sends = project.track("A").extras->sends;
     ASSERT_THAT(sends, SizeIs(10));
     EXPECT_EQ(sends[0], (ZelSend{.slot = 0,
                                  .bus = "X Bus",
@@ -148,7 +148,7 @@ TEST(Sends, ThatLandPastTheChannelsATrackPlaysAreDroppedAndNamed) {
         const std::string receive = " 0 1 0 0 0 0 0 " + std::to_string(channels) + ";";
         const MappedProject project(trackText("A") + trackText("Off", "MAINSEND 0") +
                                     trackText("X", receiver + "AUXRECV 0" + receive + "AUXRECV 1" + receive));
-        const auto buses = mapped(project.track("A").sends, [](const ZelSend& send) { return send.bus; });
+        const auto buses = mapped(project.track("A").extras->sends, [](const ZelSend& send) { return send.bus; });
         EXPECT_EQ(buses, isHeard ? std::vector<std::string>{"X Bus"} : std::vector<std::string>{}) << channels;
         EXPECT_EQ(project.track("Off").output, isHeard ? std::optional<std::string>("X Bus") : std::nullopt)
             << channels;
@@ -163,7 +163,7 @@ TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     EXPECT_THAT(on.session.hardwareBuses, ElementsAre(ZelHardwareBus{"A", "5.1", {5, 6, 7, 8, 9, 10}, "A"},
                                                       ZelHardwareBus{"CR 2", "stereo", {1, 2}, "CR 2"}));
     EXPECT_THAT(on.track("A").extraOutputs, ElementsAre("A"));
-    EXPECT_THAT(on.track("CR").sends, SizeIs(1));
+    EXPECT_THAT(on.track("CR").extras->sends, SizeIs(1));
     EXPECT_THAT(on.entries("Hardware feed level"), ElementsAre(HasSubstr("level -6.0 dB dropped")));
     EXPECT_THAT(on.entries("HW output skipped"), ElementsAre(HasSubstr("4-channel")));
 

@@ -223,7 +223,7 @@ std::multiset<std::pair<int64_t, std::string>> placedClips(const ZelSession& ses
     for (const ZelTrack& track : session.tracks) {
         if (track.kind != ZelTrackKind::audio && track.kind != ZelTrackKind::video) continue;
         for (const ZelNestedClip& clip : track.clips) placed.emplace(clip.start, fileNames.at(*clip.sourceFile));
-        for (const ZelPlaylist& playlist : track.playlists) {
+        for (const ZelPlaylist& playlist : track.extras->playlists) {
             for (const ZelNestedClip& clip : playlist.clips) placed.emplace(clip.start, fileNames.at(*clip.sourceFile));
         }
     }

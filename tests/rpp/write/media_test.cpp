@@ -80,8 +80,8 @@ TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
     addFile("P.wav", {3, 4});
     addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 1, 1), makeClip("P.wav", 2, 1, 1),
                         makeClip("G.L.wav", 3, 0), makeClip("G.R.wav", 3, 1)});
-    session.tracks[0].pan = {{{0, -100}}};
-    session.tracks[0].panR = {{{0, 100}}};
+    session.tracks[0].extras.edit().pan = {{{0, -100}}};
+    session.tracks[0].extras.edit().panR = {{{0, 100}}};
     const Written written = convert();
     EXPECT_EQ(played(written), (Played{{1}, {2}, {3, 4}, {1, 2}}));
     EXPECT_THAT(written.lines({"VOLPAN", "CHANMODE"}),

@@ -212,9 +212,9 @@ TEST(ClipGroups, AGroupKeepsItsClipsInOrderAsItGrowsAndIsCopiedOrMoved) {
 
 TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
     ZelTrack track = makeTrack("Vox");
-    track.playlistOrder = {"Vox", "Alt"};
-    track.pan = {{0, -50}};
-    track.color = RGB{1, 0, 0};
+    track.extras.edit().playlistOrder = {"Vox", "Alt"};
+    track.extras.edit().pan = {{0, -50}};
+    track.extras.edit().color = RGB{1, 0, 0};
     track.notes = "a\n";
     track.clips = {makeClip("v.wav", 1)};
     ZelNestedClip& clip = track.clips.front();
@@ -236,13 +236,13 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
 // playlist, which a clip names, leaves unnamed or names otherwise than any other.
 TEST(Project, WithoutPlaylistsATrackKeepsOnlyThePlaylistItPlays) {
     ZelTrack track = makeTrack("Vox");
-    track.playlistOrder = {"Vox", "Alt"};
+    track.extras.edit().playlistOrder = {"Vox", "Alt"};
     for (const char* playlist : {"Vox", "Alt", "", "Gone"}) {
         track.clips.push_back(makeClip(fmt::format("{}.wav", playlist), 0));
         if (*playlist != '\0') track.clips.back().playlistName = playlist;
     }
     ZelTrack picture = makeTrack("Picture", ptTrackType::video);
-    picture.playlistOrder = {"Picture", "Alt"};
+    picture.extras.edit().playlistOrder = {"Picture", "Alt"};
     ZelSession session{.tracks = {track, picture}};
     for (const char* playlist : {"Picture", "Alt"}) {
         session.videoClips.push_back({.trackName = "Picture",
@@ -276,25 +276,27 @@ TEST(Project, EachFileIsReadThroughTheSourceOfItsKind) {
 TEST(Project, MIDIEventsKeepTheirOrderAndNoNoteHangs) {
     ZelTrack track = makeTrack("Keys", ptTrackType::instrument);
     track.clips = {{.end = 48000,
-                    .midiNotes = {{{0, 60, 960000, 100}, {960000, 200, 10, 0}}},
-                    .midiControllers = {{{midiControllerType::pitchBend, 0, 0, {{0, 0}}}, {5, 0, 0, {{0, 1}}}}},
-                    .midiLengthTicks = 1920000}};
+                    .extras = ZelClipExtras{
+                        .midiNotes = {{{0, 60, 960000, 100}, {960000, 200, 10, 0}}},
+                        .midiControllers = {{{midiControllerType::pitchBend, 0, 0, {{0, 0}}}, {5, 0, 0, {{0, 1}}}}},
+                        .midiLengthTicks = 1920000}}};
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 90 3c 64", "E 0 e0 00 40", "E 960 80 3c 00", "E 0 90 7f 01", "E 1 80 7f 00",
                             "E 959 b0 7b 00"));
 
     // A drum note stays on the channel of the drums.
-    track.clips[0].midiNotes = {{{0, 36, 960000, 100, 9}}};
-    track.clips[0].midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
+    track.clips[0].extras.edit().midiNotes = {{{0, 36, 960000, 100, 9}}};
+    track.clips[0].extras.edit().midiControllers = {{{midiControllerType::controlChange, 7, 9, {{0, 90}}}}};
     EXPECT_THAT(Written(ZelSession{.tracks = {track}}).lines({"E"}),
                 ElementsAre("E 0 99 24 64", "E 0 b9 07 5a", "E 960 89 24 00", "E 960 b0 7b 00"));
 }
 
 TEST(Project, AnInstrumentKeepsItsMixAndSaysThatItHasNoPlugIn) {
     ZelTrack track = makeTrack("Keys", ptTrackType::instrument, "stereo");
-    track.volume = {{VolumePoint{.dB = -6}}};
-    track.mute = {{MutePoint{.muted = true}}};
-    track.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    track.extras.edit().volume = {{VolumePoint{.dB = -6}}};
+    track.extras.edit().mute = {{MutePoint{.muted = true}}};
+    track.clips = {
+        {.end = 48000, .extras = ZelClipExtras{.midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}}};
     const Written written(ZelSession{.tracks = {track}});
     EXPECT_THAT(written.text, HasSubstr("NAME Keys\nBEAT 0\nPANMODE 6\nPANLAWFLAGS 3\nVOLPAN 0.501187"));
     EXPECT_THAT(written.text, HasSubstr("MUTESOLO 1 0 0\n"));
@@ -304,7 +306,7 @@ TEST(Project, AnInstrumentKeepsItsMixAndSaysThatItHasNoPlugIn) {
 
 TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
     ZelTrack track = makeTrack("Picture", ptTrackType::video);
-    track.playlistOrder = {"Picture", "Alt"};
+    track.extras.edit().playlistOrder = {"Picture", "Alt"};
     const ZelSession session{.tracks = {track},
                              .videoClips = {{.trackName = "Picture",
                                              .sourceFile = "p.mov",
@@ -325,8 +327,8 @@ TEST(Project, SpottingShiftsEverythingAndCutsEnvelopesToTheClips) {
                                        makeTrack("V", ptTrackType::video)},
                             .videoClips = {{.trackName = "V", .sourceFile = "p.mov", .timelineStartSamples = 48000}}}};
     session.tracks[0].clips = {makeClip("a.wav", 1), makeClip("late.wav", 2)};
-    session.tracks[0].volume = {{0, silenceDB}, {72000, 0}};
-    session.tracks[0].mute = {{0, false}, {48000, true}};
+    session.tracks[0].extras.edit().volume = {{0, silenceDB}, {72000, 0}};
+    session.tracks[0].extras.edit().mute = {{0, false}, {48000, true}};
     session.tracks[2].clips = {makeClip("", 1)};
     RppComposer composer(session, {});
     composer.spotTrackNames = {"A", "M", "V"};
@@ -351,7 +353,7 @@ TEST(Envelopes, AreCutToRangesWithAPointOnEachEnd) {
 
 TEST(Project, CeilingLowersVolumeEnvelopes) {
     ZelSession session{.tracks = {makeTrack("A")}};
-    session.tracks[0].volume = {{0, 2}, {48000, silenceDB}};
+    session.tracks[0].extras.edit().volume = {{0, 2}, {48000, silenceDB}};
     const Written written(session, {.volumeMode = {0.0}});
     EXPECT_THAT(written.lines({"PT"}), ElementsAre("PT 0 1 0 0 0 0 0", "PT 1 0 0 0 0 0 0"));
     EXPECT_THAT(written.log, HasSubstr("max 2.0 dB → 0.0 dB (offset -2.0 dB)"));
@@ -362,13 +364,13 @@ TEST(Project, SurroundPannerReplacesThePanAndPluginsKeepTheirTag) {
         .buses = {{.name = "Stem", .format = "5.1"}}, .tracks = {makeTrack("12\" Kick")}, .hasRoutingData = true};
     ZelTrack& track = session.tracks[0];
     track.output = "Stem";
-    track.pan = {{0, 0}, {1, 1}};
-    ZelSurroundPan& panner = track.surroundPan.emplace_back();
+    track.extras.edit().pan = {{0, 0}, {1, 1}};
+    ZelSurroundPan& panner = track.extras.edit().surroundPan.emplace_back();
     panner.frontPan = {{0, 100}};
     panner.heightL = {{0, 40}};
     panner.lfe = {{0, 0}};
-    track.inserts = {{.slot = 2, .hostLine = "JS gain \"\"", .hostBody = "0"},
-                     {.slot = 1, .hostLine = "\"VST: EQ\"", .hostBody = "AA"}};
+    track.extras.edit().inserts = {{.slot = 2, .hostLine = "JS gain \"\"", .hostBody = "0"},
+                                   {.slot = 1, .hostLine = "\"VST: EQ\"", .hostBody = "AA"}};
     EXPECT_THAT(Written(session).lines(
                     {"PANMODE", "VOLPAN", "NCHAN", "<PANENV2", "MAINSEND_NCH", "<PARMENV", "PT", "<JS", "<VST"}),
                 ElementsAre("VOLPAN 1 0 1 -1 1", "NCHAN 6", "MAINSEND_NCH 6", HasSubstr("ReaSurroundPan"),
@@ -400,7 +402,8 @@ TEST(Project, EveryFormatGetsTheChannelsOfItsItems) {
 // named in a warning.
 TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
     ZelSession session{.tracks = {makeTrack("Vox")}, .hasRoutingData = true};
-    session.tracks[0].inserts = {{.name = "EQ3 7-Band"}, {.slot = 1, .hostLine = "JS gain \"\"", .hostBody = "0"}};
+    session.tracks[0].extras.edit().inserts = {{.name = "EQ3 7-Band"},
+                                               {.slot = 1, .hostLine = "JS gain \"\"", .hostBody = "0"}};
     session.masterInserts = {{.name = "Limiter", .hostLine = "\"VST: Limiter\"", .hostBody = "AA"}, {.name = "Ozone"}};
     const Written written(session);
     EXPECT_THAT(written.lines({"<MASTERFXLIST", "<FXCHAIN", "<VST", "<JS"}),

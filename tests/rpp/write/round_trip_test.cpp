@@ -137,7 +137,8 @@ TEST(RoundTrip, ACrossfadeKeepsItsCutThroughAProjectAndItsInterchangeFile) {
 /// Each track as "name kind level pan": its level in dB, and where its sides stand.
 std::vector<std::string> kindsAndMix(const ZelSession& session) {
     return mapped(session.tracks, [](const ZelTrack& track) {
-        const double level = track.volume && !track.volume->empty() ? track.volume->front().dB : 0;
+        const double level =
+            track.extras->volume && !track.extras->volume->empty() ? track.extras->volume->front().dB : 0;
         return fmt::format("{} {} {:.1f} {}/{}", track.name, track.kindText(), level, track.panStaticL.value_or(0),
                            track.panStaticR.value_or(0));
     });
@@ -146,10 +147,11 @@ std::vector<std::string> kindsAndMix(const ZelSession& session) {
 // REAPER cannot load the instrument of a Pro Tools session, so the track notes that it was an instrument.
 TEST(RoundTrip, AnInstrumentComesBackAsOneWithItsMixThoughItsPlugInStaysBehind) {
     ZelTrack keys = makeTrack("Keys", ptTrackType::instrument, "stereo");
-    keys.volume = {{VolumePoint{.dB = -6}}};
-    keys.pan = {{PanPoint{.pan = -50}}};
-    keys.panR = {{PanPoint{.pan = 30}}};
-    keys.clips = {{.end = 48000, .midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}};
+    keys.extras.edit().volume = {{VolumePoint{.dB = -6}}};
+    keys.extras.edit().pan = {{PanPoint{.pan = -50}}};
+    keys.extras.edit().panR = {{PanPoint{.pan = 30}}};
+    keys.clips = {
+        {.end = 48000, .extras = ZelClipExtras{.midiNotes = {{{0, 60, 960000, 100}}}, .midiLengthTicks = 1920000}}};
     ZelTrack notes = makeTrack("Notes", ptTrackType::midi);
     notes.clips = keys.clips;
     const Written written(ZelSession{.tracks = {keys, makeTrack("Empty", ptTrackType::instrument, "stereo"), notes}});
@@ -171,7 +173,7 @@ TEST(RoundTrip, AnInactiveTrackAndAnAuxThatNothingFeedsComeBackAsTheyWere) {
     quiet.active = false;
     ZelTrack muted = makeTrack("Muted", ptTrackType::audio);
     muted.active = false;
-    muted.mute = {{MutePoint{.muted = true}}};
+    muted.extras.edit().mute = {{MutePoint{.muted = true}}};
     const Written written(ZelSession{
         .tracks = {quiet, muted, makeTrack("Live", ptTrackType::audio), makeTrack("Click", ptTrackType::aux)}});
     EXPECT_THAT(written.lines({"MUTESOLO", "QUORVEL_INACTIVE", "QUORVEL_AUX"}),
@@ -182,7 +184,8 @@ TEST(RoundTrip, AnInactiveTrackAndAnAuxThatNothingFeedsComeBackAsTheyWere) {
     const auto states = [](const std::string& text) {
         RPPPreflightReport report;
         return mapped(map::makeSession(parse(text), std::nullopt, {}, report).tracks, [](const ZelTrack& track) {
-            const bool muted = track.mute && track.mute->size() == 1 && track.mute->front().muted;
+            const bool muted =
+                track.extras->mute && track.extras->mute->size() == 1 && track.extras->mute->front().muted;
             return fmt::format("{} {} {} {}", track.name, track.kindText(), track.active, muted);
         });
     };
@@ -201,9 +204,9 @@ TEST(RoundTrip, TheMuteLaneOfAnInactiveTrackDoesNotUnmuteItAndComesBack) {
     const std::vector<MutePoint> lane{{0, true}, {48000, false}, {96000, true}};
     ZelTrack inactive = makeTrack("Inactive");
     inactive.active = false;
-    inactive.mute = lane;
+    inactive.extras.edit().mute = lane;
     ZelTrack live = makeTrack("Live");
-    live.mute = lane;
+    live.extras.edit().mute = lane;
     const Written written(ZelSession{.tracks = {inactive, live}});
     EXPECT_THAT(written.lines({"NAME", "MUTESOLO", "ACT"}),
                 ElementsAre("NAME Inactive", "MUTESOLO 1 0 0", "ACT 0 -1", "NAME Live", "MUTESOLO 0 0 0", "ACT 1 -1"));
@@ -212,14 +215,14 @@ TEST(RoundTrip, TheMuteLaneOfAnInactiveTrackDoesNotUnmuteItAndComesBack) {
     const ZelSession back = map::makeSession(parse(written.text), std::nullopt, {}, report);
     ASSERT_EQ(back.tracks.size(), 3U);
     EXPECT_FALSE(back.tracks[1].active);
-    EXPECT_EQ(back.tracks[1].mute, lane);
+    EXPECT_EQ(back.tracks[1].extras->mute, lane);
     EXPECT_TRUE(back.tracks[2].active);
-    EXPECT_EQ(back.tracks[2].mute, lane);
+    EXPECT_EQ(back.tracks[2].extras->mute, lane);
     // Without the note, as REAPER plays it: muted throughout.
     const ZelSession bare =
         map::makeSession(parse(replacingAll(written.text, "QUORVEL_INACTIVE", "OTHER")), std::nullopt, {}, report);
     EXPECT_TRUE(bare.tracks[1].active);
-    EXPECT_EQ(bare.tracks[1].mute, (std::vector<MutePoint>{{.muted = true}}));
+    EXPECT_EQ(bare.tracks[1].extras->mute, (std::vector<MutePoint>{{.muted = true}}));
 }
 
 // REAPER's master has a level but no name, and a track with receives is taken for an aux; private marks keep both.
@@ -240,7 +243,7 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
                    track("Stem", ptTrackType::audio, "Main", "Y")},
         .hasRoutingData = true};
     session.tracks[2].clips = {makeClip("p.wav")};
-    session.tracks[3].volume = {{{0, -0.9}}};
+    session.tracks[3].extras.edit().volume = {{{0, -0.9}}};
     session.tracks[6].clips = {makeClip("s.wav")};
     const Written written(session);
     EXPECT_THAT(written.lines({"MASTER_VOLUME", "QUORVEL_MASTER_FADER", "TRACKID", "ISBUS", "QUORVEL_BUS_INPUT"}),
@@ -253,7 +256,8 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
         RPPPreflightReport report;
         const ZelSession made = map::makeSession(parse(text), std::nullopt, {}, report);
         return mapped(made.tracks, [](const ZelTrack& track) {
-            const VolumePoint* level = track.volume && !track.volume->empty() ? &track.volume->front() : nullptr;
+            const VolumePoint* level =
+                track.extras->volume && !track.extras->volume->empty() ? &track.extras->volume->front() : nullptr;
             return fmt::format("{} {} {}>{} {} {}", track.name, track.kindText(), track.input.value_or(""),
                                track.output.value_or(""), track.clips.size(),
                                level ? fmt::format("{}", level->dB) : "");
@@ -274,14 +278,14 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
                             "b audio >Stem Bus 0 "));
 
     // The fader's automation is the master's, and then the folder's.
-    session.tracks[3].volume = {{{0, -0.9}, {48000, -6}}};
+    session.tracks[3].extras.edit().volume = {{{0, -0.9}, {48000, -6}}};
     const Written automated(session);
     EXPECT_THAT(automated.lines({"MASTER_VOLUME", "PT"}),
                 ElementsAre("MASTER_VOLUME 1 0 -1 -1 1", "PT 0 0.9015711376059569 0 0 0 0 0",
                             "PT 1 0.5011872336272722 0 0 0 0 0"));
     RPPPreflightReport report;
     const ZelSession back = map::makeSession(parse(automated.text), std::nullopt, {}, report);
-    EXPECT_THAT(back.tracks.front().volume,
+    EXPECT_THAT(back.tracks.front().extras->volume,
                 testing::Optional(ElementsAre(VolumePoint{0, -0.9}, VolumePoint{48000, -6})));
 }
 

@@ -73,7 +73,7 @@ TEST(Receives, ABusWithTwoReceiversBecomesReceivesAndANote) {
 
 TEST(Receives, AnAudioTrackWithoutAnOutputPlaysOnlyThroughItsSends) {
     ZelSession session = sessionOf({routed("R", {}, "X"), routed("a", {}), routed("b", "Main")});
-    session.tracks[1].sends = {{.bus = "X"}};
+    session.tracks[1].extras.edit().sends = {{.bus = "X"}};
     session.buses.push_back({.name = "Main", .isPhysicalOutput = true});
     for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
         EXPECT_THAT(Written(session, {.routingMode = mode}).lines({"NAME", "MAINSEND"}),
@@ -169,7 +169,7 @@ TEST(Receives, OutputsAndSends) {
     ZelSession session = sessionOf({routed("a", "X"), routed("R", {}, "X"), routed("Q", {}, "Y")});
     session.buses[0].format = "5.1";
     session.buses[1].format = "mono";
-    session.tracks[0].sends = {
+    session.tracks[0].extras.edit().sends = {
         {.bus = "Y", .preFader = true, .muted = true, .volume = {{{0, silenceDB}}}, .pan = {{{0, -50}}}},
         {.bus = "Y", .active = false, .pan = {{{0, 100}, {48000, 50}}}, .panR = {{{0, 0}, {48000, 100}}}}};
     EXPECT_THAT(Written(session, {.routingMode = RoutingMode::sendReceive}).lines({"AUXRECV", "MAINSEND", "PT"}),
@@ -195,7 +195,7 @@ TEST(Hardware, MainOutputHostsAndSends) {
         session.buses.push_back({.name = name, .id = index, .isPhysicalOutput = true, .hwPathIndex = index});
     }
     session.tracks[0].isRoutingFolder = true;
-    session.tracks[4].sends = {{.bus = "Cue", .preFader = true}};
+    session.tracks[4].extras.edit().sends = {{.bus = "Cue", .preFader = true}};
     EXPECT_THAT(Written(session).lines({"MASTERHWOUT", "NAME", "MAINSEND", "HWOUT", "ISBUS"}),
                 testing::ElementsAreArray(
                     {"MASTERHWOUT 0 0 1 0 0 0 0 -1:U -1", "NAME Fader", "MAINSEND 0 0", "HWOUT 2 0 1 0 0 0 0 -1:U -1",

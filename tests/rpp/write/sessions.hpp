@@ -15,7 +15,7 @@ using testing::IsEmpty;
 using testing::Not;
 
 inline ZelTrack makeTrack(std::string name, const char* type = ptTrackType::audio, const char* format = "mono") {
-    ZelTrack track{.typeRaw = type, .formatRaw = format, .fromOrderedTracks = true};
+    ZelTrack track{.fromOrderedTracks = true, .typeRaw = type, .formatRaw = format};
     track.name = std::move(name);
     return track;
 }
