@@ -267,7 +267,7 @@ public:
         }
         // Each folder's count has become where its tracks start, which is where those of the one before end.
         if (!ends_.empty()) {
-            std::ranges::rotate(ends_, ends_.begin() + 1);
+            std::rotate(ends_.begin(), ends_.begin() + 1, ends_.end());
             ends_.back() = end;
         }
     }
@@ -295,7 +295,8 @@ std::vector<PlacedTrack> collectFolderOrder(Forest& forest, const std::vector<Pl
         while (!pending.empty()) {
             const auto [track, depth] = pending.back();
             pending.pop_back();
-            for (const Place inside : std::views::reverse(contents.of(track))) pending.emplace_back(inside, depth + 1);
+            const std::span<const Place> inside = contents.of(track);
+            for (auto held = inside.rbegin(); held != inside.rend(); ++held) pending.emplace_back(*held, depth + 1);
             placed.push_back({.entry = &forest.entry(track), .depth = depth});
         }
     }
