@@ -15,6 +15,8 @@ struct SourceFile {
     std::optional<int64_t> probedSampleRate;  ///< For a file that only ffprobe reads.
     std::optional<int64_t> channels;
     std::optional<double> seconds;  ///< How long it plays, where its header or ffprobe tells it exactly.
+    bool isVideo = false;           ///< Whether its name is that of a video file.
+    bool namesOneSide = false;      ///< Whether its name is that of one side of a split-mono pair.
 };
 
 /// Finds and examines each file once, however many items play it and however they spell its path.
