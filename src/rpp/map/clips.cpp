@@ -375,9 +375,9 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
 bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName) {
     // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio, and so
     // is one whose header reads as audio, whatever its name ends with.
+    const SpelledKind kind = mapping.sources.spelledKind(item);
     const std::string_view fileName = lastComponentIn(item.file);
-    if (isAudioPath(item.file) || (item.hasAudioSource && !hasExtension(fileName)) || isVideoPath(item.file))
-        return true;
+    if (kind.isAudio || (item.hasAudioSource && !hasExtension(fileName)) || kind.isVideo) return true;
     if (mapping.sources.of(item).headerSampleRate) return true;
     reportSkippedItem(
         mapping, trackName, item,
@@ -390,7 +390,8 @@ bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText&
 std::string mediaBaseName(const RPPItem& item) {
     std::string_view name = item.name.empty() ? lastComponentIn(item.file) : std::string_view(item.name);
     // One ending goes at most: "a.mp3.wav" is called "a.mp3".
-    for (const std::string_view ending : {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"}) {
+    static constexpr std::string_view endings[] = {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"};
+    for (const std::string_view ending : endings) {
         if (!endsWithIgnoringASCIICase(name, ending)) continue;
         name.remove_suffix(ending.size());
         break;

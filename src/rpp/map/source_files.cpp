@@ -72,6 +72,15 @@ const SourceFile& SourceFiles::of(const RPPTake& take) {
     return *known;
 }
 
+SpelledKind SourceFiles::spelledKind(const RPPTake& take) {
+    // The empty spelling that this starts with names neither.
+    if (take.file != lastSpelled_) {
+        lastSpelled_ = take.file;
+        lastSpelledKind_ = {.isAudio = isAudioPath(take.file), .isVideo = isVideoPath(take.file)};
+    }
+    return lastSpelledKind_;
+}
+
 std::string SourceFiles::pathOf(const RPPTake& take) const { return resolveMediaPath(take.file, projectFolder_); }
 
 std::optional<int64_t> SourceFiles::effectiveChannelCount(const RPPTake& take) {
