@@ -376,8 +376,9 @@ bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText&
     // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio, and so
     // is one whose header reads as audio, whatever its name ends with.
     const SpelledKind kind = mapping.sources.spelledKind(item);
+    if (kind.isAudio || kind.isVideo) return true;
     const std::string_view fileName = lastComponentIn(item.file);
-    if (kind.isAudio || (item.hasAudioSource && !hasExtension(fileName)) || kind.isVideo) return true;
+    if (item.hasAudioSource && !hasExtension(fileName)) return true;
     if (mapping.sources.of(item).headerSampleRate) return true;
     reportSkippedItem(
         mapping, trackName, item,
