@@ -11,7 +11,6 @@
 #include "rpp/map/automation.hpp"
 #include "rpp/map/colors.hpp"
 #include "rpp/map/fades.hpp"
-#include "rpp/map/split_mono_pairs.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -153,7 +152,7 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
 bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName, bool loops,
                        ZelNestedClip& clip) {
     const SourceFile& source = mapping.sources.of(item);
-    if (!source.seconds || isVideoPath(source.path)) return true;
+    if (!source.seconds || source.isVideo) return true;
     // A looped section repeats from its own start, and the media stage finds where in it the take starts.
     const bool loopsSection = loops && item.section;
     const double from = loopsSection ? item.section->start : item.startOffset;
@@ -242,8 +241,7 @@ std::optional<double> endWithAudio(Mapping& mapping, const RPPItem& item, const 
     }
     // Nor does a clip play on past the end of its file, which a take that starts there never reaches.
     const SourceFile& source = mapping.sources.of(item);
-    const auto fileEnd =
-        source.seconds && !isVideoPath(source.path) ? mapping.time.samples(*source.seconds) : std::nullopt;
+    const auto fileEnd = source.seconds && !source.isVideo ? mapping.time.samples(*source.seconds) : std::nullopt;
     if (fileEnd && (!end || *fileEnd < *end)) end = fileEnd;
     const int64_t plays = end ? saturatingSubtract(*end, clip.sourceIn) : 0;
     if (plays <= 0 || plays >= clip.end - clip.start) return 0.0;
@@ -262,19 +260,19 @@ std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSeco
 
 /// The channels of a file that is not there: up to the last that the take picks. A take that plays the whole file
 /// plays as many as its track, unless the file's name says it is one side of a pair.
-int64_t guessedChannelCount(const RPPItem& item, const std::string& path, const ZelTrack& destination) {
+int64_t guessedChannelCount(const RPPItem& item, const SourceFile& file, const ZelTrack& destination) {
     if (const auto pick = channelPickOfMode(item.channelMode)) return saturatingAdd(pick->first, pick->count);
-    return namesOneSide(lastComponentIn(path)) ? 1 : channelCount(destination.format);
+    return file.namesOneSide ? 1 : channelCount(destination.format);
 }
 
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
     const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
     // On the audio track beside a video or MIDI track, a video plays its sound.
-    const bool isSoundOfVideo = destination.extras->besideTrack && isVideoPath(source.path);
-    return mapping.pool.add(
-        source, source.channels ? *source.channels : guessedChannelCount(item, source.path, destination),
-        isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt, isSoundOfVideo);
+    const bool isSoundOfVideo = destination.extras->besideTrack && source.isVideo;
+    return mapping.pool.add(source, source.channels ? *source.channels : guessedChannelCount(item, source, destination),
+                            isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt,
+                            isSoundOfVideo);
 }
 
 /// Keeps the takes that do not play with the clip, which starts `lead` seconds into its item, for a way back to
@@ -378,9 +376,10 @@ void applyGain(const RPPItem& item, const TimeBase& time, double lead, double ta
 bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText& trackName) {
     // A file whose name has no extension, as older recordings have, is audio when REAPER reads it as audio, and so
     // is one whose header reads as audio, whatever its name ends with.
+    const SpelledKind kind = mapping.sources.spelledKind(item);
+    if (kind.isAudio || kind.isVideo) return true;
     const std::string_view fileName = lastComponentIn(item.file);
-    const bool isNamelessAudio = item.hasAudioSource && !hasExtension(fileName);
-    if (isAudioPath(item.file) || isNamelessAudio || isVideoPath(item.file)) return true;
+    if (item.hasAudioSource && !hasExtension(fileName)) return true;
     if (mapping.sources.of(item).headerSampleRate) return true;
     reportSkippedItem(
         mapping, trackName, item,
@@ -393,7 +392,8 @@ bool playsSupportedFile(Mapping& mapping, const RPPItem& item, const SharedText&
 std::string mediaBaseName(const RPPItem& item) {
     std::string_view name = item.name.empty() ? lastComponentIn(item.file) : std::string_view(item.name);
     // One ending goes at most: "a.mp3.wav" is called "a.mp3".
-    for (const std::string_view ending : {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"}) {
+    static constexpr std::string_view endings[] = {".wav", ".aif", ".aiff", ".flac", ".mp3", ".m4a", ".ogg"};
+    for (const std::string_view ending : endings) {
         if (!endsWithIgnoringASCIICase(name, ending)) continue;
         name.remove_suffix(ending.size());
         break;

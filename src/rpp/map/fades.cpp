@@ -102,6 +102,8 @@ public:
     }
 
     std::vector<ZelNestedClip> clips() {
+        // Where each clip plays whole, after the one before, as on most tracks, nothing is hidden or cut.
+        if (playsEachWhole()) return std::move(clips_);
         const PiecesByClip byClip(pieces_, clips_.size());
         reportHidden(byClip);
         std::vector<size_t> piecesLeft(clips_.size());
@@ -174,6 +176,17 @@ private:
                 earlier.to = earlierEnd;
             }
         }
+    }
+
+    /// Whether each clip is one piece that plays all of it, in the clips' order.
+    bool playsEachWhole() const {
+        if (pieces_.size() != clips_.size()) return false;
+        for (size_t index = 0; index < pieces_.size(); ++index) {
+            const Piece& piece = pieces_[index];
+            const ZelNestedClip& clip = clips_[index];
+            if (piece.clip != index || piece.from != clip.start || piece.to != clip.end) return false;
+        }
+        return true;
     }
 
     /// The pieces of each clip, in time.

@@ -20,7 +20,7 @@ std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::
                            bool isSoundOfVideo) {
     const auto [entry, isNew] = (isSoundOfVideo ? soundIndices_ : indices_).try_emplace(&source, files_.size());
     if (isNew) {
-        const std::string ending = isVideoPath(source.path) && !isSoundOfVideo ? "." + pathExtension(source.path) : "";
+        const std::string ending = source.isVideo && !isSoundOfVideo ? "." + pathExtension(source.path) : "";
         files_.push_back({.path = source.path,
                           .name = names_.claim(stemOf(source.path), ending),
                           .durationFrames = durationFrames,

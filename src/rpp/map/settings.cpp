@@ -6,7 +6,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "model/media_types.hpp"
 #include "model/value_ranges.hpp"
 #include "rpp/read/reaper_codes.hpp"
 #include "support/collections.hpp"
@@ -31,7 +30,7 @@ std::vector<const SourceFile*> filesWithRate(const RPPProject& project, SourceFi
         for (const RPPItem& item : track.items) {
             if (item.file.empty()) continue;
             const SourceFile& file = sources.of(item);
-            const bool hasRate = file.headerSampleRate > 0 || (file.probedSampleRate > 0 && !isVideoPath(file.path));
+            const bool hasRate = file.headerSampleRate > 0 || (file.probedSampleRate > 0 && !file.isVideo);
             if (hasRate && seen.insert(&file).second) files.push_back(&file);
         }
     }

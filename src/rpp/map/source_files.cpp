@@ -6,7 +6,9 @@
 #include "media/probe.hpp"
 #include "media/tools.hpp"
 #include "model/channel_format.hpp"
+#include "model/media_types.hpp"
 #include "platform/files.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "rpp/read/media_path.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
@@ -70,6 +72,15 @@ const SourceFile& SourceFiles::of(const RPPTake& take) {
     return *known;
 }
 
+SpelledKind SourceFiles::spelledKind(const RPPTake& take) {
+    // The empty spelling that this starts with names neither.
+    if (take.file != lastSpelled_) {
+        lastSpelled_ = take.file;
+        lastSpelledKind_ = {.isAudio = isAudioPath(take.file), .isVideo = isVideoPath(take.file)};
+    }
+    return lastSpelledKind_;
+}
+
 std::string SourceFiles::pathOf(const RPPTake& take) const { return resolveMediaPath(take.file, projectFolder_); }
 
 std::optional<int64_t> SourceFiles::effectiveChannelCount(const RPPTake& take) {
@@ -80,7 +91,13 @@ std::optional<int64_t> SourceFiles::effectiveChannelCount(const RPPTake& take) {
 
 SourceFile* SourceFiles::enter(std::string path, bool& isNew) {
     const auto [entry, inserted] = byPath_.try_emplace(standardizedPath(path));
-    if (inserted) entry->second.path = std::move(path);
+    if (inserted) {
+        // What the name tells is asked of each clip that plays the file, and is told here once.
+        SourceFile& file = entry->second;
+        file.isVideo = isVideoPath(path);
+        file.namesOneSide = namesOneSide(lastComponentIn(path));
+        file.path = std::move(path);
+    }
     isNew = inserted;
     return &entry->second;
 }

@@ -15,6 +15,14 @@ struct SourceFile {
     std::optional<int64_t> probedSampleRate;  ///< For a file that only ffprobe reads.
     std::optional<int64_t> channels;
     std::optional<double> seconds;  ///< How long it plays, where its header or ffprobe tells it exactly.
+    bool isVideo = false;           ///< Whether its name is that of a video file.
+    bool namesOneSide = false;      ///< Whether its name is that of one side of a split-mono pair.
+};
+
+/// What the spelling of a take's file says it is.
+struct SpelledKind {
+    bool isAudio = false;  ///< `isAudioPath`
+    bool isVideo = false;  ///< `isVideoPath`
 };
 
 /// Finds and examines each file once, however many items play it and however they spell its path.
@@ -28,6 +36,9 @@ public:
 
     /// The file of a take that has one. The same file is the same object for as long as this one lives.
     const SourceFile& of(const read::RPPTake& take);
+
+    /// What the take's file is by the name it is spelled with, found without opening it or looking it up.
+    SpelledKind spelledKind(const read::RPPTake& take);
 
     /// Where the take's file lies, without opening it.
     std::string pathOf(const read::RPPTake& take) const;
@@ -52,6 +63,9 @@ private:
     /// mostly play one file.
     const std::pair<const std::string, const SourceFile*>* lastAskedFor_ = nullptr;
     std::unordered_set<const SourceFile*> unreadable_;
+    /// The spelling last asked for by `spelledKind`, and what it says: neighbouring items mostly play one file.
+    std::string lastSpelled_;
+    SpelledKind lastSpelledKind_;
 };
 
 }  // namespace quorvel::rpp::map

@@ -112,8 +112,10 @@ void warnOfFreePositioning(Mapping& mapping, const RPPTrack& source, const Share
                     counted(count, "overlapping clip")));
 }
 
-ZelTrackKind chooseKind(RPPPreflightReport& report, const RPPTrack& source, const SharedText& name) {
-    const int64_t videoCount = std::ranges::count_if(source.items, isVideoPath, &RPPItem::file);
+ZelTrackKind chooseKind(Mapping& mapping, const RPPTrack& source, const SharedText& name) {
+    RPPPreflightReport& report = mapping.report;
+    const int64_t videoCount = std::ranges::count_if(
+        source.items, [&](const RPPItem& item) { return mapping.sources.spelledKind(item).isVideo; });
     const int64_t otherCount = std::ssize(source.items) - videoCount;
     if (videoCount > 0 && otherCount == 0) return ZelTrackKind::video;
     if (videoCount > 0) {
@@ -185,7 +187,7 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
 void addAudioTracks(Mapping& mapping, const RPPTrack& source, const SharedText& name,
                     const std::optional<SharedText>& folder) {
     TrackLayout layout = planLayout(mapping, source, name);
-    MappedTrack base{makeTrack(mapping, source, name, chooseKind(mapping.report, source, name)), &source, folder};
+    MappedTrack base{makeTrack(mapping, source, name, chooseKind(mapping, source, name)), &source, folder};
     if (!folder) warnOfMasterOffset(mapping.report, source, name);
     mapTrackMix(mapping, source, layout, base.track);
     mapSurroundPanners(mapping, base);

@@ -447,6 +447,20 @@ TEST(Clips, EveryDroppedItemIsNamed) {
                             AllOf(HasSubstr("'Note'"), HasSubstr("plays no media file"))));
 }
 
+// Neighbouring items mostly play one file, and what each file's name says is told for each item all the same.
+TEST(Clips, ATrackOfAudioAndVideoItemsCountsEachWhateverFollowsIt) {
+    std::string items;
+    int position = 0;
+    for (const std::string file : {"a.wav", "v.mov", "v.mov", "a.wav", "V.MP4", "x.rex", "x.rex", "b.aif"}) {
+        items += itemText(file, fmt::format("POSITION {}", position += 2));
+    }
+    const MappedProject project(trackText("A", items));
+    EXPECT_THAT(project.entries("Mixed audio + video"), ElementsAre(HasSubstr("3 video items and 5 audio items")));
+    EXPECT_EQ(project.track("A").kind, ZelTrackKind::audio);
+    EXPECT_THAT(project.entries("Item skipped"), ElementsAre(HasSubstr("x.rex"), HasSubstr("x.rex")));
+    EXPECT_EQ(project.report.clipCount, 6);
+}
+
 // A Pro Tools track that plays MIDI holds no audio: the audio items of such a track go to a track beside it.
 TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
     const MappedProject project(trackText("Keys", "VOLPAN 0.5 0;" +
