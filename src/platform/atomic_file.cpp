@@ -27,15 +27,6 @@ namespace {
 
 constexpr size_t copyBlockSize = 1 << 20;
 
-/// Has the system drop the pages that it caches of a file, which stays as it is on the disk; a file that cannot be
-/// opened is let be.
-void forgetCachedPages(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) return;
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(descriptor);
-}
-
 constexpr std::string_view temporaryPrefix = ".quorvel-";
 constexpr std::string_view temporarySuffix = ".part";
 constexpr const char* originAttribute = "user.quorvel.origin";
@@ -251,9 +242,6 @@ void AtomicFile::commit() {
             storeOrigin(temporaryPath_, descriptor_, originWithStamp(*origin_, *stamp));
         }
     }
-    // Naming the file frees the cached pages of the one it replaces, which for a large file takes longer than the
-    // name itself; they are given back while the disk still takes the last stretches, so that the name finds none.
-    if (replaces_) forgetCachedPages(path_);
     if ((replaces_ && ::fdatasync(descriptor_) != 0) || ::close(std::exchange(descriptor_, -1)) != 0) {
         throw WriteError("write", path_, errno);
     }
