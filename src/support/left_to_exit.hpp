@@ -29,10 +29,10 @@ void keepUntilExit(std::shared_ptr<const void> kept);
 template <typename T>
 requires(!std::is_lvalue_reference_v<T> && !std::is_const_v<T>) void leaveToExit(T&& value) {
     if (!leavesModelsToExit()) {
-        [[maybe_unused]] const T freed = std::move(value);
+        [[maybe_unused]] const T freed = std::forward<T>(value);
         return;
     }
-    detail::keepUntilExit(std::make_shared<const T>(std::move(value)));
+    detail::keepUntilExit(std::make_shared<const T>(std::forward<T>(value)));
 }
 
 }  // namespace quorvel
