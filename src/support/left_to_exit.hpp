@@ -5,7 +5,7 @@
 #include <utility>
 
 // What a run is done with at its very end. A process that ends once its command has run gives all of its memory back
-// to the system at once when it exits; freeing a large session piece by piece before that costs a tenth of
+// to the system at once when it exits; freeing a large session piece by piece before that costs a twentieth of
 // converting it. Such a process says so once, and from then on what its roads leave to its exit is kept, reachable,
 // until the process ends, rather than freed. A process that runs on after a road, the window, never says so, and
 // there what is left to exit is freed at once.
