@@ -11,6 +11,7 @@
 #include "platform/module.hpp"
 #include "platform/run_files.hpp"
 #include "rpp/read/plugin_registry.hpp"
+#include "support/left_to_exit.hpp"
 #include "support/log.hpp"
 
 namespace quorvel {
@@ -106,6 +107,8 @@ int dispatch(int argc, char** argv) {
     const std::vector<std::string> words(argv, argv + argc);
     if (const auto found = findCommand(words)) {
         const auto& [command, rest] = *found;
+        // A command of this executable ends the process once it has run; a module's may run on, as the window does.
+        if (!std::holds_alternative<Module>(command->handler)) leaveModelsToExit();
         if (const auto* handler = std::get_if<Handler>(&command->handler)) return (*handler)(rest);
         if (const auto* handler = std::get_if<LineHandler>(&command->handler))
             return (*handler)(rest, Arguments(words));

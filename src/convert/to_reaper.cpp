@@ -14,6 +14,7 @@
 #include "preflight/preflight.hpp"
 #include "ptx/read/import.hpp"
 #include "support/collections.hpp"
+#include "support/left_to_exit.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
@@ -146,9 +147,11 @@ RPPResult convertPTXToRPP(RPPJob job) {
     if (!job.audioDir) job.audioDir = audioFilesFolder(job.input);
     // The reader and the writer ask about the same source files; each is looked up once.
     const SourceLookups lookups;
-    const ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
+    ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(job.input, {}, job.readingProgress);
     if (job.sessionRead) job.sessionRead(imported.session);
-    return convertPTXToRPP(imported.session, imported.leftBehind, job);
+    RPPResult result = convertPTXToRPP(imported.session, imported.leftBehind, job);
+    leaveToExit(std::move(imported));
+    return result;
 }
 
 RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::string>& leftBehind,
@@ -170,10 +173,11 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     refuseOutputOfAnotherKind(job.output, "rpp");
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
     job.sourcePlaysFilesAtTheirRates = true;
-    const drp::DrpToTimeline::BridgedTimeline bridged =
+    drp::DrpToTimeline::BridgedTimeline bridged =
         drp::DrpToTimeline::bridgeTelling(job.input, job.audioDir, expandAllChannels, job.readingProgress);
     RPPResult result = writeRPP(bridged.session, job);
     result.warnings.insert(result.warnings.begin(), bridged.leftBehind.begin(), bridged.leftBehind.end());
+    leaveToExit(std::move(bridged));
     return result;
 }
 

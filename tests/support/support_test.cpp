@@ -20,6 +20,7 @@
 #include "support/heap_optional.hpp"
 #include "support/inflate.hpp"
 #include "support/json.hpp"
+#include "support/left_to_exit.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
@@ -208,6 +209,32 @@ TEST(UniqueNames, TellsLongNamesApartAsShortOnes) {
     EXPECT_EQ(names.claim(longName), longName + ".1");
     EXPECT_EQ(names.claim(longName), longName + ".2");
     EXPECT_EQ(names.claim(otherLongName, ".wav"), otherLongName + ".wav");
+}
+
+// The window runs on after each conversion, so what it leaves to exit is freed at once; a process that has said that it
+// ends with its command keeps it, and its destructor never runs.
+TEST(LeftToExit, IsFreedAtOnceUntilTheProcessSaysThatItEndsWithItsCommand) {
+    struct Counted {
+        explicit Counted(int* destroyed) : destroyed(destroyed) {}
+        Counted(Counted&& other) noexcept : destroyed(std::exchange(other.destroyed, nullptr)) {}
+        Counted& operator=(Counted&&) = delete;
+        ~Counted() {
+            if (destroyed != nullptr) ++*destroyed;
+        }
+        int* destroyed;
+    };
+    int destroyed = 0;
+    ASSERT_FALSE(leavesModelsToExit());
+    leaveToExit(Counted(&destroyed));
+    EXPECT_EQ(destroyed, 1);
+    leaveModelsToExit();
+    EXPECT_TRUE(leavesModelsToExit());
+    leaveToExit(Counted(&destroyed));
+    std::vector<Counted> many;
+    many.emplace_back(&destroyed);
+    many.emplace_back(&destroyed);
+    leaveToExit(std::move(many));
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {

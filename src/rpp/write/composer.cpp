@@ -7,6 +7,7 @@
 #include "rpp/write/tracks.hpp"
 #include "support/collections.hpp"
 #include "support/error.hpp"
+#include "support/left_to_exit.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -170,6 +171,7 @@ RppComposer::Written RppComposer::compose() const {
     for (const auto& [name, reason] : media.audioLinks.copyFailures) {
         written.copyFailures.push_back(fmt::format("{}: {}", name, reason));
     }
+    leaveToExit(std::move(conversion.entries));
     return written;
 }
 
