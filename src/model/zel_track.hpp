@@ -17,7 +17,7 @@ struct ZelTrackCommonExtras {
     HeapOptional<std::string> input;     ///< The bus that feeds it.
     HeapOptional<int64_t> panStaticL;    ///< A pan that does not move, from -100 to 100.
     HeapOptional<int64_t> panStaticR;    ///< The same for the right channel of a stereo track.
-    std::string notes;                   ///< The comments of the track.
+    SharedText notes;                    ///< The comments of the track.
     HeapList<SharedText> children;       ///< The tracks inside a folder, in order.
     HeapList<ZelMIDIClip> midiClips;
     HeapList<ZelMIDIPlaylist> midiPlaylists;
