@@ -58,7 +58,7 @@ PTXTrackSpec plainTrack(std::string name, ZelTrackKind kind, std::string format,
     track.name = std::move(name);
     track.type = std::move(kind);
     track.format = std::move(format);
-    track.output = std::move(output);
+    track.commonExtras.edit().output = std::move(output);
     return track;
 }
 

@@ -93,7 +93,7 @@ PTXTrackSpec mockTrack(const MockEntry& entry, const MockStructure& structure, s
         plainTrack(*entry.name, ZelTrackKind::fromRawText(*entry.type), *entry.format, std::move(output));
     if (*entry.type == "routing_folder") {
         if (const auto children = structure.children.find(*entry.name); children != structure.children.end()) {
-            track.children = children->second;
+            track.commonExtras.edit().children = children->second;
         }
     }
     return track;
@@ -173,10 +173,11 @@ PTXSessionSpec makeMockStage7Fixture(const std::string& outputPath) {
         bus.name += " Bus";
     }
     for (PTXTrackSpec& track : spec.tracks) {
-        if (track.output && busNames.contains(*track.output)) *track.output += " Bus";
+        if (track.commonExtras->output && busNames.contains(*track.commonExtras->output))
+            *track.commonExtras.edit().output += " Bus";
         if (track.type == Kind::routingFolder) {
-            track.input = track.name + " Bus";
-            if (!track.output) track.output = "CR";
+            track.commonExtras.edit().input = track.name + " Bus";
+            if (!track.commonExtras->output) track.commonExtras.edit().output = "CR";
         }
     }
     return spec;
@@ -186,7 +187,7 @@ PTXSessionSpec makeMockStage8Fixture(const std::string& outputPath) {
     PTXSessionSpec spec = makeMockStage7Fixture(outputPath);
     for (PTXTrackSpec& track : spec.tracks) {
         if (track.name == "Halvik_5.1 Premix_24fps_1") track.name = "Halvik_5.1 Premix_24fps_2024.12.18_Audio";
-        if (track.type != Kind::routingFolder && !track.output) track.output = "CR";
+        if (track.type != Kind::routingFolder && !track.commonExtras->output) track.commonExtras.edit().output = "CR";
     }
     return spec;
 }
@@ -197,7 +198,7 @@ PTXSessionSpec makeMockStage9Fixture(const std::string& outputPath) {
                                       [](const PTXTrackSpec& track) { return track.name == "Halvik_60sec"; });
     if (picture != spec.tracks.end()) {
         picture->type = Kind::video;
-        picture->output.reset();
+        picture->commonExtras.edit().output.reset();
     }
     return spec;
 }

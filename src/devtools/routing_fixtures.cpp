@@ -52,15 +52,15 @@ PTXSessionSpec withHandMadeCR71SubPath(std::vector<PTXTrackSpec> tracks) {
 
 void setChildren(PTXSessionSpec& spec, const std::string& folder, const std::vector<SharedText>& children) {
     for (PTXTrackSpec& track : spec.tracks) {
-        if (track.name == folder) track.children = children;
+        if (track.name == folder) track.commonExtras.edit().children = children;
     }
 }
 
 PTXTrackSpec folderTrack(std::string name, std::string format, std::optional<std::string> output,
                          std::optional<std::string> input, std::vector<SharedText> children = {}) {
     PTXTrackSpec track = plainTrack(std::move(name), Kind::routingFolder, std::move(format), std::move(output));
-    track.input = std::move(input);
-    track.children = std::move(children);
+    track.commonExtras.edit().input = std::move(input);
+    track.commonExtras.edit().children = std::move(children);
     return track;
 }
 
@@ -83,7 +83,7 @@ std::vector<PTXBusSpec> outputAndInputBuses() {
 /// A track of the all-formats sessions, between the buses of its format.
 PTXTrackSpec formatBusTrack(std::string name, Kind kind, const std::string& format) {
     PTXTrackSpec track = plainTrack(std::move(name), std::move(kind), format, "Bus " + format);
-    track.input = "InBus " + format;
+    track.commonExtras.edit().input = "InBus " + format;
     return track;
 }
 
@@ -201,7 +201,7 @@ PTXSessionSpec makeOptionBMinimalFixture() {
     PTXSessionSpec spec;
     spec.buses = {plainBus("7.1 RF Bus", "7.1"), masterBus()};
     PTXTrackSpec master = masterFolder();
-    master.children = {"7.1 RF"};
+    master.commonExtras.edit().children = {"7.1 RF"};
     spec.tracks = {master, folderTrack("7.1 RF", "7.1", "MASTER Bus.7.1", "7.1 RF Bus", {"Audio 7.1"}),
                    plainTrack("Audio 7.1", Kind::audio, "7.1", "7.1 RF Bus")};
     spec.interleaved = true;
@@ -213,7 +213,7 @@ PTXSessionSpec makeOptionBWithChildrenFixture() {
     auto folder = std::find_if(spec.tracks.begin(), spec.tracks.end(),
                                [](const PTXTrackSpec& track) { return track.name == "7.1 RF"; });
     if (folder == spec.tracks.end()) return spec;
-    folder->children = {"Mono", "Stereo", "Audio 7.1"};
+    folder->commonExtras.edit().children = {"Mono", "Stereo", "Audio 7.1"};
     spec.tracks.insert(std::next(folder), {plainTrack("Mono", Kind::audio, "mono", "7.1 RF Bus"),
                                            plainTrack("Stereo", Kind::audio, "stereo", "7.1 RF Bus")});
     return spec;
@@ -299,7 +299,7 @@ PTXSessionSpec makeAllFormatsFixture() {
     spec.buses = outputAndInputBuses();
     for (const auto& format : sixFormats) {
         PTXTrackSpec folder = formatBusTrack("RF " + format, Kind::routingFolder, format);
-        folder.children = {"Audio " + format, "Aux " + format};
+        folder.commonExtras.edit().children = {"Audio " + format, "Aux " + format};
         spec.tracks.push_back(std::move(folder));
         spec.tracks.push_back(formatBusTrack("Audio " + format, Kind::audio, format));
         spec.tracks.push_back(formatBusTrack("Aux " + format, Kind::aux, format));

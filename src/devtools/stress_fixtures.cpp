@@ -108,7 +108,7 @@ PTXSessionSpec makeSendsMegaFixture() {
             if (format == "mono" || format == "stereo") track.pan = pan();
             if (kind == Kind::audio && format == "5.1") {
                 track.surroundPan = makeRampSurroundPan("5.1", end);
-                track.output = "Bus 51";
+                track.commonExtras.edit().output = "Bus 51";
             }
             const size_t inactiveSlot = 9 - t % 10;
             for (size_t k = 0; k < slotLetters.size(); ++k) {
@@ -138,7 +138,7 @@ PTXTrackSpec stressTrack(std::string name, Kind kind, std::string format, std::o
                          PalettePair color, std::string notes) {
     PTXTrackSpec track = plainTrack(std::move(name), std::move(kind), std::move(format), std::move(output));
     track.color = color;
-    track.notes = std::move(notes);
+    track.commonExtras.edit().notes = std::move(notes);
     return track;
 }
 
@@ -194,7 +194,7 @@ StressTracks stressAudioTracks(const SixBuses& six) {
     for (int n = 1; n <= 64; ++n) {
         PTXTrackSpec track = stressTrack("Aux " + std::to_string(n), Kind::aux, "stereo", "Bus S", stressColor(n + 2),
                                          "Aux input #" + std::to_string(n) + " — Bus S → Bus S passthrough");
-        track.input = "Bus S";
+        track.commonExtras.edit().input = "Bus S";
         addLanesAndSends(track, six);
         tracks.aux.push_back(std::move(track));
     }
@@ -217,9 +217,10 @@ std::vector<PTXTrackSpec> stressFolders(const StressTracks& tracks, const SixBus
                 stressTrack(folderName(c, depth), Kind::routingFolder, "stereo", {}, stressColor(c + depth),
                             "Routing folder — chain " + std::to_string(c) + ", depth " + std::to_string(depth));
             addLanesAndSends(folder, six);
-            if (depth + 1 < stressDepths) folder.children.push_back(folderName(c, depth + 1));
+            if (depth + 1 < stressDepths) folder.commonExtras.edit().children.push_back(folderName(c, depth + 1));
             const auto& bucket = buckets[folders.size()];
-            folder.children.insert(folder.children.end(), bucket.begin(), bucket.end());
+            folder.commonExtras.edit().children.insert(folder.commonExtras->children.end(), bucket.begin(),
+                                                       bucket.end());
             folders.push_back(std::move(folder));
         }
     }

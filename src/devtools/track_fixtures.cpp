@@ -85,7 +85,9 @@ PTXSessionSpec makeSingleFeatureFixture(SingleFeature feature) {
     const int64_t sr = spec.sampleRate;
     PTXTrackSpec track = stereoTrack("Test Track");
     switch (feature) {
-        case SingleFeature::notes: track.notes = "Эта нота должна быть видна в Track Comments панели (UI flag)."; break;
+        case SingleFeature::notes:
+            track.commonExtras.edit().notes = "Эта нота должна быть видна в Track Comments панели (UI flag).";
+            break;
         case SingleFeature::volumeAuto:
             track.volume = laneOf({{0, -1440}, {2 * sr, -600}, {5 * sr, 0}, {8 * sr, 60}, {10 * sr, -1440}});
             break;
@@ -116,12 +118,13 @@ PTXSessionSpec makeTrackFeaturesFixture() {
                     markerAt("Chorus", 288000, {0, 0, 255}), markerAt("End", 480000, {255, 255, 0})};
 
     PTXTrackSpec notes = stereoTrack("Notes Track");
-    notes.notes = "Эта нота видна в Track Comments панели.\nMulti-line text test: line 2.\nUTF-8: émojis 🎵";
+    notes.commonExtras.edit().notes =
+        "Эта нота видна в Track Comments панели.\nMulti-line text test: line 2.\nUTF-8: émojis 🎵";
     PTXTrackSpec combo = stereoTrack("Combo");
     combo.color = PalettePair{27, 0};
     combo.volume = laneOf({{0, -120}, {240000, 0}, {480000, 60}});
     combo.pan = laneOf({{0, 0}, {240000, -50}, {480000, 50}});
-    combo.notes = "Combined features: notes + volume auto + pan auto + color.";
+    combo.commonExtras.edit().notes = "Combined features: notes + volume auto + pan auto + color.";
     spec.tracks = {
         notes,
         withVolume(stereoTrack("Volume Auto"),

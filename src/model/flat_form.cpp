@@ -117,10 +117,15 @@ std::vector<ZelNestedClip> placeMIDIClips(std::vector<ZelMIDIClip> clips, const 
 std::vector<ZelPlaylist> takePlaylists(ZelTrack& track, const TempoTimeline& timeline) {
     std::vector<ZelPlaylist> playlists;
     playlists.push_back({track.name.str(), std::exchange(track.clips, {})});
-    appendAll(playlists.front().clips, placeMIDIClips(std::exchange(track.midiClips, {}), timeline));
+    if (track.commonExtras.isMade()) {
+        appendAll(playlists.front().clips,
+                  placeMIDIClips(std::exchange(track.commonExtras.edit().midiClips, {}), timeline));
+    }
     if (track.extras.isMade()) appendAll(playlists, std::exchange(track.extras.edit().playlists, {}));
-    for (ZelMIDIPlaylist& playlist : std::exchange(track.midiPlaylists, {})) {
-        playlists.push_back({playlist.name, placeMIDIClips(std::move(playlist.clips), timeline)});
+    if (track.commonExtras.isMade()) {
+        for (ZelMIDIPlaylist& playlist : std::exchange(track.commonExtras.edit().midiPlaylists, {})) {
+            playlists.push_back({playlist.name, placeMIDIClips(std::move(playlist.clips), timeline)});
+        }
     }
     return playlists;
 }
@@ -171,8 +176,8 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
 void spreadStereoPan(ZelTrack& track) {
     if (track.extras->panR) return;
     if (!track.extras->pan) {
-        track.extras.edit().pan = {{0, track.panStaticL.value_or(-100)}};
-        track.extras.edit().panR = {{0, track.panStaticR.value_or(100)}};
+        track.extras.edit().pan = {{0, track.commonExtras->panStaticL.value_or(-100)}};
+        track.extras.edit().panR = {{0, track.commonExtras->panStaticR.value_or(100)}};
         return;
     }
     track.extras.edit().panR = track.extras->pan;
@@ -186,7 +191,7 @@ void spreadStereoPan(ZelTrack& track) {
 /// The sub-paths that tracks feed become buses of their own.
 void listSubPaths(ZelSession& session) {
     std::unordered_set<std::string> outputs;
-    for (const ZelTrack& track : session.tracks) outputs.insert(track.output.value_or(""));
+    for (const ZelTrack& track : session.tracks) outputs.insert(track.commonExtras->output.value_or(""));
 
     std::vector<ZelBus> subPaths;
     int64_t nextID = 0;
@@ -208,11 +213,12 @@ void listSubPaths(ZelSession& session) {
 void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
     std::unordered_map<std::string_view, ZelTrack*> unrouted;
     for (ZelTrack& track : tracks) {
-        if (!track.output && track.kind != ZelTrackKind::audio) unrouted.emplace(track.name, &track);
+        if (!track.commonExtras->output && track.kind != ZelTrackKind::audio) unrouted.emplace(track.name, &track);
     }
     for (const ZelTrack& folder : tracks) {
-        for (const SharedText& name : folder.children) {
-            if (ZelTrack* child = valueOr(unrouted, name)) child->output = folder.input.toOptional();
+        for (const SharedText& name : folder.commonExtras->children) {
+            if (ZelTrack* child = valueOr(unrouted, name))
+                child->commonExtras.edit().output = folder.commonExtras->input.toOptional();
         }
     }
 }
@@ -222,7 +228,7 @@ std::unordered_set<std::string_view> topLevelNames(const std::vector<ZelTrack>& 
     std::unordered_set<std::string_view> names;
     for (const ZelTrack& track : tracks) names.insert(track.name);
     for (const ZelTrack& track : tracks) {
-        for (const SharedText& child : track.children) names.erase(child);
+        for (const SharedText& child : track.commonExtras->children) names.erase(child);
     }
     return names;
 }
@@ -234,8 +240,8 @@ void listHardwareOutputs(ZelSession& session) {
     const auto topLevel = topLevelNames(session.tracks);
     std::unordered_set<std::string_view> mainOutputs;
     for (const ZelTrack& track : session.tracks) {
-        if (track.kind == ZelTrackKind::routingFolder && track.output && topLevel.contains(track.name)) {
-            mainOutputs.insert(*track.output);
+        if (track.kind == ZelTrackKind::routingFolder && track.commonExtras->output && topLevel.contains(track.name)) {
+            mainOutputs.insert(*track.commonExtras->output);
         }
     }
     for (ZelHardwareBus& output : std::exchange(session.hardwareBuses, {})) {

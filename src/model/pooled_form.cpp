@@ -187,9 +187,9 @@ std::vector<ZelMIDIClip> inMusicalTime(const std::vector<ZelNestedClip>& clips, 
 }
 
 void moveIntoMusicalTime(ZelTrack& track, const TempoTimeline& timeline) {
-    appendAll(track.midiClips, inMusicalTime(std::exchange(track.clips, {}), timeline));
+    appendAll(track.commonExtras.edit().midiClips, inMusicalTime(std::exchange(track.clips, {}), timeline));
     for (const ZelPlaylist& playlist : std::exchange(track.extras.edit().playlists, {})) {
-        track.midiPlaylists.push_back({playlist.name, inMusicalTime(playlist.clips, timeline)});
+        track.commonExtras.edit().midiPlaylists.push_back({playlist.name, inMusicalTime(playlist.clips, timeline)});
     }
     // An instrument's mute is that of its fader, whose lane counts samples as an audio track's does.
     if (!track.extras->mute || track.kind != ZelTrackKind::midi) return;
@@ -207,7 +207,8 @@ void dropUnwritableTracks(std::vector<ZelTrack>& tracks) {
         return true;
     });
     for (ZelTrack& track : tracks) {
-        track.children.eraseIf([&](const SharedText& name) { return dropped.contains(name); });
+        if (!track.commonExtras.isMade()) continue;
+        track.commonExtras.edit().children.eraseIf([&](const SharedText& name) { return dropped.contains(name); });
     }
 }
 
@@ -238,15 +239,20 @@ void replacePhysicalOutputs(ZelSession& session) {
     });
     std::unordered_set<std::string> fed;
     for (ZelTrack& track : session.tracks) {
-        if (track.output && physical.contains(*track.output)) fed.insert(*track.output);
-        if (track.output ? physical.contains(*track.output) : track.kind == ZelTrackKind::audio)
-            track.output = controlRoom;
-        if (track.input && physical.contains(*track.input)) track.input.reset();
-        const size_t lost = track.extraOutputs.eraseIf([&](const auto& name) {
-            return physical.contains(name);
-        }) + (track.extras.isMade()
-                  ? track.extras.edit().sends.eraseIf([&](const ZelSend& send) { return physical.contains(send.bus); })
-                  : 0);
+        if (track.commonExtras->output && physical.contains(*track.commonExtras->output))
+            fed.insert(*track.commonExtras->output);
+        if (track.commonExtras->output ? physical.contains(*track.commonExtras->output)
+                                       : track.kind == ZelTrackKind::audio)
+            track.commonExtras.edit().output = controlRoom;
+        if (track.commonExtras->input && physical.contains(*track.commonExtras->input))
+            track.commonExtras.edit().input.reset();
+        const size_t lost =
+            (track.commonExtras.isMade() ? track.commonExtras.edit().extraOutputs.eraseIf(
+                                               [&](const auto& name) { return physical.contains(name); })
+                                         : 0) +
+            (track.extras.isMade()
+                 ? track.extras.edit().sends.eraseIf([&](const ZelSend& send) { return physical.contains(send.bus); })
+                 : 0);
         if (lost > 0)
             logWarning("'{}': {} to hardware outputs {} not carried", track.name, counted(lost, "send"), isOrAre(lost));
     }

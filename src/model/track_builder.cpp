@@ -162,16 +162,20 @@ void applyInfo(ZelTrack& track, const PTTrackInfo& info) {
 }
 
 void applyRouting(ZelTrack& track, PTXTrackRouting routing) {
-    track.output = std::move(routing.output);
-    track.extraOutputs = std::move(routing.extraOutputs);
-    track.input = std::move(routing.input);
+    // A track that plays into nothing, is fed by nothing and holds no tracks or notes is left without common extras.
+    if (routing.output || !routing.extraOutputs.empty() || routing.input || !routing.children.empty() ||
+        !routing.notes.empty() || track.commonExtras.isMade()) {
+        track.commonExtras.edit().output = std::move(routing.output);
+        track.commonExtras.edit().extraOutputs = std::move(routing.extraOutputs);
+        track.commonExtras.edit().input = std::move(routing.input);
+        track.commonExtras.edit().children = std::move(routing.children);
+        track.commonExtras.edit().notes = std::move(routing.notes);
+    }
     track.extras.edit().sends = std::move(routing.sends);
     track.extras.edit().surroundPan = std::move(routing.surroundPan);
     track.extras.edit().inserts = std::move(routing.inserts);
-    track.children = std::move(routing.children);
     track.isRoutingFolder = routing.isRoutingFolder;
     track.extras.edit().color = routing.color;
-    track.notes = std::move(routing.notes);
     track.soloSafe = routing.soloSafe;
     track.solo = routing.solo;
     track.hidden = routing.hidden;

@@ -10,25 +10,33 @@
 
 namespace quorvel {
 
-/// What a track of the hub and a track of the Pro Tools writer's spec hold alike, and the bridge copies as it is. It
-/// refers to buses and to other tracks by name.
-struct ZelTrackCommon {
-    SharedText name;
-    std::string format = "mono";         ///< A channel-format name.
+/// What few tracks of the hub and of the Pro Tools writer's spec set, of what they hold alike.
+struct ZelTrackCommonExtras {
     HeapOptional<std::string> output;    ///< The bus, sub-path or output that it plays into.
     HeapList<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
     HeapOptional<std::string> input;     ///< The bus that feeds it.
+    HeapOptional<int64_t> panStaticL;    ///< A pan that does not move, from -100 to 100.
+    HeapOptional<int64_t> panStaticR;    ///< The same for the right channel of a stereo track.
+    SharedText notes;                    ///< The comments of the track.
+    HeapList<SharedText> children;       ///< The tracks inside a folder, in order.
+    HeapList<ZelMIDIClip> midiClips;
+    HeapList<ZelMIDIPlaylist> midiPlaylists;
+
+    bool operator==(const ZelTrackCommonExtras&) const = default;
+};
+
+/// What a track of the hub and a track of the Pro Tools writer's spec hold alike, and the bridge copies as it is. It
+/// refers to buses and to other tracks by name. A session can hold millions, so what few tracks set is held on the
+/// heap.
+struct ZelTrackCommon {
+    SharedText name;
+    std::string format = "mono";  ///< A channel-format name.
     bool active = true;
     bool hidden = false;
     bool solo = false;
     bool soloSafe = false;
-    bool isTickBased = false;          ///< Its clips and automation are placed in musical time.
-    HeapOptional<int64_t> panStaticL;  ///< A pan that does not move, from -100 to 100.
-    HeapOptional<int64_t> panStaticR;  ///< The same for the right channel of a stereo track.
-    std::string notes;                 ///< The comments of the track.
-    HeapList<SharedText> children;     ///< The tracks inside a folder, in order.
-    HeapList<ZelMIDIClip> midiClips;
-    HeapList<ZelMIDIPlaylist> midiPlaylists;
+    bool isTickBased = false;  ///< Its clips and automation are placed in musical time.
+    HeapRecord<ZelTrackCommonExtras> commonExtras;
 
     bool operator==(const ZelTrackCommon&) const = default;
 };

@@ -66,19 +66,20 @@ std::string describeSpec(const PTXSessionSpec& spec, const PTXTrackSpec& track) 
                    std::ranges::any_of(bus.subPaths, [&](const auto& sub) { return name == sub.name; });
         });
     };
-    const bool isPath =
-        isBus(track.output) || (track.output == "CR" && !spec.removeControlRoom) ||
-        std::ranges::any_of(spec.hardwareBuses, [&](const auto& bus) { return track.output == bus.name; });
+    const bool isPath = isBus(track.commonExtras->output) ||
+                        (track.commonExtras->output == "CR" && !spec.removeControlRoom) ||
+                        std::ranges::any_of(spec.hardwareBuses,
+                                            [&](const auto& bus) { return track.commonExtras->output == bus.name; });
     // An output that is not a path of the session stays on the control room.
-    text += " > " + (isPath ? *track.output : track.output ? "CR" : "none");
+    text += " > " + (isPath ? *track.commonExtras->output : track.commonExtras->output ? "CR" : "none");
     for (const auto& [slot, send] : track.sends) {
         if (isBus(send.bus)) text += " + " + send.bus;
     }
     text += fmt::format(" at {:.1f}", firstValue(track.volume, 10).value_or(0));
     if (track.format == "mono" || track.format == "stereo") {
         const double left = track.format == "mono" ? 0 : -100;
-        text +=
-            fmt::format(" pan {}", track.panStaticL ? double(*track.panStaticL) : firstValue(track.pan).value_or(left));
+        text += fmt::format(" pan {}", track.commonExtras->panStaticL ? double(*track.commonExtras->panStaticL)
+                                                                      : firstValue(track.pan).value_or(left));
     }
     return text;
 }

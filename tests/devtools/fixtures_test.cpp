@@ -66,10 +66,11 @@ TEST(FixtureTable, StressSessionHasItsSize) {
     EXPECT_EQ(sends, 4600u);
     EXPECT_EQ(playlists, 32u);
     EXPECT_EQ(spec.poolFiles.at(3).path, "/media/Video Files/Halvik_60sec.mov");
-    EXPECT_THAT(spec.tracks[0].children,
+    EXPECT_THAT(spec.tracks[0].commonExtras->children,
                 ElementsAre("RF c0_L1", "Aux 1", "Aux 33", "Mono 1", "Mono 33", "Mono 65", "Mono 97", "Mono 129",
                             "Stereo 11", "Stereo 43", "Stereo 75", "Stereo 107", "Stereo 139", "5.1 21", "5.1 53"));
-    EXPECT_EQ(spec.tracks[3].children.size(), 14u) << "the deepest folder of a chain holds only its tracks";
+    EXPECT_EQ(spec.tracks[3].commonExtras->children.size(), 14u)
+        << "the deepest folder of a chain holds only its tracks";
 }
 
 TEST(FixtureTable, EachSendsMegaTrackHasOneInactiveSend) {

@@ -63,25 +63,25 @@ void eachTrackIsRoutedToTheFolderAboveIt(const StructureFiles& files) {
 
     const PTXSessionSpec plain = makeMockStructureFixture();
     EXPECT_EQ(plain.tracks.size(), 9u);
-    for (const PTXTrackSpec& track : plain.tracks) EXPECT_EQ(track.output, "Mix 5.1") << track.name;
+    for (const PTXTrackSpec& track : plain.tracks) EXPECT_EQ(track.commonExtras->output, "Mix 5.1") << track.name;
 
     const PTXSessionSpec stage2 = makeMockStageFixture("/s/x.ptx", 0);
     EXPECT_THAT(mapped(stage2.buses, [](const PTXBusSpec& bus) { return bus.name + " " + bus.format; }),
                 ElementsAre("Premix 5.1", "Dialog stereo"));
     const auto outputs = [](const PTXSessionSpec& spec) {
-        return mapped(spec.tracks, [](const PTXTrackSpec& track) { return track.output.value_or("-"); });
+        return mapped(spec.tracks, [](const PTXTrackSpec& track) { return track.commonExtras->output.value_or("-"); });
     };
     // "Loose" has no channel count, so neither it nor what lies below it is routed.
     EXPECT_THAT(outputs(stage2), ElementsAre("-", "Premix", "Dialog", "Dialog", "Dialog", "-", "-", "-", "-"));
-    EXPECT_THAT(stage2.tracks[1].children, ElementsAre("Dia 1", "Group", "Loose"));
-    EXPECT_TRUE(stage2.tracks[3].children.empty()) << "only routing folders take children";
+    EXPECT_THAT(stage2.tracks[1].commonExtras->children, ElementsAre("Dia 1", "Group", "Loose"));
+    EXPECT_TRUE(stage2.tracks[3].commonExtras->children.empty()) << "only routing folders take children";
 
     const PTXSessionSpec stage9 = makeMockStage9Fixture("/s/x.ptx");
     EXPECT_THAT(mapped(stage9.buses, [](const PTXBusSpec& bus) { return bus.name; }),
                 ElementsAre("Premix Bus", "Dialog Bus"));
     EXPECT_THAT(outputs(stage9),
                 ElementsAre("CR", "Premix Bus", "Dialog Bus", "Dialog Bus", "Dialog Bus", "CR", "CR", "CR", "-"));
-    EXPECT_EQ(stage9.tracks[0].input, "Premix Bus");
+    EXPECT_EQ(stage9.tracks[0].commonExtras->input, "Premix Bus");
     EXPECT_EQ(stage9.tracks[8].type, ZelTrackKind::video);
     EXPECT_EQ(stage9.poolFiles.at(0).name, "stage4_pool");
     EXPECT_EQ(stage9.tracks[2].clips.at(0).name, "Dia 1_clip");

@@ -260,21 +260,22 @@ void compareTrack(Comparison& comparison, const PTXTrackSpec& spec, const ZelTra
     const std::string name = spec.name.str();
     comparison.same(name + " kind", spec.type.rawText(), track.isRoutingFolder ? "routing_folder" : track.kindText());
     comparison.same(name + " format", spec.format, track.format);
-    if (spec.output) comparison.same(name + " output", *spec.output, track.output.value_or(""));
-    comparison.same(name + " input", spec.input.value_or(""), track.input.value_or(""));
+    if (spec.commonExtras->output)
+        comparison.same(name + " output", *spec.commonExtras->output, track.commonExtras->output.value_or(""));
+    comparison.same(name + " input", spec.commonExtras->input.value_or(""), track.commonExtras->input.value_or(""));
     comparison.same(name + " active", spec.active, track.active);
     comparison.same(name + " hidden", spec.hidden, track.hidden);
     comparison.same(name + " solo", spec.solo, track.solo);
     comparison.same(name + " colour", colourOf(spec.color) == track.extras->color, true);
-    comparison.same(name + " notes", spec.notes, track.notes);
-    comparison.same(name + " children", fmt::format("{}", fmt::join(spec.children, ", ")),
-                    fmt::format("{}", fmt::join(track.children, ", ")));
+    comparison.same(name + " notes", spec.commonExtras->notes, track.commonExtras->notes);
+    comparison.same(name + " children", fmt::format("{}", fmt::join(spec.commonExtras->children, ", ")),
+                    fmt::format("{}", fmt::join(track.commonExtras->children, ", ")));
     compareLane(comparison, name + " volume", spec.volume, track.extras->volume, gainTenths);
     compareLane(comparison, name + " mute", spec.mute, track.extras->mute, muteRaw);
     compareLane(comparison, name + " pan", spec.pan, track.extras->pan, panRaw);
     compareSurround(comparison, name + " panner", spec.surroundPan,
                     track.extras->surroundPan.empty() ? nullptr : &track.extras->surroundPan.front(),
-                    keptPannerLanes(spec.format, formatOf(session, spec.output.toOptional()), false));
+                    keptPannerLanes(spec.format, formatOf(session, spec.commonExtras->output.toOptional()), false));
 
     for (const auto& [letter, send] : spec.sends) {
         const auto slot = sendSlotIndex(letter);

@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "model/bridge.hpp"
 #include "model/clip_fades.hpp"
+#include "model/zel/zel_serialization.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 
@@ -84,7 +86,7 @@ TEST(SessionForms, PooledToFlat) {
     session.tracks[0].name = "A";
     session.tracks[0].format = "stereo";
     session.tracks[1].name = "M";
-    session.tracks[1].midiClips = {{"m", 960000, 960000}};
+    session.tracks[1].commonExtras.edit().midiClips = {{"m", 960000, 960000}};
     const LogCapture log;
     const ZelSession flat = inFlatForm(session);
 
@@ -107,8 +109,9 @@ TEST(SessionForms, PooledToFlat) {
 TEST(SessionForms, HardwareOutputsBecomeOutputBusesAndTheMasterFolderPlaysOnTheMain) {
     ZelSession session{
         .hardwareBuses = {{"Side Out", "mono", {3}, "Side Out"}, {"Main Out", "5.1", {1, 2, 3, 4, 5, 6}, "Main Out"}}};
-    session.tracks = {{{.name = "MASTER", .output = "Main Out", .children = {"F"}}},
-                      {{.name = "F", .output = "Side Out"}}};
+    session.tracks = {
+        {{.name = "MASTER", .commonExtras = ZelTrackCommonExtras{.output = "Main Out", .children = {"F"}}}},
+        {{.name = "F", .commonExtras = ZelTrackCommonExtras{.output = "Side Out"}}}};
     for (ZelTrack& track : session.tracks) track.kind = ZelTrackKind::routingFolder;
     const LogCapture log;
     const ZelSession flat = inFlatForm(session);
@@ -139,7 +142,7 @@ TEST(SessionForms, FlatToPooled) {
         flatTrack("Fader", ZelTrackKind::master, {}),
         flatTrack("M", ZelTrackKind::midi, {{.start = 24000, .end = 48000}}), flatTrack("V", ZelTrackKind::video, {})};
     session.tracks[0].extras.edit().playlistOrder = {"A", "A.2"};
-    session.tracks[0].output = "Out 1-2";
+    session.tracks[0].commonExtras.edit().output = "Out 1-2";
     const LogCapture log;
     const ZelSession pooled = inPooledForm(session, "/s/Audio Files");
 
@@ -153,14 +156,35 @@ TEST(SessionForms, FlatToPooled) {
     EXPECT_TRUE(audio.clips[1].fades.empty());
     EXPECT_EQ(audio.clips[1].extras->chanSourceCount, 2);
     EXPECT_EQ(audio.extras->playlists.at(0).clips.size(), 1);
-    EXPECT_EQ(audio.output, "CR");
-    EXPECT_EQ(pooled.tracks.at(1).midiClips.at(0).positionTick, 960000);
+    EXPECT_EQ(audio.commonExtras->output, "CR");
+    EXPECT_EQ(pooled.tracks.at(1).commonExtras->midiClips.at(0).positionTick, 960000);
     EXPECT_EQ(pooled.tracks.at(2).clips.at(0).sourceFile, "p.mov");
     EXPECT_THAT(mapped(pooled.poolFiles, [](auto& file) { return file.path; }),
                 ElementsAre("/s/Audio Files/G.L.wav", "/s/Audio Files/G.R.wav", "/s/Audio Files/P.wav",
                             "/s/Video Files/p.mov"));
     EXPECT_THAT(log.text(), HasSubstr("WARNING: 'Fader'"));
     EXPECT_EQ(inPooledForm(pooled, {}), pooled);
+}
+
+// A session can hold a million tracks that set no more than a name, so none of the roads through the hub makes one of
+// them what few tracks set.
+TEST(SessionForms, ATrackThatSetsNothingMoreIsGivenNothingOnTheHeap) {
+    const ZelSession read = ZelSerialization::decode(R"({"zel":1,"session":{"sampleRate":48000,"tracks":[
+        {"name":"Bare","kind":"aux"},{"name":"Noted","kind":"aux","notes":"kept"}]}})")
+                                .session;
+    const LogCapture log;
+    const ZelFlatSession flat = inFlatForm(read);
+    const ZelPooledSession pooled = inPooledForm(flat, "/s");
+    const ZelSession* const forms[] = {&read, &flat, &pooled};
+    for (const ZelSession* session : forms) {
+        ASSERT_EQ(session->tracks.size(), 2);
+        EXPECT_FALSE(session->tracks[0].commonExtras.isMade());
+        EXPECT_FALSE(session->tracks[0].extras.isMade());
+        EXPECT_EQ(session->tracks[1].commonExtras->notes, "kept");
+    }
+    const PTXSessionSpec spec = makePTXSessionSpec(pooled);
+    EXPECT_FALSE(spec.tracks.at(0).commonExtras.isMade());
+    EXPECT_EQ(spec.tracks.at(1).commonExtras->notes, "kept");
 }
 
 // A clip that names a playlist its track does not list plays on the one that plays, on the way to either writer, and

@@ -335,9 +335,10 @@ TEST(ZelFile, EveryMemberOfTheHubHasAKeyOrIsLeftOutOnPurpose) {
     // optional on the heap, a lane, a panner's lanes and the extras that a record holds on the heap.
     for (const std::type_index reached :
          {std::type_index(typeid(ZelTrack)), std::type_index(typeid(ZelTrackExtras)),
-          std::type_index(typeid(ZelClipExtras)), std::type_index(typeid(ZelFrameRate)),
-          std::type_index(typeid(ZelLoopSection)), std::type_index(typeid(VolumePoint)),
-          std::type_index(typeid(SurroundPoint)), std::type_index(typeid(ZelMIDINote))}) {
+          std::type_index(typeid(ZelTrackCommonExtras)), std::type_index(typeid(ZelClipExtras)),
+          std::type_index(typeid(ZelFrameRate)), std::type_index(typeid(ZelLoopSection)),
+          std::type_index(typeid(VolumePoint)), std::type_index(typeid(SurroundPoint)),
+          std::type_index(typeid(ZelMIDINote))}) {
         EXPECT_TRUE(records.contains(reached)) << reached.name();
     }
     EXPECT_EQ(records.at(typeid(ZelTrack)).allMembers, (allMembers<ZelTrack, ZelTrackCommon>()));
@@ -387,8 +388,8 @@ TEST(ZelFile, NamesReadSideBySideKeepTheirOwnTexts) {
     for (size_t index = 0; index < names.size(); ++index) {
         const ZelTrack& track = read.session.tracks[index];
         EXPECT_EQ(track.name, names[index]);
-        ASSERT_EQ(track.children.size(), 1);
-        EXPECT_EQ(track.children.front(), names[index]);
+        ASSERT_EQ(track.commonExtras->children.size(), 1);
+        EXPECT_EQ(track.commonExtras->children.front(), names[index]);
     }
 }
 

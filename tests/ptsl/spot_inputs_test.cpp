@@ -82,7 +82,7 @@ TEST(PrepareForSpot, KeepsOnlyWhatAnImportCarries) {
     spec.emitBusSubPaths = true;
     PTXTrackSpec& panned = spec.tracks.emplace_back();
     panned.name = "Panned";
-    panned.output = "5.1 Bus";
+    panned.commonExtras.edit().output = "5.1 Bus";
     panned.surroundPan.emplace();
     panned.type = ZelTrackKind::aux;
     panned.isTickBased = true;
@@ -90,10 +90,10 @@ TEST(PrepareForSpot, KeepsOnlyWhatAnImportCarries) {
     panned.pan = lane({{0, -100}});
     panned.mute = lane({{0, 1}});
     PTXTrackSpec& plain = spec.tracks.emplace_back();
-    plain.output = "Verb";
-    plain.input = "In 1";
+    plain.commonExtras.edit().output = "Verb";
+    plain.commonExtras.edit().input = "In 1";
     plain.sends["A"] = {};
-    plain.children = {"x"};
+    plain.commonExtras.edit().children = {"x"};
     spec.tracks.emplace_back().type = ZelTrackKind::routingFolder;
 
     prepareForSpot(spec);
@@ -101,17 +101,17 @@ TEST(PrepareForSpot, KeepsOnlyWhatAnImportCarries) {
     EXPECT_THAT(spec.buses, ElementsAre(::testing::Field(&PTXBusSpec::name, "5.1 Bus")));
     EXPECT_FALSE(spec.crFormat);
     EXPECT_FALSE(spec.emitBusSubPaths);
-    EXPECT_EQ(spec.tracks[0].output, "5.1 Bus");
+    EXPECT_EQ(spec.tracks[0].commonExtras->output, "5.1 Bus");
     EXPECT_EQ(spec.tracks[0].type, ZelTrackKind::audio);
     EXPECT_FALSE(spec.tracks[0].isTickBased);
     EXPECT_FALSE(spec.tracks[0].clips[0].tickPosition);
     // Lanes keep the bridge's values: -100 is left, 1 is muted.
     EXPECT_EQ(spec.tracks[0].pan, (std::vector<SpecPoint>{{100, -100, 0}, {200, -100, 0}}));
     EXPECT_EQ(spec.tracks[0].mute, (std::vector<SpecPoint>{{100, 1, 0}, {200, 1, 0}}));
-    EXPECT_FALSE(spec.tracks[1].output);
-    EXPECT_FALSE(spec.tracks[1].input);
+    EXPECT_FALSE(spec.tracks[1].commonExtras->output);
+    EXPECT_FALSE(spec.tracks[1].commonExtras->input);
     EXPECT_TRUE(spec.tracks[1].sends.empty());
-    EXPECT_TRUE(spec.tracks[1].children.empty());
+    EXPECT_TRUE(spec.tracks[1].commonExtras->children.empty());
 }
 
 TEST(MakeThinSpec, MapsAtTheGivenRateWithTheProjectsFolder) {

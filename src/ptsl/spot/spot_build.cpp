@@ -30,8 +30,8 @@ void printSummary(const PTXSessionSpec& spec) {
             spec.poolFiles.size());
     for (const PTXTrackSpec& track : spec.tracks) {
         logLine("  • {}  fmt={}  clips={}  output={}  vol={} pan={} mute={}{}", track.name, track.format,
-                track.clips.size(), track.output.value_or("(none)"), pointCount(track.volume), pointCount(track.pan),
-                pointCount(track.mute), track.surroundPan ? " surroundPan=YES" : "");
+                track.clips.size(), track.commonExtras->output.value_or("(none)"), pointCount(track.volume),
+                pointCount(track.pan), pointCount(track.mute), track.surroundPan ? " surroundPan=YES" : "");
         for (const PTXClipSpec& clip : track.clips) {
             if (clip.fades.empty()) continue;
             std::vector<std::string> fades;

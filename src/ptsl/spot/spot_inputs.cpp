@@ -133,7 +133,7 @@ PTXSessionSpec makeThinSpec(const std::vector<SpotTrackInput>& inputs, int64_t s
 void prepareForSpot(PTXSessionSpec& spec) {
     std::vector<std::string> pannedOutputs;
     for (const PTXTrackSpec& track : spec.tracks) {
-        if (track.surroundPan && track.output) pannedOutputs.push_back(*track.output);
+        if (track.surroundPan && track.commonExtras->output) pannedOutputs.push_back(*track.commonExtras->output);
     }
     std::erase_if(spec.buses, [&](const PTXBusSpec& bus) { return !std::ranges::count(pannedOutputs, bus.name); });
     spec.crFormat.reset();
@@ -142,11 +142,13 @@ void prepareForSpot(PTXSessionSpec& spec) {
     std::erase_if(spec.tracks, [](const PTXTrackSpec& track) { return track.type == ZelTrackKind::routingFolder; });
 
     for (PTXTrackSpec& track : spec.tracks) {
-        if (!track.surroundPan) track.output.reset();
-        track.extraOutputs.clear();
-        track.input.reset();
+        if (track.commonExtras.isMade()) {
+            if (!track.surroundPan) track.commonExtras.edit().output.reset();
+            track.commonExtras.edit().extraOutputs.clear();
+            track.commonExtras.edit().input.reset();
+            track.commonExtras.edit().children.clear();
+        }
         track.sends.clear();
-        track.children.clear();
         if (track.type != ZelTrackKind::video) track.type = ZelTrackKind::audio;
         // An import into a running session places clips by samples; musical positions would move them.
         track.isTickBased = false;

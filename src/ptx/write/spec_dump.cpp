@@ -80,15 +80,17 @@ void addBus(Lines& lines, size_t index, const PTXBusSpec& bus) {
 
 void addTrack(Lines& lines, size_t index, const PTXTrackSpec& track) {
     lines.add("  track[{}] name=\"{}\" type={} format={}", index, track.name, track.type.rawText(), track.format);
-    lines.add("    output={} input={}", track.output.value_or("nil"), track.input.value_or("nil"));
+    lines.add("    output={} input={}", track.commonExtras->output.value_or("nil"),
+              track.commonExtras->input.value_or("nil"));
     lines.add("    active={} hidden={} solo={} soloSafe={}", track.active, track.hidden, track.solo, track.soloSafe);
-    lines.add("    children={} clips.count={} playlists.count={}", listText(track.children.vector()),
+    lines.add("    children={} clips.count={} playlists.count={}", listText(track.commonExtras->children.vector()),
               track.clips.size(), track.playlists.size());
     lines.add("    sends={}",
               listText(mapped(track.sends, [](const auto& send) { return send.first + "→" + send.second.bus; })));
     lines.add("    hasVolumeAuto={} hasMuteAuto={} hasPanAuto={} hasSurroundPan={}", track.volume.has_value(),
               track.mute.has_value(), track.pan.has_value(), track.surroundPan.has_value());
-    if (!track.notes.empty()) lines.add("    notes=\"{}\"", leadingCharacters(track.notes, shownNoteCharacters));
+    if (!track.commonExtras->notes.empty())
+        lines.add("    notes=\"{}\"", leadingCharacters(track.commonExtras->notes, shownNoteCharacters));
 }
 
 void addPoolFile(Lines& lines, size_t index, const ZelPoolFile& file) {

@@ -50,8 +50,8 @@ void panWithinPair(const RPPTrack& source, ZelTrack& track) {
     constexpr double edge = 0.999;
     if (!(source.pan - source.width > -edge || source.pan + source.width < edge)) return;
     const auto [left, right] = widenedPan(source.pan, source.width);
-    track.panStaticL = left;
-    track.panStaticR = right;
+    track.commonExtras.edit().panStaticL = left;
+    track.commonExtras.edit().panStaticR = right;
     if (track.extras->pan || track.extras->panR) return;
     track.extras.edit().pan = constantPan(left);
     track.extras.edit().panR = constantPan(right);
@@ -68,7 +68,7 @@ void routeToChannelOffset(Mapping& mapping, MappedTrack& child, ZelBus& bus) {
                         "full bus instead.",
                         track.name, *child.folder, saturatingAdd(offset, 1), bus.format));
     }
-    track.output = subPath->name;
+    track.commonExtras.edit().output = subPath->name;
     if (std::ranges::count(bus.subPaths, subPath->name, &ZelSubPath::name) == 0) {
         bus.subPaths.push_back(std::move(*subPath));
     }
@@ -82,8 +82,8 @@ void makeFolderBuses(Mapping& mapping) {
     }
     for (MappedTrack& folder : mapping.tracks) {
         if (!fedFolders.contains(folder.track.name)) continue;
-        folder.track.input = busName(folder.track.name);
-        mapping.buses.ensure(*folder.track.input, folder.track.format);
+        folder.track.commonExtras.edit().input = busName(folder.track.name);
+        mapping.buses.ensure(*folder.track.commonExtras->input, folder.track.format);
     }
 }
 
@@ -96,14 +96,14 @@ void routeFolders(Mapping& mapping) {
         const RPPTrack::MainSend& mainSend = mappedTrack.source->mainSend;
         if (track.kind == ZelTrackKind::video) continue;
         if (mainSend.enabled == 0) {
-            track.output.reset();
+            track.commonExtras.edit().output.reset();
         } else if (mappedTrack.folder) {
-            track.output = busName(*mappedTrack.folder);
+            track.commonExtras.edit().output = busName(*mappedTrack.folder);
             if (mainSend.enabled == 1 && mainSend.parentChannels > 0 && track.kind != ZelTrackKind::midi) {
-                routeToChannelOffset(mapping, mappedTrack, *mapping.buses.find(*track.output));
+                routeToChannelOffset(mapping, mappedTrack, *mapping.buses.find(*track.commonExtras->output));
             }
-        } else if (!track.output && track.kind != ZelTrackKind::midi) {
-            track.output = controlRoomName;
+        } else if (!track.commonExtras->output && track.kind != ZelTrackKind::midi) {
+            track.commonExtras.edit().output = controlRoomName;
         }
     }
 }

@@ -124,7 +124,7 @@ private:
         const ZelHardwareBus bus =
             makeBus("MASTER Out", *format, project_.masterHardwareOutputs.front(), project_.masterChannels);
         session_.hardwareBuses.insert(session_.hardwareBuses.begin(), bus);
-        master.output = bus.name;
+        master.commonExtras.edit().output = bus.name;
         if (options_.hardwareOutputBuses) replaceControlRoom(masterBusName);
         report_.addInfo("Master output", {},
                         fmt::format("Reaper master is routed to hardware ({}); PT MASTER folder now feeds physical bus "
@@ -150,12 +150,12 @@ private:
     void replaceControlRoom(const std::string& bus) {
         session_.ptHints.removeControlRoom = true;
         for (ZelTrack& track : session_.tracks) {
-            if (track.output != controlRoomName) continue;
+            if (track.commonExtras->output != controlRoomName) continue;
             // The master folder listens to the master bus, and is left for the user to bind rather than feed itself.
-            if (track.input == bus) {
-                track.output.reset();
+            if (track.commonExtras->input == bus) {
+                track.commonExtras.edit().output.reset();
             } else {
-                track.output = bus;
+                track.commonExtras.edit().output = bus;
             }
         }
     }
@@ -163,11 +163,11 @@ private:
     /// Without a main send, the first feed is the track's output.
     void routeTrack(const RPPTrack& source, std::span<const Feed> feeds, ZelTrack& track) {
         if (source.mainSend.enabled == 0) {
-            track.output = feeds.front().bus;
+            track.commonExtras.edit().output = feeds.front().bus;
             feeds = feeds.subspan(1);
         }
         for (const Feed& feed : feeds) {
-            track.extraOutputs.push_back(feed.bus);
+            track.commonExtras.edit().extraOutputs.push_back(feed.bus);
             const auto dropped = droppedSettings(*feed.output);
             if (dropped.empty()) continue;
             report_.addWarning("Hardware feed level", {track.name},

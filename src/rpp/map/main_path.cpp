@@ -87,7 +87,7 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
         if (subPath && !isOneOf(*subPath, master.subPaths)) master.subPaths.push_back(*subPath);
     }
     for (MappedTrack& made : mapping.tracks) {
-        if (feedsMaster(made)) made.track.output = paths[outputFormat(made)];
+        if (feedsMaster(made)) made.track.commonExtras.edit().output = paths[outputFormat(made)];
     }
     // A track that names no output is heard nowhere, so the master plays on the main monitor path, as REAPER's does.
     // The control room is at most 5.1 wide; a wider master is left for the user to bind.
@@ -95,8 +95,9 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
     const bool fitsControlRoom = channelCount(master.format) <= widestOnControlRoom;
     ZelTrack folder{{.name = mainFolderName(mapping.project),
                      .format = master.format,
-                     .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
-                     .input = master.name}};
+                     .commonExtras = ZelTrackCommonExtras{
+                         .output = fitsControlRoom ? std::optional<std::string>(controlRoomName) : std::nullopt,
+                         .input = master.name}}};
     folder.kind = ZelTrackKind::routingFolder;
     // The folder plays at the master's level, which every track is heard through. The session writer makes no master
     // faders, so it also takes the name of the one that the master stood for.
@@ -113,7 +114,7 @@ void reportMasterFolder(const ZelBus& masterBus, const ZelTrack& folder, RPPPref
         return fmt::format("{} ({})", subPath.name, subPath.format);
     });
     const std::string output =
-        folder.output == controlRoomName
+        folder.commonExtras->output == controlRoomName
             ? fmt::format(
                   "{} plays on the control room path (CR) — bind it to your physical output in PT I/O Setup "
                   "after opening.",

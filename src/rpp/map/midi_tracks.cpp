@@ -228,14 +228,14 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
         if (auto clip = makeMIDIClip(mapping, item, pool, name)) {
             const bool plays = !track.extras->activePlaylistIndex || item.lane == track.extras->activePlaylistIndex;
             if (plays) starts.push_back(item.position);
-            (plays ? track.midiClips.edit() : otherLanes[item.lane]).push_back(std::move(*clip));
+            (plays ? track.commonExtras.edit().midiClips.edit() : otherLanes[item.lane]).push_back(std::move(*clip));
         } else {
             reportItemOutOfRange(mapping, name, item);
         }
     }
-    reportStackedClips(mapping, name, track.midiClips, starts);
+    reportStackedClips(mapping, name, track.commonExtras->midiClips, starts);
     for (auto& [lane, clips] : otherLanes) {
-        track.midiPlaylists.push_back({playlistName(source, lane, name), std::move(clips)});
+        track.commonExtras.edit().midiPlaylists.push_back({playlistName(source, lane, name), std::move(clips)});
     }
     return track;
 }

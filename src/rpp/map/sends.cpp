@@ -110,7 +110,7 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
             fmt::format("Send to folder '{}' dropped — only the tracks inside a routing folder feed it",
                         receiver.name));
     }
-    const std::string& bus = *receiver.input;
+    const std::string& bus = *receiver.commonExtras->input;
     // A receive that lands only past the channels the receiving track plays on, such as the key input of a
     // side-chained effect on channels 3/4 of a stereo track, is never heard through that track; as a send it would be.
     const int64_t played = playedChannels(receiver);
@@ -140,7 +140,7 @@ void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup&
                                                   "instrument track",
                                                   bus));
         } else if (isOnlyOutput) {
-            track->output = bus;
+            track->commonExtras.edit().output = bus;
         } else {
             addSend(mapping, receive, bus, *track);
         }
@@ -161,7 +161,8 @@ void routeSends(Mapping& mapping) {
                 fmt::format("{} dropped — a Pro Tools MIDI track takes no audio", counted(receives.size(), "receive")));
             continue;
         }
-        if (receiver.kind != ZelTrackKind::routingFolder) receiver.input = makeReceiveBus(mapping.buses, receiver);
+        if (receiver.kind != ZelTrackKind::routingFolder)
+            receiver.commonExtras.edit().input = makeReceiveBus(mapping.buses, receiver);
         for (const RPPAuxRecv& receive : receives) {
             const TrackGroup* sender = elementAt(groups, receive.sourceTrack);
             if (sender) routeReceive(mapping, receive, *sender, receiver);

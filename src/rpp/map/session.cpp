@@ -76,7 +76,7 @@ void listChildren(std::vector<ZelTrack>& tracks, std::vector<std::optional<Share
     // Track names are unique, so each list goes to one track and is moved there, not copied.
     for (ZelTrack& track : tracks) {
         const auto found = children.find(track.name);
-        if (found != children.end()) track.children = std::move(found->second);
+        if (found != children.end()) track.commonExtras.edit().children = std::move(found->second);
     }
 }
 
@@ -97,8 +97,8 @@ void assembleTracks(Mapping& mapping) {
 std::vector<ZelBus> busesInUse(std::vector<ZelBus> buses, const std::vector<ZelTrack>& tracks) {
     std::unordered_set<std::string_view> used;
     for (const ZelTrack& track : tracks) {
-        if (track.input) used.insert(*track.input);
-        if (track.output) used.insert(*track.output);
+        if (track.commonExtras->input) used.insert(*track.commonExtras->input);
+        if (track.commonExtras->output) used.insert(*track.commonExtras->output);
         for (const ZelSend& send : track.extras->sends) used.insert(send.bus);
     }
     const auto isUsed = [&](const auto& path) { return used.contains(path.name); };
@@ -119,13 +119,13 @@ void makePlaylistNamesUnique(std::vector<ZelTrack>& tracks, RPPPreflightReport& 
                 fmt::format("Playlist '{}' → '{}' (Pro Tools requires unique playlist names)", wanted, playlist.name));
         };
         std::ranges::for_each(track.extras.edit().playlists, rename);
-        std::ranges::for_each(track.midiPlaylists, rename);
+        if (track.commonExtras.isMade()) std::ranges::for_each(track.commonExtras.edit().midiPlaylists, rename);
     }
 }
 
 void reconcilePanners(BusList& buses, std::vector<ZelTrack>& tracks) {
     for (ZelTrack& track : tracks) {
-        const ZelBus* bus = track.output ? buses.find(*track.output) : nullptr;
+        const ZelBus* bus = track.commonExtras->output ? buses.find(*track.commonExtras->output) : nullptr;
         if (!bus) continue;
         for (ZelSurroundPan& panner : track.extras.edit().surroundPan) reconcileSurroundLanes(panner, bus->format);
     }

@@ -120,8 +120,9 @@ std::optional<ZelSurroundPan> surroundPan(const RPPPlugin& plugin, const TimeBas
 
 void convertPanner(Mapping& mapping, const RPPPlugin& plugin, const std::string& format, ZelTrack& track) {
     const auto skip = [&](const std::string& reason) {
-        mapping.report.addWarning("ReaSurroundPan", {track.name},
-                                  fmt::format("Routed to '{}' but panner skipped ({})", *track.output, reason));
+        mapping.report.addWarning(
+            "ReaSurroundPan", {track.name},
+            fmt::format("Routed to '{}' but panner skipped ({})", *track.commonExtras->output, reason));
     };
     if (environmentVariable("QUORVEL_SKIP_SURROUND_PAN") == "1") return skip("QUORVEL_SKIP_SURROUND_PAN=1");
     if ((track.format != "mono" && track.format != "stereo") || format == "stereo") {
@@ -130,8 +131,9 @@ void convertPanner(Mapping& mapping, const RPPPlugin& plugin, const std::string&
     auto panner = surroundPan(plugin, mapping.time, {track.format == "stereo" ? 2u : 1u, format == formatWithSize});
     if (!panner) return skip("no automation or static values");
     track.extras.edit().surroundPan = {std::move(*panner)};
-    mapping.report.addInfo("ReaSurroundPan", {track.name},
-                           fmt::format("Mapped to PT {} surround panner; output → '{}'", format, *track.output));
+    mapping.report.addInfo(
+        "ReaSurroundPan", {track.name},
+        fmt::format("Mapped to PT {} surround panner; output → '{}'", format, *track.commonExtras->output));
 }
 
 Lane<SurroundPoint> invertedPercentLane(std::vector<SurroundPoint> lane) {
@@ -152,8 +154,8 @@ void mapSurroundPanners(Mapping& mapping, MappedTrack& target) {
                                                   format));
         }
         target.pannerFormat = format;
-        target.track.output = busName("Master " + format);
-        mapping.buses.ensure(*target.track.output, format);
+        target.track.commonExtras.edit().output = busName("Master " + format);
+        mapping.buses.ensure(*target.track.commonExtras->output, format);
         convertPanner(mapping, *plugin, format, target.track);
     }
 }

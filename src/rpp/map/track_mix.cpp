@@ -22,8 +22,8 @@ bool isMusical(std::optional<int64_t> timebase) { return timebase && (*timebase 
 void mapWidenedPan(const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope, const TimeBase& time,
                    ZelTrack& track) {
     const auto [left, right] = widenedPan(source.pan, source.width);
-    track.panStaticL = left;
-    track.panStaticR = right;
+    track.commonExtras.edit().panStaticL = left;
+    track.commonExtras.edit().panStaticR = right;
     const bool automated = !envelope.empty();
     track.extras.edit().pan = automated ? widenedPanPoints(envelope, time, -source.width) : constantPan(left);
     track.extras.edit().panR = automated ? widenedPanPoints(envelope, time, source.width) : constantPan(right);
@@ -96,13 +96,13 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
     } else if (source.panMode == panModes::dualPan && track.format == "stereo" &&
                (std::abs(source.dualPanLeft + 1) > 0.001 || std::abs(source.dualPanRight - 1) > 0.001)) {
         // Each side of a dual-panned track keeps its own place.
-        track.panStaticL = panPercent(std::clamp(source.dualPanLeft, -1.0, 1.0));
-        track.panStaticR = panPercent(std::clamp(source.dualPanRight, -1.0, 1.0));
-        track.extras.edit().pan = constantPan(*track.panStaticL);
-        track.extras.edit().panR = constantPan(*track.panStaticR);
+        track.commonExtras.edit().panStaticL = panPercent(std::clamp(source.dualPanLeft, -1.0, 1.0));
+        track.commonExtras.edit().panStaticR = panPercent(std::clamp(source.dualPanRight, -1.0, 1.0));
+        track.extras.edit().pan = constantPan(*track.commonExtras->panStaticL);
+        track.extras.edit().panR = constantPan(*track.commonExtras->panStaticR);
     } else if (std::abs(source.pan) > 0.001) {
-        track.panStaticL = track.panStaticR = panPercent(source.pan);
-        track.extras.edit().pan = constantPan(*track.panStaticL);
+        track.commonExtras.edit().panStaticL = track.commonExtras.edit().panStaticR = panPercent(source.pan);
+        track.extras.edit().pan = constantPan(*track.commonExtras->panStaticL);
     }
 }
 
@@ -112,7 +112,8 @@ ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const SharedT
     ZelTrack track{.kind = std::move(kind)};
     track.name = name;
     track.extras.edit().color = trackColor(source.peakColor);
-    track.notes = valueOr(mapping.project.trackNotes, source.guid);
+    if (const auto* notes = findValue(mapping.project.trackNotes, source.guid))
+        track.commonExtras.edit().notes = *notes;
     return track;
 }
 

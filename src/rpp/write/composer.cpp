@@ -48,7 +48,7 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, Writte
     for (const PlacedTrack& placed : plan.layout.tracks) {
         const std::string guid = makeGUID();
         writeTrack(project, placed, folders.next(placed), guid, plan);
-        const std::string& comment = placed.entry->track->notes;
+        const std::string_view comment = placed.entry->track->commonExtras->notes;
         if (plan.conversion.toggles.trackNotes && !comment.empty()) notes.push_back({guid, comment});
     }
     writeRoutingNotes(project, plan.conversion, plan.routing, plan.layout);

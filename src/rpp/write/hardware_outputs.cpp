@@ -110,7 +110,8 @@ private:
         }
         for (const ZelTrack* track : tracks) {
             if (isMaster(track)) continue;
-            result_.outputs[track] = busHardwareChannels(*routing_.findBus(*track->output)).value_or(channels);
+            result_.outputs[track] =
+                busHardwareChannels(*routing_.findBus(*track->commonExtras->output)).value_or(channels);
         }
     }
 
@@ -122,7 +123,7 @@ private:
             result_.sends[&track] = {*channels, modeOf(send), send.muted || !send.active,
                                      level ? linearGain(level->dB) : 1};
         }
-        for (const std::string& output : track.extraOutputs) {
+        for (const std::string& output : track.commonExtras->extraOutputs) {
             const HardwareChannels* channels = findValue(sideOutputs_, routing_.wholeBus(output));
             if (channels) result_.sends[&track].channels = *channels;
         }
@@ -183,7 +184,7 @@ std::optional<double> masterBalance(const ZelTrack& track) {
 /// Whether nothing of the track's mix but its level and balance would be lost on REAPER's master.
 bool mixesOnlyItsLevel(const ZelTrack& track) {
     const bool neverMuted = !track.extras->mute || std::ranges::none_of(*track.extras->mute, &MutePoint::muted);
-    return neverMuted && track.extras->sends.empty() && track.extraOutputs.empty() &&
+    return neverMuted && track.extras->sends.empty() && track.commonExtras->extraOutputs.empty() &&
            track.extras->surroundPan.empty() && masterBalance(track);
 }
 
@@ -194,12 +195,12 @@ const ZelTrack* findFolderOfTheMaster(const Conversion& conversion, const Routin
     const ZelSession& session = conversion.session;
     const auto isChild = [&](const ZelTrack& track) {
         return std::ranges::any_of(session.tracks, [&](const ZelTrack& other) {
-            return std::ranges::find(other.children, track.name) != other.children.end();
+            return std::ranges::find(other.commonExtras->children, track.name) != other.commonExtras->children.end();
         });
     };
     for (const TrackEntry& entry : conversion.entries) {
         const ZelTrack& track = *entry.track;
-        if (!track.isRoutingFolder || track.input != masterBusName || isChild(track)) continue;
+        if (!track.isRoutingFolder || track.commonExtras->input != masterBusName || isChild(track)) continue;
         const auto bus = routing.outputBus(track);
         const ZelBus* output = bus ? routing.findBus(*bus) : nullptr;
         if (bus && !(output && output->isPhysicalOutput)) continue;

@@ -56,10 +56,10 @@ void addSharedBuses(ReceivesByTrack& receives, const Routing& routing, const Tra
 }
 
 void addOutput(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index) {
-    if (!source.output) return;
-    Receive receive = receiveOverBus(index, *source.output, routing);
+    if (!source.commonExtras->output) return;
+    Receive receive = receiveOverBus(index, *source.commonExtras->output, routing);
     receive.sourceChannels = routing.outputChannelCode(source);
-    for (const ZelTrack* receiver : routing.receivers(*source.output)) {
+    for (const ZelTrack* receiver : routing.receivers(*source.commonExtras->output)) {
         if (receiver != &source) receives[receiver].push_back(receive);
     }
 }

@@ -27,7 +27,7 @@ Routing::Routing(const ZelSession& session) : hasRoutingData_(session.hasRouting
         formatByName_[bus.name] = bus.format;
     }
     for (const ZelTrack& track : session.tracks) {
-        if (const auto format = track.input ? formatByName(*track.input) : std::nullopt) {
+        if (const auto format = track.commonExtras->input ? formatByName(*track.commonExtras->input) : std::nullopt) {
             formatByName_[track.name] = *format;
         }
     }
@@ -36,8 +36,8 @@ Routing::Routing(const ZelSession& session) : hasRoutingData_(session.hasRouting
 
 void Routing::findReceivers(const ZelSession& session) {
     for (const ZelTrack& track : session.tracks) {
-        if (!track.input) continue;
-        const std::string_view bus = wholeBus(*track.input);
+        if (!track.commonExtras->input) continue;
+        const std::string_view bus = wholeBus(*track.commonExtras->input);
         if (!isPhysicalOutput(bus)) busReceivers_[bus].push_back(&track);
     }
     for (const ZelBus& bus : session.buses) {
@@ -68,8 +68,8 @@ std::string_view Routing::wholeBus(std::string_view name) const {
 }
 
 std::optional<std::string_view> Routing::outputBus(const ZelTrack& track) const {
-    if (!hasRoutingData_ || !track.output) return std::nullopt;
-    return wholeBus(*track.output);
+    if (!hasRoutingData_ || !track.commonExtras->output) return std::nullopt;
+    return wholeBus(*track.commonExtras->output);
 }
 
 std::optional<std::string_view> Routing::outputFormat(const ZelTrack& track) const {
@@ -78,7 +78,7 @@ std::optional<std::string_view> Routing::outputFormat(const ZelTrack& track) con
 }
 
 const ZelBus* Routing::outputSubPath(const ZelTrack& track) const {
-    const ZelBus* bus = track.output ? findBus(*track.output) : nullptr;
+    const ZelBus* bus = track.commonExtras->output ? findBus(*track.commonExtras->output) : nullptr;
     return bus && bus->parentBusId ? bus : nullptr;
 }
 

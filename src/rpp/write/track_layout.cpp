@@ -82,7 +82,7 @@ private:
 
 /// Whether any of the tracks holds others, which the session's own folders are.
 bool holdsFolders(std::span<const ZelTrack> tracks) {
-    return std::ranges::any_of(tracks, [](const ZelTrack& track) { return !track.children.empty(); });
+    return std::ranges::any_of(tracks, [](const ZelTrack& track) { return !track.commonExtras->children.empty(); });
 }
 
 // The session's own folders.
@@ -98,7 +98,7 @@ void nestBySessionFolders(Forest& forest, const ZelSession& session) {
         while (!pending.empty()) {
             const ZelTrack* parent = pending.back();
             pending.pop_back();
-            for (const SharedText& name : parent->children) {
+            for (const SharedText& name : parent->commonExtras->children) {
                 const auto position = byName.find(name);
                 if (!position || claimed[*position]) continue;
                 claimed[*position] = true;
@@ -135,7 +135,7 @@ std::vector<PlacedTrack> placeInSessionOrder(const Forest& forest) {
 TrackList usableReceivers(std::string_view bus, const Routing& routing) {
     TrackList usable;
     for (const ZelTrack* track : routing.receivers(bus)) {
-        if (hasType(*track, ptTrackType::aux) || routing.findBus(*track->input)) usable.push_back(track);
+        if (hasType(*track, ptTrackType::aux) || routing.findBus(*track->commonExtras->input)) usable.push_back(track);
     }
     return usable;
 }
@@ -144,9 +144,10 @@ void nestByOutputs(Forest& forest, TrackLayout& layout, const ZelSession& sessio
     std::vector<MultiReceiverBus> buses;
     std::unordered_map<std::string_view, size_t> busIndexes;
     for (const ZelTrack& track : session.tracks) {
-        if (!track.output) continue;
-        const auto [known, isNew] = busIndexes.emplace(*track.output, buses.size());
-        if (isNew) buses.push_back({*track.output, {}, usableReceivers(*track.output, routing)});
+        if (!track.commonExtras->output) continue;
+        const auto [known, isNew] = busIndexes.emplace(*track.commonExtras->output, buses.size());
+        if (isNew)
+            buses.push_back({*track.commonExtras->output, {}, usableReceivers(*track.commonExtras->output, routing)});
         buses[known->second].sourceTracks.push_back(&track);
     }
     for (MultiReceiverBus& bus : buses) {
@@ -178,7 +179,7 @@ void nestSilentTracksInSessionFolders(Forest& forest, const ZelSession& session)
     // By the position of the first track of each name, the first track that holds that name.
     std::vector<Place> parents(session.tracks.size(), noFolder);
     for (Place position = 0; position < session.tracks.size(); ++position) {
-        for (const SharedText& child : session.tracks[position].children) {
+        for (const SharedText& child : session.tracks[position].commonExtras->children) {
             const auto named = byName.find(child);
             if (named && parents[*named] == noFolder) parents[*named] = position;
         }
@@ -190,7 +191,7 @@ void nestSilentTracksInSessionFolders(Forest& forest, const ZelSession& session)
     for (Place index = 0; index < forest.size(); ++index) {
         const ZelTrack& track = forest.track(index);
         const bool playsOnItsOwn = hasType(track, ptTrackType::audio) || playsMIDI(track);
-        if (track.output || !playsOnItsOwn || forest.folders[index] != noFolder) continue;
+        if (track.commonExtras->output || !playsOnItsOwn || forest.folders[index] != noFolder) continue;
         const ZelTrack* parent = parentOf(track);
         // A folder that is not written passes its children to its own; a loop of names ends the search.
         for (size_t steps = 0; parent && forest.placeOf(parent) == noFolder && steps < session.tracks.size(); ++steps) {

@@ -48,7 +48,7 @@ private:
         const auto feedsHost = [&](const auto& host) { return std::ranges::count(host.second, &track) > 0; };
         if (std::ranges::any_of(hardware_.hostFeeds, feedsHost)) return std::nullopt;
         std::optional<Unheard> unheard = Unheard{*bus, *bus};
-        for (const std::string_view name : {*bus, std::string_view(*track.output)}) {
+        for (const std::string_view name : {*bus, std::string_view(*track.commonExtras->output)}) {
             for (const ZelTrack* receiver : routing_.receivers(name)) {
                 const auto further = of(*receiver);
                 if (!further) return std::nullopt;
@@ -71,7 +71,7 @@ bool recordsBus(const ZelTrack& track, bool hasReceives, bool opensFolder) {
 /// Pro Tools plays an audio track's clips, not the bus that it records from, unless its input is monitored;
 /// REAPER plays what the receives or the folder that stand for that bus bring in as well.
 std::string recordedBusText(const ZelTrack& track, bool hasReceives) {
-    const std::string_view bus = track.input ? std::string_view(*track.input) : "its input";
+    const std::string_view bus = track.commonExtras->input ? std::string_view(*track.commonExtras->input) : "its input";
     if (hasReceives) {
         return fmt::format(
             "'{}' records '{}': Pro Tools plays only its clips while its input is not monitored, REAPER plays "
@@ -219,7 +219,8 @@ private:
         writeVisibility();
         writeChannelsAndID(2);
         // A MIDI track plays into no folder of the session, so inside one it sends nothing to it.
-        const bool sendsToFolder = placed_.depth == 0 || track_.output || !conversion_.session.hasRoutingData;
+        const bool sendsToFolder =
+            placed_.depth == 0 || track_.commonExtras->output || !conversion_.session.hasRoutingData;
         chunk_.add("MAINSEND", int{sendsToFolder}, 0);
         chunk_.add("AUTOMODE", 1);
         chunk_.add("BEAT", 1);
@@ -318,10 +319,10 @@ private:
     /// a routing folder inside a folder of the session; one at the top may stand for the master, whose output is left
     /// for the user to bind.
     bool hasNoOutput() const {
-        if (!conversion_.session.hasRoutingData || track_.output) return false;
+        if (!conversion_.session.hasRoutingData || track_.commonExtras->output) return false;
         if (hasType(track_, ptTrackType::audio) || hasType(track_, ptTrackType::instrument)) return true;
         const auto holdsTrack = [&](const ZelTrack& other) {
-            return std::ranges::find(other.children, track_.name) != other.children.end();
+            return std::ranges::find(other.commonExtras->children, track_.name) != other.commonExtras->children.end();
         };
         return hasType(track_, ptTrackType::aux) && std::ranges::any_of(conversion_.session.tracks, holdsTrack);
     }

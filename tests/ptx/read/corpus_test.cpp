@@ -184,11 +184,11 @@ void expectMixerTrack(const ZelTrack& track, const Json& expected) {
                   {"active", track.active},
                   {"solo", track.solo},
                   {"soloSafe", track.soloSafe},
-                  {"notes", track.notes},
-                  {"output", orNull(track.output)},
-                  {"extraOutputs", track.extraOutputs},
-                  {"input", orNull(track.input)},
-                  {"children", track.children},
+                  {"notes", track.commonExtras->notes},
+                  {"output", orNull(track.commonExtras->output)},
+                  {"extraOutputs", track.commonExtras->extraOutputs},
+                  {"input", orNull(track.commonExtras->input)},
+                  {"children", track.commonExtras->children},
                   {"tickBased", track.isTickBased}},
                  expected);
     expectFields(lanesJson(track.extras.get()), expected);

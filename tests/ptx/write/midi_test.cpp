@@ -26,9 +26,9 @@ ZelMIDIClip clip(std::string name, int64_t position, int64_t pitch, int64_t leng
 PTXSessionSpec band() {
     auto spec = test::sessionOf({trackSpec("Audio"), trackSpec("Zombies & Co", ZelTrackKind::midi),
                                  trackSpec("Keys", ZelTrackKind::instrument), trackSpec("Bass", ZelTrackKind::midi)});
-    spec.tracks[2].midiClips = {clip("X", 0, 60), clip("X", 2 * beat, 60)};
-    spec.tracks[2].midiPlaylists = {{"Take 2", {clip("X", 0, 62)}}};
-    spec.tracks[3].midiClips = {clip("", beat, 40)};
+    spec.tracks[2].commonExtras.edit().midiClips = {clip("X", 0, 60), clip("X", 2 * beat, 60)};
+    spec.tracks[2].commonExtras.edit().midiPlaylists = {{"Take 2", {clip("X", 0, 62)}}};
+    spec.tracks[3].commonExtras.edit().midiClips = {clip("", beat, 40)};
     return spec;
 }
 
@@ -64,7 +64,7 @@ TEST(MIDIWriter, ContentOfALongClipReadsBack) {
     pad.notes.push_back({100 * beat, 127, 4800 * beat, 1});
     pad.controllers = {{midiControllerType::pitchBend, 0, 0, {{0, -8192}, {beat, 8191}}},
                        {midiControllerType::controlChange, 7, 0, {{beat, 127}}}};
-    spec.tracks[0].midiClips = {pad};
+    spec.tracks[0].commonExtras.edit().midiClips = {pad};
     const auto built = buildChecked(spec);
 
     const ZelNestedClip read = built.readBack().tracks.at(0).clips.at(0);
@@ -80,7 +80,7 @@ TEST(MIDIWriter, APitchBendBeyondWhatAnEventHoldsIsClamped) {
     auto spec = test::sessionOf({trackSpec("Pad", ZelTrackKind::midi)});
     ZelMIDIClip pad = clip("Pad", 0, 48);
     pad.controllers = {{midiControllerType::pitchBend, 0, 0, {{0, int64_t{1} << 40}}}};
-    spec.tracks[0].midiClips = {pad};
+    spec.tracks[0].commonExtras.edit().midiClips = {pad};
     const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).extras->midiControllers.value();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_THAT(read[0].breakpoints, ElementsAre(MIDIBreakpoint{0, std::numeric_limits<int32_t>::max()}));

@@ -51,7 +51,7 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
             PTXTrackSpec& changed = spec.tracks[1];
             changed.*state = !(changed.*state);
             changed.color = paletteIndex({200, 30, 30});
-            changed.notes = "Zoom – " + std::string(2000, 'Z');
+            changed.commonExtras.edit().notes = "Zoom – " + std::string(2000, 'Z');
 
             const ZelSession session = buildChecked(spec).readBack();
             ASSERT_EQ(session.tracks.size(), 3u);
@@ -64,8 +64,8 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
                     std::tie(given.active, given.solo, given.soloSafe) =
                         std::tie(untouched.active, untouched.solo, untouched.soloSafe);
                 }
-                EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.notes),
-                          std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.notes))
+                EXPECT_EQ(std::tie(read.active, read.hidden, read.solo, read.soloSafe, read.commonExtras->notes),
+                          std::tie(given.active, given.hidden, given.solo, given.soloSafe, given.commonExtras->notes))
                     << kind.rawText() << i;
                 EXPECT_EQ(read.extras->color, paletteRGB(given.color.value_or(noPaletteColor)));
             }
@@ -76,13 +76,13 @@ TEST(TrackData, EachStateReachesItsOwnTrackOnly) {
 TEST(TrackData, FoldersKeepTheMembersThatExistEvenInACircle) {
     auto spec = sessionOf({trackSpec("Outer", Kind::routingFolder), trackSpec("Inner", Kind::routingFolder),
                            trackSpec("Keys", Kind::midi), trackSpec("Bass")});
-    spec.tracks[0].children = {"Inner", "Nobody", "Bass"};
-    spec.tracks[1].children = {"Keys"};
+    spec.tracks[0].commonExtras.edit().children = {"Inner", "Nobody", "Bass"};
+    spec.tracks[1].commonExtras.edit().children = {"Keys"};
     const ZelSession session = buildChecked(spec).readBack();
-    EXPECT_THAT(session.tracks.at(0).children, ElementsAre("Inner", "Bass"));
-    EXPECT_THAT(session.tracks.at(1).children, ElementsAre("Keys"));
+    EXPECT_THAT(session.tracks.at(0).commonExtras->children, ElementsAre("Inner", "Bass"));
+    EXPECT_THAT(session.tracks.at(1).commonExtras->children, ElementsAre("Keys"));
 
-    spec.tracks[1].children = {"Outer", "Inner"};
+    spec.tracks[1].commonExtras.edit().children = {"Outer", "Inner"};
     EXPECT_EQ(requireBlock(buildChecked(spec).image, ContentType::folderMembership).read(listCount), 2u);
 }
 
@@ -93,9 +93,9 @@ TEST(Routing, TracksOfEveryFormatKeepOutputsInputsSendsAndPan) {
     for (const Kind kind : {Kind::audio, Kind::aux, Kind::routingFolder}) {
         for (const ChannelFormat& format : channelFormats()) {
             auto track = trackSpec(fmt::format("{} {}", kind.rawText(), format.name), kind, std::string(format.name));
-            track.output = "7.1.4";
-            track.extraOutputs = {"mono"};
-            track.input = longName;
+            track.commonExtras.edit().output = "7.1.4";
+            track.commonExtras.edit().extraOutputs = {"mono"};
+            track.commonExtras.edit().input = longName;
             track.sends = {{"A", sendTo("5.1")}, {"j", sendTo(longName)}};
             track.pan = ramp(10, 60);
             spec.tracks.push_back(track);
@@ -105,9 +105,9 @@ TEST(Routing, TracksOfEveryFormatKeepOutputsInputsSendsAndPan) {
     ASSERT_EQ(session.tracks.size(), spec.tracks.size());
     for (const ZelTrack& track : session.tracks) {
         SCOPED_TRACE(track.name);
-        EXPECT_EQ(track.output, "7.1.4");
-        EXPECT_THAT(track.extraOutputs, ElementsAre("mono"));
-        EXPECT_EQ(track.input, longName);
+        EXPECT_EQ(track.commonExtras->output, "7.1.4");
+        EXPECT_THAT(track.commonExtras->extraOutputs, ElementsAre("mono"));
+        EXPECT_EQ(track.commonExtras->input, longName);
         EXPECT_THAT(mapped(track.extras->sends, [](const ZelSend& send) { return std::pair(*send.slot, send.bus); }),
                     ElementsAre(std::pair(0, "5.1"), std::pair(9, longName)));
     }
@@ -115,8 +115,8 @@ TEST(Routing, TracksOfEveryFormatKeepOutputsInputsSendsAndPan) {
 
 TEST(Routing, APathThatDoesNotExistIsReported) {
     auto track = trackSpec("Vox");
-    track.output = "Out";
-    track.input = "In";
+    track.commonExtras.edit().output = "Out";
+    track.commonExtras.edit().input = "In";
     track.sends["B"] = sendTo("Verb");
     track.sends["B"].volume = ramp(0, -60);
     const auto built = buildChecked(sessionOf({track}));
@@ -126,15 +126,15 @@ TEST(Routing, APathThatDoesNotExistIsReported) {
 
 TEST(Routing, SubPathsCarryTheirParentAndCanBeSkipped) {
     auto track = trackSpec("Vox");
-    track.output = "CR.L";
+    track.commonExtras.edit().output = "CR.L";
     const auto spec = sessionOf({track});
     const auto built = buildChecked(spec);
     const Block output = faderParts(ownFader(trackStrips(built.image, spec)[0].strip)).assignments.at(0);
     EXPECT_TRUE(findBytes(output.payload, busInfos(built.image).at("CR").pathID));
-    EXPECT_EQ(built.readBack().tracks.at(0).output, "CR.L");
+    EXPECT_EQ(built.readBack().tracks.at(0).commonExtras->output, "CR.L");
 
     const test::ScopedVariable skip("PTX_ROUTING_SKIP_PANNER_FOR_SUBPATH", "1");
-    EXPECT_EQ(buildChecked(spec).readBack().tracks.at(0).output, "CR");
+    EXPECT_EQ(buildChecked(spec).readBack().tracks.at(0).commonExtras->output, "CR");
 }
 
 TEST(Routing, PathsWithHeightChannelsHaveLayoutCodes) {
@@ -211,8 +211,8 @@ TEST(Automation, EachControlStandsWhereItsLaneStartsAsInSavedSessions) {
 TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
     auto spec = sessionOf({trackSpec("Rest", Kind::audio, "stereo"), trackSpec("Static", Kind::aux, "stereo"),
                            trackSpec("Right only", Kind::audio, "stereo")});
-    spec.tracks[1].panStaticL = -150;
-    spec.tracks[1].panStaticR = 30;
+    spec.tracks[1].commonExtras.edit().panStaticL = -150;
+    spec.tracks[1].commonExtras.edit().panStaticR = 30;
     spec.tracks[2].panR = ramp(70, 0);
     const std::pair<int64_t, int64_t> expected[] = {{-100, 100}, {-100, 30}, {-100, 70}};
 
@@ -227,7 +227,7 @@ TEST(Automation, PansRestUnlessAStaticValueOrALaneMovesThem) {
 TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
     auto vox = trackSpec("Vox");
     vox.sends = {{"c", sendTo("stereo")}, {"A", sendTo("stereo")}, {"a", sendTo("5.1")}, {"J", sendTo("Nowhere")}};
-    vox.input = "5.1";
+    vox.commonExtras.edit().input = "5.1";
     auto keys = trackSpec("Keys", Kind::instrument, "stereo");
     keys.sends["B"] = sendTo("5.1");
     const auto spec = mixOf({vox, keys, trackSpec("Bass")}, {"stereo", "5.1"});
@@ -244,7 +244,7 @@ TEST(Sends, AStripHoldsOnlyTheAssignedSendsEachBehindItsSlot) {
     EXPECT_THAT(slotsAndBuses(strips.at(1).strip), ElementsAre(std::pair(1, "5.1")));
     EXPECT_THAT(slotsAndBuses(strips.at(2).strip), testing::IsEmpty());
     const ZelSession read = built.readBack();
-    EXPECT_EQ(read.tracks.at(0).input, "5.1");
+    EXPECT_EQ(read.tracks.at(0).commonExtras->input, "5.1");
     EXPECT_THAT(mapped(read.tracks.at(1).extras->sends, [](const ZelSend& send) { return *send.slot; }),
                 ElementsAre(1));
 }
@@ -288,8 +288,9 @@ TEST(Panners, OnlyAPathWiderThanStereoGivesEverySlotALane) {
     };
     for (const auto& [format, bus, ownLeft, ownRight, sendLeft, sendRight] : cases) {
         auto track = trackSpec("FX", Kind::audio, format);
-        track.output = bus;
-        track.panStaticL = track.panStaticR = 30;  // A mono track has nothing to pan its right channel.
+        track.commonExtras.edit().output = bus;
+        track.commonExtras.edit().panStaticL = track.commonExtras.edit().panStaticR =
+            30;  // A mono track has nothing to pan its right channel.
         track.sends["A"] = sendTo(bus);
         const auto spec = mixOf({track}, {bus});
         const auto built = buildChecked(spec);
@@ -329,7 +330,7 @@ TEST(SurroundPan, TheOutputFormatDecidesWhichLanesAreWritten) {
     };
     for (auto& [format, output, left, right, hasLFE] : cases) {
         auto track = trackSpec("FX", Kind::audio, format);
-        track.output = output;
+        track.commonExtras.edit().output = output;
         track.surroundPan = panner;
         const auto spec = mixOf({track}, {output});
         const auto built = buildChecked(spec);

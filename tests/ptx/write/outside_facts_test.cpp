@@ -73,12 +73,12 @@ PTXSendSpec sendTo(std::string bus, int64_t tenths) {
 /// through its sends, and a MIDI track.
 PTXSessionSpec routedSession() {
     PTXTrackSpec keys = trackSpec("Keys", Kind::instrument, "stereo");
-    keys.output = "Mix";
+    keys.commonExtras.edit().output = "Mix";
     keys.volume = constant(-65);
     keys.pan = constant(-30);
     keys.panR = constant(40);
-    keys.panStaticL = -30;
-    keys.panStaticR = 40;
+    keys.commonExtras.edit().panStaticL = -30;
+    keys.commonExtras.edit().panStaticR = 40;
     keys.sends = {{"A", sendTo("Verb", -120)}, {"C", sendTo("Delay", -30)}};
 
     PTXTrackSpec dry = trackSpec("Dry", Kind::audio, "stereo");
@@ -86,17 +86,17 @@ PTXSessionSpec routedSession() {
     dry.sends = {{"A", sendTo("Verb", 0)}, {"B", sendTo("Delay", -60)}};
 
     PTXTrackSpec vox = trackSpec("Vox");
-    vox.output = "Mix";
+    vox.commonExtras.edit().output = "Mix";
     vox.volume = constant(25);
     vox.pan = constant(15);
-    vox.panStaticL = 15;
+    vox.commonExtras.edit().panStaticL = 15;
 
     PTXTrackSpec verb = trackSpec("Verb Return", Kind::aux, "stereo");
-    verb.input = "Verb";
-    verb.output = "Mix";
+    verb.commonExtras.edit().input = "Verb";
+    verb.commonExtras.edit().output = "Mix";
 
     PTXTrackSpec lost = trackSpec("Lost");
-    lost.output = "Nowhere";
+    lost.commonExtras.edit().output = "Nowhere";
 
     PTXSessionSpec spec = sessionOf({vox, keys, dry, trackSpec("Notes", Kind::midi), verb, lost});
     for (const std::string name : {"Mix", "Verb", "Delay"}) spec.buses.push_back({name, "stereo", noBusColor, {}});
@@ -126,7 +126,9 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
         const ZelTrack& track = ours.tracks[i];
         EXPECT_EQ(track.kind, spec.tracks[i].type) << track.name;
         if (spec.tracks[i].type == Kind::midi) continue;
-        EXPECT_EQ(track.output, i == 5 ? std::optional<std::string>("CR") : spec.tracks[i].output) << track.name;
+        EXPECT_EQ(track.commonExtras->output,
+                  i == 5 ? std::optional<std::string>("CR") : spec.tracks[i].commonExtras->output)
+            << track.name;
         EXPECT_EQ(track.extras->sends.size(), spec.tracks[i].sends.size()) << track.name;
     }
 
@@ -139,12 +141,12 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
 
         // A track that is given no output has none, and is heard through its sends only; one whose output is not a
         // path stays on the control room.
-        const bool isPath =
-            std::ranges::any_of(spec.buses, [&](const PTXBusSpec& bus) { return bus.name == given.output; });
+        const bool isPath = std::ranges::any_of(
+            spec.buses, [&](const PTXBusSpec& bus) { return bus.name == given.commonExtras->output; });
         EXPECT_EQ(read.at("output").is_null() ? std::string("none") : read.at("output").get<std::string>(),
-                  isPath         ? *given.output
-                  : given.output ? "CR"
-                                 : "none")
+                  isPath                       ? *given.commonExtras->output
+                  : given.commonExtras->output ? "CR"
+                                               : "none")
             << given.name;
         std::vector<std::string> buses;
         for (const auto& [slot, send] : given.sends) buses.push_back(send.bus);
@@ -156,11 +158,11 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
                 << given.name << " send " << slot;
         }
         EXPECT_EQ(firstValue(read.at("volume")), given.volume ? given.volume->front().raw / 10.0 : 0.0) << given.name;
-        if (given.panStaticL) {
-            EXPECT_EQ(firstValue(read.at("pan")), *given.panStaticL) << given.name;
+        if (given.commonExtras->panStaticL) {
+            EXPECT_EQ(firstValue(read.at("pan")), *given.commonExtras->panStaticL) << given.name;
         }
-        if (given.panStaticR) {
-            EXPECT_EQ(firstValue(read.at("panR")), *given.panStaticR) << given.name;
+        if (given.commonExtras->panStaticR) {
+            EXPECT_EQ(firstValue(read.at("panR")), *given.commonExtras->panStaticR) << given.name;
         }
     }
 }
@@ -168,13 +170,15 @@ TEST(OutsideFacts, KindsOutputsSendsAndFadersReadAsWritten) {
 TEST(OutsideFacts, AnInstrumentKeepsItsStateAndItsMIDI) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     PTXTrackSpec keys = trackSpec("Keys", Kind::instrument, "stereo");
-    keys.output = "Mix";
+    keys.commonExtras.edit().output = "Mix";
     keys.mute = constant(1);
     keys.solo = true;
     keys.color = PalettePair{36, 0};
     keys.isTickBased = true;
-    keys.midiClips = {{"Chords", 0, 4 * ticksPerQuarterNote, false, {{0, 60, ticksPerQuarterNote, 100}}, {}}};
-    keys.midiPlaylists = {{"Keys.2", {{"Other", 0, ticksPerQuarterNote, false, {{0, 64, 960, 90}}, {}}}}};
+    keys.commonExtras.edit().midiClips = {
+        {"Chords", 0, 4 * ticksPerQuarterNote, false, {{0, 60, ticksPerQuarterNote, 100}}, {}}};
+    keys.commonExtras.edit().midiPlaylists = {
+        {"Keys.2", {{"Other", 0, ticksPerQuarterNote, false, {{0, 64, 960, 90}}, {}}}}};
     PTXSessionSpec spec = sessionOf({trackSpec("Notes", Kind::midi), keys});
     spec.buses.push_back({"Mix", "stereo", noBusColor, {}});
 
@@ -205,7 +209,7 @@ TEST(OutsideFacts, AClipAtTheFarEndOfTheTimelineKeepsItsPlace) {
     // Where a real session holds MIDI, a day along at a fast tempo: past what five bytes of a position hold.
     constexpr int64_t farTick = 691'868'160'000;
     PTXTrackSpec keys = trackSpec("Keys", Kind::midi);
-    keys.midiClips = {{"Far", farTick, ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
+    keys.commonExtras.edit().midiClips = {{"Far", farTick, ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
     PTXSessionSpec spec = sessionOf({keys});
     spec.tempoMap = {{0, 500}};
 
@@ -222,7 +226,8 @@ TEST(OutsideFacts, BarOneLiesWhereTheSessionPutsIt) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     // At 120 beats a minute, bar 1 half a second in: the session's first sample is tick -960000.
     PTXTrackSpec keys = trackSpec("Keys", Kind::midi);
-    keys.midiClips = {{"Early", -ticksPerQuarterNote, 2 * ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
+    keys.commonExtras.edit().midiClips = {
+        {"Early", -ticksPerQuarterNote, 2 * ticksPerQuarterNote, false, {{0, 60, 960, 90}}, {}}};
     PTXSessionSpec spec = sessionOf({keys});
     spec.tickOriginSample = 24000;
     spec.meterMap = {{0, 1, 4, 4}, {4 * ticksPerQuarterNote, 2, 3, 4}};

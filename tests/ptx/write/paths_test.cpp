@@ -57,7 +57,7 @@ TEST(Paths, BothListsFollowTheSpec) {
         {[](auto& spec) {
              spec.crFormat = "7.1.4";
              spec.crSubPaths = {subPath("Idle", "mono", {1}), subPath("Used", "7.0.2", {0, 1, 2, 3, 4, 5, 6}, {8, 9})};
-             spec.tracks[0].output = "Used";
+             spec.tracks[0].commonExtras.edit().output = "Used";
              spec.buses = {bus("FX", "5.1.2"), bus("B", "mono")};
          },
          "CR Idle Used FX B", "HP CR FX B Used", 21},

@@ -106,8 +106,8 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
     }
     spec.tracks[0].playlists = {{"Vox", {}}, {"Take", {}}, {"Take", {}}, {"", {}}};
     spec.tracks[0].format = "Stereo";
-    spec.tracks[1].children = {"Vox", "B"};
-    spec.tracks[3].children = {"Vox", longName};
+    spec.tracks[1].commonExtras.edit().children = {"Vox", "B"};
+    spec.tracks[3].commonExtras.edit().children = {"Vox", longName};
     const LogCapture log;
     prepareWorkingCopy(spec);
 
@@ -116,8 +116,8 @@ TEST(WorkingCopy, NamesBecomeUniqueAndFoldersKeepTheirMembers) {
                 ElementsAre("Vox", "A", "Vox.2", "B", "Vox.3", "Vox.1", std::string(198, 'a'), std::string(193, 'a'),
                             "Track 9.1", "Track 9"));
     EXPECT_THAT(mapped(spec.tracks[0].playlists, nameOf), ElementsAre("Vox.4", "Take", "Take.1", "Vox.5"));
-    EXPECT_THAT(spec.tracks[1].children, ElementsAre("Vox.2", "B"));
-    EXPECT_THAT(spec.tracks[3].children, ElementsAre("Vox.3", spec.tracks[6].name));
+    EXPECT_THAT(spec.tracks[1].commonExtras->children, ElementsAre("Vox.2", "B"));
+    EXPECT_THAT(spec.tracks[3].commonExtras->children, ElementsAre("Vox.3", spec.tracks[6].name));
     EXPECT_EQ(spec.tracks[0].format, "7.1.2");
     EXPECT_THAT(log.text(), AllOf(HasSubstr("WARNING: track 'Vox' renamed to 'Vox.2'"),
                                   HasSubstr("WARNING: track 9 has no name — named 'Track 9.1'"),
@@ -139,12 +139,12 @@ TEST(WorkingCopy, ALongNameIsQuotedByItsStartAndItsFolderStillFindsIt) {
         SCOPED_TRACE(name.size());
         PTXSessionSpec spec;
         spec.tracks = {trackSpec("MASTER"), trackSpec(name)};
-        spec.tracks[0].children = {name};
+        spec.tracks[0].commonExtras.edit().children = {name};
         const LogCapture log;
         prepareWorkingCopy(spec);
 
         EXPECT_EQ(spec.tracks[1].name, std::string(199, name[0]));
-        EXPECT_THAT(spec.tracks[0].children, ElementsAre(spec.tracks[1].name));
+        EXPECT_THAT(spec.tracks[0].commonExtras->children, ElementsAre(spec.tracks[1].name));
         EXPECT_THAT(log.text(), HasSubstr("WARNING: track " + quoted + " renamed to '" + spec.tracks[1].name +
                                           "' (track names must be unique and at most 199 bytes long)\n"));
         EXPECT_LT(log.text().size(), 2'000u);
@@ -214,9 +214,9 @@ TEST(SpecDump, ShowsBusesTracksAndTheFirstPoolFiles) {
 
     PTXSessionSpec spec = sessionOf({trackSpec("F", ZelTrackKind::routingFolder)});
     spec.buses = {{"DX", "5.1", {1, 2}, {{"LR", "stereo", {0, 2}, {}}}}};
-    spec.tracks[0].children = {"a\"b\n"};
+    spec.tracks[0].commonExtras.edit().children = {"a\"b\n"};
     spec.tracks[0].sends["B"].bus = "FX";
-    spec.tracks[0].notes = std::string(59, 'n') + "e\u0301cut";
+    spec.tracks[0].commonExtras.edit().notes = std::string(59, 'n') + "e\u0301cut";
     spec.poolFiles.resize(7);
     spec.poolFiles[4].path = "/v/Cut.MOV";
     EXPECT_THAT(specDump(spec, "x"), EndsWith(R"(

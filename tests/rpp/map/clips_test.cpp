@@ -470,9 +470,9 @@ TEST(Clips, AudioItemsOfATrackThatPlaysMIDIGoToAnAudioTrackBesideIt) {
     EXPECT_THAT(mapped(project.session.tracks,
                        [](const ZelTrack& track) { return track.name + " " + std::string(track.kindText()); }),
                 ElementsAre("MASTER routing_folder", "Keys MIDI", "Keys_Audio audio", "Keys_Audio.1 audio"));
-    EXPECT_THAT(project.track("Keys").midiClips, testing::SizeIs(1));
+    EXPECT_THAT(project.track("Keys").commonExtras->midiClips, testing::SizeIs(1));
     EXPECT_THAT(layout(project.track("Keys_Audio")), ElementsAre("0-96000 from 0", "288000-432000 from 0"));
-    EXPECT_EQ(project.track("Keys_Audio").output, "MASTER Bus");
+    EXPECT_EQ(project.track("Keys_Audio").commonExtras->output, "MASTER Bus");
     EXPECT_THAT(project.entries("Audio beside MIDI"),
                 ElementsAre(HasSubstr("carries 2 audio items — emitted as a sibling audio track 'Keys_Audio'")));
     EXPECT_THAT(project.entries("Item skipped"), IsEmpty());
@@ -695,11 +695,11 @@ TEST(MIDI, PooledCopiesOnOtherTracksPlayTheirOwnWindow) {
                                            "E 960 80 3c 00",
                                            "YPOS 0.5 0.5")));
     const ZelTrack& copy = project.track("Copy");
-    EXPECT_THAT(copy.midiClips,
+    EXPECT_THAT(copy.commonExtras->midiClips,
                 ElementsAre(ZelMIDIClip{
                     "MIDI", 1920000, 960000, false, {{480000, 60, 480000, 96, 0}}, {{2, 7, 0, {{480000, 2}}}}}));
     EXPECT_THAT(copy.extras->mute, Optional(ElementsAre(MutePoint{0, true})));
-    EXPECT_THAT(project.track("Keys").midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
+    EXPECT_THAT(project.track("Keys").commonExtras->midiPlaylists, ElementsAre(FieldsAre("Keys.2", SizeIs(1))));
 }
 
 // A looped item plays its source again from where the source ends, to the item's end; one played once, or a pooled
@@ -729,7 +729,7 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
             trackText("Keys", midiItemText("HASDATA 1 960 QN;POOLEDEVTS {P};" + pattern, "POSITION 0;" + test.lines)) +
             trackText("Copy", midiItemText("POOLEDEVTS {P}", "POSITION 0;" + test.lines)));
         for (const char* name : {"Keys", "Copy"}) {
-            const std::vector<ZelMIDIClip>& clips = project.track(name).midiClips;
+            const std::vector<ZelMIDIClip>& clips = project.track(name).commonExtras->midiClips;
             ASSERT_THAT(clips, SizeIs(1)) << test.lines;
             const std::vector<ZelMIDINote>& notes = clips[0].notes;
             ASSERT_THAT(notes, SizeIs(test.notes)) << test.lines << " " << name;
@@ -757,7 +757,7 @@ TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
                                 trackText("Apart", midiItemText({}, "POSITION 0") +
                                                        midiItemText({}, "POSITION 2;MUTE 1") +
                                                        midiItemText({}, "POSITION 2.5")));
-    EXPECT_THAT(project.track("Stack").midiClips, SizeIs(4));
+    EXPECT_THAT(project.track("Stack").commonExtras->midiClips, SizeIs(4));
     EXPECT_THAT(project.entries("Hidden MIDI"),
                 ElementsAre(AllOf(HasSubstr("track 'Stack': 3 MIDI items lie wholly or partly under others"),
                                   EndsWith("'P1' @ 1.000s under 'P2' @ 1.000s; 'P2' @ 1.000s under 'P3' @ 1.000s; "

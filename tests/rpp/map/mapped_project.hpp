@@ -25,7 +25,7 @@ struct MappedProject {
     /// Each track as "name>output".
     std::vector<std::string> outputs() const {
         return mapped(session.tracks,
-                      [](const ZelTrack& track) { return track.name + ">" + track.output.value_or(""); });
+                      [](const ZelTrack& track) { return track.name + ">" + track.commonExtras->output.value_or(""); });
     }
 
     /// The descriptions of the report's entries of one category.

@@ -22,9 +22,10 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_THAT(*project.track("B").extras->volume, ElementsAre(VolumePoint{0, -6}));
     EXPECT_THAT(*project.track("B").extras->pan, ElementsAre(PanPoint{0, -25}));
     const ZelTrack& dual = project.track("Dual");
-    EXPECT_THAT(std::tie(dual.panStaticL, dual.panStaticR, *dual.extras->pan, *dual.extras->panR),
-                FieldsAre(-100, -50, ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, -50})));
-    EXPECT_FALSE(project.track("Spread").extras->pan || project.track("Spread").panStaticL);
+    EXPECT_THAT(
+        std::tie(dual.commonExtras->panStaticL, dual.commonExtras->panStaticR, *dual.extras->pan, *dual.extras->panR),
+        FieldsAre(-100, -50, ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, -50})));
+    EXPECT_FALSE(project.track("Spread").extras->pan || project.track("Spread").commonExtras->panStaticL);
 }
 
 // Pro Tools has no automation before the inserts, nor a MIDI folder or a track's polarity switch: what it can hold is
@@ -46,7 +47,7 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
     EXPECT_FALSE(project.track("Off").extras->pan);
     EXPECT_THAT(project.entries("Pre-FX automation"), ElementsAre(HasSubstr("'Effects'"), HasSubstr("'Both'")));
     EXPECT_THAT(project.entries("Folder"), ElementsAre(AllOf(HasSubstr("'Keys'"), HasSubstr("fader and mute"))));
-    EXPECT_EQ(project.track("Child").output, "MASTER Bus");
+    EXPECT_EQ(project.track("Child").commonExtras->output, "MASTER Bus");
     EXPECT_THAT(project.entries("Phase invert"), ElementsAre(HasSubstr("'Flipped'")));
 
     const ZelTrack& master = project.track("MASTER");
@@ -125,7 +126,7 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
     const std::string panned = trackText("A", "VOLPAN 1 0.5;" + pannerText("<PARMENV 7;PT 1 0.75;>"));
     const MappedProject project(panned);
     const ZelTrack& track = project.track("A");
-    EXPECT_THAT(std::tie(track.format, track.output, track.extras->pan),
+    EXPECT_THAT(std::tie(track.format, track.commonExtras->output, track.extras->pan),
                 FieldsAre("stereo", "MASTER Bus", std::nullopt));
     EXPECT_THAT(project.session.buses, ElementsAre(testing::Field(&ZelBus::format, "7.1.2")));
 

@@ -48,7 +48,7 @@ TEST(Routing, TheMasterIsAsWideAsReaperSaysHoweverNarrowItsTracks) {
         const MappedProject project(text);
         EXPECT_EQ(project.track("MASTER").format, format) << text;
         EXPECT_EQ(project.track("Dialog").format, "mono") << text;
-        EXPECT_EQ(project.track("Dialog").output, output) << text;
+        EXPECT_EQ(project.track("Dialog").commonExtras->output, output) << text;
     }
 }
 
@@ -69,13 +69,13 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
     const ZelTrack& synth = project.track("Synth");
     EXPECT_EQ(synth.kind, ZelTrackKind::instrument);
     EXPECT_NEAR(synth.extras->volume.value().at(0).dB, -6.0, 0.05);
-    EXPECT_EQ(synth.panStaticL, 25);
+    EXPECT_EQ(synth.commonExtras->panStaticL, 25);
     EXPECT_THAT(synth.extras->inserts, SizeIs(1));
-    EXPECT_THAT(synth.midiClips, SizeIs(1));
+    EXPECT_THAT(synth.commonExtras->midiClips, SizeIs(1));
 
     const ZelTrack& notes = project.track("Notes");
     EXPECT_EQ(notes.kind, ZelTrackKind::midi);
-    EXPECT_THAT(notes.midiClips, SizeIs(1));
+    EXPECT_THAT(notes.commonExtras->midiClips, SizeIs(1));
 
     // Heard through its sends only, as REAPER plays it.
     EXPECT_THAT(mapped(project.track("Drums").extras->sends, [](const ZelSend& send) { return send.bus; }),
@@ -84,25 +84,25 @@ TEST(Routing, AnInstrumentIsMixedAndRoutedAndAMIDITrackSendsNothing) {
     EXPECT_THAT(project.entries("Sends"), ElementsAre(HasSubstr("'Kick Bus' dropped — a Pro Tools MIDI track"),
                                                       HasSubstr("1 receive dropped — a Pro Tools MIDI track")));
     EXPECT_THAT(project.track("Synth").extras->sends, IsEmpty());
-    EXPECT_EQ(project.track("Arp").input, std::nullopt);
+    EXPECT_EQ(project.track("Arp").commonExtras->input, std::nullopt);
 }
 
 TEST(Routing, AChannelOffsetSelectsTheSameSpeakersOnTheBus) {
     const MappedProject project(trackText("F", opens + "NCHAN 6") + trackText("A", "MAINSEND 1 2;WIDTH 0.5"));
     EXPECT_THAT(project.session.buses.at(1).subPaths,
                 ElementsAre(ZelSubPath{"F Bus.C+LFE", "stereo", {1, 5}, {}, true}));
-    EXPECT_EQ(project.track("A").panStaticL, -50);
+    EXPECT_EQ(project.track("A").commonExtras->panStaticL, -50);
 }
 
 TEST(Routing, AnAuxKeepsItsReceivesAndASiblingItsClips) {
     const MappedProject project(trackText("A") + trackText("X", "PANMODE 3;AUXRECV 0 0 1 0;" + itemText("a.wav")));
     const ZelTrack& aux = project.track("X");
     const ZelTrack& sibling = project.track("X_Audio");
-    EXPECT_THAT(std::tie(aux.kind, aux.format, aux.input, aux.clips),
+    EXPECT_THAT(std::tie(aux.kind, aux.format, aux.commonExtras->input, aux.clips),
                 FieldsAre(ZelTrackKind::aux, "stereo", "X Bus", IsEmpty()));
-    EXPECT_THAT(std::tie(sibling.kind, sibling.input, sibling.clips),
+    EXPECT_THAT(std::tie(sibling.kind, sibling.commonExtras->input, sibling.clips),
                 FieldsAre(ZelTrackKind::audio, std::nullopt, SizeIs(1)));
-    EXPECT_THAT(project.track("MASTER").children, ElementsAre("A", "X_Audio", "X"));
+    EXPECT_THAT(project.track("MASTER").commonExtras->children, ElementsAre("A", "X_Audio", "X"));
     EXPECT_THAT(project.entries("Aux with clips"), SizeIs(1));
 }
 
@@ -150,7 +150,8 @@ TEST(Sends, ThatLandPastTheChannelsATrackPlaysAreDroppedAndNamed) {
                                     trackText("X", receiver + "AUXRECV 0" + receive + "AUXRECV 1" + receive));
         const auto buses = mapped(project.track("A").extras->sends, [](const ZelSend& send) { return send.bus; });
         EXPECT_EQ(buses, isHeard ? std::vector<std::string>{"X Bus"} : std::vector<std::string>{}) << channels;
-        EXPECT_EQ(project.track("Off").output, isHeard ? std::optional<std::string>("X Bus") : std::nullopt)
+        EXPECT_EQ(project.track("Off").commonExtras->output,
+                  isHeard ? std::optional<std::string>("X Bus") : std::nullopt)
             << channels;
         EXPECT_THAT(project.entries("Sends"), AllOf(SizeIs(isHeard ? 0 : 2), Each(HasSubstr(entry)))) << channels;
     }
@@ -162,7 +163,7 @@ TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     const MappedProject on(text);
     EXPECT_THAT(on.session.hardwareBuses, ElementsAre(ZelHardwareBus{"A", "5.1", {5, 6, 7, 8, 9, 10}, "A"},
                                                       ZelHardwareBus{"CR 2", "stereo", {1, 2}, "CR 2"}));
-    EXPECT_THAT(on.track("A").extraOutputs, ElementsAre("A"));
+    EXPECT_THAT(on.track("A").commonExtras->extraOutputs, ElementsAre("A"));
     EXPECT_THAT(on.track("CR").extras->sends, SizeIs(1));
     EXPECT_THAT(on.entries("Hardware feed level"), ElementsAre(HasSubstr("level -6.0 dB dropped")));
     EXPECT_THAT(on.entries("HW output skipped"), ElementsAre(HasSubstr("4-channel")));
@@ -179,7 +180,7 @@ TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {
     const std::string hidden = "SHOWINMIX 0 0 0 0;";
     const MappedProject project(trackText("F", hidden + opens) + trackText("A", hidden) + trackText("B", closes),
                                 {.skipHiddenTracks = true});
-    EXPECT_THAT(project.track("F").children, ElementsAre("B"));
+    EXPECT_THAT(project.track("F").commonExtras->children, ElementsAre("B"));
     EXPECT_EQ(project.report.trackCount, 2);
 }
 

@@ -192,8 +192,8 @@ TEST(Mapping, ANameThatIsMostOfItsProjectIsHeldOnceByAllThatNameIt) {
     const auto folder = std::ranges::find(session.tracks, ZelTrackKind{ZelTrackKind::routingFolder}, &ZelTrack::kind);
     ASSERT_TRUE(track != session.tracks.end() && folder != session.tracks.end());
     EXPECT_TRUE(isInText(track->name));
-    ASSERT_EQ(folder->children.size(), 1U);
-    EXPECT_TRUE(isInText(folder->children.front()));
+    ASSERT_EQ(folder->commonExtras->children.size(), 1U);
+    EXPECT_TRUE(isInText(folder->commonExtras->children.front()));
     const PTXSessionSpec spec = makePTXSessionSpec(std::move(session));
     EXPECT_TRUE(std::ranges::any_of(spec.tracks, [&](const PTXTrackSpec& made) { return isInText(made.name); }));
     EXPECT_GT(text.use_count(), 1);

@@ -215,7 +215,7 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
     track.extras.edit().playlistOrder = {"Vox", "Alt"};
     track.extras.edit().pan = {{0, -50}};
     track.extras.edit().color = RGB{1, 0, 0};
-    track.notes = "a\n";
+    track.commonExtras.edit().notes = "a\n";
     track.clips = {makeClip("v.wav", 1)};
     ZelNestedClip& clip = track.clips.front();
     clip.sourceIn = 24000;
@@ -363,7 +363,7 @@ TEST(Project, SurroundPannerReplacesThePanAndPluginsKeepTheirTag) {
     ZelSession session{
         .buses = {{.name = "Stem", .format = "5.1"}}, .tracks = {makeTrack("12\" Kick")}, .hasRoutingData = true};
     ZelTrack& track = session.tracks[0];
-    track.output = "Stem";
+    track.commonExtras.edit().output = "Stem";
     track.extras.edit().pan = {{0, 0}, {1, 1}};
     ZelSurroundPan& panner = track.extras.edit().surroundPan.emplace_back();
     panner.frontPan = {{0, 100}};

@@ -139,8 +139,8 @@ std::vector<std::string> kindsAndMix(const ZelSession& session) {
     return mapped(session.tracks, [](const ZelTrack& track) {
         const double level =
             track.extras->volume && !track.extras->volume->empty() ? track.extras->volume->front().dB : 0;
-        return fmt::format("{} {} {:.1f} {}/{}", track.name, track.kindText(), level, track.panStaticL.value_or(0),
-                           track.panStaticR.value_or(0));
+        return fmt::format("{} {} {:.1f} {}/{}", track.name, track.kindText(), level,
+                           track.commonExtras->panStaticL.value_or(0), track.commonExtras->panStaticR.value_or(0));
     });
 }
 
@@ -230,8 +230,8 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
     const auto track = [](std::string name, const char* type, std::optional<std::string> output,
                           std::optional<std::string> input = {}) {
         ZelTrack made = makeTrack(std::move(name), type);
-        made.output = std::move(output);
-        made.input = std::move(input);
+        made.commonExtras.edit().output = std::move(output);
+        made.commonExtras.edit().input = std::move(input);
         return made;
     };
     // X has two receivers, which hear it through receives; Y has one, which becomes the folder of what feeds it.
@@ -258,9 +258,9 @@ TEST(RoundTrip, AMasterFaderAndAnAudioTrackThatRecordsABusComeBackThroughAProjec
         return mapped(made.tracks, [](const ZelTrack& track) {
             const VolumePoint* level =
                 track.extras->volume && !track.extras->volume->empty() ? &track.extras->volume->front() : nullptr;
-            return fmt::format("{} {} {}>{} {} {}", track.name, track.kindText(), track.input.value_or(""),
-                               track.output.value_or(""), track.clips.size(),
-                               level ? fmt::format("{}", level->dB) : "");
+            return fmt::format("{} {} {}>{} {} {}", track.name, track.kindText(),
+                               track.commonExtras->input.value_or(""), track.commonExtras->output.value_or(""),
+                               track.clips.size(), level ? fmt::format("{}", level->dB) : "");
         });
     };
     EXPECT_THAT(tracksOf(written.text),

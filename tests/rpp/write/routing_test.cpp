@@ -6,8 +6,8 @@ namespace {
 ZelTrack routed(std::string name, std::optional<std::string> output, std::optional<std::string> input = {},
                 const char* type = nullptr) {
     ZelTrack track = makeTrack(std::move(name), type ? type : input ? ptTrackType::aux : ptTrackType::audio);
-    track.output = std::move(output);
-    track.input = std::move(input);
+    track.commonExtras.edit().output = std::move(output);
+    track.commonExtras.edit().input = std::move(input);
     return track;
 }
 
@@ -18,7 +18,7 @@ ZelTrack hidden(ZelTrack track) {
 
 ZelTrack folderOf(std::string name, std::vector<SharedText> children, const char* type = ptTrackType::aux) {
     ZelTrack track = makeTrack(std::move(name), type);
-    track.children = std::move(children);
+    track.commonExtras.edit().children = std::move(children);
     return track;
 }
 
@@ -87,9 +87,9 @@ TEST(Receives, AnAudioTrackWithoutAnOutputPlaysOnlyThroughItsSends) {
 // output the user binds.
 TEST(Receives, AnAuxWithoutAnOutputInsideAFolderPlaysNothing) {
     ZelTrack top = routed("Top", {}, "X");
-    top.children = {"Inner"};
+    top.commonExtras.edit().children = {"Inner"};
     ZelTrack inner = routed("Inner", {}, "Y");
-    inner.children = {"a"};
+    inner.commonExtras.edit().children = {"a"};
     for (const bool isRoutingFolder : {false, true}) {
         top.isRoutingFolder = inner.isRoutingFolder = isRoutingFolder;
         EXPECT_THAT(Written(sessionOf({top, inner, routed("a", "Y")})).lines({"NAME", "MAINSEND"}),

@@ -64,7 +64,7 @@ std::vector<PTXSubPathSpec> chosenSubPaths(const PTXSessionSpec& spec) {
     auto subPaths = spec.crSubPaths.empty() && spec.emitBusSubPaths ? defaultSubPaths(*spec.crFormat) : spec.crSubPaths;
     std::set<std::string_view> routedNames;
     for (const PTXTrackSpec& track : spec.tracks) {
-        if (track.output) routedNames.insert(*track.output);
+        if (track.commonExtras->output) routedNames.insert(*track.commonExtras->output);
     }
     for (PTXSubPathSpec& subPath : subPaths) subPath.isRouted |= routedNames.contains(subPath.name);
     return subPaths;

@@ -40,12 +40,13 @@ Timelines encodeTimelines(MIDIClipEncoder& encoder, TrackPlan tracks) {
     for (const PlannedTrack& track : tracks) {
         if (!isMIDI(track)) continue;
         const PTXTrackSpec& spec = track.spec;
-        timelines.blocks.add(encoder.makeTimelineBlock(spec.name, track.playlistIdentifier, spec.midiClips));
-        if (spec.midiPlaylists.empty()) continue;
-        for (const auto& [name, clips] : spec.midiPlaylists) {
+        timelines.blocks.add(
+            encoder.makeTimelineBlock(spec.name, track.playlistIdentifier, spec.commonExtras->midiClips));
+        if (spec.commonExtras->midiPlaylists.empty()) continue;
+        for (const auto& [name, clips] : spec.commonExtras->midiPlaylists) {
             timelines.blocks.add(encoder.makeTimelineBlock(name, advanced(playlistIdentifiers, ++playlists), clips));
         }
-        for (int64_t ordinal = 0; ordinal <= std::ssize(spec.midiPlaylists); ++ordinal) {
+        for (int64_t ordinal = 0; ordinal <= std::ssize(spec.commonExtras->midiPlaylists); ++ordinal) {
             appendPlaylistRef(timelines.references, ordinal,
                               advanced(referenceIdentifiers, timelines.references.count + 1));
         }
@@ -58,7 +59,7 @@ Bytes listOf(ContentType type, const Members& members) { return block(type, 1, u
 /// A new strip lists its track's main timeline alone: a MIDI strip behind its head, an instrument strip with a u16
 /// count in front of its view, behind the timeline that plays.
 void attachTimelines(ImageEdits& edits, const Block& strip, const PlannedTrack& track) {
-    const int64_t count = std::ssize(track.spec.midiPlaylists) + 1;
+    const int64_t count = std::ssize(track.spec.commonExtras->midiPlaylists) + 1;
     Bytes list;
     for (int64_t i = 0; i < count; ++i) appendPart(list, u32(track.midiTimeline + i));
     if (strip.type == ContentType::instrumentStrip) {

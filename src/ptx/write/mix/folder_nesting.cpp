@@ -19,7 +19,7 @@ Members resolveMembers(std::span<const TrackStrip> tracks) {
     return mapped(tracks, [&](const TrackStrip& folder) {
         std::vector<size_t> members;
         if (folder.track.type != ZelTrackKind::routingFolder) return members;
-        for (const SharedText& name : folder.track.children) {
+        for (const SharedText& name : folder.track.commonExtras->children) {
             if (const size_t* place = findValue(places, name)) members.push_back(*place);
         }
         return members;

@@ -48,15 +48,15 @@ void planWidePanners(ImageEdits& edits, const FaderParts& fader, std::string_vie
 
 void planOutputs(Bytes& image, ImageEdits& edits, const BusInfos& paths, const TrackStrip& owner, bool skipsSubPaths) {
     const auto& [track, strip] = owner;
-    const BusInfo* path = findPath(paths, *track.output, track, "output");
+    const BusInfo* path = findPath(paths, *track.commonExtras->output, track, "output");
     const FaderParts fader = faderParts(ownFader(strip));
     // A track whose output is not a path of the session stays on the control room.
     if (!path || fader.assignments.empty()) return;
 
     const Block& old = fader.assignments.front();
-    std::vector<Bytes> outputs{assignmentBlock(assignmentTo(*path, *track.output, track), old.span())};
-    if (!track.extraOutputs.empty()) {
-        const std::string& name = track.extraOutputs.front();
+    std::vector<Bytes> outputs{assignmentBlock(assignmentTo(*path, *track.commonExtras->output, track), old.span())};
+    if (!track.commonExtras->extraOutputs.empty()) {
+        const std::string& name = track.commonExtras->extraOutputs.front();
         if (const BusInfo* extra = findPath(paths, name, track, "output")) {
             outputs.push_back(assignmentBlock(assignmentTo(*extra, name, track)));
         }
@@ -96,7 +96,7 @@ void PTXRoutingWriter::writeOutputRouting(Bytes& image, const PTXSessionSpec& sp
     const BusInfos paths = busInfos(image);
     ImageEdits edits;
     for (const TrackStrip& owner : audioStrips(image, spec)) {
-        if (owner.track.output) planOutputs(image, edits, paths, owner, skipsSubPaths);
+        if (owner.track.commonExtras->output) planOutputs(image, edits, paths, owner, skipsSubPaths);
     }
     edits.applyTo(image);
 }
@@ -105,10 +105,11 @@ void PTXRoutingWriter::writeInputRouting(Bytes& image, const PTXSessionSpec& spe
     const BusInfos paths = busInfos(image);
     ImageEdits edits;
     for (const auto& [track, strip] : audioStrips(image, spec)) {
-        const BusInfo* path = track.input ? findPath(paths, *track.input, track, "input") : nullptr;
+        const BusInfo* path =
+            track.commonExtras->input ? findPath(paths, *track.commonExtras->input, track, "input") : nullptr;
         if (!path) continue;
         const auto [body, at, length] = inputPlace(strip);
-        edits.splice(body, at, length, inputAssignment(*track.input, path->pathID, path->formatCode));
+        edits.splice(body, at, length, inputAssignment(*track.commonExtras->input, path->pathID, path->formatCode));
     }
     edits.applyTo(image);
 }

@@ -105,7 +105,8 @@ void PTXSurroundPanWriter::writeSurroundPanAutomation(Bytes& image, const PTXSes
     ImageEdits edits;
     for (const TrackStrip& owner : audioStrips(image, spec)) {
         if (!owner.track.surroundPan) continue;
-        planTrackPanner(edits, owner, owner.track.output ? valueOr(busFormats, *owner.track.output) : "");
+        planTrackPanner(edits, owner,
+                        owner.track.commonExtras->output ? valueOr(busFormats, *owner.track.commonExtras->output) : "");
     }
     edits.applyTo(image);
 }

@@ -69,7 +69,7 @@ void writeAllTrackData(Bytes& image, const PTXSessionSpec& spec) {
     ImageEdits edits;
     for (const auto& [track, strip] : tracks) {
         writeTrackState(image, track, strip);
-        if (!track.notes.empty()) planTrackNotes(edits, stripView(strip), track.notes);
+        if (!track.commonExtras->notes.empty()) planTrackNotes(edits, stripView(strip), track.commonExtras->notes);
     }
     planFolderNesting(edits, requireBlock(image, ContentType::folderMembership), tracks);
     edits.applyTo(image);
@@ -89,9 +89,11 @@ void PTXRoutingWriter::writeStaticPan(Bytes& image, const PTXSessionSpec& spec) 
     for (const auto& [track, strip] : audioStrips(image, spec)) {
         if (track.type != ZelTrackKind::audio && strip.type == ContentType::audioStrip) continue;
         const FaderParts fader = faderParts(ownFader(strip));
-        if (track.panStaticL) setStaticPan(image, fader.state, controlState::pan, fader.leftPanner, *track.panStaticL);
-        if (track.panStaticR) {
-            setStaticPan(image, fader.state, controlState::rightPan, fader.rightPanner, *track.panStaticR);
+        if (track.commonExtras->panStaticL)
+            setStaticPan(image, fader.state, controlState::pan, fader.leftPanner, *track.commonExtras->panStaticL);
+        if (track.commonExtras->panStaticR) {
+            setStaticPan(image, fader.state, controlState::rightPan, fader.rightPanner,
+                         *track.commonExtras->panStaticR);
         }
     }
 }

@@ -93,7 +93,8 @@ void patchCommentDisplay(Bytes& image, const PTXSessionSpec& spec) {
         patch(image, editWindow, fields.commentsView, 1);
         patch(image, requireBlock(image, ContentType::windowLayout), windowLayoutFields().layoutCommentsView, 1);
     }
-    if (std::ranges::any_of(spec.tracks, [](const PTXTrackSpec& track) { return !track.notes.empty(); })) {
+    if (std::ranges::any_of(spec.tracks,
+                            [](const PTXTrackSpec& track) { return !track.commonExtras->notes.empty(); })) {
         patch(image, editWindow, fields.layoutCommentsView, 1);
     }
 }

@@ -52,7 +52,8 @@ void renameFolderMembers(std::vector<PTXTrackSpec>& tracks, const std::vector<Re
     for (size_t i = 0; i < tracks.size(); ++i) untaken[oldNames[i]].insert(i);
     // Inner folders stand behind outer ones and choose first.
     for (size_t folder = tracks.size(); folder-- > 0;) {
-        for (SharedText& member : tracks[folder].children) {
+        if (!tracks[folder].commonExtras.isMade()) continue;
+        for (SharedText& member : tracks[folder].commonExtras.edit().children) {
             auto* namesakes = findValue(untaken, member);
             if (!namesakes || namesakes->empty()) continue;
             auto chosen = namesakes->upper_bound(folder);

@@ -20,7 +20,7 @@ Bytes channelStrip(const PlannedTrack& track) {
                     .trackIndex = track.index,
                     .trackNumber = track.nonVideoOrdinal + 1,
                     .playlistIndex = track.audioOrdinal,
-                    .hasOutput = !track.spec.output.value_or("").empty()};
+                    .hasOutput = !track.spec.commonExtras->output.value_or("").empty()};
     if (track.isVideo()) {
         strip.trackNumber = track.index + 1;
         strip.playlistIndex = track.videoOrdinal;

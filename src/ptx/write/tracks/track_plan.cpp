@@ -77,7 +77,7 @@ std::vector<PlannedTrack> planTracks(const std::vector<PTXTrackSpec>& tracks) {
         videoTracks += isVideo;
         if (track.type.holdsMIDI()) {
             ++midiTracks;
-            midiTimelines += 1 + std::ssize(track.midiPlaylists);
+            midiTimelines += 1 + std::ssize(track.commonExtras->midiPlaylists);
         }
         if (isPlainAudio(track.type)) {
             ++audioTracks;
