@@ -25,6 +25,7 @@
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
 #include "support/paths.hpp"
+#include "support/shared_text.hpp"
 #include "support/text.hpp"
 #include "support/unique_names.hpp"
 #include "support/utf8.hpp"
@@ -235,6 +236,42 @@ TEST(LeftToExit, IsFreedAtOnceUntilTheProcessSaysThatItEndsWithItsCommand) {
     many.emplace_back(&destroyed);
     leaveToExit(std::move(many));
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(SharedText, PartsOfOneTextShareItAndLiveOnAfterIt) {
+    static_assert(sizeof(SharedText) == 2 * sizeof(void*));
+    std::weak_ptr<std::string> watched;
+    std::vector<SharedText> parts;
+    {
+        const auto whole = std::make_shared<std::string>("Dialogue, Music, Effects");
+        watched = whole;
+        const SharedText::Source source(whole, *whole);
+        for (const auto& [at, size] : {std::pair{0, 8}, {10, 5}, {17, 7}, {3, 0}}) {
+            parts.push_back(source.part(std::string_view(*whole).substr(at, size)));
+        }
+        parts.push_back(SharedText::within(whole, std::string_view(*whole).substr(10, 5)));
+        EXPECT_EQ(parts[1].data(), whole->data() + 10);  // a part is not a copy
+    }
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(parts[0], "Dialogue");
+    EXPECT_EQ(parts[1], parts[4]);
+    EXPECT_EQ(parts[2].view(), "Effects");
+    EXPECT_TRUE(parts[3].empty());
+    EXPECT_EQ(parts[3], SharedText());
+
+    // Copies and moves, of parts and of texts of their own, keep what they hold; one moved from is empty.
+    SharedText own = std::string("Foley");
+    SharedText copy = own;
+    SharedText moved = std::move(parts[0]);
+    EXPECT_TRUE(parts[0].empty());  // NOLINT(bugprone-use-after-move,hicpp-invalid-access-moved)
+    own = moved;
+    moved = std::move(copy);
+    EXPECT_EQ(own, "Dialogue");
+    EXPECT_EQ(moved, "Foley");
+    EXPECT_LT(moved, std::string_view("Foley!"));
+    parts.clear();
+    own = SharedText();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {

@@ -97,11 +97,12 @@ public:
         if (!block_ || block_->size() + text.size() > block_->capacity()) {
             block_ = std::make_shared<std::string>();
             block_->reserve(blockSize);
+            source_.emplace(block_, std::string_view(block_->data(), block_->capacity()));
         }
         // The block never grows beyond the room it was made with, so the texts in it stay where they are.
         const size_t at = block_->size();
         block_->append(text);
-        return SharedText::within(block_, std::string_view(*block_).substr(at));
+        return source_->part(std::string_view(*block_).substr(at));
     }
 
 private:
@@ -109,6 +110,7 @@ private:
     static constexpr size_t longestShared = 256;
 
     std::shared_ptr<std::string> block_;
+    std::optional<SharedText::Source> source_;  ///< The block, which its texts share one hold on.
 };
 
 thread_local TextBlocks* TextBlocks::current = nullptr;
