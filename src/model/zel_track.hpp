@@ -6,6 +6,7 @@
 #include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 #include "support/heap_record.hpp"
+#include "support/interned_text.hpp"
 #include "support/shared_text.hpp"
 
 namespace quorvel {
@@ -14,7 +15,7 @@ namespace quorvel {
 /// refers to buses and to other tracks by name.
 struct ZelTrackCommon {
     SharedText name;
-    std::string format = "mono";         ///< A channel-format name.
+    InternedText format = "mono";        ///< A channel-format name.
     HeapOptional<std::string> output;    ///< The bus, sub-path or output that it plays into.
     HeapList<std::string> extraOutputs;  ///< Further outputs that it plays into as well.
     HeapOptional<std::string> input;     ///< The bus that feeds it.
@@ -62,8 +63,8 @@ struct ZelTrack : ZelTrackCommon {
     std::optional<bool> isTickBasedRaw;
     ZelTrackKind kind;
     std::vector<ZelNestedClip> clips;
-    std::optional<std::string> typeRaw;
-    std::optional<std::string> formatRaw;
+    OptionalInternedText typeRaw;
+    OptionalInternedText formatRaw;
     HeapRecord<ZelTrackExtras> extras;
 
     std::string_view kindText() const { return kind.rawText(); }
