@@ -47,15 +47,21 @@ struct Recent {
 
 thread_local Recent recent;
 
-}  // namespace
-
-const std::string* InternedText::find(std::string_view text) {
-    if (const std::string* found = recent.find(text)) return found;
+template <typename Text>
+const std::string* findOrKeep(Text&& text) {
+    const std::string_view wanted = text;
+    if (const std::string* found = recent.find(wanted)) return found;
     Kept& all = kept();
     const std::scoped_lock held(all.lock);
-    auto at = all.texts.find(text);
-    if (at == all.texts.end()) at = all.texts.emplace(text).first;
+    auto at = all.texts.find(wanted);
+    if (at == all.texts.end()) at = all.texts.emplace(std::forward<Text>(text)).first;
     return recent.add(&*at);
 }
+
+}  // namespace
+
+const std::string* InternedText::find(std::string_view text) { return findOrKeep(text); }
+
+const std::string* InternedText::find(std::string&& text) { return findOrKeep(std::move(text)); }
 
 }  // namespace quorvel

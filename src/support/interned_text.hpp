@@ -17,9 +17,11 @@ namespace quorvel {
 /// texts that differ from record to record, such as names.
 class InternedText {
 public:
-    InternedText() : text_(find({})) {}
-    InternedText(std::string_view text) : text_(find(text)) {}               // NOLINT(google-explicit-constructor)
-    InternedText(const std::string& text) : text_(find(text)) {}             // NOLINT(google-explicit-constructor)
+    InternedText() : text_(find(std::string_view())) {}
+    InternedText(std::string_view text) : text_(find(text)) {}    // NOLINT(google-explicit-constructor)
+    InternedText(const std::string& text) : text_(find(text)) {}  // NOLINT(google-explicit-constructor)
+    /// Takes the text over where it is the first of its value.
+    InternedText(std::string&& text) : text_(find(std::move(text))) {}       // NOLINT(google-explicit-constructor)
     InternedText(const char* text) : text_(find(std::string_view(text))) {}  // NOLINT(google-explicit-constructor)
 
     operator const std::string&() const noexcept { return *text_; }  // NOLINT(google-explicit-constructor)
@@ -46,6 +48,7 @@ private:
 
     /// The one copy of `text`, made on the first call for it.
     static const std::string* find(std::string_view text);
+    static const std::string* find(std::string&& text);
 
     const std::string* text_;
 };
