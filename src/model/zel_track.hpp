@@ -6,6 +6,7 @@
 #include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 #include "support/heap_record.hpp"
+#include "support/interned_text.hpp"
 #include "support/shared_text.hpp"
 
 namespace quorvel {
@@ -30,7 +31,7 @@ struct ZelTrackCommonExtras {
 /// heap.
 struct ZelTrackCommon {
     SharedText name;
-    std::string format = "mono";  ///< A channel-format name.
+    InternedText format = "mono";  ///< A channel-format name.
     bool active = true;
     bool hidden = false;
     bool solo = false;
@@ -70,8 +71,8 @@ struct ZelTrack : ZelTrackCommon {
     std::optional<bool> isTickBasedRaw;
     ZelTrackKind kind;
     std::vector<ZelNestedClip> clips;
-    std::optional<std::string> typeRaw;
-    std::optional<std::string> formatRaw;
+    OptionalInternedText typeRaw;
+    OptionalInternedText formatRaw;
     HeapRecord<ZelTrackExtras> extras;
 
     std::string_view kindText() const { return kind.rawText(); }

@@ -19,6 +19,7 @@
 #include "support/heap_list.hpp"
 #include "support/heap_optional.hpp"
 #include "support/inflate.hpp"
+#include "support/interned_text.hpp"
 #include "support/json.hpp"
 #include "support/left_to_exit.hpp"
 #include "support/log.hpp"
@@ -297,6 +298,65 @@ TEST(HeapOptional, IsAValueThatReadsAndComparesAsAnOptional) {
     EXPECT_EQ(list.toOptional(), std::vector({5, 6}));
     list = std::optional<std::vector<int>>();
     EXPECT_EQ(list, HeapOptional<std::vector<int>>());
+}
+
+TEST(InternedText, EqualTextsShareOneCopyAndTheOptionalOneComparesAsAnOptionalText) {
+    const std::string built = std::string("mo") + "no";
+    const InternedText mono = "mono";
+    InternedText copy = built;
+    EXPECT_EQ(copy.data(), mono.data());
+    EXPECT_EQ(InternedText().data(), InternedText("").data());
+    EXPECT_TRUE(copy == mono && copy == built && copy == std::string_view("mono") && "mono" == copy);
+    const std::string& read = copy;
+    copy = "stereo";
+    EXPECT_EQ(read, "mono");
+    EXPECT_TRUE(copy != mono && copy == "stereo" && mono < copy);
+    EXPECT_EQ(fmt::format("{}", copy), "stereo");
+
+    // Each pair as `std::optional<std::string>` would compare it; the absent text is not the empty one.
+    const std::pair<OptionalInternedText, std::optional<std::string>> cases[] = {
+        {{}, {}},         {std::nullopt, {}},   {std::optional<std::string>(), {}},
+        {"", ""},         {InternedText(), ""}, {"mono", "mono"},
+        {built, "mono"},  {mono, "mono"},       {std::optional(built), "mono"},
+        {copy, "stereo"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::string shown = expected.value_or("absent");
+        EXPECT_EQ(text.has_value(), expected.has_value()) << shown;
+        EXPECT_EQ(text == std::nullopt, expected == std::nullopt) << shown;
+        EXPECT_EQ(text == "", expected == "") << shown;
+        EXPECT_EQ(text == std::string_view("mono"), expected == "mono") << shown;
+        EXPECT_EQ(text == mono, expected == "mono") << shown;
+        EXPECT_EQ(text.value_or("-"), expected.value_or("-")) << shown;
+        if (expected) {
+            EXPECT_EQ(*text, *expected) << shown;
+        }
+        for (const auto& [other, otherExpected] : cases) EXPECT_EQ(text == other, expected == otherExpected) << shown;
+    }
+    EXPECT_THROW((void)OptionalInternedText().value(), std::bad_optional_access);
+    OptionalInternedText reset = mono;
+    reset.reset();
+    EXPECT_EQ(reset, OptionalInternedText());
+}
+
+TEST(InternedText, ThreadsThatMakeTheSameTextsAtOnceGetOneCopyOfEach) {
+    constexpr size_t threads = 8;
+    constexpr size_t texts = 200;
+    std::vector<std::vector<const char*>> found(threads);
+    std::atomic<size_t> waiting = threads;
+    std::vector<std::thread> running;
+    for (auto& copies : found) {
+        running.emplace_back([&] {
+            for (--waiting; waiting > 0;) std::this_thread::yield();
+            for (size_t i = 0; i < texts; ++i) copies.push_back(InternedText(fmt::format("made at once {}", i)).data());
+        });
+    }
+    for (std::thread& thread : running) thread.join();
+    for (size_t i = 0; i < texts; ++i) {
+        EXPECT_EQ(std::string_view(found[0][i]), fmt::format("made at once {}", i));
+        for (const auto& copies : found) EXPECT_EQ(copies[i], found[0][i]) << i;
+    }
+    EXPECT_EQ(std::set(found[0].begin(), found[0].end()).size(), texts);
 }
 
 TEST(HeapList, IsAValueThatReadsAndChangesAsAVectorAndHoldsNoBlockWhenEmpty) {

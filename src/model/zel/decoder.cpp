@@ -64,7 +64,8 @@ std::string neededType() {
     } else if constexpr (IsList<T>::value) {
         if constexpr (StoredAsArray<typename T::value_type>) return "a list of points, each a list of numbers";
         return "a list";
-    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ZelTrackKind> ||
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, InternedText> ||
+                         std::is_same_v<T, OptionalInternedText> || std::is_same_v<T, ZelTrackKind> ||
                          std::is_same_v<T, ZelFadeCurve>) {
         return "a text";
     } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
@@ -159,6 +160,16 @@ struct Decoder {
         const auto& read = json.get_ref<const std::string&>();
         text = TextBlocks::current ? TextBlocks::current->add(read) : SharedText(read);
         return true;
+    }
+
+    static bool read(const Json& json, InternedText& text) {
+        if (json.is_string()) text = json.get_ref<const std::string&>();
+        return json.is_string();
+    }
+
+    static bool read(const Json& json, OptionalInternedText& text) {
+        if (json.is_string()) text = json.get_ref<const std::string&>();
+        return json.is_string();
     }
 
     static bool read(const Json& json, ZelTrackKind& kind) {

@@ -16,6 +16,8 @@ struct Encoder {
     static Json value(int64_t integer) { return integer; }
     static Json value(const std::string& text) { return text; }
     static Json value(const SharedText& text) { return text.view(); }
+    static Json value(InternedText text) { return text.str(); }
+    static Json value(OptionalInternedText present) { return *present; }
     static Json value(const std::map<std::string, std::string>& texts) { return texts; }
     static Json value(const Bytes& data) { return encodeBase64(data); }
     static Json value(const ZelTrackKind& kind) { return kind.rawText(); }

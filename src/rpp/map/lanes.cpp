@@ -201,7 +201,7 @@ private:
     size_t splitFor(const RPPItem& item) {
         const auto channels = mapping_.sources.effectiveChannelCount(item);
         if (!channels) return 0;
-        const auto found = std::ranges::find(splits_, channelFormatName(*channels), &ZelTrack::format);
+        const auto found = std::ranges::find(splits_, InternedText(channelFormatName(*channels)), &ZelTrack::format);
         return found == splits_.end() ? 0 : found - splits_.begin();
     }
 
