@@ -25,14 +25,14 @@ public:
     SharedText() noexcept = default;
     SharedText(std::string_view text);                                           // NOLINT(google-explicit-constructor)
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
-    SharedText(const char* text) : SharedText(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+    /// Takes over a long text rather than copy it; a short one is copied beside its owner.
+    SharedText(std::string&& text);                                       // NOLINT(google-explicit-constructor)
+    SharedText(const char* text) : SharedText(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
     SharedText(const SharedText& other) noexcept : owner_(other.owner_), at_(other.at_), size_(other.size_) {
         retain(owner_);
     }
     SharedText(SharedText&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)),
-          at_(std::exchange(other.at_, 0)),
-          size_(std::exchange(other.size_, 0)) {}
+        : owner_(std::exchange(other.owner_, nullptr)), at_(other.at_), size_(std::exchange(other.size_, 0)) {}
     SharedText& operator=(const SharedText& other) noexcept {
         SharedText(other).swap(*this);
         return *this;
@@ -73,15 +73,21 @@ public:
     friend auto operator<=>(const SharedText& left, std::string_view right) { return left.view() <=> right; }
 
 private:
-    /// What holds the characters, counted by the texts that refer to it: a copy of its own just behind it, or a part
-    /// of a larger text that it keeps alive.
+    /// What holds the characters, counted by the texts that refer to it.
     struct Owner {
+        enum Holds : uint8_t {
+            copy,    ///< A copy of its own, just behind it.
+            part,    ///< A part of a larger text, which it keeps alive (`KeptOwner`).
+            string,  ///< A string that it took over (`StringOwner`).
+        };
+
         std::atomic<size_t> references{1};
         const char* base;
         size_t size;  ///< Of all that it holds, from `base`.
-        bool keepsWhole;
+        Holds holds;
     };
     struct KeptOwner;
+    struct StringOwner;
 
     /// In place of `size_` for a text too long for it, which then has an owner of its own that says how long it is.
     static constexpr uint32_t longText = UINT32_MAX;

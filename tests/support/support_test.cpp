@@ -270,6 +270,12 @@ TEST(SharedText, PartsOfOneTextShareItAndLiveOnAfterIt) {
     EXPECT_EQ(own, "Dialogue");
     EXPECT_EQ(moved, "Foley");
     EXPECT_LT(moved, std::string_view("Foley!"));
+    std::string longName(100, 'x');
+    const char* const characters = longName.data();
+    const SharedText taken = std::move(longName);
+    const SharedText takenCopy = taken;       // NOLINT(performance-unnecessary-copy-initialization)
+    EXPECT_EQ(takenCopy.data(), characters);  // a long text is taken over, not copied
+    EXPECT_EQ(takenCopy, std::string(100, 'x'));
     parts.clear();
     own = SharedText();
     EXPECT_TRUE(watched.expired());
