@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "support/parallel.hpp"
@@ -19,7 +20,6 @@ constexpr size_t leastShare = size_t{4} << 20;
 }  // namespace
 
 void fillPagesAhead(void* start, size_t size) {
-#ifdef MADV_POPULATE_WRITE
     if (size < leastFilledAhead) return;
     const auto pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     char* const block = static_cast<char*>(start);
@@ -31,13 +31,12 @@ void fillPagesAhead(void* start, size_t size) {
     parallelFor(shares, [&](size_t share) {
         const size_t from = pages * share / shares;
         const size_t to = pages * (share + 1) / shares;
-        // A system that cannot fills the pages on first touch, as it would have.
-        ::madvise(first + from * pageSize, (to - from) * pageSize, MADV_POPULATE_WRITE);
+        // A write that changes nothing faults each page in. Asking the system to fill a range costs about as much on
+        // one thread, but several such requests at once wait for each other, where faults do not.
+        for (size_t page = from; page < to; ++page) {
+            std::atomic_ref<char>(first[page * pageSize]).fetch_or(0, std::memory_order_relaxed);
+        }
     });
-#else
-    (void)start;
-    (void)size;
-#endif
 }
 
 void releaseFreedMemory() { ::malloc_trim(0); }
