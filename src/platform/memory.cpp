@@ -27,12 +27,20 @@ void fillPagesAhead(void* start, size_t size) {
     char* const first = block + (pageSize - intoPage(block)) % pageSize;
     const char* const end = block + size - intoPage(block + size);
     const size_t pages = (end - first) / pageSize;
-    const size_t shares = size < leastFilledBeside ? 1 : std::max<size_t>(1, size / leastShare);
+    if (size < leastFilledBeside) {
+#ifdef MADV_POPULATE_WRITE
+        // In one call rather than a fault for each page. A system that cannot fills them on first touch, as it would
+        // have.
+        ::madvise(first, pages * pageSize, MADV_POPULATE_WRITE);
+#endif
+        return;
+    }
+    const size_t shares = size / leastShare;
     parallelFor(shares, [&](size_t share) {
         const size_t from = pages * share / shares;
         const size_t to = pages * (share + 1) / shares;
-        // A write that changes nothing faults each page in. Asking the system to fill a range costs about as much on
-        // one thread, but several such requests at once wait for each other, where faults do not.
+        // A write that changes nothing faults each page in. Asking the system to fill the range costs about as much
+        // on one thread, but several such requests at once wait for each other, where faults do not.
         for (size_t page = from; page < to; ++page) {
             std::atomic_ref<char>(first[page * pageSize]).fetch_or(0, std::memory_order_relaxed);
         }

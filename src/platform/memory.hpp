@@ -4,10 +4,11 @@
 
 namespace quorvel {
 
-/// Fills in the pages of the `size` bytes at `start` now, for a block of many megabytes side by side on several
-/// threads, without changing what they hold. Otherwise the system fills each page when it is first touched, one fault
-/// after another on the thread that touches it, which for a block of many megabytes takes several times as long. For
-/// a block that is about to be filled whole; a small one is left as it is.
+/// Fills in the pages of the `size` bytes at `start` now, without changing what they hold: in one call, and for a block
+/// of many megabytes side by side on several threads. Otherwise the system fills each page when it is first touched,
+/// one fault after another on the thread that touches it, which costs a fifth more for a block of a few hundred
+/// kilobytes and several times as long for one of many megabytes. For a block that is about to be filled whole; a
+/// small one, or a system that cannot, is left as it is.
 void fillPagesAhead(void* start, size_t size);
 
 /// Gives the pages of freed blocks back to the system, which the heap otherwise keeps for blocks to come. For the
