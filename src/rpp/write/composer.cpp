@@ -1,5 +1,8 @@
 #include "rpp/write/composer.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/derived_audio.hpp"
 #include "rpp/write/fx_chains.hpp"
@@ -8,6 +11,7 @@
 #include "support/collections.hpp"
 #include "support/error.hpp"
 #include "support/left_to_exit.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -31,6 +35,116 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 /// Enough for a piece to be written at the speed of the disk.
 constexpr size_t textPieceSize = size_t{256} << 10;
 
+/// Enough for nearly any track. One that writes more is written in turn, straight into the project's text, so that a
+/// track of a million items is handed on as it is written, as the rest of the text is.
+constexpr size_t trackPartLimit = 4 * textPieceSize;
+
+/// The tracks that each thread may write ahead of the first that is not yet taken into the project.
+constexpr size_t tracksAheadPerThread = 4;
+
+/// A track written apart, waiting to be taken into the project: its text and what it logged, or no text for one that
+/// is to be written in turn.
+struct TrackPart {
+    std::optional<RPPPart> text;
+    GUIDText guid;
+    HeldLog log;
+};
+
+/// Writes the tracks of a project side by side, each into a part of its own, and takes the parts into the project in
+/// the order of the tracks, drawing their GUIDs and logging what they logged then: the project, its GUIDs and its log
+/// come as they would from one track written after another. A track that does not fit a part, or that fails, is
+/// written in turn, where it fails as it would.
+class TracksSideBySide {
+public:
+    TracksSideBySide(RPPElement project, const ProjectPlan& plan, std::vector<TrackNotes>& notes)
+        : project_(project), plan_(plan), tracks_(plan.layout.tracks), notes_(notes) {
+        if (plan.layout.isDirect) {
+            FolderWalk walk(plan.layout);
+            folders_.reserve(tracks_.size());
+            for (const PlacedTrack& placed : tracks_) folders_.push_back(walk.next(placed));
+        }
+    }
+
+    void write() {
+        const size_t threads = std::min(maxThreads, machineThreads());
+        window_ = tracksAheadPerThread * threads;
+        waiting_.resize(window_);
+        parallelFor(
+            tracks_.size(), [this](size_t index) { writeApart(index); }, threads);
+    }
+
+private:
+    static constexpr size_t maxThreads = 8;
+
+    const ZelTrack* folderOf(size_t index) const { return folders_.empty() ? nullptr : folders_[index]; }
+
+    void writeApart(size_t index) {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return index < nextToTake_ + window_ || failed_; });
+        if (failed_) return;
+        lock.unlock();
+        TrackPart part;
+        try {
+            RPPPart text = project_.newPart(trackPartLimit);
+            part.guid = text.newGUID();
+            const LogHold hold(part.log);
+            writeTrack(text.chunk(), tracks_[index], folderOf(index), part.guid, plan_);
+            part.text.emplace(std::move(text));
+        } catch (...) {
+            part = TrackPart{};  // Written in turn.
+        }
+        lock.lock();
+        if (failed_) return;
+        waiting_[index % window_] = std::move(part);
+        if (isTaking_ || index != nextToTake_) return;  // The thread that takes the parts takes this one in turn.
+        isTaking_ = true;
+        while (nextToTake_ < tracks_.size() && waiting_[nextToTake_ % window_]) {
+            TrackPart next = *std::exchange(waiting_[nextToTake_ % window_], std::nullopt);
+            lock.unlock();
+            try {
+                take(nextToTake_, next);
+            } catch (...) {
+                lock.lock();
+                failed_ = true;
+                taken_.notify_all();
+                throw;
+            }
+            lock.lock();
+            ++nextToTake_;
+            taken_.notify_all();
+        }
+        isTaking_ = false;
+    }
+
+    void take(size_t index, TrackPart& part) {
+        const PlacedTrack& placed = tracks_[index];
+        GUIDText guid;
+        if (part.text) {
+            guid.drawn = std::move(project_.take(std::move(*part.text))[part.guid.draw]);
+            part.log.tell();
+        } else {
+            guid.drawn = makeGUID();
+            writeTrack(project_, placed, folderOf(index), guid, plan_);
+        }
+        const std::string_view comment = placed.entry->track->commonExtras->notes;
+        if (plan_.conversion.toggles.trackNotes && !comment.empty()) notes_.push_back({std::move(guid.drawn), comment});
+    }
+
+    RPPElement project_;
+    const ProjectPlan& plan_;
+    const std::vector<PlacedTrack>& tracks_;
+    std::vector<TrackNotes>& notes_;
+    std::vector<const ZelTrack*> folders_;  ///< With direct routing, the folder of each track.
+    size_t window_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable taken_;
+    std::vector<std::optional<TrackPart>> waiting_;  ///< Written, by their tracks' places in the window.
+    size_t nextToTake_ = 0;
+    bool isTaking_ = false;
+    bool failed_ = false;
+};
+
 std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, WrittenCounts& counts) {
     RPPText text = sink ? RPPText(sink, textPieceSize) : RPPText();
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
@@ -44,13 +158,7 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, Writte
     }
 
     std::vector<TrackNotes> notes;
-    FolderWalk folders(plan.layout);
-    for (const PlacedTrack& placed : plan.layout.tracks) {
-        const std::string guid = makeGUID();
-        writeTrack(project, placed, folders.next(placed), guid, plan);
-        const std::string_view comment = placed.entry->track->commonExtras->notes;
-        if (plan.conversion.toggles.trackNotes && !comment.empty()) notes.push_back({guid, comment});
-    }
+    TracksSideBySide(project, plan, notes).write();
     writeRoutingNotes(project, plan.conversion, plan.routing, plan.layout);
     writeTrackNotes(project, notes);
     return std::move(text).serialize(&counts);
@@ -156,7 +264,7 @@ RppComposer::Written RppComposer::compose() const {
                     .playedFileCount = media.audioLinks.paths.size(),
                     .itemCount = counts.items,
                     .automationLaneCount = counts.automationLanes,
-                    .fadeCount = media.fadeCount,
+                    .fadeCount = counts.fades,
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
     appendAll(written.unwrittenMedia, videoLinks.unwritten);
