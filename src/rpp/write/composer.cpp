@@ -78,6 +78,15 @@ private:
 
     const ZelTrack* folderOf(size_t index) const { return folders_.empty() ? nullptr : folders_[index]; }
 
+    /// The room of a part taken, for the next; no more are made than the parts that are written at once.
+    std::string spareRoom() {
+        const std::lock_guard lock(mutex_);
+        if (spareRooms_.empty()) return {};
+        std::string room = std::move(spareRooms_.back());
+        spareRooms_.pop_back();
+        return room;
+    }
+
     void writeApart(size_t index) {
         std::unique_lock lock(mutex_);
         taken_.wait(lock, [&] { return index < nextToTake_ + window_ || failed_; });
@@ -85,7 +94,7 @@ private:
         lock.unlock();
         TrackPart part;
         try {
-            RPPPart text = project_.newPart(trackPartLimit);
+            RPPPart text = project_.newPart(trackPartLimit, spareRoom());
             part.guid = text.newGUID();
             const LogHold hold(part.log);
             writeTrack(text.chunk(), tracks_[index], folderOf(index), part.guid, plan_);
@@ -120,8 +129,10 @@ private:
         const PlacedTrack& placed = tracks_[index];
         GUIDText guid;
         if (part.text) {
-            guid.drawn = std::move(project_.take(std::move(*part.text))[part.guid.draw]);
+            guid.drawn = std::move(project_.take(*part.text)[part.guid.draw]);
             part.log.tell();
+            const std::lock_guard lock(mutex_);
+            spareRooms_.push_back(std::move(*part.text).room());
         } else {
             guid.drawn = makeGUID();
             writeTrack(project_, placed, folderOf(index), guid, plan_);
@@ -140,6 +151,7 @@ private:
     std::mutex mutex_;
     std::condition_variable taken_;
     std::vector<std::optional<TrackPart>> waiting_;  ///< Written, by their tracks' places in the window.
+    std::vector<std::string> spareRooms_;
     size_t nextToTake_ = 0;
     bool isTaking_ = false;
     bool failed_ = false;

@@ -96,7 +96,7 @@ void RPPText::handOver() {
     text_.clear();
 }
 
-std::vector<std::string> RPPText::take(RPPText&& part) {
+std::vector<std::string> RPPText::take(RPPText& part) {
     const size_t depth = *part.partDepth_;
     closeChunksDeeperThan(depth);
     part.closeChunksDeeperThan(depth);
@@ -104,14 +104,15 @@ std::vector<std::string> RPPText::take(RPPText&& part) {
     for (std::string& guid : drawn) guid = makeGUID();
     for (const auto& [at, draw] : part.guidPlaces_) part.text_.replace(at, drawn[draw].size(), drawn[draw]);
     counts_.follow(part.counts_);
-    // A long part goes to the sink as it is, rather than through this text.
-    if (sink_ && part.text_.size() >= pieceSize_ / 2) {
+    // A part of more than a few lines goes to the sink as it is, rather than be copied into this text.
+    if (sink_ && part.text_.size() >= pieceSize_ / 16) {
         if (!text_.empty()) handOver();
         sink_(part.text_);
     } else {
         text_ += part.text_;
         if (text_.size() >= pieceSize_ && sink_) handOver();
     }
+    part.text_.clear();
     return drawn;
 }
 
@@ -199,11 +200,13 @@ void RPPText::appendInteger(int64_t value) {
 
 void RPPElement::addRawLine(std::string_view line) const { add(onOneLine(line)); }
 
-RPPPart RPPElement::newPart(size_t limit) const { return {depth_, limit}; }
+RPPPart RPPElement::newPart(size_t limit, std::string room) const { return {depth_, limit, std::move(room)}; }
 
-std::vector<std::string> RPPElement::take(RPPPart&& part) const { return text_->take(std::move(part.text_)); }
+std::vector<std::string> RPPElement::take(RPPPart& part) const { return text_->take(part.text_); }
 
-RPPPart::RPPPart(size_t depth, size_t limit) : text_([](std::string_view) { throw TooLong{}; }, 0) {
+RPPPart::RPPPart(size_t depth, size_t limit, std::string room) : text_([](std::string_view) { throw TooLong{}; }, 0) {
+    text_.text_ = std::move(room);
+    text_.text_.clear();
     text_.pieceSize_ = limit;
     text_.openChunks_ = depth;
     text_.partDepth_ = depth;

@@ -96,7 +96,7 @@ private:
     };
 
     /// Closes the open chunks deeper than the part's and takes in the part, closed; returns the GUIDs drawn for it.
-    std::vector<std::string> take(RPPText&& part);
+    std::vector<std::string> take(RPPText& part);
 
     void closeChunksDeeperThan(size_t depth);
     void beginLine(size_t depth);
@@ -156,12 +156,13 @@ public:
     void countFade() const { ++text_->counts_.fades; }
 
     /// A text for what this chunk takes next, to be written apart, such as beside other work, and taken in by `take`.
-    /// Writing more than `limit` bytes into it throws `RPPPart::TooLong`.
-    RPPPart newPart(size_t limit) const;
+    /// Writing more than `limit` bytes into it throws `RPPPart::TooLong`. It writes into `room`, that of a part taken
+    /// before, if given, so that its text need not grow from nothing.
+    RPPPart newPart(size_t limit, std::string room = {}) const;
 
-    /// Closes this chunk's children and takes in what the part holds, then as written here; returns the GUIDs that are
-    /// drawn for it, in their order.
-    std::vector<std::string> take(RPPPart&& part) const;
+    /// Closes this chunk's children and takes in what the part holds, then as written here, leaving it empty; returns
+    /// the GUIDs that are drawn for it, in their order.
+    std::vector<std::string> take(RPPPart& part) const;
 
     /// Opens a chunk inside this one.
     template <typename... Values>
@@ -211,10 +212,13 @@ public:
     /// A GUID that is drawn as the part is taken, in the order in which the part's GUIDs are made.
     GUIDText newGUID() { return {.draw = text_.draws_++}; }
 
+    /// The room that its text took, for the next part, once it is taken.
+    std::string room() && { return std::move(text_.text_); }
+
 private:
     friend class RPPElement;
 
-    RPPPart(size_t depth, size_t limit);
+    RPPPart(size_t depth, size_t limit, std::string room);
 
     RPPText text_;
 };
