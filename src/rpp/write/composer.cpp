@@ -35,46 +35,60 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 /// Enough for a piece to be written at the speed of the disk.
 constexpr size_t textPieceSize = size_t{256} << 10;
 
-/// Enough for nearly any track. One that writes more is written in turn, straight into the project's text, so that a
-/// track of a million items is handed on as it is written, as the rest of the text is.
-constexpr size_t trackPartLimit = 4 * textPieceSize;
+/// Enough for nearly any run of tracks. One that writes more is written in turn, straight into the project's text, so
+/// that a track of a million items is handed on as it is written, as the rest of the text is.
+constexpr size_t runPartLimit = 4 * textPieceSize;
 
-/// The tracks that each thread may write ahead of the first that is not yet taken into the project.
-constexpr size_t tracksAheadPerThread = 4;
+/// A run of tracks ends with the track that brings its clips to this many, or after as many tracks without clips:
+/// some tens of kilobytes of text, so that a run costs far more to write than to hand on.
+constexpr size_t runClips = 256;
 
-/// A track written apart, waiting to be taken into the project: its text and what it logged, or no text for one that
-/// is to be written in turn.
-struct TrackPart {
+/// The runs that each thread may write ahead of the first that is not yet taken into the project.
+constexpr size_t runsAheadPerThread = 4;
+
+/// A run of tracks written apart, waiting to be taken into the project: its text, the GUID of each of its tracks and
+/// what it logged, or no text for a run that is to be written in turn.
+struct RunPart {
     std::optional<RPPPart> text;
-    GUIDText guid;
+    std::vector<size_t> trackGUIDs;
     HeldLog log;
 };
 
-/// Writes the tracks of a project side by side, each into a part of its own, and takes the parts into the project in
-/// the order of the tracks, drawing their GUIDs and logging what they logged then: the project, its GUIDs and its log
-/// come as they would from one track written after another. A track that does not fit a part, or that fails, is
-/// written in turn, where it fails as it would.
+/// Writes the tracks of a project side by side, in runs of tracks that each go into a part of their own, and takes the
+/// parts into the project in the order of the tracks, drawing their GUIDs and logging what they logged then: the
+/// project, its GUIDs and its log come as they would from one track written after another. A run that does not fit a
+/// part, or that fails, is written in turn, where it fails as it would.
 class TracksSideBySide {
 public:
     TracksSideBySide(RPPElement project, const ProjectPlan& plan, std::vector<TrackNotes>& notes)
         : project_(project), plan_(plan), tracks_(plan.layout.tracks), notes_(notes) {
+        std::optional<FolderWalk> walk;
         if (plan.layout.isDirect) {
-            FolderWalk walk(plan.layout);
+            walk.emplace(plan.layout);
             folders_.reserve(tracks_.size());
-            for (const PlacedTrack& placed : tracks_) folders_.push_back(walk.next(placed));
         }
+        size_t clips = 0;
+        for (size_t index = 0; index < tracks_.size(); ++index) {
+            if (walk) folders_.push_back(walk->next(tracks_[index]));
+            if (clips == 0) runStarts_.push_back(index);
+            clips += 1 + tracks_[index].entry->clips().size();
+            if (clips >= runClips) clips = 0;
+        }
+        runStarts_.push_back(tracks_.size());
     }
 
     void write() {
         const size_t threads = std::min(maxThreads, machineThreads());
-        window_ = tracksAheadPerThread * threads;
+        window_ = runsAheadPerThread * threads;
         waiting_.resize(window_);
         parallelFor(
-            tracks_.size(), [this](size_t index) { writeApart(index); }, threads);
+            runCount(), [this](size_t run) { writeApart(run); }, threads);
     }
 
 private:
     static constexpr size_t maxThreads = 8;
+
+    size_t runCount() const { return runStarts_.size() - 1; }
 
     const ZelTrack* folderOf(size_t index) const { return folders_.empty() ? nullptr : folders_[index]; }
 
@@ -87,28 +101,31 @@ private:
         return room;
     }
 
-    void writeApart(size_t index) {
+    void writeApart(size_t run) {
         std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return index < nextToTake_ + window_ || failed_; });
+        taken_.wait(lock, [&] { return run < nextToTake_ + window_ || failed_; });
         if (failed_) return;
         lock.unlock();
-        TrackPart part;
+        RunPart part;
         try {
-            RPPPart text = project_.newPart(trackPartLimit, spareRoom());
-            part.guid = text.newGUID();
+            RPPPart text = project_.newPart(runPartLimit, spareRoom());
             const LogHold hold(part.log);
-            writeTrack(text.chunk(), tracks_[index], folderOf(index), part.guid, plan_);
+            for (size_t index = runStarts_[run]; index < runStarts_[run + 1]; ++index) {
+                const GUIDText guid = text.newGUID();
+                writeTrack(text.chunk(), tracks_[index], folderOf(index), guid, plan_);
+                part.trackGUIDs.push_back(guid.draw);
+            }
             part.text.emplace(std::move(text));
         } catch (...) {
-            part = TrackPart{};  // Written in turn.
+            part = RunPart{};  // Written in turn.
         }
         lock.lock();
         if (failed_) return;
-        waiting_[index % window_] = std::move(part);
-        if (isTaking_ || index != nextToTake_) return;  // The thread that takes the parts takes this one in turn.
+        waiting_[run % window_] = std::move(part);
+        if (isTaking_ || run != nextToTake_) return;  // The thread that takes the parts takes this one in turn.
         isTaking_ = true;
-        while (nextToTake_ < tracks_.size() && waiting_[nextToTake_ % window_]) {
-            TrackPart next = *std::exchange(waiting_[nextToTake_ % window_], std::nullopt);
+        while (nextToTake_ < runCount() && waiting_[nextToTake_ % window_]) {
+            RunPart next = *std::exchange(waiting_[nextToTake_ % window_], std::nullopt);
             lock.unlock();
             try {
                 take(nextToTake_, next);
@@ -125,20 +142,27 @@ private:
         isTaking_ = false;
     }
 
-    void take(size_t index, TrackPart& part) {
-        const PlacedTrack& placed = tracks_[index];
-        GUIDText guid;
+    void take(size_t run, RunPart& part) {
+        std::vector<std::string> drawn;
         if (part.text) {
-            guid.drawn = std::move(project_.take(*part.text)[part.guid.draw]);
+            drawn = project_.take(*part.text);
             part.log.tell();
             const std::lock_guard lock(mutex_);
             spareRooms_.push_back(std::move(*part.text).room());
-        } else {
-            guid.drawn = makeGUID();
-            writeTrack(project_, placed, folderOf(index), guid, plan_);
         }
-        const std::string_view comment = placed.entry->track->commonExtras->notes;
-        if (plan_.conversion.toggles.trackNotes && !comment.empty()) notes_.push_back({std::move(guid.drawn), comment});
+        for (size_t index = runStarts_[run]; index < runStarts_[run + 1]; ++index) {
+            GUIDText guid;
+            if (part.text) {
+                guid.drawn = std::move(drawn[part.trackGUIDs[index - runStarts_[run]]]);
+            } else {
+                guid.drawn = makeGUID();
+                writeTrack(project_, tracks_[index], folderOf(index), guid, plan_);
+            }
+            const std::string_view comment = tracks_[index].entry->track->commonExtras->notes;
+            if (plan_.conversion.toggles.trackNotes && !comment.empty()) {
+                notes_.push_back({std::move(guid.drawn), comment});
+            }
+        }
     }
 
     RPPElement project_;
@@ -146,11 +170,12 @@ private:
     const std::vector<PlacedTrack>& tracks_;
     std::vector<TrackNotes>& notes_;
     std::vector<const ZelTrack*> folders_;  ///< With direct routing, the folder of each track.
+    std::vector<size_t> runStarts_;         ///< The first track of each run, and the end of the last.
     size_t window_ = 0;
 
     std::mutex mutex_;
     std::condition_variable taken_;
-    std::vector<std::optional<TrackPart>> waiting_;  ///< Written, by their tracks' places in the window.
+    std::vector<std::optional<RunPart>> waiting_;  ///< Written, by their runs' places in the window.
     std::vector<std::string> spareRooms_;
     size_t nextToTake_ = 0;
     bool isTaking_ = false;

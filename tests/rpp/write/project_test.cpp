@@ -416,13 +416,14 @@ TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
     EXPECT_THAT(parse(written.text).masterFX, testing::SizeIs(1));
 }
 
-// Tracks are written side by side and taken into the project in order. Whichever thread wrote a track and when, the
-// project is the one written one track after another: the tracks and their warnings in order, and the GUIDs drawn from
-// the top of the text to the bottom, as one generator gives them; so too around a track too long to be written apart,
-// which is written in turn.
+// Tracks are written side by side, in runs of a few, and taken into the project in order. Whichever thread wrote a
+// track and when, the project is the one written one track after another: the tracks and their warnings in order, and
+// the GUIDs drawn from the top of the text to the bottom, as one generator gives them; so too around a track too long
+// to be written apart, which is written in turn.
 TEST(Project, TracksWrittenSideBySideComeInOrderWithTheirWarningsAndGUIDs) {
     constexpr size_t trackCount = 120;
     constexpr size_t longTrack = 50;
+    constexpr int64_t trackClips = 100;  // A run of three tracks.
     constexpr int64_t longTrackClips = 10000;
     ZelSession session{.hasRoutingData = true};
     std::vector<std::string> names;
@@ -433,10 +434,8 @@ TEST(Project, TracksWrittenSideBySideComeInOrderWithTheirWarningsAndGUIDs) {
         track.commonExtras.edit().notes = names.back();
         track.clips = {makeClip("a.wav", 1)};
         track.clips.front().fades = {{.start = 48000, .duration = 12000}};
-        if (i == longTrack) {
-            for (int64_t second = 2; second < longTrackClips; ++second)
-                track.clips.push_back(makeClip("a.wav", second));
-        }
+        for (int64_t second = 2; second <= (i == longTrack ? longTrackClips : trackClips); ++second)
+            track.clips.push_back(makeClip("a.wav", second));
         session.tracks.push_back(std::move(track));
     }
     const ZelFlatSession flat{std::move(session)};
@@ -460,7 +459,7 @@ TEST(Project, TracksWrittenSideBySideComeInOrderWithTheirWarningsAndGUIDs) {
         EXPECT_EQ(RppComposer(flat, {}).convert(), streamed);
         EXPECT_EQ(capture.text(), log);
     }
-    EXPECT_EQ(written.itemCount, trackCount + longTrackClips - 2);
+    EXPECT_EQ(written.itemCount, (trackCount - 1) * trackClips + longTrackClips);
     EXPECT_EQ(written.fadeCount, trackCount);
 
     std::vector<std::string_view> trackNames;
