@@ -10,6 +10,7 @@ namespace {
 std::mutex logMutex;
 std::string* captured = nullptr;
 std::vector<std::string>* capturedWarnings = nullptr;
+thread_local HeldLog* heldHere = nullptr;
 
 void writeLine(std::FILE* stream, std::string_view line) {
     const std::lock_guard lock(logMutex);
@@ -24,7 +25,13 @@ void writeLine(std::FILE* stream, std::string_view line) {
 
 }  // namespace
 
-void logText(std::string_view line) { writeLine(stdout, line); }
+void logText(std::string_view line) {
+    if (heldHere) {
+        heldHere->entries_.push_back({std::string(line), false});
+        return;
+    }
+    writeLine(stdout, line);
+}
 
 void logToStandardError(std::string_view line) { writeLine(stderr, line); }
 
@@ -36,6 +43,10 @@ void logLastLine(std::string_view line) {
 }
 
 void logWarningText(std::string text) {
+    if (heldHere) {
+        heldHere->entries_.push_back({std::move(text), true});
+        return;
+    }
     {
         const std::lock_guard lock(logMutex);
         if (capturedWarnings) {
@@ -81,5 +92,19 @@ void WarningCapture::end() {
     if (!std::exchange(isActive_, false)) return;
     capturedWarnings = outer_;
 }
+
+void HeldLog::tell() {
+    for (Entry& entry : std::exchange(entries_, {})) {
+        if (entry.isWarning) {
+            logWarningText(std::move(entry.text));
+        } else {
+            logText(entry.text);
+        }
+    }
+}
+
+LogHold::LogHold(HeldLog& held) : outer_(std::exchange(heldHere, &held)) {}
+
+LogHold::~LogHold() { heldHere = outer_; }
 
 }  // namespace quorvel

@@ -84,4 +84,34 @@ private:
     bool isActive_ = true;
 };
 
+/// What a thread logged while a `LogHold` held it: its lines and its warnings, in their order.
+class HeldLog {
+public:
+    /// Logs them as they would have been logged, in their order, on this thread, and holds nothing more.
+    void tell();
+
+private:
+    friend void logText(std::string_view line);
+    friend void logWarningText(std::string text);
+
+    struct Entry {
+        std::string text;
+        bool isWarning = false;
+    };
+    std::vector<Entry> entries_;
+};
+
+/// Holds what this thread logs for as long as it lives, in `held`, so that work done beside other work can be told in
+/// the order of the work rather than in that of its threads. Other threads log as before.
+class LogHold {
+public:
+    explicit LogHold(HeldLog& held);
+    ~LogHold();
+    LogHold(const LogHold&) = delete;
+    LogHold& operator=(const LogHold&) = delete;
+
+private:
+    HeldLog* outer_;
+};
+
 }  // namespace quorvel

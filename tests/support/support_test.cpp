@@ -501,5 +501,32 @@ TEST(WarningCapture, TakesWarningsFromEveryThreadAndLetsTheOtherLinesPass) {
     EXPECT_EQ(log.text(), "Building...\nWARNING: after the build\nWARNING: clip 'x' moved to 0\n");
 }
 
+// Work done beside other work holds what it logs, lines and warnings, and tells it when its turn comes: in the order of
+// the work, warnings to a capture of them, while the other threads log as before.
+TEST(LogHold, HoldsWhatAThreadLogsUntilItIsToldInTheOrderOfTheWork) {
+    const LogCapture log;
+    std::vector<HeldLog> held(8);
+    WarningCapture capture;
+    parallelFor(held.size(), [&](size_t index) {
+        const LogHold hold(held[index]);
+        logLine("track {}", index);
+        logWarning("track {}: plug-in left behind", index);
+    });
+    logLine("after the tracks");
+    EXPECT_EQ(log.text(), "after the tracks\n");
+    EXPECT_TRUE(capture.take().empty());
+
+    WarningCapture later;
+    for (HeldLog& each : held) each.tell();
+    std::string expected = "after the tracks\n";
+    std::vector<std::string> warnings;
+    for (size_t index = 0; index < held.size(); ++index) {
+        expected += fmt::format("track {}\n", index);
+        warnings.push_back(fmt::format("track {}: plug-in left behind", index));
+    }
+    EXPECT_EQ(log.text(), expected);
+    EXPECT_EQ(later.take(), warnings);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,5 +1,8 @@
 #include "rpp/write/composer.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/derived_audio.hpp"
 #include "rpp/write/fx_chains.hpp"
@@ -8,6 +11,7 @@
 #include "support/collections.hpp"
 #include "support/error.hpp"
 #include "support/left_to_exit.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -31,6 +35,153 @@ void writeTrackNotes(RPPElement project, const std::vector<TrackNotes>& notes) {
 /// Enough for a piece to be written at the speed of the disk.
 constexpr size_t textPieceSize = size_t{256} << 10;
 
+/// Enough for nearly any run of tracks. One that writes more is written in turn, straight into the project's text, so
+/// that a track of a million items is handed on as it is written, as the rest of the text is.
+constexpr size_t runPartLimit = 4 * textPieceSize;
+
+/// A run of tracks ends with the track that brings its clips to this many, or after as many tracks without clips:
+/// some tens of kilobytes of text, so that a run costs far more to write than to hand on.
+constexpr size_t runClips = 256;
+
+/// The runs that each thread may write ahead of the first that is not yet taken into the project.
+constexpr size_t runsAheadPerThread = 4;
+
+/// A run of tracks written apart, waiting to be taken into the project: its text, the GUID of each of its tracks and
+/// what it logged, or no text for a run that is to be written in turn.
+struct RunPart {
+    std::optional<RPPPart> text;
+    std::vector<size_t> trackGUIDs;
+    HeldLog log;
+};
+
+/// Writes the tracks of a project side by side, in runs of tracks that each go into a part of their own, and takes the
+/// parts into the project in the order of the tracks, drawing their GUIDs and logging what they logged then: the
+/// project, its GUIDs and its log come as they would from one track written after another. A run that does not fit a
+/// part, or that fails, is written in turn, where it fails as it would.
+class TracksSideBySide {
+public:
+    TracksSideBySide(RPPElement project, const ProjectPlan& plan, std::vector<TrackNotes>& notes)
+        : project_(project), plan_(plan), tracks_(plan.layout.tracks), notes_(notes) {
+        std::optional<FolderWalk> walk;
+        if (plan.layout.isDirect) {
+            walk.emplace(plan.layout);
+            folders_.reserve(tracks_.size());
+        }
+        size_t clips = 0;
+        for (size_t index = 0; index < tracks_.size(); ++index) {
+            if (walk) folders_.push_back(walk->next(tracks_[index]));
+            if (clips == 0) runStarts_.push_back(index);
+            clips += 1 + tracks_[index].entry->clips().size();
+            if (clips >= runClips) clips = 0;
+        }
+        runStarts_.push_back(tracks_.size());
+    }
+
+    void write() {
+        const size_t threads = std::min(maxThreads, machineThreads());
+        window_ = runsAheadPerThread * threads;
+        waiting_.resize(window_);
+        parallelFor(
+            runCount(), [this](size_t run) { writeApart(run); }, threads);
+    }
+
+private:
+    static constexpr size_t maxThreads = 8;
+
+    size_t runCount() const { return runStarts_.size() - 1; }
+
+    const ZelTrack* folderOf(size_t index) const { return folders_.empty() ? nullptr : folders_[index]; }
+
+    /// The room of a part taken, for the next; no more are made than the parts that are written at once.
+    std::string spareRoom() {
+        const std::lock_guard lock(mutex_);
+        if (spareRooms_.empty()) return {};
+        std::string room = std::move(spareRooms_.back());
+        spareRooms_.pop_back();
+        return room;
+    }
+
+    void writeApart(size_t run) {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return run < nextToTake_ + window_ || failed_; });
+        if (failed_) return;
+        lock.unlock();
+        RunPart part;
+        try {
+            RPPPart text = project_.newPart(runPartLimit, spareRoom());
+            const LogHold hold(part.log);
+            for (size_t index = runStarts_[run]; index < runStarts_[run + 1]; ++index) {
+                const GUIDText guid = text.newGUID();
+                writeTrack(text.chunk(), tracks_[index], folderOf(index), guid, plan_);
+                part.trackGUIDs.push_back(guid.draw);
+            }
+            part.text.emplace(std::move(text));
+        } catch (...) {
+            part = RunPart{};  // Written in turn.
+        }
+        lock.lock();
+        if (failed_) return;
+        waiting_[run % window_] = std::move(part);
+        if (isTaking_ || run != nextToTake_) return;  // The thread that takes the parts takes this one in turn.
+        isTaking_ = true;
+        while (nextToTake_ < runCount() && waiting_[nextToTake_ % window_]) {
+            RunPart next = *std::exchange(waiting_[nextToTake_ % window_], std::nullopt);
+            lock.unlock();
+            try {
+                take(nextToTake_, next);
+            } catch (...) {
+                lock.lock();
+                failed_ = true;
+                taken_.notify_all();
+                throw;
+            }
+            lock.lock();
+            ++nextToTake_;
+            taken_.notify_all();
+        }
+        isTaking_ = false;
+    }
+
+    void take(size_t run, RunPart& part) {
+        std::vector<std::string> drawn;
+        if (part.text) {
+            drawn = project_.take(*part.text);
+            part.log.tell();
+            const std::lock_guard lock(mutex_);
+            spareRooms_.push_back(std::move(*part.text).room());
+        }
+        for (size_t index = runStarts_[run]; index < runStarts_[run + 1]; ++index) {
+            GUIDText guid;
+            if (part.text) {
+                guid.drawn = std::move(drawn[part.trackGUIDs[index - runStarts_[run]]]);
+            } else {
+                guid.drawn = makeGUID();
+                writeTrack(project_, tracks_[index], folderOf(index), guid, plan_);
+            }
+            const std::string_view comment = tracks_[index].entry->track->commonExtras->notes;
+            if (plan_.conversion.toggles.trackNotes && !comment.empty()) {
+                notes_.push_back({std::move(guid.drawn), comment});
+            }
+        }
+    }
+
+    RPPElement project_;
+    const ProjectPlan& plan_;
+    const std::vector<PlacedTrack>& tracks_;
+    std::vector<TrackNotes>& notes_;
+    std::vector<const ZelTrack*> folders_;  ///< With direct routing, the folder of each track.
+    std::vector<size_t> runStarts_;         ///< The first track of each run, and the end of the last.
+    size_t window_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable taken_;
+    std::vector<std::optional<RunPart>> waiting_;  ///< Written, by their runs' places in the window.
+    std::vector<std::string> spareRooms_;
+    size_t nextToTake_ = 0;
+    bool isTaking_ = false;
+    bool failed_ = false;
+};
+
 std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, WrittenCounts& counts) {
     RPPText text = sink ? RPPText(sink, textPieceSize) : RPPText();
     const RPPElement project = RPPElement(text).addChild("REAPER_PROJECT", "0.1", "7.0", "1372525904");
@@ -44,13 +195,7 @@ std::string projectText(const ProjectPlan& plan, const RPPTextSink& sink, Writte
     }
 
     std::vector<TrackNotes> notes;
-    FolderWalk folders(plan.layout);
-    for (const PlacedTrack& placed : plan.layout.tracks) {
-        const std::string guid = makeGUID();
-        writeTrack(project, placed, folders.next(placed), guid, plan);
-        const std::string_view comment = placed.entry->track->commonExtras->notes;
-        if (plan.conversion.toggles.trackNotes && !comment.empty()) notes.push_back({guid, comment});
-    }
+    TracksSideBySide(project, plan, notes).write();
     writeRoutingNotes(project, plan.conversion, plan.routing, plan.layout);
     writeTrackNotes(project, notes);
     return std::move(text).serialize(&counts);
@@ -156,7 +301,7 @@ RppComposer::Written RppComposer::compose() const {
                     .playedFileCount = media.audioLinks.paths.size(),
                     .itemCount = counts.items,
                     .automationLaneCount = counts.automationLanes,
-                    .fadeCount = media.fadeCount,
+                    .fadeCount = counts.fades,
                     .unwrittenMedia = audio.unwritten};
     appendAll(written.unwrittenMedia, media.audioLinks.unwritten);
     appendAll(written.unwrittenMedia, videoLinks.unwritten);

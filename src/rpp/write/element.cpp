@@ -96,6 +96,26 @@ void RPPText::handOver() {
     text_.clear();
 }
 
+std::vector<std::string> RPPText::take(RPPText& part) {
+    const size_t depth = *part.partDepth_;
+    closeChunksDeeperThan(depth);
+    part.closeChunksDeeperThan(depth);
+    std::vector<std::string> drawn(part.draws_);
+    for (std::string& guid : drawn) guid = makeGUID();
+    for (const auto& [at, draw] : part.guidPlaces_) part.text_.replace(at, drawn[draw].size(), drawn[draw]);
+    counts_.follow(part.counts_);
+    // A part of more than a few lines goes to the sink as it is, rather than be copied into this text.
+    if (sink_ && part.text_.size() >= pieceSize_ / 16) {
+        if (!text_.empty()) handOver();
+        sink_(part.text_);
+    } else {
+        text_ += part.text_;
+        if (text_.size() >= pieceSize_ && sink_) handOver();
+    }
+    part.text_.clear();
+    return drawn;
+}
+
 std::string RPPText::serialize(WrittenCounts* counts) && {
     closeChunksDeeperThan(0);
     if (counts) *counts = counts_;
@@ -148,6 +168,30 @@ void RPPText::append(double value) {
     }
 }
 
+void RPPText::append(NewGUID) {
+    if (partDepth_) {
+        holdGUIDPlace(draws_++);
+    } else {
+        text_ += ' ';
+        text_ += makeGUID();
+    }
+}
+
+void RPPText::append(const GUIDText& guid) {
+    if (guid.drawn.empty()) {
+        holdGUIDPlace(guid.draw);
+    } else {
+        append(std::string_view(guid.drawn));
+    }
+}
+
+void RPPText::holdGUIDPlace(size_t draw) {
+    constexpr size_t guidLength = 38;  // "{", 32 digits and 4 hyphens, "}".
+    text_ += ' ';
+    guidPlaces_.push_back({text_.size(), draw});
+    text_.append(guidLength, '0');
+}
+
 void RPPText::appendInteger(int64_t value) {
     char text[25];
     text[0] = ' ';
@@ -155,5 +199,17 @@ void RPPText::appendInteger(int64_t value) {
 }
 
 void RPPElement::addRawLine(std::string_view line) const { add(onOneLine(line)); }
+
+RPPPart RPPElement::newPart(size_t limit, std::string room) const { return {depth_, limit, std::move(room)}; }
+
+std::vector<std::string> RPPElement::take(RPPPart& part) const { return text_->take(part.text_); }
+
+RPPPart::RPPPart(size_t depth, size_t limit, std::string room) : text_([](std::string_view) { throw TooLong{}; }, 0) {
+    text_.text_ = std::move(room);
+    text_.text_.clear();
+    text_.pieceSize_ = limit;
+    text_.openChunks_ = depth;
+    text_.partDepth_ = depth;
+}
 
 }  // namespace quorvel::rpp::write

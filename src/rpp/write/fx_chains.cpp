@@ -117,7 +117,11 @@ void writePlugin(RPPElement chain, const ZelInsert& insert, const Conversion& co
     if (!insert.presetName.empty()) chain.add("PRESETNAME", insert.presetName);
     chain.add("FLOATPOS", 0, 0, 0, 0);
     if (insert.wet) chain.add("WET", *insert.wet);
-    chain.add("FXID", insert.hostFXID.empty() ? makeGUID() : insert.hostFXID);
+    if (insert.hostFXID.empty()) {
+        chain.add("FXID", NewGUID{});
+    } else {
+        chain.add("FXID", insert.hostFXID);
+    }
     chain.add("WAK", 0, 0);
     for (const ZelInsertParam& parameter : insert.params) writeParameterEnvelope(chain, parameter, conversion);
 }
@@ -132,7 +136,7 @@ void writeSurroundPanner(RPPElement track, const ZelSurroundPan& panner, const P
                                              "1920168498<56535472737232726561737572726F75>", "");
     for (const std::string& line : surroundPannerState(setting.format, setting.monoInput)) plugin.add(line);
     chain.add("FLOATPOS", 0, 0, 0, 0);
-    chain.add("FXID", makeGUID());
+    chain.add("FXID", NewGUID{});
     chain.add("WAK", 0, 0);
     for (auto& [parameter, range, points] : pannerEnvelopes(panner, setting)) {
         if (points.empty()) continue;

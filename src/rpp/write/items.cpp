@@ -120,13 +120,13 @@ bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
 }
 
 /// A fade is no longer than the item that holds it, `itemLength` samples.
-/// Writes a fade of the item, and counts it in `fadeCount` when it has a length: what is written of a length above
-/// zero reads back as one.
+/// Writes a fade of the item, and counts it when it has a length: what is written of a length above zero reads back as
+/// one.
 void writeFade(RPPElement item, std::string_view key, const PTFade* fade, int direction, int64_t itemLength,
-               const Conversion& conversion, size_t& fadeCount) {
+               const Conversion& conversion) {
     if (!fade || !conversion.toggles.fadeSettings) return;
     const double length = conversion.seconds(std::min(fadeLength(*fade), std::max<int64_t>(itemLength, 0)));
-    if (length > 0) ++fadeCount;
+    if (length > 0) item.countFade();
     // An S-curve is REAPER's own, as deep as the session's; any other fade is a line with a bend.
     if (fade->curve_slope == ZelFadeCurve::sCurve) {
         const double shape = sCurveShapeOf(saturatingRound(fade->shape));
@@ -168,7 +168,7 @@ struct AudioItemsSeen {
 };
 
 RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTrack& owner, const Conversion& conversion,
-                          ProjectMedia& media, AudioItemsSeen& items) {
+                          const ProjectMedia& media, AudioItemsSeen& items) {
     const TrackDataOptions& toggles = conversion.toggles;
     const FadedClip& placed = group.first();
     const ZelNestedClip& clip = *placed.clip;
@@ -186,8 +186,8 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1,
              static_cast<double>(group.pan), 1, -1, 1);
     const int64_t length = saturatingSubtract(placed.end, placed.start);
-    writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion, media.fadeCount);
-    writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion, media.fadeCount);
+    writeFade(item, "FADEIN", placed.fadeIn, 1, length, conversion);
+    writeFade(item, "FADEOUT", placed.fadeOut, -1, length, conversion);
     if (toggles.fadeSettings) writeCrossfadeCut(item, placed, conversion);
     if (group.source == ClipGroup::Source::own) {
         LinkSeen& seen = items.link;
@@ -210,7 +210,7 @@ RPPElement writeMIDIItem(RPPElement track, const FadedClip& placed, const ZelTra
     item.add("MUTE", placed.clip->muted, 0);
     item.add("NAME", placed.clip->name.value_or(owner.name.str()));
     item.add("BEAT", 1);
-    item.add("GUID", makeGUID());
+    item.add("GUID", NewGUID{});
     writeMIDISource(item, *placed.clip);
     return item;
 }
@@ -223,14 +223,15 @@ RPPElement writeVideoItem(RPPElement track, const VideoItem& video, const Conver
     item.add("VOLPAN", 1, 0, 1, -1);
     item.add("SOFFS", conversion.seconds(clip.sourceInSamples));
     item.add("CHANMODE", 0);
-    item.add("GUID", makeGUID());
+    item.add("GUID", NewGUID{});
     item.addChild("SOURCE", "VIDEO").add("FILE", video.filePath);
     return item;
 }
 
 }  // namespace
 
-void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Conversion& conversion, ProjectMedia& media) {
+void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Conversion& conversion,
+                        const ProjectMedia& media) {
     const ZelTrack& owner = *entry.track;
     const Lanes lanes(owner, conversion.toggles);
     lanes.writeSettings(track);

@@ -9,10 +9,10 @@ struct ProjectMedia {
     AudioFiles& audio;
     AudioLinks audioLinks;
     VideoItemsByTrack videoItems;
-    size_t fadeCount = 0;  ///< The fades that the items written so far hold and that have a length.
 };
 
 /// The fixed lanes that stand for a track's playlists, if it has several, and then its items of whatever kind.
-void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Conversion& conversion, ProjectMedia& media);
+void writeLanesAndItems(RPPElement track, const TrackEntry& entry, const Conversion& conversion,
+                        const ProjectMedia& media);
 
 }  // namespace quorvel::rpp::write

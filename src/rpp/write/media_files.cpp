@@ -137,6 +137,7 @@ std::string AudioFiles::linkPath(std::string_view fileName) const {
 }
 
 int64_t AudioFiles::channelCount(std::string_view name) {
+    const std::lock_guard lock(channelCountsMutex_);
     if (const auto found = channelCounts_.find(name); found != channelCounts_.end()) return found->second;
     const int64_t count = countOr(name, locateSourceFile(name).exists ? headerChannelCount(name) : std::nullopt);
     return channelCounts_.try_emplace(name, count).first->second;

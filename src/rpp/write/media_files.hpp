@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -31,7 +32,8 @@ public:
     /// The file of a clip: the relinked one, else the one that the session recorded, else the one in `audioDir`.
     const Source& locateSourceFile(std::string_view name) const { return sources_.at(name); }
 
-    /// The channels of a clip's file: those that its header gives, else those that the session recorded, else 2.
+    /// The channels of a clip's file: those that its header gives, else those that the session recorded, else 2. Tracks
+    /// written side by side ask at once.
     int64_t channelCount(std::string_view name);
 
     /// Reads at once the channel counts of the files of which the conversion's clips play single channels.
@@ -58,6 +60,7 @@ private:
     std::unordered_map<std::string_view, Source> sources_;
     std::deque<std::string> madePaths_;  ///< The paths of sources that no text of the session holds as they stand.
     std::deque<std::string> linkPaths_;  ///< How the project names the files that are made.
+    std::mutex channelCountsMutex_;
     std::unordered_map<std::string_view, int64_t> channelCounts_;
     /// The channel counts that the session recorded, by the names of their files; gathered when a header first fails
     /// to give one, which most never do.

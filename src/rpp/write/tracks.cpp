@@ -107,7 +107,7 @@ bool isWrittenAsAudio(const ZelTrack& track) {
 
 class TrackWriter {
 public:
-    TrackWriter(RPPElement chunk, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+    TrackWriter(RPPElement chunk, const PlacedTrack& placed, const ZelTrack* folder, const GUIDText& guid,
                 const ProjectPlan& plan)
         : chunk_(chunk),
           placed_(placed),
@@ -376,7 +376,7 @@ private:
     RPPElement chunk_;
     const PlacedTrack& placed_;
     const ZelTrack* folder_;  ///< With direct routing, the folder that it feeds.
-    const std::string& guid_;
+    const GUIDText& guid_;
     const ProjectPlan& plan_;
     const ZelTrack& track_;
     const Conversion& conversion_;
@@ -402,7 +402,7 @@ std::vector<std::string> routingWarnings(const PlacedTrack& placed, const Routin
     return texts;
 }
 
-void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const GUIDText& guid,
                 const ProjectPlan& plan) {
     TrackWriter(project.addChild("TRACK", guid), placed, folder, guid, plan).write();
 }

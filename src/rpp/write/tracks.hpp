@@ -12,7 +12,7 @@ struct ProjectPlan {
     const HardwareOutputs& hardware;
     const TrackLayout& layout;
     const ReceivesByTrack& receives;
-    ProjectMedia& media;
+    const ProjectMedia& media;
 };
 
 /// What is known of a project's routing before its media are settled.
@@ -28,7 +28,7 @@ struct RoutingPlan {
 std::vector<std::string> routingWarnings(const PlacedTrack& placed, const RoutingPlan& plan);
 
 /// The whole `TRACK` chunk of a track of any kind; `folder` is the one that `FolderWalk` tells.
-void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const std::string& guid,
+void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const GUIDText& guid,
                 const ProjectPlan& plan);
 
 }  // namespace quorvel::rpp::write

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/random.hpp"
 #include "rpp/read/project.hpp"
 #include "rpp/write/clip_groups.hpp"
 #include "rpp/write/element.hpp"
@@ -413,6 +414,88 @@ TEST(Project, PluginsOfTheMainOutputHaveTheirChainAndThoseOfASessionAreNamed) {
     EXPECT_THAT(written.log, HasSubstr("The main output: 1 plug-in not carried — REAPER cannot load those of a "
                                        "Pro Tools session: Ozone"));
     EXPECT_THAT(parse(written.text).masterFX, testing::SizeIs(1));
+}
+
+// Tracks are written side by side, in runs of a few, and taken into the project in order. Whichever thread wrote a
+// track and when, the project is the one written one track after another: the tracks and their warnings in order, and
+// the GUIDs drawn from the top of the text to the bottom, as one generator gives them; so too around a track too long
+// to be written apart, which is written in turn.
+TEST(Project, TracksWrittenSideBySideComeInOrderWithTheirWarningsAndGUIDs) {
+    constexpr size_t trackCount = 120;
+    constexpr size_t longTrack = 50;
+    constexpr int64_t trackClips = 100;  // A run of three tracks.
+    constexpr int64_t longTrackClips = 10000;
+    ZelSession session{.hasRoutingData = true};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < trackCount; ++i) {
+        names.push_back(fmt::format("T{:03}", i));
+        ZelTrack track = makeTrack(names.back());
+        track.extras.edit().inserts = {{.name = "EQ"}, {.slot = 1, .hostLine = "JS gain \"\"", .hostBody = "0"}};
+        track.commonExtras.edit().notes = names.back();
+        track.clips = {makeClip("a.wav", 1)};
+        track.clips.front().fades = {{.start = 48000, .duration = 12000}};
+        for (int64_t second = 2; second <= (i == longTrack ? longTrackClips : trackClips); ++second)
+            track.clips.push_back(makeClip("a.wav", second));
+        session.tracks.push_back(std::move(track));
+    }
+    const ZelFlatSession flat{std::move(session)};
+    constexpr uint32_t seed = 7;
+
+    std::string streamed;
+    std::string log;
+    RppComposer::Written written;
+    {
+        const ScopedRandomSource random(seed);
+        const LogCapture capture;
+        RppComposer composer(flat, {});
+        composer.textSink = [&](std::string_view piece) { streamed += piece; };
+        written = composer.compose();
+        log = capture.text();
+    }
+    streamed += written.text;
+    {
+        const ScopedRandomSource random(seed);
+        const LogCapture capture;
+        EXPECT_EQ(RppComposer(flat, {}).convert(), streamed);
+        EXPECT_EQ(capture.text(), log);
+    }
+    EXPECT_EQ(written.itemCount, (trackCount - 1) * trackClips + longTrackClips);
+    EXPECT_EQ(written.fadeCount, trackCount);
+
+    std::vector<std::string_view> trackNames;
+    std::vector<std::string_view> guids;  // Each as it first comes.
+    std::map<std::string_view, std::string_view> guidByTrack;
+    std::vector<std::pair<std::string_view, std::string_view>> notes;
+    std::string_view lastGUID;
+    for (const std::string_view line : split(streamed, '\n')) {
+        const std::string_view trimmedLine = trimmed(line);
+        if (const size_t at = line.find('{'); at != std::string_view::npos) {
+            lastGUID = line.substr(at, 38);
+            if (std::ranges::find(guids, lastGUID) == guids.end()) guids.push_back(lastGUID);
+        }
+        if (trimmedLine.starts_with("NAME ") && line.starts_with("    NAME")) {
+            trackNames.emplace_back(trimmedLine.substr(5));
+            guidByTrack[trackNames.back()] = lastGUID;
+        }
+        if (trimmedLine.starts_with('|') && trimmedLine.size() > 1) notes.emplace_back(trimmedLine.substr(1), lastGUID);
+    }
+    EXPECT_THAT(trackNames, testing::ElementsAreArray(names));
+    ASSERT_EQ(notes.size(), trackCount);
+    for (const auto& [name, guid] : notes) EXPECT_EQ(guid, guidByTrack.at(name)) << name;
+    // A track's own GUID and that of its plug-in.
+    ASSERT_EQ(guids.size(), 2 * trackCount);
+    {
+        const ScopedRandomSource random(seed);
+        for (const std::string_view guid : guids) ASSERT_EQ(guid, makeGUID());
+    }
+
+    std::vector<std::string> warned;
+    for (const std::string_view line : split(log, '\n')) {
+        if (line.ends_with("1 plug-in not carried — REAPER cannot load those of a Pro Tools session: EQ")) {
+            warned.emplace_back(line.substr(line.find('\'') + 1, 4));
+        }
+    }
+    EXPECT_EQ(warned, names);
 }
 
 }  // namespace
