@@ -44,7 +44,7 @@ public:
 
     /// The same before the track is mapped, as if a track that opens a folder held it unless it plays MIDI.
     void passGuessing(const RPPTrack& source, const SharedText& name) {
-        passHolding(source, !isMIDIOrInstrumentTrack(source), name);
+        passHolding(source, source.folderState == folderStates::opens && !isMIDIOrInstrumentTrack(source), name);
     }
 
 private:
