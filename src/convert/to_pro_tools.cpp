@@ -120,7 +120,11 @@ PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RP
     relinkTakes(project, job.relinkMap);
     ZelPooledSession session = rpp::map::makeSession(std::move(project), folderOf(job.input), job.trackData, report);
     project = rpp::read::RPPProject();
-    return specOf(std::move(session), job, report);
+    PTXSessionSpec spec = specOf(std::move(session), job, report);
+    // The hub's records, freed by now, were made on the threads that mapped its tracks, where the builder's records
+    // would not take up their pages: those go back before the session is built.
+    releaseFreedMemory();
+    return spec;
 }
 
 void tellResamplingAsDone(RPPPreflightReport& report) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "model/track_data_options.hpp"
 #include "rpp/map/pool.hpp"
 #include "rpp/map/time_base.hpp"
@@ -38,6 +40,12 @@ private:
     std::unordered_map<std::string, size_t> indices_;
 };
 
+/// Thrown where a track that is mapped beside others would use what the tracks before it change, the names taken and
+/// the buses made: that track is mapped again in its turn.
+struct NeedsItsTurn : std::exception {
+    const char* what() const noexcept override { return "a track mapped beside others needs its turn"; }
+};
+
 /// What the passes of one mapping share.
 struct Mapping {
     const read::RPPProject& project;
@@ -54,6 +62,21 @@ struct Mapping {
 
     /// In project order. Those made of one REAPER track are neighbours, and the one that has its receives is the last.
     std::vector<MappedTrack> tracks;
+
+    /// Whether this maps one track beside others, into a report, a pool and a list of tracks of its own.
+    bool besideOthers = false;
+
+    /// The names that tracks take, which each track adds to in its turn.
+    UniqueNames& namesInTurn() {
+        if (besideOthers) throw NeedsItsTurn();
+        return trackNames;
+    }
+
+    /// The buses, which each track adds to in its turn.
+    BusList& busesInTurn() {
+        if (besideOthers) throw NeedsItsTurn();
+        return buses;
+    }
 };
 
 /// The name of the folder that holds all top-level tracks: that of the Pro Tools master fader which the project's

@@ -4,6 +4,8 @@
 #include "rpp/map/source_files.hpp"
 #include "support/unique_names.hpp"
 
+#include <unordered_set>
+
 namespace quorvel::rpp::map {
 
 /// The files that a session's clips play. Clips name them, so no two get the same name.
@@ -17,6 +19,11 @@ public:
     /// Notes where the file of an unplayed take lies; it gets no entry.
     void addTakePath(const std::string& path);
 
+    /// Enters the files of `other`, which a track mapped beside others entered, in its order, and notes its take paths:
+    /// true when each file then has the name that `other` gave it, as it would have had if that track had entered it
+    /// here. Otherwise false, and nothing has changed.
+    bool takeIn(MediaPool&& other);
+
     /// Hands the files and the take paths over to `session`.
     void moveInto(ZelSession& session);
 
@@ -25,6 +32,7 @@ private:
     std::unordered_map<const SourceFile*, size_t> indices_;
     std::unordered_map<const SourceFile*, size_t> soundIndices_;
     UniqueNames names_;
+    std::unordered_set<std::string> givenNames_;
     std::map<std::string, std::string> takePaths_;
 };
 

@@ -8,6 +8,7 @@
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
 #include "platform/files.hpp"
+#include "rpp/map/mapping.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
 #include "rpp/read/media_path.hpp"
 #include "support/parallel.hpp"
@@ -28,6 +29,12 @@ int64_t channelsAfterMode(int64_t channels, int64_t mode) {
 
 SourceFiles::SourceFiles(std::optional<std::string> projectFolder, RPPPreflightReport& report)
     : projectFolder_(std::move(projectFolder)), report_(report) {}
+
+SourceFiles SourceFiles::readerBeside(RPPPreflightReport& report) const {
+    SourceFiles reader(projectFolder_, report);
+    reader.shared_ = this;
+    return reader;
+}
 
 void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
     std::vector<SourceFile*> fresh;
@@ -59,6 +66,13 @@ void SourceFiles::examineAhead(const std::vector<RPPTrack>& tracks) {
 
 const SourceFile& SourceFiles::of(const RPPTake& take) {
     if (lastAskedFor_ && lastAskedFor_->first == take.file) return *lastAskedFor_->second;
+    if (shared_) {
+        const auto found = shared_->bySpelling_.find(take.file);
+        if (found == shared_->bySpelling_.end() || !found->second) throw NeedsItsTurn();
+        if (!shared_->hasLookedForProbe_ && shared_->unreadable_.contains(found->second)) throw NeedsItsTurn();
+        lastAskedFor_ = &*found;
+        return *found->second;
+    }
     const auto entry = bySpelling_.try_emplace(take.file).first;
     const SourceFile*& known = entry->second;
     if (!known) {

@@ -30,6 +30,11 @@ class SourceFiles {
 public:
     SourceFiles(std::optional<std::string> projectFolder, RPPPreflightReport& report);
 
+    /// A reader of the files that these found, for one track mapped beside others, which reports into `report`. What
+    /// would change what these hold, a file not examined before or the first one that could not be read, throws
+    /// `NeedsItsTurn`. These stay as they are for as long as it lives.
+    SourceFiles readerBeside(RPPPreflightReport& report) const;
+
     /// Examines the files of every take of the tracks side by side, as many at a time as there are cores, so that
     /// the files that only ffprobe reads are not probed one after another as the tracks ask for them.
     void examineAhead(const std::vector<read::RPPTrack>& tracks);
@@ -56,6 +61,8 @@ private:
 
     std::optional<std::string> projectFolder_;
     RPPPreflightReport& report_;
+    /// What a reader beside others reads; its own maps stay empty.
+    const SourceFiles* shared_ = nullptr;
     bool hasLookedForProbe_ = false;
     std::unordered_map<std::string, SourceFile> byPath_;
     std::unordered_map<std::string, const SourceFile*> bySpelling_;

@@ -155,7 +155,7 @@ void mapSurroundPanners(Mapping& mapping, MappedTrack& target) {
         }
         target.pannerFormat = format;
         target.track.commonExtras.edit().output = busName("Master " + format);
-        mapping.buses.ensure(*target.track.commonExtras->output, format);
+        mapping.busesInTurn().ensure(*target.track.commonExtras->output, format);
         convertPanner(mapping, *plugin, format, target.track);
     }
 }

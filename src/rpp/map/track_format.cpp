@@ -80,7 +80,7 @@ void splitByFormat(Mapping& mapping, const RPPTrack& track, const SharedText& na
     }
     layout.splits.clear();
     for (const std::string& format : formats) {
-        layout.splits.push_back({format, mapping.trackNames.claim(fmt::format("{}_{}", name, format))});
+        layout.splits.push_back({format, mapping.namesInTurn().claim(fmt::format("{}_{}", name, format))});
     }
     mapping.report.addInfo(reportCategories::mixedFormatTrack, {name},
                            fmt::format("Track has clips in {0} formats ({1}) — splitting into {0} PT tracks ('{2}' …).",

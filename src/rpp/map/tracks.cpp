@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <memory>
 
 #include "media/tools.hpp"
 #include "model/media_types.hpp"
@@ -17,6 +19,7 @@
 #include "rpp/map/track_mix.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::map {
@@ -33,11 +36,21 @@ public:
     /// A MIDI or video track cannot be a routing folder, so what it holds stays in the folder around it; an audio
     /// track that records from a bus stands for that bus.
     void pass(Mapping& mapping, const RPPTrack& source, const ZelTrack& track) {
+        const bool holds =
+            track.kind == ZelTrackKind::routingFolder || (track.kind == ZelTrackKind::audio && source.takesBusInput);
+        if (source.folderState == folderStates::opens && !holds) reportFolderLeftOpen(mapping, track);
+        passHolding(source, holds, track.name);
+    }
+
+    /// The same before the track is mapped, as if a track that opens a folder held it unless it plays MIDI.
+    void passGuessing(const RPPTrack& source, const SharedText& name) {
+        passHolding(source, source.folderState == folderStates::opens && !isMIDIOrInstrumentTrack(source), name);
+    }
+
+private:
+    void passHolding(const RPPTrack& source, bool holds, const SharedText& name) {
         if (source.folderState == folderStates::opens) {
-            const bool holds = track.kind == ZelTrackKind::routingFolder ||
-                               (track.kind == ZelTrackKind::audio && source.takesBusInput);
-            if (!holds) reportFolderLeftOpen(mapping, track);
-            open_.push_back(holds ? track.name : innermost());
+            open_.push_back(holds ? name : innermost());
         } else if (source.folderState == folderStates::closes) {
             const int64_t depth = source.folderDepthChange;
             const int64_t closed = std::max({int64_t{1}, depth, saturatingSubtract(0, depth)});
@@ -45,7 +58,6 @@ public:
         }
     }
 
-private:
     void reportFolderLeftOpen(Mapping& mapping, const ZelTrack& track) const {
         const std::string around = innermost() ? fmt::format("folder '{}'", *innermost()) : "master";
         mapping.report.addWarning(
@@ -58,12 +70,14 @@ private:
     std::vector<std::optional<SharedText>> open_;
 };
 
-/// The name that a track takes: its own where that is free, which is then shared rather than copied, or else a new one.
-SharedText claimTrackName(Mapping& mapping, const RPPTrack& source, size_t number) {
-    if (source.name.empty()) return mapping.trackNames.claim(fmt::format("Track {}", number));
-    if (mapping.trackNames.reserve(source.name)) return source.name;
-    std::string renamed = mapping.trackNames.claim(source.name);
-    mapping.report.addInfo(
+/// The name that a track takes of `names`: its own where that is free, which is then shared rather than copied, or
+/// else a new one, which `report` is told of where there is one.
+SharedText claimTrackName(UniqueNames& names, RPPPreflightReport* report, const RPPTrack& source, size_t number) {
+    if (source.name.empty()) return names.claim(fmt::format("Track {}", number));
+    if (names.reserve(source.name)) return source.name;
+    std::string renamed = names.claim(source.name);
+    if (!report) return renamed;
+    report->addInfo(
         "Name collision", {source.name},
         fmt::format("Duplicate track name — renamed to '{}' (Pro Tools requires unique track names)", renamed));
     return renamed;
@@ -164,7 +178,7 @@ void separateClips(Mapping& mapping, ZelTrack owner, const TrackLayout& layout, 
     for (const ZelTrack& split : splits) clipCount += split.clips.size();
     if (clipCount == 0) return;
 
-    if (splits.size() == 1) splits.front().name = mapping.trackNames.claim(owner.name + "_Audio");
+    if (splits.size() == 1) splits.front().name = mapping.namesInTurn().claim(owner.name + "_Audio");
     for (ZelTrack& split : splits) split.kind = ZelTrackKind::audio;
     const std::string names = joined(mapped(splits, [](const ZelTrack& split) { return split.name; }), "', '");
     if (owner.kind == ZelTrackKind::routingFolder) {
@@ -207,7 +221,7 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const SharedText& 
 
 /// Audio tracks beside the track `name`, named after it, that play the items of `source` through the same fader.
 std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source, const SharedText& name) {
-    const std::string besideName = mapping.trackNames.claim(name + "_Audio");
+    const std::string besideName = mapping.namesInTurn().claim(name + "_Audio");
     TrackLayout layout = planLayout(mapping, source, besideName);
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
     base.extras.edit().besideTrack = name;
@@ -274,37 +288,115 @@ bool lendsToPool(const MIDIPool& pool, const RPPTrack& track) {
 
 void releaseItems(RPPTrack& track) { release(track.items); }
 
+/// Maps `source` into `mapping.tracks` and returns the place there of the track that plays it, which the folders that
+/// the tracks after it lie in go by.
+size_t mapTrack(Mapping& mapping, const MIDIPool& midiPool, const RPPTrack& source, const SharedText& name,
+                const std::optional<SharedText>& folder) {
+    warnOfFreePositioning(mapping, source, name);
+    warnOfInvertedPolarity(mapping, source, name);
+    for (const RPPItem& item : source.items) reportAllTakesPlaying(mapping, name, item);
+    if (isMIDIOrInstrumentTrack(source)) {
+        mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folder});
+        const size_t played = mapping.tracks.size() - 1;
+        addAudioBeside(mapping, source, name, folder);
+        return played;
+    }
+    addAudioTracks(mapping, source, name, folder);
+    const size_t played = mapping.tracks.size() - 1;
+    if (mapping.tracks[played].track.kind == ZelTrackKind::video) addSoundOfVideo(mapping, source, name, folder);
+    return played;
+}
+
+/// A track mapped beside others under the name and in the folder that it was guessed to have, with what it reported,
+/// the files it entered and the tracks made of it.
+struct MappedBeside {
+    SharedText name;
+    std::optional<SharedText> folder;
+    RPPPreflightReport report;
+    MediaPool pool;
+    std::vector<MappedTrack> tracks;
+    size_t played = 0;  ///< As `mapTrack` gives it.
+};
+
+/// Null where the track needs its turn.
+std::unique_ptr<MappedBeside> mapBeside(const Mapping& mapping, const MIDIPool& midiPool, const RPPTrack& source,
+                                        SharedText name, std::optional<SharedText> folder) {
+    auto made = std::make_unique<MappedBeside>(MappedBeside{.name = std::move(name), .folder = std::move(folder)});
+    SourceFiles sources = mapping.sources.readerBeside(made->report);
+    Mapping beside{.project = mapping.project,
+                   .options = mapping.options,
+                   .report = made->report,
+                   .sources = sources,
+                   .time = mapping.time,
+                   .videoFramesPerSecond = mapping.videoFramesPerSecond,
+                   .besideOthers = true};
+    try {
+        made->played = mapTrack(beside, midiPool, source, made->name, made->folder);
+    } catch (...) {
+        // What mapping it in its turn throws, it throws there again.
+        return nullptr;
+    }
+    made->pool = std::move(beside.pool);
+    made->tracks = std::move(beside.tracks);
+    return made;
+}
+
+/// Tracks mapped side by side at a time, for each thread: enough to keep them all busy, and few enough that the items
+/// of those not taken in yet take little room.
+constexpr size_t tracksAtATimePerThread = 4;
+
 }  // namespace
 
 void mapTracks(Mapping& mapping) {
     mapping.trackNames.reserve(mainFolderName(mapping.project));
     std::vector<RPPTrack>* owned = mapping.ownedProject ? &mapping.ownedProject->tracks : nullptr;
+    const std::vector<RPPTrack>& sources = mapping.project.tracks;
     const MIDIPool midiPool = collectMIDIPool(mapping.project);
+    // The tracks are mapped side by side under the names and in the folders that they would have if no track took
+    // another name, and are then taken in in order where they have them and took nothing of what the tracks before
+    // them change; any other is mapped in its turn. Either way each is mapped as if on its own, one after another.
+    UniqueNames guessedNames;
+    guessedNames.reserve(mainFolderName(mapping.project));
     FolderStack folders;
-    for (size_t index = 0; index < mapping.project.tracks.size(); ++index) {
-        const RPPTrack& source = mapping.project.tracks[index];
-        const SharedText name = claimTrackName(mapping, source, index + 1);
-        warnOfFreePositioning(mapping, source, name);
-        warnOfInvertedPolarity(mapping, source, name);
-        for (const RPPItem& item : source.items) reportAllTakesPlaying(mapping, name, item);
-        if (isMIDIOrInstrumentTrack(source)) {
-            mapping.tracks.push_back({makeMIDITrack(mapping, midiPool, source, name), &source, folders.innermost()});
-            const size_t played = mapping.tracks.size() - 1;
-            addAudioBeside(mapping, source, name, folders.innermost());
-            folders.pass(mapping, source, mapping.tracks[played].track);
-        } else {
-            addAudioTracks(mapping, source, name, folders.innermost());
-            const size_t played = mapping.tracks.size() - 1;
-            if (mapping.tracks[played].track.kind == ZelTrackKind::video) {
-                addSoundOfVideo(mapping, source, name, folders.innermost());
+    FolderStack guessedFolders;
+    const size_t threads = machineThreads();
+    const size_t atATime = threads * tracksAtATimePerThread;
+    for (size_t first = 0; first < sources.size(); first += atATime) {
+        const size_t end = std::min(sources.size(), first + atATime);
+        std::vector<std::unique_ptr<MappedBeside>> beside(end - first);
+        std::vector<std::pair<SharedText, std::optional<SharedText>>> guesses;
+        guesses.reserve(end - first);
+        for (size_t index = first; index < end; ++index) {
+            SharedText name = claimTrackName(guessedNames, nullptr, sources[index], index + 1);
+            guesses.emplace_back(name, guessedFolders.innermost());
+            guessedFolders.passGuessing(sources[index], name);
+        }
+        parallelFor(
+            beside.size(),
+            [&](size_t at) {
+                beside[at] = mapBeside(mapping, midiPool, sources[first + at], guesses[at].first, guesses[at].second);
+            },
+            threads);
+        for (size_t index = first; index < end; ++index) {
+            const RPPTrack& source = sources[index];
+            const SharedText name = claimTrackName(mapping.trackNames, &mapping.report, source, index + 1);
+            const std::optional<SharedText> folder = folders.innermost();
+            const std::unique_ptr<MappedBeside> made = std::move(beside[index - first]);
+            size_t played = 0;
+            if (made && made->name == name && made->folder == folder && mapping.pool.takeIn(std::move(made->pool))) {
+                played = mapping.tracks.size() + made->played;
+                std::ranges::move(made->report.entries, std::back_inserter(mapping.report.entries));
+                std::ranges::move(made->tracks, std::back_inserter(mapping.tracks));
+            } else {
+                played = mapTrack(mapping, midiPool, source, name, folder);
             }
             folders.pass(mapping, source, mapping.tracks[played].track);
+            // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
+            if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
+            // The items were read on threads of their own, whose memory the session's records do not take up: half
+            // way, the pages of those given up so far go back to the system.
+            if (owned && index + 1 == sources.size() / 2) releaseFreedMemory();
         }
-        // Nothing after this reads the items of a track but the MIDI pool, which may still lend from them.
-        if (owned && !lendsToPool(midiPool, source)) releaseItems((*owned)[index]);
-        // The items were read on threads of their own, whose memory the session's records do not take up: half way,
-        // the pages of those given up so far go back to the system.
-        if (owned && index + 1 == mapping.project.tracks.size() / 2) releaseFreedMemory();
     }
     if (owned) std::ranges::for_each(*owned, releaseItems);
 }

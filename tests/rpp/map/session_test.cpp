@@ -175,6 +175,33 @@ TEST(Mapping, AProjectGivenUpAsItIsMappedMapsAsOneThatIsKept) {
     }
 }
 
+// Tracks are mapped side by side, yet each takes what the tracks before it leave: a name that one of them took for a
+// track of its own, a file's name in the pool that an earlier track gave another file, which decides whether two files
+// are the sides of one split-mono pair, and the folder that an earlier track left open or could not open.
+TEST(Mapping, EachTrackTakesTheNamesFilesAndFoldersThatTheTracksBeforeItLeave) {
+    const std::string left = "VOLPAN 1 -1 1 -1 1;CHANMODE 3";
+    const std::string right = "VOLPAN 1 1 1 -1 1;CHANMODE 3";
+    const MappedProject project(
+        trackText("X", "PANMODE 3;AUXRECV 0 0 1 0;" + itemText("a/take.wav")) +
+        trackText("X_Audio", itemText("b/take.wav")) + trackText("C", itemText("a/take.wav")) +
+        trackText("D", "NCHAN 2;" + itemText("c/Vox.L.wav", left)) +
+        trackText("E", "NCHAN 2;" + itemText("d/Vox.L.wav", left) + itemText("d/Vox.R.wav", right)) +
+        trackText("V", "ISBUS 1 1;" + itemText("v.mp4")) + trackText("In", "ISBUS 2 -1;" + itemText("i.wav")) + ">");
+    const auto played = [](const ZelTrack& track) {
+        return track.name + ":" +
+               joined(mapped(track.clips, [](const ZelNestedClip& clip) { return *clip.sourceFile; }), ",");
+    };
+    EXPECT_THAT(mapped(project.session.tracks, played), ElementsAre("MASTER:", "X_Audio:take", "X:", "X_Audio.1:take.1",
+                                                                    "C:take", "D:Vox.L", "E:Vox.R", "V:v.mp4", "In:i"));
+    EXPECT_THAT(mapped(project.session.poolFiles, [](const ZelPoolFile& file) { return *file.name; }),
+                ElementsAre("take", "take.1", "Vox.L", "Vox.L.1", "Vox.R", "v.mp4", "i"));
+    EXPECT_THAT(project.track("MASTER").commonExtras->children,
+                ElementsAre("X_Audio", "X", "X_Audio.1", "C", "D", "E", "In"));
+    EXPECT_THAT(mapped(project.report.entries, [](const auto& entry) { return entry.category; }),
+                ElementsAre("Aux with clips", "Name collision", "Item pan", "Item pan", "Item pan", "Hidden audio",
+                            "Folder", "MASTER folder"));
+}
+
 // A damaged project may be one name of hundreds of megabytes. The track, the folder that lists it and the writer's plan
 // share the project's text for it, so that it is held once, and the text lives as long as they do.
 TEST(Mapping, ANameThatIsMostOfItsProjectIsHeldOnceByAllThatNameIt) {
