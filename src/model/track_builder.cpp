@@ -4,6 +4,7 @@
 
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel {
 namespace {
@@ -211,27 +212,43 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
     const auto fadeIndexes = indexFades(records.fades);
-    std::vector<size_t> found;
+    // The clips that each list of built clips brings to its track, which take their fades side by side.
+    struct BuiltRun {
+        const std::string& track;
+        size_t place;
+        size_t first;
+        size_t end;
+    };
+    std::vector<BuiltRun> builtRuns;
     for (PTTrackClips& built : records.builtClips) {
         if (built.clips.empty()) continue;
-        std::vector<ZelNestedClip>& clips = tracks[placeOf(built.track)].clips;
+        const size_t place = placeOf(built.track);
+        std::vector<ZelNestedClip>& clips = tracks[place].clips;
         const size_t first = clips.size();
         if (clips.empty()) {
             clips = std::move(built.clips);
         } else {
             appendAll(clips, std::move(built.clips));
         }
+        builtRuns.push_back({built.track, place, first, clips.size()});
+    }
+    parallelFor(builtRuns.size(), [&](size_t run) {
+        const BuiltRun& built = builtRuns[run];
+        std::vector<ZelNestedClip>& clips = tracks[built.place].clips;
+        std::vector<size_t> found;
         // The clips of one playlist follow each other.
         const HeapOptional<std::string>* playlist = nullptr;
         const FadeIndex* fades = nullptr;
-        for (size_t i = first; i < clips.size(); ++i) {
+        for (size_t i = built.first; i < built.end; ++i) {
             if (!playlist || clips[i].playlistName != *playlist) {
                 playlist = &clips[i].playlistName;
                 fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
             }
             if (fades) attachFades(clips[i], *fades, records.fades, found);
         }
-    }
+    });
+
+    std::vector<size_t> found;
 
     // The tracks that only clips name come in the order of their first clips; each list is made at its full size.
     const auto trackOfClip = mapped(records.clips, [&](const PTClip& clip) { return placeOf(clip.track); });

@@ -1,12 +1,15 @@
 #include "ptx/read/regions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/memory.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/read/lanes.hpp"
 #include "ptx/read/values.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -67,7 +70,21 @@ ClipGainEntry readClipGainEntry(ByteView record) {
 }  // namespace
 
 std::vector<PTXRegion> readRegions(const PTXParser& parser, ContentType list, ContentType item) {
-    return mapped(parser.items(list, item), readRegion);
+    const std::vector<Block> entries = parser.items(list, item);
+    // A session can hold hundreds of thousands of regions, each read on its own: a stretch of them to a thread.
+    constexpr size_t regionsToAThread = 4096;
+    std::vector<PTXRegion> regions;
+    regions.reserve(entries.size());
+    fillPagesAhead(regions.data(), entries.size() * sizeof(PTXRegion));
+    regions.resize(entries.size());
+    const size_t stretches = (entries.size() + regionsToAThread - 1) / regionsToAThread;
+    parallelFor(stretches, [&](size_t stretch) {
+        for (size_t i = stretch * regionsToAThread; i < std::min(entries.size(), (stretch + 1) * regionsToAThread);
+             ++i) {
+            regions[i] = readRegion(entries[i]);
+        }
+    });
+    return regions;
 }
 
 std::vector<ClipGainEntry> readClipGainEntries(const PTXParser& parser) {
