@@ -80,14 +80,23 @@ bool isSamePlaylist(const PTFade& a, const PTFade& b) {
 
 std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<PTFade>& fades) {
     std::map<PlaylistKey, FadeIndex> indexes;
-    // The fades of one playlist follow each other.
-    FadeIndex* index = nullptr;
-    for (size_t i = 0; i < fades.size(); ++i) {
-        const PTFade& fade = fades[i];
-        if (!index || !isSamePlaylist(fade, fades[i - 1])) index = &indexes[playlistOf(fade)];
-        index->add(fade, i);
+    // The fades of one playlist mostly follow each other: each playlist's runs of them, in order, are indexed side by
+    // side with the other playlists'.
+    std::map<FadeIndex*, std::vector<std::pair<size_t, size_t>>> runs;
+    for (size_t from = 0, to = 0; from < fades.size(); from = to) {
+        while (++to < fades.size() && isSamePlaylist(fades[to], fades[to - 1])) {
+        }
+        runs[&indexes[playlistOf(fades[from])]].emplace_back(from, to);
     }
-    for (auto& [playlist, index] : indexes) index.finish();
+    const std::vector<std::pair<FadeIndex*, std::vector<std::pair<size_t, size_t>>>> byPlaylist(runs.begin(),
+                                                                                                runs.end());
+    parallelFor(byPlaylist.size(), [&](size_t playlist) {
+        const auto& [index, itsRuns] = byPlaylist[playlist];
+        for (const auto& [from, to] : itsRuns) {
+            for (size_t i = from; i < to; ++i) index->add(fades[i], i);
+        }
+        index->finish();
+    });
     return indexes;
 }
 
