@@ -78,22 +78,22 @@ bool isSamePlaylist(const PTFade& a, const PTFade& b) {
     return a.track == b.track && a.playlistName.value_or(a.track) == b.playlistName.value_or(b.track);
 }
 
-std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<PTFade>& fades) {
+std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<const PTFade*>& fades) {
     std::map<PlaylistKey, FadeIndex> indexes;
     // The fades of one playlist mostly follow each other: each playlist's runs of them, in order, are indexed side by
     // side with the other playlists'.
     std::map<FadeIndex*, std::vector<std::pair<size_t, size_t>>> runs;
     for (size_t from = 0, to = 0; from < fades.size(); from = to) {
-        while (++to < fades.size() && isSamePlaylist(fades[to], fades[to - 1])) {
+        while (++to < fades.size() && isSamePlaylist(*fades[to], *fades[to - 1])) {
         }
-        runs[&indexes[playlistOf(fades[from])]].emplace_back(from, to);
+        runs[&indexes[playlistOf(*fades[from])]].emplace_back(from, to);
     }
     const std::vector<std::pair<FadeIndex*, std::vector<std::pair<size_t, size_t>>>> byPlaylist(runs.begin(),
                                                                                                 runs.end());
     parallelFor(byPlaylist.size(), [&](size_t playlist) {
         const auto& [index, itsRuns] = byPlaylist[playlist];
         for (const auto& [from, to] : itsRuns) {
-            for (size_t i = from; i < to; ++i) index->add(fades[i], i);
+            for (size_t i = from; i < to; ++i) index->add(*fades[i], i);
         }
         index->finish();
     });
@@ -141,16 +141,16 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
 namespace {
 
 /// Gives a clip the fades at its edges. `found` is room for their indexes, kept from clip to clip.
-void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades,
+void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<const PTFade*>& fades,
                  std::vector<size_t>& found) {
     index.fadesForClip(clip.start, clip.end, found);
     const auto isOnClipChannel = [&](size_t i) {
-        const auto& channel = fades[i].channel_index;
+        const auto& channel = fades[i]->channel_index;
         return !channel || channel == clip.chanTargetLane;
     };
     clip.fades.reserve(clip.fades.size() + static_cast<size_t>(std::ranges::count_if(found, isOnClipChannel)));
     for (const size_t i : found) {
-        if (isOnClipChannel(i)) clip.fades.push_back(makeZelFade(fades[i], i));
+        if (isOnClipChannel(i)) clip.fades.push_back(makeZelFade(*fades[i], i));
     }
 }
 
@@ -210,6 +210,18 @@ ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
 
 }  // namespace
 
+std::vector<const PTFade*> numberedFades(const PTTrackRecords& records) {
+    size_t count = records.fades.size();
+    for (const PTTrackClips& built : records.builtClips) count += built.fades.size();
+    std::vector<const PTFade*> fades;
+    fades.reserve(count);
+    for (const PTTrackClips& built : records.builtClips) {
+        for (const PTFade& fade : built.fades) fades.push_back(&fade);
+    }
+    for (const PTFade& fade : records.fades) fades.push_back(&fade);
+    return fades;
+}
+
 std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     std::vector<ZelTrack> tracks;
     std::unordered_map<std::string, size_t> places;
@@ -220,7 +232,8 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     };
     for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
-    const auto fadeIndexes = indexFades(records.fades);
+    const std::vector<const PTFade*> fades = numberedFades(records);
+    const auto fadeIndexes = indexFades(fades);
     // The clips that each list of built clips brings to its track, which take their fades side by side.
     struct BuiltRun {
         const std::string& track;
@@ -247,13 +260,13 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
         std::vector<size_t> found;
         // The clips of one playlist follow each other.
         const HeapOptional<std::string>* playlist = nullptr;
-        const FadeIndex* fades = nullptr;
+        const FadeIndex* index = nullptr;
         for (size_t i = built.first; i < built.end; ++i) {
             if (!playlist || clips[i].playlistName != *playlist) {
                 playlist = &clips[i].playlistName;
-                fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+                index = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
             }
-            if (fades) attachFades(clips[i], *fades, records.fades, found);
+            if (index) attachFades(clips[i], *index, fades, found);
         }
     });
 
@@ -269,10 +282,10 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
 
     for (size_t i = 0; i < records.clips.size(); ++i) {
         PTClip& source = records.clips[i];
-        const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
+        const FadeIndex* index = findValue(fadeIndexes, playlistOf(source));
         ZelNestedClip& clip = tracks[trackOfClip[i]].clips.emplace_back();
         fillZelNestedClip(clip, std::move(source));
-        if (fades) attachFades(clip, *fades, records.fades, found);
+        if (index) attachFades(clip, *index, fades, found);
     }
     return tracks;
 }

@@ -1,12 +1,10 @@
 #include "ptx/read/clips.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
 
-#include "platform/memory.hpp"
 #include "ptx/read/arrangement.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
@@ -256,7 +254,6 @@ struct TrackClips {
         : clips{name, {}}, unheldGains(sources), silentClips(clock) {}
 
     PTTrackClips clips;
-    std::vector<PTFade> fades;
     std::vector<ChannelDamage> damage;  ///< Of the channels that show any.
     UnheldGains unheldGains;
     SilentClips silentClips;
@@ -279,7 +276,7 @@ void appendChannel(TrackClips& out, Arrangement& arrangement, const ChannelName&
                         points * sizeof(VolumePoint));
     }
     for (const PTXFade& placed : arrangement.fades) {
-        const PTFade& fade = out.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
+        const PTFade& fade = out.clips.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
         allowance.spend(sizeof fade + nameBytes + fade.region->size());
     }
     if (!arrangement.emptyGroups.empty() || !arrangement.unreadFades.empty() || !arrangement.damagedKinds.empty()) {
@@ -327,11 +324,7 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
                 [&](size_t i) { read[i].emplace(readTrackClips(*audioTracks[i], arranger, sources, context)); });
 
     AudioClips result;
-    size_t fadeCount = 0;
-    for (const std::optional<TrackClips>& track : read) fadeCount += track->fades.size();
     result.tracks.reserve(read.size());
-    result.fades.reserve(fadeCount);
-    fillPagesAhead(result.fades.data(), fadeCount * sizeof(PTFade));
     EmptyGroups emptyGroups(context.clock);
     UnheldGains unheldGains(sources);
     UnreadFades unreadFades;
@@ -339,7 +332,6 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     DamagedKinds damagedKinds;
     for (std::optional<TrackClips>& track : read) {
         result.tracks.push_back(std::move(track->clips));
-        std::ranges::move(track->fades, std::back_inserter(result.fades));
         for (const ChannelDamage& channel : track->damage) {
             unreadFades.add(channel.unreadFades);
             damagedKinds.add(channel.damagedKinds);
