@@ -42,19 +42,19 @@ void readDetails(const Block& entry, size_t at, PTXRegion& region) {
     region.gainIndex = entry.read(regionEntry::gainIndex.from(next)).value_or(-1);
 }
 
-PTXRegion readRegion(const Block& block) {
+/// Fills a region that its list holds already, which stays empty where its entry does not read.
+void readRegion(const Block& block, PTXRegion& region) {
     const auto entry = block.opening();
     auto name = entry ? readName(*entry, 0) : std::nullopt;
-    if (!name) return {};
+    if (!name) return;
 
-    PTXRegion region{.name = std::move(name->text)};
+    region.name = std::move(name->text);
     readDetails(*entry, name->end, region);
     const size_t source = block.endOf(*entry);
     if (const auto index = block.read(regionSource::index.from(source))) region.fileIndex = *index;
     if (const auto channel = block.read(regionSource::channel.from(source)); channel < channelLimit) {
         region.channel = channel;
     }
-    return region;
 }
 
 double roundedGain(double dB) { return std::isnan(dB) || dB == -silenceDB ? 0 : std::round(dB * 100) / 100; }
@@ -81,7 +81,7 @@ std::vector<PTXRegion> readRegions(const PTXParser& parser, ContentType list, Co
     parallelFor(stretches, [&](size_t stretch) {
         for (size_t i = stretch * regionsToAThread; i < std::min(entries.size(), (stretch + 1) * regionsToAThread);
              ++i) {
-            regions[i] = readRegion(entries[i]);
+            readRegion(entries[i], regions[i]);
         }
     });
     return regions;
