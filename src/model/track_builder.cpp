@@ -12,6 +12,9 @@ namespace {
 /// How far outside a crossfade the edge of a clip may lie, in samples, and still belong to it.
 constexpr int64_t crossfadeWindow = 2000;
 
+/// The clips or fades that pay for a thread beside the caller's.
+constexpr size_t recordsToAThread = 4096;
+
 /// Where a clip or a fade ends.
 template <typename Record>
 int64_t endOf(const Record& record) {
@@ -90,13 +93,16 @@ std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<const PTFade*>& fa
     }
     const std::vector<std::pair<FadeIndex*, std::vector<std::pair<size_t, size_t>>>> byPlaylist(runs.begin(),
                                                                                                 runs.end());
-    parallelFor(byPlaylist.size(), [&](size_t playlist) {
-        const auto& [index, itsRuns] = byPlaylist[playlist];
-        for (const auto& [from, to] : itsRuns) {
-            for (size_t i = from; i < to; ++i) index->add(*fades[i], i);
-        }
-        index->finish();
-    });
+    parallelFor(
+        byPlaylist.size(),
+        [&](size_t playlist) {
+            const auto& [index, itsRuns] = byPlaylist[playlist];
+            for (const auto& [from, to] : itsRuns) {
+                for (size_t i = from; i < to; ++i) index->add(*fades[i], i);
+            }
+            index->finish();
+        },
+        threadsForWork(fades.size(), recordsToAThread));
     return indexes;
 }
 
@@ -242,6 +248,7 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
         size_t end;
     };
     std::vector<BuiltRun> builtRuns;
+    size_t builtCount = 0;
     for (PTTrackClips& built : records.builtClips) {
         if (built.clips.empty()) continue;
         const size_t place = placeOf(built.track);
@@ -253,22 +260,27 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
             appendAll(clips, std::move(built.clips));
         }
         builtRuns.push_back({built.track, place, first, clips.size()});
+        builtCount += clips.size() - first;
     }
-    parallelFor(builtRuns.size(), [&](size_t run) {
-        const BuiltRun& built = builtRuns[run];
-        std::vector<ZelNestedClip>& clips = tracks[built.place].clips;
-        std::vector<size_t> found;
-        // The clips of one playlist follow each other.
-        const HeapOptional<std::string>* playlist = nullptr;
-        const FadeIndex* index = nullptr;
-        for (size_t i = built.first; i < built.end; ++i) {
-            if (!playlist || clips[i].playlistName != *playlist) {
-                playlist = &clips[i].playlistName;
-                index = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+    const size_t attachThreads = threadsForWork(builtCount, recordsToAThread);
+    parallelFor(
+        builtRuns.size(),
+        [&](size_t run) {
+            const BuiltRun& built = builtRuns[run];
+            std::vector<ZelNestedClip>& clips = tracks[built.place].clips;
+            std::vector<size_t> found;
+            // The clips of one playlist follow each other.
+            const HeapOptional<std::string>* playlist = nullptr;
+            const FadeIndex* index = nullptr;
+            for (size_t i = built.first; i < built.end; ++i) {
+                if (!playlist || clips[i].playlistName != *playlist) {
+                    playlist = &clips[i].playlistName;
+                    index = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+                }
+                if (index) attachFades(clips[i], *index, fades, found);
             }
-            if (index) attachFades(clips[i], *index, fades, found);
-        }
-    });
+        },
+        attachThreads);
 
     std::vector<size_t> found;
 

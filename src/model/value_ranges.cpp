@@ -175,11 +175,15 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
         check.check(valueRanges::fileLength, *file.durationFrames,
                     [&] { return fmt::format("file '{}'", file.displayName()); });
     }
-    // The tracks are looked at side by side, a stretch of them at a time, and what each stretch finds is taken in
-    // their order.
+    // The tracks of a large session are looked at side by side, a stretch of them at a time, and what each stretch
+    // finds is taken in their order.
     constexpr size_t mostStretches = 64;
+    constexpr size_t clipsToAStretch = 4096;
     const size_t tracks = session.tracks.size();
-    std::vector<RangeCheck> stretchChecks(std::min(tracks, mostStretches));
+    size_t clips = 0;
+    for (const ZelTrack& track : session.tracks) clips += track.clips.size();
+    std::vector<RangeCheck> stretchChecks(
+        std::min({tracks, mostStretches, std::max<size_t>(1, clips / clipsToAStretch)}));
     parallelFor(stretchChecks.size(), [&](size_t stretch) {
         const size_t count = stretchChecks.size();
         for (size_t i = tracks * stretch / count; i < tracks * (stretch + 1) / count; ++i) {

@@ -129,7 +129,7 @@ TEST(ValueRanges, WhatManyTracksHoldOutsideIsNamedAsTheFirstOfThemHoldsIt) {
     for (int i = 0; i < 300; ++i) {
         ZelTrack& track = session.tracks.emplace_back();
         track.name = fmt::format("T{}", i);
-        track.clips = {{.start = 0, .end = 10}};
+        track.clips.assign(64, {.start = 0, .end = 10});
     }
     for (const int i : {250, 3, 70, 71}) session.tracks[i].clips[0].end = -1;
     session.tracks[280].clips[0].start = -5;

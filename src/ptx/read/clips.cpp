@@ -315,13 +315,22 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
 
     // The tracks are read side by side, each on its own, and taken in their order. Only the allowance can fail, and
     // its failure is the same whichever track meets it.
+    // A small session's are read on this thread alone.
+    constexpr size_t placedBytesToAThread = size_t{1} << 20U;
     std::vector<const TrackPlaylists*> audioTracks;
+    size_t placedBytes = 0;
     for (const TrackPlaylists& owner : context.owners) {
-        if (owner.track->kind == TrackKindCode::audio) audioTracks.push_back(&owner);
+        if (owner.track->kind != TrackKindCode::audio) continue;
+        audioTracks.push_back(&owner);
+        for (const PTXPlaylist& playlist : owner.playlists) {
+            for (const Block& channel : playlist.channels) placedBytes += channel.span();
+        }
     }
     std::vector<std::optional<TrackClips>> read(audioTracks.size());
-    parallelFor(audioTracks.size(),
-                [&](size_t i) { read[i].emplace(readTrackClips(*audioTracks[i], arranger, sources, context)); });
+    parallelFor(
+        audioTracks.size(),
+        [&](size_t i) { read[i].emplace(readTrackClips(*audioTracks[i], arranger, sources, context)); },
+        threadsForWork(placedBytes, placedBytesToAThread));
 
     AudioClips result;
     result.tracks.reserve(read.size());

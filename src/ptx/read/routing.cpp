@@ -140,15 +140,21 @@ PTXRoutingData parseRouting(const PTXParser& parser, const std::vector<PTXTrack>
 
     // Each track's strip is read on its own, side by side with the others'; only the allowance can fail, the same
     // whichever track meets it. Where two tracks share a name, the later one's entry stays.
+    constexpr size_t stripBytesToAThread = size_t{256} << 10U;
+    size_t stripBytes = 0;
+    for (const PTXTrack& track : tracks) stripBytes += track.strip ? track.strip->span() : 0;
     std::vector<PTXTrackRouting> entries(tracks.size());
-    parallelFor(tracks.size(), [&](size_t i) {
-        const PTXTrack& track = tracks[i];
-        PTXTrackRouting& entry = entries[i] = routingWithState(track);
-        if (!track.strip) return;
-        const Block body = stripBody(*track.strip);
-        readSignalFlow(body, track, reader, entry);
-        entry.inserts = readInserts(body, plugins, clock, allowance);
-    });
+    parallelFor(
+        tracks.size(),
+        [&](size_t i) {
+            const PTXTrack& track = tracks[i];
+            PTXTrackRouting& entry = entries[i] = routingWithState(track);
+            if (!track.strip) return;
+            const Block body = stripBody(*track.strip);
+            readSignalFlow(body, track, reader, entry);
+            entry.inserts = readInserts(body, plugins, clock, allowance);
+        },
+        threadsForWork(stripBytes, stripBytesToAThread));
     PTXRoutingData routing{.buses = std::move(paths.buses), .hardwarePaths = std::move(paths.hardwarePaths)};
     for (size_t i = 0; i < tracks.size(); ++i) routing.tracks[tracks[i].name] = std::move(entries[i]);
     if (const auto membership = parser.find(ContentType::folderMembership)) readFolders(*membership, tracks, routing);
