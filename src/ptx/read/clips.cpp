@@ -290,6 +290,9 @@ TrackClips readTrackClips(const TrackPlaylists& owner, const Arranger& arranger,
                           const ClipContext& context) {
     TrackClips read(owner.track->name, sources, context.clock);
     std::vector<std::pair<ChannelName, Arrangement>> channels;
+    size_t channelCount = 0;
+    for (const PTXPlaylist& playlist : owner.playlists) channelCount += playlist.channels.size();
+    channels.reserve(channelCount);
     size_t clipCount = 0;
     for (const PTXPlaylist& playlist : owner.playlists) {
         ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};

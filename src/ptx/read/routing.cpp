@@ -143,12 +143,12 @@ PTXRoutingData parseRouting(const PTXParser& parser, const std::vector<PTXTrack>
     constexpr size_t stripBytesToAThread = size_t{256} << 10U;
     size_t stripBytes = 0;
     for (const PTXTrack& track : tracks) stripBytes += track.strip ? track.strip->span() : 0;
-    std::vector<PTXTrackRouting> entries(tracks.size());
+    std::vector<std::optional<PTXTrackRouting>> entries(tracks.size());
     parallelFor(
         tracks.size(),
         [&](size_t i) {
             const PTXTrack& track = tracks[i];
-            PTXTrackRouting& entry = entries[i] = routingWithState(track);
+            PTXTrackRouting& entry = entries[i].emplace(routingWithState(track));
             if (!track.strip) return;
             const Block body = stripBody(*track.strip);
             readSignalFlow(body, track, reader, entry);
@@ -156,7 +156,10 @@ PTXRoutingData parseRouting(const PTXParser& parser, const std::vector<PTXTrack>
         },
         threadsForWork(stripBytes, stripBytesToAThread));
     PTXRoutingData routing{.buses = std::move(paths.buses), .hardwarePaths = std::move(paths.hardwarePaths)};
-    for (size_t i = 0; i < tracks.size(); ++i) routing.tracks[tracks[i].name] = std::move(entries[i]);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const auto [entry, isNew] = routing.tracks.try_emplace(tracks[i].name, std::move(*entries[i]));
+        if (!isNew) entry->second = std::move(*entries[i]);
+    }
     if (const auto membership = parser.find(ContentType::folderMembership)) readFolders(*membership, tracks, routing);
     return routing;
 }
