@@ -4,12 +4,16 @@
 
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel {
 namespace {
 
 /// How far outside a crossfade the edge of a clip may lie, in samples, and still belong to it.
 constexpr int64_t crossfadeWindow = 2000;
+
+/// The clips or fades that pay for a thread beside the caller's.
+constexpr size_t recordsToAThread = 4096;
 
 /// Where a clip or a fade ends.
 template <typename Record>
@@ -77,16 +81,28 @@ bool isSamePlaylist(const PTFade& a, const PTFade& b) {
     return a.track == b.track && a.playlistName.value_or(a.track) == b.playlistName.value_or(b.track);
 }
 
-std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<PTFade>& fades) {
+std::map<PlaylistKey, FadeIndex> indexFades(const std::vector<const PTFade*>& fades) {
     std::map<PlaylistKey, FadeIndex> indexes;
-    // The fades of one playlist follow each other.
-    FadeIndex* index = nullptr;
-    for (size_t i = 0; i < fades.size(); ++i) {
-        const PTFade& fade = fades[i];
-        if (!index || !isSamePlaylist(fade, fades[i - 1])) index = &indexes[playlistOf(fade)];
-        index->add(fade, i);
+    // The fades of one playlist mostly follow each other: each playlist's runs of them, in order, are indexed side by
+    // side with the other playlists'.
+    std::map<FadeIndex*, std::vector<std::pair<size_t, size_t>>> runs;
+    for (size_t from = 0, to = 0; from < fades.size(); from = to) {
+        while (++to < fades.size() && isSamePlaylist(*fades[to], *fades[to - 1])) {
+        }
+        runs[&indexes[playlistOf(*fades[from])]].emplace_back(from, to);
     }
-    for (auto& [playlist, index] : indexes) index.finish();
+    const std::vector<std::pair<FadeIndex*, std::vector<std::pair<size_t, size_t>>>> byPlaylist(runs.begin(),
+                                                                                                runs.end());
+    parallelFor(
+        byPlaylist.size(),
+        [&](size_t playlist) {
+            const auto& [index, itsRuns] = byPlaylist[playlist];
+            for (const auto& [from, to] : itsRuns) {
+                for (size_t i = from; i < to; ++i) index->add(*fades[i], i);
+            }
+            index->finish();
+        },
+        threadsForWork(fades.size(), recordsToAThread));
     return indexes;
 }
 
@@ -131,16 +147,16 @@ void fillZelNestedClip(ZelNestedClip& clip, PTClip&& source) {
 namespace {
 
 /// Gives a clip the fades at its edges. `found` is room for their indexes, kept from clip to clip.
-void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<PTFade>& fades,
+void attachFades(ZelNestedClip& clip, const FadeIndex& index, const std::vector<const PTFade*>& fades,
                  std::vector<size_t>& found) {
     index.fadesForClip(clip.start, clip.end, found);
     const auto isOnClipChannel = [&](size_t i) {
-        const auto& channel = fades[i].channel_index;
+        const auto& channel = fades[i]->channel_index;
         return !channel || channel == clip.chanTargetLane;
     };
     clip.fades.reserve(clip.fades.size() + static_cast<size_t>(std::ranges::count_if(found, isOnClipChannel)));
     for (const size_t i : found) {
-        if (isOnClipChannel(i)) clip.fades.push_back(makeZelFade(fades[i], i));
+        if (isOnClipChannel(i)) clip.fades.push_back(makeZelFade(*fades[i], i));
     }
 }
 
@@ -200,6 +216,18 @@ ZelTrack makeZelTrack(const std::string& name, PTTrackRecords& records) {
 
 }  // namespace
 
+std::vector<const PTFade*> numberedFades(const PTTrackRecords& records) {
+    size_t count = records.fades.size();
+    for (const PTTrackClips& built : records.builtClips) count += built.fades.size();
+    std::vector<const PTFade*> fades;
+    fades.reserve(count);
+    for (const PTTrackClips& built : records.builtClips) {
+        for (const PTFade& fade : built.fades) fades.push_back(&fade);
+    }
+    for (const PTFade& fade : records.fades) fades.push_back(&fade);
+    return fades;
+}
+
 std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     std::vector<ZelTrack> tracks;
     std::unordered_map<std::string, size_t> places;
@@ -210,28 +238,51 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
     };
     for (const auto& [name, info] : records.tracks) applyInfo(tracks[placeOf(name)], info);
 
-    const auto fadeIndexes = indexFades(records.fades);
-    std::vector<size_t> found;
+    const std::vector<const PTFade*> fades = numberedFades(records);
+    const auto fadeIndexes = indexFades(fades);
+    // The clips that each list of built clips brings to its track, which take their fades side by side.
+    struct BuiltRun {
+        const std::string& track;
+        size_t place;
+        size_t first;
+        size_t end;
+    };
+    std::vector<BuiltRun> builtRuns;
+    size_t builtCount = 0;
     for (PTTrackClips& built : records.builtClips) {
         if (built.clips.empty()) continue;
-        std::vector<ZelNestedClip>& clips = tracks[placeOf(built.track)].clips;
+        const size_t place = placeOf(built.track);
+        std::vector<ZelNestedClip>& clips = tracks[place].clips;
         const size_t first = clips.size();
         if (clips.empty()) {
             clips = std::move(built.clips);
         } else {
             appendAll(clips, std::move(built.clips));
         }
-        // The clips of one playlist follow each other.
-        const HeapOptional<std::string>* playlist = nullptr;
-        const FadeIndex* fades = nullptr;
-        for (size_t i = first; i < clips.size(); ++i) {
-            if (!playlist || clips[i].playlistName != *playlist) {
-                playlist = &clips[i].playlistName;
-                fades = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
-            }
-            if (fades) attachFades(clips[i], *fades, records.fades, found);
-        }
+        builtRuns.push_back({built.track, place, first, clips.size()});
+        builtCount += clips.size() - first;
     }
+    const size_t attachThreads = threadsForWork(builtCount, recordsToAThread);
+    parallelFor(
+        builtRuns.size(),
+        [&](size_t run) {
+            const BuiltRun& built = builtRuns[run];
+            std::vector<ZelNestedClip>& clips = tracks[built.place].clips;
+            std::vector<size_t> found;
+            // The clips of one playlist follow each other.
+            const HeapOptional<std::string>* playlist = nullptr;
+            const FadeIndex* index = nullptr;
+            for (size_t i = built.first; i < built.end; ++i) {
+                if (!playlist || clips[i].playlistName != *playlist) {
+                    playlist = &clips[i].playlistName;
+                    index = findValue(fadeIndexes, PlaylistKey{built.track, playlist->value_or(built.track)});
+                }
+                if (index) attachFades(clips[i], *index, fades, found);
+            }
+        },
+        attachThreads);
+
+    std::vector<size_t> found;
 
     // The tracks that only clips name come in the order of their first clips; each list is made at its full size.
     const auto trackOfClip = mapped(records.clips, [&](const PTClip& clip) { return placeOf(clip.track); });
@@ -243,10 +294,10 @@ std::vector<ZelTrack> buildZelTracks(PTTrackRecords records) {
 
     for (size_t i = 0; i < records.clips.size(); ++i) {
         PTClip& source = records.clips[i];
-        const FadeIndex* fades = findValue(fadeIndexes, playlistOf(source));
+        const FadeIndex* index = findValue(fadeIndexes, playlistOf(source));
         ZelNestedClip& clip = tracks[trackOfClip[i]].clips.emplace_back();
         fillZelNestedClip(clip, std::move(source));
-        if (fades) attachFades(clip, *fades, records.fades, found);
+        if (index) attachFades(clip, *index, fades, found);
     }
     return tracks;
 }

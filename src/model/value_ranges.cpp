@@ -9,6 +9,7 @@
 
 #include "support/error.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel {
 namespace {
@@ -89,6 +90,15 @@ public:
         }
     }
 
+    /// Takes in what another found in what follows what this looked at.
+    void add(RangeCheck&& later) {
+        for (auto& [key, found] : later.outliers_) {
+            Outliers& outliers = outliers_[key];
+            if (outliers.count == 0) outliers.first = std::move(found.first);
+            outliers.count += found.count;
+        }
+    }
+
     std::vector<std::string> lines() const {
         std::vector<std::string> found;
         for (const auto& [key, outliers] : outliers_) {
@@ -165,7 +175,22 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
         check.check(valueRanges::fileLength, *file.durationFrames,
                     [&] { return fmt::format("file '{}'", file.displayName()); });
     }
-    for (ZelTrack& track : session.tracks) check.checkTrack(track);
+    // The tracks of a large session are looked at side by side, a stretch of them at a time, and what each stretch
+    // finds is taken in their order.
+    constexpr size_t mostStretches = 64;
+    constexpr size_t clipsToAStretch = 4096;
+    const size_t tracks = session.tracks.size();
+    size_t clips = 0;
+    for (const ZelTrack& track : session.tracks) clips += track.clips.size();
+    std::vector<RangeCheck> stretchChecks(
+        std::min({tracks, mostStretches, std::max<size_t>(1, clips / clipsToAStretch)}));
+    parallelFor(stretchChecks.size(), [&](size_t stretch) {
+        const size_t count = stretchChecks.size();
+        for (size_t i = tracks * stretch / count; i < tracks * (stretch + 1) / count; ++i) {
+            stretchChecks[stretch].checkTrack(session.tracks[i]);
+        }
+    });
+    for (RangeCheck& stretchCheck : stretchChecks) check.add(std::move(stretchCheck));
     return check.lines();
 }
 

@@ -101,6 +101,11 @@ void parallelFor(size_t count, const std::function<void(size_t)>& body, size_t m
 
 size_t machineThreads() { return std::max(1U, std::thread::hardware_concurrency()); }
 
+size_t threadsForWork(size_t work, size_t worthAThread) {
+    constexpr size_t mostThreads = 8;
+    return std::clamp<size_t>(work / std::max<size_t>(worthAThread, 1), 1, mostThreads);
+}
+
 size_t threadsForFiles(size_t count) {
     constexpr size_t filesPerThread = 32;
     constexpr size_t mostThreads = 8;

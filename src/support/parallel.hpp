@@ -124,4 +124,8 @@ size_t machineThreads();
 /// starting a thread as much as several of them, so a thread is started for each few dozen, up to eight.
 size_t threadsForFiles(size_t count);
 
+/// How many threads to share `work` among, of which `worthAThread` pays for starting one, up to eight: at least one, so
+/// that a small job is done on the caller's thread alone.
+size_t threadsForWork(size_t work, size_t worthAThread);
+
 }  // namespace quorvel

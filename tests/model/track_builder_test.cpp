@@ -62,5 +62,32 @@ TEST(TrackBuilder, BuiltClipsGoAheadAndTakeTheFadesOfTheirPlaylist) {
     EXPECT_EQ(fadesOf(tracks[0].clips[2]), std::vector<int64_t>{1});
 }
 
+// The fades found with built clips are numbered first, list by list, then the flat records'; a clip takes those of its
+// playlist from any list, as two tracks of one name are one track.
+TEST(TrackBuilder, TheFadesOfBuiltClipsAreNumberedAheadOfTheFlatOnes) {
+    const auto fade = [](const char* direction, int64_t start) {
+        return PTFade{.track = "A", .start = start, .duration = 100, .direction = direction};
+    };
+    PTTrackRecords records{
+        .tracks = {{"A", {}}},
+        .builtClips = {{"A", {{.name = "first", .start = 1000, .end = 1500}}, {fade(fadeDirection::out, 1500)}},
+                       {"B", {}, {}},
+                       {"A", {{.name = "second", .start = 2000, .end = 2500}}, {fade(fadeDirection::in, 1000)}}},
+        .clips = {{.track = "A", .region = "flat", .start = 2000, .duration = 500}},
+        .fades = {fade(fadeDirection::out, 2500), fade(fadeDirection::in, 2000)}};
+    EXPECT_THAT(mapped(numberedFades(records), [](const PTFade* each) { return each->start; }),
+                testing::ElementsAre(1500, 1000, 2500, 2000));
+
+    const auto tracks = buildZelTracks(std::move(records));
+    ASSERT_EQ(tracks.size(), 1U);
+    const auto fadesOf = [](const ZelNestedClip& clip) {
+        return mapped(clip.fades, [](const ZelFade& each) { return each.sourceIndex; });
+    };
+    ASSERT_EQ(tracks[0].clips.size(), 3U);
+    EXPECT_EQ(fadesOf(tracks[0].clips[0]), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(fadesOf(tracks[0].clips[1]), (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(fadesOf(tracks[0].clips[2]), (std::vector<int64_t>{2, 3}));
+}
+
 }  // namespace
 }  // namespace quorvel

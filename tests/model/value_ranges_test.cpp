@@ -122,5 +122,28 @@ TEST(ValueRanges, AClipThatEndsBeforeItStartsEndsWhereItStarts) {
     EXPECT_EQ(track.extras->playlists[0].clips[0].end, 100);
 }
 
+// The tracks are looked at side by side, a stretch of them at a time; a key is named as the first track in their order
+// holds it, and counted over all of them.
+TEST(ValueRanges, WhatManyTracksHoldOutsideIsNamedAsTheFirstOfThemHoldsIt) {
+    ZelSession session;
+    for (int i = 0; i < 300; ++i) {
+        ZelTrack& track = session.tracks.emplace_back();
+        track.name = fmt::format("T{}", i);
+        track.clips.assign(64, {.start = 0, .end = 10});
+    }
+    for (const int i : {250, 3, 70, 71}) session.tracks[i].clips[0].end = -1;
+    session.tracks[280].clips[0].start = -5;
+    session.tracks[9].clips[0].gainDB = 1000;
+
+    EXPECT_THAT(
+        bringIntoRange(session),
+        ElementsAre(HasSubstr("\"end\" of a clip of track 'T3' holds -1, which no session can hold; it is taken "
+                              "as 0 (3 more of that key are taken in too)"),
+                    HasSubstr("\"gainDB\" of a clip of track 'T9' holds 1000"),
+                    HasSubstr("\"start\" of a clip of track 'T280' holds -5")));
+    EXPECT_EQ(session.tracks[250].clips[0].end, 0);
+    EXPECT_EQ(session.tracks[9].clips[0].gainDB, 144);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include "ptx/read/arrangement.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::ptx::read {
@@ -104,8 +105,8 @@ class EmptyGroups {
 public:
     explicit EmptyGroups(const SessionClock& clock) : clock_(clock) {}
 
-    void add(const Arrangement& arrangement, const ChannelName& where) {
-        for (const PTXEmptyGroup& group : arrangement.emptyGroups) {
+    void add(const std::vector<PTXEmptyGroup>& groups, const ChannelName& where) {
+        for (const PTXEmptyGroup& group : groups) {
             if (!seen_.emplace(where.playlist.value_or(where.track), group.name, group.start).second) continue;
             const std::string playlist = where.playlist ? fmt::format(" (playlist '{}')", *where.playlist) : "";
             lines_.push_back(fmt::format("'{}'{}: clip group '{}' at {:.3f} s holds no audio and is left behind",
@@ -134,6 +135,9 @@ public:
         }
     }
 
+    /// Takes in what another found, of the same sources.
+    void add(UnheldGains&& other) { regions_.merge(other.regions_); }
+
     std::optional<std::string> line() const {
         if (regions_.empty()) return std::nullopt;
         return fmt::format(
@@ -150,8 +154,8 @@ private:
 /// The fade entries that do not read, by the number of fades that name them.
 class UnreadFades {
 public:
-    void add(const Arrangement& arrangement) {
-        for (const FadeSettingsEntry* entry : arrangement.unreadFades) ++fades_[entry->at];
+    void add(const std::vector<const FadeSettingsEntry*>& entries) {
+        for (const FadeSettingsEntry* entry : entries) ++fades_[entry->at];
     }
 
     std::vector<std::string> lines() const {
@@ -172,9 +176,7 @@ private:
 /// The clips of the older layout whose kind byte no placement has, each once, however many groups place it.
 class DamagedKinds {
 public:
-    void add(const Arrangement& arrangement) {
-        found_.insert(arrangement.damagedKinds.begin(), arrangement.damagedKinds.end());
-    }
+    void add(const std::vector<Placement::DamagedKind>& kinds) { found_.insert(kinds.begin(), kinds.end()); }
 
     std::optional<std::string> line() const {
         if (found_.empty()) return std::nullopt;
@@ -214,6 +216,14 @@ public:
         return true;
     }
 
+    /// Takes in what another found on the tracks after those of this one.
+    void add(SilentClips&& other) {
+        for (std::string& named : other.named_) {
+            if (named_.size() < mostNamed) named_.push_back(std::move(named));
+        }
+        count_ += other.count_;
+    }
+
     std::optional<std::string> line() const {
         if (count_ == 0) return std::nullopt;
         const std::string more = count_ > mostNamed ? fmt::format(" and {} more", count_ - mostNamed) : "";
@@ -230,25 +240,34 @@ private:
     std::vector<std::string> named_;
 };
 
-/// What is found of the session's damage as its channels are taken.
+/// What a channel shows of the session's damage, which is taken in the order of the channels once all are read.
 struct ChannelDamage {
-    UnheldGains& unheldGains;
-    UnreadFades& unreadFades;
-    SilentClips& silentClips;
-    DamagedKinds& damagedKinds;
+    ChannelName where;
+    std::vector<PTXEmptyGroup> emptyGroups;
+    std::vector<const FadeSettingsEntry*> unreadFades;
+    std::vector<Placement::DamagedKind> damagedKinds;
 };
 
-void appendChannel(AudioClips& out, const Arrangement& arrangement, const ChannelName& where, const Sources& sources,
-                   Allowance& allowance, ChannelDamage damage) {
+/// What the channels of one audio track hold, read beside those of the other tracks.
+struct TrackClips {
+    TrackClips(const std::string& name, const Sources& sources, const SessionClock& clock)
+        : clips{name, {}}, unheldGains(sources), silentClips(clock) {}
+
+    PTTrackClips clips;
+    std::vector<ChannelDamage> damage;  ///< Of the channels that show any.
+    UnheldGains unheldGains;
+    SilentClips silentClips;
+};
+
+void appendChannel(TrackClips& out, Arrangement& arrangement, const ChannelName& where, const Sources& sources,
+                   AllowanceBatches& allowance) {
     const size_t nameBytes = where.track.size() + (where.playlist ? where.playlist->size() : 0);
-    std::vector<ZelNestedClip>& clips = out.tracks.back().clips;
-    damage.unreadFades.add(arrangement);
-    damage.damagedKinds.add(arrangement);
+    std::vector<ZelNestedClip>& clips = out.clips.clips;
     for (const PTXClipPlacement& placed : arrangement.clips) {
-        damage.unheldGains.add(placed);
+        out.unheldGains.add(placed);
         ZelNestedClip& clip = clips.emplace_back();
         fillClip(clip, placed, where, sources);
-        if (damage.silentClips.holds(clip, where)) {
+        if (out.silentClips.holds(clip, where)) {
             clips.pop_back();
             continue;
         }
@@ -257,9 +276,36 @@ void appendChannel(AudioClips& out, const Arrangement& arrangement, const Channe
                         points * sizeof(VolumePoint));
     }
     for (const PTXFade& placed : arrangement.fades) {
-        const PTFade& fade = out.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
+        const PTFade& fade = out.clips.fades.emplace_back(makeFade(placed, arrangement.clips, where, sources));
         allowance.spend(sizeof fade + nameBytes + fade.region->size());
     }
+    if (!arrangement.emptyGroups.empty() || !arrangement.unreadFades.empty() || !arrangement.damagedKinds.empty()) {
+        out.damage.push_back({where, std::move(arrangement.emptyGroups), std::move(arrangement.unreadFades),
+                              std::move(arrangement.damagedKinds)});
+    }
+}
+
+/// Every channel of a track is arranged first, so that its list is made once at its full size.
+TrackClips readTrackClips(const TrackPlaylists& owner, const Arranger& arranger, const Sources& sources,
+                          const ClipContext& context) {
+    TrackClips read(owner.track->name, sources, context.clock);
+    std::vector<std::pair<ChannelName, Arrangement>> channels;
+    size_t channelCount = 0;
+    for (const PTXPlaylist& playlist : owner.playlists) channelCount += playlist.channels.size();
+    channels.reserve(channelCount);
+    size_t clipCount = 0;
+    for (const PTXPlaylist& playlist : owner.playlists) {
+        ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
+        for (const Block& channel : playlist.channels) {
+            clipCount += channels.emplace_back(where, arranger.arrange(channel)).second.clips.size();
+            ++where.channel;
+        }
+    }
+    read.clips.clips.reserve(clipCount);
+    AllowanceBatches allowance(context.allowance);
+    for (auto& [where, arrangement] : channels) appendChannel(read, arrangement, where, sources, allowance);
+    allowance.settle();
+    return read;
 }
 
 }  // namespace
@@ -268,34 +314,44 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
                           const std::vector<PTXPoolFile>& files) {
     const auto gains = readClipGainEntries(context.parser);
     const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
-
-    // Every channel of a track is arranged first, so that its list is made once at its full size.
-    AudioClips result;
-    EmptyGroups emptyGroups(context.clock);
     const Sources sources{regions, files, gains};
+
+    // The tracks are read side by side, each on its own, and taken in their order. Only the allowance can fail, and
+    // its failure is the same whichever track meets it.
+    // A small session's are read on this thread alone.
+    constexpr size_t placedBytesToAThread = size_t{1} << 20U;
+    std::vector<const TrackPlaylists*> audioTracks;
+    size_t placedBytes = 0;
+    for (const TrackPlaylists& owner : context.owners) {
+        if (owner.track->kind != TrackKindCode::audio) continue;
+        audioTracks.push_back(&owner);
+        for (const PTXPlaylist& playlist : owner.playlists) {
+            for (const Block& channel : playlist.channels) placedBytes += channel.span();
+        }
+    }
+    std::vector<std::optional<TrackClips>> read(audioTracks.size());
+    parallelFor(
+        audioTracks.size(),
+        [&](size_t i) { read[i].emplace(readTrackClips(*audioTracks[i], arranger, sources, context)); },
+        threadsForWork(placedBytes, placedBytesToAThread));
+
+    AudioClips result;
+    result.tracks.reserve(read.size());
+    EmptyGroups emptyGroups(context.clock);
     UnheldGains unheldGains(sources);
     UnreadFades unreadFades;
     SilentClips silentClips(context.clock);
     DamagedKinds damagedKinds;
-    std::vector<std::pair<ChannelName, Arrangement>> channels;
-    for (const TrackPlaylists& owner : context.owners) {
-        if (owner.track->kind != TrackKindCode::audio) continue;
-        channels.clear();
-        size_t clipCount = 0;
-        for (const PTXPlaylist& playlist : owner.playlists) {
-            ChannelName where{owner.track->name, owner.clipLabel(playlist), 0};
-            for (const Block& channel : playlist.channels) {
-                clipCount += channels.emplace_back(where, arranger.arrange(channel)).second.clips.size();
-                ++where.channel;
-            }
+    for (std::optional<TrackClips>& track : read) {
+        result.tracks.push_back(std::move(track->clips));
+        for (const ChannelDamage& channel : track->damage) {
+            unreadFades.add(channel.unreadFades);
+            damagedKinds.add(channel.damagedKinds);
+            emptyGroups.add(channel.emptyGroups, channel.where);
         }
-        result.tracks.push_back({owner.track->name, {}});
-        result.tracks.back().clips.reserve(clipCount);
-        for (const auto& [where, arrangement] : channels) {
-            appendChannel(result, arrangement, where, sources, context.allowance,
-                          {unheldGains, unreadFades, silentClips, damagedKinds});
-            emptyGroups.add(arrangement, where);
-        }
+        unheldGains.add(std::move(track->unheldGains));
+        silentClips.add(std::move(track->silentClips));
+        track.reset();
     }
     result.emptyGroups = std::move(emptyGroups).take();
     result.unheldGains = unheldGains.line();

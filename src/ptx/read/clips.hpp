@@ -19,8 +19,7 @@ struct ClipContext {
 /// The clips of all audio playlists, one for each channel, with the members of clip groups among them, and their
 /// fades. The clips have no fades yet.
 struct AudioClips {
-    std::vector<PTTrackClips> tracks;  ///< One for each audio track, in session order.
-    std::vector<PTFade> fades;
+    std::vector<PTTrackClips> tracks;      ///< One for each audio track, in session order, with its fades.
     std::vector<std::string> emptyGroups;  ///< A line for each clip group that plays nothing, by track.
     /// What the clips lose of their gain where their regions name entries that the clip gain list does not hold.
     std::optional<std::string> unheldGains;

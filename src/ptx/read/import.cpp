@@ -319,7 +319,6 @@ private:
         report("Finding clips...");
         AudioClips audio = readAudioClips(clipContext(), regions_, audioFiles_);
         records_.builtClips = std::move(audio.tracks);
-        records_.fades = std::move(audio.fades);
         appendAll(leftBehind_, std::move(audio.emptyGroups));
         damage_ = std::move(audio.damage);
         if (audio.unheldGains) leftBehind_.push_back(std::move(*audio.unheldGains));
@@ -499,7 +498,8 @@ std::optional<std::string> describeFadesLeftOut(const std::vector<int64_t>& star
 }
 
 ImportedSession built(ReadSession read) {
-    const std::vector<int64_t> fadeStarts = mapped(read.records.fades, [](const PTFade& fade) { return fade.start; });
+    const std::vector<int64_t> fadeStarts =
+        mapped(numberedFades(read.records), [](const PTFade* fade) { return fade->start; });
     read.session.tracks = buildZelTracks(std::move(read.records));
     if (auto line = describeFadesLeftOut(fadeStarts, read.session)) read.unreadBlocks.push_back(std::move(*line));
     // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in.

@@ -1,12 +1,15 @@
 #include "ptx/read/regions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/memory.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/read/lanes.hpp"
 #include "ptx/read/values.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -39,19 +42,19 @@ void readDetails(const Block& entry, size_t at, PTXRegion& region) {
     region.gainIndex = entry.read(regionEntry::gainIndex.from(next)).value_or(-1);
 }
 
-PTXRegion readRegion(const Block& block) {
+/// Fills a region that its list holds already, which stays empty where its entry does not read.
+void readRegion(const Block& block, PTXRegion& region) {
     const auto entry = block.opening();
     auto name = entry ? readName(*entry, 0) : std::nullopt;
-    if (!name) return {};
+    if (!name) return;
 
-    PTXRegion region{.name = std::move(name->text)};
+    region.name = std::move(name->text);
     readDetails(*entry, name->end, region);
     const size_t source = block.endOf(*entry);
     if (const auto index = block.read(regionSource::index.from(source))) region.fileIndex = *index;
     if (const auto channel = block.read(regionSource::channel.from(source)); channel < channelLimit) {
         region.channel = channel;
     }
-    return region;
 }
 
 double roundedGain(double dB) { return std::isnan(dB) || dB == -silenceDB ? 0 : std::round(dB * 100) / 100; }
@@ -67,7 +70,21 @@ ClipGainEntry readClipGainEntry(ByteView record) {
 }  // namespace
 
 std::vector<PTXRegion> readRegions(const PTXParser& parser, ContentType list, ContentType item) {
-    return mapped(parser.items(list, item), readRegion);
+    const std::vector<Block> entries = parser.items(list, item);
+    // A session can hold hundreds of thousands of regions, each read on its own: a stretch of them to a thread.
+    constexpr size_t regionsToAThread = 4096;
+    std::vector<PTXRegion> regions;
+    regions.reserve(entries.size());
+    fillPagesAhead(regions.data(), entries.size() * sizeof(PTXRegion));
+    regions.resize(entries.size());
+    const size_t stretches = (entries.size() + regionsToAThread - 1) / regionsToAThread;
+    parallelFor(stretches, [&](size_t stretch) {
+        for (size_t i = stretch * regionsToAThread; i < std::min(entries.size(), (stretch + 1) * regionsToAThread);
+             ++i) {
+            readRegion(entries[i], regions[i]);
+        }
+    });
+    return regions;
 }
 
 std::vector<ClipGainEntry> readClipGainEntries(const PTXParser& parser) {

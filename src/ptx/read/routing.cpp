@@ -8,6 +8,7 @@
 #include "ptx/read/inserts.hpp"
 #include "ptx/read/track_state.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 
 namespace quorvel::ptx::read {
 
@@ -137,13 +138,27 @@ PTXRoutingData parseRouting(const PTXParser& parser, const std::vector<PTXTrack>
     }
     const auto plugins = readPluginTable(parser);
 
+    // Each track's strip is read on its own, side by side with the others'; only the allowance can fail, the same
+    // whichever track meets it. Where two tracks share a name, the later one's entry stays.
+    constexpr size_t stripBytesToAThread = size_t{256} << 10U;
+    size_t stripBytes = 0;
+    for (const PTXTrack& track : tracks) stripBytes += track.strip ? track.strip->span() : 0;
+    std::vector<std::optional<PTXTrackRouting>> entries(tracks.size());
+    parallelFor(
+        tracks.size(),
+        [&](size_t i) {
+            const PTXTrack& track = tracks[i];
+            PTXTrackRouting& entry = entries[i].emplace(routingWithState(track));
+            if (!track.strip) return;
+            const Block body = stripBody(*track.strip);
+            readSignalFlow(body, track, reader, entry);
+            entry.inserts = readInserts(body, plugins, clock, allowance);
+        },
+        threadsForWork(stripBytes, stripBytesToAThread));
     PTXRoutingData routing{.buses = std::move(paths.buses), .hardwarePaths = std::move(paths.hardwarePaths)};
-    for (const PTXTrack& track : tracks) {
-        PTXTrackRouting& entry = routing.tracks[track.name] = routingWithState(track);
-        if (!track.strip) continue;
-        const Block body = stripBody(*track.strip);
-        readSignalFlow(body, track, reader, entry);
-        entry.inserts = readInserts(body, plugins, clock, allowance);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const auto [entry, isNew] = routing.tracks.try_emplace(tracks[i].name, std::move(*entries[i]));
+        if (!isNew) entry->second = std::move(*entries[i]);
     }
     if (const auto membership = parser.find(ContentType::folderMembership)) readFolders(*membership, tracks, routing);
     return routing;

@@ -1,4 +1,5 @@
 #include <random>
+#include <set>
 
 #include "model/zel/zel_serialization.hpp"
 #include "platform/atomic_file.hpp"
@@ -11,6 +12,7 @@
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
 #include "ptx/read/track_state.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
 
@@ -119,6 +121,56 @@ TEST(Damage, ClipsWhoseGainTheListDoesNotHoldAreNamed) {
         ++named;
     }
     EXPECT_GT(named, 0);
+}
+
+// The tracks are read side by side; what their damage shows is told as if they were read one after another: every
+// clip that plays no audio is counted, and the first five are named in the order of the tracks.
+TEST(Damage, ClipsThatPlayNoAudioOnManyTracksAreNamedInTheOrderOfTheTracks) {
+    SKIP_WITHOUT_CORPUS();
+    const TemporaryDirectory folder;
+    size_t acrossTracks = 0;
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const ZelFlatSession whole = importPTXSession(path);
+        std::vector<std::string> named;
+        std::set<std::string> namedTracks;
+        size_t clips = 0;
+        for (const ZelTrack& track : whole.tracks) {
+            if (track.kind != ZelTrackKind::audio) continue;
+            for (const ZelNestedClip& clip : track.clips) {
+                if (++clips > 5) continue;
+                named.push_back(fmt::format("'{}' on '{}' at {:.3f} s", clip.name.value_or(""), track.name,
+                                            static_cast<double>(clip.start) / static_cast<double>(whole.sampleRate)));
+                namedTracks.insert(track.name.str());
+            }
+        }
+        if (clips == 0) continue;
+
+        const PTXParser parser = PTXParser::open(path);
+        Bytes image = toBytes(parser.data());
+        for (const format::Block& region :
+             parser.items(format::ContentType::audioRegions, format::ContentType::audioRegion)) {
+            const auto entry = region.opening();
+            if (!entry) continue;
+            const size_t source = region.payloadOffset() + region.endOf(*entry);
+            writeLE<uint32_t>(image, source + format::regionSource::index.offset, 1000);
+        }
+        format::toggleScrambling(image);
+        writeFileAtomically(folder / "damaged.ptx", image);
+        const ImportedSession read = importPTXSessionTelling(folder / "damaged.ptx");
+        const std::string more = clips > 5 ? fmt::format(" and {} more", clips - 5) : "";
+        EXPECT_THAT(read.unreadBlocks,
+                    ::testing::Contains(::testing::EndsWith(fmt::format(
+                        "{} play no audio, as they have no length or no file of the session's, and are left out: {}{}.",
+                        counted(clips, "clip"), joined(named, ", "), more))))
+            << path;
+        for (const ZelTrack& track : read.session.tracks) {
+            if (track.kind == ZelTrackKind::audio) {
+                EXPECT_THAT(track.clips, ::testing::IsEmpty()) << path;
+            }
+        }
+        if (namedTracks.size() > 1) ++acrossTracks;
+    }
+    EXPECT_GT(acrossTracks, 0);
 }
 
 // A track's active switch is the byte before its insert slots; a strip without that byte leaves the track playing.

@@ -3,11 +3,13 @@
 #include "platform/atomic_file.hpp"
 #include "ptx/format/block_builder.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/read/allowance.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/pool.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
 #include "support/collections.hpp"
+#include "support/parallel.hpp"
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
 
@@ -94,6 +96,28 @@ Bytes groupChannels(const Blocks& channels) {
 }
 
 const Bytes fadeIn = block(Type::fadeSettingsEntry, 2, zeros(5), raw(0x10, 0, 0, 50, 3, 1), zeros(10));
+
+// The tracks of a session are read side by side, spending from one allowance.
+TEST(Allowance, ThreadsSpendFromOneAtOnceAndASpendPastItSpendsNothing) {
+    const PTXParser parser = parserOf({});
+    Allowance allowance(parser);
+    constexpr size_t threads = 8;
+    constexpr size_t spends = 20000;
+    parallelFor(threads, [&](size_t) {
+        for (size_t i = 0; i < spends; ++i) allowance.spend(100);
+    });
+    EXPECT_EQ(allowance.spent(), threads * spends * 100);
+    EXPECT_THROW(allowance.spend(size_t{1} << 40U), PTXImportError);
+    EXPECT_EQ(allowance.spent(), threads * spends * 100);
+
+    // What is spent in batches is charged by the batch, and all of it once settled.
+    AllowanceBatches batches(allowance);
+    batches.spend(100);
+    EXPECT_EQ(allowance.spent(), threads * spends * 100);
+    batches.settle();
+    EXPECT_EQ(allowance.spent(), threads * spends * 100 + 100);
+    EXPECT_THROW(batches.spend(size_t{1} << 40U), PTXImportError);
+}
 
 TEST(MadeSession, AGroupGivesItsOwnMembersCutToItsWindow) {
     const ZelSession session = importWith(
