@@ -12,6 +12,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "platform/memory.hpp"
 #include "platform/random.hpp"
 #include "platform/run_files.hpp"
 #include "platform/settings.hpp"
@@ -199,6 +200,17 @@ TEST(Files, SameContentIsEveryByteAlike) {
         {"same", true}, {"link", false}, {"last", false}, {"short", false}, {"missing", false}};
     for (const auto& [name, same] : held) EXPECT_EQ(holdsExactly(folder / name, asBytes(content)), same) << name;
     EXPECT_FALSE(holdsExactly(folder.path(), {}));
+}
+
+// A block filled in ahead keeps every byte it held, whether it is filled in one call or on several threads.
+TEST(Memory, PagesFilledAheadKeepWhatTheyHold) {
+    for (const size_t size : {size_t{300} << 10, size_t{40} << 20}) {
+        std::vector<uint8_t> block(size);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+        const std::vector<uint8_t> held = block;
+        fillPagesAhead(block.data() + 3, block.size() - 5);
+        EXPECT_TRUE(block == held) << size;
+    }
 }
 
 TEST(Process, ArgumentsMeetNoShellAndBothStreamsAreDrained) {
