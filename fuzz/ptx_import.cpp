@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZelFlatSession session;
     try {
         session = ptx::read::importPTXSession(ptx::read::PTXParser(Bytes(data, data + size)));
-    } catch (const Error&) {
-        // Refused, as every caller takes a refusal: a file that is no session, or one holding what no session can,
-        // such as a sample rate of twelve million.
+    } catch (const ptx::read::PTXImportError&) {
         return 0;
     }
     rpp::write::RppComposer composer(session, {});

@@ -48,13 +48,13 @@ auto mapped(List&& list, Transform transform) {
     return result;
 }
 
-/// Moves the elements of `more` to the end of `list`.
 /// Empties a list and gives its memory back, which `clear` keeps.
 template <typename T>
 void release(std::vector<T>& list) {
     std::vector<T>().swap(list);
 }
 
+/// Moves the elements of `more` to the end of `list`.
 template <typename T>
 void appendAll(std::vector<T>& list, std::vector<T> more) {
     list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));

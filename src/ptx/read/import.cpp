@@ -32,6 +32,17 @@ struct MediaFolders {
     std::optional<std::string> video;
 };
 
+/// What the session says of itself. A sample rate that no session holds is damage, refused as the reader refuses any.
+PTXSessionInfo readSoundSessionInfo(const PTXParser& parser) {
+    PTXSessionInfo info = readSessionInfo(parser);
+    try {
+        refuseRateNoSessionHolds(info.sampleRate);
+    } catch (const Error& refusal) {
+        throw PTXImportError(refusal.what());
+    }
+    return info;
+}
+
 ZelSession sessionWithSettings(const PTXSessionInfo& info, PTXHeaderInfo header) {
     ZelSession session;
     session.sampleRate = info.sampleRate;
@@ -199,7 +210,7 @@ public:
         : parser_(parser),
           folders_(std::move(folders)),
           progress_(progress),
-          info_(readSessionInfo(parser)),
+          info_(readSoundSessionInfo(parser)),
           clock_(parser, info_),
           allowance_(parser),
           session_(sessionWithSettings(info_, readHeaderInfo(parser))) {}

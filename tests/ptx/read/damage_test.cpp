@@ -8,6 +8,7 @@
 #include "ptx/format/container.hpp"
 #include "ptx/format/lists.hpp"
 #include "ptx/format/registry.hpp"
+#include "ptx/format/session_layout.hpp"
 #include "ptx/read/import.hpp"
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
@@ -90,6 +91,28 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
         }
         // A few changed bytes cost what they lie in, not the whole session.
         EXPECT_GT(sessions, 0) << path;
+    }
+}
+
+// A rate that no session holds is damage like any other, and is refused as the reader refuses damage.
+TEST(Damage, ASessionAtARateNoSessionHoldsIsRefusedAsDamaged) {
+    SKIP_WITHOUT_CORPUS();
+    const PTXParser parser = PTXParser::open(test::corpusPath("ptx/v2019.6-fades.ptx"));
+    const auto settings = parser.find(format::ContentType::sessionFormat);
+    ASSERT_TRUE(settings);
+    for (const uint32_t rate : {uint32_t{768'000}, uint32_t{768'001}, uint32_t{12'288'246}, UINT32_MAX}) {
+        Bytes image = toBytes(parser.data());
+        writeLE<uint32_t>(image, settings->payloadOffset() + format::sessionFormat::sampleRate.offset, rate);
+        if (rate == 768'000) {
+            EXPECT_EQ(importPTXSession(PTXParser(std::move(image))).sampleRate, rate);
+            continue;
+        }
+        try {
+            importPTXSession(PTXParser(std::move(image)));
+            ADD_FAILURE() << "read at " << rate;
+        } catch (const PTXImportError& error) {
+            EXPECT_EQ(error.what(), fmt::format("The session's sample rate ({}) is not valid", rate));
+        }
     }
 }
 
