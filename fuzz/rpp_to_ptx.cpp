@@ -18,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!isValidUTF8(text)) return 0;
 
     RPPPreflightReport report;
-    PTXSessionSpec spec = makePTXSessionSpec(rpp::map::makeSession(project, folder.path(), {}, report));
+    PTXSessionSpec spec;
+    try {
+        spec = makePTXSessionSpec(rpp::map::makeSession(project, folder.path(), {}, report));
+    } catch (const Error&) {
+        // Refused as the command refuses it, before any media: a project at a rate or in a meter that no session holds.
+        return 0;
+    }
     try {
         ptx::write::PTXSessionBuilder::build(std::move(spec), folder.path(), folder / "fuzz.ptx");
     } catch (const Error&) {

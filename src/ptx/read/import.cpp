@@ -513,8 +513,14 @@ ImportedSession built(ReadSession read) {
         mapped(numberedFades(read.records), [](const PTFade* fade) { return fade->start; });
     read.session.tracks = buildZelTracks(std::move(read.records));
     if (auto line = describeFadesLeftOut(fadeStarts, read.session)) read.unreadBlocks.push_back(std::move(*line));
-    // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in.
-    appendAll(read.leftBehind, bringIntoRange(read.session));
+    // What a damaged session holds beyond what any session can, such as a clip gain of a million dB, is brought in;
+    // what has no value to be brought to, such as a meter of 70,000 beats to the bar, is damage the session is refused
+    // for.
+    try {
+        appendAll(read.leftBehind, bringIntoRange(read.session));
+    } catch (const Error& refusal) {
+        throw PTXImportError(refusal.what());
+    }
     read.leftBehind.insert(read.leftBehind.begin(), read.unreadBlocks.begin(), read.unreadBlocks.end());
     return {{std::move(read.session)}, std::move(read.leftBehind), std::move(read.unreadBlocks)};
 }

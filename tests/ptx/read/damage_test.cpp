@@ -13,6 +13,7 @@
 #include "ptx/read/source_search.hpp"
 #include "ptx/read/stats.hpp"
 #include "ptx/read/track_state.hpp"
+#include "ptx/read/values.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
@@ -94,24 +95,52 @@ TEST(Damage, ChangedBytesGiveASessionOrAnImportError) {
     }
 }
 
-// A rate that no session holds is damage like any other, and is refused as the reader refuses damage.
-TEST(Damage, ASessionAtARateNoSessionHoldsIsRefusedAsDamaged) {
+// A value that no session holds, and that cannot be brought to one that it does, is damage like any other, and is
+// refused as the reader refuses damage.
+TEST(Damage, ValuesThatNoSessionHoldsAreRefusedAsDamage) {
     SKIP_WITHOUT_CORPUS();
-    const PTXParser parser = PTXParser::open(test::corpusPath("ptx/v2019.6-fades.ptx"));
-    const auto settings = parser.find(format::ContentType::sessionFormat);
-    ASSERT_TRUE(settings);
-    for (const uint32_t rate : {uint32_t{768'000}, uint32_t{768'001}, uint32_t{12'288'246}, UINT32_MAX}) {
+    using namespace format;
+    const auto hasMeters = [](const PTXParser& session) {
+        const auto meters = session.find(ContentType::meterMap);
+        return meters && readOrZero(*meters, mapEntryCount) > 0;
+    };
+    const std::vector<std::string> sessions = test::corpusFiles("ptx", "ptx");
+    const auto withMeters =
+        std::ranges::find_if(sessions, [&](const auto& path) { return hasMeters(PTXParser::open(path)); });
+    ASSERT_NE(withMeters, sessions.end());
+    const PTXParser parser = PTXParser::open(*withMeters);
+    const auto settings = parser.find(ContentType::sessionFormat);
+    const auto meters = parser.find(ContentType::meterMap);
+    const size_t rate = settings->payloadOffset() + sessionFormat::sampleRate.offset;
+    const size_t meter = meters->payloadOffset() + mapEntryCount.end();
+    struct Case {
+        size_t at;
+        uint32_t value;
+        std::string refusal;  ///< Empty when the session reads.
+    };
+    const Case cases[] = {
+        {rate, 768'000, ""},
+        {rate, 768'001, "The session's sample rate (768001) is not valid"},
+        {rate, 12'288'246, "The session's sample rate (12288246) is not valid"},
+        {rate, UINT32_MAX, "The session's sample rate (4294967295) is not valid"},
+        {meter + meterEntry::numerator.offset, 0xFFFF, ""},
+        {meter + meterEntry::numerator.offset, 70'000,
+         "The meter numerator (70000) is outside the range that the file format can hold"},
+        {meter + meterEntry::denominator.offset, 1U << 31U,
+         "The meter denominator (2147483648) is outside the range that the file format can hold"},
+    };
+    for (const Case& each : cases) {
         Bytes image = toBytes(parser.data());
-        writeLE<uint32_t>(image, settings->payloadOffset() + format::sessionFormat::sampleRate.offset, rate);
-        if (rate == 768'000) {
-            EXPECT_EQ(importPTXSession(PTXParser(std::move(image))).sampleRate, rate);
+        writeLE<uint32_t>(image, each.at, each.value);
+        if (each.refusal.empty()) {
+            EXPECT_NO_THROW(importPTXSession(PTXParser(std::move(image)))) << each.value;
             continue;
         }
         try {
             importPTXSession(PTXParser(std::move(image)));
-            ADD_FAILURE() << "read at " << rate;
+            ADD_FAILURE() << "read: " << each.refusal;
         } catch (const PTXImportError& error) {
-            EXPECT_EQ(error.what(), fmt::format("The session's sample rate ({}) is not valid", rate));
+            EXPECT_EQ(error.what(), each.refusal);
         }
     }
 }
