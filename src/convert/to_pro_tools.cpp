@@ -170,6 +170,9 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
         return ptx::write::PTXSessionBuilder::build(std::move(spec), folder, absolutePath(job.output));
     });
 
+    // What the build freed goes back to the system before the file is written: where a first touch of memory is
+    // costly, the system fills the file's pages sooner from what it was just given back.
+    releaseFreedMemory();
     if (progress.willWrite) progress.willWrite(session.image.size());
     Bytes file = ptx::write::xorScramble(std::move(session.image), session.seed);
     const size_t size = file.size();
