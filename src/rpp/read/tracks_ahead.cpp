@@ -74,20 +74,25 @@ std::vector<TrackOpening> trackOpeningsOf(std::string_view text) {
 TracksReadAhead::TracksReadAhead(std::string_view text, const TextKeeper* keeper) {
     const std::vector<TrackOpening> openings = trackOpeningsOf(text);
     const char* const textEnd = text.data() + text.size();
-    // A text of nested openings has many that are read in line, and those take no room for a track here.
+    // A text of nested openings has many that are read in line, and those take no room for a track here. The tracks
+    // are read on as many threads as the machine has, as they are mapped.
     std::vector<std::unique_ptr<Read>> reads(openings.size());
-    parallelFor(openings.size(), [&](size_t index) {
-        // A track closes before the next one opens; one that does not holds the next or is cut short, and is read in
-        // line. So no line is read twice, however the chunks nest.
-        const char* const begin = openings[index].behind;
-        const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
-        LineCursor lines(std::string_view(begin, end), keeper);
-        UnreadValues unread;
-        lines.noteUnreadIn(unread);
-        RPPTrack track = parseTrack(lines, openings[index].line);
-        if (lines.hasClosedChunk())
-            reads[index] = std::make_unique<Read>(Read{std::move(track), std::move(unread), begin, lines.position()});
-    });
+    parallelFor(
+        openings.size(),
+        [&](size_t index) {
+            // A track closes before the next one opens; one that does not holds the next or is cut short, and is read
+            // in line. So no line is read twice, however the chunks nest.
+            const char* const begin = openings[index].behind;
+            const char* const end = index + 1 < openings.size() ? openings[index + 1].line.data() : textEnd;
+            LineCursor lines(std::string_view(begin, end), keeper);
+            UnreadValues unread;
+            lines.noteUnreadIn(unread);
+            RPPTrack track = parseTrack(lines, openings[index].line);
+            if (lines.hasClosedChunk())
+                reads[index] =
+                    std::make_unique<Read>(Read{std::move(track), std::move(unread), begin, lines.position()});
+        },
+        machineThreads());
     tracks_.reserve(openings.size());
     for (size_t index = 0; index < openings.size(); ++index) {
         if (reads[index]) tracks_.emplace(openings[index].line.data(), std::move(*reads[index]));
