@@ -1091,9 +1091,10 @@ void stopAtManyMoments(const std::vector<std::string>& arguments, const std::str
     const std::string log = scratch + "/run.log";
     int stopped = 0;
     for (const int signal : {SIGTERM, SIGKILL}) {
-        // The later moments are for a machine so busy that a run has printed nothing yet at the earlier ones.
-        for (const int64_t delay :
-             {0, 1000, 3000, 8000, 15000, 30000, 60000, 120000, 250000, 500000, 1000000, 2000000}) {
+        // The later moments are for a machine so busy that a run has printed nothing yet at the earlier ones; they
+        // lie close enough that however slowly a run starts, at least one of them falls while it runs.
+        for (const int64_t delay : {0, 1000, 3000, 8000, 15000, 30000, 60000, 120000, 250000, 375000, 500000, 750000,
+                                    1000000, 1500000, 2000000}) {
             const std::string moment = fmt::format("signal {} after {} µs", signal, delay);
             const int status = runStopped(arguments, signal, microseconds(delay), scratch);
             // A run that was complete before the signal has named its session, last, which may be the older one.
