@@ -316,9 +316,8 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     const Arranger arranger(context.parser, context.clock, regions, gains, context.allowance);
     const Sources sources{regions, files, gains};
 
-    // The tracks are read side by side, each on its own, and taken in their order. Only the allowance can fail, and
-    // its failure is the same whichever track meets it.
-    // A small session's are read on this thread alone.
+    // The tracks are read side by side, each on its own, and taken in their order; a small session's are read on this
+    // thread alone. Only the allowance can fail, and its failure is the same whichever track meets it.
     constexpr size_t placedBytesToAThread = size_t{1} << 20U;
     std::vector<const TrackPlaylists*> audioTracks;
     size_t placedBytes = 0;
