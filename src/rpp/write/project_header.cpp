@@ -127,7 +127,8 @@ int64_t startTheGrid(TempoChanges& changes, const TempoTimeline& timeline, bool 
     ZelMeterPoint meter = meterAt(changes, start);
     const bool early = start > meter.tick;
     if (early) {
-        const int64_t bars = (saturatingSubtract(start, meter.tick) + ticksPerBar(meter) - 1) / ticksPerBar(meter);
+        const int64_t distance = saturatingSubtract(start, meter.tick);
+        const int64_t bars = distance / ticksPerBar(meter) + (distance % ticksPerBar(meter) == 0 ? 0 : 1);
         const int64_t barLine = saturatingAdd(meter.tick, saturatingMultiply(bars, ticksPerBar(meter)));
         const auto next = changes.lower_bound(start);
         meter.tick = next == changes.end() ? barLine : std::min(barLine, next->first);
