@@ -34,9 +34,11 @@ public:
         const int64_t end = endOfEvents(source);
         // A source repeats from its own end, which lies at or after its last note ends.
         if (loops && source.lengthTicks > 0 && source.lengthTicks >= end) period_ = source.lengthTicks;
-        // A looped item's offset wraps round its source. One that lies beyond the last event is ignored.
+        // A looped item's offset wraps round its source, and one that wraps into the silence after the last event
+        // starts the item with that silence, before the next repeat. Where the item plays its source once, an offset
+        // that lies beyond the last event is ignored.
         if (period_ > 0 && skipped_ > 0) skipped_ %= period_;
-        if (skipped_ >= end) skipped_ = 0;
+        if (period_ <= 0 && skipped_ >= end) skipped_ = 0;
     }
 
     int64_t sessionTicks(int64_t sourceTicks) const {

@@ -741,6 +741,19 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
                 << test.lines;
         }
     }
+    // A source that ends a half note after its last note: an offset into that silence starts the item with the rest of
+    // it, and the repeats follow it; played once, the item ignores such an offset.
+    const std::string tail = "HASDATA 1 960 QN;E 0 90 3c 60;E 960 80 3c 00;E 0 90 3e 60;E 960 80 3e 00;E 1920 b0 7b 00";
+    const auto startsOf = [&](const std::string& lines) {
+        const MappedProject project(trackText("Keys", midiItemText(tail, "POSITION 0;" + lines)));
+        std::vector<int64_t> starts;
+        for (const ZelMIDINote& note : project.track("Keys").commonExtras->midiClips.at(0).notes)
+            starts.push_back(note.startTick);
+        return starts;
+    };
+    EXPECT_THAT(startsOf("LOOP 1;LENGTH 2;SOFFS 0 3"), ElementsAre(quarter, 2 * quarter));
+    EXPECT_THAT(startsOf("LOOP 1;LENGTH 0.25;SOFFS 0 3"), IsEmpty());
+    EXPECT_THAT(startsOf("LOOP 0;LENGTH 2;SOFFS 0 3"), ElementsAre(0, quarter));
     EXPECT_THAT(
         MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 1 80 3c 00;E 0 b0 7b 00", "LOOP 1;LENGTH 3600")))
             .entries("MIDI loop"),
