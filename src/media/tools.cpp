@@ -20,11 +20,20 @@ std::string locate(const std::string& tool) {
 
 /// Names the source so that no file name is taken for an option or a URL, and no playlist reaches the network.
 std::vector<std::string> localInput(const std::string& source) {
-    return {"-v",   "error", "-protocol_whitelist",
-            "file", "-i",    "file:" + (isAbsolutePath(source) ? source : absolutePath(source))};
+    return {"-v", "error", "-protocol_whitelist", "file", "-i", "file:" + toolSource(source)};
 }
 
 }  // namespace
+
+std::string toolSource(const std::string& source) {
+    // A tool opens a named pipe as readily as a file, and then waits for a writer that may never come.
+    if (!isRegularFile(source)) {
+        throw ToolError(ToolError::toolFailed,
+                        fmt::format("'{}' is not a file that can be read: {}", source,
+                                    fileExists(source) ? "a folder, a pipe or a device" : "it is not there"));
+    }
+    return isAbsolutePath(source) ? source : absolutePath(source);
+}
 
 std::string runTool(const std::vector<std::string>& arguments, const OutputHandler& onOutput) {
     // Only before the first output can a failure be the launch's; later ones are the handler's own.

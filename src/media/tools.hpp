@@ -29,6 +29,9 @@ using OutputHandler = std::function<void(ByteView)>;
 /// Runs a program to its end and returns its standard output, or streams that to `onOutput`; throws `ToolError`.
 std::string runTool(const std::vector<std::string>& arguments, const OutputHandler& onOutput = {});
 
+/// The absolute path under which a tool is given `source` to read; throws `ToolError` where that is no regular file.
+std::string toolSource(const std::string& source);
+
 /// Has ffmpeg read the local file `source`, and streams what `outputOptions` make of it, such as
 /// {"-map", "0:a:0", "-f", "s24le"}. `inputOptions` such as {"-ss", "1.5"} go before the source.
 void runFFmpeg(const std::string& source, const std::vector<std::string>& outputOptions, const OutputHandler& onOutput,

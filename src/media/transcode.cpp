@@ -166,7 +166,7 @@ std::optional<ProbedAudioFormat> uncompressedFormat(const std::string& path) {
 void decodeWavpack(const std::string& source, const std::string& destination) {
     const auto decoder = locateWavpackDecoder();
     if (!decoder) throw Err(Err::decoderNotFound, "wvunpack is not installed (it is part of the wavpack package)");
-    runTool({*decoder, "-y", isAbsolutePath(source) ? source : absolutePath(source), "-o", destination});
+    runTool({*decoder, "-y", toolSource(source), "-o", destination});
 }
 
 TranscodeResult transcodeWavpack(const std::string& source, const std::string& destination, int64_t sampleRate,

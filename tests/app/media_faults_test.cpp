@@ -218,6 +218,53 @@ TEST_F(MediaFaults, AFullDiskUnderTheBundleEndsOnItsCause) {
     EXPECT_TRUE(runQuorvel({"--convert", small.rpp(), disk / "toPT/session.ptx"}).succeeded());
 }
 
+TEST_F(MediaFaults, ACompressedFileThatNoDecoderTakesIsOfflineAndNoPipeOrFolderIsHandedToOne) {
+    // One file that no decoder reads, and under names that are decoded two named pipes, which a decoder would wait on
+    // for a writer, and a folder.
+    const Project project({"a.wav", "damaged.flac", "pipe.flac", "folder.flac", "pipe.wv"});
+    for (const char* pipe : {"pipe.flac", "pipe.wv"}) {
+        removeAll(project.media(pipe));
+        ASSERT_EQ(::mkfifo(project.media(pipe).c_str(), 0644), 0);
+    }
+    removeAll(project.media("folder.flac"));
+    createDirectories(project.media("folder.flac"));
+    const TemporaryDirectory output;
+    const std::string zel = output / "project.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+
+    // Decoders that note what they are given and decode nothing.
+    const std::string given = output / "given.txt";
+    const std::string failing = fmt::format("echo \"$@\" >> '{}'; echo 'cannot decode' >&2; exit 1", given);
+    const FakeFFmpeg ffmpeg(failing);
+    const std::string wvunpack = ffmpeg.folder / "wvunpack";
+    writeFileAtomically(wvunpack, "#!/bin/sh\n" + failing + "\n");
+    chmod(wvunpack.c_str(), 0755);
+    const test::ScopedVariable wavpackDecoder("PT_WVUNPACK", wvunpack);
+
+    const std::pair<std::string, std::vector<std::string>> roads[] = {
+        {"standalone", {"--convert", project.rpp(), output / "standalone/s.ptx"}},
+        {"linked", {"--convert", project.rpp(), output / "linked/s.ptx", "--no-standalone"}},
+        {"from a .zel", {"--import-zel", zel, output / "zel/s.ptx"}},
+    };
+    for (const auto& [road, arguments] : roads) {
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        // Each is linked where it lies, which plays nothing, and so counted offline.
+        EXPECT_THAT(run.output, HasSubstr(road == "linked" ? "Files: 0 copied, 0 converted, 4 offline"
+                                                           : "Files: 1 copied, 0 converted, 4 offline"))
+            << road << "\n"
+            << run.output;
+        for (const char* name : {"pipe.flac", "pipe.wv", "folder.flac"}) {
+            EXPECT_THAT(run.output, HasSubstr(fmt::format("transcode failed on '{}' — '{}' is not a file that can be "
+                                                          "read: a folder, a pipe or a device. Linking original.",
+                                                          name, project.media(name))))
+                << road;
+        }
+    }
+    EXPECT_THAT(readTextFile(given),
+                AllOf(HasSubstr("damaged.flac"), Not(HasSubstr("pipe.")), Not(HasSubstr("folder."))));
+}
+
 TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     const Project project({"good.wav", "seven.wav", "text.wav", "gone.wav"});
     // One damaged byte of the rate, a text under an audio name, and a file that is missing as before.

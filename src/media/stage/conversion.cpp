@@ -238,6 +238,10 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
             if (conversion.unwritten) {
                 report.unwrittenMedia.push_back(*conversion.unwritten);
                 unwritten.insert(conversion.file);
+            } else if (!conversion.file->audioInfo) {
+                // Linked as it is, a file that no header here reads and that no decoder took plays nothing in the
+                // session: it is offline, as a file that holds no audio is.
+                ++report.mediaFiles.offline;
             }
             report.addEntry(errorSeverity, category, {}, *conversion.failure);
         }
