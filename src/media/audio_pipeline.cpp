@@ -125,6 +125,32 @@ size_t foreseenAudioFiles(const PTXSessionSpec& spec, const ForeseenMerges& merg
     return files;
 }
 
+/// The places in the pool of the audio files that are on disk.
+std::vector<size_t> presentAudioFiles(const PTXSessionSpec& spec) {
+    std::vector<size_t> present;
+    for (size_t i = 0; i < spec.poolFiles.size(); ++i) {
+        if (!spec.poolFiles[i].isVideo() && fileExists(spec.poolFiles[i].path)) present.push_back(i);
+    }
+    return present;
+}
+
+/// A file that was on disk when the offline files were counted, but that went while the run worked, is neither copied
+/// nor converted, and the session links it where it is no more: it is named and counted among the offline files.
+void reportFilesGoneSince(const PTXSessionSpec& spec, const std::vector<size_t>& present, RPPPreflightReport& report) {
+    std::vector<std::string> names;
+    for (const size_t i : present) {
+        if (!fileExists(spec.poolFiles[i].path)) names.push_back(lastPathComponent(spec.poolFiles[i].path));
+    }
+    report.mediaFiles.offline += names.size();
+    if (names.empty()) return;
+    report.addWarning("Offline audio", {},
+                      fmt::format("{} went from the disk while the run worked — {} stay in the session, offline under "
+                                  "{}, until each is put back: {}",
+                                  counted(names.size(), "file"), names.size() == 1 ? "its clips" : "their clips",
+                                  names.size() == 1 ? "its name" : "their names", abridgedList(names)));
+    report.entries.back().names = std::move(names);
+}
+
 }  // namespace
 
 void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) {
@@ -221,9 +247,11 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     settling(merges.firsts.size(), [&] { mergeSplitMonoGroups(spec, audioFolder, report, tally, unwritten); });
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
+    const std::vector<size_t> present = presentAudioFiles(spec);
     readHeaders(spec, options, report);
     settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten); });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
+    reportFilesGoneSince(spec, present, report);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

@@ -265,6 +265,35 @@ TEST_F(MediaFaults, ACompressedFileThatNoDecoderTakesIsOfflineAndNoPipeOrFolderI
                 AllOf(HasSubstr("damaged.flac"), Not(HasSubstr("pipe.")), Not(HasSubstr("folder."))));
 }
 
+TEST_F(MediaFaults, AFileThatGoesWhileTheRunWorksIsNamedAndCountedOffline) {
+    // The copies wait for the conversion, as a copy's name could be one that it takes, and the decoder removes a file
+    // that the run has found and is yet to copy or link.
+    const Project project({"a.wav", "x.flac", "x_gone.wav"});
+    const TemporaryDirectory output;
+    const std::string zel = output / "project.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+    const FakeFFmpeg decoder(
+        fmt::format("rm '{}'; exec cat '{}'", project.media("x_gone.wav"), test::writeWav(output / "decoded.wav")));
+
+    const std::pair<std::string, std::vector<std::string>> roads[] = {
+        {"standalone", {"--convert", project.rpp(), output / "standalone/s.ptx"}},
+        {"linked", {"--convert", project.rpp(), output / "linked/s.ptx", "--no-standalone"}},
+        {"from a .zel", {"--import-zel", zel, output / "zel/s.ptx"}},
+    };
+    for (const auto& [road, arguments] : roads) {
+        test::writeWav(project.media("x_gone.wav"), {.frames = 4800});
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        EXPECT_THAT(run.output,
+                    AllOf(HasSubstr("1 file went from the disk while the run worked — its clips stay in the session, "
+                                    "offline under its name, until each is put back: x_gone.wav"),
+                          HasSubstr(road == "linked" ? "Files: 0 copied, 1 converted, 1 offline"
+                                                     : "Files: 1 copied, 1 converted, 1 offline")))
+            << road << "\n"
+            << run.output;
+    }
+}
+
 TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     const Project project({"good.wav", "seven.wav", "text.wav", "gone.wav"});
     // One damaged byte of the rate, a text under an audio name, and a file that is missing as before.
