@@ -61,6 +61,25 @@ bool namesOneSide(std::string_view file) {
     return std::ranges::any_of(sides, [&](const std::string& suffix) { return recordingOf(file, suffix).has_value(); });
 }
 
+bool playsOneSideOfAPair(const read::RPPTrack& track, const read::RPPItem& item) {
+    const std::vector<std::string> sides = splitMonoSuffixes(2);
+    const auto sideOf = [&](const read::RPPItem& played) -> std::optional<std::pair<std::string_view, size_t>> {
+        for (size_t side = 0; side < sides.size(); ++side) {
+            const double pan = side == 0 ? -1 : 1;
+            const auto recording = recordingOf(played.file, sides[side]);
+            if (recording && played.pan == pan) return std::pair(*recording, side);
+        }
+        return std::nullopt;
+    };
+    const auto side = sideOf(item);
+    if (!side) return false;
+    return std::ranges::any_of(track.items, [&](const read::RPPItem& other) {
+        const auto otherSide = sideOf(other);
+        return otherSide && otherSide->first == side->first && otherSide->second != side->second &&
+               other.position == item.position && other.length == item.length;
+    });
+}
+
 std::vector<ZelNestedClip> joiningSplitMonoPairs(std::vector<ZelNestedClip> clips) {
     const std::vector<std::string> sides = splitMonoSuffixes(2);
     sortByStart(clips);

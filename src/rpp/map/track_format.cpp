@@ -6,6 +6,7 @@
 #include <set>
 
 #include "model/channel_format.hpp"
+#include "rpp/map/split_mono_pairs.hpp"
 #include "rpp/map/surround_state.hpp"
 #include "support/text.hpp"
 
@@ -38,7 +39,11 @@ std::string declaredFormat(const RPPTrack& track) {
 
 std::optional<int64_t> firstMediaItemChannelCount(SourceFiles& sources, const RPPTrack& track) {
     const auto first = std::ranges::find_if(track.items, [](const RPPItem& item) { return !item.file.empty(); });
-    return first == track.items.end() ? std::nullopt : sources.effectiveChannelCount(*first);
+    if (first == track.items.end()) return std::nullopt;
+    const auto channels = sources.effectiveChannelCount(*first);
+    // The two sides of a split-mono recording play as one clip of both channels, which a mono track would not hold.
+    if (channels == 1 && playsOneSideOfAPair(track, *first)) return 2;
+    return channels;
 }
 
 std::set<std::string> clipFormats(SourceFiles& sources, const RPPTrack& track) {

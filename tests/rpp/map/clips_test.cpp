@@ -207,22 +207,35 @@ TEST(Clips, ACrossfadeCutNeedsTheClipBefore) {
     EXPECT_EQ(alone[0].sourceIn, 0);
 }
 
-// Two items of the sides of a pair, panned hard to them, are one clip that takes two channels, not a crossfade.
+// Two items of the sides of a pair, panned hard to them, are one clip that takes two channels, not a crossfade, on a
+// track that holds both, whether the files are there to say that each is mono or not, and whichever side comes first.
 TEST(Clips, TheSidesOfASplitMonoPairAreOneClip) {
     const std::string left = "VOLPAN 1 -1 1 -1 1;CHANMODE 3";
     const std::string right = "VOLPAN 1 1 1 -1 1;CHANMODE 3";
-    const MappedProject project(
+    const std::string body =
         trackText("A", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", right)) +
-        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left + ";POSITION 1")));
-    const auto& pair = project.track("A").clips;
-    ASSERT_EQ(pair.size(), 1);
-    EXPECT_EQ(pair[0].extras->chanSourceCount, 2);
-    EXPECT_EQ(pair[0].clipPan, 0);
-    EXPECT_THAT(pair[0].fades, IsEmpty());
-    // Both on the left side are two clips, with a crossfade where they overlap.
-    const auto& apart = project.track("B").clips;
-    ASSERT_EQ(apart.size(), 2);
-    EXPECT_THAT(apart[0].fades, ElementsAre(testing::Field(&ZelFade::duration, 48000)));
+        trackText("B", "NCHAN 2;" + itemText("Vox.L.wav", left) + itemText("Vox.R.wav", left + ";POSITION 1")) +
+        trackText("C", "NCHAN 2;" + itemText("Vox.R.wav", right) + itemText("Vox.L.wav", left));
+    const TemporaryDirectory folder;
+    for (const bool isThere : {false, true}) {
+        if (isThere) {
+            for (const char* name : {"Vox.L.wav", "Vox.R.wav"}) test::writeWav(folder / name, {.frames = 96000});
+        }
+        const MappedProject project(body, {}, folder.path());
+        for (const char* name : {"A", "C"}) {
+            const ZelTrack& track = project.track(name);
+            EXPECT_EQ(track.format, "stereo") << name << isThere;
+            ASSERT_EQ(track.clips.size(), 1) << name << isThere;
+            EXPECT_EQ(track.clips[0].extras->chanSourceCount, 2);
+            EXPECT_EQ(track.clips[0].clipPan, 0);
+            EXPECT_THAT(track.clips[0].fades, IsEmpty());
+        }
+        // Both on the left side are two clips, with a crossfade where they overlap.
+        const ZelTrack& apart = project.track("B");
+        ASSERT_EQ(apart.clips.size(), 2);
+        EXPECT_THAT(apart.clips[0].fades, ElementsAre(testing::Field(&ZelFade::duration, 48000)));
+        EXPECT_EQ(apart.format, isThere ? "mono" : "stereo");
+    }
 }
 
 // A file that is not there reaches as far as the channels that its take picks, whatever the width of the track.
