@@ -13,6 +13,7 @@ std::string describe(MergeError::Case which, std::string_view path) {
         case MergeError::noInputs: return "No input files to merge";
         case MergeError::sampleRateMismatch: return "Split-mono files have different sample rates";
         case MergeError::bitDepthMismatch: return "Split-mono files have different bit depths";
+        case MergeError::lengthMismatch: return "Split-mono files differ in length, and merging would cut the longer";
         case MergeError::invalidFile: break;
     }
     return "Invalid WAV file: " + lastPathComponent(path);

@@ -7,7 +7,7 @@ namespace quorvel::WAVMerger {
 /// A failure to read, merge or extract samples.
 class MergeError : public Error {
 public:
-    enum Case { invalidFile, noInputs, sampleRateMismatch, bitDepthMismatch };
+    enum Case { invalidFile, noInputs, sampleRateMismatch, bitDepthMismatch, lengthMismatch };
 
     /// `path` is the file that is invalid.
     explicit MergeError(Case which, std::string_view path = {});

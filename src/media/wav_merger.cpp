@@ -97,6 +97,8 @@ void checkMergeable(const SampleSource& source, const WAVInfo& first) {
         throw MergeError(MergeError::bitDepthMismatch);
     }
     if (info.channels != 1) throw MergeError(MergeError::invalidFile, source.path());
+    // A merged file is as long as its shortest input: the rest of a longer one would be lost.
+    if (info.frameCount != first.frameCount) throw MergeError(MergeError::lengthMismatch);
 }
 
 /// Whether the file at `path` is what the assembly that `plan` makes would write, so that it may be used as it is.

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "convert/session_files.hpp"
 #include "media/chunk_file.hpp"
@@ -835,6 +836,42 @@ std::vector<std::string> filesPlayedBy(const std::string& rpp) {
         files.emplace_back(file);
     }
     return files;
+}
+
+// The two sides of a split-mono recording, of different lengths and panned hard apart on one track: the session
+// plays each on its own channel of a stereo track, and the project made of that session plays each file whole, as a
+// merge of them would cut the longer.
+TEST_F(MediaFaults, TheSidesOfASplitMonoPairThatDifferInLengthKeepBothChannelsWholeBothWays) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    std::string text =
+        "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n  <TRACK\n    NAME S\n    NCHAN 2\n";
+    for (const auto& [side, pan, frames] : {std::tuple{"L", -1, 9600}, std::tuple{"R", 1, 8000}}) {
+        test::writeWav(folder / fmt::format("Media/G.{}.wav", side), {.frames = frames});
+        text += fmt::format(
+            "    <ITEM\n      LENGTH 0.15\n      LOOP 0\n      VOLPAN 1 {} 1 -1\n      <SOURCE WAVE\n"
+            "        FILE \"Media/G.{}.wav\"\n      >\n    >\n",
+            pan, side);
+    }
+    writeFileAtomically(folder / "p.rpp", text + "  >\n>\n");
+
+    const ProcessResult there = runQuorvel({"--convert", folder / "p.rpp", folder / "s/s.ptx"});
+    ASSERT_TRUE(there.succeeded()) << there.output;
+    std::vector<std::pair<int64_t, std::string>> channels;
+    const Json facts = test::outsideFacts(folder / "s/s.ptx");
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        if (track["name"] != "S") continue;
+        EXPECT_EQ(track["format"], "stereo");
+        for (const Json& clip : track["clips"]) channels.emplace_back(clip["channel"], clip["sourceFile"]);
+    }
+    EXPECT_THAT(channels, testing::ElementsAre(std::pair<int64_t, std::string>{0, "G.L.wav"},
+                                               std::pair<int64_t, std::string>{1, "G.R.wav"}));
+
+    const ProcessResult back = runQuorvel({"--convert", folder / "s/s.ptx", folder / "back/b.rpp"});
+    ASSERT_TRUE(back.succeeded()) << back.output;
+    EXPECT_THAT(back.output, HasSubstr("Split-mono files differ in length, and merging would cut the longer"));
+    EXPECT_THAT(filesPlayedBy(folder / "back/b.rpp"),
+                testing::ElementsAre(folder / "s/Audio Files/G.L.wav", folder / "s/Audio Files/G.R.wav"));
 }
 
 /// Writes at `played` a session that plays, where they lie, the files that the session at `ptx` plays from its audio

@@ -29,7 +29,7 @@ TEST(Merger, PutsEachFileOnItsSpeaker) {
     const TemporaryDirectory folder;
     std::vector<std::string> inputs;
     for (const int32_t value : {1, 2, 3, 4, 5, 6}) {
-        inputs.push_back(writeWav(folder / std::to_string(value), {.channelValues = {value}, .frames = 100 + value}));
+        inputs.push_back(writeWav(folder / std::to_string(value), {.channelValues = {value}, .frames = 101}));
     }
     merge(inputs, folder / "out.wav", layout(6));
     EXPECT_THAT(readChannelValues(folder / "out.wav"), ElementsAre(1, 3, 2, 6, 4, 5));
@@ -96,6 +96,8 @@ TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
         {writeSamples(folder / "empty", {48000, 0, 32}, samples), "Invalid WAV file: empty"},
         {writeSamples(folder / "float24", {48000, 1, 24, true}, samples), "Invalid WAV file: float24"},
         {writeSamples(folder / "cut", {48000, 1, 32}, Bytes(8), 16), "Invalid WAV file: cut"},
+        {writeSamples(folder / "shorter", {.bitsPerSample = 32}, Bytes(20)),
+         "Split-mono files differ in length, and merging would cut the longer"},
         {folder / "absent", "Invalid WAV file: absent"},
     };
     for (const auto& [input, message] : cases) {
