@@ -176,6 +176,8 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     drp::DrpToTimeline::BridgedTimeline bridged =
         drp::DrpToTimeline::bridgeTelling(job.input, job.audioDir, expandAllChannels, job.readingProgress);
     RPPResult result = writeRPP(bridged.session, job);
+    // The sound extracted from the videos is made before the project's media, which the writer counts.
+    result.files.converted += bridged.madeFiles;
     result.warnings.insert(result.warnings.begin(), bridged.leftBehind.begin(), bridged.leftBehind.end());
     leaveToExit(std::move(bridged));
     return result;

@@ -10,6 +10,7 @@ namespace quorvel::drp::DrpToTimeline {
 struct BridgedTimeline {
     ZelFlatSession session;
     std::vector<std::string> leftBehind;
+    size_t madeFiles = 0;  ///< The files of camera sound that were extracted.
 };
 
 /// Reads a Resolve archive and makes a hub session of its main timeline. Camera sound is extracted into `audioFolder`,

@@ -291,12 +291,24 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
         clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
     }
     pool += videoItem("silent", writeWav(folder / "silent.mov", {.channelValues = {}, .frames = 0}), 2);
-    const ZelSession session = convert(
-        archive(pool, {audioTrack("Edit", "",
-                                  clips + clip({.item = "silent", .path = folder / "silent.mov", .channels = {1}}))}),
-        true);
+    const ArchiveEntries entries = archive(
+        pool,
+        {audioTrack("Edit", "", clips + clip({.item = "silent", .path = folder / "silent.mov", .channels = {1}}))});
+    const ZelSession session = convert(entries, true);
 
     EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("C0001_camera.wav", "C0001_camera_2.wav"));
+    // A second run takes what the first extracted for its own, also the sound of the video that has moved, and
+    // counts none as made.
+    const DrpToTimeline::BridgedTimeline again = DrpToTimeline::bridgeTelling(
+        DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"), folder / "Media", true);
+    EXPECT_EQ(again.session.pathOverrides, session.pathOverrides);
+    EXPECT_EQ(again.madeFiles, 0);
+    EXPECT_THAT(listDirectory(folder / "Media"), ElementsAre("C0001_camera.wav", "C0001_camera_2.wav"));
+    removeAll(folder / "Media/C0001_camera_2.wav");
+    EXPECT_EQ(
+        DrpToTimeline::bridgeTelling(DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"), folder / "Media", true)
+            .madeFiles,
+        1);
     EXPECT_THAT(readChannelValues(session.pathOverrides.at(*session.tracks.at(0).clips.back().sourceFile)),
                 ElementsAre(2, 10, 20, 30));
     EXPECT_THAT(clipsOf(session.tracks.back()),

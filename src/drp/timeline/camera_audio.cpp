@@ -12,8 +12,8 @@ std::optional<std::string> cameraSoundOrigin(const std::string& videoPath) {
     return originOf({videoPath}, "camera sound");
 }
 
-void extractCameraAudio(const std::string& videoPath, const std::string& wavPath) {
-    if (isRegularFile(wavPath)) return;
+bool extractCameraAudio(const std::string& videoPath, const std::string& wavPath) {
+    if (isRegularFile(wavPath)) return false;
     const auto format = probeAudioFormat(videoPath);
     if (!format && !isFFprobeInstalled()) throw Error("ffprobe is not installed");
     if (!format) throw Error("No audio tracks in " + lastPathComponent(videoPath));
@@ -22,6 +22,7 @@ void extractCameraAudio(const std::string& videoPath, const std::string& wavPath
     if (auto origin = cameraSoundOrigin(videoPath)) wav.recordOrigin(std::move(*origin));
     runFFmpeg(videoPath, {"-map", "0:a:0", "-f", "s16le"}, [&](ByteView samples) { wav.append(samples); });
     wav.commit();
+    return true;
 }
 
 }  // namespace quorvel::drp

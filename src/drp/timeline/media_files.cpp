@@ -14,10 +14,21 @@
 namespace quorvel::drp {
 namespace {
 
+/// The file that a video's sound is read from: the pool's, or where a clip finds it once it has moved.
+std::string soundSourceOf(const DrpCameraExtraction& video) {
+    const auto found = std::ranges::find_if(video.clipFilePaths, fileExists);
+    return fileExists(video.videoFilePath) || found == video.clipFilePaths.end() ? video.videoFilePath : *found;
+}
+
 /// By video path, where its sound goes. Every video of the pool has its say, used or not, so that a video keeps its
 /// name when the edit changes and the next run finds the right file.
-std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool& pool,
+std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpProject& project,
                                                               const std::string& audioFolder) {
+    const DrpMediaPool& pool = project.mediaPool;
+    std::unordered_map<std::string, std::string> sources;
+    for (const DrpCameraExtraction& video : project.cameraExtractions) {
+        sources.try_emplace(video.videoFilePath, soundSourceOf(video));
+    }
     OutputNames names(audioFolder);
     for (const DrpMpAudioItem& audio : pool.audioItems) names.protect(audio.mediaFilePath);
     std::unordered_map<std::string, std::string> paths;
@@ -25,7 +36,8 @@ std::unordered_map<std::string, std::string> cameraAudioPaths(const DrpMediaPool
         const auto [entry, isNew] = paths.try_emplace(video.mediaFilePath);
         if (!isNew) continue;
         // An earlier run's sound of the video as it is now is used again; any other file keeps its name.
-        const auto origin = cameraSoundOrigin(video.mediaFilePath);
+        const std::string* source = findValue(sources, video.mediaFilePath);
+        const auto origin = cameraSoundOrigin(source ? *source : video.mediaFilePath);
         const auto isOwn = [&](const std::string& path) { return isMadeFrom(path, origin); };
         entry->second = joinPath(audioFolder, names.claim(fileStem(video.mediaFilePath) + "_camera.wav", {}, isOwn));
     }
@@ -44,11 +56,9 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
     if (project.cameraExtractions.empty()) return;
     progress(fmt::format("Extracting camera audio from {} video(s)...", project.cameraExtractions.size()));
 
-    const auto wavPaths = cameraAudioPaths(project.mediaPool, absolutePath(audioFolder));
+    const auto wavPaths = cameraAudioPaths(project, absolutePath(audioFolder));
     for (const DrpCameraExtraction& video : project.cameraExtractions) {
-        const auto found = std::ranges::find_if(video.clipFilePaths, fileExists);
-        const std::string& videoPath =
-            fileExists(video.videoFilePath) || found == video.clipFilePaths.end() ? video.videoFilePath : *found;
+        const std::string videoPath = soundSourceOf(video);
         if (video.channelCount <= 0) {
             project.warn("camera extract: no DrpCameraExtraction record for video " + video.videoMpDbId);
         } else if (!fileExists(videoPath)) {
@@ -56,7 +66,7 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
         } else {
             createDirectories(audioFolder);  // Only once there is sound to put in it.
             try {
-                extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath));
+                if (extractCameraAudio(videoPath, wavPaths.at(video.videoFilePath))) ++madeFiles_;
                 const std::string& wavPath = wavPaths.at(video.videoFilePath);
                 // Tracks play the channels that came out, whatever the pool counted; a file that an earlier run
                 // left and that cannot be read is no sound at all.

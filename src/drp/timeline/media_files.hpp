@@ -17,6 +17,9 @@ public:
     /// when the folder cannot be made.
     void extractCameraSound(DrpProject& project, const std::string& audioFolder, const ProgressCallback& progress);
 
+    /// How many files of extracted sound this run wrote.
+    size_t madeFiles() const { return madeFiles_; }
+
     /// The extracted or linked file that a channel of a video item comes from.
     std::optional<std::string> pathOf(const DrpClipChannelSource& source) const;
 
@@ -37,6 +40,7 @@ private:
     std::unordered_map<std::string, std::string> nameByPath_;
     std::unordered_map<std::string, std::string> cameraAudioByVideo_;
     std::unordered_map<std::string, int64_t> cameraChannelsByVideo_;
+    size_t madeFiles_ = 0;
 };
 
 }  // namespace quorvel::drp
