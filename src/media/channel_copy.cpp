@@ -62,6 +62,10 @@ public:
         output_.resize(count * frameSize());
         for (size_t channel = 0; channel < picks_.size(); ++channel) {
             const ChannelPick& pick = picks_[channel];
+            if (pick.isSilent) {
+                fillSilence({&output_[channel * width_], frameSize()}, count);
+                continue;
+            }
             copyChannel({&inputs_[pick.source][pick.channel * width_], sources_[pick.source].frameSize()},
                         {&output_[channel * width_], frameSize()}, count, width_);
         }
@@ -69,6 +73,12 @@ public:
     }
 
 private:
+    /// The 8-bit samples of a WAV file are unsigned, and are silent at their middle.
+    void fillSilence(Strided<uint8_t> to, size_t count) const {
+        const uint8_t silence = width_ == 1 ? 0x80 : 0;
+        for (size_t i = 0; i < count; ++i) std::memset(to.first + i * to.stride, silence, width_);
+    }
+
     std::span<const SampleSource> sources_;
     std::span<const ChannelPick> picks_;
     size_t width_;

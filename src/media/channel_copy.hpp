@@ -22,10 +22,11 @@ private:
     WAVInfo info_;
 };
 
-/// Where one channel of the output comes from; both count from 0.
+/// Where one channel of the output comes from; both count from 0. A channel that is silent comes from no source.
 struct ChannelPick {
     size_t source = 0;
     size_t channel = 0;
+    bool isSilent = false;
 };
 
 /// Interleaves `count` frames from `first` on into their place behind the header that `output` holds. The sources have

@@ -3,11 +3,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "media/audio_info.hpp"
 #include "media/channel_copy.hpp"
 #include "media/identity_chunks.hpp"
 #include "media/wav_writer.hpp"
+#include "model/channel_format.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/paths.hpp"
@@ -52,7 +54,9 @@ Bytes headerOf(const Assembly& assembly, int64_t frames) {
 /// How an output was made, so that a file made another way is not taken for it.
 std::string recipeOf(const Assembly& assembly, std::string_view kind) {
     std::string recipe = fmt::format("{} {}", kind, assembly.channelMask.value_or(0));
-    for (const ChannelPick& pick : assembly.picks) recipe += fmt::format(" {}:{}", pick.source, pick.channel);
+    for (const ChannelPick& pick : assembly.picks) {
+        recipe += pick.isSilent ? std::string(" -") : fmt::format(" {}:{}", pick.source, pick.channel);
+    }
     return recipe;
 }
 
@@ -126,23 +130,67 @@ Assembly planExtraction(const std::string& source, const std::vector<int64_t>& c
     return assembly;
 }
 
-Assembly planMerge(const std::vector<std::string>& inputs, ChannelLayout layout, const AudioIdentity& identity) {
-    if (inputs.empty()) throw MergeError(MergeError::noInputs);
+Placement placementOf(const std::vector<std::string>& inputs, ChannelLayout layout) {
     const Speakers* speakers = elementAt(speakersOfLayouts, static_cast<size_t>(layout));
     const bool reorders = speakers && speakers->count == inputs.size();
-
-    Assembly assembly;
+    Placement placement;
     for (size_t channel = 0; channel < inputs.size(); ++channel) {
-        assembly.sources.emplace_back(inputs[reorders ? speakers->inputOfChannel[channel] : channel]);
-        checkMergeable(assembly.sources.back(), assembly.sources.front().info());
-        assembly.picks.push_back({channel, 0});
+        placement.inputOfChannel.emplace_back(reorders ? speakers->inputOfChannel[channel] : channel);
     }
-    if (speakers && inputs.size() > 2) assembly.channelMask = speakers->mask;
+    if (speakers && inputs.size() > 2) placement.channelMask = speakers->mask;
+    return placement;
+}
+
+Assembly planMerge(const std::vector<std::string>& inputs, const Placement& placement, const AudioIdentity& identity) {
+    Assembly assembly;
+    for (const std::optional<size_t>& input : placement.inputOfChannel) {
+        if (!input) {
+            assembly.picks.push_back({.isSilent = true});
+            continue;
+        }
+        if (*input >= inputs.size()) throw MergeError(MergeError::noInputs);
+        assembly.sources.emplace_back(inputs[*input]);
+        checkMergeable(assembly.sources.back(), assembly.sources.front().info());
+        assembly.picks.push_back({assembly.sources.size() - 1, 0});
+    }
+    if (assembly.sources.empty()) throw MergeError(MergeError::noInputs);
+    assembly.channelMask = placement.channelMask;
     assembly.extraChunks = makeBextChunk(identity);
     return assembly;
 }
 
+Assembly planMerge(const std::vector<std::string>& inputs, ChannelLayout layout, const AudioIdentity& identity) {
+    return planMerge(inputs, placementOf(inputs, layout), identity);
+}
+
 }  // namespace
+
+Placement placementOnTrack(std::string_view format, std::span<const int64_t> lanes) {
+    const int64_t channels = channelCount(format);
+    // Where REAPER plays each channel of the track: as the order of its format says, else as the speakers of as many
+    // channels lie in WAV order, else in place.
+    std::vector<size_t> places(static_cast<size_t>(channels));
+    std::iota(places.begin(), places.end(), size_t{0});
+    const std::span<const int64_t> order = reaperChannelOrder(format);
+    const auto* speakers = std::ranges::find(speakersOfLayouts, static_cast<size_t>(channels), &Speakers::count);
+    const bool hasSpeakers = speakers != std::end(speakersOfLayouts);
+    if (std::ssize(order) == channels) {
+        std::ranges::copy(order, places.begin());
+    } else if (hasSpeakers) {
+        for (size_t place = 0; place < speakers->count; ++place) places[speakers->inputOfChannel[place]] = place;
+    }
+    Placement placement;
+    for (size_t input = 0; input < lanes.size(); ++input) {
+        const int64_t lane = lanes[input];
+        const size_t place = lane < channels ? places[static_cast<size_t>(lane)] : static_cast<size_t>(lane);
+        if (placement.inputOfChannel.size() <= place) placement.inputOfChannel.resize(place + 1);
+        placement.inputOfChannel[place] = input;
+    }
+    if (hasSpeakers && channels > 2 && std::ssize(placement.inputOfChannel) == channels) {
+        placement.channelMask = speakers->mask;
+    }
+    return placement;
+}
 
 ChannelLayout layout(int64_t channelCount) {
     const auto* found = std::ranges::find(speakersOfLayouts, static_cast<size_t>(channelCount), &Speakers::count);
@@ -152,6 +200,12 @@ ChannelLayout layout(int64_t channelCount) {
 bool merge(const std::vector<std::string>& inputs, const std::string& output, ChannelLayout layout,
            const ByteProgress& progress) {
     return write(planMerge(inputs, layout, identityOfFileName(lastPathComponent(output))), output, "merge", progress);
+}
+
+bool merge(const std::vector<std::string>& inputs, const std::string& output, const Placement& placement,
+           const ByteProgress& progress) {
+    return write(planMerge(inputs, placement, identityOfFileName(lastPathComponent(output))), output, "merge",
+                 progress);
 }
 
 bool mergeStamped(const std::vector<std::string>& inputs, const std::string& output) {
@@ -168,6 +222,10 @@ bool extractChannels(const std::string& source, const std::vector<int64_t>& chan
 
 bool isMerge(const std::string& path, const std::vector<std::string>& inputs, ChannelLayout layout) {
     return isWritten(path, "merge", [&] { return planMerge(inputs, layout, {}); });
+}
+
+bool isMerge(const std::string& path, const std::vector<std::string>& inputs, const Placement& placement) {
+    return isWritten(path, "merge", [&] { return planMerge(inputs, placement, {}); });
 }
 
 bool isStampedMerge(const std::string& path, const std::vector<std::string>& inputs) {

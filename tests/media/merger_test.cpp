@@ -69,6 +69,23 @@ TEST(Merger, AndExtractorKeepEverySampleAcrossBlocks) {
     }
 }
 
+// A channel that no file gives holds silence as its depth stores it: 8-bit samples are silent at their middle.
+TEST(Merger, FillsAChannelThatNoFileGivesWithSilence) {
+    const TemporaryDirectory folder;
+    for (const int64_t bits : {8, 16, 24}) {
+        const size_t width = bits / 8;
+        const std::string name = std::to_string(bits);
+        const std::string input = writeSamples(folder / name, {48000, 1, bits}, Bytes(2 * width, 0x11));
+        merge({input, input}, folder / (name + ".wav"), Placement{{0, std::nullopt, 1}, {}});
+        Bytes expected;
+        for (int frame = 0; frame < 2; ++frame) {
+            for (const uint8_t sample : {0x11, bits == 8 ? 0x80 : 0, 0x11})
+                expected.insert(expected.end(), width, sample);
+        }
+        EXPECT_EQ(samplesOf(folder / (name + ".wav")), expected) << bits;
+    }
+}
+
 TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
     SKIP_WITHOUT_TOOL("ffmpeg");
     const TemporaryDirectory folder;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "media/wav_merger.hpp"
 #include "model/channel_format.hpp"
@@ -21,6 +22,7 @@ namespace {
 struct Task {
     std::vector<std::string_view> sourceNames;  ///< In the order of the track's channels.
     std::vector<int64_t> channels;              ///< What an extraction takes, counted from 1.
+    WAVMerger::Placement placement;             ///< Where a merge puts each source.
     std::vector<ClipGroup*> items;
     std::string fileName;
     bool succeeded = false;
@@ -39,16 +41,20 @@ void noteOutcomes(const std::vector<Task>& tasks, AudioFiles& audio) {
 /// Tasks in the order in which they are first needed.
 class TaskList {
 public:
-    void add(ClipGroup& item, std::vector<std::string_view> sourceNames, std::vector<int64_t> channels = {}) {
-        const auto [entry, isNew] = indexes_.try_emplace({sourceNames, channels}, tasks.size());
-        if (isNew) tasks.push_back({std::move(sourceNames), std::move(channels)});
+    void add(ClipGroup& item, std::vector<std::string_view> sourceNames, std::vector<int64_t> channels = {},
+             WAVMerger::Placement placement = {}) {
+        const auto [entry, isNew] = indexes_.try_emplace(
+            {sourceNames, channels, placement.inputOfChannel, placement.channelMask}, tasks.size());
+        if (isNew) tasks.push_back({std::move(sourceNames), std::move(channels), std::move(placement)});
         tasks[entry->second].items.push_back(&item);
     }
 
     std::vector<Task> tasks;
 
 private:
-    std::map<std::pair<std::vector<std::string_view>, std::vector<int64_t>>, size_t> indexes_;
+    using Key = std::tuple<std::vector<std::string_view>, std::vector<int64_t>, std::vector<std::optional<size_t>>,
+                           std::optional<uint32_t>>;
+    std::map<Key, size_t> indexes_;
 };
 
 bool usesFirstTwoLanes(const TrackEntry& entry) {
@@ -73,27 +79,42 @@ size_t repointItems(const std::vector<Task>& tasks, ClipGroup::Source source, Au
 
 // Merging.
 
-/// The file on each of the item's channels; nothing unless one interleaved file can stand for them all.
-std::vector<std::string_view> splitMonoFiles(const ClipGroup& item) {
+/// The files on the item's channels, and the channel of the track of each; nothing unless one interleaved file can
+/// stand for them all.
+struct SplitMonoFiles {
     std::vector<std::string_view> files;
+    std::vector<int64_t> lanes;
+};
+
+SplitMonoFiles splitMonoFiles(const ClipGroup& item) {
+    SplitMonoFiles found;
     const FadedClip* previous = nullptr;
     for (const FadedClip* clip : item.members) {
         if (clip->file().empty() || clip->sourceIn != item.first().sourceIn) return {};
         const bool sharesLane = previous && previous->lane() == clip->lane();
         if (sharesLane && previous->file() != clip->file()) return {};
-        if (!sharesLane) files.push_back(clip->file());
+        if (!sharesLane) {
+            found.files.push_back(clip->file());
+            found.lanes.push_back(clip->lane());
+        }
         previous = clip;
     }
+    const auto& files = found.files;
     if (files.size() < 2 || std::set(files.begin(), files.end()).size() != files.size()) return {};
-    return files;
+    return found;
 }
 
 std::vector<Task> findMerges(Conversion& conversion) {
     TaskList list;
     for (TrackEntry& entry : conversion.entries) {
-        if (channelCount(ownFormat(*entry.track)) < 2 || !usesFirstTwoLanes(entry)) continue;
+        const auto format = ownFormat(*entry.track);
+        if (channelCount(format) < 2 || !usesFirstTwoLanes(entry)) continue;
         for (ClipGroup& item : entry.items()) {
-            if (auto files = splitMonoFiles(item); !files.empty()) list.add(item, std::move(files));
+            // The file's channels lie where REAPER plays the track's channels that they give.
+            if (auto found = splitMonoFiles(item); !found.files.empty()) {
+                auto placement = WAVMerger::placementOnTrack(format, found.lanes);
+                list.add(item, std::move(found.files), {}, std::move(placement));
+            }
         }
     }
     return std::move(list.tasks);
@@ -141,8 +162,7 @@ void runMerges(std::vector<Task>& tasks, const AudioFiles& audio, const FileTall
         const std::string output = audio.folder.diskPath(task.fileName);
         try {
             // Kept only when it was made of these sources, in this order, and none has changed since.
-            task.wasWritten =
-                WAVMerger::merge(sourcePaths(task), output, WAVMerger::layout(std::ssize(task.sourceNames)), report);
+            task.wasWritten = WAVMerger::merge(sourcePaths(task), output, task.placement, report);
             task.succeeded = true;
         } catch (const Error& error) {
             if (dynamic_cast<const WriteError*>(&error)) task.unwritten = error.what();
@@ -229,9 +249,9 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     for (Task& task : tasks) {
         const auto sources =
             mapped(task.sourceNames, [&](std::string_view name) { return audio.locateSourceFile(name).path(); });
-        const auto layout = WAVMerger::layout(std::ssize(task.sourceNames));
-        task.fileName = audio.folder.names.claim(
-            mergedName(task), {}, [&](const std::string& path) { return WAVMerger::isMerge(path, sources, layout); });
+        task.fileName = audio.folder.names.claim(mergedName(task), {}, [&](const std::string& path) {
+            return WAVMerger::isMerge(path, sources, task.placement);
+        });
     }
     logLine("Merge: {} tasks with all files present (from {} unique pairs)", tasks.size(), found);
 

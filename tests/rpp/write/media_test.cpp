@@ -1,3 +1,6 @@
+#include <fmt/core.h>
+
+#include "media/audio_info.hpp"
 #include "platform/atomic_file.hpp"
 #include "sessions.hpp"
 #include "testing/wav_files.hpp"
@@ -70,6 +73,41 @@ TEST_F(Media, WideFormatsAreMergedAndUnmergedLanesGetAnItemEach) {
     EXPECT_EQ(played(written), (Played{{1, 2, 3, 4}, {5}, {6}, {7, 8}, {9, 10}}));
     EXPECT_THAT(written.lines({"VOLPAN"}), testing::IsSupersetOf({"VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1"}));
     EXPECT_THAT(written.log, HasSubstr("Merge failed for G.wav"));
+}
+
+// REAPER plays a track's channels in WAV speaker order, so each mono file of a merge lands where REAPER plays the
+// channel of the track that it gave, whatever the other channels give: a channel before the last that none gives is
+// silent.
+TEST_F(Media, EachMergedChannelLandsOnItsSpeaker) {
+    const struct {
+        const char* format;
+        std::vector<std::string_view> channels;
+        std::vector<int32_t> played;
+        std::optional<uint32_t> mask;
+    } cases[] = {
+        {"7.1", {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr", "LFE"}, {1, 3, 2, 8, 4, 5, 6, 7}, {}},
+        {"5.1", {"L", "C", "R", "Ls", "Rs", "LFE"}, {1, 3, 2, 6, 4, 5}, 0x3F},
+        {"5.1", {"L", "C", "R", "Ls", "Rs"}, {1, 3, 2, 0, 4, 5}, 0x3F},
+        {"5.1", {"L", "C"}, {1, 0, 2}, {}},
+        {"7.1", {"L", "C", "R", "Lss", "Rss", "Lsr"}, {1, 3, 2, 0, 4, 5, 6}, {}},
+        {"3.0", {"L", "C", "R"}, {1, 3, 2}, 0x7},
+        {"4.0", {"L", "R", "Ls", "Rs"}, {1, 2, 3, 4}, 0x33},
+    };
+    for (const auto& [format, channels, played, mask] : cases) {
+        const std::string recording = fmt::format("{}-{}", format, channels.size());
+        std::vector<ZelNestedClip> clips;
+        for (const std::string_view channel : channels) {
+            const std::string name = fmt::format("{}.{}.wav", recording, channel);
+            clips.push_back(makeClip(name, 0, std::ssize(clips)));
+            addFile(name, {static_cast<int32_t>(clips.size())});
+        }
+        addTrack(format, clips);
+        const std::vector<std::string> files = convert().lines({"FILE"});
+        ASSERT_EQ(files.size(), session.tracks.size()) << recording;
+        const std::string merged = root / ("out/" + files.back().substr(files.back().find(' ') + 1));
+        EXPECT_EQ(test::readChannelValues(merged), played) << recording;
+        EXPECT_EQ(readAudioHeader(merged).channelMask, mask) << recording;
+    }
 }
 
 // A clip on one channel of a stereo track, with nothing on the other beside it, is heard on its side alone; on one
