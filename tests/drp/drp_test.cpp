@@ -316,6 +316,40 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
     EXPECT_THAT(log.text(), HasSubstr("camera extract failed for silent.mov: No audio tracks in silent.mov"));
 }
 
+// A camera that records each microphone on an audio stream of its own gives the channels of all of them, in their
+// order; streams that differ in their channels or rate leave the first alone, as a camera with one stream gives it.
+TEST_F(Resolve, ACamerasSoundHoldsTheChannelsOfEveryStream) {
+    const std::string boom = writeWav(folder / "boom.wav", {.channelValues = {7}, .bitDepth = 16});
+    const std::string lavalier = writeWav(folder / "lavalier.wav", {.channelValues = {8}, .bitDepth = 16});
+    const std::string stereo = writeWav(folder / "stereo.wav", {.channelValues = {5, 6}, .bitDepth = 16});
+    const std::pair<std::vector<std::string>, std::vector<int32_t>> cases[] = {
+        {{boom, lavalier}, {7, 8}},
+        {{boom, lavalier, boom}, {7, 8, 7}},
+        {{stereo, stereo}, {5, 6, 5, 6}},
+        {{boom, stereo}, {7}},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const auto& [sounds, played] = cases[index];
+        const std::string video = folder / fmt::format("Cam{}/C0001.mov", index);
+        std::vector<std::string> command{"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1"};
+        for (const std::string& sound : sounds) appendAll(command, {"-i", sound});
+        appendAll(command, {"-map", "0:v"});
+        for (size_t stream = 1; stream <= sounds.size(); ++stream)
+            appendAll(command, {"-map", fmt::format("{}:a", stream)});
+        appendAll(command, {"-c:a", "copy", video});
+        createDirectories(parentPath(video));
+        ASSERT_TRUE(runProcess(command).succeeded()) << index;
+        const ArchiveEntries entries =
+            archive(timeline() + videoItem("cam", video, std::ssize(played)),
+                    {audioTrack("Edit", "", clip({.item = "cam", .path = video, .channels = {2}}), 1)});
+        const ZelNestedClip first = convert(entries).tracks.at(0).clips.at(0);
+        EXPECT_EQ(readChannelValues(folder / ("Media/" + *first.sourceFile)), played) << index;
+        EXPECT_EQ(first.chanSourceStart, 1) << index;
+        // A run again keeps what the first extracted.
+        EXPECT_EQ(convert(entries).tracks.at(0).clips.at(0).sourceFile, first.sourceFile) << index;
+    }
+}
+
 TEST_F(Resolve, ADamagedArchiveIsAnErrorAndNoEntryReachesTheDisk) {
     const ArchiveEntries entries{{"SeqContainer/x.xml", toBytes("a text, a text, a text")}};
     EXPECT_EQ(readZipEntries(zip(entries, true)), entries);
