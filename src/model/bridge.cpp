@@ -67,6 +67,7 @@ PTXClipSpec makePTXClipSpec(const ZelNestedClip& clip) {
             .loop = clip.loop,
             .chanSourceStart = clip.chanSourceStart.value_or(0),
             .chanSourceCount = clip.extras->chanSourceCount.value_or(0),
+            .chanSourceOfLane = clip.extras->chanSourceOfLane.value_or(std::vector<int64_t>()),
             .loopSection = clip.extras->loopSection.toOptional(),
             .loopPhase = clip.extras->loopPhase.toOptional()};
 }

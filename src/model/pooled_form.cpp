@@ -78,8 +78,31 @@ std::vector<ZelFade> ownFades(const FadedClip& clip) {
     return fades;
 }
 
+/// The file's channel on each channel of the track, for clips of one file whose channels no start and count give: all
+/// but those that lie on every channel of the track in order, playing one channel of the file or its channels in order.
+std::optional<std::vector<int64_t>> channelsOfLanes(std::span<const FadedClip* const> channels, int64_t trackChannels) {
+    // A clip that names no channel plays its own channel of the track.
+    const auto channelOf = [](const FadedClip* channel) {
+        return channel->clip->chanSourceStart.value_or(channel->lane());
+    };
+    const int64_t first = channelOf(channels.front());
+    const bool playsOne =
+        std::ranges::all_of(channels, [&](const FadedClip* channel) { return channelOf(channel) == first; });
+    bool isGiven = std::ssize(channels) == trackChannels;
+    for (int64_t lane = 0; isGiven && lane < std::ssize(channels); ++lane) {
+        const FadedClip* channel = channels[static_cast<size_t>(lane)];
+        isGiven = channel->lane() == lane && (playsOne || channelOf(channel) == saturatingAdd(first, lane));
+    }
+    if (isGiven) return std::nullopt;
+    std::vector<int64_t> ofLane(static_cast<size_t>(std::max(trackChannels, channels.back()->lane() + 1)), -1);
+    for (const FadedClip* channel : channels) {
+        if (channel->lane() >= 0) ofLane[static_cast<size_t>(channel->lane())] = channelOf(channel);
+    }
+    return ofLane;
+}
+
 /// One clip for the channels of one. Their split-mono files all enter the pool, where they are merged by name.
-ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& pool) {
+ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, int64_t trackChannels, Pool& pool) {
     const FadedClip& first = *channels.front();
     // The clip keeps its own edges: a crossfade that is not centred on the cut says where it starts.
     ZelNestedClip clip = *first.clip;
@@ -106,6 +129,9 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, Pool& poo
         clip.setSourceCount(std::ssize(channels));
     } else if (clip.chanSourceStart.value_or(0) > 0) {
         clip.extras.edit().chanSourceCount = std::ssize(channels);
+    }
+    if (std::ranges::count(channels, first.file(), &FadedClip::file) == std::ssize(channels)) {
+        if (auto ofLane = channelsOfLanes(channels, trackChannels)) clip.extras.edit().chanSourceOfLane = *ofLane;
     }
     return clip;
 }
@@ -134,7 +160,8 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
         group.erase(std::unique(group.begin(), group.end(), sameLane), group.end());
         const bool isSplitMono = group.front()->file() != group.back()->file();
         if (isSplitMono && !isOneOf(group.size(), mergeableChannelCounts)) lostChannels += group.size() - 1;
-        clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)), pool));
+        clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)),
+                                     channelCount(track.format), pool));
     }
     if (lostChannels > 0) {
         logWarning("'{}': {} of clips whose files cannot be merged {} not carried", track.name,

@@ -71,6 +71,7 @@ struct PTXClipSpec {
     bool loop = false;
     int64_t chanSourceStart = 0;                ///< The first channel of the file that it plays, from 0.
     int64_t chanSourceCount = 0;                ///< 0 when the clip selects no channels.
+    std::vector<int64_t> chanSourceOfLane;      ///< As `ZelClipExtras::chanSourceOfLane`; empty for most clips.
     std::optional<ZelLoopSection> loopSection;  ///< When a looped clip repeats less than its whole file.
     std::optional<double> loopPhase;            ///< As `ZelNestedClip::loopPhase`.
     bool operator==(const PTXClipSpec&) const = default;

@@ -65,6 +65,10 @@ struct ZelClipExtras {
     /// sample nearest to where the item repeats its file or section.
     HeapOptional<double> loopPhase;
     std::optional<int64_t> chanSourceCount;  ///< The channels taken from the file, from `chanSourceStart` on.
+    /// The channel of the file on each channel of the track, -1 on one that the clip leaves empty, for a clip whose
+    /// channels no start and count give: one folded from a Pro Tools session's channels that lie apart, out of order
+    /// or on some of its track's channels only. A clip of that form alone has it, on its way to a session.
+    HeapOptional<std::vector<int64_t>> chanSourceOfLane;
     HeapOptional<std::vector<ZelMIDINote>> midiNotes;
     HeapOptional<std::vector<ZelMIDIController>> midiControllers;
     HeapOptional<int64_t> midiLengthTicks;

@@ -11,6 +11,7 @@
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
 #include "testing/outside_readers.hpp"
+#include "testing/wav_files.hpp"
 
 // What the reader written apart from ours makes of the sessions converted from REAPER projects: each track's kind,
 // output, sends, volume and pan are those of the spec that the session was written from.
@@ -217,6 +218,56 @@ TEST(OutsideFacts, InstrumentsOfARealSessionComeBackThroughAZelFile) {
     ASSERT_FALSE(written.is_null());
     EXPECT_THAT(instruments(written), SizeIs(14));
     EXPECT_EQ(instruments(written), instruments(expected));
+}
+
+// The channels of a Pro Tools clip that lie apart, out of order or on some of its track's channels only are played as
+// the session played them once its channels are folded into one clip, as they are on the way from a `.zel` file.
+TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "sources/six.wav", {.channelValues = {1, 2, 3, 4, 5, 6}});
+    test::writeWav(folder / "sources/pair.wav", {.channelValues = {1, 2}});
+    using Lanes = std::vector<std::pair<int64_t, int64_t>>;  // each clip's channel of the track and of its file
+    const std::tuple<const char*, const char*, const char*, Lanes> cases[] = {
+        {"left and right of a film-order file", "stereo", "six.wav", {{0, 0}, {1, 2}}},
+        {"a pair backwards", "stereo", "six.wav", {{0, 3}, {1, 2}}},
+        {"a pair swapped", "stereo", "pair.wav", {{0, 1}, {1, 0}}},
+        {"the right side only", "stereo", "pair.wav", {{1, 1}}},
+        {"the front pair only", "5.1", "six.wav", {{0, 0}, {2, 2}}},
+        {"reordered", "5.1", "six.wav", {{0, 0}, {1, 2}, {2, 1}, {3, 4}, {4, 5}, {5, 3}}},
+        {"in order", "5.1", "six.wav", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
+        {"a neighbouring pair", "stereo", "six.wav", {{0, 2}, {1, 3}}},
+    };
+    ZelSession session{.sampleRate = 48000};
+    for (const char* file : {"six.wav", "pair.wav"}) {
+        session.poolFiles.push_back({.path = folder / ("sources/" + std::string(file)), .name = file});
+    }
+    for (const auto& [name, format, file, lanes] : cases) {
+        ZelTrack& track = session.tracks.emplace_back(ZelTrack{.fromOrderedTracks = true, .kind = ZelTrackKind::audio});
+        track.name = name;
+        track.format = format;
+        for (const auto& [lane, channel] : lanes) {
+            track.clips.push_back(
+                {.sourceFile = file, .end = 4800, .chanTargetLane = lane, .chanSourceStart = channel});
+        }
+    }
+    const std::string written = folder / "Folded.ptx";
+    {
+        const LogCapture quiet;
+        const PTXJob job{.output = written};
+        RPPPreflightReport report;
+        writePTXFromSpec(makePTXSessionSpec(inPooledForm(session, folder / "sources")), job, report);
+    }
+    const Json facts = test::outsideFacts(written);
+    ASSERT_FALSE(facts.is_null());
+    for (const auto& [name, format, file, lanes] : cases) {
+        const auto track = std::ranges::find(facts.at("timeline").at("tracks"), Json(name),
+                                             [](const Json& found) { return found.at("name"); });
+        ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
+        Lanes played;
+        for (const Json& clip : track->at("clips")) played.emplace_back(clip.at("channel"), clip.at("sourceChannel"));
+        EXPECT_EQ(played, lanes) << name;
+    }
 }
 
 }  // namespace

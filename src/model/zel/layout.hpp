@@ -321,6 +321,9 @@ template <> inline constexpr auto keys<ZelTrack> = std::tuple{
 
 template <> inline constexpr auto unstored<ZelTrackExtras> = std::tuple{&ZelTrackExtras::besideTrack};
 
+/// Set only where the channels of a session are folded on the way to a Pro Tools session, and never read from a file.
+template <> inline constexpr auto unstored<ZelClipExtras> = std::tuple{&ZelClipExtras::chanSourceOfLane};
+
 template <> inline constexpr auto unstored<ZelPoolFile> = std::tuple{
     &ZelPoolFile::audioInfo, &ZelPoolFile::isStamped, &ZelPoolFile::exactLength};
 

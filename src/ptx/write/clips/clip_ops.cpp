@@ -7,6 +7,7 @@
 
 #include "model/channel_format.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
+#include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -82,7 +83,7 @@ private:
 std::vector<const PooledAudio*> sidesOf(const PTXClipSpec& clip, const PooledAudio* source,
                                         const std::vector<std::string>& suffixes, const AudioPool& pool) {
     if (!source || source->wholeFileRegions.size() != 1 || clip.chanSourceStart != 0 || clip.chanSourceCount < 2 ||
-        suffixes.size() < 2) {
+        suffixes.size() < 2 || !clip.chanSourceOfLane.empty()) {
         return {};
     }
     const std::string name = withoutMediaExtension(clip.sourceFile);
@@ -130,6 +131,9 @@ PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, c
 /// A source with too few channels repeats its last one; on an alternate playlist, unless it selects any, its first.
 int64_t sourceChannel(const PlannedClip& clip, int64_t trackChannel, bool isAlternate) {
     const int64_t last = clip.source ? std::ssize(clip.source->wholeFileRegions) - 1 : 0;
+    if (const int64_t* channel = elementAt(clip.spec.chanSourceOfLane, trackChannel)) {
+        return std::clamp<int64_t>(*channel, 0, last);
+    }
     const int64_t first = clip.spec.chanSourceStart;
     const int64_t count = clip.spec.chanSourceCount;
     if (isAlternate && first == 0 && count == 0 && trackChannel > last) return 0;
@@ -180,6 +184,10 @@ std::vector<PlannedPlaylist> planAudioPlaylists(const PTXSessionSpec& spec, cons
 }
 
 bool reachesChannel(const PTXClipSpec& clip, int64_t trackChannel) {
+    if (!clip.chanSourceOfLane.empty()) {
+        const int64_t* channel = elementAt(clip.chanSourceOfLane, trackChannel);
+        return channel && *channel >= 0;
+    }
     return clip.chanSourceCount <= 1 || trackChannel < clip.chanSourceCount;
 }
 
