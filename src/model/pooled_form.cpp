@@ -160,8 +160,15 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
         group.erase(std::unique(group.begin(), group.end(), sameLane), group.end());
         const bool isSplitMono = group.front()->file() != group.back()->file();
         if (isSplitMono && !isOneOf(group.size(), mergeableChannelCounts)) lostChannels += group.size() - 1;
-        clips.push_back(foldChannels(std::span(group).first(std::min(group.size(), maxClipChannels)),
-                                     channelCount(track.format), pool));
+        // Channels that start at different places in their files are clips of their own, each on its channels.
+        std::ranges::stable_sort(group, {}, [](const FadedClip* channel) { return channel->sourceIn; });
+        for (auto part = group.begin(); part != group.end();) {
+            const auto next = std::find_if(
+                part, group.end(), [&](const FadedClip* channel) { return channel->sourceIn != (*part)->sourceIn; });
+            const std::span channels(part, std::min<size_t>(next - part, maxClipChannels));
+            clips.push_back(foldChannels(channels, channelCount(track.format), pool));
+            part = next;
+        }
     }
     if (lostChannels > 0) {
         logWarning("'{}': {} of clips whose files cannot be merged {} not carried", track.name,

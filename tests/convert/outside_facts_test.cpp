@@ -220,35 +220,77 @@ TEST(OutsideFacts, InstrumentsOfARealSessionComeBackThroughAZelFile) {
     EXPECT_EQ(instruments(written), instruments(expected));
 }
 
-// The channels of a Pro Tools clip that lie apart, out of order or on some of its track's channels only are played as
-// the session played them once its channels are folded into one clip, as they are on the way from a `.zel` file.
+/// A clip on one channel of a track: that channel, its file, the file's channel and where in the file it starts.
+struct Lane {
+    int64_t lane;
+    std::string file;
+    std::optional<int64_t> channel;
+    int64_t sourceIn = 0;
+    bool operator==(const Lane&) const = default;
+};
+
+void PrintTo(const Lane& lane, std::ostream* out) {
+    *out << fmt::format("lane {}: {} channel {} from {}", lane.lane, lane.file, lane.channel.value_or(-1),
+                        lane.sourceIn);
+}
+
+// The channels of a Pro Tools clip that lie apart, out of order, on some of its track's channels only or at different
+// places in their files are played as the session played them once its channels are folded into clips, as they are on
+// the way from a `.zel` file; so are split-mono files that are merged on the way.
 TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
     test::writeWav(folder / "sources/six.wav", {.channelValues = {1, 2, 3, 4, 5, 6}});
     test::writeWav(folder / "sources/pair.wav", {.channelValues = {1, 2}});
-    using Lanes = std::vector<std::pair<int64_t, int64_t>>;  // each clip's channel of the track and of its file
-    const std::tuple<const char*, const char*, const char*, Lanes> cases[] = {
-        {"left and right of a film-order file", "stereo", "six.wav", {{0, 0}, {1, 2}}},
-        {"a pair backwards", "stereo", "six.wav", {{0, 3}, {1, 2}}},
-        {"a pair swapped", "stereo", "pair.wav", {{0, 1}, {1, 0}}},
-        {"the right side only", "stereo", "pair.wav", {{1, 1}}},
-        {"the front pair only", "5.1", "six.wav", {{0, 0}, {2, 2}}},
-        {"reordered", "5.1", "six.wav", {{0, 0}, {1, 2}, {2, 1}, {3, 4}, {4, 5}, {5, 3}}},
-        {"in order", "5.1", "six.wav", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
-        {"a neighbouring pair", "stereo", "six.wav", {{0, 2}, {1, 3}}},
+    test::writeWav(folder / "sources/Amb.L.wav", {.channelValues = {1}});
+    test::writeWav(folder / "sources/Amb.R.wav", {.channelValues = {2}});
+    const std::tuple<const char*, const char*, std::vector<Lane>, std::vector<Lane>> cases[] = {
+        {"left and right of a film-order file", "stereo", {{0, "six.wav", 0}, {1, "six.wav", 2}}, {}},
+        {"a pair backwards", "stereo", {{0, "six.wav", 3}, {1, "six.wav", 2}}, {}},
+        {"a pair swapped", "stereo", {{0, "pair.wav", 1}, {1, "pair.wav", 0}}, {}},
+        {"the right side only", "stereo", {{1, "pair.wav", 1}}, {}},
+        {"the front pair only", "5.1", {{0, "six.wav", 0}, {2, "six.wav", 2}}, {}},
+        {"reordered",
+         "5.1",
+         {{0, "six.wav", 0},
+          {1, "six.wav", 2},
+          {2, "six.wav", 1},
+          {3, "six.wav", 4},
+          {4, "six.wav", 5},
+          {5, "six.wav", 3}},
+         {}},
+        {"in order",
+         "5.1",
+         {{0, "six.wav", 0},
+          {1, "six.wav", 1},
+          {2, "six.wav", 2},
+          {3, "six.wav", 3},
+          {4, "six.wav", 4},
+          {5, "six.wav", 5}},
+         {}},
+        {"a neighbouring pair", "stereo", {{0, "six.wav", 2}, {1, "six.wav", 3}}, {}},
+        {"sides apart in their file", "stereo", {{0, "pair.wav", 0}, {1, "pair.wav", 1, 480}}, {}},
+        {"split sides apart",
+         "stereo",
+         {{0, "Amb.L.wav", 0}, {1, "Amb.R.wav", 0, 960}},
+         {{0, "Amb.wav", 0}, {1, "Amb.wav", 1, 960}}},
+        {"a split side alone", "stereo", {{1, "Amb.R.wav", 0}}, {{1, "Amb.wav", 1}}},
+        {"a split side on the other side", "stereo", {{1, "Amb.L.wav", {}}}, {{1, "Amb.wav", 0}}},
     };
     ZelSession session{.sampleRate = 48000};
-    for (const char* file : {"six.wav", "pair.wav"}) {
+    for (const char* file : {"six.wav", "pair.wav", "Amb.L.wav", "Amb.R.wav"}) {
         session.poolFiles.push_back({.path = folder / ("sources/" + std::string(file)), .name = file});
     }
-    for (const auto& [name, format, file, lanes] : cases) {
+    for (const auto& [name, format, lanes, played] : cases) {
         ZelTrack& track = session.tracks.emplace_back(ZelTrack{.fromOrderedTracks = true, .kind = ZelTrackKind::audio});
         track.name = name;
         track.format = format;
-        for (const auto& [lane, channel] : lanes) {
-            track.clips.push_back(
-                {.sourceFile = file, .end = 4800, .chanTargetLane = lane, .chanSourceStart = channel});
+        for (const Lane& lane : lanes) {
+            track.clips.push_back({.sourceFile = lane.file,
+                                   .end = 2400,
+                                   .sourceIn = lane.sourceIn,
+                                   .chanTargetLane = lane.lane,
+                                   .chanSourceStart = lane.channel});
         }
     }
     const std::string written = folder / "Folded.ptx";
@@ -260,13 +302,17 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
     }
     const Json facts = test::outsideFacts(written);
     ASSERT_FALSE(facts.is_null());
-    for (const auto& [name, format, file, lanes] : cases) {
+    for (const auto& [name, format, lanes, played] : cases) {
         const auto track = std::ranges::find(facts.at("timeline").at("tracks"), Json(name),
                                              [](const Json& found) { return found.at("name"); });
         ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
-        Lanes played;
-        for (const Json& clip : track->at("clips")) played.emplace_back(clip.at("channel"), clip.at("sourceChannel"));
-        EXPECT_EQ(played, lanes) << name;
+        std::vector<Lane> heard;
+        for (const Json& clip : track->at("clips")) {
+            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel"), clip.at("sourceIn")});
+        }
+        std::vector<Lane> expected = played.empty() ? lanes : played;
+        for (Lane& lane : expected) lane.channel = lane.channel.value_or(0);
+        EXPECT_EQ(heard, expected) << name;
     }
 }
 

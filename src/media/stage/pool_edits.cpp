@@ -19,7 +19,10 @@ void ClipRedirections::applyTo(PTXSessionSpec& spec) const {
             const Target* target = findValue(targets_, clip.sourceFile);
             if (!target) continue;
             clip.sourceFile = target->name;
-            if (target->channel && (track.format == "mono" || clip.chanSourceCount == 1)) {
+            // A mono file's one channel is the channel of the merged file that it became, on every lane it lies on.
+            if (target->channel && !clip.chanSourceOfLane.empty()) {
+                for (int64_t& channel : clip.chanSourceOfLane) channel = channel < 0 ? channel : *target->channel;
+            } else if (target->channel && (track.format == "mono" || clip.chanSourceCount == 1)) {
                 clip.chanSourceStart = *target->channel;
                 clip.chanSourceCount = 1;
             }

@@ -35,7 +35,8 @@ std::vector<ClipGroup> splitBySource(const ClipGroup& group) {
     std::map<std::tuple<std::string_view, int64_t, int64_t, bool>, size_t> partIndex;
     for (size_t i = 0; i < group.members.size(); ++i) {
         const FadedClip* clip = group.members[i];
-        const std::tuple key(clip->file(), byLane ? clip->lane() : 0, areChannels ? 0 : clip->sourceIn,
+        // Channels of one file that start at different places in it are items of their own, as whole clips are.
+        const std::tuple key(clip->file(), byLane ? clip->lane() : 0, clip->sourceIn,
                              !areChannels && clip->clip->muted);
         const auto [entry, isNew] = partIndex.emplace(key, partIndex.size());
         if (partIndex.size() == 1) continue;  // one source so far

@@ -133,6 +133,17 @@ TEST_F(Media, AClipOnOneSideOfAStereoTrackStaysOnThatSide) {
 
 // The session plays a file's samples at its own rate, REAPER at the file's: the run says so of every file that differs,
 // linked where it lies or copied.
+// The channels of one clip that start at different places in their file are items of their own, each on its side.
+TEST_F(Media, ChannelsThatStartApartInTheirFileAreItemsOfTheirOwn) {
+    addFile("P.wav", {1, 2});
+    ZelNestedClip right = makeClip("P.wav", 0, 1, 1);
+    right.sourceIn = 480;
+    addTrack("stereo", {makeClip("P.wav", 0, 0, 0), right});
+    const Written written = convert();
+    EXPECT_THAT(written.lines({"SOFFS", "CHANMODE"}), ElementsAre("SOFFS 0", "CHANMODE 3", "SOFFS 0.01", "CHANMODE 4"));
+    EXPECT_THAT(written.lines({"VOLPAN"}), testing::IsSupersetOf({"VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1"}));
+}
+
 TEST_F(Media, FilesAtAnotherRateThanTheSessionAreNamed) {
     test::writeWav(audioDir + "/slow.wav", {.channelValues = {1}, .sampleRate = 44100});
     test::writeWav(audioDir + "/fast.wav", {.channelValues = {2}, .sampleRate = 96000});
