@@ -175,6 +175,11 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
     job.sourcePlaysFilesAtTheirRates = true;
     drp::DrpToTimeline::BridgedTimeline bridged =
         drp::DrpToTimeline::bridgeTelling(job.input, job.audioDir, expandAllChannels, job.readingProgress);
+    if (!bridged.unwrittenMedia.empty()) {
+        // Its clips would play nothing: the run ends as one that cannot write the project's own media does.
+        logWarningSection(bridged.leftBehind);
+        throw MediaWriteError(bridged.unwrittenMedia);
+    }
     RPPResult result = writeRPP(bridged.session, job);
     // The sound extracted from the videos is made before the project's media, which the writer counts.
     result.files.converted += bridged.madeFiles;

@@ -149,7 +149,10 @@ BridgedTimeline bridgeTelling(DrpProject project, const std::string& audioFolder
     appendAll(project.warnings, bringIntoRange(session));
     // The clips of the project and their records are freed by now; the writer is not to find their pages still held.
     releaseFreedMemory();
-    return {.session = {std::move(session)}, .leftBehind = std::move(project.warnings), .madeFiles = media.madeFiles()};
+    return {.session = {std::move(session)},
+            .leftBehind = std::move(project.warnings),
+            .madeFiles = media.madeFiles(),
+            .unwrittenMedia = media.unwrittenFiles()};
 }
 
 ZelFlatSession bridge(const std::string& drpPath, const std::optional<std::string>& audioFolder, bool expandAllChannels,

@@ -10,7 +10,8 @@ namespace quorvel::drp::DrpToTimeline {
 struct BridgedTimeline {
     ZelFlatSession session;
     std::vector<std::string> leftBehind;
-    size_t madeFiles = 0;  ///< The files of camera sound that were extracted.
+    size_t madeFiles = 0;                     ///< The files of camera sound that were extracted.
+    std::vector<std::string> unwrittenMedia;  ///< Why each file of camera sound that could not be written was not.
 };
 
 /// Reads a Resolve archive and makes a hub session of its main timeline. Camera sound is extracted into `audioFolder`,

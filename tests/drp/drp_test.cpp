@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 
 #include "drp/archive_builder.hpp"
@@ -314,6 +317,41 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
     EXPECT_THAT(clipsOf(session.tracks.back()),
                 ElementsAre("C0001_camera.wav:4 48+2@0 muted", "C0001_camera_2.wav:4 96+2@0 muted"));
     EXPECT_THAT(log.text(), HasSubstr("camera extract failed for silent.mov: No audio tracks in silent.mov"));
+}
+
+// Camera sound that cannot be written, as on a full disk, is the run's failure: the clips that would play it are not
+// written without it.
+TEST_F(Resolve, CameraSoundThatCannotBeWrittenIsNamedAsUnwritten) {
+    const std::string video = folder / "C0001.mov";
+    const std::string sound =
+        writeWav(folder / "sound.wav", {.channelValues = {1, 2}, .frames = 48000, .bitDepth = 16});
+    ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
+                    .succeeded());
+    const ArchiveEntries entries =
+        archive(timeline() + videoItem("1", video, 2), {audioTrack("Edit", "", clip({"1", 86400, 2, 0, video, {1}}))});
+    const auto bridged = [&] {
+        return DrpToTimeline::bridgeTelling(DrpParser::parse(readZipEntries(zip(entries)), "Test.drp"),
+                                            folder / "Media", false);
+    };
+
+    // Files grow no larger than 4 kB, whatever the rights of the user who runs the test.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4096, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DrpToTimeline::BridgedTimeline full = bridged();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_THAT(full.unwrittenMedia, ElementsAre(HasSubstr("C0001_camera.wav")));
+    EXPECT_THAT(full.leftBehind, Contains(HasSubstr("camera extract failed for C0001.mov")));
+    EXPECT_THAT(listDirectory(folder / "Media"), IsEmpty());
+
+    // With room, the same archive writes its sound; sound that is not there to be read leaves nothing unwritten.
+    EXPECT_THAT(bridged().unwrittenMedia, IsEmpty());
+    removeAll(folder / "Media");
+    removeAll(video);
+    EXPECT_THAT(bridged().unwrittenMedia, IsEmpty());
 }
 
 // A camera that records each microphone on an audio stream of its own gives the channels of all of them, in their

@@ -81,6 +81,7 @@ void MediaFiles::extractCameraSound(DrpProject& project, const std::string& audi
             } catch (const Error& error) {
                 project.warn(
                     fmt::format("camera extract failed for {}: {}", video.videoName, error.errorDescription()));
+                if (dynamic_cast<const WriteError*>(&error)) unwritten_.emplace_back(error.what());
             }
         }
     }

@@ -20,6 +20,10 @@ public:
     /// How many files of extracted sound this run wrote.
     size_t madeFiles() const { return madeFiles_; }
 
+    /// Why each file of camera sound that could not be written was not, as a full disk or a folder without the right
+    /// to write gives it: the run then writes no project, as on every road that cannot write its media.
+    const std::vector<std::string>& unwrittenFiles() const { return unwritten_; }
+
     /// The extracted or linked file that a channel of a video item comes from.
     std::optional<std::string> pathOf(const DrpClipChannelSource& source) const;
 
@@ -41,6 +45,7 @@ private:
     std::unordered_map<std::string, std::string> cameraAudioByVideo_;
     std::unordered_map<std::string, int64_t> cameraChannelsByVideo_;
     size_t madeFiles_ = 0;
+    std::vector<std::string> unwritten_;
 };
 
 }  // namespace quorvel::drp
