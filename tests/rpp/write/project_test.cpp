@@ -125,8 +125,6 @@ TEST(Project, TempoAndMeterChangesLandAtTheirTimeWhereverBarOneLies) {
          "so they run 1 higher in REAPER: bar 1 at 0.250 s is REAPER's bar 2; bar 5 at 8.250 s is REAPER's bar 6"},
         // Half a bar before the start: the grid starts with the next bar line, bar 2.
         {-48000, {"PT 1 120 1 262148", "PT 7 120 1 262147"}, ""},
-        // As far before the start as a session can say: the distance to the start saturates, and so does the count.
-        {std::numeric_limits<int64_t>::min(), {"PT 0 120 1 262147"}, "lower in REAPER: bar "},
     };
     for (const auto& [origin, points, barNumbers] : cases) {
         const ZelSession session{.tempoMap = {{0, 120}},
@@ -140,6 +138,16 @@ TEST(Project, TempoAndMeterChangesLandAtTheirTimeWhereverBarOneLies) {
             EXPECT_THAT(written.log, HasSubstr(barNumbers)) << origin;
         }
     }
+}
+
+// Bar 1 as far before the start as a session can say: the distance to the start saturates, and the count of bars
+// that REAPER's grid starts with does not overflow.
+TEST(Project, BarOneAsFarBeforeTheStartAsASessionCanSayStartsTheGrid) {
+    const ZelSession session{
+        .tempoMap = {{0, 120}}, .meterMap = {{0, 1, 4, 4}}, .tickOriginSample = std::numeric_limits<int64_t>::min()};
+    const Written written(session);
+    EXPECT_THAT(written.lines({"PT"}), ElementsAre("PT 0 120 1 262148"));
+    EXPECT_THAT(written.log, HasSubstr("lower in REAPER: bar "));
 }
 
 // A meter change off the grid of the one before it starts a bar in both; one whose stored number does not follow is
