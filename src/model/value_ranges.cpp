@@ -53,12 +53,48 @@ public:
             if (clip.gainBreakpoints) {
                 for (VolumePoint& point : *clip.gainBreakpoints) check(valueRanges::clipGainPoint, point.dB, where);
             }
+            const auto fadeWhere = [&] { return fmt::format("a fade of track '{}'", track); };
             for (ZelFade& fade : clip.fades) {
-                const auto fadeWhere = [&] { return fmt::format("a fade of track '{}'", track); };
                 check(valueRanges::fadeStart, fade.start, fadeWhere);
                 check(valueRanges::fadeDuration, fade.duration, fadeWhere);
             }
+            checkEdgeFades(clip, fadeWhere);
         }
+    }
+
+    /// A fade at an edge of its clip lasts no longer than the clip, and a clip's fade-in and fade-out neither overlap
+    /// nor touch, which a session cannot hold: they are taken to end a sample short of where they meet.
+    template <typename Where>
+    void checkEdgeFades(ZelNestedClip& clip, const Where& where) {
+        const int64_t length = clip.end - clip.start;
+        ZelFade* in = nullptr;
+        ZelFade* out = nullptr;
+        for (ZelFade& fade : clip.fades) {
+            if (fade.direction == fadeDirection::in) {
+                in = &fade;
+            } else if (fade.direction == fadeDirection::out) {
+                out = &fade;
+            } else {
+                continue;
+            }
+            if (fade.duration <= length) continue;
+            note(valueRanges::fadeDuration,
+                 fmt::format("of {} holds {}, which is longer than its clip; it is taken as {}", place(where),
+                             fade.duration, length));
+            fade.duration = length;
+        }
+        if (in == nullptr || out == nullptr || in->duration == 0 || out->duration == 0 ||
+            in->duration + out->duration < length) {
+            return;
+        }
+        const int64_t meet = (length - out->duration + in->duration) / 2;
+        const int64_t inTaken = std::max<int64_t>(1, meet - 1);
+        const int64_t outTaken = std::max<int64_t>(1, length - meet - 1);
+        note(valueRanges::fadeDuration,
+             fmt::format("of {} holds {} and {}, which meet in their clip of {}; they are taken as {} and {}",
+                         place(where), in->duration, out->duration, length, inTaken, outTaken));
+        in->duration = inTaken;
+        out->duration = outTaken;
     }
 
     /// A clip that ends before it starts plays nothing; it is taken to end where it starts.
@@ -72,12 +108,31 @@ public:
 
     void checkTrack(ZelTrack& track) {
         checkClips(track.clips, track.name);
+        const auto where = [&] { return fmt::format("track '{}'", track.name); };
+        if (track.commonExtras.isMade()) {
+            ZelTrackCommonExtras& common = track.commonExtras.edit();
+            if (common.panStaticL) check(valueRanges::staticPan, *common.panStaticL, where);
+            if (common.panStaticR) check(valueRanges::staticPanRight, *common.panStaticR, where);
+        }
         if (!track.extras.isMade()) return;
         ZelTrackExtras& extras = track.extras.edit();
         for (ZelPlaylist& playlist : extras.playlists) checkClips(playlist.clips, track.name);
-        checkVolume(extras.volume, [&] { return fmt::format("track '{}'", track.name); });
+        checkVolume(extras.volume, where);
+        checkPan(extras.pan, extras.panR, where);
         for (ZelSend& send : extras.sends) {
-            checkVolume(send.volume, [&] { return fmt::format("a send of track '{}'", track.name); });
+            const auto sendWhere = [&] { return fmt::format("a send of track '{}'", track.name); };
+            checkVolume(send.volume, sendWhere);
+            checkPan(send.pan, send.panR, sendWhere);
+        }
+    }
+
+    template <typename Where>
+    void checkPan(Lane<PanPoint>& left, Lane<PanPoint>& right, const Where& where) {
+        if (left) {
+            for (PanPoint& point : *left) check(valueRanges::pan, point.pan, where);
+        }
+        if (right) {
+            for (PanPoint& point : *right) check(valueRanges::panRight, point.pan, where);
         }
     }
 

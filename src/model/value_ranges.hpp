@@ -39,9 +39,16 @@ constexpr ValueRange fadeStart{"start", 0, mostSamples, 0};
 constexpr ValueRange fadeDuration{"duration", 0, mostSamples, 0};
 constexpr ValueRange fileLength{"durationFrames", 0, mostSamples, 0};
 constexpr ValueRange lanePosition{"volume", 0, mostSamples, 0};
-constexpr ValueRange gain{"gainDB", leastDB, 144, 0, true};
+/// A clip's gain goes no higher than the +36 dB that a session's clip gain stops at.
+constexpr double loudestClipDB = 36;
+constexpr ValueRange gain{"gainDB", leastDB, loudestClipDB, 0, true};
 constexpr ValueRange laneGain{"volume", leastDB, 144, 0, true};
-constexpr ValueRange clipGainPoint{"gainBreakpoints", leastDB, 144, 0, true};
+constexpr ValueRange clipGainPoint{"gainBreakpoints", leastDB, loudestClipDB, 0, true};
+/// A pan from full left to full right, of a lane, of a static pan and of a send alike.
+constexpr ValueRange pan{"pan", -100, 100, 0};
+constexpr ValueRange panRight{"panR", -100, 100, 0};
+constexpr ValueRange staticPan{"panStaticL", -100, 100, 0};
+constexpr ValueRange staticPanRight{"panStaticR", -100, 100, 0};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};

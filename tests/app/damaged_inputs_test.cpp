@@ -11,6 +11,7 @@
 #include "ptx/format/mixer_layout.hpp"
 #include "support/json.hpp"
 #include "testing/environment.hpp"
+#include "testing/outside_readers.hpp"
 #include "testing/wav_files.hpp"
 #include "testing/zip_writer.hpp"
 
@@ -111,6 +112,18 @@ std::function<void(Json&)> firstClip(std::string key, Json value) {
         for (Json& track : json["session"]["tracks"]) {
             if (track.contains("clips") && !track["clips"].empty()) {
                 track["clips"][0][key] = value;
+                return;
+            }
+        }
+    };
+}
+
+/// A change to the first track of the exported project that holds clips: its key `key` set to `value`.
+std::function<void(Json&)> firstClippedTrack(std::string key, Json value) {
+    return [key = std::move(key), value = std::move(value)](Json& json) {
+        for (Json& track : json["session"]["tracks"]) {
+            if (track.contains("clips") && !track["clips"].empty()) {
+                track[key] = value;
                 return;
             }
         }
@@ -367,7 +380,7 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          [&](const TemporaryDirectory&) { return asText(sessionWithClipGains(1e6F)); },
          {"--convert", "IN", "OUT.rpp"},
          0,
-         "holds 1000000, which no session can hold; it is taken as 144"},
+         "holds 1000000, which no session can hold; it is taken as 36"},
         {"a session whose region is a byte longer than it is",
          "damaged.ptx",
          [&](const TemporaryDirectory&) { return asText(sessionWithLongerRegion()); },
@@ -428,6 +441,13 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
         {"a marker two days before the start", firstMarker(int64_t{-2} * 48'000 * 86'400), 0,
          R"(The key "position" of marker 'Verse1' holds -8294400000, which no session can hold; it is taken as )"
          "-4147200000"},
+        {"a fade longer than its clip", firstFade("duration", 10'000'000'000), 0,
+         R"(The key "duration" )" + fade + "10000000000, which is longer than its clip; it is taken as "},
+        {"a clip gain of +100 dB", firstClip("gainDB", 100), 0,
+         R"(The key "gainDB" of a clip of track 'Hidden v6 (new vox)' holds 100, which no session can hold; )"
+         "it is taken as 36"},
+        {"a pan seven times full right", firstClippedTrack("pan", Json::array({Json::array({0, 700})})), 0,
+         R"(The key "pan" of track 'Hidden v6 (new vox)' holds 700, which no session can hold; it is taken as 100)"},
     };
     const TemporaryDirectory folder;
     for (const auto& [name, change, status, line] : cases) {
@@ -441,6 +461,55 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
                                  folder);
         }
     }
+}
+
+// Fades that outlast their clips, or meet in them, as a hand-made .zel may hold, play in the written session as a
+// session holds them: inside their clips and apart, as on the way from a REAPER project.
+TEST(DamagedInputs, FadesOfAZelThatOutlastTheirClipsPlayInsideThemAndApart) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "long.zel", changedExport(folder, [](Json& json) {
+                            for (Json& track : json["session"]["tracks"]) {
+                                if (!track.contains("clips")) continue;
+                                for (Json& clip : track["clips"]) {
+                                    if (!clip.contains("fades")) continue;
+                                    for (Json& fade : clip["fades"]) {
+                                        if (fade["direction"] != "crossfade") fade["duration"] = 10'000'000'000;
+                                    }
+                                }
+                            }
+                        }));
+    const ProcessResult result =
+        runQuorvel({"--import-zel", folder / "long.zel", folder / "out/long.ptx", "--no-standalone"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    const Json facts = test::outsideFacts(folder / "out/long.ptx");
+    size_t fades = 0;
+    for (const Json& track : facts["timeline"]["tracks"]) {
+        for (const Json& clip : track["clips"]) {
+            const int64_t start = clip["start"];
+            const int64_t end = clip["end"];
+            std::optional<int64_t> inEnd;
+            std::optional<int64_t> outStart;
+            for (const Json& fade : track["fades"]) {
+                if (fade["channel"] != clip["channel"]) continue;
+                const int64_t from = fade["start"];
+                const int64_t to = from + fade["length"].get<int64_t>();
+                if (fade["kind"] == "fade_in" && from == start) inEnd = to;
+                if (fade["kind"] == "fade_out" && to == end) outStart = from;
+            }
+            for (const auto& edge : {inEnd, outStart}) {
+                if (!edge) continue;
+                ++fades;
+                EXPECT_GE(*edge, start) << track["name"];
+                EXPECT_LE(*edge, end) << track["name"];
+            }
+            if (inEnd && outStart) {
+                EXPECT_LT(*inEnd, *outStart) << track["name"] << " at " << start;
+            }
+        }
+    }
+    EXPECT_GT(fades, 10U);
 }
 
 // A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
@@ -466,6 +535,8 @@ TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
     for (const Case& each : cases) expectRefusedOrNamed(each, folder);
 }
 
+// A rate that no session holds would have each file resampled to it, and the session written at another rate would
+// play every position elsewhere: the project is refused before a file is touched. Files of such a rate under a
 // A rate that no session holds would have each file resampled to it: the project is refused before one is touched.
 TEST(DamagedInputs, AProjectAtARateNoSessionHoldsIsRefusedBeforeItsMediaIsTouched) {
     const TemporaryDirectory folder;

@@ -577,7 +577,7 @@ TEST_F(Resolve, AGainNoSessionHoldsIsBroughtInsideAndNamed) {
     EXPECT_EQ(clips[0].gainDB, valueRanges::gain.highest);
     EXPECT_EQ(clips[1].gainDB, -6);
     EXPECT_THAT(log.text(), HasSubstr("clip 'loud' on track 'A1' has a gain of 1e+300 dB, which no session can "
-                                      "hold — it is taken as 144 dB"));
+                                      "hold — it is taken as 36 dB"));
 }
 
 TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {

@@ -2,7 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 #include "model/value_ranges.hpp"
@@ -81,6 +83,71 @@ TEST(ValueRanges, FadesFileLengthsGainsAndMarkersAreBroughtInsideByTheirKeys) {
     EXPECT_EQ(track.clips[0].fades[1].duration, 10);
 }
 
+// A fade at an edge of a clip lasts no longer than its clip, and a clip's fade-in and fade-out end a sample short of
+// where they meet, as a session holds them; a crossfade, which reaches past its clip, is left as it is.
+TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
+    using F = std::optional<int64_t>;
+    const std::tuple<const char*, F, F, F, F, const char*> cases[] = {
+        {"fades that fit", 100, 800, 100, 800, nullptr},
+        {"a fade-in longer than its clip", 5000, std::nullopt, 1000, std::nullopt,
+         "holds 5000, which is longer than its clip; it is taken as 1000"},
+        {"a fade-out as long as its clip", std::nullopt, 1000, std::nullopt, 1000, nullptr},
+        {"fades that overlap", 800, 600, 599, 399,
+         "holds 800 and 600, which meet in their clip of 1000; they are "
+         "taken as 599 and 399"},
+        {"fades that touch", 400, 600, 399, 599, "holds 400 and 600, which meet"},
+        {"a fade-out longer than its clip after a fade-in", 10, 5000, 4, 994, "holds 5000, which is longer"},
+    };
+    for (const auto& [name, in, out, inHeld, outHeld, line] : cases) {
+        ZelSession session;
+        ZelTrack& track = session.tracks.emplace_back();
+        track.name = "Dialogue";
+        ZelNestedClip& clip = track.clips.emplace_back(ZelNestedClip{.start = 2000, .end = 3000});
+        if (in) clip.fades.push_back({.direction = fadeDirection::in, .start = 2000, .duration = *in});
+        if (out) clip.fades.push_back({.direction = fadeDirection::out, .start = 3000, .duration = *out});
+        clip.fades.push_back({.direction = fadeDirection::crossfade, .start = 2900, .duration = 4000});
+        const std::vector<std::string> lines = bringIntoRange(session);
+        if (line == nullptr) {
+            EXPECT_THAT(lines, ElementsAre()) << name;
+        } else {
+            EXPECT_THAT(lines, ElementsAre(HasSubstr(line))) << name;
+        }
+        const auto duration = [&](const char* direction) -> F {
+            const auto fade = std::ranges::find(clip.fades, direction, &ZelFade::direction);
+            return fade == clip.fades.end() ? std::nullopt : F(fade->duration);
+        };
+        EXPECT_EQ(duration(fadeDirection::in), inHeld) << name;
+        EXPECT_EQ(duration(fadeDirection::out), outHeld) << name;
+        EXPECT_EQ(duration(fadeDirection::crossfade), 4000) << name;
+    }
+}
+
+// A pan lies from full left to full right, on a track's lanes and static pans and on a send's lanes alike.
+TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
+    ZelSession session;
+    ZelTrack& track = session.tracks.emplace_back();
+    track.name = "Dialogue";
+    track.commonExtras.edit().panStaticL = 700;
+    track.commonExtras.edit().panStaticR = -101;
+    track.extras.edit().pan = {{{.pos = 0, .pan = -300}, {.pos = 10, .pan = 100}}};
+    track.extras.edit().panR = {{{.pos = 0, .pan = INT64_MAX}}};
+    track.extras.edit().sends = {{.bus = "Verb", .pan = {{{.pos = 0, .pan = 250}}}, .panR = {{{.pos = 0, .pan = -5}}}}};
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("pan" of track 'Dialogue' holds -300, which no session can hold; it is )"
+                                      "taken as -100 (1 more of that key are taken in too)"),
+                            HasSubstr(R"("panR" of track 'Dialogue' holds 9223372036854775807)"),
+                            HasSubstr(R"("panStaticL" of track 'Dialogue' holds 700)"),
+                            HasSubstr(R"("panStaticR" of track 'Dialogue' holds -101)")));
+    EXPECT_EQ(track.commonExtras->panStaticL, 100);
+    EXPECT_EQ(track.commonExtras->panStaticR, -100);
+    EXPECT_EQ((*track.extras->pan)[0].pan, -100);
+    EXPECT_EQ((*track.extras->pan)[1].pan, 100);
+    EXPECT_EQ((*track.extras->panR)[0].pan, 100);
+    EXPECT_EQ((*track.extras->sends[0].pan)[0].pan, 100);
+    EXPECT_EQ((*track.extras->sends[0].panR)[0].pan, -5);
+}
+
 // A meter that neither writer can write is refused with the text that the session writer gives.
 TEST(ValueRanges, AMeterNoneHoldsIsRefused) {
     for (const auto& [num, denom, refusal] : {std::tuple<int64_t, int64_t, const char*>{0, 4, "numerator (0)"},
@@ -142,7 +209,7 @@ TEST(ValueRanges, WhatManyTracksHoldOutsideIsNamedAsTheFirstOfThemHoldsIt) {
                     HasSubstr("\"gainDB\" of a clip of track 'T9' holds 1000"),
                     HasSubstr("\"start\" of a clip of track 'T280' holds -5")));
     EXPECT_EQ(session.tracks[250].clips[0].end, 0);
-    EXPECT_EQ(session.tracks[9].clips[0].gainDB, 144);
+    EXPECT_EQ(session.tracks[9].clips[0].gainDB, valueRanges::gain.highest);
 }
 
 }  // namespace

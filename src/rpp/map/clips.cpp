@@ -7,6 +7,7 @@
 
 #include "model/channel_format.hpp"
 #include "model/media_types.hpp"
+#include "model/value_ranges.hpp"
 #include "platform/files.hpp"
 #include "rpp/map/automation.hpp"
 #include "rpp/map/colors.hpp"
@@ -26,7 +27,7 @@ using Subject = RPPPreflightReport::Subject;
 
 /// A smaller offset into a file is a leftover of rounding.
 constexpr int64_t leastSourceOffset = 6;
-constexpr double loudestClipGainDB = 36;
+constexpr double loudestClipGainDB = valueRanges::loudestClipDB;
 
 Subject subjectOf(const SharedText& trackName, std::string clipName, const RPPItem& item) {
     return {trackName, std::move(clipName), checkedRound(item.position) ? std::optional(item.position) : std::nullopt};
