@@ -31,7 +31,8 @@ struct ValueRange {
 namespace valueRanges {
 constexpr double mostSamples = 0x1p40 - 1;
 constexpr double leastDB = -144;
-constexpr ValueRange sampleRate{"sampleRate", 1, 768'000, 48'000};
+/// The rates that a written session holds; a session written at another would play every position elsewhere.
+constexpr ValueRange sampleRate{"sampleRate", 8'000, 384'000, 48'000};
 constexpr ValueRange clipStart{"start", 0, mostSamples, 0};
 constexpr ValueRange clipEnd{"end", 0, mostSamples, 0};
 constexpr ValueRange sourceIn{"sourceIn", -mostSamples, mostSamples, 0};

@@ -448,6 +448,8 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
          "it is taken as 36"},
         {"a pan seven times full right", firstClippedTrack("pan", Json::array({Json::array({0, 700})})), 0,
          R"(The key "pan" of track 'Hidden v6 (new vox)' holds 700, which no session can hold; it is taken as 100)"},
+        {"a sample rate of 768 kHz", [](Json& json) { json["session"]["sampleRate"] = 768'000; }, 1,
+         "ERROR: The session's sample rate (768000) is not valid"},
     };
     const TemporaryDirectory folder;
     for (const auto& [name, change, status, line] : cases) {
@@ -537,24 +539,38 @@ TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
 
 // A rate that no session holds would have each file resampled to it, and the session written at another rate would
 // play every position elsewhere: the project is refused before a file is touched. Files of such a rate under a
-// A rate that no session holds would have each file resampled to it: the project is refused before one is touched.
+// project that states none of its own are resampled to the project's.
 TEST(DamagedInputs, AProjectAtARateNoSessionHoldsIsRefusedBeforeItsMediaIsTouched) {
     const TemporaryDirectory folder;
     test::writeWav(folder / "cues.wav", {.frames = 48'000});
-    writeFileAtomically(folder / "cues.rpp",
-                        "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 1000000000 0 0\n  <TRACK\n"
-                        "    <ITEM\n      POSITION 0\n      LENGTH 1\n      <SOURCE WAVE\n"
-                        "        FILE \"cues.wav\"\n      >\n    >\n  >\n>\n");
-    for (const std::string_view output : {"out/cues.ptx", "out/cues.zel"}) {
-        const std::vector<std::string> command = {output.ends_with(".zel") ? "--export-zel" : "--convert",
-                                                  folder / "cues.rpp", folder / output};
-        const ProcessResult result = runQuorvel(command);
-        EXPECT_EQ(result.status, 1) << output;
-        EXPECT_THAT(result.output + result.errors,
-                    HasSubstr("ERROR: The session's sample rate (1000000000) is not valid"));
-        EXPECT_FALSE(fileExists(folder / output));
-        EXPECT_FALSE(fileExists(folder / "out/Audio Files"));
+    const auto project = [](std::string_view rate, std::string_view file) {
+        return fmt::format(
+            "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE {} 0 0\n  <TRACK\n"
+            "    <ITEM\n      POSITION 1\n      LENGTH 1\n      <SOURCE WAVE\n"
+            "        FILE \"{}\"\n      >\n    >\n  >\n>\n",
+            rate, file);
+    };
+    for (const std::string_view rate : {"1000000000", "768000", "4000"}) {
+        writeFileAtomically(folder / "cues.rpp", project(rate, "cues.wav"));
+        for (const std::string_view output : {"out/cues.ptx", "out/cues.zel"}) {
+            const std::vector<std::string> command = {output.ends_with(".zel") ? "--export-zel" : "--convert",
+                                                      folder / "cues.rpp", folder / output};
+            const ProcessResult result = runQuorvel(command);
+            EXPECT_EQ(result.status, 1) << output;
+            EXPECT_THAT(result.output + result.errors,
+                        HasSubstr(fmt::format("ERROR: The session's sample rate ({}) is not valid", rate)));
+            EXPECT_FALSE(fileExists(folder / output));
+            EXPECT_FALSE(fileExists(folder / "out/Audio Files"));
+        }
     }
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    test::writeWav(folder / "low.wav", {.frames = 8'000, .sampleRate = 4'000});
+    writeFileAtomically(folder / "low.rpp", project("44100", "low.wav"));
+    const ProcessResult result = runQuorvel({"--convert", folder / "low.rpp", folder / "low/low.ptx"});
+    ASSERT_TRUE(result.succeeded()) << result.output;
+    const Json facts = test::outsideFacts(folder / "low/low.ptx");
+    EXPECT_EQ(facts["timeline"]["sampleRate"], 44'100);
+    EXPECT_EQ(facts["timeline"]["tracks"].back()["clips"][0]["start"], 44'100);
 }
 
 // What a Resolve archive loses is in the report on standard output, under its warnings, as on every other road; one

@@ -148,6 +148,19 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     EXPECT_EQ((*track.extras->sends[0].panR)[0].pan, -5);
 }
 
+// A session is written at a rate from 8 kHz to 384 kHz; a session at any other would have its positions played at
+// another rate, and is refused on the way to either writer.
+TEST(ValueRanges, ASampleRateIsOneASessionIsWrittenAt) {
+    for (const int64_t rate : {8'000, 44'100, 384'000}) {
+        ZelSession session{.sampleRate = rate};
+        EXPECT_NO_THROW(bringIntoRange(session)) << rate;
+    }
+    for (const int64_t rate : {7'999, 384'001, 768'000}) {
+        ZelSession session{.sampleRate = rate};
+        EXPECT_THROW(bringIntoRange(session), Error) << rate;
+    }
+}
+
 // A meter that neither writer can write is refused with the text that the session writer gives.
 TEST(ValueRanges, AMeterNoneHoldsIsRefused) {
     for (const auto& [num, denom, refusal] : {std::tuple<int64_t, int64_t, const char*>{0, 4, "numerator (0)"},

@@ -119,8 +119,10 @@ int64_t chooseSessionSampleRate(const RPPProject& project, std::optional<int64_t
             rate == 0 ? fmt::format("RPP states no sample rate that reads — using {} Hz.", defaultSampleRate)
                       : fmt::format("RPP says {} Hz, which is no sample rate — using {} Hz.", rate, defaultSampleRate));
         rate = defaultSampleRate;
-    } else if (!forcedRate && rate == unchosenSampleRate && commonRate(files).value_or(rate) != rate) {
-        rate = *commonRate(files);
+    } else if (const auto filesRate = commonRate(files);
+               !forcedRate && rate == unchosenSampleRate && filesRate.value_or(rate) != rate &&
+               valueRanges::sampleRate.holds(static_cast<double>(*filesRate))) {
+        rate = *filesRate;
         report.sampleRateOrigin = RPPPreflightReport::SROrigin::files;
         report.addInfo("Sample rate", {},
                        fmt::format("RPP says {} Hz (likely macOS default) but all files are {} Hz — using files' SR "

@@ -119,8 +119,10 @@ TEST(Damage, ValuesThatNoSessionHoldsAreRefusedAsDamage) {
         std::string refusal;  ///< Empty when the session reads.
     };
     const Case cases[] = {
-        {rate, 768'000, ""},
-        {rate, 768'001, "The session's sample rate (768001) is not valid"},
+        {rate, 8'000, ""},
+        {rate, 384'000, ""},
+        {rate, 7'999, "The session's sample rate (7999) is not valid"},
+        {rate, 384'001, "The session's sample rate (384001) is not valid"},
         {rate, 12'288'246, "The session's sample rate (12288246) is not valid"},
         {rate, UINT32_MAX, "The session's sample rate (4294967295) is not valid"},
         {meter + meterEntry::numerator.offset, 0xFFFF, ""},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/value_ranges.hpp"
 #include "ptx/format/codes.hpp"
 #include "ptx/format/mixer_layout.hpp"
 #include "ptx/format/session_layout.hpp"
@@ -18,8 +19,6 @@ using namespace format;
 
 namespace {
 
-constexpr int64_t lowestSampleRate = 8000;
-constexpr int64_t highestSampleRate = 384000;
 constexpr int64_t floatBitDepth = 32;
 constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
 
@@ -35,7 +34,7 @@ void patchFormatTail(Bytes& image, Field<uint8_t> field, uint8_t value) {
 }
 
 void patchSampleRate(Bytes& image, int64_t rate) {
-    if (rate < lowestSampleRate || rate > highestSampleRate) {
+    if (!valueRanges::sampleRate.holds(static_cast<double>(rate))) {
         return logWarning("sample rate {} is not supported — the session is written at {} Hz", rate, defaultSampleRate);
     }
     patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate,
