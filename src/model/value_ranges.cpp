@@ -59,6 +59,40 @@ public:
                 check(valueRanges::fadeDuration, fade.duration, fadeWhere);
             }
             checkEdgeFades(clip, fadeWhere);
+            if (!clip.extras.isMade() || (!clip.extras->midiNotes && !clip.extras->midiControllers)) continue;
+            const auto midiWhere = [&] { return fmt::format("a MIDI clip of track '{}'", track); };
+            if (clip.extras->midiNotes) checkNotes(*clip.extras.edit().midiNotes, midiWhere);
+            if (clip.extras->midiControllers) checkControllers(*clip.extras.edit().midiControllers, midiWhere);
+        }
+    }
+
+    /// `clips` is a list of `ZelMIDIClip`, on the heap or not.
+    template <typename Clips>
+    void checkMIDIClips(Clips& clips, std::string_view track) {
+        const auto where = [&] { return fmt::format("a MIDI clip of track '{}'", track); };
+        for (ZelMIDIClip& clip : clips) {
+            checkNotes(clip.notes, where);
+            checkControllers(clip.controllers, where);
+        }
+    }
+
+    /// A pitch, velocity or channel beyond a MIDI message's would play another note or channel in either writer.
+    template <typename Where>
+    void checkNotes(std::vector<ZelMIDINote>& notes, const Where& where) {
+        for (ZelMIDINote& note : notes) {
+            check(valueRanges::notePitch, note.pitch, where);
+            check(valueRanges::noteVelocity, note.velocity, where);
+            check(valueRanges::midiChannel, note.channel, where);
+        }
+    }
+
+    template <typename Where>
+    void checkControllers(std::vector<ZelMIDIController>& lanes, const Where& where) {
+        for (ZelMIDIController& lane : lanes) {
+            check(valueRanges::midiChannel, lane.channel, where);
+            const ValueRange& range =
+                lane.ctrlType == midiControllerType::pitchBend ? valueRanges::pitchBend : valueRanges::controllerValue;
+            for (MIDIBreakpoint& point : lane.breakpoints) check(range, point.value, where);
         }
     }
 
@@ -113,6 +147,8 @@ public:
             ZelTrackCommonExtras& common = track.commonExtras.edit();
             if (common.panStaticL) check(valueRanges::staticPan, *common.panStaticL, where);
             if (common.panStaticR) check(valueRanges::staticPanRight, *common.panStaticR, where);
+            checkMIDIClips(common.midiClips, track.name);
+            for (ZelMIDIPlaylist& playlist : common.midiPlaylists) checkMIDIClips(playlist.clips, track.name);
         }
         if (!track.extras.isMade()) return;
         ZelTrackExtras& extras = track.extras.edit();

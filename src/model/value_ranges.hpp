@@ -50,6 +50,12 @@ constexpr ValueRange pan{"pan", -100, 100, 0};
 constexpr ValueRange panRight{"panR", -100, 100, 0};
 constexpr ValueRange staticPan{"panStaticL", -100, 100, 0};
 constexpr ValueRange staticPanRight{"panStaticR", -100, 100, 0};
+/// What a MIDI message's data bytes and channel hold; a pitch bend goes from -8192 to 8191.
+constexpr ValueRange notePitch{"pitch", 0, 127, 60};
+constexpr ValueRange noteVelocity{"velocity", 0, 127, 80};
+constexpr ValueRange midiChannel{"channel", 0, 15, 0};
+constexpr ValueRange controllerValue{"value", 0, 127, 0};
+constexpr ValueRange pitchBend{"value", -8192, 8191, 0};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};

@@ -130,6 +130,18 @@ std::function<void(Json&)> firstClippedTrack(std::string key, Json value) {
     };
 }
 
+/// A change to the first note of the exported project's first MIDI clip: its column `column` set to `value`.
+std::function<void(Json&)> firstMIDINote(size_t column, int64_t value) {
+    return [column, value](Json& json) {
+        for (Json& track : json["session"]["tracks"]) {
+            if (track.contains("midiClips") && !track["midiClips"].empty()) {
+                track["midiClips"][0]["notes"][0][column] = value;
+                return;
+            }
+        }
+    };
+}
+
 /// A change to the first fade of the exported project: its key `key` set to `value`.
 std::function<void(Json&)> firstFade(std::string key, Json value) {
     return [key = std::move(key), value = std::move(value)](Json& json) {
@@ -448,6 +460,12 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
          "it is taken as 36"},
         {"a pan seven times full right", firstClippedTrack("pan", Json::array({Json::array({0, 700})})), 0,
          R"(The key "pan" of track 'Hidden v6 (new vox)' holds 700, which no session can hold; it is taken as 100)"},
+        {"a note of pitch 200", firstMIDINote(1, 200), 0,
+         R"(The key "pitch" of a MIDI clip of track 'gman-hiddenv7' holds 200, which no session can hold; it is )"
+         "taken as 127"},
+        {"a note of velocity 300", firstMIDINote(3, 300), 0,
+         R"(The key "velocity" of a MIDI clip of track 'gman-hiddenv7' holds 300, which no session can hold; it is )"
+         "taken as 127"},
         {"a sample rate of 768 kHz", [](Json& json) { json["session"]["sampleRate"] = 768'000; }, 1,
          "ERROR: The session's sample rate (768000) is not valid"},
     };
@@ -512,6 +530,30 @@ TEST(DamagedInputs, FadesOfAZelThatOutlastTheirClipsPlayInsideThemAndApart) {
         }
     }
     EXPECT_GT(fades, 10U);
+}
+
+// A note beyond what a MIDI message holds plays the nearest note that one holds in the written session and project
+// alike, rather than one that its pitch wraps onto.
+TEST(DamagedInputs, ANoteOfAZelBeyondWhatMIDIHoldsPlaysTheNearestInEitherWriter) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    Json changed = parseJson(changedExport(folder, firstMIDINote(1, 200)));
+    firstMIDINote(3, 300)(changed);
+    writeFileAtomically(folder / "high.zel", changed.dump());
+    ASSERT_TRUE(
+        runQuorvel({"--import-zel", folder / "high.zel", folder / "out/high.ptx", "--no-standalone"}).succeeded());
+    ASSERT_TRUE(runQuorvel({"--import-zel", folder / "high.zel", folder / "out/high.rpp"}).succeeded());
+    const Json facts = test::outsideFacts(folder / "out/high.ptx");
+    bool found = false;
+    for (const Json& clip : facts["timeline"]["midiClips"]) {
+        if (clip["track"] != "gman-hiddenv7" || found) continue;
+        found = true;
+        EXPECT_EQ(clip["notes"][0]["pitch"], 127);
+        EXPECT_EQ(clip["notes"][0]["velocity"], 127);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_THAT(readTextFile(folder / "out/high.rpp"), HasSubstr(" 90 7f 7f\n"));
 }
 
 // A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
