@@ -266,6 +266,15 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
         check.check(valueRanges::fileLength, *file.durationFrames,
                     [&] { return fmt::format("file '{}'", file.displayName()); });
     }
+    for (ZelVideoClip& clip : session.videoClips) {
+        const auto where = [&] { return fmt::format("video clip '{}'", clip.sourceFile); };
+        check.check(valueRanges::videoStart, clip.timelineStartSamples, where);
+        check.check(valueRanges::videoStartFrames, clip.timelineStartFrames, where);
+        check.check(valueRanges::videoLength, clip.durationSamples, where);
+        check.check(valueRanges::videoLengthFrames, clip.durationFrames, where);
+        check.check(valueRanges::videoSourceIn, clip.sourceInSamples, where);
+        check.check(valueRanges::videoSourceInFrames, clip.sourceInFrames, where);
+    }
     // The tracks of a large session are looked at side by side, a stretch of them at a time, and what each stretch
     // finds is taken in their order.
     constexpr size_t mostStretches = 64;

@@ -39,6 +39,13 @@ constexpr ValueRange sourceIn{"sourceIn", -mostSamples, mostSamples, 0};
 constexpr ValueRange fadeStart{"start", 0, mostSamples, 0};
 constexpr ValueRange fadeDuration{"duration", 0, mostSamples, 0};
 constexpr ValueRange fileLength{"durationFrames", 0, mostSamples, 0};
+/// A video clip's place, length and start in its file, in samples and in frames.
+constexpr ValueRange videoStart{"timelineStartSamples", 0, mostSamples, 0};
+constexpr ValueRange videoStartFrames{"timelineStartFrames", 0, mostSamples, 0};
+constexpr ValueRange videoLength{"durationSamples", 0, mostSamples, 0};
+constexpr ValueRange videoLengthFrames{"durationFrames", 0, mostSamples, 0};
+constexpr ValueRange videoSourceIn{"sourceInSamples", 0, mostSamples, 0};
+constexpr ValueRange videoSourceInFrames{"sourceInFrames", 0, mostSamples, 0};
 constexpr ValueRange lanePosition{"volume", 0, mostSamples, 0};
 /// A clip's gain goes no higher than the +36 dB that a session's clip gain stops at.
 constexpr double loudestClipDB = 36;

@@ -556,6 +556,38 @@ TEST(DamagedInputs, ANoteOfAZelBeyondWhatMIDIHoldsPlaysTheNearestInEitherWriter)
     EXPECT_THAT(readTextFile(folder / "out/high.rpp"), HasSubstr(" 90 7f 7f\n"));
 }
 
+// A video clip of a .zel that starts before the session and lasts less than nothing is placed at the start, and lasts
+// nothing, in the written session and project alike, as a clip of audio is.
+TEST(DamagedInputs, AVideoClipOfAZelBeforeTheStartIsPlacedAtItInEitherWriter) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string exported = folder / "spotting.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", corpusPath("ptx/v2018.10-spotting.ptx"), exported}).succeeded());
+    Json document = parseJson(readTextFile(exported));
+    Json& clip = document["session"]["videoClips"].at(0);
+    clip["timelineStartSamples"] = -384'384;
+    clip["timelineStartFrames"] = -240;
+    clip["durationSamples"] = -5;
+    writeFileAtomically(exported, document.dump());
+    const std::string taken = R"(The key "timelineStartSamples" of video clip 'RobinHood.mov' holds -384384, which no )"
+                              "session can hold; it is taken as 0";
+
+    const ProcessResult toPTX = runQuorvel({"--import-zel", exported, folder / "out/s.ptx", "--no-standalone"});
+    ASSERT_TRUE(toPTX.succeeded()) << toPTX.output;
+    EXPECT_THAT(toPTX.output, HasSubstr(taken));
+    const Json video = test::outsideFacts(folder / "out/s.ptx")["timeline"]["videoClips"].at(0);
+    EXPECT_EQ(video["start"], 0);
+    EXPECT_EQ(video["end"], 0);
+
+    const ProcessResult toRPP = runQuorvel({"--import-zel", exported, folder / "out/s.rpp"});
+    ASSERT_TRUE(toRPP.succeeded()) << toRPP.output;
+    EXPECT_THAT(toRPP.output + toRPP.errors, HasSubstr(taken));
+    const std::string project = readTextFile(folder / "out/s.rpp");
+    EXPECT_THAT(project, ::testing::Not(HasSubstr("POSITION -")));
+    EXPECT_THAT(project, ::testing::Not(HasSubstr("LENGTH -")));
+}
+
 // A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
 TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
     SKIP_WITHOUT_CORPUS();

@@ -192,6 +192,38 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     }
 }
 
+// A video clip is placed, and lasts, as a clip of audio is: not before the start, nor for less than nothing.
+TEST(ValueRanges, AVideoClipIsHeldAsAClipIs) {
+    ZelSession session;
+    session.videoClips = {{.sourceFile = "Reel 1.mov",
+                           .timelineStartFrames = -240,
+                           .timelineStartSamples = -384'384,
+                           .sourceInFrames = -1,
+                           .sourceInSamples = -1'601,
+                           .durationFrames = -1,
+                           .durationSamples = -5},
+                          {.sourceFile = "Reel 2.mov",
+                           .timelineStartFrames = 240,
+                           .timelineStartSamples = INT64_MAX,
+                           .durationFrames = 24,
+                           .durationSamples = 48'000}};
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("durationFrames" of video clip 'Reel 1.mov' holds -1, )"),
+                            HasSubstr(R"("durationSamples" of video clip 'Reel 1.mov' holds -5, )"),
+                            HasSubstr(R"("sourceInFrames" of video clip 'Reel 1.mov' holds -1, )"),
+                            HasSubstr(R"("sourceInSamples" of video clip 'Reel 1.mov' holds -1601, )"),
+                            HasSubstr(R"("timelineStartFrames" of video clip 'Reel 1.mov' holds -240, )"),
+                            HasSubstr(R"("timelineStartSamples" of video clip 'Reel 1.mov' holds -384384, which no )"
+                                      "session can hold; it is taken as 0 (1 more of that key are taken in too)")));
+    const ZelVideoClip& early = session.videoClips[0];
+    EXPECT_EQ(std::tuple(early.timelineStartFrames, early.timelineStartSamples, early.sourceInFrames,
+                         early.sourceInSamples, early.durationFrames, early.durationSamples),
+              std::tuple(0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(session.videoClips[1].timelineStartSamples, static_cast<int64_t>(valueRanges::mostSamples));
+    EXPECT_EQ(session.videoClips[1].durationSamples, 48'000);
+}
+
 // A session is written at a rate from 8 kHz to 384 kHz; a session at any other would have its positions played at
 // another rate, and is refused on the way to either writer.
 TEST(ValueRanges, ASampleRateIsOneASessionIsWrittenAt) {
