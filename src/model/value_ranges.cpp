@@ -250,6 +250,7 @@ std::vector<std::string> bringIntoRange(ZelSession& session) {
     if (session.tempo) check.check(valueRanges::sessionTempo, *session.tempo, "the session");
     for (ZelTempoPoint& point : session.tempoMap) check.check(valueRanges::tempo, point.bpm, "the tempo map");
     if (session.startTcSeconds) check.check(valueRanges::startTimecode, *session.startTcSeconds, "the session");
+    if (session.panDepthDB) check.check(valueRanges::panDepth, *session.panDepthDB, "the session");
     for (const ZelMeterPoint& meter : session.meterMap) {
         refuseOutside(valueRanges::meterNumerator, meter.num, meter.numAsRead, "meter numerator");
         refuseOutside(valueRanges::meterDenominator, meter.denom, meter.denomAsRead, "meter denominator");

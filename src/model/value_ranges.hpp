@@ -66,6 +66,8 @@ constexpr ValueRange pitchBend{"value", -8192, 8191, 0};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};
+/// How far a centred signal is turned down, from the shallowest depth a session takes to the deepest.
+constexpr ValueRange panDepth{"panDepthDB", -6, -2.5, -3};
 /// REAPER keeps a time signature's numerator and denominator in 16 bits each.
 constexpr ValueRange meterNumerator{"num", 1, 0xFFFF, 4};
 constexpr ValueRange meterDenominator{"denom", 1, 0xFFFF, 4};

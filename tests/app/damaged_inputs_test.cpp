@@ -466,6 +466,8 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
         {"a note of velocity 300", firstMIDINote(3, 300), 0,
          R"(The key "velocity" of a MIDI clip of track 'gman-hiddenv7' holds 300, which no session can hold; it is )"
          "taken as 127"},
+        {"a pan depth of -100 dB", [](Json& json) { json["session"]["panDepthDB"] = -100; }, 0,
+         R"(The key "panDepthDB" of the session holds -100, which no session can hold; it is taken as -6)"},
         {"a sample rate of 768 kHz", [](Json& json) { json["session"]["sampleRate"] = 768'000; }, 1,
          "ERROR: The session's sample rate (768000) is not valid"},
     };

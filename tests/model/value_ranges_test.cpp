@@ -122,9 +122,11 @@ TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
     }
 }
 
-// A pan lies from full left to full right, on a track's lanes and static pans and on a send's lanes alike.
+// A pan lies from full left to full right, on a track's lanes and static pans and on a send's lanes alike, and the
+// session's pan depth is one from the shallowest a session takes to the deepest.
 TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     ZelSession session;
+    session.panDepthDB = -100;
     ZelTrack& track = session.tracks.emplace_back();
     track.name = "Dialogue";
     track.commonExtras.edit().panStaticL = 700;
@@ -136,6 +138,8 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("pan" of track 'Dialogue' holds -300, which no session can hold; it is )"
                                       "taken as -100 (1 more of that key are taken in too)"),
+                            HasSubstr(R"("panDepthDB" of the session holds -100, which no session can hold; it is )"
+                                      "taken as -6."),
                             HasSubstr(R"("panR" of track 'Dialogue' holds 9223372036854775807)"),
                             HasSubstr(R"("panStaticL" of track 'Dialogue' holds 700)"),
                             HasSubstr(R"("panStaticR" of track 'Dialogue' holds -101)")));
