@@ -83,7 +83,8 @@ TEST(MIDIWriter, APitchBendBeyondWhatAnEventHoldsIsClamped) {
     spec.tracks[0].commonExtras.edit().midiClips = {pad};
     const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).extras->midiControllers.value();
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_THAT(read[0].breakpoints, ElementsAre(MIDIBreakpoint{0, std::numeric_limits<int32_t>::max()}));
+    // Read back, it is the most that a bend goes to.
+    EXPECT_THAT(read[0].breakpoints, ElementsAre(MIDIBreakpoint{0, 8191}));
 }
 
 TEST(MIDIWriter, MuteLaneGoesToItsOwnTrackEvenWithoutClips) {
