@@ -178,6 +178,16 @@ void runCopies(std::vector<Copy>& copies, MediaFolder& folder, Content content, 
     });
 }
 
+/// A project names each file on a line of its own, which a path that holds a line break would end in its middle.
+bool canBeNamed(std::string_view path) { return isOneLine(path); }
+
+std::string unnamedPathWarning(std::string_view name) {
+    return fmt::format(
+        "'{}' lies at a path that holds a line break, which a project cannot name: its items play "
+        "nothing in REAPER until it is renamed, or copied with the project's media",
+        name);
+}
+
 class AudioLinker {
 public:
     AudioLinker(const Conversion& conversion, AudioFiles& audio)
@@ -213,10 +223,24 @@ public:
             if (copy.isUnwritten) links_.unwritten.push_back(*copy.failure);
         }
         warnOfClipsPastTheirFiles();
+        warnOfUnnamedPaths();
         return std::move(links_);
     }
 
 private:
+    /// A file whose path breaks a line, which a project cannot name, is offline there; it is named as such.
+    void warnOfUnnamedPaths() {
+        std::vector<std::string_view> unnamed;
+        for (const auto& [name, path] : links_.paths) {
+            if (!canBeNamed(path) && !isOneOf(name, links_.copyMissingSource)) unnamed.push_back(name);
+        }
+        std::ranges::sort(unnamed);
+        for (const std::string_view name : unnamed) {
+            links_.copyMissingSource.push_back(name);
+            logWarning("{}", unnamedPathWarning(name));
+        }
+    }
+
     /// Names each file that holds all its header claims and fewer samples than a clip plays of it: past its end the
     /// item plays silence. A file cut short is named as such already.
     void warnOfClipsPastTheirFiles() const {
@@ -429,6 +453,15 @@ VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout
     // Names are handed out in session order.
     std::ranges::sort(located, {}, &VideoItem::clip);
     if (composer.options.copyVideo && composer.outputDir) copyVideoFiles(located, folder, links, conversion.tally);
+    for (const auto& [track, items] : itemsByTrack) {
+        for (const VideoItem& item : items) {
+            const std::string& name = item.clip->sourceFile;
+            if (canBeNamed(item.filePath) || isOneOf(std::string_view(name), missing)) continue;
+            missing.push_back(name);
+            logWarning("{}", unnamedPathWarning(name));
+        }
+    }
+    std::ranges::sort(missing);
     return itemsByTrack;
 }
 
