@@ -7,6 +7,7 @@
 #include <map>
 #include <type_traits>
 
+#include "support/collections.hpp"
 #include "support/error.hpp"
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
@@ -19,6 +20,13 @@ struct Outliers {
     size_t count = 0;
     std::string first;
 };
+
+/// The lanes of a surround panner that place its inputs from one side to the other, rather than share them out.
+bool isSurroundPosition(std::string_view lane) {
+    constexpr std::string_view positions[] = {"frontPan",  "rearPan",  "frontRear",
+                                              "frontPanR", "rearPanR", "frontRearR"};
+    return isOneOf(lane, positions);
+}
 
 class RangeCheck {
 public:
@@ -155,11 +163,29 @@ public:
         for (ZelPlaylist& playlist : extras.playlists) checkClips(playlist.clips, track.name);
         checkVolume(extras.volume, where);
         checkPan(extras.pan, extras.panR, where);
+        for (ZelSurroundPan& panner : extras.surroundPan) checkSurround(panner, where);
         for (ZelSend& send : extras.sends) {
             const auto sendWhere = [&] { return fmt::format("a send of track '{}'", track.name); };
             checkVolume(send.volume, sendWhere);
             checkPan(send.pan, send.panR, sendWhere);
+            if (send.surround) checkSurround(*send.surround, sendWhere);
         }
+    }
+
+    /// A surround panner's positions lie from -100 to 100 and its shares from 0 to 100 per cent; its LFE is a gain,
+    /// which each writer holds to what its lane takes.
+    template <typename Where>
+    void checkSurround(ZelSurroundPan& panner, const Where& where) {
+        forEachSurroundLane(
+            [&](std::string_view name, auto& lane) {
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(lane)>, Lane<SurroundPoint>>) {
+                    if (!lane) return;
+                    const ValueRange range =
+                        isSurroundPosition(name) ? ValueRange{name, -100, 100, 0} : ValueRange{name, 0, 100, 0};
+                    for (SurroundPoint& point : *lane) check(range, point.value, where);
+                }
+            },
+            panner);
     }
 
     template <typename Where>

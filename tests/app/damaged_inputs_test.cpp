@@ -590,6 +590,48 @@ TEST(DamagedInputs, AVideoClipOfAZelBeforeTheStartIsPlacedAtItInEitherWriter) {
     EXPECT_THAT(project, ::testing::Not(HasSubstr("LENGTH -")));
 }
 
+// A surround panner of a .zel whose centre share is beyond all and whose input lies past the far left plays at the
+// whole centre and the far left in the written session and project alike (the session's left-right position is its
+// track's pan lane).
+TEST(DamagedInputs, ASurroundPannerOfAZelBeyondItsRangesPlaysAtTheirEdgesInEitherWriter) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    ASSERT_TRUE(runQuorvel({"--gen-test", "sp-mono-51-allparams", folder / "made/sp.ptx"}).succeeded());
+    const std::string exported = folder / "sp.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", folder / "made/sp.ptx", exported}).succeeded());
+    Json document = parseJson(readTextFile(exported));
+    bool changed = false;
+    for (Json& track : document["session"]["tracks"]) {
+        if (!track.contains("surroundPan") || changed) continue;
+        track["surroundPan"][0]["frontPan"] = Json::array({Json::array({0, -300})});
+        track["surroundPan"][0]["centerPercent"] = Json::array({Json::array({0, 250})});
+        changed = true;
+    }
+    ASSERT_TRUE(changed);
+    writeFileAtomically(exported, document.dump());
+
+    ASSERT_TRUE(runQuorvel({"--import-zel", exported, folder / "out/sp.ptx", "--no-standalone"}).succeeded());
+    bool found = false;
+    const Json facts = test::outsideFacts(folder / "out/sp.ptx");
+    for (const Json& track : facts["mixer"]["tracks"]) {
+        if (track["surround"].is_null()) continue;
+        found = true;
+        EXPECT_EQ(track["surround"]["centerPercent"], Json::array({Json::array({0, 100})}));
+    }
+    EXPECT_TRUE(found);
+
+    ASSERT_TRUE(runQuorvel({"--import-zel", exported, folder / "out/sp.rpp"}).succeeded());
+    const std::string project = readTextFile(folder / "out/sp.rpp");
+    for (const std::string_view parameter : {"<PARMENV 7:_in_1_X", "<PARMENV 0:_center__"}) {
+        const size_t at = project.find(parameter);
+        ASSERT_NE(at, std::string::npos) << parameter;
+        const size_t point = project.find("PT 0 ", at);
+        ASSERT_NE(point, std::string::npos) << parameter;
+        const std::string value = project.substr(point + 5, project.find(' ', point + 5) - point - 5);
+        EXPECT_EQ(value, parameter.ends_with("X") ? "0" : "1") << parameter;
+    }
+}
+
 // A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
 TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
     SKIP_WITHOUT_CORPUS();

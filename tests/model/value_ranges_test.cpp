@@ -228,6 +228,39 @@ TEST(ValueRanges, AVideoClipIsHeldAsAClipIs) {
     EXPECT_EQ(session.videoClips[1].durationSamples, 48'000);
 }
 
+// A surround panner places its inputs from -100 to 100 and shares them out from 0 to 100 per cent, on a track and on a
+// send alike; its LFE is a gain, which each writer holds itself.
+TEST(ValueRanges, ASurroundPannersLanesAreHeldToTheirRanges) {
+    ZelSession session;
+    ZelTrack& track = session.tracks.emplace_back();
+    track.name = "Stems";
+    ZelSurroundPan panner;
+    panner.frontPan = {{{.pos = 0, .value = -300}, {.pos = 10, .value = 100}}};
+    panner.rearPanR = {{{.pos = 0, .value = 101}}};
+    panner.centerPercent = {{{.pos = 0, .value = 250}}};
+    panner.divergenceFront = {{{.pos = 0, .value = -1}}};
+    panner.heightR = {{{.pos = 0, .value = 50}}};
+    panner.lfe = {{{.pos = 0, .dB = 60}}};
+    track.extras.edit().surroundPan = {panner};
+    track.extras.edit().sends = {{.bus = "Verb", .surround = panner}};
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("centerPercent" of track 'Stems' holds 250, which no session can hold; it is )"
+                                      "taken as 100 (1 more of that key are taken in too)"),
+                            HasSubstr(R"("divergenceFront" of track 'Stems' holds -1)"),
+                            HasSubstr(R"("frontPan" of track 'Stems' holds -300)"),
+                            HasSubstr(R"("rearPanR" of track 'Stems' holds 101)")));
+    for (const ZelSurroundPan& held : {track.extras->surroundPan[0], *track.extras->sends[0].surround}) {
+        EXPECT_EQ((*held.frontPan)[0].value, -100);
+        EXPECT_EQ((*held.frontPan)[1].value, 100);
+        EXPECT_EQ((*held.rearPanR)[0].value, 100);
+        EXPECT_EQ((*held.centerPercent)[0].value, 100);
+        EXPECT_EQ((*held.divergenceFront)[0].value, 0);
+        EXPECT_EQ((*held.heightR)[0].value, 50);
+        EXPECT_EQ((*held.lfe)[0].dB, 60);
+    }
+}
+
 // A session is written at a rate from 8 kHz to 384 kHz; a session at any other would have its positions played at
 // another rate, and is refused on the way to either writer.
 TEST(ValueRanges, ASampleRateIsOneASessionIsWrittenAt) {
