@@ -209,7 +209,10 @@ int runExportZel(Arguments arguments) {
         // Only a session takes an audio folder, so the flag is read once the input is known to be one.
         if (fromPTX) job.audioDir = flagValue(arguments, "--audioDir");
     };
-    const ZelExportProgress progress{.willRead = willRead, .readingProgress = printIndented, .mapped = printReport};
+    const ZelExportProgress progress{.willRead = willRead,
+                                     .readingProgress = printIndented,
+                                     .mapped = printReport,
+                                     .sessionRead = logWarningSection};
     return reportWritten(job.output, exportZel(job, progress));
 }
 

@@ -23,8 +23,10 @@ std::string exportedText(const ZelExportJob& job, const ZelExportProgress& progr
     refuseOutputOfAnotherKind(job.output, "zel");
     if (progress.willRead) progress.willRead();
     if (extension == "ptx") {
-        return ZelSerialization::encode(ptx::read::importPTXSession(job.input, {}, progress.readingProgress),
-                                        job.audioDir.value_or(audioFilesFolder(job.input)));
+        const ptx::read::ImportedSession imported =
+            ptx::read::importPTXSessionTelling(job.input, {}, progress.readingProgress);
+        if (progress.sessionRead) progress.sessionRead(imported.leftBehind);
+        return ZelSerialization::encode(imported.session, job.audioDir.value_or(audioFilesFolder(job.input)));
     }
     RPPPreflightReport report;
     const ZelPooledSession session = rpp::map::makeSession(readProject(job.input), folderOf(job.input), {}, report);

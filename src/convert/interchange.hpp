@@ -29,6 +29,9 @@ struct ZelExportProgress {
     ProgressCallback readingProgress;  ///< What the session reader tells.
     /// A project is mapped onto the hub, with what the mapping found; the file is yet to be written.
     std::function<void(const RPPPreflightReport&)> mapped;
+    /// A session is read, with a line for each place where it is damaged and for what the reading left behind, as a
+    /// conversion of it reports them; the file is yet to be written.
+    std::function<void(const std::vector<std::string>&)> sessionRead;
 };
 
 /// Writes the session or project that the job names into an interchange file, making its folder if need be, and

@@ -387,10 +387,24 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          {"--info", "IN"},
          0,
          R"("warnings":["The session is damaged: block 0x1054 at byte )"},
+        {"the same, into an interchange file",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) {
+             return asText(sessionWithOverrun("ptx/v10.3-one-clip.ptx", ptx::format::ContentType{0x1054}));
+         },
+         {"--export-zel", "IN", "OUT.zel"},
+         0,
+         "  ⚠ The session is damaged: block 0x1054 at byte "},
         {"a session whose clip gains are a million dB",
          "damaged.ptx",
          [&](const TemporaryDirectory&) { return asText(sessionWithClipGains(1e6F)); },
          {"--convert", "IN", "OUT.rpp"},
+         0,
+         "holds 1000000, which no session can hold; it is taken as 36"},
+        {"the same, into an interchange file",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) { return asText(sessionWithClipGains(1e6F)); },
+         {"--export-zel", "IN", "OUT.zel"},
          0,
          "holds 1000000, which no session can hold; it is taken as 36"},
         {"a session whose region is a byte longer than it is",
@@ -405,6 +419,12 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          {"--info", "IN"},
          0,
          R"("warnings":["The session is damaged: the list block 0x262A at byte )"},
+        {"the same, into an interchange file",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) { return asText(sessionWithLongerRegion()); },
+         {"--export-zel", "IN", "OUT.zel"},
+         0,
+         "  ⚠ The session is damaged: the list block 0x262A at byte "},
     };
     const TemporaryDirectory folder;
     for (const Case& each : cases) expectRefusedOrNamed(each, folder);
