@@ -675,6 +675,33 @@ TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
     for (const Case& each : cases) expectRefusedOrNamed(each, folder);
 }
 
+// A clip of a .zel file whose file its pool does not hold plays nothing unless the project's media folder holds that
+// file: the way to a project names and counts it as offline, and the way to a session, which cannot enter it, refuses
+// it.
+TEST(DamagedInputs, AClipOfAZelFileWhoseFileThePoolLacksIsCountedOfflineOrRefused) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "here.wav", {.frames = 48'000});
+    test::writeWav(folder / "out/Media/beside.wav", {.frames = 48'000});
+    const std::string clips = R"({"name":"a","sourceFile":"here.wav","start":0,"end":48000},)"
+                              R"({"name":"b","sourceFile":"nowhere.wav","start":48000,"end":96000},)"
+                              R"({"name":"c","sourceFile":"beside.wav","start":96000,"end":144000})";
+    writeFileAtomically(folder / "lacking.zel",
+                        fmt::format(R"({{"zel":1,"session":{{"sampleRate":48000,"tracks":[{{"name":"A","kind":"audio",)"
+                                    R"("format":"mono","clips":[{}]}}],"poolFiles":[{{"name":"here.wav","path":{},)"
+                                    R"("channelsHint":1}}]}}}})",
+                                    clips, Json(folder / "here.wav").dump()));
+    const std::tuple<std::string, int, std::vector<std::string>> cases[] = {
+        {"out/lacking.rpp", 0, {"  missing: nowhere.wav\n", "Files: 0 copied, 0 converted, 1 offline\n"}},
+        {"out/lacking.ptx", 1, {"ERROR: Clip 'b' on track 'A' plays 'nowhere.wav', which is not in the file's pool"}},
+    };
+    for (const auto& [output, status, lines] : cases) {
+        const ProcessResult result = runQuorvel({"--import-zel", folder / "lacking.zel", folder / output});
+        EXPECT_EQ(result.status, status) << output << "\n" << result.errors;
+        for (const std::string& line : lines) EXPECT_THAT(result.output, HasSubstr(line)) << output;
+        EXPECT_EQ(fileExists(folder / output), status == 0) << output;
+    }
+}
+
 // A rate that no session holds would have each file resampled to it, and the session written at another rate would
 // play every position elsewhere: the project is refused before a file is touched. Files of such a rate under a
 // project that states none of its own are resampled to the project's.

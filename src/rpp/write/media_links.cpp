@@ -291,7 +291,11 @@ private:
     }
 
     std::string_view pathOfMissing(std::string_view name, const std::string& expectedPath) {
-        if (!composer_.audioDir) return made(audio_.linkPath(name));
+        // Without a folder to look in, the file is linked in the project's media folder, and plays only if it is there.
+        if (!composer_.audioDir) {
+            if (!isRegularFile(audio_.folder.diskPath(name))) links_.copyMissingSource.push_back(name);
+            return made(audio_.linkPath(name));
+        }
         if (!copiesFiles_) {
             links_.copyMissingSource.push_back(name);
             return made(audio_.linkPath(name));
