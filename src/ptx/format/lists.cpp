@@ -253,6 +253,24 @@ void findMemberFaults(ByteView image, const std::vector<Block>& blocks, const Bl
     }
 }
 
+/// The blocks that the registry records at the top level and that lie inside a block before them, whose size runs over
+/// them where they stand whole: the walk from block to block, which the readers take, passes over them.
+void findBuriedBlocks(ByteView image, const std::vector<Block>& blocks, const std::vector<RegistryEntry>& entries,
+                      std::vector<StructureFault>& faults) {
+    for (const auto& [path, items] : entries) {
+        // An entry of one element is of a top-level block, whose own offset it records first.
+        if (path.size() != 1 || items.empty() || items[0].empty()) continue;
+        const size_t offset = items[0][0];
+        const auto after = std::ranges::upper_bound(blocks, offset, {}, &Block::offset);
+        if (after == blocks.begin()) continue;
+        const Block& holder = *std::prev(after);
+        // A block that starts there is walked; one of another kind or none at all is a stray entry, told as such.
+        if (holder.offset == offset || offset >= holder.end() || !startsBlock(image, offset, path[0].type)) continue;
+        faults.push_back({StructureFaultKind::buriedBlock, offset, path[0].type, 0, static_cast<uint16_t>(holder.type),
+                          holder.offset});
+    }
+}
+
 /// A registry ends the session and records where every other top-level block starts, with entries that read whole
 /// to its end. `tiled` says whether `blocks` are the top-level blocks as they follow one another.
 void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool tiled, size_t tolerance,
@@ -282,6 +300,7 @@ void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool t
             faults.push_back({StructureFaultKind::registryMissing, registry->offset, block.type, 0, 0, block.offset});
         }
     }
+    findBuriedBlocks(image, blocks, read.entries, faults);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ enum class StructureFaultKind : uint8_t {
     registryStray,    ///< A registry entry records an offset where no block of its kind starts.
     registryMember,   ///< A registry entry through a list's member names the wrong member.
     registryMissing,  ///< A top-level block has no registry entry, or the header points at no registry.
+    buriedBlock,      ///< A block that the registry records at the top level lies inside the one before it.
 };
 
 /// One place where a session's blocks do not keep the shape that every saved session keeps.
@@ -37,11 +38,12 @@ struct StructureFault {
                          ///< for `openingDamaged` and `entryDamaged`, the version that the block states.
     size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing;
                          ///< for a placement, those of the list that it names an entry of; for `openingDamaged`,
-                         ///< the content type that the opening block states.
+                         ///< the content type that the opening block states; for `buriedBlock`, that of the block
+                         ///< that holds it.
     size_t at = 0;  ///< For `entryMissing`, where the missing entry should start; for `noBlock`, the block that ends;
                     ///< for the registry's faults, where its entries break off, the offset recorded or the block
                     ///< without an entry; for `openingDamaged`, the block that it opens; for `entryDamaged`, the
-                    ///< entry.
+                    ///< entry; for `buriedBlock`, the block that holds it.
     ContentType opening{};  ///< For `openingDamaged` and `openingMissing`, the kind that opens the block.
 
     bool operator==(const StructureFault&) const = default;

@@ -171,6 +171,12 @@ std::string describeStructureFault(const StructureFault& fault) {
         case StructureFaultKind::registryStray:
         case StructureFaultKind::registryMember:
         case StructureFaultKind::registryMissing: return describeRegistryFault(fault);
+        case StructureFaultKind::buriedBlock:
+            return fmt::format(
+                "The session is damaged: {}, which its registry records at the top level, lies inside {}, whose size "
+                "runs over it, so what it holds was not read; the clips, files or tracks in it are missing.",
+                blockName(fault.type, fault.offset),
+                blockName(ContentType{static_cast<uint16_t>(fault.held)}, fault.at));
         case StructureFaultKind::noBlock: break;
     }
     return fmt::format(

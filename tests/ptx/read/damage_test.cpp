@@ -487,6 +487,35 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
     }
 }
 
+// A top-level block whose size grows over the list behind it, up to that list's first entry or past the whole list,
+// leaves the walk from block to block whole and passes over the list; the registry still records it, and it is named.
+TEST(Damage, AListThatTheBlockBeforeItGrowsOverIsNamed) {
+    SKIP_WITHOUT_CORPUS();
+    using format::ContentType;
+    const std::string named = "which its registry records at the top level, lies inside block ";
+    const TemporaryDirectory folder;
+    size_t sessions = 0;
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const PTXParser parser = PTXParser::open(path);
+        const std::vector<format::Block> blocks = format::topLevelBlocks(parser.data()).all();
+        const auto list = std::ranges::find(blocks, ContentType::playlistList, &format::Block::type);
+        if (list == blocks.begin() || list == blocks.end() || list->items().all().empty()) continue;
+        ++sessions;
+        const format::Block& before = *std::prev(list);
+        const size_t head = list->items().all().front().offset - list->offset;
+        for (const size_t grown : {head, list->end() - list->offset}) {
+            Bytes image = toBytes(parser.data());
+            const size_t field = before.offset + format::blockHeader::size.offset;
+            writeLE<uint32_t>(image, field, *readLE<uint32_t>(image, field) + grown);
+            image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
+            writeFileAtomically(folder / "grown.ptx", image);
+            const std::vector<std::string> lines = importPTXSessionTelling(folder / "grown.ptx").unreadBlocks;
+            EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(named))) << path << " grown by " << grown;
+        }
+    }
+    EXPECT_GT(sessions, 0U);
+}
+
 TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
     SKIP_WITHOUT_CORPUS();
     for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
