@@ -253,21 +253,54 @@ void findMemberFaults(ByteView image, const std::vector<Block>& blocks, const Bl
     }
 }
 
-/// The blocks that the registry records at the top level and that lie inside a block before them, whose size runs over
-/// them where they stand whole: the walk from block to block, which the readers take, passes over them.
+/// The blocks that the registry records and that lie inside a block beside them, whose size runs over them where they
+/// stand whole: the walk from block to block, which the readers take, passes over them, at the top level or in the
+/// block that holds them.
 void findBuriedBlocks(ByteView image, const std::vector<Block>& blocks, const std::vector<RegistryEntry>& entries,
-                      std::vector<StructureFault>& faults) {
-    for (const auto& [path, items] : entries) {
-        // An entry of one element is of a top-level block, whose own offset it records first.
-        if (path.size() != 1 || items.empty() || items[0].empty()) continue;
-        const size_t offset = items[0][0];
-        const auto after = std::ranges::upper_bound(blocks, offset, {}, &Block::offset);
-        if (after == blocks.begin()) continue;
+                      size_t tolerance, std::vector<StructureFault>& faults) {
+    // The blocks that a walk of a parent's payload finds, by the parent's offset; a list's walk starts behind its
+    // count.
+    std::map<size_t, std::vector<Block>> walked;
+    const auto childrenOf = [&](size_t parent, bool isList) -> const std::vector<Block>& {
+        auto [found, isNew] = walked.try_emplace(parent);
+        const auto block = blockAt(image, parent);
+        if (isNew && block) {
+            found->second =
+                ChildBlocks(listBytes(image, *block, tolerance), block->payloadOffset(), isList ? listCount.end() : 0)
+                    .all();
+        }
+        return found->second;
+    };
+    const auto check = [&](size_t offset, size_t parent, bool parentIsList, std::optional<ContentType> type) {
+        const std::vector<Block>& beside = parent == registryTopLevel ? blocks : childrenOf(parent, parentIsList);
+        const auto after = std::ranges::upper_bound(beside, offset, {}, &Block::offset);
+        if (after == beside.begin()) return;
         const Block& holder = *std::prev(after);
         // A block that starts there is walked; one of another kind or none at all is a stray entry, told as such.
-        if (holder.offset == offset || offset >= holder.end() || !startsBlock(image, offset, path[0].type)) continue;
-        faults.push_back({StructureFaultKind::buriedBlock, offset, path[0].type, 0, static_cast<uint16_t>(holder.type),
-                          holder.offset});
+        if (holder.offset == offset || offset >= holder.end() || !startsBlock(image, offset, type)) return;
+        faults.push_back({.kind = StructureFaultKind::buriedBlock,
+                          .offset = offset,
+                          .type = blockAt(image, offset)->type,
+                          .stated = parent,
+                          .held = static_cast<uint16_t>(holder.type),
+                          .at = holder.offset,
+                          .opening = parent == registryTopLevel ? ContentType{} : blockAt(image, parent)->type});
+    };
+    for (const auto& [path, items] : entries) {
+        const RegistryPathElement& last = path.back();
+        const bool inList = path.size() > 1 && path[path.size() - 2].isList;
+        for (size_t i = 0; i < items.size(); ++i) {
+            // A list's members lie in the list, whose own offset the entry records first.
+            const bool isMember = i > 0 && last.isList;
+            if (isMember && items[0].empty()) continue;
+            for (const uint32_t offset : items[i]) {
+                if (isMember) {
+                    check(offset, items[0][0], true, std::nullopt);
+                } else {
+                    check(offset, last.parentOffset, inList, last.type);
+                }
+            }
+        }
     }
 }
 
@@ -300,7 +333,7 @@ void findRegistryFaults(ByteView image, const std::vector<Block>& blocks, bool t
             faults.push_back({StructureFaultKind::registryMissing, registry->offset, block.type, 0, 0, block.offset});
         }
     }
-    findBuriedBlocks(image, blocks, read.entries, faults);
+    findBuriedBlocks(image, blocks, read.entries, tolerance, faults);
 }
 
 }  // namespace

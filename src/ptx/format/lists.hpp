@@ -24,7 +24,7 @@ enum class StructureFaultKind : uint8_t {
     registryStray,    ///< A registry entry records an offset where no block of its kind starts.
     registryMember,   ///< A registry entry through a list's member names the wrong member.
     registryMissing,  ///< A top-level block has no registry entry, or the header points at no registry.
-    buriedBlock,      ///< A block that the registry records at the top level lies inside the one before it.
+    buriedBlock,      ///< A block that the registry records lies inside the one before it, which runs over it.
 };
 
 /// One place where a session's blocks do not keep the shape that every saved session keeps.
@@ -35,7 +35,9 @@ struct StructureFault {
     ContentType type{};  ///< Of that block; for `noBlock`, of the block that ends there; for `openingDamaged`, of
                          ///< the block that it opens.
     size_t stated = 0;   ///< The count that the block states, or the entry that a placement names; 0 for `noBlock`;
-                         ///< for `openingDamaged` and `entryDamaged`, the version that the block states.
+                         ///< for `openingDamaged` and `entryDamaged`, the version that the block states; for
+                         ///< `buriedBlock`, the offset of the block that the registry places it in, or
+                         ///< `registryTopLevel`.
     size_t held = 0;     ///< The entries that it holds; for `entryMissing`, those in a row before the one missing;
                          ///< for a placement, those of the list that it names an entry of; for `openingDamaged`,
                          ///< the content type that the opening block states; for `buriedBlock`, that of the block
@@ -44,7 +46,8 @@ struct StructureFault {
                     ///< for the registry's faults, where its entries break off, the offset recorded or the block
                     ///< without an entry; for `openingDamaged`, the block that it opens; for `entryDamaged`, the
                     ///< entry; for `buriedBlock`, the block that holds it.
-    ContentType opening{};  ///< For `openingDamaged` and `openingMissing`, the kind that opens the block.
+    ContentType opening{};  ///< For `openingDamaged` and `openingMissing`, the kind that opens the block; for
+                            ///< `buriedBlock`, the kind of the block that the registry places it in.
 
     bool operator==(const StructureFault&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "model/value_ranges.hpp"
 #include "platform/files.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/registry.hpp"
 #include "ptx/read/faders.hpp"
 #include "ptx/read/midi.hpp"
 #include "ptx/read/routing.hpp"
@@ -173,9 +174,10 @@ std::string describeStructureFault(const StructureFault& fault) {
         case StructureFaultKind::registryMissing: return describeRegistryFault(fault);
         case StructureFaultKind::buriedBlock:
             return fmt::format(
-                "The session is damaged: {}, which its registry records at the top level, lies inside {}, whose size "
-                "runs over it, so what it holds was not read; the clips, files or tracks in it are missing.",
+                "The session is damaged: {}, which its registry records {}, lies inside {}, whose size runs over it, "
+                "so what it holds was not read; the clips, files or tracks in it are missing or on another track.",
                 blockName(fault.type, fault.offset),
+                fault.stated == registryTopLevel ? "at the top level" : "in " + blockName(fault.opening, fault.stated),
                 blockName(ContentType{static_cast<uint16_t>(fault.held)}, fault.at));
         case StructureFaultKind::noBlock: break;
     }

@@ -487,33 +487,50 @@ TEST(Damage, ABlockChangedInPlaceIsNamedWhereTheOutsideCheckNamesIt) {
     }
 }
 
-// A top-level block whose size grows over the list behind it, up to that list's first entry or past the whole list,
-// leaves the walk from block to block whole and passes over the list; the registry still records it, and it is named.
-TEST(Damage, AListThatTheBlockBeforeItGrowsOverIsNamed) {
+// A block whose size grows over the one behind it, up to that one's first child or past the whole of it, leaves the
+// walk from block to block whole and passes over it: at the top level, the list of playlists behind the block before
+// it; in the track list, the second track entry behind the first. The registry still records it, and it is named.
+TEST(Damage, ABlockThatTheBlockBeforeItGrowsOverIsNamed) {
     SKIP_WITHOUT_CORPUS();
+    using format::Block;
     using format::ContentType;
-    const std::string named = "which its registry records at the top level, lies inside block ";
     const TemporaryDirectory folder;
-    size_t sessions = 0;
-    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
-        const PTXParser parser = PTXParser::open(path);
-        const std::vector<format::Block> blocks = format::topLevelBlocks(parser.data()).all();
-        const auto list = std::ranges::find(blocks, ContentType::playlistList, &format::Block::type);
-        if (list == blocks.begin() || list == blocks.end() || list->items().all().empty()) continue;
-        ++sessions;
-        const format::Block& before = *std::prev(list);
-        const size_t head = list->items().all().front().offset - list->offset;
-        for (const size_t grown : {head, list->end() - list->offset}) {
+    size_t grown = 0;
+    const auto expectNamed = [&](const PTXParser& parser, const Block& before, const Block& behind,
+                                 const std::string& where) {
+        const auto children = behind.children().all();
+        for (const size_t by :
+             {children.empty() ? size_t{9} : children.front().offset - behind.offset, behind.end() - behind.offset}) {
             Bytes image = toBytes(parser.data());
             const size_t field = before.offset + format::blockHeader::size.offset;
-            writeLE<uint32_t>(image, field, *readLE<uint32_t>(image, field) + grown);
+            writeLE<uint32_t>(image, field, *readLE<uint32_t>(image, field) + by);
             image[format::fileHeader::seed.offset] = 0;  // Unscrambled, as a seed of 0 leaves it.
             writeFileAtomically(folder / "grown.ptx", image);
-            const std::vector<std::string> lines = importPTXSessionTelling(folder / "grown.ptx").unreadBlocks;
-            EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(named))) << path << " grown by " << grown;
+            const std::string named = fmt::format(
+                "block 0x{:04X} at byte {}, which its registry records {}, lies "
+                "inside block 0x{:04X} at byte {}, whose size runs over it",
+                static_cast<uint16_t>(behind.type), behind.offset, where, static_cast<uint16_t>(before.type),
+                before.offset);
+            EXPECT_THAT(importPTXSessionTelling(folder / "grown.ptx").unreadBlocks,
+                        ::testing::Contains(::testing::HasSubstr(named)))
+                << parser.data().size() << " grown by " << by;
+            ++grown;
+        }
+    };
+    for (const std::string& path : test::corpusFiles("ptx", "ptx")) {
+        const PTXParser parser = PTXParser::open(path);
+        const std::vector<Block> blocks = format::topLevelBlocks(parser.data()).all();
+        const auto list = std::ranges::find(blocks, ContentType::playlistList, &Block::type);
+        if (list != blocks.begin() && list != blocks.end())
+            expectNamed(parser, *std::prev(list), *list, "at the top level");
+        const auto tracks = parser.find(ContentType::trackList);
+        const std::vector<Block> entries =
+            tracks ? tracks->children(ContentType::trackEntry).all() : std::vector<Block>{};
+        if (entries.size() > 1 && entries[1].offset == entries[0].end()) {
+            expectNamed(parser, entries[0], entries[1], fmt::format("in block 0x2519 at byte {}", tracks->offset));
         }
     }
-    EXPECT_GT(sessions, 0U);
+    EXPECT_GT(grown, 0U);
 }
 
 TEST(Damage, RealSessionsHaveNoOverrunUntilABlockClaimsTooMuch) {
