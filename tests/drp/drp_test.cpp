@@ -44,6 +44,11 @@ protected:
         });
     }
 
+    /// A multicam clip whose sequence starts at the hour, as its angles' clips do by default.
+    static std::string multicam(const std::string& id) {
+        return sequenceItem("Sm2MpMulticamClip", id, element("MediaExtents", doubles({3600, 60})));
+    }
+
     static std::vector<std::string> trackNames(const ZelSession& session) {
         return mapped(session.tracks, [](const ZelTrack& track) { return track.name.str(); });
     }
@@ -164,8 +169,7 @@ TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
                      element("MediaTrackIdx", std::to_string(angle)) + element("Flags", std::to_string(flags))});
     };
     const ZelSession session = convert(archive(
-        timeline() + audioItem("b", "/b.wav", 1) + audioItem("c", "/c.wav", 1) +
-            sequenceItem("Sm2MpMulticamClip", "MC") + sequenceItem("Sm2MpMulticamClip", "Lost"),
+        timeline() + audioItem("b", "/b.wav", 1) + audioItem("c", "/c.wav", 1) + multicam("MC") + multicam("Lost"),
         {audioTrack("Edit", "", cut(86400, 1, 0) + cut(86424, 2, 0) + cut(86448, 2, 2) + clip({"Lost"})),
          audioTrack("MC", "A", clip({"unknown"})) + audioTrack("MC", "B", clip({.item = "b", .path = "/b.wav"})) +
              audioTrack("MC", "", clip({.item = "c", .path = "/c.wav"}))}));
@@ -178,13 +182,37 @@ TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
                                   HasSubstr("multicam 'Lost'")));
 }
 
+// A cut plays what its angle holds at the cut's place in the multicam: the clip that lies there, from where it does.
+TEST_F(Resolve, EachMulticamCutPlaysTheClipOfItsAngleThatLiesUnderIt) {
+    const auto cut = [](int start, int angle, int in) {
+        return clip({"MC", start, 24, in, "", {}, element("MediaTrackIdx", std::to_string(angle))});
+    };
+    // The multicam starts at ten o'clock; a camera stopped and started again, the recorder started two seconds in.
+    const int ten = 864000;
+    const ZelSession session = convert(archive(
+        timeline() + audioItem("a1", "/A001.wav", 1) + audioItem("a2", "/A002.wav", 1) +
+            audioItem("b", "/B001.wav", 1) +
+            sequenceItem("Sm2MpMulticamClip", "MC", element("MediaExtents", doubles({36000, 20}))),
+        {audioTrack("MC", "A",
+                    clip({"a1", ten, 240, 0, "/A001.wav", {1}}) + clip({"a2", ten + 240, 240, 0, "/A002.wav", {1}}),
+                    1) +
+             audioTrack("MC", "B", clip({"b", ten + 48, 432, 0, "/B001.wav", {1}}), 1),
+         audioTrack("Edit", "", cut(86400, 0, 0) + cut(86424, 1, 100) + cut(86448, 0, 300) + cut(86472, 0, 230), 1)}));
+    EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 A", "MC A2 B"));
+    EXPECT_THAT(clipsOf(session.tracks[1]),
+                ElementsAre("A001.wav:1 0+24@0", "A001.wav:1 24+24@100 muted", "A002.wav:1 48+24@60",
+                            "A001.wav:1 72+10@230", "A002.wav:1 82+14@0"));
+    EXPECT_THAT(clipsOf(session.tracks[2]),
+                ElementsAre("B001.wav:1 24+24@52", "B001.wav:1 48+24@252 muted", "B001.wav:1 72+24@182 muted"));
+}
+
 TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
     const std::string video = folder / "Cam/A001.mov";
     const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
     ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
                     .succeeded());
     const ArchiveEntries entries =
-        archive(timeline() + videoItem("cam", video, 2) + sequenceItem("Sm2MpMulticamClip", "MC"),
+        archive(timeline() + videoItem("cam", video, 2) + multicam("MC"),
                 {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
                  audioTrack("MC", "Wide", clip({.item = "cam", .path = video, .channels = {1, 2}}))});
     const ZelSession session = convert(entries);

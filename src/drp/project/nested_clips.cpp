@@ -74,9 +74,14 @@ bool trimToContainer(DrpClip& clip, const DrpClip& container) {
     return clip.duration > 0;
 }
 
+/// How far a clip that shows a sequence moves the sequence's clips, which lie in its time.
+double shiftInto(const DrpClip& container, double sequenceStart) {
+    return container.start - container.sourceIn - sequenceStart;
+}
+
 /// Moves a track of a sequence to where a clip shows that sequence.
 void placeInContainer(DrpTrack& track, const DrpClip& container, double sequenceStart) {
-    const double shift = container.start - container.sourceIn - sequenceStart;
+    const double shift = shiftInto(container, sequenceStart);
     std::vector<DrpClip> shown;
     for (DrpClip& clip : track.clips) {
         clip.start += shift;
@@ -147,11 +152,16 @@ public:
                                       std::floor(cut.start)));
             return true;
         });
+        for (const DrpClip& cut : cuts) {
+            if (cut.speed == 1) continue;
+            project_.warn(fmt::format("multicam '{}' cut at {:.0f} is retimed — its clips are placed at normal speed",
+                                      item.name, std::floor(cut.start)));
+        }
         int64_t usable = 0;
         for (const DrpTrack& angle : sequence->tracks) {
             const DrpClip source = angle.clips.empty() ? DrpClip{} : angle.clips.front();
             if (const auto channels = pool_.channelCount(source.mediaRef)) {
-                addAngleTrack(item, angle, source, ++usable, *channels, cuts);
+                addAngleTrack(item, *sequence, angle, ++usable, *channels, cuts);
             } else {
                 project_.warn(
                     fmt::format("multicam '{}' angle '{}' source {} has no MediaPool channelCount — angle dropped",
@@ -162,28 +172,36 @@ public:
     }
 
 private:
-    /// Every cut is on every angle's track, and disabled where another angle is live. An angle that a camera
-    /// recorded keeps the channels its clip takes from the video, so that they are extracted like any other.
-    void addAngleTrack(const DrpMpCompoundItem& item, const DrpTrack& angle, const DrpClip& source, int64_t number,
-                       int64_t channels, std::vector<DrpClip> cuts) {
-        const bool isCamera = pool_.videoItem(source.mediaRef) != nullptr;
+    /// Every cut shows every angle as a compound clip shows its sequence, and is muted where another angle is live:
+    /// each cut plays the clips of the angle's track that lie under it, at their places in the multicam's time.
+    void addAngleTrack(const DrpMpCompoundItem& item, const Sequence& sequence, const DrpTrack& angle, int64_t number,
+                       int64_t channels, const std::vector<DrpClip>& cuts) {
         const std::string label =
             angle.userDefinedName.empty() ? fmt::format("Angle {}", number) : angle.userDefinedName;
-        for (DrpClip& cut : cuts) {
-            cut.dbId = fmt::format("mc-{}-a{}-{:.0f}", item.dbId, number - 1, std::floor(cut.start));
-            cut.name = fmt::format("{} ({})", item.name, label);
-            cut.mediaFilePath = source.mediaFilePath;
-            cut.flagBit1 = cut.flagBit1 || cut.mediaTrackIndex != angle.index - 1;
-            cut.channelCount = channels;
-            cut.channelSources = isCamera ? source.channelSources : std::vector<DrpClipChannelSource>{};
+        DrpTrack shown{.dbId = fmt::format("mc-{}-angle{}", item.dbId, number - 1),
+                       .name = audioTrackName(item.name, number, label),
+                       .index = number,
+                       .subType = angle.subType,
+                       .channelCount = channels,
+                       .containerName = item.name};
+        for (const DrpClip& cut : cuts) {
+            DrpClip container = cut;
+            container.flagBit1 = cut.flagBit1 || cut.mediaTrackIndex != angle.index - 1;
+            // Only the clips that lie under the cut are copied, so that a long edit does not copy every angle whole.
+            const double shift = shiftInto(cut, sequence.startFrame);
+            DrpTrack underCut;
+            for (const DrpClip& clip : angle.clips) {
+                if (clip.start + shift < cut.end() && clip.end() + shift > cut.start) underCut.clips.push_back(clip);
+            }
+            placeInContainer(underCut, container, sequence.startFrame);
+            for (size_t part = 0; part < underCut.clips.size(); ++part) {
+                DrpClip& clip = shown.clips.emplace_back(std::move(underCut.clips[part]));
+                clip.dbId = fmt::format("mc-{}-a{}-{:.0f}{}", item.dbId, number - 1, std::floor(cut.start),
+                                        part == 0 ? "" : fmt::format("-{}", part));
+                clip.name = fmt::format("{} ({})", item.name, label);
+            }
         }
-        project_.tracks.push_back({.dbId = fmt::format("mc-{}-angle{}", item.dbId, number - 1),
-                                   .name = audioTrackName(item.name, number, label),
-                                   .index = number,
-                                   .subType = angle.subType,
-                                   .channelCount = channels,
-                                   .containerName = item.name,
-                                   .clips = std::move(cuts)});
+        project_.tracks.push_back(std::move(shown));
     }
 
     const SequencesById& texts_;
