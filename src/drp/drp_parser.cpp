@@ -80,24 +80,67 @@ SequencesById indexSequences(const Documents& poolDocuments, const std::vector<S
     return sequences;
 }
 
-/// The largest of the timelines, or without one the largest sequence of any kind.
-SequenceTexts findMainSequence(const SequencesById& sequences, const std::vector<SequenceDocument>& sequenceDocuments,
-                               DrpProject& project) {
-    SequenceTexts main;
+/// What a sequence document becomes of: its tracks, and the mixer state in its settings.
+struct MainSequence {
+    SequenceTexts texts;
+    std::optional<std::string> timelineId;  ///< The timeline of the media pool that it is, if it is one.
+    std::vector<DrpTrack> tracks;
+};
+
+/// The largest of the timelines whose documents the archive holds, or without one the largest sequence document that
+/// is no compound or multicam clip's, which would place that clip's contents as the edit. A timeline whose document
+/// the archive lacks is named, for its clips are lost.
+MainSequence findMainSequence(const SequencesById& sequences, const std::vector<SequenceDocument>& sequenceDocuments,
+                              DrpProject& project) {
+    MainSequence main;
     for (const DrpMpCompoundItem& timeline : project.mediaPool.timelineItems) {
         const SequenceTexts texts = valueOr(sequences, timeline.sequenceId);
-        if (texts.size <= main.size) continue;
-        main = texts;
+        if (texts.size == 0) {
+            project.warn(
+                fmt::format("the timeline '{}' has no document in the archive, so none of its tracks and "
+                            "clips is read",
+                            timeline.name));
+        }
+        if (texts.size <= main.texts.size) continue;
+        main.texts = texts;
+        main.timelineId = timeline.dbId;
         project.timelineName = timeline.name;
     }
-    if (main.size == 0 && !sequenceDocuments.empty()) {
-        const SequenceDocument& largest =
-            std::ranges::max(sequenceDocuments, {}, [](const SequenceDocument& document) { return document.size; });
-        main.document = largest.text;
-        main.size = largest.size;
-        main.settings = valueOr(sequences, std::string(largest.reference.value_or(""))).settings;
+    if (main.texts.size > 0) return main;
+    std::set<std::string_view> nested;
+    for (const auto* items : {&project.mediaPool.compoundItems, &project.mediaPool.multicamItems}) {
+        for (const DrpMpCompoundItem& item : *items) nested.insert(item.sequenceId);
+    }
+    const SequenceDocument* largest = nullptr;
+    for (const SequenceDocument& document : sequenceDocuments) {
+        if (document.reference && nested.contains(*document.reference)) continue;
+        if (!largest || document.size > largest->size) largest = &document;
+    }
+    if (largest) {
+        main.texts.document = largest->text;
+        main.texts.size = largest->size;
+        main.texts.settings = valueOr(sequences, std::string(largest->reference.value_or(""))).settings;
     }
     return main;
+}
+
+/// The timelines that are neither the one read nor shown by its clips are named, so that the report says which
+/// timeline it is and which are not read.
+void warnOfTimelinesLeftOut(const SequencesById& sequences, const MainSequence& main, DrpProject& project) {
+    if (!main.timelineId) return;
+    std::set<std::string_view> shown;
+    for (const DrpTrack& track : main.tracks) {
+        for (const DrpClip& clip : track.clips) shown.insert(clip.mediaRef);
+    }
+    std::vector<std::string> leftOut;
+    for (const DrpMpCompoundItem& timeline : project.mediaPool.timelineItems) {
+        if (timeline.dbId == *main.timelineId || shown.contains(timeline.dbId)) continue;
+        if (valueOr(sequences, timeline.sequenceId).size > 0) leftOut.push_back(fmt::format("'{}'", timeline.name));
+    }
+    if (leftOut.empty()) return;
+    project.warn(fmt::format("only the timeline '{}' is read, and not the archive's {}: {}",
+                             project.timelineName.value_or(""), counted(leftOut.size(), "other timeline"),
+                             joined(leftOut, ", ")));
 }
 
 std::string_view firstSequenceSettings(const ArchiveEntries& entries, Documents poolDocuments) {
@@ -154,17 +197,12 @@ void makeTrackNamesUnique(std::vector<DrpTrack>& tracks) {
     for (DrpTrack& track : tracks) track.name = names.claim(track.name);
 }
 
-/// What a sequence document becomes of: its tracks, and the mixer state in its settings.
-struct MainSequence {
-    SequenceTexts texts;
-    std::vector<DrpTrack> tracks;
-};
-
 /// All that follows once the main sequence's tracks are read, for an archive held whole or not.
 DrpProject finishParse(DrpProject project, const ArchiveEntries& entries, const Documents& poolDocuments,
                        const SequencesById& sequences, const MediaPoolIndex& pool, MainSequence main,
                        const std::string& filepath) {
     const std::string_view projectDocument = documentAt(entries, "project.xml");
+    warnOfTimelinesLeftOut(sequences, main, project);
     project.tracks = std::move(main.tracks);
     expandNestedClips(sequences, pool, project);
     makeTrackNamesUnique(project.tracks);
@@ -250,7 +288,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
         const auto sequences = indexSequences(poolDocuments, sequenceDocumentsWith(entries, streamed, reference));
         DrpProject scratch{.mediaPool = pooled.mediaPool};
         const SequenceTexts main =
-            findMainSequence(sequences, sequenceDocumentsWith(entries, streamed, reference), scratch);
+            findMainSequence(sequences, sequenceDocumentsWith(entries, streamed, reference), scratch).texts;
         if (!main.document.empty() || main.size != streamed.size) return std::nullopt;
     }
 
@@ -291,7 +329,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
 
     DrpProject project;
     project.mediaPool = pooled.mediaPool;
-    MainSequence main{.texts = findMainSequence(sequences, sequenceDocuments, project)};
+    MainSequence main = findMainSequence(sequences, sequenceDocuments, project);
     if (!main.texts.document.empty() || main.texts.size != streamed.size) return std::nullopt;
     main.tracks = std::move(reader).finish();
     if (reference && isShown(main.tracks, pooled.mediaPool, *reference)) return std::nullopt;
@@ -338,7 +376,7 @@ DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     const MediaPoolIndex pool(project.mediaPool);
 
     const SequencesById sequences = indexSequences(poolDocuments, sequenceDocuments);
-    MainSequence main{.texts = findMainSequence(sequences, sequenceDocuments, project)};
+    MainSequence main = findMainSequence(sequences, sequenceDocuments, project);
     if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
     readSequenceSettings(main.texts.settings, project.session);
     main.tracks = parseTimelineTracks(main.texts.document, pool);

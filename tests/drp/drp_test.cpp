@@ -158,6 +158,44 @@ TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
     EXPECT_EQ(session.tracks[2].clips[0].fades.at(0).duration, 2 * frame);
 }
 
+// The archive's largest timeline is read; the report names it beside the others, and a timeline whose document is
+// missing, whose clips no other document stands in for: least of all a compound clip's, as if it were the edit.
+TEST_F(Resolve, TheReportSaysWhichTimelineIsReadAndWhichAreNot) {
+    const std::string pool = audioItem("a", "/a.wav", 1) + audioItem("b", "/b.wav", 1) +
+                             sequenceItem("Sm2MpTimelineClip", "Big") +
+                             sequenceItem("Sm2MpTimelineClip", "Small", element("MediaExtents", doubles({3600, 1}))) +
+                             sequenceItem("Sm2MpCompoundClip", "Nest");
+    const std::string big =
+        audioTrack("Big", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}) + clip({"b", 86448, 24, 0, "/b.wav", {1}}));
+    const std::string small = audioTrack("Small", "", clip({"b", 86400, 24, 0, "/b.wav", {1}}));
+    const std::string nest = audioTrack("Nest", "", clip({"a", 0, 480, 0, "/a.wav", {1}}) + std::string(500, ' '));
+    const std::string showsSmall = audioTrack("Big", "", clip({"Small", 86400}) + std::string(500, ' '));
+    const std::string missing =
+        "the timeline '{}' has no document in the archive, so none of its tracks and clips is read";
+    const std::tuple<std::vector<std::string>, const char*, std::vector<std::string>> cases[] = {
+        {{big, small, nest},
+         "a.wav:1 0+48@0",
+         {"only the timeline 'Big' is read, and not the archive's 1 other timeline: 'Small'"}},
+        {{showsSmall, small}, "b.wav:1 0+24@0", {}},
+        {{small, nest}, "b.wav:1 0+24@0", {fmt::format(fmt::runtime(missing), "Big")}},
+        {{nest}, nullptr, {fmt::format(fmt::runtime(missing), "Big"), fmt::format(fmt::runtime(missing), "Small")}},
+    };
+    for (const auto& [documents, firstClip, warnings] : cases) {
+        const auto bridged = [&] {
+            return DrpToTimeline::bridgeTelling(
+                DrpParser::parse(readZipEntries(zip(archive(pool, documents))), "T.drp"), folder / "Media", false);
+        };
+        if (!firstClip) {
+            EXPECT_THAT(bridged, ThrowsMessage<DrpError>(HasSubstr(warnings.back()))) << warnings.back();
+            continue;
+        }
+        const DrpToTimeline::BridgedTimeline timeline = bridged();
+        const auto& tracks = timeline.session.tracks;
+        EXPECT_THAT(clipsOf(tracks.back()), Contains(firstClip)) << firstClip;
+        EXPECT_THAT(timeline.leftBehind, ElementsAreArray(warnings)) << firstClip;
+    }
+}
+
 TEST_F(Resolve, TheLiveAngleStaysLiveWhenAnEarlierOneIsDropped) {
     const auto cut = [](int start, int angle, int flags) {
         return clip({"MC",
@@ -761,7 +799,7 @@ TEST_F(Resolve, ACutMixerStateIsAWarningAndItsDumpReplacesNoOtherFile) {
     writeFileAtomically(folder / "elsewhere", std::string_view("kept"));
     std::filesystem::create_symlink(folder / "elsewhere", dumpPath);
 
-    const DrpProject project = DrpParser::parse(archive(timeline(settings), {}), archivePath);
+    const DrpProject project = DrpParser::parse(archive(timeline(settings), {audioTrack("Edit", "", "")}), archivePath);
     EXPECT_THAT(project.warnings, ElementsAre(HasSubstr("larger than 8 MiB")));
     EXPECT_EQ(readTextFile(folder / "elsewhere"), "kept");
     const auto dumped = std::filesystem::symlink_status(dumpPath);
