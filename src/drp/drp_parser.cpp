@@ -124,6 +124,24 @@ MainSequence findMainSequence(const SequencesById& sequences, const std::vector<
     return main;
 }
 
+/// Reads the main timeline's settings. A rate or a start that does not read is taken from what most timelines have,
+/// which places every clip elsewhere if it is not the timeline's own, and the report says so.
+void readTimelineSettings(std::string_view settings, DrpProject& project) {
+    const SequenceSettingsRead read = readSequenceSettings(settings, project.session);
+    if (!read.frameRate) {
+        project.warn(
+            fmt::format("the timeline's frame rate is not in the archive, so its clips are placed at {:g} "
+                        "frames a second, which may not be its rate",
+                        project.session.frameRate));
+    }
+    if (!read.start) {
+        project.warn(
+            fmt::format("the timeline's start is not in the archive, so it is taken to start {:g} s after "
+                        "midnight, which may not be its start",
+                        project.session.timelineStartSeconds));
+    }
+}
+
 /// The timelines that are neither the one read nor shown by its clips are named, so that the report says which
 /// timeline it is and which are not read.
 void warnOfTimelinesLeftOut(const SequencesById& sequences, const MainSequence& main, DrpProject& project) {
@@ -342,7 +360,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     parseProjectVersion(documentAt(entries, "project.xml"), project.session);
     findMainSequence(sequences, sequenceDocuments, project);
     if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
-    readSequenceSettings(main.texts.settings, project.session);
+    readTimelineSettings(main.texts.settings, project);
     return finishParse(std::move(project), entries, poolDocuments, sequences, pool, std::move(main), filepath);
 }
 
@@ -378,7 +396,7 @@ DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     const SequencesById sequences = indexSequences(poolDocuments, sequenceDocuments);
     MainSequence main = findMainSequence(sequences, sequenceDocuments, project);
     if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
-    readSequenceSettings(main.texts.settings, project.session);
+    readTimelineSettings(main.texts.settings, project);
     main.tracks = parseTimelineTracks(main.texts.document, pool);
     return finishParse(std::move(project), entries, poolDocuments, sequences, pool, std::move(main), filepath);
 }

@@ -31,9 +31,13 @@ protected:
                                      expandAllChannels);
     }
 
+    /// A timeline of 24 frames a second from the hour, unless the settings say otherwise.
     static std::string timeline(const std::string& settings = "") {
-        return sequenceItem("Sm2MpTimelineClip", "Edit", settings);
+        return sequenceItem("Sm2MpTimelineClip", "Edit", settings + hourAt24);
     }
+
+    static inline const std::string hourAt24 =
+        element("FrameRate", doubles({24, 0})) + element("MediaExtents", doubles({3600, 60}));
 
     /// "file:channel start+length@in" in frames, with "muted" where it is.
     static std::vector<std::string> clipsOf(const ZelTrack& track) {
@@ -161,10 +165,9 @@ TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
 // The archive's largest timeline is read; the report names it beside the others, and a timeline whose document is
 // missing, whose clips no other document stands in for: least of all a compound clip's, as if it were the edit.
 TEST_F(Resolve, TheReportSaysWhichTimelineIsReadAndWhichAreNot) {
-    const std::string pool = audioItem("a", "/a.wav", 1) + audioItem("b", "/b.wav", 1) +
-                             sequenceItem("Sm2MpTimelineClip", "Big") +
-                             sequenceItem("Sm2MpTimelineClip", "Small", element("MediaExtents", doubles({3600, 1}))) +
-                             sequenceItem("Sm2MpCompoundClip", "Nest");
+    const std::string pool =
+        audioItem("a", "/a.wav", 1) + audioItem("b", "/b.wav", 1) + sequenceItem("Sm2MpTimelineClip", "Big", hourAt24) +
+        sequenceItem("Sm2MpTimelineClip", "Small", hourAt24) + sequenceItem("Sm2MpCompoundClip", "Nest");
     const std::string big =
         audioTrack("Big", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}) + clip({"b", 86448, 24, 0, "/b.wav", {1}}));
     const std::string small = audioTrack("Small", "", clip({"b", 86400, 24, 0, "/b.wav", {1}}));
@@ -946,6 +949,36 @@ TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
         } else {
             EXPECT_EQ(convert(entries).tracks.at(0).clips.size(), 1U) << settings;
         }
+    }
+}
+
+// Without its rate or its start, a timeline's clips are placed by guesses, which the report names.
+TEST_F(Resolve, ATimelineWhoseRateOrStartDoesNotReadSaysWhatIsTakenInstead) {
+    const std::string rateWarning =
+        "the timeline's frame rate is not in the archive, so its clips are placed at 24 frames a second, which may "
+        "not be its rate";
+    const std::string startWarning =
+        "the timeline's start is not in the archive, so it is taken to start 3600 s after midnight, which may not be "
+        "its start";
+    const std::string rate = element("FrameRate", doubles({25, 0}));
+    const std::string start = element("MediaExtents", doubles({3600, 60}));
+    const std::tuple<std::string, int, std::vector<std::string>> cases[] = {
+        {rate + start, 0, {}},
+        {start, (90000 - 86400) * frame, {rateWarning}},
+        {element("FrameRate", "zz") + start, (90000 - 86400) * frame, {rateWarning}},
+        {rate + element("MediaExtents", doubles({3600})), 0, {startWarning}},
+        {"", (90000 - 86400) * frame, {rateWarning, startWarning}},
+    };
+    // At 25 frames a second the clip lies at the timeline's start; taken at 24, it lies 150 s after it.
+    for (const auto& [settings, position, warnings] : cases) {
+        const DrpToTimeline::BridgedTimeline bridged = DrpToTimeline::bridgeTelling(
+            DrpParser::parse(readZipEntries(zip(archive(
+                                 sequenceItem("Sm2MpTimelineClip", "Edit", settings) + audioItem("a", "/a.wav", 1),
+                                 {audioTrack("Edit", "", clip({"a", 90000, 50, 0, "/a.wav", {1}}))}))),
+                             "T.drp"),
+            folder / "Media", false);
+        EXPECT_EQ(bridged.session.tracks.at(0).clips.at(0).start, position) << settings;
+        EXPECT_THAT(bridged.leftBehind, ElementsAreArray(warnings)) << settings;
     }
 }
 

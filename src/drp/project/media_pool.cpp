@@ -106,13 +106,14 @@ void parseCompoundItems(std::string_view document, std::string_view tag, std::ve
     }
 }
 
-/// Reads a blob of two numbers, if it is all there.
+/// Reads a blob of two numbers, if it is all there, and tells whether it was.
 template <typename Read, typename T>
-void readPair(ByteView blob, Read read, T& first, T& second) {
-    if (const auto value = read(blob, sizeof(T))) {
-        first = *read(blob, 0);
-        second = *value;
-    }
+bool readPair(ByteView blob, Read read, T& first, T& second) {
+    const auto value = read(blob, sizeof(T));
+    if (!value) return false;
+    first = *read(blob, 0);
+    second = *value;
+    return true;
 }
 
 void readAudioSampleRate(std::string_view sequence, DrpSession& session) {
@@ -141,14 +142,17 @@ void parseMediaPoolItems(std::string_view document, DrpProject& project) {
     parseCompoundItems(document, "Sm2MpTimelineClip", pool.timelineItems);
 }
 
-void readSequenceSettings(std::string_view sequence, DrpSession& session) {
-    readPair(elementHexData(sequence, "FrameRate"), readLE<double>, session.frameRate, session.frameRateSecondary);
+SequenceSettingsRead readSequenceSettings(std::string_view sequence, DrpSession& session) {
+    SequenceSettingsRead read;
+    read.frameRate =
+        readPair(elementHexData(sequence, "FrameRate"), readLE<double>, session.frameRate, session.frameRateSecondary);
     readPair(elementHexData(sequence, "Resolution"), readBE<int64_t>, session.width, session.height);
-    readPair(elementHexData(sequence, "MediaExtents"), readLE<double>, session.timelineStartSeconds,
-             session.timelineEndSeconds);
+    read.start = readPair(elementHexData(sequence, "MediaExtents"), readLE<double>, session.timelineStartSeconds,
+                          session.timelineEndSeconds);
     session.outputAudioChannels =
         elementInteger(sequence, "NumOutputAudioChannels").value_or(session.outputAudioChannels);
     readAudioSampleRate(sequence, session);
+    return read;
 }
 
 std::vector<std::string> audioInfoIds(std::string_view item) {

@@ -9,8 +9,14 @@ namespace quorvel::drp {
 /// Adds the items of one document of the media pool to the project.
 void parseMediaPoolItems(std::string_view document, DrpProject& project);
 
+/// Which of the settings that place a sequence's clips in time were read; the others keep what they were.
+struct SequenceSettingsRead {
+    bool frameRate = false;
+    bool start = false;
+};
+
 /// Takes frame rate, extents, resolution and audio settings from the body of a sequence's element, where it has them.
-void readSequenceSettings(std::string_view sequence, DrpSession& session);
+SequenceSettingsRead readSequenceSettings(std::string_view sequence, DrpSession& session);
 
 /// The `DbId` of each audio stream in the body of an item.
 std::vector<std::string> audioInfoIds(std::string_view item);
