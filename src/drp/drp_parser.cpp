@@ -85,6 +85,7 @@ struct MainSequence {
     SequenceTexts texts;
     std::optional<std::string> timelineId;  ///< The timeline of the media pool that it is, if it is one.
     std::vector<DrpTrack> tracks;
+    bool tracksEndOpen = false;  ///< A track's element opens behind them that does not close.
 };
 
 /// The largest of the timelines whose documents the archive holds, or without one the largest sequence document that
@@ -220,6 +221,7 @@ DrpProject finishParse(DrpProject project, const ArchiveEntries& entries, const 
                        const SequencesById& sequences, const MediaPoolIndex& pool, MainSequence main,
                        const std::string& filepath) {
     const std::string_view projectDocument = documentAt(entries, "project.xml");
+    warnOfUnclosedElements(main.tracks, main.tracksEndOpen, "the timeline", project);
     warnOfTimelinesLeftOut(sequences, main, project);
     project.tracks = std::move(main.tracks);
     expandNestedClips(sequences, pool, project);
@@ -339,7 +341,8 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
         if (referenceFound.valid()) referenceFound.get();
     });
     const auto unclosed = unclosedElement(firstBytes, lastBytes);
-    if (!unclosed) return std::nullopt;
+    // A track that does not close hides the rest, which the whole document tells.
+    if (!unclosed || trackBodies.isOpen()) return std::nullopt;
     if (*unclosed) streamed.unclosed = std::string(**unclosed);
     const std::optional<std::string_view> reference = referenceText.text();
     const std::vector<SequenceDocument> sequenceDocuments = sequenceDocumentsWith(entries, streamed, reference);
@@ -397,7 +400,7 @@ DrpProject parse(const ArchiveEntries& entries, const std::string& filepath) {
     MainSequence main = findMainSequence(sequences, sequenceDocuments, project);
     if (main.texts.settings.empty()) main.texts.settings = firstSequenceSettings(entries, poolDocuments);
     readTimelineSettings(main.texts.settings, project);
-    main.tracks = parseTimelineTracks(main.texts.document, pool);
+    main.tracks = parseTimelineTracks(main.texts.document, pool, main.tracksEndOpen);
     return finishParse(std::move(project), entries, poolDocuments, sequences, pool, std::move(main), filepath);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
@@ -573,14 +574,28 @@ TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
     cut.at("SeqContainer/2.xml").resize(cut.at("SeqContainer/2.xml").size() - 5000);
     const ArchiveEntries showingItself =
         archive(pool, {tracks + audioTrack("Edit", "N", clip({"Nest", 86400, 24, 0, ""}))});
+    // An element that does not close, half way through: a clip's, and a track's.
+    const auto withoutClosing = [&](std::string_view tag) {
+        std::string open = tracks;
+        open.erase(open.find(tag, open.size() / 2), tag.size());
+        return archive(pool, {open});
+    };
+    const ArchiveEntries openClip = withoutClosing("</Sm2TiAudioClip>");
+    const ArchiveEntries openTrack = withoutClosing("</Sm2TiTrack>");
 
-    for (const ArchiveEntries* entries : std::initializer_list<const ArchiveEntries*>{&whole, &cut, &showingItself}) {
+    const std::pair<const ArchiveEntries*, size_t> cases[] = {
+        {&whole, 199}, {&cut, 199}, {&showingItself, 199}, {&openClip, 200}, {&openTrack, 100}};
+    for (const auto& [entries, leastTracks] : cases) {
         const std::string path = folder / "Large.drp";
         writeFileAtomically(path, zip(*entries));
         DrpProject streamed = DrpParser::parse(path);
         DrpProject held = DrpParser::parse(readZipFile(path), path);
         EXPECT_EQ(streamed.warnings, held.warnings);
-        EXPECT_GE(streamed.tracks.size(), 199);
+        EXPECT_GE(streamed.tracks.size(), leastTracks);
+        EXPECT_EQ(std::ranges::count_if(
+                      streamed.warnings,
+                      [](const std::string& line) { return line.find("does not close") != std::string::npos; }),
+                  entries == &whole || entries == &showingItself ? 0 : 1);
         EXPECT_EQ(DrpToTimeline::bridge(std::move(streamed), folder / "Media", false),
                   DrpToTimeline::bridge(std::move(held), folder / "Media", false));
     }
@@ -925,6 +940,53 @@ TEST_F(Resolve, AClipBeforeTheTimelinesStartIsHeardFromTheStartOn) {
                       HasSubstr("clip 'cut' on track 'A1' starts 1 s before the timeline's start — the part before "
                                 "it is not heard")));
     EXPECT_THAT(log.text(), Not(HasSubstr("clip 'after'")));
+}
+
+// An element that does not close hides the elements of its kind after it, in the timeline and in a compound clip's
+// sequence alike; the report names what is not read, and a timeline left without a track is refused.
+TEST_F(Resolve, AnElementThatDoesNotCloseIsNamedWithWhatItHides) {
+    const std::string pool = timeline() + audioItem("a", "/a.wav", 1) +
+                             sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4})));
+    const std::string twoClips = clip({"a", 86400, 24, 0, "/a.wav", {1}}) + clip({"a", 86424, 24, 0, "/a.wav", {1}});
+    const auto withoutFirst = [](std::string text, std::string_view closing) {
+        return text.erase(text.find(closing), closing.size());
+    };
+    const std::string tracks = audioTrack("X", "", twoClips, 1) + audioTrack("X", "B", twoClips, 1);
+    const std::string openClip = withoutFirst(tracks, "</Sm2TiAudioClip>");
+    const std::string openTrack = withoutFirst(tracks, "</Sm2TiTrack>");
+    const std::string clipWarning =
+        "{}: the element of a clip on track '{}' does not close, so that clip and those "
+        "after it on the track are not read";
+    const std::string trackWarning =
+        "{}: the element of a track does not close, so that track and those after it are not read";
+    const auto inEdit = [](std::string text) { return std::regex_replace(text, std::regex("X"), "Edit"); };
+    const auto inNest = [](std::string text) { return std::regex_replace(text, std::regex("X"), "Nest"); };
+    const std::string showsNest = audioTrack("Edit", "", clip({"Nest", 86400, 48}));
+    const std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> cases[] = {
+        {{inEdit(openClip)},
+         {"a.wav:1 0+24@0", "a.wav:1 24+24@0"},
+         fmt::format(fmt::runtime(clipWarning), "the timeline", "A1")},
+        {{inNest(openClip), showsNest},
+         {"a.wav:1 0+24@0", "a.wav:1 24+24@0"},
+         fmt::format(fmt::runtime(clipWarning), "'Nest'", "A1")},
+        {{inNest(openTrack), showsNest}, {}, fmt::format(fmt::runtime(trackWarning), "'Nest'")},
+        {{inEdit(openTrack)}, {}, fmt::format(fmt::runtime(trackWarning), "the timeline")},
+    };
+    for (const auto& [documents, clips, warning] : cases) {
+        const auto bridged = [&] {
+            return DrpToTimeline::bridgeTelling(
+                DrpParser::parse(readZipEntries(zip(archive(pool, documents))), "T.drp"), folder / "Media", false);
+        };
+        if (documents.size() == 1 && clips.empty()) {
+            EXPECT_THAT(bridged, ThrowsMessage<DrpError>(HasSubstr(warning))) << warning;
+            continue;
+        }
+        const DrpToTimeline::BridgedTimeline timeline = bridged();
+        std::vector<std::string> played;
+        for (const ZelTrack& track : timeline.session.tracks) appendAll(played, clipsOf(track));
+        EXPECT_THAT(played, ElementsAreArray(clips)) << warning;
+        EXPECT_THAT(timeline.leftBehind, ElementsAre(warning));
+    }
 }
 
 // A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.

@@ -106,8 +106,10 @@ public:
         if (isNew) {
             DrpSession settings{.frameRate = project_.session.frameRate, .timelineStartSeconds = 0};
             readSequenceSettings(texts->settings, settings);
-            found->second = {parseTimelineTracks(texts->document, pool_),
+            bool tracksEndOpen = false;
+            found->second = {parseTimelineTracks(texts->document, pool_, tracksEndOpen),
                              std::round(framesOfSeconds(settings.timelineStartSeconds, settings.frameRate))};
+            warnOfUnclosedElements(found->second.tracks, tracksEndOpen, fmt::format("'{}'", item.name), project_);
             std::erase_if(found->second.tracks,
                           [](const DrpTrack& track) { return track.trackType != DrpTrack::TrackType::audio; });
         }

@@ -181,6 +181,7 @@ struct DrpTrack {
     std::vector<DrpClip> clips;
     std::vector<DrpCrossfade> crossfades;
     size_t videoClipCount = 0;  ///< Its video clips, which are not read.
+    bool clipsEndOpen = false;  ///< An element of a clip opens that does not close: it and the clips after it are lost.
 };
 
 /// "A3 Dialog", behind the prefix if there is one.

@@ -112,7 +112,7 @@ DrpTrack parseTrack(std::string_view body, const ElementFields& fields, int64_t 
                    .userDefinedName = fields.name("UserDefinedName"),
                    .crossfades = parseTransitions(body)};
     track.channelCount = track.subType == surroundSubType ? 6 : track.subType == monoSubType ? 1 : 2;
-    const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip");
+    const std::vector<std::string_view> clipBodies = elementBodies(body, "Sm2TiAudioClip", track.clipsEndOpen);
     track.clips.reserve(clipBodies.size());
     for (const std::string_view clipBody : clipBodies) parseTimelineClip(clipBody, pool, track.clips);
     track.videoClipCount = elementBodies(body, "Sm2TiVideoClip").size();
@@ -128,10 +128,27 @@ std::optional<std::string_view> sequenceReference(std::string_view document) {
     return elementText(document, "Sequence");
 }
 
-std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool) {
+std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool, bool& tracksEndOpen) {
     TrackReader reader(pool);
-    reader.read(elementBodies(document, "Sm2TiTrack"));
+    reader.read(elementBodies(document, "Sm2TiTrack", tracksEndOpen));
     return std::move(reader).finish();
+}
+
+void warnOfUnclosedElements(const std::vector<DrpTrack>& tracks, bool tracksEndOpen, std::string_view sequence,
+                            DrpProject& project) {
+    for (const DrpTrack& track : tracks) {
+        if (!track.clipsEndOpen) continue;
+        project.warn(
+            fmt::format("{}: the element of a clip on track '{}' does not close, so that clip and those "
+                        "after it on the track are not read",
+                        sequence, track.name));
+    }
+    if (tracksEndOpen) {
+        project.warn(
+            fmt::format("{}: the element of a track does not close, so that track and those after it are "
+                        "not read",
+                        sequence));
+    }
 }
 
 void TrackReader::readOne(std::string_view body, ReadTrack& entry) const {

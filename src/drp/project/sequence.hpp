@@ -14,8 +14,14 @@ namespace quorvel::drp {
 /// The identifier of the sequence whose tracks a document holds.
 std::optional<std::string_view> sequenceReference(std::string_view document);
 
-/// The tracks of a sequence document, with their audio clips in order of time and their crossfades.
-std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool);
+/// The tracks of a sequence document, with their audio clips in order of time and their crossfades, and whether a
+/// track's element opens behind them that does not close.
+std::vector<DrpTrack> parseTimelineTracks(std::string_view document, const MediaPoolIndex& pool, bool& tracksEndOpen);
+
+/// Names in the report what elements that do not close hide of a sequence's tracks and clips; `sequence` says which
+/// sequence it is.
+void warnOfUnclosedElements(const std::vector<DrpTrack>& tracks, bool tracksEndOpen, std::string_view sequence,
+                            DrpProject& project);
 
 /// The same for the bodies of a document's tracks as they come: each lot is read side by side, and the tracks are
 /// numbered and named in their order once all are read.

@@ -53,8 +53,9 @@ private:
     std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
 };
 
-/// Removes the first element with the tag from the front of `text` and returns its body.
-std::optional<std::string_view> takeElement(std::string_view& text, const TagSearch& search) {
+/// Removes the first element with the tag from the front of `text` and returns its body. Where there is none, whether
+/// one opens that does not close goes to `endsOpen`.
+std::optional<std::string_view> takeElement(std::string_view& text, const TagSearch& search, bool* endsOpen = nullptr) {
     const std::string_view tag = search.tag();
     size_t depth = 0;
     size_t bodyStart = 0;
@@ -68,6 +69,7 @@ std::optional<std::string_view> takeElement(std::string_view& text, const TagSea
             return before.substr(bodyStart, at - 2 - bodyStart);
         }
     }
+    if (endsOpen) *endsOpen = depth > 0;
     return std::nullopt;
 }
 
@@ -154,9 +156,14 @@ std::optional<std::optional<std::string_view>> unclosedElement(std::string_view 
 }
 
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag) {
+    bool endsOpen = false;
+    return elementBodies(text, tag, endsOpen);
+}
+
+std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag, bool& endsOpen) {
     std::vector<std::string_view> bodies;
     const TagSearch search(tag);
-    while (const auto body = takeElement(text, search)) bodies.push_back(*body);
+    while (const auto body = takeElement(text, search, &endsOpen)) bodies.push_back(*body);
     return bodies;
 }
 

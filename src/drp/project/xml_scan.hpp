@@ -25,6 +25,9 @@ std::optional<std::optional<std::string_view>> unclosedElement(std::string_view 
 /// The bodies of the outermost elements with this tag. A body begins with the attributes of its opening tag.
 std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag);
 
+/// The same, telling whether one opens behind them that does not close, which hides any that follow it.
+std::vector<std::string_view> elementBodies(std::string_view text, std::string_view tag, bool& endsOpen);
+
 /// The first of those.
 std::optional<std::string_view> elementBody(std::string_view text, std::string_view tag);
 
@@ -56,6 +59,9 @@ public:
 
     /// The text that the bodies given last lie in.
     std::shared_ptr<const std::vector<char>> heldText() const { return held_; }
+
+    /// Whether an element has opened that has not closed yet: once the whole text is added, one that never does.
+    bool isOpen() const { return depth_ > 0; }
 
 private:
     char at(uint64_t position) const { return (*held_)[position - heldFrom_]; }
