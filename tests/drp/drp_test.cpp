@@ -987,6 +987,14 @@ TEST_F(Resolve, AnElementThatDoesNotCloseIsNamedWithWhatItHides) {
         EXPECT_THAT(played, ElementsAreArray(clips)) << warning;
         EXPECT_THAT(timeline.leftBehind, ElementsAre(warning));
     }
+    // An item of the media pool likewise: the clips still play their files, but nothing of the item's channels.
+    const std::string openItem = withoutFirst(audioItem("a", "/a.wav", 1), "</Sm2MpAudioClip>");
+    const DrpToTimeline::BridgedTimeline withoutItem = DrpToTimeline::bridgeTelling(
+        DrpParser::parse(readZipEntries(zip(archive(timeline() + openItem, {inEdit(tracks)}))), "T.drp"),
+        folder / "Media", false);
+    EXPECT_THAT(clipsOf(withoutItem.session.tracks.at(0)), ElementsAre("a.wav:0 0+24@0", "a.wav:0 24+24@0"));
+    EXPECT_THAT(withoutItem.leftBehind, ElementsAre("the media pool: the element of an item <Sm2MpAudioClip> does not "
+                                                    "close, so that item and those of its kind after it are not read"));
 }
 
 // A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.

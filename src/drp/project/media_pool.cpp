@@ -98,8 +98,22 @@ void parseVideoItem(std::string_view body, DrpProject& project) {
          readNumberField<int64_t>(fields, "SampleOffset")});
 }
 
-void parseCompoundItems(std::string_view document, std::string_view tag, std::vector<DrpMpCompoundItem>& items) {
-    for (const std::string_view body : elementBodies(document, tag)) {
+/// The bodies of the pool's items of a kind; one that does not close, and those after it, are named as lost.
+std::vector<std::string_view> itemBodies(std::string_view document, std::string_view tag, DrpProject& project) {
+    bool endsOpen = false;
+    std::vector<std::string_view> bodies = elementBodies(document, tag, endsOpen);
+    if (endsOpen) {
+        project.warn(
+            fmt::format("the media pool: the element of an item <{}> does not close, so that item and "
+                        "those of its kind after it are not read",
+                        tag));
+    }
+    return bodies;
+}
+
+void parseCompoundItems(std::string_view document, std::string_view tag, std::vector<DrpMpCompoundItem>& items,
+                        DrpProject& project) {
+    for (const std::string_view body : itemBodies(document, tag, project)) {
         const auto dbId = databaseId(body);
         const auto sequenceId = databaseId(elementBody(body, "Sm2Sequence").value_or(""));
         if (dbId && sequenceId) items.push_back({*dbId, elementName(body, "Name"), *sequenceId});
@@ -131,15 +145,15 @@ void readAudioSampleRate(std::string_view sequence, DrpSession& session) {
 
 void parseMediaPoolItems(std::string_view document, DrpProject& project) {
     DrpMediaPool& pool = project.mediaPool;
-    for (const std::string_view body : elementBodies(document, "Sm2MpVideoClip")) parseVideoItem(body, project);
-    for (const std::string_view body : elementBodies(document, "Sm2MpAudioClip")) {
+    for (const std::string_view body : itemBodies(document, "Sm2MpVideoClip", project)) parseVideoItem(body, project);
+    for (const std::string_view body : itemBodies(document, "Sm2MpAudioClip", project)) {
         const auto media = parseMediaItem(body);
         const auto streams = collectEmbeddedAudioIds(body);
         if (media && !streams.empty()) pool.audioItems.push_back({*media, streams.front()});
     }
-    parseCompoundItems(document, "Sm2MpCompoundClip", pool.compoundItems);
-    parseCompoundItems(document, "Sm2MpMulticamClip", pool.multicamItems);
-    parseCompoundItems(document, "Sm2MpTimelineClip", pool.timelineItems);
+    parseCompoundItems(document, "Sm2MpCompoundClip", pool.compoundItems, project);
+    parseCompoundItems(document, "Sm2MpMulticamClip", pool.multicamItems, project);
+    parseCompoundItems(document, "Sm2MpTimelineClip", pool.timelineItems, project);
 }
 
 SequenceSettingsRead readSequenceSettings(std::string_view sequence, DrpSession& session) {
