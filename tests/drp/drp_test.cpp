@@ -239,13 +239,19 @@ TEST_F(Resolve, EachMulticamCutPlaysTheClipOfItsAngleThatLiesUnderIt) {
                     clip({"a1", ten, 240, 0, "/A001.wav", {1}}) + clip({"a2", ten + 240, 240, 0, "/A002.wav", {1}}),
                     1) +
              audioTrack("MC", "B", clip({"b", ten + 48, 432, 0, "/B001.wav", {1}}), 1),
-         audioTrack("Edit", "", cut(86400, 0, 0) + cut(86424, 1, 100) + cut(86448, 0, 300) + cut(86472, 0, 230), 1)}));
+         audioTrack("Edit", "",
+                    cut(86400, 0, 0) + cut(86424, 1, 100) + cut(86448, 0, 300) + cut(86472, 0, 230) + cut(86496, 1, 10),
+                    1)}));
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "MC A1 A", "MC A2 B"));
     EXPECT_THAT(clipsOf(session.tracks[1]),
                 ElementsAre("A001.wav:1 0+24@0", "A001.wav:1 24+24@100 muted", "A002.wav:1 48+24@60",
-                            "A001.wav:1 72+10@230", "A002.wav:1 82+14@0"));
+                            "A001.wav:1 72+10@230", "A002.wav:1 82+14@0", "A001.wav:1 96+24@10 muted"));
     EXPECT_THAT(clipsOf(session.tracks[2]),
                 ElementsAre("B001.wav:1 24+24@52", "B001.wav:1 48+24@252 muted", "B001.wav:1 72+24@182 muted"));
+    // The recorder had not started yet.
+    EXPECT_THAT(
+        log.text(),
+        HasSubstr("multicam 'MC' cut at 86496 finds no clip of its live angle 'B' under it — it plays nothing"));
 }
 
 TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {

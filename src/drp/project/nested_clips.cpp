@@ -187,8 +187,9 @@ private:
                        .channelCount = channels,
                        .containerName = item.name};
         for (const DrpClip& cut : cuts) {
+            const bool isLive = cut.mediaTrackIndex == angle.index - 1;
             DrpClip container = cut;
-            container.flagBit1 = cut.flagBit1 || cut.mediaTrackIndex != angle.index - 1;
+            container.flagBit1 = cut.flagBit1 || !isLive;
             // Only the clips that lie under the cut are copied, so that a long edit does not copy every angle whole.
             const double shift = shiftInto(cut, sequence.startFrame);
             DrpTrack underCut;
@@ -196,6 +197,12 @@ private:
                 if (clip.start + shift < cut.end() && clip.end() + shift > cut.start) underCut.clips.push_back(clip);
             }
             placeInContainer(underCut, container, sequence.startFrame);
+            if (isLive && underCut.clips.empty()) {
+                project_.warn(
+                    fmt::format("multicam '{}' cut at {:.0f} finds no clip of its live angle '{}' under it "
+                                "— it plays nothing",
+                                item.name, std::floor(cut.start), label));
+            }
             for (size_t part = 0; part < underCut.clips.size(); ++part) {
                 DrpClip& clip = shown.clips.emplace_back(std::move(underCut.clips[part]));
                 clip.dbId = fmt::format("mc-{}-a{}-{:.0f}{}", item.dbId, number - 1, std::floor(cut.start),
