@@ -1,9 +1,14 @@
+#include <fmt/core.h>
+
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "platform/module.hpp"
 #include "platform/run_files.hpp"
+#include "ptsl/client/connection.hpp"
 #include "ptsl/client/tools.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/sync_daemon.hpp"
 #include "support/arguments.hpp"
@@ -11,6 +16,20 @@
 
 namespace quorvel::ptsl {
 namespace {
+
+/// `--ptsl-import`, in its turn with spots: its import lands where a spot imports and moves from, and a spot's move
+/// would take its material, or its import that of a spot.
+void importInTurn(const std::vector<std::string>& arguments) {
+    std::optional<FolderTurn> turn;
+    try {
+        turn.emplace(spot::SpotMode::privateTemporaryFolder(),
+                     [] { logToStandardError("--ptsl-import waits for a spot to end"); });
+    } catch (const std::exception& error) {
+        logText(client::failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", error.what())));
+        return;
+    }
+    client::runPTSLImportCommand(arguments);
+}
 
 /// The commands of this module in the order of the command table, with what follows each flag.
 int run(const std::vector<std::string>& words) {
@@ -36,7 +55,7 @@ int run(const std::vector<std::string>& words) {
     } else if (rest("--ptsl-query", 0)) {
         client::runPTSLQueryCommand();
     } else if (const auto arguments = rest("--ptsl-import", 3)) {
-        client::runPTSLImportCommand(*arguments);
+        importInTurn(*arguments);
     } else if (rest("--sync-daemon", 0)) {
         spot::syncDaemon(std::cin);
     } else if (const auto path = rest("--spot-preflight", 1)) {

@@ -5,6 +5,8 @@
 
 #include "fake_pro_tools.hpp"
 #include "piped_process.hpp"
+#include "platform/run_files.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "ptsl/spot/sync_daemon.hpp"
 #include "support/log.hpp"
 
@@ -20,7 +22,15 @@ using test::ScriptedReply;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(SyncDaemon, ServesItsCommandsLineByLine) {
+/// The daemons of a test keep their turns in a temporary folder of its own, and so take turns only with the spots of
+/// that test.
+class SyncDaemon : public ::testing::Test {
+protected:
+    TemporaryDirectory temporary;
+    test::ScopedVariable temporaryFolder{"TMPDIR", temporary.path()};
+};
+
+TEST_F(SyncDaemon, ServesItsCommandsLineByLine) {
     FakeProTools proTools;
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps2997"}});
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "00:00:01;15.5"}});
@@ -62,7 +72,7 @@ TEST(SyncDaemon, ServesItsCommandsLineByLine) {
     EXPECT_EQ(proTools.requests(Command::trackSelectionUpdate).at(0).json()["track_names"], Json({"Lead Vox", "Bass"}));
 }
 
-TEST(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
+TEST_F(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
     struct Case {
         std::string setting;
         std::string seconds;
@@ -89,7 +99,7 @@ TEST(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
     }
 }
 
-TEST(SyncDaemon, AnswersEachCursorThatItDoesNotSend) {
+TEST_F(SyncDaemon, AnswersEachCursorThatItDoesNotSend) {
     struct Case {
         std::string setting;
         std::string seconds;
@@ -128,7 +138,7 @@ TEST(SyncDaemon, AnswersEachCursorThatItDoesNotSend) {
     }
 }
 
-TEST(SyncDaemon, ReportsFailuresAndGoesOn) {
+TEST_F(SyncDaemon, ReportsFailuresAndGoesOn) {
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeUpdate, ScriptedReply::refused("no cursor"));
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "99:00:00:00"}});
@@ -157,7 +167,7 @@ TEST(SyncDaemon, ReportsFailuresAndGoesOn) {
     EXPECT_EQ(moves[0].json()["in_time"], "01:00:00:00");
 }
 
-TEST(SyncDaemon, FindsProToolsAgainAfterItStartsAgain) {
+TEST_F(SyncDaemon, FindsProToolsAgainAfterItStartsAgain) {
     FakeProTools proTools;
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
@@ -176,7 +186,7 @@ TEST(SyncDaemon, FindsProToolsAgainAfterItStartsAgain) {
     EXPECT_EQ(moves[1].json()["in_time"], "00:00:01:13") << "the rate is read again with the new session";
 }
 
-TEST(SyncDaemon, TheSameCursorTimecodeInASessionAtAnotherRateIsAnotherTime) {
+TEST_F(SyncDaemon, TheSameCursorTimecodeInASessionAtAnotherRateIsAnotherTime) {
     FakeProTools proTools;
     proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
@@ -194,7 +204,7 @@ TEST(SyncDaemon, TheSameCursorTimecodeInASessionAtAnotherRateIsAnotherTime) {
     EXPECT_EQ(daemon.finish().errors, "");
 }
 
-TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
+TEST_F(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
     const test::ScopedVariable limit("QUORVEL_PTSL_TIMEOUT", "0.3");
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeQuery, {.silent = true});
@@ -207,7 +217,7 @@ TEST(SyncDaemon, ACallThatNeverReturnsFailsInTimeAndQuitStillEnds) {
     EXPECT_EQ(daemon.finish().status, 0);
 }
 
-TEST(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
+TEST_F(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
     FakeProTools proTools;
     proTools.reply(Command::selectionRangeUpdate, {.silent = true});
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
@@ -227,7 +237,7 @@ TEST(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
                      "not have been done in Pro Tools; the 1 command(s) before it were handled"}}));
 }
 
-TEST(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
+TEST_F(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
     FakeProTools proTools;
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     // As soon as the program takes the signal, while its module is still loading.
@@ -240,7 +250,7 @@ TEST(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
               "read\"}\n");
 }
 
-TEST(SyncDaemon, AStopOfTheIdleDaemonEndsWithItsLineEveryTime) {
+TEST_F(SyncDaemon, AStopOfTheIdleDaemonEndsWithItsLineEveryTime) {
     FakeProTools proTools;
     for (int attempt = 0; attempt < 10; ++attempt) {
         PipedProcess idle({test::executablePath(), "--sync-daemon"});
@@ -270,7 +280,7 @@ private:
     std::string text_;
 };
 
-TEST(SyncDaemon, AFailureAfterTheReadyLineIsNoFailureToConnect) {
+TEST_F(SyncDaemon, AFailureAfterTheReadyLineIsNoFailureToConnect) {
     FakeProTools proTools;
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
     FailingInput buffer("get_pt_cursor\n");
@@ -282,7 +292,7 @@ TEST(SyncDaemon, AFailureAfterTheReadyLineIsNoFailureToConnect) {
               "{\"ok\":true,\"ready\":true}\nPT_CURSOR_SEC 3600.0\nsync-daemon failed: the input broke off\n");
 }
 
-TEST(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
+TEST_F(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
     std::string address;
     {
         FakeProTools gone;
@@ -294,6 +304,62 @@ TEST(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.output, "");
     EXPECT_THAT(ending.errors, ::testing::StartsWith("sync-daemon connect failed: Cannot reach Pro Tools"));
+}
+
+/// A spot's move selects its tracks and its stretch, cuts, puts the cursor at its place and pastes: each command that
+/// reads or changes that selection, or imports where the spot imports, waits while a spot has its turn, and says so.
+TEST_F(SyncDaemon, ItsCommandsAndImportsWaitWhileASpotHasItsTurn) {
+    FakeProTools proTools;
+    proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;  ///< The daemon's command; none for a command of its own.
+        Command sent;
+        std::string waiting;
+    };
+    const std::string daemon = "--sync-daemon";
+    const Case cases[] = {
+        {{daemon}, "cursor 12", Command::selectionRangeUpdate, "sync-daemon cursor"},
+        {{daemon}, "tracks Dialog\tMusic", Command::trackSelectionUpdate, "sync-daemon tracks"},
+        {{daemon}, "get_pt_cursor", Command::selectionRangeQuery, "sync-daemon get_pt_cursor"},
+        {{daemon}, "get_pt_selection", Command::trackListQuery, "sync-daemon get_pt_selection"},
+        {{"--ptsl-import", "a.ptx", "b.ptpreset", "01:00:00:00"}, "", Command::sessionDataImport, "--ptsl-import"},
+    };
+    for (const Case& each : cases) {
+        std::optional<FolderTurn> spot;
+        spot.emplace(SpotMode::privateTemporaryFolder());
+        std::vector<std::string> arguments{test::executablePath()};
+        arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+        const size_t before = proTools.requests(each.sent).size();
+        PipedProcess run(arguments);
+        if (!each.line.empty()) {
+            EXPECT_EQ(run.readLine(), R"({"ok":true,"ready":true})");
+            run.writeLine(each.line);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(proTools.requests(each.sent).size(), before) << each.waiting;
+        spot.reset();
+        if (!each.line.empty()) run.writeLine("quit");
+        const auto ending = run.finish();
+        EXPECT_EQ(ending.status, 0) << each.waiting;
+        EXPECT_EQ(proTools.requests(each.sent).size(), before + 1) << each.waiting;
+        EXPECT_THAT(ending.errors, HasSubstr(each.waiting + " waits for a spot to end\n"));
+    }
+
+    // A stop meanwhile says that the command was not sent.
+    const size_t moves = proTools.requests(Command::selectionRangeUpdate).size();
+    const FolderTurn spot(SpotMode::privateTemporaryFolder());
+    PipedProcess waiting({test::executablePath(), daemon});
+    EXPECT_EQ(waiting.readLine(), R"({"ok":true,"ready":true})");
+    waiting.writeLine("cursor 12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waiting.signal(SIGTERM);
+    const auto ending = waiting.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    EXPECT_EQ(ending.output,
+              "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM while 'cursor 12' waited for a spot to end, "
+              "before it was sent to Pro Tools; the 0 command(s) before it were handled\"}\n");
+    EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).size(), moves);
 }
 
 }  // namespace

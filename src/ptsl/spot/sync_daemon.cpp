@@ -11,6 +11,7 @@
 #include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
+#include "ptsl/spot/private_folder.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -21,6 +22,39 @@ namespace quorvel::ptsl::spot {
 using namespace client;
 
 namespace {
+
+/// How far the daemon came, for the line that a stop prints on another thread.
+struct Progress {
+    std::mutex mutex;
+    bool ready = false;
+    int64_t handled = 0;
+    std::optional<std::string> underWay;  ///< The command being handled.
+    bool waiting = false;                 ///< It waits for a spot to end, and has not been sent.
+    bool stopped = false;                 ///< The stop's line is printed: nothing more is to be.
+};
+
+Progress& progress() {
+    static Progress shared;
+    return shared;
+}
+
+void noteWaiting(bool waiting) {
+    const std::scoped_lock lock(progress().mutex);
+    progress().waiting = waiting;
+}
+
+/// Runs a command that Pro Tools is asked in its turn with spots and reverse spots: a spot's move selects its tracks
+/// and its stretch, cuts, puts the cursor at its place and pastes, so that a selection or a cursor set in between
+/// would take the material elsewhere, and one read in between would be the move's.
+template <typename Run>
+void inSpotsTurn(std::string_view word, Run&& run) {
+    const FolderTurn turn(SpotMode::privateTemporaryFolder(), [word] {
+        noteWaiting(true);
+        logToStandardError(fmt::format("sync-daemon {} waits for a spot to end", word));
+    });
+    noteWaiting(false);
+    run();
+}
 
 /// A cursor time that the daemon does not send: the reason names the value.
 class CursorRefusal : public Error {
@@ -56,9 +90,9 @@ public:
             if (word == "cursor") {
                 moveCursor(argument);
             } else if (word == "get_pt_cursor") {
-                reporting("PT_CURSOR_FAILED", [&] { reportCursor(); });
+                reporting("PT_CURSOR_FAILED", [&] { inSpotsTurn(word, [&] { reportCursor(); }); });
             } else if (word == "get_pt_selection") {
-                reporting("PT_SELECTION_FAILED", [&] { reportSelection(); });
+                reporting("PT_SELECTION_FAILED", [&] { inSpotsTurn(word, [&] { reportSelection(); }); });
             } else if (word == "tracks") {
                 selectTracks(argument);
             }
@@ -153,17 +187,19 @@ private:
     void moveCursor(std::string_view argument) {
         const double seconds = secondsIn(argument);
         if (seconds < 0) throw CursorRefusal(fmt::format("{} s lies before 00:00:00:00", argument));
-        sendMaking(Command::selectionRangeUpdate, [&] {
-            const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
-            const auto frames = framesFromSeconds(seconds, rate);
-            if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
-                throw CursorRefusal(
-                    fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode of a {} "
-                                "session comes back round to its start",
-                                argument, rate.label()));
-            }
-            const std::string timecode = timecodeFromFrames(*frames, rate);
-            return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
+        inSpotsTurn("cursor", [&] {
+            sendMaking(Command::selectionRangeUpdate, [&] {
+                const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
+                const auto frames = framesFromSeconds(seconds, rate);
+                if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
+                    throw CursorRefusal(
+                        fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode of a {} "
+                                    "session comes back round to its start",
+                                    argument, rate.label()));
+                }
+                const std::string timecode = timecodeFromFrames(*frames, rate);
+                return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
+            });
         });
     }
 
@@ -201,29 +237,17 @@ private:
         std::vector<std::string> names;
         for (const std::string_view name : splitSkippingEmpty(argument, '\t')) names.emplace_back(name);
         if (names.empty()) return;
-        send(Command::trackSelectionUpdate, {{"track_names", names},
-                                             {"selection_mode", "SM_Replace"},
-                                             {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+        inSpotsTurn("tracks", [&] {
+            send(Command::trackSelectionUpdate, {{"track_names", names},
+                                                 {"selection_mode", "SM_Replace"},
+                                                 {"pagination_request", {{"limit", 1000}, {"offset", 0}}}});
+        });
     }
 
     std::unique_ptr<PTSLConn> connection_;
     std::optional<TimecodeRate> rate_;
     std::optional<std::string> lastCursor_;
 };
-
-/// How far the daemon came, for the line that a stop prints on another thread.
-struct Progress {
-    std::mutex mutex;
-    bool ready = false;
-    int64_t handled = 0;
-    std::optional<std::string> underWay;  ///< The command being handled.
-    bool stopped = false;                 ///< The stop's line is printed: nothing more is to be.
-};
-
-Progress& progress() {
-    static Progress shared;
-    return shared;
-}
 
 std::optional<std::string> stopLine(std::string_view signal) {
     Progress& now = progress();
@@ -232,6 +256,11 @@ std::optional<std::string> stopLine(std::string_view signal) {
     std::string what;
     if (!now.ready) {
         what = "before it was ready, with no command read";
+    } else if (now.underWay && now.waiting) {
+        what = fmt::format(
+            "while '{}' waited for a spot to end, before it was sent to Pro Tools; the {} command(s) before it were "
+            "handled",
+            *now.underWay, now.handled);
     } else if (now.underWay) {
         what = fmt::format(
             "while '{}' was under way, which may or may not have been done in Pro Tools; the {} "
@@ -248,6 +277,7 @@ void noteCommand(const std::optional<std::string>& line) {
     const std::scoped_lock lock(progress().mutex);
     if (!line && progress().underWay) ++progress().handled;
     progress().underWay = line;
+    progress().waiting = false;
 }
 
 }  // namespace
