@@ -836,6 +836,63 @@ TEST_F(SpotFlow, AStopFromItsFirstMomentEndsWithTheSpotsLine) {
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
+/// Spot mode carries audio only: MIDI is left out before the mapping, as video is, and said so, so that a track of
+/// audio and MIDI is not split into tracks that no Pro Tools track is named after, and MIDI alone is nothing to spot.
+TEST_F(SpotFlow, MIDIItemsAreLeftOutAndSaidSo) {
+    const std::string notes = "HASDATA 1 960 QN\nE 0 90 3c 60\nE 480 80 3c 00\n";
+    const auto chunk = [&](std::string_view takes, double position) {
+        return Json{{"trackName", "DX"},
+                    {"itemChunk", fmt::format("<ITEM\nPOSITION {}\nLENGTH 2\n{}>", position, takes)},
+                    {"positionSec", position}};
+    };
+    const std::string midi = "<SOURCE MIDI\n" + notes + ">\n";
+    const std::string pooled = "<SOURCE MIDIPOOL\n" + notes + ">\n";
+    const std::string audio = "<SOURCE WAVE\nFILE \"dx.wav\"\n>\n";
+    struct Case {
+        Json items;
+        int64_t spotted;  ///< Nothing spotted is a refusal.
+        int64_t midiSkipped;
+    };
+    const Case cases[] = {
+        {{item("DX", "dx.wav", 12, 2), chunk(midi, 15)}, 1, 1},
+        {{item("DX", "dx.wav", 12, 2), chunk(pooled, 15), chunk(midi, 18)}, 1, 2},
+        // The take that plays decides.
+        {{chunk(midi + "TAKE SEL\n" + audio, 12)}, 1, 0},
+        {{chunk(audio + "TAKE SEL\n" + midi, 12), item("DX", "dx.wav", 15, 1)}, 1, 1},
+        {{chunk(midi, 12)}, 0, 1},
+    };
+    request["createMissing"] = false;
+    for (const auto& [items, spotted, midiSkipped] : cases) {
+        request["reaper"]["items"] = items;
+        const size_t imports = proTools.requests(Command::sessionDataImport).size();
+        const Json preflight = preflightResult(request);
+        EXPECT_EQ(preflight["midiSkipped"], midiSkipped) << items;
+        EXPECT_EQ(preflight["split"], Json::array()) << items;
+        EXPECT_EQ(preflight["unmatchedTracks"], Json::array()) << items;
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["spotted"], spotted) << items;
+        if (midiSkipped > 0) {
+            EXPECT_THAT(warningsWith(result, "MIDI"),
+                        ElementsAre(fmt::format("{} MIDI clip(s) skipped — audio only for now.", midiSkipped)))
+                << items;
+        } else {
+            EXPECT_THAT(warningsWith(result, "MIDI"), IsEmpty()) << items;
+        }
+        if (spotted == 0) {
+            EXPECT_EQ(result["ok"], false) << items;
+            EXPECT_EQ(result["error"], "--spot: Nothing to spot (no Reaper/PT track pairing).") << items;
+            EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), imports) << items;
+            continue;
+        }
+        EXPECT_EQ(result["ok"], true) << items;
+        EXPECT_EQ(result["targetTracks"], Json({"Dialog"})) << items;
+        EXPECT_THAT(warningsWith(result, "matches no Pro Tools target track"), IsEmpty()) << items;
+        const ZelSession thin = ptx::read::importPTXSession(thinSession("MT_MatchTracks"));
+        ASSERT_EQ(thin.tracks.size(), 1u) << items;
+        EXPECT_EQ(thin.tracks[0].name, "Dialog") << items;
+    }
+}
+
 TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {
     const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
     test::writeWav(folder / "wide.wav", {.channelValues = {1, 2}, .frames = 480000});

@@ -191,4 +191,11 @@ bool isVideoItem(std::string_view itemChunk) {
     return false;
 }
 
+bool isMIDIItem(std::string_view itemChunk) {
+    const rpp::read::RPPProject project =
+        rpp::read::parse(fmt::format("<REAPER_PROJECT\n<TRACK\n{}\n>\n>\n", itemChunk));
+    return !project.tracks.empty() && !project.tracks.front().items.empty() &&
+           project.tracks.front().items.front().isMIDI;
+}
+
 }  // namespace quorvel::ptsl::spot::SpotMode

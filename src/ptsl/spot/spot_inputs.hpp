@@ -50,4 +50,7 @@ namespace quorvel::ptsl::spot::SpotMode {
 /// Whether an item chunk plays a video file; spot mode carries audio only.
 bool isVideoItem(std::string_view itemChunk);
 
+/// Whether the take that an item chunk plays is MIDI, as the mapping reads it; spot mode carries audio only.
+bool isMIDIItem(std::string_view itemChunk);
+
 }  // namespace quorvel::ptsl::spot::SpotMode

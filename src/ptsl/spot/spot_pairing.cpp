@@ -29,6 +29,11 @@ ItemGroups groupItems(const SpotSpec& request) {
             ++result.videoSkipped;
             continue;
         }
+        // Left out before the mapping, which would split a track of audio and MIDI into tracks of other names.
+        if (isMIDIItem(item.itemChunk)) {
+            ++result.midiSkipped;
+            continue;
+        }
         const auto [found, isNew] = groupIndex.try_emplace(item.trackName, result.groups.size());
         if (isNew) result.groups.push_back({item.trackName, {}});
         result.groups[found->second].items.push_back(&item);
@@ -43,6 +48,9 @@ Pairing pairTracks(const SpotSpec& request, const PTQuery& query) {
     Pairing pairing;
     if (grouped.videoSkipped > 0) {
         pairing.warnings.push_back(fmt::format("{} video clip(s) skipped — audio only for now.", grouped.videoSkipped));
+    }
+    if (grouped.midiSkipped > 0) {
+        pairing.warnings.push_back(fmt::format("{} MIDI clip(s) skipped — audio only for now.", grouped.midiSkipped));
     }
     const auto& all = query.allTracks ? *query.allTracks : query.selectedTracks;
 

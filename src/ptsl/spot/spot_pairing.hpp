@@ -18,10 +18,11 @@ struct ItemGroup {
     std::vector<const SpotSpec::Item*> items;
 };
 
-/// The request's audio items by track, tracks in order of first appearance; video items are only counted.
+/// The request's audio items by track, tracks in order of first appearance; video and MIDI items are only counted.
 struct ItemGroups {
     std::vector<ItemGroup> groups;
     int64_t videoSkipped = 0;
+    int64_t midiSkipped = 0;
 };
 ItemGroups groupItems(const SpotSpec& request);
 
@@ -37,7 +38,7 @@ struct Pair {
 struct Pairing {
     std::vector<Pair> pairs;            ///< In the order of the request's tracks.
     std::vector<std::string> skipped;   ///< The REAPER names without a target, when none is to be created.
-    std::vector<std::string> warnings;  ///< The video items left out, then each track without a target.
+    std::vector<std::string> warnings;  ///< The video and MIDI items left out, then each track without a target.
 };
 /// `query` lists the session's tracks, all of them or, when it lacks that list, the selected ones; a query that says
 /// nothing pairs every track with a track to be created.

@@ -96,7 +96,9 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
     }
 
     const Pairing pairing = pairTracks(request, query);
-    result.videoSkipped = groupItems(request).videoSkipped;
+    const ItemGroups grouped = groupItems(request);
+    result.videoSkipped = grouped.videoSkipped;
+    result.midiSkipped = grouped.midiSkipped;
     result.totalTracks = std::ssize(pairing.pairs) + std::ssize(pairing.skipped);
     result.missingInPT = pairing.skipped;
 

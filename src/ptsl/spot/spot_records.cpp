@@ -125,6 +125,7 @@ Json PreflightResult::toJson() const {
                  {"notAudioFiles", notAudioFiles},
                  {"cutShortFiles", cutShortFiles},
                  {"videoSkipped", videoSkipped},
+                 {"midiSkipped", midiSkipped},
                  {"clipCount", clipCount}};
     setIf(json, "sessionWarning", sessionWarning);
     setIf(json, "ptError", ptError);

@@ -145,6 +145,7 @@ struct PreflightResult {
     std::optional<std::string> sessionWarning;
     std::optional<std::string> ptError;  ///< Why Pro Tools was not reached, when `ptReachable` is false.
     int64_t videoSkipped = 0;
+    int64_t midiSkipped = 0;
     int64_t clipCount = 0;
     std::optional<std::string> error;
 
