@@ -836,6 +836,23 @@ TEST_F(SpotFlow, AStopFromItsFirstMomentEndsWithTheSpotsLine) {
     EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
 }
 
+/// The preflight names as conversions the files that the spot converts: by their type, and by their rate.
+TEST_F(SpotFlow, ThePreflightNamesTheConversionsThatTheSpotMakes) {
+    test::writeWav(folder / "cd.wav", {.frames = 96000, .sampleRate = 44100});
+    test::writeWav(folder / "take.flac", {.frames = 96000});
+    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
+    request["createMissing"] = false;
+    struct Case {
+        std::string file;
+        bool converted;
+    };
+    for (const auto& [file, converted] : {Case{"dx.wav", false}, Case{"cd.wav", true}, Case{"take.flac", true}}) {
+        request["reaper"]["items"] = {item("DX", file, 12, 1)};
+        EXPECT_EQ(preflightResult(request)["conversions"], converted ? Json({file}) : Json::array()) << file;
+        EXPECT_EQ(spotResult(request)["converted"], converted ? 1 : 0) << file;
+    }
+}
+
 /// Spot mode carries audio only: MIDI is left out before the mapping, as video is, and said so, so that a track of
 /// audio and MIDI is not split into tracks that no Pro Tools track is named after, and MIDI alone is nothing to spot.
 TEST_F(SpotFlow, MIDIItemsAreLeftOutAndSaidSo) {

@@ -25,6 +25,16 @@ bool isSpotReadyExtension(std::string_view extension) {
     return extension == "wav" || extension == "aif" || extension == "aiff" || extension == "bwf";
 }
 
+bool needsConversion(const std::string& path, int64_t sampleRate) {
+    const std::string extension = lowercaseExtension(path);
+    if (extension.empty()) return false;
+    if (!isSpotReadyExtension(extension)) return true;
+    if (!fileExists(path)) return false;
+    // Compressed samples under a name that Pro Tools imports are converted as other formats are.
+    const auto info = tryReadAudioInfo(path);
+    return info ? info->sampleRate != sampleRate : AudioTranscode::isAudioForFFmpegOnly(path);
+}
+
 MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string& folder) {
     const int64_t rate = spec.sampleRate > 0 ? spec.sampleRate : defaultSampleRate;
     removeAll(folder);
@@ -32,15 +42,10 @@ MediaConversion convertIncompatibleMedia(PTXSessionSpec& spec, const std::string
     MediaConversion result;
     bool created = false;
     for (ZelPoolFile& file : spec.poolFiles) {
-        const std::string extension = lowercaseExtension(file.path);
-        if (extension.empty() || !fileExists(file.path)) continue;
-        bool wrongRate = false;
-        if (isSpotReadyExtension(extension)) {
-            const auto info = tryReadAudioInfo(file.path);
-            wrongRate = info && info->sampleRate != rate;
-            // Compressed samples under a name that Pro Tools imports are converted as other formats are.
-            if (info ? !wrongRate : !AudioTranscode::isAudioForFFmpegOnly(file.path)) continue;
-        }
+        if (!fileExists(file.path) || !needsConversion(file.path, rate)) continue;
+        // Pro Tools would read such a file at the session's rate, at the wrong speed.
+        const bool wrongRate =
+            isSpotReadyExtension(lowercaseExtension(file.path)) && tryReadAudioInfo(file.path).has_value();
         if (!created) {
             try {
                 createDirectories(folder);

@@ -10,6 +10,11 @@ namespace quorvel::ptsl::spot::SpotMode {
 /// The extensions of the files that Pro Tools imports as they are.
 bool isSpotReadyExtension(std::string_view lowercaseExtension);
 
+/// Whether a spot converts the file before Pro Tools imports it, as `convertIncompatibleMedia` does: a file of another
+/// type than those, one at another rate than `sampleRate`, and one whose samples only a decoder reads under the name
+/// of such a type. A file that is not there is judged by its name, and one without an extension is imported as it is.
+bool needsConversion(const std::string& path, int64_t sampleRate);
+
 struct MediaConversion {
     int64_t count = 0;
     std::vector<std::string> files;        ///< The converted copies, in pool order.

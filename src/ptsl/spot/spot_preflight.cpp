@@ -119,8 +119,9 @@ void fillPreflight(const SpotSpec& request, PreflightResult& result) {
         const std::string name = lastPathComponent(file.path);
         if (!seen.insert(name).second) continue;
         ++result.totalFiles;
-        const std::string extension = lowercaseExtension(name);
-        if (!extension.empty() && !isSpotReadyExtension(extension)) result.conversions.push_back(name);
+        if (needsConversion(materialPath(file.path, request.reaper.projectDir), sampleRate)) {
+            result.conversions.push_back(name);
+        }
     }
     result.ok = true;
 }
