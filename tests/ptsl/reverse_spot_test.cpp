@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_pro_tools.hpp"
+#include "media/audio_info.hpp"
 #include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptsl/spot/spot.hpp"
@@ -130,6 +131,36 @@ TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
     const std::string text = readTextFile(printed.result["rpp"]);
     EXPECT_THAT(text, HasSubstr("FILE Media/a.wav"));
     EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
+}
+
+/// The script on the REAPER side reads the result line alone: a file that holds less than its header claims, or no
+/// audio, so that a copy of it is not made, is named in its warnings, as in the report.
+TEST_F(ReverseSpot, MediaThatCannotBeCopiedOrAreCutShortAreNamedInTheResult) {
+    const std::string file = folder / "Audio Files/a.wav";
+    const Bytes whole = readFile(file);
+    struct Case {
+        Bytes content;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {{}, "a.wav: Invalid audio file: File too small: 0 bytes — not copied, so the project plays the original"},
+        {Bytes(whole.begin(), whole.begin() + 30), "a.wav: Invalid audio file: Cut short inside its header"},
+        {Bytes(whole.begin(), whole.begin() + 4000), "'a.wav' is cut short — its header claims 96000 samples"},
+    };
+    for (const auto& [content, warning] : cases) {
+        writeFileAtomically(file, content);
+        clearAudioInfoCache();  // As a run of its own reads it.
+        const std::string project = temporary / "project";
+        removeAll(project);
+        const Printed printed = reverseSpotLines({"--reverse-spot", "--media", "copy", "--project-dir", project});
+        ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+        EXPECT_EQ(printed.result["ok"], true) << warning;
+        std::vector<std::string> named;
+        for (const Json& each : printed.result["warnings"]) {
+            if (contains(each.get<std::string>(), "a.wav")) named.push_back(each);
+        }
+        EXPECT_THAT(named, ::testing::Contains(::testing::StartsWith(warning))) << printed.result;
+    }
 }
 
 /// Media that are to be copied into a folder that cannot be made are refused for that cause, with nothing written;

@@ -251,6 +251,12 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         return;
     }
     if (mediaFolder) mediaFolder->keep();
+    // The script on the REAPER side reads this line alone: what the report warned of, and each file that was to be
+    // copied and is played where it lies, is said in it too.
+    std::ranges::move(written->warnings, std::back_inserter(warnings));
+    for (const std::string& failure : written->copyFailures) {
+        warnings.push_back(fmt::format("{} — not copied, so the project plays the original", failure));
+    }
     const MediaCount counted = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
     logText("REVERSE_SPOT_RESULT " + jsonLine({{"ok", true},
                                                {"rpp", output},
