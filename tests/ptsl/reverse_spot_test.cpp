@@ -212,6 +212,22 @@ TEST_F(ReverseSpot, MediaThatAreNotCopiedSaySo) {
     }
 }
 
+/// A cursor that is no number of seconds is refused before Pro Tools is asked, as the converter refuses it, rather
+/// than writing the selection at its own place.
+TEST_F(ReverseSpot, ACursorThatIsNoNumberIsRefused) {
+    for (const std::string cursor : {"12,5", "nan", "inf", "abc", ""}) {
+        const Printed printed = reverseSpotLines({"--reverse-spot", "--at-cursor", cursor});
+        EXPECT_EQ(printed.lines,
+                  std::vector<std::string>{failureLine(fmt::format(
+                      "--reverse-spot: the cursor '{}' is no number of seconds — nothing was written", cursor))});
+    }
+    EXPECT_THAT(proTools.commands(), ::testing::IsEmpty());
+    const Printed printed = reverseSpotLines({"--reverse-spot", "--at-cursor", "3.5"});
+    ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+    // The selection starts a second before its clips.
+    EXPECT_THAT(readTextFile(printed.result["rpp"]), HasSubstr("POSITION 4.5\n"));
+}
+
 TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
     proTools.replyWith(Command::trackListQuery,
                        {{"track_list", {{{"name", "Dialog, main"}}, {{"name", "Audio 3"}}, {{"name", "Audio 4"}}}}});

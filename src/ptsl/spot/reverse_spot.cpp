@@ -187,6 +187,19 @@ bool copiesMediaInto(const std::optional<std::string>& projectDir, const std::op
     return copies;
 }
 
+/// The REAPER cursor that `--at-cursor` gives, where the selection is to start. A value that is no number of seconds is
+/// refused, as the converter's own flag refuses it, rather than writing the selection at its own place.
+std::optional<double> cursorSeconds(const Arguments& arguments) {
+    const std::optional<std::string> text = arguments.value("--at-cursor");
+    if (!text) return std::nullopt;
+    const auto seconds = parseReal(*text);
+    if (!seconds || !std::isfinite(*seconds)) {
+        throw Error(
+            fmt::format("--reverse-spot: the cursor '{}' is no number of seconds — nothing was written", *text));
+    }
+    return seconds;
+}
+
 void convertSelection(const Selection& selection, const Arguments& arguments, const std::string& folder) {
     // Clips count from the session's start, the edit selection from 00:00:00:00, both in the session's timecode.
     const ZelFrameRate rate = timecodeRate(selection.fps, selection.dropFrame);
@@ -199,9 +212,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
     RPPJob job{.input = selection.sessionPath, .output = output, .options = commandLineOptions(Settings())};
     job.spotTrackNames.insert(selection.selectedTracks.begin(), selection.selectedTracks.end());
     if (in && out && *in < *out) job.spotRange = rpp::write::SampleRange{*in, *out};
-    if (const auto cursor = parseReal(arguments.value("--at-cursor").value_or("")); cursor && std::isfinite(*cursor)) {
-        job.spotAtCursorSeconds = cursor;
-    }
+    job.spotAtCursorSeconds = cursorSeconds(arguments);
     const std::optional<std::string> projectDir = arguments.value("--project-dir");
     std::vector<std::string> warnings;
     const bool copiesMedia = copiesMediaInto(projectDir, arguments.value("--media"), warnings);
@@ -281,6 +292,12 @@ void reverseSpot(const std::vector<std::string>& words) {
         folder = privateTemporaryFolder();
     } catch (const Error& error) {
         printErrorLine(fmt::format("--reverse-spot: {}", error.what()));
+        return;
+    }
+    try {
+        cursorSeconds(Arguments(words));
+    } catch (const Error& error) {
+        printErrorLine(error.what());
         return;
     }
     // Reverse spots take turns with spots, from the query on: a spot's move changes the selection that the query
