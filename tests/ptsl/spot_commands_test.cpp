@@ -56,6 +56,23 @@ TEST(SpotBuild, SummarisesAndWritesTheThinSessionIntoANewFolder) {
     EXPECT_THAT(spans, ElementsAre(std::pair<int64_t, int64_t>(0, 96000), std::pair<int64_t, int64_t>(144000, 240000)));
 }
 
+/// A spot carries audio only: the MIDI of a track is left out, and said so, as a spot leaves it out, rather than
+/// splitting the track into one that holds nothing and one of another name.
+TEST(SpotBuild, LeavesMIDIOutAndSaysSo) {
+    const TemporaryDirectory folder;
+    const std::string midi = "<ITEM\nPOSITION 4\nLENGTH 2\n<SOURCE MIDI\nHASDATA 1 960 QN\nE 0 90 3c 60\n>\n>";
+    const Json input = {{"tracks", {{{"targetName", "Dialog"}, {"itemChunks", {item("/m/a.wav", 0), midi}}}}}};
+    writeFileAtomically(folder / "in.json", jsonLine(input));
+    const std::string output = folder / "thin.ptx";
+    const auto lines = printedLines([&] { spotBuild(folder / "in.json", output); });
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("track 'Dialog': 1 MIDI clip(s) skipped — audio only for now.")));
+    const ZelSession session = ptx::read::importPTXSession(output);
+    ASSERT_EQ(session.tracks.size(), 1u);
+    EXPECT_EQ(session.tracks[0].name, "Dialog");
+    ASSERT_FALSE(session.tracks[0].clips.empty());
+    for (const ZelNestedClip& clip : session.tracks[0].clips) EXPECT_EQ(clip.start, 0) << "only the audio item";
+}
+
 TEST(SpotBuild, ABadInputIsOneErrorLineAndNoFile) {
     const TemporaryDirectory folder;
     writeFileAtomically(folder / "in.json", R"({"tracks":[{"targetName":"A"}]})");

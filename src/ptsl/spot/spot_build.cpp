@@ -51,11 +51,17 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         const auto input = readRecord<BuildInputDTO>(readTextFile(inputPath));
         const int64_t sampleRate = input.sampleRate.value_or(defaultSampleRate);
         std::vector<RPPToSpotSpec::SpotTrackInput> tracks;
+        RPPPreflightReport report;
         for (const TrackInputDTO& track : input.tracks) {
-            tracks.push_back({track.targetName, track.trackChunk, track.itemChunks, track.nchanHint.value_or(2)});
+            RPPToSpotSpec::SpotTrackInput& made =
+                tracks.emplace_back(track.targetName, track.trackChunk, track.itemChunks, track.nchanHint.value_or(2));
+            // As a spot leaves them out, before the mapping would split the track.
+            if (const auto midi = std::erase_if(made.itemChunks, isMIDIItem); midi > 0) {
+                report.addWarning("Item skipped", {.track = SharedText(made.targetName)},
+                                  skippedItemsWarning(static_cast<int64_t>(midi), "MIDI"));
+            }
         }
 
-        RPPPreflightReport report;
         PTXSessionSpec spec = RPPToSpotSpec::makeThinSpec(tracks, sampleRate, report);
         spec.sampleRate = sampleRate;
         spec.frameRate = input.frameRate.value_or("24");

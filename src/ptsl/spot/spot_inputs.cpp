@@ -198,4 +198,8 @@ bool isMIDIItem(std::string_view itemChunk) {
            project.tracks.front().items.front().isMIDI;
 }
 
+std::string skippedItemsWarning(int64_t count, std::string_view kind) {
+    return fmt::format("{} {} clip(s) skipped — audio only for now.", count, kind);
+}
+
 }  // namespace quorvel::ptsl::spot::SpotMode

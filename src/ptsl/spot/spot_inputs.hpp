@@ -53,4 +53,7 @@ bool isVideoItem(std::string_view itemChunk);
 /// Whether the take that an item chunk plays is MIDI, as the mapping reads it; spot mode carries audio only.
 bool isMIDIItem(std::string_view itemChunk);
 
+/// "2 MIDI clip(s) skipped — audio only for now.": what spot mode says of the items of a kind that it leaves out.
+std::string skippedItemsWarning(int64_t count, std::string_view kind);
+
 }  // namespace quorvel::ptsl::spot::SpotMode

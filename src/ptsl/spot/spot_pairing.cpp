@@ -47,11 +47,9 @@ Pairing pairTracks(const SpotSpec& request, const PTQuery& query) {
     const ItemGroups grouped = groupItems(request);
     Pairing pairing;
     if (grouped.videoSkipped > 0) {
-        pairing.warnings.push_back(fmt::format("{} video clip(s) skipped — audio only for now.", grouped.videoSkipped));
+        pairing.warnings.push_back(skippedItemsWarning(grouped.videoSkipped, "video"));
     }
-    if (grouped.midiSkipped > 0) {
-        pairing.warnings.push_back(fmt::format("{} MIDI clip(s) skipped — audio only for now.", grouped.midiSkipped));
-    }
+    if (grouped.midiSkipped > 0) pairing.warnings.push_back(skippedItemsWarning(grouped.midiSkipped, "MIDI"));
     const auto& all = query.allTracks ? *query.allTracks : query.selectedTracks;
 
     for (size_t k = 0; k < grouped.groups.size(); ++k) {
