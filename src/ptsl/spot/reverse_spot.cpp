@@ -187,6 +187,15 @@ bool copiesMediaInto(const std::optional<std::string>& projectDir, const std::op
     return copies;
 }
 
+/// The script on the REAPER side reads the result line alone: what the report warned of, and each file that was to
+/// be copied and is played where it lies, is said in it too.
+void addConversionWarnings(RPPResult& written, std::vector<std::string>& warnings) {
+    std::ranges::move(written.warnings, std::back_inserter(warnings));
+    for (const std::string& failure : written.copyFailures) {
+        warnings.push_back(fmt::format("{} — not copied, so the project plays the original", failure));
+    }
+}
+
 /// The REAPER cursor that `--at-cursor` gives, where the selection is to start. A value that is no number of seconds is
 /// refused, as the converter's own flag refuses it, rather than writing the selection at its own place.
 std::optional<double> cursorSeconds(const Arguments& arguments) {
@@ -262,12 +271,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         return;
     }
     if (mediaFolder) mediaFolder->keep();
-    // The script on the REAPER side reads this line alone: what the report warned of, and each file that was to be
-    // copied and is played where it lies, is said in it too.
-    std::ranges::move(written->warnings, std::back_inserter(warnings));
-    for (const std::string& failure : written->copyFailures) {
-        warnings.push_back(fmt::format("{} — not copied, so the project plays the original", failure));
-    }
+    addConversionWarnings(*written, warnings);
     const MediaCount counted = scanMedia(project, copiesMedia ? *projectDir : parentPath(output));
     logText("REVERSE_SPOT_RESULT " + jsonLine({{"ok", true},
                                                {"rpp", output},

@@ -53,8 +53,8 @@ void spotBuild(const std::string& inputPath, const std::string& outputPath) {
         std::vector<RPPToSpotSpec::SpotTrackInput> tracks;
         RPPPreflightReport report;
         for (const TrackInputDTO& track : input.tracks) {
-            RPPToSpotSpec::SpotTrackInput& made =
-                tracks.emplace_back(track.targetName, track.trackChunk, track.itemChunks, track.nchanHint.value_or(2));
+            tracks.push_back({track.targetName, track.trackChunk, track.itemChunks, track.nchanHint.value_or(2)});
+            RPPToSpotSpec::SpotTrackInput& made = tracks.back();
             // As a spot leaves them out, before the mapping would split the track.
             if (const auto midi = std::erase_if(made.itemChunks, isMIDIItem); midi > 0) {
                 report.addWarning("Item skipped", {.track = SharedText(made.targetName)},
