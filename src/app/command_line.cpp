@@ -63,7 +63,7 @@ constexpr Command commands[] = {
      "Turns the selection in Pro Tools into a REAPER project"},
     {"--ptsl-probe", 0, remoteControl, "", "Checks the connection to Pro Tools"},
     {"--ptsl-query", 0, remoteControl, "", "Prints the running Pro Tools' session as JSON"},
-    {"--ptsl-import", 3, remoteControl,
+    {"--ptsl-import", 3, remoteControlWithItsLine,
      "<session> <preset> <start timecode> [<media mode>] [<clip gain>] [<volume automation>]",
      "Imports session data into the running Pro Tools"},
     {"--sync-daemon", 0, remoteControlWithItsLine, "", "Serves requests for Pro Tools read from standard input"},

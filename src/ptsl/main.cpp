@@ -20,12 +20,14 @@ namespace {
 /// `--ptsl-import`, in its turn with spots: its import lands where a spot imports and moves from, and a spot's move
 /// would take its material, or its import that of a spot.
 void importInTurn(const std::vector<std::string>& arguments) {
+    setStopLine(client::importStopLine);
     std::optional<FolderTurn> turn;
     try {
         turn.emplace(spot::SpotMode::privateTemporaryFolder(),
                      [] { logToStandardError("--ptsl-import waits for a spot to end"); });
     } catch (const std::exception& error) {
-        logText(client::failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", error.what())));
+        client::printImportLine(
+            client::failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", error.what())));
         return;
     }
     client::runPTSLImportCommand(arguments);

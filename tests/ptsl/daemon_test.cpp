@@ -306,9 +306,12 @@ TEST_F(SyncDaemon, WithoutProToolsSaysSoOnStandardErrorOnly) {
     EXPECT_THAT(ending.errors, ::testing::StartsWith("sync-daemon connect failed: Cannot reach Pro Tools"));
 }
 
+/// The commands beside spots keep their turns in a temporary folder of the test's own, too.
+using TakingTurns = SyncDaemon;
+
 /// A spot's move selects its tracks and its stretch, cuts, puts the cursor at its place and pastes: each command that
 /// reads or changes that selection, or imports where the spot imports, waits while a spot has its turn, and says so.
-TEST_F(SyncDaemon, ItsCommandsAndImportsWaitWhileASpotHasItsTurn) {
+TEST_F(TakingTurns, TheDaemonsCommandsAndImportsWaitWhileASpotHasItsTurn) {
     FakeProTools proTools;
     proTools.replyWith(Command::selectionRangeQuery, {{"in_time", "01:00:00:00"}});
     struct Case {
@@ -360,6 +363,41 @@ TEST_F(SyncDaemon, ItsCommandsAndImportsWaitWhileASpotHasItsTurn) {
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM while 'cursor 12' waited for a spot to end, "
               "before it was sent to Pro Tools; the 0 command(s) before it were handled\"}\n");
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).size(), moves);
+}
+
+/// An import stopped while it waits for its turn was not sent; one stopped once it is sent may have happened.
+TEST_F(TakingTurns, AStoppedImportSaysWhetherItWasSent) {
+    FakeProTools proTools;
+    proTools.reply(Command::sessionDataImport, {.silent = true});
+    const std::vector<std::string> import = {test::executablePath(), "--ptsl-import", "a.ptx", "b.ptpreset",
+                                             "01:00:00:00"};
+    std::optional<FolderTurn> spot;
+    spot.emplace(SpotMode::privateTemporaryFolder());
+    struct Case {
+        size_t importsBefore;  ///< The stop comes once Pro Tools has this many.
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, "sessionDataImport not sent"},
+        {1, "sessionDataImport was sent, and Pro Tools may or may not have imported the session — look in Pro Tools"},
+    };
+    for (const auto& [importsBefore, line] : cases) {
+        PipedProcess run(import);
+        if (importsBefore == 0) {
+            ASSERT_TRUE(run.waitUntilItCatches(SIGTERM));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else {
+            spot.reset();
+            for (int wait = 0; wait < 1000 && proTools.requests(Command::sessionDataImport).empty(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), importsBefore);
+        run.signal(SIGTERM);
+        const auto ending = run.finish();
+        EXPECT_EQ(ending.status, 128 + SIGTERM) << line;
+        EXPECT_EQ(ending.output, failureLine("--ptsl-import stopped by SIGTERM: " + line) + "\n");
+    }
 }
 
 }  // namespace

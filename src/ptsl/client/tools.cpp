@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <mutex>
+#include <utility>
+
 #include "ptsl/client/connection.hpp"
 #include "ptsl/client/session_edits.hpp"
 #include "ptsl/client/session_queries.hpp"
@@ -14,6 +17,19 @@ namespace quorvel::ptsl::client {
 void runPTSLQueryCommand() { logText(sessionQuery()); }
 
 namespace {
+
+/// How far `--ptsl-import` came, for the line that a stop prints on another thread.
+struct ImportProgress {
+    std::mutex mutex;
+    bool sent = false;
+    bool ended = false;    ///< Its line is printed: nothing more is to be.
+    bool stopped = false;  ///< That line was the stop's.
+};
+
+ImportProgress& importProgress() {
+    static ImportProgress shared;
+    return shared;
+}
 
 /// A switch of the command line: on where it is not given.
 struct Switch {
@@ -36,7 +52,31 @@ Switch switchOf(const std::vector<std::string>& arguments, size_t index, std::st
 
 }  // namespace
 
+std::optional<std::string> importStopLine(std::string_view signal) {
+    ImportProgress& progress = importProgress();
+    const std::scoped_lock lock(progress.mutex);
+    if (std::exchange(progress.ended, true)) return std::nullopt;
+    progress.stopped = true;
+    return failureLine(fmt::format("--ptsl-import stopped by {}: {}", signal,
+                                   progress.sent ? "sessionDataImport was sent, and Pro Tools may or may not have "
+                                                   "imported the session — look in Pro Tools"
+                                                 : "sessionDataImport not sent"));
+}
+
+void printImportLine(const std::string& line) {
+    ImportProgress& progress = importProgress();
+    const std::scoped_lock lock(progress.mutex);
+    if (std::exchange(progress.ended, true)) return;
+    logText(line);
+}
+
 void runPTSLImportCommand(const std::vector<std::string>& arguments) {
+    {
+        const std::scoped_lock lock(importProgress().mutex);
+        // A stop that has printed its line stays the end.
+        importProgress().sent = false;
+        importProgress().ended = importProgress().stopped;
+    }
     const Switch clipGain = switchOf(arguments, 4, "clip gain");
     const Switch volume = switchOf(arguments, 5, "volume automation");
     const ImportRequest request{.sessionPath = arguments.at(0),
@@ -50,7 +90,7 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
     for (const auto& refusal :
          {unknownMode("media mode", request.mediaMode, mediaModes), clipGain.refusal, volume.refusal}) {
         if (!refusal) continue;
-        logText(failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", *refusal)));
+        printImportLine(failureLine(fmt::format("--ptsl-import: {} — sessionDataImport not sent", *refusal)));
         return;
     }
     // The start goes to Pro Tools only when it is a timecode of the open session.
@@ -62,10 +102,14 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
                                     rate.fps, rate.dropFrame ? " drop-frame" : ""));
         }
     } catch (const std::exception& error) {
-        logText(failureLine(fmt::format("--ptsl-import: sessionDataImport not sent: {}", error.what())));
+        printImportLine(failureLine(fmt::format("--ptsl-import: sessionDataImport not sent: {}", error.what())));
         return;
     }
-    logText(importSessionData(request));
+    {
+        const std::scoped_lock lock(importProgress().mutex);
+        importProgress().sent = true;
+    }
+    printImportLine(importSessionData(request));
 }
 
 void runPTSLProbe() {
