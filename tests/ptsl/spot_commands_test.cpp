@@ -244,12 +244,25 @@ TEST(PTSLTools, ImportSendsOnlyAStartThatIsATimecodeOfTheSession) {
         EXPECT_EQ(line["error"], "--ptsl-import: sessionDataImport not sent: the start time '" + start +
                                      "' is no timecode of a 25 fps session");
     }
+    // The end of the day is where a session's timeline ends: a start there would come back round to its start.
+    for (const std::string start : {"24:00:00:00", "24:00:00;00"}) {
+        const auto lines = printedLines([&] { ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", start}); });
+        EXPECT_THAT(lines,
+                    ElementsAre(failureLine("--ptsl-import: sessionDataImport not sent: the start time '" + start +
+                                            "' lies at the end of the day (24:00:00:00), where a Pro Tools "
+                                            "session cannot hold material")));
+    }
+    EXPECT_THAT(printedLines([] {
+                    ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "23:59:59:24"});
+                }),
+                ElementsAre(R"({"ok":true,"mediaMode":"link"})"));
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 1u);
     proTools.reply(Command::timecodeRateQuery, ScriptedReply::refused("busy"));
     const auto refused = printedLines([] {
         ptsl::client::runPTSLImportCommand({"a.ptx", "b.ptpreset", "01:00:00:00"});
     });
     EXPECT_THAT(refused.at(0), HasSubstr("sessionDataImport not sent: timecodeRateQuery failed"));
-    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 1u);
 }
 
 TEST(PTSLTools, ImportRefusesAMediaModeThatItDoesNotKnowBeforeSendingAnything) {

@@ -101,6 +101,12 @@ void runPTSLImportCommand(const std::vector<std::string>& arguments) {
             throw Error(fmt::format("the start time '{}' is no timecode of a {} fps{} session", request.startTimecode,
                                     rate.fps, rate.dropFrame ? " drop-frame" : ""));
         }
+        if (!isBeforeDayEnd(request.startTimecode, timecodeRate(rate))) {
+            throw Error(
+                fmt::format("the start time '{}' lies at the end of the day (24:00:00:00), where a Pro Tools "
+                            "session cannot hold material",
+                            request.startTimecode));
+        }
     } catch (const std::exception& error) {
         printImportLine(failureLine(fmt::format("--ptsl-import: sessionDataImport not sent: {}", error.what())));
         return;

@@ -118,4 +118,9 @@ std::optional<int64_t> sampleRateOfName(std::string_view text) {
     return std::nullopt;
 }
 
+bool isBeforeDayEnd(std::string_view timecode, const ZelFrameRate& rate) {
+    const auto frames = framesFromTimecode(timecode, rate);
+    return frames && *frames < timecodeFrames(24, 0, 0, 0, rate);
+}
+
 }  // namespace quorvel::ptsl::client

@@ -47,6 +47,10 @@ std::optional<TimecodeRate> knownTimecodeRate(std::string_view text);
 /// A sample rate by the service's own name for it: "SR_48000" → 48000; nothing for any other text.
 std::optional<int64_t> sampleRateOfName(std::string_view text);
 
+/// Whether a timecode is one of the session's before 24:00:00:00, where material can go: a Pro Tools session's
+/// timeline ends with the day, and a timecode past it would be taken as one early in the session.
+bool isBeforeDayEnd(std::string_view timecode, const ZelFrameRate& rate);
+
 /// A member of a reply, when it is a text.
 const std::string* textMember(const Json& object, std::string_view key);
 

@@ -67,11 +67,6 @@ SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sam
             .sessionStart = 0};
 }
 
-bool isBeforeDayEnd(const std::string& timecode, const ZelFrameRate& rate) {
-    const auto frames = framesFromTimecode(timecode, rate);
-    return frames && *frames < timecodeFrames(24, 0, 0, 0, rate);
-}
-
 void shiftLane(SpecLane& lane, int64_t offset) {
     if (!lane) return;
     for (SpecPoint& point : *lane) point.pos = saturatingSubtract(point.pos, offset);

@@ -31,9 +31,6 @@ struct SpotAnchor {
 };
 SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate);
 
-/// Whether a timecode is one of the session's, before 24:00:00:00.
-bool isBeforeDayEnd(const std::string& timecode, const ZelFrameRate& rate);
-
 /// Moves a lane's points, or a whole track with its playlists, `offset` samples earlier.
 void shiftLane(SpecLane& lane, int64_t offset);
 void shiftTrack(PTXTrackSpec& track, int64_t offset);
