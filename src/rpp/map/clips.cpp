@@ -49,12 +49,14 @@ void reportDroppedProcessing(RPPPreflightReport& report, const RPPItem& item, co
         if (loss.applies) report.addWarning(loss.category, subject, loss.message);
     }
     if (item.hasStretchMarkers) {
+        // A MIDI item's repeats are its notes', which are carried.
         report.addWarning("Stretch markers", subject,
-                          item.loop ? "Stretch markers dropped — the take plays at its own speed, and once: the "
-                                      "looped item is not repeated past the end of its file; apply/render the "
-                                      "time-stretch to the take in Reaper before exporting"
-                                    : "Stretch markers dropped — the take plays at its own speed; apply/render the "
-                                      "time-stretch to the take in Reaper before exporting");
+                          item.loop && !item.isMIDI
+                              ? "Stretch markers dropped — the take plays at its own speed, and once: the "
+                                "looped item is not repeated past the end of its file; apply/render the "
+                                "time-stretch to the take in Reaper before exporting"
+                              : "Stretch markers dropped — the take plays at its own speed; apply/render the "
+                                "time-stretch to the take in Reaper before exporting");
     }
 }
 
@@ -103,6 +105,13 @@ void reportOtherTakeEnvelopes(RPPPreflightReport& report, const RPPItem& item, c
                                       takeEnvelopeWord(envelope.chunk), envelope.chunk, envelope.pointCount,
                                       envelope.pointCount == 1 ? "" : "s"));
     }
+}
+
+/// What a take of an audio, video or MIDI item does that its clip does not carry.
+void reportDroppedTakeSettings(RPPPreflightReport& report, const RPPItem& item, const Subject& subject, bool isVideo) {
+    reportDroppedProcessing(report, item, subject);
+    reportDroppedPlayback(report, item, subject, isVideo);
+    reportOtherTakeEnvelopes(report, item, subject);
 }
 
 void reportKeptTake(Mapping& mapping, const RPPItem& item, const Subject& subject) {
@@ -410,6 +419,11 @@ void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const R
     reportSkippedItem(mapping, trackName, item, "Item dropped — its position, length or another value is out of range");
 }
 
+void reportDroppedMIDITakeSettings(Mapping& mapping, const SharedText& trackName, const std::string& clipName,
+                                   const RPPItem& item) {
+    reportDroppedTakeSettings(mapping.report, item, subjectOf(trackName, clipName, item), false);
+}
+
 void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const RPPItem& item) {
     if (!item.playsAllTakes) return;
     int64_t silenced = 0;
@@ -439,9 +453,7 @@ std::optional<ZelNestedClip> makeClip(Mapping& mapping, const RPPItem& item, con
                                       const ZelTrack& destination) {
     const bool isVideo = destination.kind == ZelTrackKind::video;
     const Subject subject = subjectOf(trackName, item.name, item);
-    reportDroppedProcessing(mapping.report, item, subject);
-    reportDroppedPlayback(mapping.report, item, subject, isVideo);
-    reportOtherTakeEnvelopes(mapping.report, item, subject);
+    reportDroppedTakeSettings(mapping.report, item, subject, isVideo);
     if (item.takeCount() > 1) reportKeptTake(mapping, item, subject);
 
     // Each way out returns this one clip, which is built where the caller takes it.

@@ -13,6 +13,11 @@ void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const read
 /// The same for an item whose numbers no session can hold.
 void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
 
+/// Names what the take of a MIDI item does that its clip does not carry, as `makeClip` names it for a clip of audio:
+/// its play rate, its effects and its envelopes among them.
+void reportDroppedMIDITakeSettings(Mapping& mapping, const SharedText& trackName, const std::string& clipName,
+                                   const read::RPPItem& item);
+
 /// Names an item that plays all of its takes at once, of which a clip plays one.
 void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
 

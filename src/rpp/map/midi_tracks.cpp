@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "rpp/map/automation.hpp"
@@ -113,6 +114,22 @@ void addControllers(const RPPMIDISource& source, EventWindow& window, ZelMIDICli
     }
 }
 
+/// Names a source that keeps a tempo of its own, which its notes do not keep in the session: they are placed by the
+/// project's tempo, as in REAPER when the source follows it. Where the two tempi agree over the item, nothing moves.
+void reportOwnTempo(Mapping& mapping, const RPPItem& item, const ZelMIDIClip& clip, const SharedText& trackName) {
+    const std::optional<double> bpm = item.midi.ownTempo;
+    if (!bpm || !(item.length > 0)) return;
+    constexpr double closeQuarters = 1e-3;
+    const double projectQuarters = static_cast<double>(clip.lengthTick) / static_cast<double>(ticksPerQuarterNote);
+    if (std::abs(projectQuarters - item.length * *bpm / 60) <= closeQuarters) return;
+    mapping.report.addWarning(
+        "MIDI tempo", {trackName, clip.name, item.position},
+        fmt::format("MIDI source ignores the project tempo and plays at {:g} BPM — its notes are placed by the "
+                    "project's tempo, so they play at other times; switch off 'Ignore project tempo' for the item "
+                    "in Reaper first",
+                    *bpm));
+}
+
 std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, const MIDIPool& pool,
                                         const SharedText& trackName) {
     const TimeBase& time = mapping.time;
@@ -123,6 +140,8 @@ std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, c
                      .positionTick = *start,
                      .lengthTick = std::max<int64_t>(saturatingSubtract(*end, *start), 0),
                      .muted = item.muted};
+    reportDroppedMIDITakeSettings(mapping, trackName, clip.name, item);
+    reportOwnTempo(mapping, item, clip, trackName);
     const RPPMIDISource& source = item.midi.hasEvents() ? item.midi : *valueOr(pool, item.midi.poolID, &item.midi);
     EventWindow window(source, item.startOffset2, clip.lengthTick, item.loop);
     addNotes(source, window, clip);

@@ -46,6 +46,7 @@ private:
         if (keyword == "E" || keyword == "e") return readEvent(line);
         if (keyword == "HASDATA") line.read(2, source_.ticksPerQuarter);
         if (keyword == "POOLEDEVTS" && line.has(1)) source_.poolID = line.token(1);
+        if (keyword == "IGNTEMPO" && line.integer(1).value_or(0) != 0) source_.ownTempo = line.real(2);
         passDroppedEvent(line);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct RPPMIDISource {
     /// Where the source ends, at its last event, which REAPER writes as an all-notes-off: a looped item repeats it
     /// from there.
     int64_t lengthTicks = 0;
+    /// The tempo that the source keeps, where it ignores the project's.
+    std::optional<double> ownTempo;
 
     bool hasEvents() const { return !notes.empty() || !controls.empty(); }
 

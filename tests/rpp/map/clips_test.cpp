@@ -773,6 +773,36 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
         ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
 }
 
+// What a take does that its clip does not carry is named for an item of MIDI as for one of audio, and so is a MIDI
+// source that keeps a tempo of its own which differs from the project's.
+TEST(MIDI, WhatATakeDoesThatNoClipCarriesIsNamedAsForAudio) {
+    const struct Case {
+        std::string lines;
+        std::string category;
+        std::string says;
+    } cases[] = {
+        {"PLAYRATE 2 1", "PLAYRATE", "PLAYRATE 2 (preserve pitch) dropped"},
+        {"<TAKEFX;<JS delay;>;>", "Item FX", "Item-level FX dropped"},
+        {"<PANENV;PT 0 -0.5 0;>", "Take envelope", "Take pan envelope (PANENV, 1 point) dropped"},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(trackText("A", itemText("a.wav", test.lines)) +
+                                    trackText("Keys", midiItemText("E 0 90 3c 60;E 960 80 3c 00", test.lines)));
+        EXPECT_THAT(project.entries(test.category),
+                    ElementsAre(AllOf(HasSubstr("track 'A'"), HasSubstr(test.says)),
+                                AllOf(HasSubstr("track 'Keys' / clip 'MIDI'"), HasSubstr(test.says))))
+            << test.lines;
+    }
+    const auto ownTempo = [](const std::string& line) {
+        return MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 960 80 3c 00;" + line)))
+            .entries("MIDI tempo");
+    };
+    EXPECT_THAT(ownTempo("IGNTEMPO 1 90 4 4"),
+                ElementsAre(HasSubstr("MIDI source ignores the project tempo and plays at 90 BPM")));
+    EXPECT_THAT(ownTempo("IGNTEMPO 1 120 4 4"), IsEmpty());
+    EXPECT_THAT(ownTempo("IGNTEMPO 0 90 4 4"), IsEmpty());
+}
+
 // REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
 // nothing.
 TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
