@@ -204,40 +204,23 @@ private:
 /// one, none is written without a line.
 class SilentClips {
 public:
-    explicit SilentClips(const SessionClock& clock) : clock_(clock) {}
+    explicit SilentClips(const SessionClock& clock) : leftOut_(clock) {}
 
     /// Whether the clip is one; then it is counted.
     bool holds(const ZelNestedClip& clip, const ChannelName& where) {
         if (clip.end > clip.start && clip.sourceFile && !clip.sourceFile->empty()) return false;
-        if (++count_ <= mostNamed) {
-            named_.push_back(fmt::format("'{}' on '{}' at {:.3f} s", clip.name.value_or(""), where.track,
-                                         static_cast<double>(clip.start) / static_cast<double>(clock_.sampleRate())));
-        }
+        leftOut_.add(clip.name.value_or(""), where.track, clip.start);
         return true;
     }
 
-    /// Takes in what another found on the tracks after those of this one.
-    void add(SilentClips&& other) {
-        for (std::string& named : other.named_) {
-            if (named_.size() < mostNamed) named_.push_back(std::move(named));
-        }
-        count_ += other.count_;
-    }
+    void add(SilentClips&& other) { leftOut_.add(std::move(other.leftOut_)); }
 
     std::optional<std::string> line() const {
-        if (count_ == 0) return std::nullopt;
-        const std::string more = count_ > mostNamed ? fmt::format(" and {} more", count_ - mostNamed) : "";
-        return fmt::format(
-            "The session is damaged: {} play no audio, as they have no length or no file of the session's, and "
-            "are left out: {}{}.",
-            counted(count_, "clip"), joined(named_, ", "), more);
+        return leftOut_.line("clip", "play no audio, as they have no length or no file of the session's");
     }
 
 private:
-    static constexpr size_t mostNamed = 5;
-    const SessionClock& clock_;
-    size_t count_ = 0;
-    std::vector<std::string> named_;
+    LeftOutClips leftOut_;
 };
 
 /// What a channel shows of the session's damage, which is taken in the order of the channels once all are read.
@@ -310,6 +293,26 @@ TrackClips readTrackClips(const TrackPlaylists& owner, const Arranger& arranger,
 
 }  // namespace
 
+void LeftOutClips::add(std::string_view clip, std::string_view track, int64_t start) {
+    if (++count_ > mostNamed) return;
+    named_.push_back(fmt::format("'{}' on '{}' at {:.3f} s", clip, track,
+                                 static_cast<double>(start) / static_cast<double>(clock_.sampleRate())));
+}
+
+void LeftOutClips::add(LeftOutClips&& other) {
+    for (std::string& named : other.named_) {
+        if (named_.size() < mostNamed) named_.push_back(std::move(named));
+    }
+    count_ += other.count_;
+}
+
+std::optional<std::string> LeftOutClips::line(std::string_view noun, std::string_view why) const {
+    if (count_ == 0) return std::nullopt;
+    const std::string more = count_ > mostNamed ? fmt::format(" and {} more", count_ - mostNamed) : "";
+    return fmt::format("The session is damaged: {} {}, and are left out: {}{}.", counted(count_, noun), why,
+                       joined(named_, ", "), more);
+}
+
 AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegion>& regions,
                           const std::vector<PTXPoolFile>& files) {
     const auto gains = readClipGainEntries(context.parser);
@@ -360,18 +363,22 @@ AudioClips readAudioClips(const ClipContext& context, const std::vector<PTXRegio
     return result;
 }
 
-std::vector<ZelVideoClip> readVideoClips(const ClipContext& context, const std::vector<PTXPoolFile>& files) {
+VideoClips readVideoClips(const ClipContext& context, const std::vector<PTXPoolFile>& files) {
     const auto regions = readRegions(context.parser, ContentType::videoRegions, ContentType::videoRegion);
     const SessionClock& clock = context.clock;
 
     std::vector<ZelVideoClip> clips;
+    LeftOutClips unheld(clock);
     for (const auto& [track, playlistName, placement, region] :
          readPlacedRegions(context.owners, ContentType::videoPlacement, regions, context.allowance)) {
-        const PTXPoolFile* file = elementAt(files, region.fileIndex);
-        if (!file) continue;
-        context.allowance.spend(2 * file->name.size());
         const int64_t startFrame = placement.position.value;
         const int64_t start = clock.framesToSamples(startFrame);
+        const PTXPoolFile* file = elementAt(files, region.fileIndex);
+        if (!file) {
+            unheld.add(region.name, track.name, start);
+            continue;
+        }
+        context.allowance.spend(2 * file->name.size());
         clips.push_back(
             {.trackName = track.name,
              .sourceFile = file->name,
@@ -384,7 +391,7 @@ std::vector<ZelVideoClip> readVideoClips(const ClipContext& context, const std::
              .playlistName = playlistName,
              .absolutePath = file->path});
     }
-    return clips;
+    return {std::move(clips), unheld.line("video clip", "name a file that the session does not hold")};
 }
 
 }  // namespace quorvel::ptx::read

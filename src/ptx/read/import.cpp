@@ -342,7 +342,9 @@ private:
         damage_ = std::move(audio.damage);
         if (audio.unheldGains) leftBehind_.push_back(std::move(*audio.unheldGains));
         report("Finding MIDI clips...");
-        appendAll(records_.clips, readMIDIClips(clipContext()));
+        MIDIClips midi = readMIDIClips(clipContext());
+        appendAll(records_.clips, std::move(midi.clips));
+        if (midi.damage) damage_.push_back(std::move(*midi.damage));
         readPlayedHeadersAhead();
     }
 
@@ -451,7 +453,9 @@ private:
         report("Finding video...");
         const auto files = readVideoFiles(parser_);
         for (const PTXPoolFile& file : files) addToPool(file, folders_.video);
-        session_.videoClips = readVideoClips(clipContext(), files);
+        VideoClips video = readVideoClips(clipContext(), files);
+        session_.videoClips = std::move(video.clips);
+        if (video.damage) damage_.push_back(std::move(*video.damage));
     }
 
     const PTXParser& parser_;

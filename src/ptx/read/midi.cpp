@@ -83,14 +83,20 @@ void readContent(ByteView chunk, const PTXRegion& region, PTClip& clip) {
 
 }  // namespace
 
-std::vector<PTClip> readMIDIClips(const ClipContext& context) {
+MIDIClips readMIDIClips(const ClipContext& context) {
     const auto regions = readRegions(context.parser, ContentType::midiRegions, ContentType::midiRegion);
     const auto chunks = countedChunks(context.parser.find(ContentType::midiData).value_or(Block{}).payload, "MdChun");
 
     std::vector<PTClip> clips;
+    LeftOutClips unheld(context.clock);
     for (const auto& [track, playlistName, placement, region] :
          readPlacedRegions(context.owners, ContentType::midiPlacement, regions, context.allowance)) {
         const int64_t start = context.clock.toSamples(placement.position);
+        const ByteView* chunk = elementAt(chunks, region.fileIndex);
+        if (!chunk) {
+            unheld.add(region.name, track.name, start);
+            continue;
+        }
         const int64_t end = std::max(
             start, context.clock.toSamples({placement.position.value + region.length, placement.position.unit}));
         PTClip clip{.track = track.name,
@@ -104,13 +110,12 @@ std::vector<PTClip> readMIDIClips(const ClipContext& context) {
                     .muted = placement.muted,
                     .playlistName = playlistName,
                     .midiLengthTicks = region.length};
-        const ByteView* chunk = elementAt(chunks, region.fileIndex);
         // Many short clips can be cut from one long take, and each reads all of it.
-        context.allowance.spend(chunk ? chunk->size() / 4 : 0);
-        readContent(chunk ? *chunk : ByteView{}, region, clip);
+        context.allowance.spend(chunk->size() / 4);
+        readContent(*chunk, region, clip);
         clips.push_back(std::move(clip));
     }
-    return clips;
+    return {std::move(clips), unheld.line("MIDI clip", "name MIDI data that the session does not hold")};
 }
 
 }  // namespace quorvel::ptx::read

@@ -725,6 +725,57 @@ TEST(Damage, ABlockDamagedInsideIsReadAsTheOutsideReaderReadsItOrNamed) {
     }
 }
 
+// A MIDI or video region whose data or file the session does not hold gives a clip that plays nothing: it is left out,
+// as the reader written apart leaves it out, and named.
+TEST(Damage, AMIDIOrVideoClipOfDataTheSessionDoesNotHoldIsLeftOutAndNamed) {
+    SKIP_WITHOUT_CORPUS();
+    using format::ContentType;
+    const struct Case {
+        std::string_view session;
+        ContentType regions;
+        ContentType region;
+        std::string line;
+    } cases[] = {
+        {"ptx/v12.8-midi.ptx", ContentType::midiRegions, ContentType::midiRegion,
+         "name MIDI data that the session does not hold, and are left out: "},
+        {"ptx/v2018.10-spotting.ptx", ContentType::videoRegions, ContentType::videoRegion,
+         "name a file that the session does not hold, and are left out: "},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& test : cases) {
+        const std::string whole = test::corpusPath(test.session);
+        const ZelFlatSession read = importPTXSession(whole);
+        const auto midiClips = [](const ZelFlatSession& session) {
+            size_t count = 0;
+            for (const ZelTrack& track : session.tracks) {
+                count += static_cast<size_t>(std::ranges::count_if(
+                    track.clips, [](const ZelNestedClip& clip) { return clip.extras->midiNotes.has_value(); }));
+            }
+            return count;
+        };
+        const size_t clips = test.region == ContentType::midiRegion ? midiClips(read) : read.videoClips.size();
+        ASSERT_GT(clips, 0u) << test.session;
+        const BlockDamage damage{std::string(test.session), test.session, [&](const PTXParser& parser, Bytes& image) {
+                                     for (const format::Block& region : parser.items(test.regions, test.region)) {
+                                         const size_t source = region.payloadOffset() + region.endOf(*region.opening());
+                                         writeLE<uint32_t>(image, source + format::regionSource::index.offset, 1000);
+                                     }
+                                 }};
+        const std::string path = changedCopy(damage, folder);
+        const ImportedSession damaged = importPTXSessionTelling(path);
+        EXPECT_THAT(damaged.leftBehind, ::testing::Contains(::testing::HasSubstr(test.line))) << test.session;
+        const size_t left =
+            test.region == ContentType::midiRegion ? midiClips(damaged.session) : damaged.session.videoClips.size();
+        EXPECT_EQ(left, 0u) << test.session;
+        // The reader written apart reads no MIDI clip there, and video clips of no file.
+        if (test::haveOutsideReaders()) {
+            const Json facts = test::outsideFacts(path)["timeline"];
+            EXPECT_TRUE(facts["midiClips"].empty()) << test.session;
+            for (const Json& clip : facts["videoClips"]) EXPECT_EQ(clip["sourceFile"], "") << test.session;
+        }
+    }
+}
+
 // A clip of the older layout is placed by kinds 1 to 3, and kinds 0 and 4 place nothing; a kind that no placement has
 // is damage, and its clip is read by its place, as the reader written apart reads it, and named.
 TEST(Damage, AnOlderClipOfAKindThatNoPlacementHasIsReadByItsPlaceAndNamed) {
