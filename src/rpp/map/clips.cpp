@@ -428,7 +428,8 @@ void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const 
     if (!item.playsAllTakes) return;
     int64_t silenced = 0;
     for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
-        if (index != item.activeTakeIndex && !item.takes[index].file.empty()) ++silenced;
+        const RPPTake& take = item.takes[index];
+        if (index != item.activeTakeIndex && (!take.file.empty() || take.isMIDI)) ++silenced;
     }
     if (silenced == 0) return;
     mapping.report.addWarning(

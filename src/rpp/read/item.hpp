@@ -41,6 +41,7 @@ struct RPPTake {
     bool reversed = false;
     bool polarityInverted = false;
     bool hasAudioSource = false;  ///< Whether REAPER reads the file as audio, whatever its name.
+    bool isMIDI = false;          ///< Whether its source is MIDI, which it holds in place of a file.
 
     bool operator==(const RPPTake&) const = default;
 };
@@ -63,7 +64,6 @@ struct RPPActiveTake : RPPTake {
     bool hasTakeFX = false;
     std::vector<RPPPlugin> takeFX;
     bool hasStretchMarkers = false;
-    bool isMIDI = false;
     RPPMIDISource midi;
     double startOffset2 = 0;  ///< The start offset of a MIDI source, in quarter notes.
     std::optional<RPPSection> section;

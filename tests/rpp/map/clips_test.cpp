@@ -429,6 +429,15 @@ TEST(Clips, AnItemThatPlaysAllItsTakesIsNamed) {
             EXPECT_THAT(project.entries("All takes play"), ElementsAreArray(entries)) << lines;
         }
     }
+    // The takes of a MIDI item hold their notes in place of a file.
+    const std::string midiTake = "<SOURCE MIDI;E 0 90 3c 60;E 960 80 3c 00;>;";
+    const auto allTakes = [&](int all) {
+        return MappedProject(
+                   trackText("Keys", fmt::format("<ITEM;LENGTH 2;ALLTAKES {};{}TAKE;{}>;", all, midiTake, midiTake)))
+            .entries("All takes play");
+    };
+    EXPECT_THAT(allTakes(1), ElementsAre(HasSubstr("only the active take sounds and 1 other is silent")));
+    EXPECT_THAT(allTakes(0), IsEmpty());
 }
 
 // The session plays a channel that the file lacks from its last one, and says so.

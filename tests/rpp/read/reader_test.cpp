@@ -243,7 +243,7 @@ TEST(Item, DescribesItsSelectedTakeAlone) {
         "VOLPAN 0.5 0 -2;COLOR 16777471 R;YPOS 0.375 0.25;FADEIN 1 0.5 0.01 1 0 0.25;SM 0;<SOURCE MIDI;E 0 90 3c 60;"
         "E 9 80 3c 00;>;TAKE SEL;TAKEVOLPAN 0.3 0.8;SOFFS 1;<SOURCE SECTION;STARTPOS 2;MODE 2;<SOURCE WAVE;"
         "FILE \"audio\\a b.wav\";>;>;TAKE;PLAYRATE 2;<SOURCE WAVE;FILE c.wav;>");
-    EXPECT_THAT(static_cast<RPPTake>(read), FieldsAre("audio/a b.wav", "", 3, 0.4, 0.3, 0, true, false, true));
+    EXPECT_THAT(static_cast<RPPTake>(read), FieldsAre("audio/a b.wav", "", 3, 0.4, 0.3, 0, true, false, true, false));
     EXPECT_FALSE(read.isMIDI || read.midi.hasEvents() || read.hasStretchMarkers);
     EXPECT_EQ(read.playRate, 1);
     EXPECT_EQ(read.activeTakeIndex, 1);
