@@ -80,7 +80,11 @@ std::vector<ZelFade> ownFades(const FadedClip& clip) {
 
 /// The file's channel on each channel of the track, for clips of one file whose channels no start and count give: all
 /// but those that lie on every channel of the track in order, playing one channel of the file or its channels in order.
-std::optional<std::vector<int64_t>> channelsOfLanes(std::span<const FadedClip* const> channels, int64_t trackChannels) {
+/// On a track whose channels REAPER orders otherwise, the file's channels in order are named too: a clip that names
+/// none plays a file as wide as the track in REAPER's order.
+std::optional<std::vector<int64_t>> channelsOfLanes(std::span<const FadedClip* const> channels,
+                                                    std::string_view format) {
+    const int64_t trackChannels = channelCount(format);
     // A clip that names no channel plays its own channel of the track.
     const auto channelOf = [](const FadedClip* channel) {
         return channel->clip->chanSourceStart.value_or(channel->lane());
@@ -93,7 +97,7 @@ std::optional<std::vector<int64_t>> channelsOfLanes(std::span<const FadedClip* c
         const FadedClip* channel = channels[static_cast<size_t>(lane)];
         isGiven = channel->lane() == lane && (playsOne || channelOf(channel) == saturatingAdd(first, lane));
     }
-    if (isGiven) return std::nullopt;
+    if (isGiven && (playsOne || std::ranges::is_sorted(reaperChannelOrder(format)))) return std::nullopt;
     std::vector<int64_t> ofLane(static_cast<size_t>(std::max(trackChannels, channels.back()->lane() + 1)), -1);
     for (const FadedClip* channel : channels) {
         if (channel->lane() >= 0) ofLane[static_cast<size_t>(channel->lane())] = channelOf(channel);
@@ -102,7 +106,7 @@ std::optional<std::vector<int64_t>> channelsOfLanes(std::span<const FadedClip* c
 }
 
 /// One clip for the channels of one. Their split-mono files all enter the pool, where they are merged by name.
-ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, int64_t trackChannels, Pool& pool) {
+ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, std::string_view format, Pool& pool) {
     const FadedClip& first = *channels.front();
     // The clip keeps its own edges: a crossfade that is not centred on the cut says where it starts.
     ZelNestedClip clip = *first.clip;
@@ -131,7 +135,7 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, int64_t t
         clip.extras.edit().chanSourceCount = std::ssize(channels);
     }
     if (std::ranges::count(channels, first.file(), &FadedClip::file) == std::ssize(channels)) {
-        if (auto ofLane = channelsOfLanes(channels, trackChannels)) clip.extras.edit().chanSourceOfLane = *ofLane;
+        if (auto ofLane = channelsOfLanes(channels, format)) clip.extras.edit().chanSourceOfLane = *ofLane;
     }
     return clip;
 }
@@ -166,7 +170,7 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
             const auto next = std::find_if(
                 part, group.end(), [&](const FadedClip* channel) { return channel->sourceIn != (*part)->sourceIn; });
             const std::span channels(part, std::min<size_t>(next - part, maxClipChannels));
-            clips.push_back(foldChannels(channels, channelCount(track.format), pool));
+            clips.push_back(foldChannels(channels, track.format, pool));
             part = next;
         }
     }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <ranges>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "media/wav_merger.hpp"
 #include "model/channel_format.hpp"
@@ -24,6 +26,7 @@ struct Task {
     std::vector<int64_t> channels;              ///< What an extraction takes, counted from 1.
     WAVMerger::Placement placement;             ///< Where a merge puts each source.
     std::vector<ClipGroup*> items;
+    std::string ending;  ///< What an extraction's name has after the source's stem.
     std::string fileName;
     bool succeeded = false;
     bool wasWritten = false;               ///< Rather than kept as an earlier run made it.
@@ -41,12 +44,13 @@ void noteOutcomes(const std::vector<Task>& tasks, AudioFiles& audio) {
 /// Tasks in the order in which they are first needed.
 class TaskList {
 public:
-    void add(ClipGroup& item, std::vector<std::string_view> sourceNames, std::vector<int64_t> channels = {},
-             WAVMerger::Placement placement = {}) {
+    Task& add(ClipGroup& item, std::vector<std::string_view> sourceNames, std::vector<int64_t> channels = {},
+              WAVMerger::Placement placement = {}) {
         const auto [entry, isNew] = indexes_.try_emplace(
             {sourceNames, channels, placement.inputOfChannel, placement.channelMask}, tasks.size());
         if (isNew) tasks.push_back({std::move(sourceNames), std::move(channels), std::move(placement)});
         tasks[entry->second].items.push_back(&item);
+        return tasks[entry->second];
     }
 
     std::vector<Task> tasks;
@@ -182,35 +186,52 @@ size_t mergedSourceCount(const std::vector<Task>& tasks) {
 
 // Extracting.
 
-std::vector<Task> findExtractions(Conversion& conversion, AudioFiles& audio) {
+/// Which files the extractions make: always the copies of files whose channels REAPER is to play in another order, and
+/// with them, where asked, the pairs of channels that stereo tracks play of wider files.
+enum class Extractions : uint8_t { reorderedOnly, withStereoPairs };
+
+/// The extraction of the pair of channels that an item of a stereo track plays of a wider file, if it plays one.
+void addStereoPair(TaskList& list, ClipGroup& item, AudioFiles& audio) {
+    const FadedClip& left = item.first();
+    const FadedClip& right = *item.members.back();
+    const auto playsLeftFile = [&](const FadedClip* clip) { return clip->file() == left.file(); };
+    if (left.lane() != 0 || right.lane() != 1 || !std::ranges::all_of(item.members, playsLeftFile)) return;
+    if (audio.channelCount(left.file()) < 3) return;
+    list.add(item, {left.file()},
+             {saturatingAdd(left.clip->chanSourceStart.value_or(0), 1),
+              saturatingAdd(right.clip->chanSourceStart.value_or(1), 1)})
+        .ending = "_stereo";
+}
+
+std::vector<Task> findExtractions(Conversion& conversion, AudioFiles& audio, Extractions extractions) {
     TaskList list;
     for (TrackEntry& entry : conversion.entries) {
-        if (ownFormat(*entry.track) != "stereo" || !hasType(*entry.track, ptTrackType::audio)) continue;
+        if (!hasType(*entry.track, ptTrackType::audio)) continue;
+        const std::string_view format = ownFormat(*entry.track);
+        const bool takesPairs = format == "stereo" && extractions == Extractions::withStereoPairs;
         for (ClipGroup& item : entry.items()) {
-            const FadedClip& left = item.first();
-            const FadedClip& right = *item.members.back();
-            const auto playsLeftFile = [&](const FadedClip* clip) { return clip->file() == left.file(); };
-            if (left.lane() != 0 || right.lane() != 1 || !std::ranges::all_of(item.members, playsLeftFile)) continue;
-            if (audio.channelCount(left.file()) < 3) continue;
-            list.add(item, {left.file()},
-                     {saturatingAdd(left.clip->chanSourceStart.value_or(0), 1),
-                      saturatingAdd(right.clip->chanSourceStart.value_or(1), 1)});
+            if (takesPairs) addStereoPair(list, item, audio);
+            const auto channels = channelsInREAPEROrder(item, format, audio);
+            if (!channels || playsFileInOrder(*channels)) continue;
+            list.add(item, {item.first().file()}, mapped(*channels, [](int64_t channel) { return channel + 1; }))
+                .ending = "_" + std::string(format);
         }
     }
     return std::move(list.tasks);
 }
 
-void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
-    std::vector<Task> tasks = findExtractions(conversion, audio);
+/// Makes the files of the extractions, and points their items at them.
+void extractFromPoly(Conversion& conversion, AudioFiles& audio, Extractions extractions) {
+    std::vector<Task> tasks = findExtractions(conversion, audio, extractions);
     if (tasks.empty()) return;
     createMediaFolder(audio.folder);
     for (Task& task : tasks) {
         const std::vector<std::string> sources{audio.locateSourceFile(task.sourceNames.front()).path()};
         task.fileName = audio.folder.names.claim(
-            fileStem(task.sourceNames.front()) + "_stereo.wav", {},
+            fileStem(task.sourceNames.front()) + task.ending + ".wav", {},
             [&](const std::string& path) { return WAVMerger::isExtraction(path, sources.front(), task.channels); });
     }
-    logLine("Extract poly: {} files to convert to stereo", tasks.size());
+    logLine("Extract poly: {} files to write of their sources' channels", tasks.size());
 
     parallelFor(tasks.size(), [&](size_t index) {
         Task& task = tasks[index];
@@ -233,7 +254,30 @@ void extractStereoFromPoly(Conversion& conversion, AudioFiles& audio) {
 
 }  // namespace
 
+std::optional<std::vector<int64_t>> channelsInREAPEROrder(const ClipGroup& item, std::string_view format,
+                                                          AudioFiles& audio) {
+    const std::span<const int64_t> order = reaperChannelOrder(format);
+    if (item.source != ClipGroup::Source::own || item.members.size() != order.size() || std::ranges::is_sorted(order)) {
+        return std::nullopt;
+    }
+    const FadedClip& first = item.first();
+    if (audio.channelCount(first.file()) < 2) return std::nullopt;
+    std::vector<int64_t> channels(order.size());
+    for (size_t lane = 0; lane < order.size(); ++lane) {
+        const FadedClip& clip = *item.members[lane];
+        const bool isSameClip = clip.file() == first.file() && clip.sourceIn == first.sourceIn;
+        if (!clip.clip->chanTargetLane || std::cmp_not_equal(clip.lane(), lane) || !isSameClip) return std::nullopt;
+        channels[static_cast<size_t>(order[lane])] = clip.clip->chanSourceStart.value_or(clip.lane());
+    }
+    return channels;
+}
+
+bool playsFileInOrder(std::span<const int64_t> channels) {
+    return std::ranges::equal(channels, std::views::iota(int64_t{0}, std::ssize(channels)));
+}
+
 void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
+    using enum Extractions;
     const RppComposer& composer = conversion.composer;
     if (!composer.audioDir || !composer.outputDir) {
         logLine("Merge: audioDir or outputDir is nil, skipping");
@@ -242,7 +286,10 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     std::vector<Task> tasks = findMerges(conversion);
     const size_t found = tasks.size();
     logLine("Merge: found {} unique file pairs to merge", found);
-    if (found == 0) return;
+    if (found == 0) {
+        if (composer.progress) conversion.tally.foresee(findExtractions(conversion, audio, reorderedOnly).size());
+        return extractFromPoly(conversion, audio, reorderedOnly);
+    }
 
     std::erase_if(tasks, [&](const Task& task) { return reportMissingSources(task, audio); });
     if (!tasks.empty()) createMediaFolder(audio.folder);
@@ -257,7 +304,8 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
 
     // The extractions that follow are counted on the same bar, from the first merge; the files that the merges take
     // are not copied.
-    conversion.tally.foresee(tasks.size() + (composer.progress ? findExtractions(conversion, audio).size() : 0));
+    conversion.tally.foresee(tasks.size() +
+                             (composer.progress ? findExtractions(conversion, audio, withStereoPairs).size() : 0));
     if (conversion.foreseenCopies > 0) {
         std::set<std::string_view> taken;
         for (const Task& task : tasks) {
@@ -273,7 +321,7 @@ void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
     noteOutcomes(tasks, audio);
     const size_t merged = repointItems(tasks, ClipGroup::Source::merged, audio);
     logLine("Merge: completed {}/{} pairs, mapping has {} entries", merged, tasks.size(), mergedSourceCount(tasks));
-    extractStereoFromPoly(conversion, audio);
+    extractFromPoly(conversion, audio, withStereoPairs);
 }
 
 }  // namespace quorvel::rpp::write

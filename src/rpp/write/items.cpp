@@ -9,6 +9,7 @@
 #include "rpp/read/source_kinds.hpp"
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/clip_groups.hpp"
+#include "rpp/write/derived_audio.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/midi_source.hpp"
 #include "rpp/write/project_header.hpp"
@@ -96,9 +97,12 @@ bool playsChannelsInPlace(const ClipGroup& group) {
 
 /// Writes the item's channel mode and name, and returns whether it plays other channels of its file than its clips
 /// do: a mode picks one channel or two neighbours, and without one the item plays the file's channels in order.
-bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t trackChannels, AudioFiles& audio) {
+bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, std::string_view format, AudioFiles& audio) {
+    const int64_t trackChannels = channelsOrStereo(format);
     const ZelNestedClip& clip = *group.first().clip;
-    bool dropsSuffix = group.source == ClipGroup::Source::merged;
+    // A merged file and a copy of a file in REAPER's order hold the channels of the whole clip.
+    bool dropsSuffix = group.source == ClipGroup::Source::merged ||
+                       (group.source == ClipGroup::Source::extracted && group.members.size() > 2);
     bool isMisplaced = false;
     if (group.source == ClipGroup::Source::own && clip.chanSourceStart) {
         const int64_t fileChannels = audio.channelCount(group.first().file());
@@ -111,7 +115,10 @@ bool writeChannelModeAndName(RPPElement item, const ClipGroup& group, int64_t tr
         if (mode && (played != ChannelPick{0, fileChannels} || fileChannels != itemChannels)) {
             item.add("CHANMODE", *mode);
         }
-        isMisplaced = !mode && !playsChannelsInPlace(group);
+        // The channels of a track that REAPER orders apart play the file as it is where its order is REAPER's, and
+        // else a copy, which could not be made when the item still plays its own file.
+        const auto reordered = channelsInREAPEROrder(group, format, audio);
+        isMisplaced = reordered ? !playsFileInOrder(*reordered) : !mode && !playsChannelsInPlace(group);
         dropsSuffix = fileChannels > 1;
     }
     const std::string_view name = clip.name ? *clip.name : std::string_view();
@@ -180,7 +187,7 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
     if (owner.isTickBasedRaw.value_or(false)) item.add("BEAT", 2);
     if (toggles.clipMute && clip.muted) item.add("MUTE", 1);
     if (toggles.clipColors && clip.color) item.add("COLOR", colorValue(*clip.color), "R");
-    if (writeChannelModeAndName(item, group, channelsOrStereo(ownFormat(owner)), media.audio)) {
+    if (writeChannelModeAndName(item, group, ownFormat(owner), media.audio)) {
         ++items.misplacedChannels;
     }
     item.add("VOLPAN", toggles.clipGain && !hasGainEnvelope ? gainFactor(clip.gainDB.value_or(0)) : 1,

@@ -103,7 +103,8 @@ std::vector<const PooledAudio*> sidesOf(const PTXClipSpec& clip, const PooledAud
 
 PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, const std::vector<PTXClipSpec>& clips,
                              const AudioPool& pool) {
-    PlannedPlaylist playlist{name, clipSuffixes(channelCount(track.format)), &clips != &track.clips};
+    PlannedPlaylist playlist{name, clipSuffixes(channelCount(track.format)), reaperChannelOrder(track.format),
+                             &clips != &track.clips};
     playlist.clips.reserve(clips.size());
     ClipNamer namer(clips);
     std::vector<std::string> pastLastChannel;
@@ -129,14 +130,17 @@ PlannedPlaylist planPlaylist(const PTXTrackSpec& track, std::string_view name, c
 }
 
 /// A source with too few channels repeats its last one; on an alternate playlist, unless it selects any, its first.
-int64_t sourceChannel(const PlannedClip& clip, int64_t trackChannel, bool isAlternate) {
+int64_t sourceChannel(const PlannedClip& clip, int64_t trackChannel, const PlannedPlaylist& playlist) {
     const int64_t last = clip.source ? std::ssize(clip.source->wholeFileRegions) - 1 : 0;
     if (const int64_t* channel = elementAt(clip.spec.chanSourceOfLane, trackChannel)) {
         return std::clamp<int64_t>(*channel, 0, last);
     }
+    if (playsInREAPEROrder(clip, playlist) && trackChannel < std::ssize(playlist.reaperOrder)) {
+        return playlist.reaperOrder[static_cast<size_t>(trackChannel)];
+    }
     const int64_t first = clip.spec.chanSourceStart;
     const int64_t count = clip.spec.chanSourceCount;
-    if (isAlternate && first == 0 && count == 0 && trackChannel > last) return 0;
+    if (playlist.isAlternate && first == 0 && count == 0 && trackChannel > last) return 0;
     return std::clamp<int64_t>(count == 1 ? first : saturatingAdd(first, trackChannel), 0, last);
 }
 
@@ -157,6 +161,12 @@ struct OpKeyHash {
 };
 
 }  // namespace
+
+bool playsInREAPEROrder(const PlannedClip& clip, const PlannedPlaylist& playlist) {
+    const PTXClipSpec& spec = clip.spec;
+    return spec.chanSourceStart == 0 && spec.chanSourceCount == 0 && spec.chanSourceOfLane.empty() && clip.source &&
+           std::ssize(clip.source->wholeFileRegions) == std::ssize(playlist.reaperOrder);
+}
 
 bool PlannedClip::isWholeFile() const {
     const bool saysMore =
@@ -199,7 +209,7 @@ std::vector<ClipOp> collectClipOps(const PlannedPlaylist& playlist, int64_t trac
         if (!reachesChannel(clip.spec, trackChannel)) continue;
         const bool hasSide = trackChannel < std::ssize(clip.sides);
         const PooledAudio* source = hasSide ? clip.sides[trackChannel] : clip.source;
-        const int64_t channel = hasSide ? 0 : sourceChannel(clip, trackChannel, playlist.isAlternate);
+        const int64_t channel = hasSide ? 0 : sourceChannel(clip, trackChannel, playlist);
         const auto [op, isNew] = opOfSource.try_emplace({clip.spec.sourceFile, source, channel}, ops.size());
         if (isNew) ops.push_back({source, channel});
         ops[op->second].clips.push_back(&clip);

@@ -23,6 +23,9 @@ struct PlannedClip {
 struct PlannedPlaylist {
     std::string_view name;
     std::vector<std::string> channelSuffixes;  ///< One for each channel of the track.
+    /// REAPER's place of each channel of the track, in which a clip plays all of a file as wide as the track; none
+    /// where it is not known.
+    std::span<const int64_t> reaperOrder;
     bool isAlternate = false;
     std::vector<PlannedClip> clips;
 };
@@ -33,6 +36,11 @@ struct ClipOp {
     int64_t sourceChannel;
     std::vector<const PlannedClip*> clips;
 };
+
+/// Whether a clip plays all of a file as wide as its track, as a REAPER item does, so that each channel of the track
+/// takes the file's channel where REAPER's order puts it. A pick of some channels, a file of another width and a clip
+/// that names the file's channel on each of its track's keep the file's order.
+bool playsInREAPEROrder(const PlannedClip& clip, const PlannedPlaylist& playlist);
 
 /// The playlists that have clips, in track order and each track's own first. Warns of clips on tracks that cannot
 /// hold audio.

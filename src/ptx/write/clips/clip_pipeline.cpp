@@ -144,7 +144,7 @@ private:
         for (int64_t channel = 0; channel < std::ssize(channels); ++channel) {
             channels[channel].reserve(playlist.clips.size() + fades.size());
             for (const ClipOp& op : collectClipOps(playlist, channel)) {
-                addClips(channels[channel], op, playlist.channelSuffixes[channel]);
+                addClips(channels[channel], op, playlist, channel);
             }
             clipCounts[channel] = channels[channel].size();
         }
@@ -157,14 +157,18 @@ private:
         }
     }
 
-    void addClips(ChannelEntries& entries, const ClipOp& op, const std::string& suffix) {
+    void addClips(ChannelEntries& entries, const ClipOp& op, const PlannedPlaylist& playlist, int64_t channel) {
         if (!op.source) {
             logWarning("clip '{}' not found in pool", withoutMediaExtension(op.clips.front()->spec.sourceFile));
             return;
         }
         for (const PlannedClip* clip : op.clips) {
             Placement placement = placedAt(clip->extent.start, clip->extent.tickPosition);
-            placement.index = regionOf(*clip, *op.source, op.sourceChannel, suffix);
+            // The region of a file's channel has that channel's name, which a file in REAPER's order gives another
+            // channel of the track: such a clip is named after its own.
+            const bool isNamedAsPlayed = op.sourceChannel == channel || !playsInREAPEROrder(*clip, playlist);
+            placement.index = regionOf(*clip, *op.source, op.sourceChannel,
+                                       playlist.channelSuffixes[static_cast<size_t>(channel)], isNamedAsPlayed);
             placement.color = clip->spec.color;
             placement.muted = clip->spec.muted;
             entries.push_back({{clip->extent.start, UnifiedEntry::clip}, placement});
@@ -172,8 +176,8 @@ private:
     }
 
     int64_t regionOf(const PlannedClip& clip, const PooledAudio& source, int64_t sourceChannel,
-                     const std::string& suffix) {
-        if (clip.isWholeFile()) return source.wholeFileRegions[sourceChannel];
+                     const std::string& suffix, bool isNamedAsPlayed) {
+        if (clip.isWholeFile() && isNamedAsPlayed) return source.wholeFileRegions[sourceChannel];
         regionName_.assign(clip.name).append(suffix);
         RegionDerivative region{regionName_, clip.extent.sourceIn, clip.extent.length, clip.extent.start};
         if (clip.spec.gain) region.clipGainIndex = gains_.add(makeClipGainEntry(*clip.spec.gain, clip.name));
