@@ -67,10 +67,14 @@ public:
                 check(valueRanges::fadeDuration, fade.duration, fadeWhere);
             }
             checkEdgeFades(clip, fadeWhere);
-            if (!clip.extras.isMade() || (!clip.extras->midiNotes && !clip.extras->midiControllers)) continue;
+            if (!clip.extras.isMade()) continue;
+            if (!clip.extras->midiNotes && !clip.extras->midiControllers && !clip.extras->midiLengthTicks) continue;
             const auto midiWhere = [&] { return fmt::format("a MIDI clip of track '{}'", track); };
-            if (clip.extras->midiNotes) checkNotes(*clip.extras.edit().midiNotes, midiWhere);
-            if (clip.extras->midiControllers) checkControllers(*clip.extras.edit().midiControllers, midiWhere);
+            ZelClipExtras& extras = clip.extras.edit();
+            if (extras.midiNotes) checkNotes(*extras.midiNotes, "midiNotes", midiWhere);
+            if (extras.midiControllers) checkControllers(*extras.midiControllers, "midiControllers", midiWhere);
+            if (extras.midiLengthTicks)
+                check(valueRanges::midiTicks("midiLengthTicks"), *extras.midiLengthTicks, midiWhere);
         }
     }
 
@@ -79,28 +83,35 @@ public:
     void checkMIDIClips(Clips& clips, std::string_view track) {
         const auto where = [&] { return fmt::format("a MIDI clip of track '{}'", track); };
         for (ZelMIDIClip& clip : clips) {
-            checkNotes(clip.notes, where);
-            checkControllers(clip.controllers, where);
+            check(valueRanges::midiTicks("lengthTick"), clip.lengthTick, where);
+            checkNotes(clip.notes, "notes", where);
+            checkControllers(clip.controllers, "controllers", where);
         }
     }
 
-    /// A pitch, velocity or channel beyond a MIDI message's would play another note or channel in either writer.
+    /// A note or event before its clip's start would move every later event of a REAPER source, and a pitch, velocity
+    /// or channel beyond a MIDI message's would play another note or channel in either writer. `key` is the list's.
     template <typename Where>
-    void checkNotes(std::vector<ZelMIDINote>& notes, const Where& where) {
+    void checkNotes(std::vector<ZelMIDINote>& notes, std::string_view key, const Where& where) {
         for (ZelMIDINote& note : notes) {
-            check(valueRanges::notePitch, note.pitch, where);
-            check(valueRanges::noteVelocity, note.velocity, where);
-            check(valueRanges::midiChannel, note.channel, where);
+            check(valueRanges::midiTicks(key), note.startTick, where);
+            check(valueRanges::midiTicks(key), note.lengthTick, where);
+            check(valueRanges::midiDataByte(key), note.pitch, where);
+            check(valueRanges::midiDataByte(key), note.velocity, where);
+            check(valueRanges::midiChannel(key), note.channel, where);
         }
     }
 
     template <typename Where>
-    void checkControllers(std::vector<ZelMIDIController>& lanes, const Where& where) {
+    void checkControllers(std::vector<ZelMIDIController>& lanes, std::string_view key, const Where& where) {
         for (ZelMIDIController& lane : lanes) {
-            check(valueRanges::midiChannel, lane.channel, where);
-            const ValueRange& range =
-                lane.ctrlType == midiControllerType::pitchBend ? valueRanges::pitchBend : valueRanges::controllerValue;
-            for (MIDIBreakpoint& point : lane.breakpoints) check(range, point.value, where);
+            check(valueRanges::midiChannel(key), lane.channel, where);
+            const ValueRange range = lane.ctrlType == midiControllerType::pitchBend ? valueRanges::pitchBend(key)
+                                                                                    : valueRanges::midiDataByte(key);
+            for (MIDIBreakpoint& point : lane.breakpoints) {
+                check(valueRanges::midiTicks(key), point.tick, where);
+                check(range, point.value, where);
+            }
         }
     }
 

@@ -57,12 +57,14 @@ constexpr ValueRange pan{"pan", -100, 100, 0};
 constexpr ValueRange panRight{"panR", -100, 100, 0};
 constexpr ValueRange staticPan{"panStaticL", -100, 100, 0};
 constexpr ValueRange staticPanRight{"panStaticR", -100, 100, 0};
-/// What a MIDI message's data bytes and channel hold; a pitch bend goes from -8192 to 8191.
-constexpr ValueRange notePitch{"pitch", 0, 127, 60};
-constexpr ValueRange noteVelocity{"velocity", 0, 127, 80};
-constexpr ValueRange midiChannel{"channel", 0, 15, 0};
-constexpr ValueRange controllerValue{"value", 0, 127, 0};
-constexpr ValueRange pitchBend{"value", -8192, 8191, 0};
+/// A MIDI note's or controller event's ticks from its clip's start, and what a MIDI message's data bytes and channel
+/// hold, under the key of the list that holds them (`notes` or `midiNotes`, `controllers` or `midiControllers`); a
+/// pitch bend goes from -8192 to 8191.
+constexpr double mostTicks = 0x1p62;
+constexpr ValueRange midiTicks(std::string_view key) { return {key, 0, mostTicks, 0}; }
+constexpr ValueRange midiDataByte(std::string_view key) { return {key, 0, 127, 0}; }
+constexpr ValueRange midiChannel(std::string_view key) { return {key, 0, 15, 0}; }
+constexpr ValueRange pitchBend(std::string_view key) { return {key, -8192, 8191, 0}; }
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};

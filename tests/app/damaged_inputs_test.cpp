@@ -450,15 +450,6 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
             json["session"]["meterMap"][0][key] = value;
         };
     };
-    const auto firstMIDINote = [](Json value) {
-        return [value = std::move(value)](Json& json) {
-            for (Json& track : json["session"]["tracks"]) {
-                if (!track.contains("midiClips")) continue;
-                track["midiClips"][0]["notes"][0][0] = value;
-                return;
-            }
-        };
-    };
     const std::string fade = R"(of a fade of track 'Hidden v6 (new vox)' holds )";
     const std::string tooLong = "outside the range that the file format can hold";
     const std::tuple<std::string, std::function<void(Json&)>, int, std::string> cases[] = {
@@ -479,7 +470,7 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
          "it is taken as -144"},
         {"a file of 2^62 frames", firstPoolFile("durationFrames", int64_t{1} << 62), 0,
          R"(The key "durationFrames" of file 'Hidden v6 (new vox)' holds 4611686018427387904)"},
-        {"a MIDI note before its clip's start", firstMIDINote(-480000), 0,
+        {"a MIDI note before its clip's start", firstMIDINote(0, -480000), 0,
          R"(The key "notes" of a MIDI clip of track 'gman-hiddenv7' holds -480000, which no session can hold; it is )"
          "taken as 0"},
         {"a marker two days before the start", firstMarker(int64_t{-2} * 48'000 * 86'400), 0,
@@ -493,10 +484,10 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
         {"a pan seven times full right", firstClippedTrack("pan", Json::array({Json::array({0, 700})})), 0,
          R"(The key "pan" of track 'Hidden v6 (new vox)' holds 700, which no session can hold; it is taken as 100)"},
         {"a note of pitch 200", firstMIDINote(1, 200), 0,
-         R"(The key "pitch" of a MIDI clip of track 'gman-hiddenv7' holds 200, which no session can hold; it is )"
+         R"(The key "notes" of a MIDI clip of track 'gman-hiddenv7' holds 200, which no session can hold; it is )"
          "taken as 127"},
         {"a note of velocity 300", firstMIDINote(3, 300), 0,
-         R"(The key "velocity" of a MIDI clip of track 'gman-hiddenv7' holds 300, which no session can hold; it is )"
+         R"(The key "notes" of a MIDI clip of track 'gman-hiddenv7' holds 300, which no session can hold; it is )"
          "taken as 127"},
         {"a pan depth of -100 dB", [](Json& json) { json["session"]["panDepthDB"] = -100; }, 0,
          R"(The key "panDepthDB" of the session holds -100, which no session can hold; it is taken as -6)"},

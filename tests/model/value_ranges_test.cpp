@@ -152,19 +152,21 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     EXPECT_EQ((*track.extras->sends[0].panR)[0].pan, -5);
 }
 
-// A note's pitch, velocity and channel and a controller's value lie inside what a MIDI message holds, in the clips of
-// either form of the session and in its playlists, so that neither writer wraps them onto another note or channel.
+// A note's pitch, velocity and channel and a controller's value lie inside what a MIDI message holds, and no note or
+// event lies before its clip's start, in the clips of either form of the session and in its playlists, so that neither
+// writer wraps them onto another note or channel, nor a REAPER source moves every later event.
 TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
-    const std::vector<ZelMIDINote> notes = {{.pitch = 200, .velocity = 300, .channel = 16},
-                                            {.pitch = -1, .velocity = -5, .channel = -1},
-                                            {.pitch = 127, .velocity = 127, .channel = 15}};
+    const std::vector<ZelMIDINote> notes = {
+        {.pitch = 200, .velocity = 300, .channel = 16},
+        {.startTick = -480, .pitch = -1, .lengthTick = -5, .velocity = -5, .channel = -1},
+        {.pitch = 127, .velocity = 127, .channel = 15}};
     const std::vector<ZelMIDIController> controllers = {
-        {.ctrlType = midiControllerType::controlChange, .ctrlNum = 7, .breakpoints = {{0, 255}, {1, -3}, {2, 100}}},
+        {.ctrlType = midiControllerType::controlChange, .ctrlNum = 7, .breakpoints = {{0, 255}, {-1, -3}, {2, 100}}},
         {.ctrlType = midiControllerType::pitchBend, .breakpoints = {{0, -20'000}, {1, 9'000}, {2, 8'191}}}};
     const std::vector<ZelMIDINote> heldNotes = {{.pitch = 127, .velocity = 127, .channel = 15},
                                                 {.pitch = 0, .velocity = 0, .channel = 0},
                                                 {.pitch = 127, .velocity = 127, .channel = 15}};
-    const std::vector<std::vector<MIDIBreakpoint>> heldPoints = {{{0, 127}, {1, 0}, {2, 100}},
+    const std::vector<std::vector<MIDIBreakpoint>> heldPoints = {{{0, 127}, {0, 0}, {2, 100}},
                                                                  {{0, -8'192}, {1, 8'191}, {2, 8'191}}};
     ZelSession session;
     ZelTrack& track = session.tracks.emplace_back();
@@ -177,12 +179,13 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     common.midiPlaylists = {
         {.name = "Keys.2", .clips = {{.name = "Other", .notes = notes, .controllers = controllers}}}};
 
+    // Each is named under the key of its list in the file, of either form of clip.
     EXPECT_THAT(bringIntoRange(session),
-                ElementsAre(HasSubstr(R"("channel" of a MIDI clip of track 'Keys' holds 16, which no session can )"
-                                      "hold; it is taken as 15 (5 more of that key are taken in too)"),
-                            HasSubstr(R"("pitch" of a MIDI clip of track 'Keys' holds 200)"),
-                            HasSubstr(R"("value" of a MIDI clip of track 'Keys' holds 255)"),
-                            HasSubstr(R"("velocity" of a MIDI clip of track 'Keys' holds 300)")));
+                ElementsAre(HasSubstr(R"("controllers" of a MIDI clip of track 'Keys' holds 255, which no session )"
+                                      "can hold; it is taken as 127 (9 more of that key are taken in too)"),
+                            HasSubstr(R"("midiControllers" of a MIDI clip of track 'Keys' holds 255, )"),
+                            HasSubstr(R"("midiNotes" of a MIDI clip of track 'Keys' holds 200, )"),
+                            HasSubstr(R"("notes" of a MIDI clip of track 'Keys' holds 200, )")));
     const auto points = [](const std::vector<ZelMIDIController>& lanes) {
         std::vector<std::vector<MIDIBreakpoint>> found;
         for (const ZelMIDIController& lane : lanes) found.push_back(lane.breakpoints);
