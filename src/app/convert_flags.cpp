@@ -17,50 +17,22 @@ namespace {
     throw Error(fmt::format("The {} value does not read: {}", flag, why));
 }
 
-/// "\"yes\"" or "2" for a value as the user wrote it in JSON.
-std::string shownValue(const Json& value) { return jsonLine(value); }
-
 /// The object that a flag's value spells, all of whose values are of one type; throws `Error` naming the flag when
 /// the value is not such an object.
 template <typename Value>
 std::map<std::string, Value> parseObject(Arguments arguments, std::string_view flag) {
     const auto text = flagValue(arguments, flag);
     if (!text) return {};
-    Json object;
     try {
-        object = parseJson(*text);
-    } catch (const JsonError& error) {
+        return objectOfOneKind<Value>(*text);
+    } catch (const Error& error) {
         refuseValue(flag, error.what());
     }
-    constexpr bool isToggle = std::is_same_v<Value, bool>;
-    constexpr std::string_view kind = isToggle ? "true or false" : "text";
-    if (!object.is_object()) refuseValue(flag, fmt::format("{} is not a JSON object", shownValue(object)));
-    std::map<std::string, Value> values;
-    for (const auto& [key, value] : object.items()) {
-        if (isToggle ? !value.is_boolean() : !value.is_string()) {
-            refuseValue(flag, fmt::format("\"{}\" is {}, not {}", key, shownValue(value), kind));
-        }
-        values.emplace(key, value.template get<Value>());
-    }
-    return values;
-}
-
-/// The toggles that `--options` does not set from the command line: only the window offers these.
-constexpr std::string_view windowOnlyToggles[] = {"playlistsFromLanes", "playlistsFromTakes"};
-
-bool isCommandLineToggle(std::string_view name) {
-    return std::ranges::find(windowOnlyToggles, name) == std::end(windowOnlyToggles) &&
-           std::ranges::any_of(trackDataToggles(), [&](const TrackDataToggle& toggle) { return toggle.name == name; });
 }
 
 TrackDataOptions parseTrackData(Arguments arguments) {
-    const auto given = parseObject<bool>(arguments, "--options");
-    TrackDataOptions options;
-    for (const auto& [name, member] : trackDataToggles()) {
-        if (!isCommandLineToggle(name)) continue;
-        if (const auto found = given.find(std::string(name)); found != given.end()) options.*member = found->second;
-    }
-    return options;
+    std::vector<std::string> ignored;
+    return commandLineTrackData(parseObject<bool>(arguments, "--options"), ignored);
 }
 
 std::vector<std::string> commaSeparated(const std::optional<std::string>& text) {
@@ -160,13 +132,9 @@ void warnOfArgumentsNotTaken(Arguments arguments, std::string_view command, size
     }
     if (!std::ranges::any_of(flags, [](const CommandFlag& flag) { return flag.name == "--options"; })) return;
     // The keys are looked at only once the value is known to read.
-    for (const auto& [key, value] : parseObject<bool>(arguments, "--options")) {
-        if (std::ranges::find(windowOnlyToggles, key) != std::end(windowOnlyToggles)) {
-            logWarning("--options: \"{}\" is set in the window only; it is ignored", key);
-        } else if (!isCommandLineToggle(key)) {
-            logWarning("--options: no option is named \"{}\"; it is ignored", key);
-        }
-    }
+    std::vector<std::string> ignored;
+    commandLineTrackData(parseObject<bool>(arguments, "--options"), ignored);
+    for (const std::string& warning : ignored) logWarning("{}", warning);
 }
 
 void printIndented(const std::string& text) { logText("  " + text); }

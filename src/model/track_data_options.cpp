@@ -1,5 +1,9 @@
 #include "model/track_data_options.hpp"
 
+#include <fmt/core.h>
+
+#include <algorithm>
+
 namespace quorvel {
 
 std::span<const TrackDataToggle> trackDataToggles() {
@@ -34,6 +38,23 @@ std::span<const TrackDataToggle> trackDataToggles() {
         {"trimOverlappingClips", &TrackDataOptions::trimOverlappingClips},
     };
     return toggles;
+}
+
+TrackDataOptions commandLineTrackData(const std::map<std::string, bool>& given, std::vector<std::string>& ignored) {
+    // Only the window offers these.
+    static constexpr std::string_view windowOnly[] = {"playlistsFromLanes", "playlistsFromTakes"};
+    TrackDataOptions options;
+    for (const auto& [key, value] : given) {
+        const auto toggle = std::ranges::find(trackDataToggles(), key, &TrackDataToggle::name);
+        if (std::ranges::count(windowOnly, key)) {
+            ignored.push_back(fmt::format("--options: \"{}\" is set in the window only; it is ignored", key));
+        } else if (toggle == trackDataToggles().end()) {
+            ignored.push_back(fmt::format("--options: no option is named \"{}\"; it is ignored", key));
+        } else {
+            options.*toggle->member = value;
+        }
+    }
+    return options;
 }
 
 }  // namespace quorvel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -47,5 +50,9 @@ struct TrackDataToggle {
 
 /// Every toggle, in the order of the record.
 std::span<const TrackDataToggle> trackDataToggles();
+
+/// The toggles that the command line's `--options` gives: each key that names a toggle of the command line sets it, and
+/// each other key is named in `ignored` with why, such as one that only the window sets.
+TrackDataOptions commandLineTrackData(const std::map<std::string, bool>& given, std::vector<std::string>& ignored);
 
 }  // namespace quorvel

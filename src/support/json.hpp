@@ -1,9 +1,13 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "support/error.hpp"
 
@@ -39,5 +43,23 @@ std::string jsonLine(const Json& value);
 
 /// The value over several lines, indented by two.
 std::string prettyJson(const Json& value);
+
+/// The object that `text` spells, all of whose values are true or false (`Value` bool) or texts (`Value` std::string);
+/// throws `Error` saying why the text is no such object.
+template <typename Value>
+std::map<std::string, Value> objectOfOneKind(std::string_view text) {
+    const Json object = parseJson(text);
+    constexpr bool isToggle = std::is_same_v<Value, bool>;
+    constexpr std::string_view kind = isToggle ? "true or false" : "text";
+    if (!object.is_object()) throw Error(fmt::format("{} is not a JSON object", jsonLine(object)));
+    std::map<std::string, Value> values;
+    for (const auto& [key, value] : object.items()) {
+        if (isToggle ? !value.is_boolean() : !value.is_string()) {
+            throw Error(fmt::format("\"{}\" is {}, not {}", key, jsonLine(value), kind));
+        }
+        values.emplace(key, value.template get<Value>());
+    }
+    return values;
+}
 
 }  // namespace quorvel

@@ -228,6 +228,31 @@ TEST_F(ReverseSpot, ACursorThatIsNoNumberIsRefused) {
     EXPECT_THAT(readTextFile(printed.result["rpp"]), HasSubstr("POSITION 4.5\n"));
 }
 
+/// `--options` is read as the converter reads it: a value that is no object of true and false is refused before Pro
+/// Tools is asked, rather than converting with other options than those asked for, and a key that sets nothing is
+/// named.
+TEST_F(ReverseSpot, OptionsThatDoNotReadAreRefusedAndKeysThatSetNothingAreNamed) {
+    for (const auto& [options, why] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"clipGain":0})", R"("clipGain" is 0, not true or false)"},
+             {"[true]", "[true] is not a JSON object"},
+         }) {
+        const Printed printed = reverseSpotLines({"--reverse-spot", "--options", options});
+        EXPECT_EQ(printed.lines,
+                  std::vector<std::string>{failureLine("--reverse-spot: The --options value does not read: " + why +
+                                                       " — nothing was written")});
+    }
+    const Printed broken = reverseSpotLines({"--reverse-spot", "--options", "{clipGain"});
+    EXPECT_THAT(broken.lines.back(), HasSubstr("--reverse-spot: The --options value does not read: "));
+    EXPECT_THAT(proTools.commands(), ::testing::IsEmpty());
+
+    const Printed printed = reverseSpotLines(
+        {"--reverse-spot", "--options", R"({"clipGain":false,"bogus":true,"playlistsFromLanes":false})"});
+    ASSERT_TRUE(printed.result.is_object()) << joined(printed.lines, "\n");
+    EXPECT_EQ(printed.result["warnings"],
+              Json({R"(--options: no option is named "bogus"; it is ignored)",
+                    R"(--options: "playlistsFromLanes" is set in the window only; it is ignored)"}));
+}
+
 TEST_F(ReverseSpot, TracksThatTheSavedSessionLacksAreNamedAndNothingIsWritten) {
     proTools.replyWith(Command::trackListQuery,
                        {{"track_list", {{{"name", "Dialog, main"}}, {{"name", "Audio 3"}}, {{"name", "Audio 4"}}}}});

@@ -70,23 +70,16 @@ struct Selection {
     }
 };
 
-TrackDataOptions trackDataOptions(const std::optional<std::string>& text) {
-    TrackDataOptions options;
-    if (!text) return options;
-    Json given;
+/// The toggles that `--options` gives, read as the converter reads them: a value that is no JSON object of true and
+/// false is refused, and each key that sets nothing is named in `warnings`.
+TrackDataOptions trackDataOptions(const std::optional<std::string>& text, std::vector<std::string>& warnings) {
+    if (!text) return {};
     try {
-        given = parseJson(*text);
-    } catch (const JsonError&) {
-        return options;
+        return commandLineTrackData(objectOfOneKind<bool>(*text), warnings);
+    } catch (const Error& error) {
+        throw Error(
+            fmt::format("--reverse-spot: The --options value does not read: {} — nothing was written", error.what()));
     }
-    if (!given.is_object()) return options;
-    for (const auto& [name, member] : trackDataToggles()) {
-        // As on the command line, only the window offers these two.
-        if (name == "playlistsFromLanes" || name == "playlistsFromTakes") continue;
-        const auto found = given.find(name);
-        if (found != given.end() && found->is_boolean()) options.*member = found->get<bool>();
-    }
-    return options;
 }
 
 /// The media that FILE lines name, each once, and those of them that are not there.
@@ -232,7 +225,9 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
         // Made first, so that a folder that cannot be made is refused for what it is, before anything is written.
         mediaFolder.emplace(joinPath(*projectDir, job.options.audioFolderName));
     }
-    job.options.trackData = trackDataOptions(arguments.value("--options"));
+    const size_t warned = warnings.size();
+    job.options.trackData = trackDataOptions(arguments.value("--options"), warnings);
+    for (size_t i = warned; i < warnings.size(); ++i) logLine("WARNING: {}", warnings[i]);
     job.readingProgress = [](const std::string& text) { logText("  " + text); };
 
     logLine("Converting: {}", lastPathComponent(job.input));
@@ -300,6 +295,8 @@ void reverseSpot(const std::vector<std::string>& words) {
     }
     try {
         cursorSeconds(Arguments(words));
+        std::vector<std::string> unused;
+        trackDataOptions(Arguments(words).value("--options"), unused);
     } catch (const Error& error) {
         printErrorLine(error.what());
         return;
