@@ -22,6 +22,14 @@ using test::ScriptedReply;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+/// Stops a process by SIGTERM: what it printed, once it has ended as a stop ends it.
+std::string outputOfStop(PipedProcess& process) {
+    process.signal(SIGTERM);
+    const auto ending = process.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    return ending.output;
+}
+
 /// The daemons of a test keep their turns in a temporary folder of its own, and so take turns only with the spots of
 /// that test.
 class SyncDaemon : public ::testing::Test {
@@ -227,10 +235,7 @@ TEST_F(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
     for (int wait = 0; wait < 500 && proTools.requests(Command::selectionRangeUpdate).empty(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    daemon.signal(SIGTERM);
-    const auto ending = daemon.finish();
-    EXPECT_EQ(ending.status, 128 + SIGTERM);
-    EXPECT_EQ(parseJson(ending.output),
+    EXPECT_EQ(parseJson(outputOfStop(daemon)),
               Json({{"ok", false},
                     {"error",
                      "sync-daemon stopped by SIGTERM while 'cursor 12.5' was under way, which may or may "
@@ -242,10 +247,7 @@ TEST_F(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     // As soon as the program takes the signal, while its module is still loading.
     ASSERT_TRUE(daemon.waitUntilItCatches(SIGTERM));
-    daemon.signal(SIGTERM);
-    const auto ending = daemon.finish();
-    EXPECT_EQ(ending.status, 128 + SIGTERM);
-    EXPECT_EQ(ending.output,
+    EXPECT_EQ(outputOfStop(daemon),
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM before it was ready, with no command "
               "read\"}\n");
 }
@@ -356,10 +358,7 @@ TEST_F(TakingTurns, TheDaemonsCommandsAndImportsWaitWhileASpotHasItsTurn) {
     EXPECT_EQ(waiting.readLine(), R"({"ok":true,"ready":true})");
     waiting.writeLine("cursor 12");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    waiting.signal(SIGTERM);
-    const auto ending = waiting.finish();
-    EXPECT_EQ(ending.status, 128 + SIGTERM);
-    EXPECT_EQ(ending.output,
+    EXPECT_EQ(outputOfStop(waiting),
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM while 'cursor 12' waited for a spot to end, "
               "before it was sent to Pro Tools; the 0 command(s) before it were handled\"}\n");
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).size(), moves);
@@ -393,10 +392,7 @@ TEST_F(TakingTurns, AStoppedImportSaysWhetherItWasSent) {
             }
         }
         EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), importsBefore);
-        run.signal(SIGTERM);
-        const auto ending = run.finish();
-        EXPECT_EQ(ending.status, 128 + SIGTERM) << line;
-        EXPECT_EQ(ending.output, failureLine("--ptsl-import stopped by SIGTERM: " + line) + "\n");
+        EXPECT_EQ(outputOfStop(run), failureLine("--ptsl-import stopped by SIGTERM: " + line) + "\n");
     }
 }
 
