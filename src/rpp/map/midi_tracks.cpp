@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "rpp/map/automation.hpp"
 #include "rpp/map/clips.hpp"
@@ -99,12 +100,13 @@ void addNotes(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& cli
     }
 }
 
-/// A controller has one lane, on the channel of its first event.
+/// A controller has one lane on each channel that it is sent on, in the order of their first events.
 void addControllers(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& clip) {
-    std::map<std::pair<int64_t, int64_t>, size_t> lanes;
+    std::map<std::tuple<int64_t, int64_t, int64_t>, size_t> lanes;
     for (const RPPMIDICC& control : source.controls) {
         window.forEachClipTick(control.tick, [&](int64_t tick) {
-            const auto [lane, isNew] = lanes.try_emplace({control.kind, control.number}, clip.controllers.size());
+            const auto [lane, isNew] =
+                lanes.try_emplace({control.kind, control.number, control.channel}, clip.controllers.size());
             if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
             clip.controllers[lane->second].breakpoints.push_back({tick, control.value});
         });

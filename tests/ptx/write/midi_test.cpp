@@ -76,6 +76,23 @@ TEST(MIDIWriter, ContentOfALongClipReadsBack) {
     EXPECT_THAT(built.log, HasSubstr("negative ticks"));
 }
 
+// A session knows no channels and holds one lane for each controller: a controller sent on two channels is one lane of
+// all its events, in their order, beside the other controllers.
+TEST(MIDIWriter, AControllerOnSeveralChannelsIsOneLane) {
+    auto spec = test::sessionOf({trackSpec("Pad", ZelTrackKind::midi)});
+    ZelMIDIClip pad = clip("Pad", 0, 48);
+    pad.controllers = {{midiControllerType::controlChange, 64, 0, {{0, 127}, {beat / 2, 0}}},
+                       {midiControllerType::controlChange, 7, 1, {{0, 90}}},
+                       {midiControllerType::controlChange, 64, 1, {{beat / 4, 127}, {beat, 0}}}};
+    spec.tracks[0].commonExtras.edit().midiClips = {pad};
+    const auto read = buildChecked(spec).readBack().tracks.at(0).clips.at(0).extras->midiControllers.value();
+    EXPECT_THAT(
+        read, ElementsAre(
+                  ZelMIDIController{
+                      midiControllerType::controlChange, 64, 0, {{0, 127}, {beat / 4, 127}, {beat / 2, 0}, {beat, 0}}},
+                  ZelMIDIController{midiControllerType::controlChange, 7, 0, {{0, 90}}}));
+}
+
 TEST(MIDIWriter, APitchBendBeyondWhatAnEventHoldsIsClamped) {
     auto spec = test::sessionOf({trackSpec("Pad", ZelTrackKind::midi)});
     ZelMIDIClip pad = clip("Pad", 0, 48);

@@ -782,6 +782,17 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
         ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
 }
 
+// Each channel that a controller is sent on keeps its own lane, which a REAPER source plays on that channel.
+TEST(MIDI, AControllerOnTwoChannelsHasALaneOnEach) {
+    const MappedProject project(trackText(
+        "Keys",
+        midiItemText("E 0 b0 40 7f;E 480 b1 40 7f;E 480 b0 40 00;E 0 b1 07 64;E 480 b1 40 00;E 0 b0 7b 00", "LOOP 0")));
+    EXPECT_THAT(project.track("Keys").commonExtras->midiClips.at(0).controllers,
+                ElementsAre(ZelMIDIController{2, 64, 0, {{0, 127}, {960000, 0}}},
+                            ZelMIDIController{2, 64, 1, {{480000, 127}, {1440000, 0}}},
+                            ZelMIDIController{2, 7, 1, {{960000, 100}}}));
+}
+
 // What a take does that its clip does not carry is named for an item of MIDI as for one of audio, and so is a MIDI
 // source that keeps a tempo of its own which differs from the project's.
 TEST(MIDI, WhatATakeDoesThatNoClipCarriesIsNamedAsForAudio) {

@@ -62,9 +62,28 @@ Bytes makeControllerChunk(const ZelMIDIController& lane) {
                  chunk("MdCD", 1, u32(std::ssize(lane.breakpoints)), events));
 }
 
+/// A session's clip holds one lane for each controller and knows no channels: the lanes of a controller on several
+/// channels are one lane, in the order of its events.
+std::vector<ZelMIDIController> lanesOfSession(const std::vector<ZelMIDIController>& controllers) {
+    std::vector<ZelMIDIController> lanes;
+    for (const ZelMIDIController& controller : controllers) {
+        const auto same = std::ranges::find_if(lanes, [&](const ZelMIDIController& lane) {
+            return lane.ctrlType == controller.ctrlType && lane.ctrlNum == controller.ctrlNum;
+        });
+        if (same == lanes.end()) {
+            lanes.push_back(controller);
+            continue;
+        }
+        same->breakpoints.insert(same->breakpoints.end(), controller.breakpoints.begin(), controller.breakpoints.end());
+        std::ranges::stable_sort(same->breakpoints, {}, &MIDIBreakpoint::tick);
+    }
+    return lanes;
+}
+
 Bytes encodeEvents(const ZelMIDIClip& clip) {
-    Bytes events = concat(makeNoteListChunk(clip.notes), u32(std::ssize(clip.controllers)));
-    for (const ZelMIDIController& lane : clip.controllers) append(events, makeControllerChunk(lane));
+    const std::vector<ZelMIDIController> lanes = lanesOfSession(clip.controllers);
+    Bytes events = concat(makeNoteListChunk(clip.notes), u32(std::ssize(lanes)));
+    for (const ZelMIDIController& lane : lanes) append(events, makeControllerChunk(lane));
     return events;
 }
 
