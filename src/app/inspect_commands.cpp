@@ -109,7 +109,8 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
     const auto missingAudio = missingNames(result, PTXMissingFileKind::audio);
     const auto missingVideo = missingNames(result, PTXMissingFileKind::video);
     // The work is that of the files that clips play, as the conversion does it.
-    const ZelFlatSession session = ptx::read::importPTXSession(parser, audioFolder);
+    ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(parser, audioFolder);
+    const ZelFlatSession& session = imported.session;
     const PreflightFileReport work = PreflightFileScanner::scan(pathsThatClipsPlay(result, session), false, 0);
     const auto categories = mapped(work.categories(), [&](PreflightFileCategoryID category) {
         return Json{{"id", describe(category).rawValue},
@@ -118,25 +119,28 @@ Json preflightInfo(const std::string& path, const std::string& audioFolder) {
                     {"totalBytes", work.totalBytes(category)},
                     {"isWarning", describe(category).isWarning}};
     });
-    return {{"audioDir", audioFolder},
-            {"audioDirExists", fileExists(audioFolder)},
-            // The audio files found, beside "missingCount" of those not found.
-            {"linkedCount", result.fileCount(PTXMissingFileKind::audio) - missingAudio.size()},
-            {"missingCount", missingAudio.size()},
-            {"missing", missingAudio},
-            {"unreadableCount", result.unreadable.size()},
-            {"unreadable", result.unreadable},
-            {"cutShortCount", result.cutShort.size()},
-            {"cutShort", result.cutShort},
-            // The files that a conversion plays from the paths that the session recorded, outside its folder.
-            {"takenFromOutsideCount", result.takenFromOutside.size()},
-            {"takenFromOutside", outsideInfo(result.takenFromOutside)},
-            {"videoMissingCount", missingVideo.size()},
-            {"videoMissing", missingVideo},
-            // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.
-            {"poolAudioFileCount", result.fileCount(PTXMissingFileKind::audio)},
-            {"poolVideoFileCount", result.fileCount(PTXMissingFileKind::video)},
-            {"categories", categories}};
+    Json info{{"audioDir", audioFolder},
+              {"audioDirExists", fileExists(audioFolder)},
+              // The audio files found, beside "missingCount" of those not found.
+              {"linkedCount", result.fileCount(PTXMissingFileKind::audio) - missingAudio.size()},
+              {"missingCount", missingAudio.size()},
+              {"missing", missingAudio},
+              {"unreadableCount", result.unreadable.size()},
+              {"unreadable", result.unreadable},
+              {"cutShortCount", result.cutShort.size()},
+              {"cutShort", result.cutShort},
+              // The files that a conversion plays from the paths that the session recorded, outside its folder.
+              {"takenFromOutsideCount", result.takenFromOutside.size()},
+              {"takenFromOutside", outsideInfo(result.takenFromOutside)},
+              {"videoMissingCount", missingVideo.size()},
+              {"videoMissing", missingVideo},
+              // Every file of the pool, found or not; "audioFileCount" of --info counts the files that clips play.
+              {"poolAudioFileCount", result.fileCount(PTXMissingFileKind::audio)},
+              {"poolVideoFileCount", result.fileCount(PTXMissingFileKind::video)},
+              {"categories", categories}};
+    // Where the session is damaged, what it plays may be more than the files that it names.
+    if (!imported.unreadBlocks.empty()) info["warnings"] = std::move(imported.unreadBlocks);
+    return info;
 }
 
 }  // namespace

@@ -395,6 +395,14 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
          {"--export-zel", "IN", "OUT.zel"},
          0,
          "  ⚠ The session is damaged: block 0x1054 at byte "},
+        {"the same, preflighted",
+         "damaged.ptx",
+         [&](const TemporaryDirectory&) {
+             return asText(sessionWithOverrun("ptx/v10.3-one-clip.ptx", ptx::format::ContentType{0x1054}));
+         },
+         {"--preflight", "IN"},
+         0,
+         R"("warnings":["The session is damaged: block 0x1054 at byte )"},
         {"a session whose clip gains are a million dB",
          "damaged.ptx",
          [&](const TemporaryDirectory&) { return asText(sessionWithClipGains(1e6F)); },

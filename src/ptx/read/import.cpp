@@ -567,9 +567,14 @@ ZelFlatSession importPTXSession(const std::string& path, const std::optional<std
     return importPTXSessionTelling(path, audioFolder, progress).session;
 }
 
+ImportedSession importPTXSessionTelling(const PTXParser& parser, const std::optional<std::string>& audioFolder,
+                                        const ProgressCallback& progress) {
+    return built(readSession(parser, {audioFolder}, progress));
+}
+
 ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder,
                                 const ProgressCallback& progress) {
-    return built(readSession(parser, {audioFolder}, progress)).session;
+    return importPTXSessionTelling(parser, audioFolder, progress).session;
 }
 
 PTXParser openWholeSession(const std::string& path) {

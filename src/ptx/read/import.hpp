@@ -36,6 +36,10 @@ ImportedSession importPTXSessionTelling(const std::string& path, const std::opti
 ZelFlatSession importPTXSession(const std::string& path, const std::optional<std::string>& audioFolder = {},
                                 const ProgressCallback& progress = {});
 
+/// The same for a session in memory, which `requireWholeSession` passes.
+ImportedSession importPTXSessionTelling(const PTXParser& parser, const std::optional<std::string>& audioFolder = {},
+                                        const ProgressCallback& progress = {});
+
 /// The same for a session in memory: `importPTXSession(PTXParser(image))`.
 ZelFlatSession importPTXSession(const PTXParser& parser, const std::optional<std::string>& audioFolder = {},
                                 const ProgressCallback& progress = {});
