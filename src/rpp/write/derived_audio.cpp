@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <ranges>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -273,7 +272,10 @@ std::optional<std::vector<int64_t>> channelsInREAPEROrder(const ClipGroup& item,
 }
 
 bool playsFileInOrder(std::span<const int64_t> channels) {
-    return std::ranges::equal(channels, std::views::iota(int64_t{0}, std::ssize(channels)));
+    for (size_t channel = 0; channel < channels.size(); ++channel) {
+        if (std::cmp_not_equal(channels[channel], channel)) return false;
+    }
+    return true;
 }
 
 void mergeAllSplitMonoFiles(Conversion& conversion, AudioFiles& audio) {
