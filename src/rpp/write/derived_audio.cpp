@@ -230,7 +230,7 @@ void extractFromPoly(Conversion& conversion, AudioFiles& audio, Extractions extr
             fileStem(task.sourceNames.front()) + task.ending + ".wav", {},
             [&](const std::string& path) { return WAVMerger::isExtraction(path, sources.front(), task.channels); });
     }
-    logLine("Extract poly: {} files to write of their sources' channels", tasks.size());
+    logLine("Extract poly: {} files to convert to stereo", tasks.size());
 
     parallelFor(tasks.size(), [&](size_t index) {
         Task& task = tasks[index];
