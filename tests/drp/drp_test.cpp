@@ -1003,6 +1003,30 @@ TEST_F(Resolve, AnElementThatDoesNotCloseIsNamedWithWhatItHides) {
                                                     "close, so that item and those of its kind after it are not read"));
 }
 
+// Resolve holds no clip of no length: one without a length comes from a damaged project, and plays nothing of its
+// file, of its compound clip's sequence or of its multicam clip's angles, which the report says.
+TEST_F(Resolve, AClipWithoutLengthPlaysNothingAndIsNamed) {
+    const auto withoutLength = [](std::string clip) {
+        return std::regex_replace(clip, std::regex("<Duration>[0-9]+</Duration>\n"), "");
+    };
+    const ZelSession session = convert(archive(
+        timeline() + audioItem("a", "/a.wav", 1) +
+            sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))) + multicam("MC"),
+        {audioTrack("Nest", "", clip({"a", 86400, 480, 0, "/a.wav", {1}}), 1),
+         audioTrack("MC", "", clip({"a", 86400, 480, 0, "/a.wav", {1}}), 1),
+         audioTrack("Edit", "",
+                    withoutLength(clip({"a", 86400, 24, 0, "/a.wav", {1}})) + clip({"a", 86424, 24, 0, "/a.wav", {1}}) +
+                        withoutLength(clip({"Nest", 86448, 24})) +
+                        withoutLength(clip({"MC", 86472, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
+                    1)}));
+    std::vector<std::string> played;
+    for (const ZelTrack& track : session.tracks) appendAll(played, clipsOf(track));
+    EXPECT_THAT(played, ElementsAre("a.wav:1 24+24@0"));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("clip 'a' on track 'A1' has no length — clip skipped"),
+                                  HasSubstr("container 'Nest' at 86448 has no length — its clips are not placed"),
+                                  HasSubstr("multicam 'MC' cut at 86472 has no length — cut dropped")));
+}
+
 // A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.
 TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
     const std::tuple<std::string, const char*> cases[] = {

@@ -56,7 +56,7 @@ void keepLongerFade(HeapOptional<DrpFade>& fade, const HeapOptional<DrpFade>& ot
 /// Cuts a clip to what its container shows of it; false when that is nothing. At the container's edges, the
 /// container's fades apply.
 bool trimToContainer(DrpClip& clip, const DrpClip& container) {
-    if (!(container.duration > 0)) return true;
+    if (!(container.duration > 0)) return false;
     const double head = container.start - clip.start;
     const double tail = clip.end() - container.end();
     if (head > 0) {
@@ -118,6 +118,11 @@ public:
 
     void expandContainer(const DrpMpCompoundItem& item, const DrpClip& container) {
         const Sequence& sequence = *sequenceOf(item);
+        if (!(container.duration > 0)) {
+            project_.warn(fmt::format("container '{}' at {:.0f} has no length — its clips are not placed", item.name,
+                                      std::floor(container.start)));
+            return;
+        }
         if (container.speed != 1) {
             project_.warn(fmt::format("container '{}' is retimed — its clips are placed at normal speed", item.name));
         }
@@ -149,9 +154,9 @@ public:
             return;
         }
         std::erase_if(cuts, [&](const DrpClip& cut) {
-            if (cut.mediaTrackIndex) return false;
-            project_.warn(fmt::format("multicam '{}' cut at {:.0f} has no MediaTrackIdx — cut dropped", item.name,
-                                      std::floor(cut.start)));
+            if (cut.mediaTrackIndex && cut.duration > 0) return false;
+            project_.warn(fmt::format("multicam '{}' cut at {:.0f} has no {} — cut dropped", item.name,
+                                      std::floor(cut.start), cut.mediaTrackIndex ? "length" : "MediaTrackIdx"));
             return true;
         });
         for (const DrpClip& cut : cuts) {

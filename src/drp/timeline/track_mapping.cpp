@@ -66,8 +66,8 @@ private:
                                                             ? PTTrackInfo{ptTrackType::video}
                                                             : PTTrackInfo{ptTrackType::audio, channelFormat(track)});
         for (const DrpClip& clip : track.clips) {
-            if (!canPlace(clip, time_)) {
-                warn(track, clip, "clip", "has no valid position — clip skipped");
+            if (const auto why = whyUnplaceable(clip, time_)) {
+                warn(track, clip, "clip", *why);
             } else if (isVideo) {
                 addVideoClip(track, clip);
             } else {
@@ -293,9 +293,16 @@ int64_t cutAtTimelineStart(PTClip& place, double speed) {
     return cut;
 }
 
-bool canPlace(const DrpClip& clip, const TimeBase& time) {
-    return time.canConvert(clip.start) && time.canConvert(clip.duration) && clip.duration >= 0 &&
-           time.canConvert(clip.sourceIn * clip.speed);
+std::optional<std::string_view> whyUnplaceable(const DrpClip& clip, const TimeBase& time) {
+    if (!time.canConvert(clip.start) || !time.canConvert(clip.duration) || clip.duration < 0 ||
+        !time.canConvert(clip.sourceIn * clip.speed)) {
+        return "has no valid position — clip skipped";
+    }
+    // Resolve holds no clip of no length: a length that is not there, or 0, comes from a damaged project.
+    if (clip.duration == 0) return "has no length — clip skipped";
+    return std::nullopt;
 }
+
+bool canPlace(const DrpClip& clip, const TimeBase& time) { return !whyUnplaceable(clip, time); }
 
 }  // namespace quorvel::drp

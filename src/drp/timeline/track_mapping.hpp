@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "drp/timeline/media_files.hpp"
 #include "drp/timeline/time_base.hpp"
 #include "model/track_builder.hpp"
@@ -22,6 +25,9 @@ std::string channelFormat(const DrpTrack& track);
 
 /// The record of a clip's place on the timeline and in its source, with nothing else set.
 PTClip placedClip(const DrpClip& clip, const TimeBase& time);
+
+/// Why the clip has no such place, or nothing when it has one.
+std::optional<std::string_view> whyUnplaceable(const DrpClip& clip, const TimeBase& time);
 
 /// Whether the clip has such a place.
 bool canPlace(const DrpClip& clip, const TimeBase& time);
