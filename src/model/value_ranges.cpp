@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <type_traits>
@@ -175,11 +176,42 @@ public:
         checkVolume(extras.volume, where);
         checkPan(extras.pan, extras.panR, where);
         for (ZelSurroundPan& panner : extras.surroundPan) checkSurround(panner, where);
+        const auto sendWhere = [&] { return fmt::format("a send of track '{}'", track.name); };
         for (ZelSend& send : extras.sends) {
-            const auto sendWhere = [&] { return fmt::format("a send of track '{}'", track.name); };
             checkVolume(send.volume, sendWhere);
             checkPan(send.pan, send.panR, sendWhere);
             if (send.surround) checkSurround(*send.surround, sendWhere);
+        }
+        checkSendSlots(extras.sends, sendWhere);
+    }
+
+    /// Each send of a track takes a slot of its own, which a session would otherwise leave it out for: one without a
+    /// slot, with one outside the ten or with one that a send before it took, takes the first that is free.
+    template <typename Where>
+    void checkSendSlots(HeapList<ZelSend>& sends, const Where& where) {
+        std::array<bool, sendSlotCount> taken{};
+        std::vector<ZelSend*> unplaced;
+        for (ZelSend& send : sends) {
+            const int64_t slot = send.slot.value_or(-1);
+            if (valueRanges::sendSlot.holds(static_cast<double>(slot)) && !taken.at(static_cast<size_t>(slot))) {
+                taken.at(static_cast<size_t>(slot)) = true;
+            } else {
+                unplaced.push_back(&send);
+            }
+        }
+        for (ZelSend* send : unplaced) {
+            const auto free = std::ranges::find(taken, false);
+            const std::string held = send->slot ? fmt::format("holds {}", *send->slot) : "holds none";
+            if (free == taken.end()) {
+                note(valueRanges::sendSlot, fmt::format("of {} {}, and every slot of the track is taken; a session "
+                                                        "leaves the send out",
+                                                        place(where), held));
+                continue;
+            }
+            *free = true;
+            send->slot = std::distance(taken.begin(), free);
+            note(valueRanges::sendSlot, fmt::format("of {} {}, which no session can hold; it is taken as {}",
+                                                    place(where), held, *send->slot));
         }
     }
 

@@ -57,6 +57,8 @@ constexpr ValueRange pan{"pan", -100, 100, 0};
 constexpr ValueRange panRight{"panR", -100, 100, 0};
 constexpr ValueRange staticPan{"panStaticL", -100, 100, 0};
 constexpr ValueRange staticPanRight{"panStaticR", -100, 100, 0};
+/// The slot of a send, of the ten that a track of a session has.
+constexpr ValueRange sendSlot{"slot", 0, sendSlotCount - 1, 0};
 /// A MIDI note's or controller event's ticks from its clip's start, and what a MIDI message's data bytes and channel
 /// hold, under the key of the list that holds them (`notes` or `midiNotes`, `controllers` or `midiControllers`); a
 /// pitch bend goes from -8192 to 8191.

@@ -663,6 +663,47 @@ TEST(DamagedInputs, ASurroundPannerOfAZelBeyondItsRangesPlaysAtTheirEdgesInEithe
     }
 }
 
+// A send of a .zel without a slot, or with one that no track has, plays in the written session on a slot that is free,
+// as it does in the project, rather than being left out of it.
+TEST(DamagedInputs, ASendOfAZelWithoutASlotPlaysInTheSession) {
+    SKIP_WITHOUT_CORPUS();
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string exported = folder / "send.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", corpusPath("rpp/v6-send.rpp"), exported}).succeeded());
+    for (const Json& slot : {Json(), Json(1000)}) {
+        Json document = parseJson(readTextFile(exported));
+        std::string sender;
+        for (Json& track : document["session"]["tracks"]) {
+            if (!track.contains("sends") || !sender.empty()) continue;
+            sender = track["name"];
+            if (slot.is_null()) {
+                track["sends"][0].erase("slot");
+            } else {
+                track["sends"][0]["slot"] = slot;
+            }
+        }
+        ASSERT_FALSE(sender.empty());
+        writeFileAtomically(folder / "changed.zel", document.dump());
+        const ProcessResult run =
+            runQuorvel({"--import-zel", folder / "changed.zel", folder / "out/send.ptx", "--no-standalone"});
+        ASSERT_TRUE(run.succeeded()) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(fmt::format(R"(The key "slot" of a send of track '{}' holds {}, which no )"
+                                                      "session can hold; it is taken as 0",
+                                                      sender, slot.is_null() ? "none" : "1000")));
+        const Json facts = test::outsideFacts(folder / "out/send.ptx");
+        size_t sends = 0;
+        for (const Json& track : facts["mixer"]["tracks"]) {
+            if (track["name"] != sender) continue;
+            sends = track["sends"].size();
+            if (sends > 0) {
+                EXPECT_EQ(track["sends"][0]["slot"], 0);
+            }
+        }
+        EXPECT_EQ(sends, 1U) << slot.dump();
+    }
+}
+
 // A value of a REAPER project that does not read leaves what it sets as it was; the report names its line and key.
 TEST(DamagedInputs, AProjectLineWhoseNumberDoesNotReadIsNamedWithItsLine) {
     SKIP_WITHOUT_CORPUS();

@@ -133,7 +133,8 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     track.commonExtras.edit().panStaticR = -101;
     track.extras.edit().pan = {{{.pos = 0, .pan = -300}, {.pos = 10, .pan = 100}}};
     track.extras.edit().panR = {{{.pos = 0, .pan = INT64_MAX}}};
-    track.extras.edit().sends = {{.bus = "Verb", .pan = {{{.pos = 0, .pan = 250}}}, .panR = {{{.pos = 0, .pan = -5}}}}};
+    track.extras.edit().sends = {
+        {.slot = 0, .bus = "Verb", .pan = {{{.pos = 0, .pan = 250}}}, .panR = {{{.pos = 0, .pan = -5}}}}};
 
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("pan" of track 'Dialogue' holds -300, which no session can hold; it is )"
@@ -245,7 +246,7 @@ TEST(ValueRanges, ASurroundPannersLanesAreHeldToTheirRanges) {
     panner.heightR = {{{.pos = 0, .value = 50}}};
     panner.lfe = {{{.pos = 0, .dB = 60}}};
     track.extras.edit().surroundPan = {panner};
-    track.extras.edit().sends = {{.bus = "Verb", .surround = panner}};
+    track.extras.edit().sends = {{.slot = 0, .bus = "Verb", .surround = panner}};
 
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("centerPercent" of track 'Stems' holds 250, which no session can hold; it is )"
@@ -262,6 +263,29 @@ TEST(ValueRanges, ASurroundPannersLanesAreHeldToTheirRanges) {
         EXPECT_EQ((*held.heightR)[0].value, 50);
         EXPECT_EQ((*held.lfe)[0].dB, 60);
     }
+}
+
+// Each send of a track takes one of the ten slots of a session's track, which leaves a send out that has none: one
+// without a slot, outside them or on one that a send before it took takes the first that is free.
+TEST(ValueRanges, EachSendTakesASlotOfItsOwn) {
+    ZelSession session;
+    session.tracks.resize(2);
+    ZelTrack& track = session.tracks[0];
+    track.name = "Dialogue";
+    const std::vector<std::optional<int64_t>> slots = {3, std::nullopt, 3, 1000, -1};
+    for (const auto& slot : slots) track.extras.edit().sends.push_back({.slot = slot, .bus = "Verb"});
+    ZelTrack& many = session.tracks[1];
+    many.name = "Busy";
+    many.extras.edit().sends.edit().assign(sendSlotCount + 1, ZelSend{.bus = "Verb"});
+
+    EXPECT_THAT(bringIntoRange(session),
+                ElementsAre(HasSubstr(R"("slot" of a send of track 'Dialogue' holds none, which no session can hold; )"
+                                      "it is taken as 0 (14 more of that key are taken in too)")));
+    std::vector<std::optional<int64_t>> held;
+    for (const ZelSend& send : track.extras->sends) held.push_back(send.slot);
+    EXPECT_EQ(held, (std::vector<std::optional<int64_t>>{3, 0, 1, 2, 4}));
+    EXPECT_EQ(many.extras->sends[sendSlotCount - 1].slot, sendSlotCount - 1);
+    EXPECT_EQ(many.extras->sends[sendSlotCount].slot, std::nullopt);
 }
 
 // A session is written at a rate from 8 kHz to 384 kHz; a session at any other would have its positions played at
