@@ -32,23 +32,9 @@ bool isSurroundPosition(std::string_view lane) {
 class RangeCheck {
 public:
     /// `where` names the value's place; it is asked only for a value outside, since most sessions have none.
-    template <typename Where>
-    void check(const ValueRange& range, double& value, const Where& where) {
-        if (range.holds(value)) return;
-        const double taken = range.nearest(value);
-        note(range,
-             fmt::format("of {} holds {}, which no session can hold; it is taken as {}", place(where), value, taken));
-        value = taken;
-    }
-
-    template <typename Where>
-    void check(const ValueRange& range, int64_t& value, const Where& where) {
-        const auto number = static_cast<double>(value);
-        if (range.holds(number)) return;
-        const auto taken = static_cast<int64_t>(range.nearest(number));
-        note(range,
-             fmt::format("of {} holds {}, which no session can hold; it is taken as {}", place(where), value, taken));
-        value = taken;
+    template <typename Value, typename Where>
+    void check(const ValueRange& range, Value& value, const Where& where) {
+        if (!range.holds(static_cast<double>(value))) takeInside(range, value, where);
     }
 
     void checkClips(std::vector<ZelNestedClip>& clips, std::string_view track) {
@@ -279,6 +265,14 @@ private:
         } else {
             return std::string(where);
         }
+    }
+
+    template <typename Value, typename Where>
+    void takeInside(const ValueRange& range, Value& value, const Where& where) {
+        const auto taken = static_cast<Value>(range.nearest(static_cast<double>(value)));
+        note(range,
+             fmt::format("of {} holds {}, which no session can hold; it is taken as {}", place(where), value, taken));
+        value = taken;
     }
 
     void note(const ValueRange& range, std::string where) {
