@@ -341,7 +341,7 @@ TEST_F(TakingTurns, TheDaemonsCommandsAndImportsWaitWhileASpotHasItsTurn) {
             EXPECT_EQ(run.readLine(), R"({"ok":true,"ready":true})");
             run.writeLine(each.line);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(run.waitForErrors(each.waiting + " waits for a spot to end\n")) << each.waiting;
         EXPECT_EQ(proTools.requests(each.sent).size(), before) << each.waiting;
         spot.reset();
         if (!each.line.empty()) run.writeLine("quit");
@@ -357,7 +357,7 @@ TEST_F(TakingTurns, TheDaemonsCommandsAndImportsWaitWhileASpotHasItsTurn) {
     PipedProcess waiting({test::executablePath(), daemon});
     EXPECT_EQ(waiting.readLine(), R"({"ok":true,"ready":true})");
     waiting.writeLine("cursor 12");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waiting.waitForErrors("sync-daemon cursor waits for a spot to end\n"));
     EXPECT_EQ(outputOfStop(waiting),
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM while 'cursor 12' waited for a spot to end, "
               "before it was sent to Pro Tools; the 0 command(s) before it were handled\"}\n");
@@ -384,7 +384,7 @@ TEST_F(TakingTurns, AStoppedImportSaysWhetherItWasSent) {
         PipedProcess run(import);
         if (importsBefore == 0) {
             ASSERT_TRUE(run.waitUntilItCatches(SIGTERM));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_TRUE(run.waitForErrors("--ptsl-import waits for a spot to end\n"));
         } else {
             spot.reset();
             for (int wait = 0; wait < 1000 && proTools.requests(Command::sessionDataImport).empty(); ++wait) {

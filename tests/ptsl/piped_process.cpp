@@ -104,12 +104,27 @@ bool PipedProcess::hasOutputWithin(std::chrono::milliseconds patience) {
     return buffered_.find('\n') != std::string::npos || fill(patience);
 }
 
+bool PipedProcess::waitForErrors(const std::string& text, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (errorsRead_.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{errors_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[4096];
+        const ssize_t count = ::read(errors_, buffer, sizeof buffer);
+        if (count <= 0) return false;
+        errorsRead_.append(buffer, count);
+    }
+    return true;
+}
+
 PipedProcess::Ending PipedProcess::finish() {
     Ending ending;
     if (input_ >= 0) ::close(input_);
     input_ = -1;
     ending.output = buffered_ + drain(output_);
-    ending.errors = drain(errors_);
+    ending.errors = errorsRead_ + drain(errors_);
     ::close(output_);
     ::close(errors_);
     int status = 0;

@@ -31,6 +31,9 @@ public:
     /// Whether a line arrives within `patience`, without taking it.
     bool hasOutputWithin(std::chrono::milliseconds patience);
 
+    /// Whether standard error holds `text` within `patience`; what it read is kept for `finish`.
+    bool waitForErrors(const std::string& text, std::chrono::milliseconds patience = std::chrono::seconds(10));
+
     /// Closes the input and waits for the end: the exit status, and what was left on both outputs.
     struct Ending {
         int status = -1;
@@ -47,6 +50,7 @@ private:
     int output_ = -1;
     int errors_ = -1;
     std::string buffered_;
+    std::string errorsRead_;
 };
 
 }  // namespace quorvel::test
