@@ -170,6 +170,25 @@ void matchPlaylist(const Playlist& playlist, bool trimOverlappingClips, FadeMatc
     }
 }
 
+/// Whether two fades, either of which may be absent, shape a clip's edge alike.
+bool isSameFade(const PTFade* a, const PTFade* b) {
+    if (!a || !b) return a == b;
+    return a->direction == b->direction && a->start == b->start && fadeLength(*a) == fadeLength(*b) &&
+           a->curve_slope == b->curve_slope && a->shape == b->shape;
+}
+
+/// Whether channels of one clip play alike but for their file and channel. Clips that lie on no particular channel, or
+/// on one, are stacked, and stay together as they were.
+bool playsAlike(const FadedClip& a, const FadedClip& b) {
+    const ZelNestedClip& x = *a.clip;
+    const ZelNestedClip& y = *b.clip;
+    if (!x.chanTargetLane || !y.chanTargetLane || a.lane() == b.lane()) return true;
+    return x.gainDB == y.gainDB && x.gainBreakpoints == y.gainBreakpoints && x.muted == y.muted &&
+           x.clipPan == y.clipPan && x.playRate == y.playRate && x.pitchSemis == y.pitchSemis &&
+           x.preservePitch == y.preservePitch && x.loop == y.loop && isSameFade(a.fadeIn, b.fadeIn) &&
+           isSameFade(a.fadeOut, b.fadeOut);
+}
+
 }  // namespace
 
 std::vector<PTFade> collectClipFades(const ZelTrack& track) {
@@ -262,11 +281,23 @@ ChannelGroups groupChannels(std::span<const FadedClip> clips) {
     ChannelGroups groups;
     groups.members.reserve(clips.size());
     groups.ends.reserve(runs.size());
+    std::vector<bool> isTaken;
     for (const std::span<const size_t> run : runs) {
-        for (const size_t i : run) groups.members.push_back(&clips[i]);
-        const std::span group = std::span(groups.members).last(run.size());
-        if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
-        groups.ends.push_back(groups.members.size());
+        // Channels that play otherwise than the first of their run are a group of their own, with those that play
+        // as they do: one clip of them all would play each at the first's gain, fades and mute.
+        isTaken.assign(run.size(), false);
+        for (size_t first = 0; first < run.size(); ++first) {
+            if (isTaken[first]) continue;
+            const size_t from = groups.members.size();
+            for (size_t i = first; i < run.size(); ++i) {
+                if (isTaken[i] || !playsAlike(clips[run[first]], clips[run[i]])) continue;
+                isTaken[i] = true;
+                groups.members.push_back(&clips[run[i]]);
+            }
+            const std::span group = std::span(groups.members).subspan(from);
+            if (group.size() > 1) std::ranges::stable_sort(group, {}, &FadedClip::lane);
+            groups.ends.push_back(groups.members.size());
+        }
     }
     return groups;
 }

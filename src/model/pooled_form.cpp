@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "model/channel_format.hpp"
 #include "model/clip_fades.hpp"
@@ -143,6 +144,22 @@ ZelNestedClip foldChannels(std::span<const FadedClip* const> channels, std::stri
 /// "Gtr" for "Gtr.L.wav".
 std::string recordingName(const FadedClip* clip) { return fileStem(fileStem(clip->file())); }
 
+/// Whether channels of several files lie as the sides of one clip that the session writer finds by their names: as
+/// many as a merge takes, from the track's first channel on, each the file of one recording named after its channel.
+bool liesAsSides(std::span<const FadedClip* const> channels, std::string_view format) {
+    if (!isOneOf(channels.size(), mergeableChannelCounts)) return false;
+    const std::vector<std::string> suffixes = splitMonoSuffixes(channelCount(format));
+    const std::string recording = recordingName(channels.front());
+    for (size_t lane = 0; lane < channels.size(); ++lane) {
+        const FadedClip* channel = channels[lane];
+        if (lane >= suffixes.size() || std::cmp_not_equal(channel->lane(), lane) ||
+            fileStem(channel->file()) != recording + suffixes[lane]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
     const std::vector<PTFade> fades = collectClipFades(track);
     std::vector<FadedClip> channels(track.clips.begin(), track.clips.end());
@@ -153,17 +170,20 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
     matchFades(channels, fades, false);
 
     std::vector<ZelNestedClip> clips;
-    size_t lostChannels = 0;
     const ChannelGroups groups = groupChannels(channels);
     std::vector<const FadedClip*> group;
     for (size_t index = 0; index < groups.size(); ++index) {
         group.assign(groups[index].begin(), groups[index].end());
-        const std::string recording = recordingName(group.front());
-        lostChannels += std::erase_if(group, [&](const FadedClip* clip) { return recordingName(clip) != recording; });
         const auto sameLane = [](const FadedClip* a, const FadedClip* b) { return a->lane() == b->lane(); };
         group.erase(std::unique(group.begin(), group.end(), sameLane), group.end());
-        const bool isSplitMono = group.front()->file() != group.back()->file();
-        if (isSplitMono && !isOneOf(group.size(), mergeableChannelCounts)) lostChannels += group.size() - 1;
+        // Channels of several files that do not lie as the sides of one clip are clips of their own, each on its
+        // channel of the track, so that none plays another's file or channel.
+        const bool isOneFile = std::ranges::count(group, group.front()->file(), &FadedClip::file) == std::ssize(group);
+        if (!isOneFile && !liesAsSides(group, track.format)) {
+            for (const FadedClip*& channel : group)
+                clips.push_back(foldChannels(std::span(&channel, 1), track.format, pool));
+            continue;
+        }
         // Channels that start at different places in their files are clips of their own, each on its channels.
         std::ranges::stable_sort(group, {}, [](const FadedClip* channel) { return channel->sourceIn; });
         for (auto part = group.begin(); part != group.end();) {
@@ -173,10 +193,6 @@ std::vector<ZelNestedClip> foldAudioClips(const ZelTrack& track, Pool& pool) {
             clips.push_back(foldChannels(channels, track.format, pool));
             part = next;
         }
-    }
-    if (lostChannels > 0) {
-        logWarning("'{}': {} of clips whose files cannot be merged {} not carried", track.name,
-                   counted(lostChannels, "channel"), isOrAre(lostChannels));
     }
     return clips;
 }

@@ -220,30 +220,44 @@ TEST(OutsideFacts, InstrumentsOfARealSessionComeBackThroughAZelFile) {
     EXPECT_EQ(instruments(written), instruments(expected));
 }
 
-/// A clip on one channel of a track: that channel, its file, the file's channel and where in the file it starts.
+/// A clip on one channel of a track: that channel, its file, the file's channel, where in the file it starts, its gain
+/// and whether it is muted.
 struct Lane {
     int64_t lane;
     std::string file;
     std::optional<int64_t> channel;
     int64_t sourceIn = 0;
+    double gainDB = 0;
+    bool muted = false;
     bool operator==(const Lane&) const = default;
 };
 
 void PrintTo(const Lane& lane, std::ostream* out) {
-    *out << fmt::format("lane {}: {} channel {} from {}", lane.lane, lane.file, lane.channel.value_or(-1),
-                        lane.sourceIn);
+    *out << fmt::format("lane {}: {} channel {} from {} at {} dB{}", lane.lane, lane.file, lane.channel.value_or(-1),
+                        lane.sourceIn, lane.gainDB, lane.muted ? ", muted" : "");
 }
 
 // The channels of a Pro Tools clip that lie apart, out of order, on some of its track's channels only or at different
 // places in their files are played as the session played them once its channels are folded into clips, as they are on
-// the way from a `.zel` file; so are split-mono files that are merged on the way.
+// the way from a `.zel` file; so are split-mono files that are merged on the way, whichever of a recording's files a
+// clip plays and on whichever channels, and channels that play at gains or mutes of their own.
 TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
     test::writeWav(folder / "sources/six.wav", {.channelValues = {1, 2, 3, 4, 5, 6}});
     test::writeWav(folder / "sources/pair.wav", {.channelValues = {1, 2}});
-    test::writeWav(folder / "sources/Amb.L.wav", {.channelValues = {1}});
-    test::writeWav(folder / "sources/Amb.R.wav", {.channelValues = {2}});
+    std::vector<std::string> files{"six.wav", "pair.wav"};
+    const auto addSplitMono = [&](const std::string& recording, const std::vector<std::string>& channels) {
+        for (const std::string& channel : channels) {
+            files.push_back(recording + "." + channel + ".wav");
+            test::writeWav(folder / ("sources/" + files.back()),
+                           {.channelValues = {static_cast<int32_t>(files.size())}});
+        }
+    };
+    addSplitMono("Amb", {"L", "R"});
+    addSplitMono("Bed", {"L", "C", "R", "Ls", "Rs", "LFE"});
+    addSplitMono("Quad", {"L", "R", "Ls", "Rs"});
+    addSplitMono("Wide", {"L", "C", "R", "Lss", "Rss", "Lsr", "Rsr", "LFE"});
     const std::tuple<const char*, const char*, std::vector<Lane>, std::vector<Lane>> cases[] = {
         {"left and right of a film-order file", "stereo", {{0, "six.wav", 0}, {1, "six.wav", 2}}, {}},
         {"a pair backwards", "stereo", {{0, "six.wav", 3}, {1, "six.wav", 2}}, {}},
@@ -276,11 +290,47 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
          {{0, "Amb.wav", 0}, {1, "Amb.wav", 1, 960}}},
         {"a split side alone", "stereo", {{1, "Amb.R.wav", 0}}, {{1, "Amb.wav", 1}}},
         {"a split side on the other side", "stereo", {{1, "Amb.L.wav", {}}}, {{1, "Amb.wav", 0}}},
+        {"split sides swapped",
+         "stereo",
+         {{0, "Amb.R.wav", 0}, {1, "Amb.L.wav", 0}},
+         {{0, "Amb.wav", 1}, {1, "Amb.wav", 0}}},
+        {"a split 5.1 without its centre",
+         "5.1",
+         {{0, "Bed.L.wav", 0}, {2, "Bed.R.wav", 0}, {3, "Bed.Ls.wav", 0}, {4, "Bed.Rs.wav", 0}, {5, "Bed.LFE.wav", 0}},
+         {{0, "Bed.wav", 0}, {2, "Bed.wav", 2}, {3, "Bed.wav", 3}, {4, "Bed.wav", 4}, {5, "Bed.wav", 5}}},
+        {"the front of a split 5.1",
+         "5.1",
+         {{0, "Bed.L.wav", 0}, {2, "Bed.R.wav", 0}},
+         {{0, "Bed.wav", 0}, {2, "Bed.wav", 2}}},
+        {"a stereo pair of a split 5.1",
+         "stereo",
+         {{0, "Bed.L.wav", 0}, {1, "Bed.R.wav", 0}},
+         {{0, "Bed.wav", 0}, {1, "Bed.wav", 2}}},
+        {"a split quad",
+         "4.0",
+         {{0, "Quad.L.wav", 0}, {1, "Quad.R.wav", 0}, {2, "Quad.Ls.wav", 0}, {3, "Quad.Rs.wav", 0}},
+         {}},
+        {"a split 7.1",
+         "7.1",
+         {{0, "Wide.L.wav", 0},
+          {1, "Wide.C.wav", 0},
+          {2, "Wide.R.wav", 0},
+          {3, "Wide.Lss.wav", 0},
+          {4, "Wide.Rss.wav", 0},
+          {5, "Wide.Lsr.wav", 0},
+          {6, "Wide.Rsr.wav", 0},
+          {7, "Wide.LFE.wav", 0}},
+         {}},
+        {"sides at their own gains", "stereo", {{0, "pair.wav", 0}, {1, "pair.wav", 1, 0, -12}}, {}},
+        {"split sides at their own gains",
+         "stereo",
+         {{0, "Amb.L.wav", 0}, {1, "Amb.R.wav", 0, 0, -12}},
+         {{0, "Amb.wav", 0}, {1, "Amb.wav", 1, 0, -12}}},
+        {"a side muted", "stereo", {{0, "pair.wav", 0, 0, 0, true}, {1, "pair.wav", 1}}, {}},
     };
     ZelSession session{.sampleRate = 48000};
-    for (const char* file : {"six.wav", "pair.wav", "Amb.L.wav", "Amb.R.wav"}) {
-        session.poolFiles.push_back({.path = folder / ("sources/" + std::string(file)), .name = file});
-    }
+    for (const std::string& file : files)
+        session.poolFiles.push_back({.path = folder / ("sources/" + file), .name = file});
     for (const auto& [name, format, lanes, played] : cases) {
         ZelTrack& track = session.tracks.emplace_back(ZelTrack{.fromOrderedTracks = true, .kind = ZelTrackKind::audio});
         track.name = name;
@@ -289,8 +339,10 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
             track.clips.push_back({.sourceFile = lane.file,
                                    .end = 2400,
                                    .sourceIn = lane.sourceIn,
+                                   .muted = lane.muted,
                                    .chanTargetLane = lane.lane,
-                                   .chanSourceStart = lane.channel});
+                                   .chanSourceStart = lane.channel,
+                                   .gainDB = lane.gainDB});
         }
     }
     const std::string written = folder / "Folded.ptx";
@@ -308,7 +360,8 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
         ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
         std::vector<Lane> heard;
         for (const Json& clip : track->at("clips")) {
-            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel"), clip.at("sourceIn")});
+            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel"), clip.at("sourceIn"),
+                             clip.at("gainDB"), clip.at("muted")});
         }
         std::vector<Lane> expected = played.empty() ? lanes : played;
         for (Lane& lane : expected) lane.channel = lane.channel.value_or(0);

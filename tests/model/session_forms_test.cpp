@@ -141,6 +141,7 @@ TEST(SessionForms, FlatToPooled) {
                    {.sourceFile = "P.wav", .end = 5, .playlistName = "A.2"}}),
         flatTrack("Fader", ZelTrackKind::master, {}),
         flatTrack("M", ZelTrackKind::midi, {{.start = 24000, .end = 48000}}), flatTrack("V", ZelTrackKind::video, {})};
+    session.tracks[0].format = "stereo";
     session.tracks[0].extras.edit().playlistOrder = {"A", "A.2"};
     session.tracks[0].commonExtras.edit().output = "Out 1-2";
     const LogCapture log;

@@ -1,5 +1,8 @@
 #include "media/stage/pool_edits.hpp"
 
+#include <utility>
+
+#include "model/channel_format.hpp"
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 
@@ -12,11 +15,38 @@ void ClipRedirections::add(const ZelPoolFile& from, const std::string& name, std
     targets_.try_emplace(from.displayName(), Target{name, channel});
 }
 
+void ClipRedirections::pointSidesAtMerged(PTXClipSpec& clip, std::string_view format,
+                                          const std::string& reference) const {
+    // The sides of a split-mono clip are the files of its recording named after the track's channels, which a merge
+    // of more files than the clip plays may put on other channels of the merged file than the clip's own.
+    const std::vector<std::string> suffixes = splitMonoSuffixes(channelCount(format));
+    if (suffixes.empty()) return;
+    // A clip names its file by its pool entry's name, or by the file's name.
+    const std::string name = reference.ends_with(suffixes.front()) ? reference : fileStem(reference);
+    const std::string extension = reference.substr(name.size());
+    if (!name.ends_with(suffixes.front())) return;
+    const std::string recording = name.substr(0, name.size() - suffixes.front().size());
+    std::vector<int64_t> channels;
+    for (size_t lane = 0; std::cmp_less(lane, clip.chanSourceCount) && lane < suffixes.size(); ++lane) {
+        const Target* side = findValue(targets_, recording + suffixes[lane] + extension);
+        if (!side || !side->channel || side->name != clip.sourceFile) return;
+        channels.push_back(*side->channel);
+    }
+    const auto isInPlace = [&] {
+        for (size_t lane = 0; lane < channels.size(); ++lane) {
+            if (std::cmp_not_equal(channels[lane], lane)) return false;
+        }
+        return true;
+    };
+    if (!isInPlace()) clip.chanSourceOfLane = std::move(channels);
+}
+
 void ClipRedirections::applyTo(PTXSessionSpec& spec) const {
     if (targets_.empty()) return;
     forEachClipList(spec, [&](const PTXTrackSpec& track, std::vector<PTXClipSpec>& clips) {
         for (PTXClipSpec& clip : clips) {
-            const Target* target = findValue(targets_, clip.sourceFile);
+            const std::string reference = clip.sourceFile;
+            const Target* target = findValue(targets_, reference);
             if (!target) continue;
             clip.sourceFile = target->name;
             // A mono file's one channel is the channel of the merged file that it became, on every lane it lies on.
@@ -25,6 +55,8 @@ void ClipRedirections::applyTo(PTXSessionSpec& spec) const {
             } else if (target->channel && (track.format == "mono" || clip.chanSourceCount == 1)) {
                 clip.chanSourceStart = *target->channel;
                 clip.chanSourceCount = 1;
+            } else if (target->channel && clip.chanSourceStart == 0 && clip.chanSourceCount > 1) {
+                pointSidesAtMerged(clip, track.format, reference);
             }
         }
     });

@@ -27,6 +27,9 @@ public:
     void applyTo(PTXSessionSpec& spec) const;
 
 private:
+    /// Points each side of a split-mono clip, now playing the merged file, at the channel that its own file became.
+    void pointSidesAtMerged(PTXClipSpec& clip, std::string_view format, const std::string& reference) const;
+
     struct Target {
         std::string name;
         std::optional<int64_t> channel;

@@ -144,6 +144,38 @@ TEST_F(Media, ChannelsThatStartApartInTheirFileAreItemsOfTheirOwn) {
     EXPECT_THAT(written.lines({"VOLPAN"}), testing::IsSupersetOf({"VOLPAN 1 -1 1 -1 1", "VOLPAN 1 1 1 -1 1"}));
 }
 
+// The channels of one clip, of one file or split-mono, that play at other gains or mutes are items of their own, each
+// on its side at its own: one item of them all would play each as the first plays.
+TEST_F(Media, ChannelsThatPlayOtherwiseAreItemsOfTheirOwn) {
+    addFile("P.wav", {1, 2});
+    addFile("G.L.wav", {3});
+    addFile("G.R.wav", {4});
+    const struct {
+        const char* name;
+        void (*change)(ZelNestedClip&);
+        std::vector<std::string> written;
+    } cases[] = {
+        {"gain",
+         [](ZelNestedClip& clip) { clip.gainDB = -12; },
+         {"VOLPAN 1 -1 1 -1 1", "VOLPAN 0.251188643150958 1 1 -1 1"}},
+        {"mute", [](ZelNestedClip& clip) { clip.muted = true; }, {"VOLPAN 1 -1 1 -1 1", "MUTE 1", "VOLPAN 1 1 1 -1 1"}},
+    };
+    for (const auto& [name, change, written] : cases) {
+        for (const bool splitMono : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}{}", name, splitMono ? " split-mono" : ""));
+            session.tracks.clear();
+            ZelNestedClip right = splitMono ? makeClip("G.R.wav", 0, 1) : makeClip("P.wav", 0, 1, 1);
+            change(right);
+            addTrack("stereo", {splitMono ? makeClip("G.L.wav", 0, 0) : makeClip("P.wav", 0, 0, 0), right});
+            const Written project = convert();
+            EXPECT_EQ(played(project), splitMono ? (Played{{3}, {4}}) : (Played{{1, 2}, {1, 2}}));
+            // The track's own volume and pan come first.
+            const std::vector<std::string> lines = project.lines({"VOLPAN", "MUTE"});
+            EXPECT_THAT(std::span(lines).subspan(1), testing::ElementsAreArray(written));
+        }
+    }
+}
+
 TEST_F(Media, FilesAtAnotherRateThanTheSessionAreNamed) {
     test::writeWav(audioDir + "/slow.wav", {.channelValues = {1}, .sampleRate = 44100});
     test::writeWav(audioDir + "/fast.wav", {.channelValues = {2}, .sampleRate = 96000});
