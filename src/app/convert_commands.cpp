@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "app/commands.hpp"
 #include "app/convert_flags.hpp"
@@ -7,6 +8,7 @@
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "ptx/write/spec_dump.hpp"
+#include "support/parallel.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
 
@@ -103,6 +105,9 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
     bool printed = false;
     std::optional<std::string> dump;
     std::optional<LogCapture> buildLines;
+    // Once the session is built, nothing of the road changes the report or logs a line until the file is written, so
+    // the report is printed beside the writing, which waits mostly for the disk; every later line waits for it.
+    Beside<void> printing;
     const auto printReportFirst = [&] {
         if (printed) return;
         printed = true;
@@ -125,17 +130,26 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
                                    },
                                .willWrite =
                                    [&](size_t byteCount) {
-                                       printReportFirst();
-                                       logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
+                                       const auto print = [&, byteCount] {
+                                           printReportFirst();
+                                           logLine("  PTX data: {} bytes\nEncrypting...", byteCount);
+                                       };
+                                       try {
+                                           printing = startBeside(print);
+                                       } catch (const std::system_error&) {
+                                           print();
+                                       }
                                    }};
     try {
         const size_t byteCount = road(report, progress);
+        if (printing.valid()) printing.get();
         printFiles(report.mediaFiles);
         return reportWritten(job.output, byteCount);
     } catch (const StandaloneConflictError& conflict) {
         logText(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
         return 1;
     } catch (...) {
+        if (printing.valid()) printing.wait();
         if (preparesMedia) printReportFirst();
         throw;
     }
