@@ -124,6 +124,10 @@ Assembly planExtraction(const std::string& source, const std::vector<int64_t>& c
     Assembly assembly;
     const int64_t channelCount = assembly.sources.emplace_back(source).info().channels;
     for (const int64_t channel : channels) {
+        if (channel == silentChannel) {
+            assembly.picks.push_back({.isSilent = true});
+            continue;
+        }
         if (channel < 1 || channel > channelCount) throw MergeError(MergeError::invalidFile, source);
         assembly.picks.push_back({0, static_cast<size_t>(channel - 1)});
     }

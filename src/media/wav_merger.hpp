@@ -46,7 +46,11 @@ bool merge(const std::vector<std::string>& inputs, const std::string& output, co
 /// `merge` in the order given, into a file that needs no stamping afterwards.
 bool mergeStamped(const std::vector<std::string>& inputs, const std::string& output);
 
-/// Writes the listed channels of a file, counted from 1, in the order of the list. Progress counts bytes read.
+/// Stands in a list of channels to extract for a channel that is silent.
+constexpr int64_t silentChannel = 0;
+
+/// Writes the listed channels of a file, counted from 1, in the order of the list; `silentChannel` writes silence.
+/// Progress counts bytes read.
 bool extractChannels(const std::string& source, const std::vector<int64_t>& channels, const std::string& output,
                      const ByteProgress& progress = {});
 

@@ -217,6 +217,36 @@ TEST(ChannelOrder, AProToolsClipPlaysEachSpeakerOnItsOwnChannelInREAPERAndBack) 
     }
 }
 
+// A Pro Tools clip of an interleaved file on some of a surround track's channels plays each speaker's sound on REAPER's
+// channel of that speaker, and nothing on those of the speakers that it leaves out.
+TEST(ChannelOrder, AProToolsClipOnSomeChannelsPlaysEachOnItsOwnSpeakerInREAPER) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    for (const std::string format : formats) {
+        const int64_t channels = std::ssize(reaperChannelOrder(format));
+        for (const int64_t left : {int64_t{0}, int64_t{1}, channels - 1}) {
+            SCOPED_TRACE(fmt::format("{} without channel {}", format, left));
+            const LogCapture quiet;
+            const TemporaryDirectory folder;
+            test::writeWav(folder / "sources/Room.wav", {.channelValues = sessionOrder(format)});
+            std::vector<ZelNestedClip> clips = clipOfChannelsInOrder(channels);
+            clips.erase(clips.begin() + left);
+            const std::string session =
+                writeHubSession(folder / "session/Room.ptx", format, clips, {"Room.wav"}, folder / "sources");
+            std::vector<std::string> expected = speakersOfSession(format);
+            expected[static_cast<size_t>(left)].clear();
+            // What is heard ends with the last channel that a clip lies on.
+            if (expected.back().empty()) expected.pop_back();
+            const std::vector<std::string> folders{folder / "sources", folder / "session/Audio Files"};
+            ASSERT_THAT(heardInSession(session, folders), ElementsAreArray(expected));
+
+            std::vector<int32_t> played = reaperOrder(format);
+            played[static_cast<size_t>(reaperChannelOrder(format)[static_cast<size_t>(left)])] = 0;
+            EXPECT_THAT(heardInProject(writeProject(session, folder / "project/Room.rpp")).second,
+                        ElementsAreArray(played));
+        }
+    }
+}
+
 // A clip whose file is gone plays it in REAPER as it is, where the file will be found, and the run says that the file
 // is offline and that the item plays its channels in the file's order.
 TEST(ChannelOrder, AClipWhoseFileIsGoneStaysOnItAndIsNamed) {

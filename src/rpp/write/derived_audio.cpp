@@ -258,15 +258,20 @@ std::optional<std::vector<int64_t>> channelsInREAPEROrder(const ClipGroup& item,
     // One channel or two lie alike in both orders, as most items' do.
     if (item.source != ClipGroup::Source::own || item.members.size() <= 2) return std::nullopt;
     const std::span<const int64_t> order = reaperChannelOrder(format);
-    if (item.members.size() != order.size() || std::ranges::is_sorted(order)) return std::nullopt;
+    if (item.members.size() > order.size() || std::ranges::is_sorted(order)) return std::nullopt;
     const FadedClip& first = item.first();
     if (audio.channelCount(first.file()) < 2) return std::nullopt;
-    std::vector<int64_t> channels(order.size());
-    for (size_t lane = 0; lane < order.size(); ++lane) {
-        const FadedClip& clip = *item.members[lane];
-        const bool isSameClip = clip.file() == first.file() && clip.sourceIn == first.sourceIn;
-        if (!clip.clip->chanTargetLane || std::cmp_not_equal(clip.lane(), lane) || !isSameClip) return std::nullopt;
-        channels[static_cast<size_t>(order[lane])] = clip.clip->chanSourceStart.value_or(clip.lane());
+    // A channel of the track that no clip lies on is silent.
+    std::vector<int64_t> channels(order.size(), WAVMerger::silentChannel - 1);
+    int64_t previousLane = -1;
+    for (const FadedClip* clip : item.members) {
+        const bool isSameClip = clip->file() == first.file() && clip->sourceIn == first.sourceIn;
+        const int64_t lane = clip->lane();
+        if (!clip->clip->chanTargetLane || lane <= previousLane || lane >= std::ssize(order) || !isSameClip) {
+            return std::nullopt;
+        }
+        channels[static_cast<size_t>(order[static_cast<size_t>(lane)])] = clip->clip->chanSourceStart.value_or(lane);
+        previousLane = lane;
     }
     return channels;
 }
