@@ -76,10 +76,12 @@ std::vector<std::string> splitMonoSuffixes(int64_t channels) {
 
 std::span<const int64_t> reaperChannelOrder(std::string_view format) {
     static constexpr int64_t stereo[] = {0, 1};
+    static constexpr int64_t surround30[] = {0, 2, 1};
     static constexpr int64_t surround50[] = {0, 2, 1, 3, 4};
     static constexpr int64_t surround51[] = {0, 2, 1, 4, 5, 3};
     static constexpr int64_t surround712[] = {0, 2, 1, 4, 5, 6, 7, 3, 8, 9};
     if (format == "stereo") return stereo;
+    if (format == "3.0") return surround30;
     if (format == "5.0") return surround50;
     if (format == "5.1") return surround51;
     if (format == "7.1") return std::span(surround712).first(8);

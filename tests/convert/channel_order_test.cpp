@@ -20,7 +20,8 @@
 #include "written_session.hpp"
 
 // Each speaker of a surround track plays the same sound on either road and back: Pro Tools keeps a track's channels in
-// film order (L C R Ls Rs LFE), REAPER and the files it plays in the order of WAV files (L R C LFE Ls Rs). Every file
+// film order (L C R Ls Rs LFE), REAPER and the files it plays in the order of WAV files (L R C LFE Ls Rs; L R C for
+// three channels). Every file
 // here holds a constant on each channel, (k + 1) * 1000 for the speaker of the session's channel k, so what a channel
 // plays tells which speaker's sound it is.
 
@@ -29,7 +30,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-constexpr const char* formats[] = {"5.0", "5.1", "7.1", "7.1.2"};
+constexpr const char* formats[] = {"3.0", "5.0", "5.1", "7.1", "7.1.2"};
 constexpr int64_t clipLength = 2400;
 
 int32_t speakerValue(size_t sessionChannel) { return static_cast<int32_t>(sessionChannel + 1) * 1000; }

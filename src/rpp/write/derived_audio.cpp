@@ -255,8 +255,8 @@ void extractFromPoly(Conversion& conversion, AudioFiles& audio, Extractions extr
 
 std::optional<std::vector<int64_t>> channelsInREAPEROrder(const ClipGroup& item, std::string_view format,
                                                           AudioFiles& audio) {
-    // One channel or two lie alike in both orders, as most items' do.
-    if (item.source != ClipGroup::Source::own || item.members.size() <= 2) return std::nullopt;
+    // One channel lies alike in both orders, as do the two of a stereo track, as most items' do.
+    if (item.source != ClipGroup::Source::own || item.members.size() < 2) return std::nullopt;
     const std::span<const int64_t> order = reaperChannelOrder(format);
     if (item.members.size() > order.size() || std::ranges::is_sorted(order)) return std::nullopt;
     const FadedClip& first = item.first();

@@ -141,11 +141,11 @@ TEST(WrittenClips, AClipOfAChannelThatItsFileDoesNotHaveIsNamed) {
 
 TEST(WrittenClips, AWholeFileUsesThePoolsRegionsAndOtherClipsAreNamedApart) {
     const auto built = buildChecked(
-        sessionWith("3.0", {{"a", 0, 100}, {"a", 200, 210, 0, "T"}, {"a", 5'000'000'000, 5'000'000'010, 0, "T"}},
-                    {missingFile("a", 3)}));
+        sessionWith("4.0", {{"a", 0, 100}, {"a", 200, 210, 0, "T"}, {"a", 5'000'000'000, 5'000'000'010, 0, "T"}},
+                    {missingFile("a", 4)}));
     EXPECT_EQ(describePlaylists(built.image).at(1),
-              "a.C 0:1 0+100 @0, T-01.C 0:1 0+10 @200, T-02.C 0:1 0+10 @5000000000");
-    EXPECT_THAT(built.log, HasSubstr("  Unified: clips=6 fades=0 gains=0\n"));
+              "a.R 0:1 0+100 @0, T-01.2 0:1 0+10 @200, T-02.2 0:1 0+10 @5000000000");
+    EXPECT_THAT(built.log, HasSubstr("  Unified: clips=8 fades=0 gains=0\n"));
 }
 
 TEST(WrittenClips, SourcesAreFoundByPoolFileNotByRegionName) {
