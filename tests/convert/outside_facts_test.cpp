@@ -369,5 +369,50 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
     }
 }
 
+// A clip of a split-mono side, or of the sides of a pair, plays after the merge the channel of the merged file that
+// each side became, on each channel of its track, whatever else the merge took in.
+TEST(OutsideFacts, MergedSidesPlayTheirOwnChannels) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    ZelSession session{.sampleRate = 48000};
+    for (const char* file :
+         {"Amb.L.wav", "Amb.R.wav", "Bed.L.wav", "Bed.C.wav", "Bed.R.wav", "Bed.Ls.wav", "Bed.Rs.wav"}) {
+        test::writeWav(folder / ("sources/" + std::string(file)), {.channelValues = {1}});
+        session.poolFiles.push_back({.path = folder / ("sources/" + std::string(file)), .name = file});
+    }
+    const std::tuple<const char*, const char*, int64_t, std::vector<Lane>> cases[] = {
+        {"a left side", "Amb.L.wav", 0, {{0, "Amb.wav", 0}, {1, "Amb.wav", 0}}},
+        {"a right side", "Amb.R.wav", 0, {{0, "Amb.wav", 1}, {1, "Amb.wav", 1}}},
+        {"both sides", "Amb.L.wav", 2, {{0, "Amb.wav", 0}, {1, "Amb.wav", 1}}},
+        {"the front pair of five", "Bed.L.wav", 2, {{0, "Bed.wav", 0}, {1, "Bed.wav", 2}}},
+    };
+    for (const auto& [name, file, sides, played] : cases) {
+        ZelTrack& track = session.tracks.emplace_back(ZelTrack{.fromOrderedTracks = true, .kind = ZelTrackKind::audio});
+        track.name = name;
+        track.format = "stereo";
+        track.clips.push_back({.name = name, .sourceFile = file, .end = 2400});
+        track.clips.back().setSourceCount(sides);
+    }
+    const std::string written = folder / "Merged.ptx";
+    {
+        const LogCapture quiet;
+        const PTXJob job{.output = written};
+        RPPPreflightReport report;
+        writePTXFromSpec(makePTXSessionSpec(ZelPooledSession{session}), job, report);
+    }
+    const Json facts = test::outsideFacts(written);
+    ASSERT_FALSE(facts.is_null());
+    for (const auto& [name, file, sides, played] : cases) {
+        const auto track = std::ranges::find(facts.at("timeline").at("tracks"), Json(name),
+                                             [](const Json& found) { return found.at("name"); });
+        ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
+        std::vector<Lane> heard;
+        for (const Json& clip : track->at("clips")) {
+            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel")});
+        }
+        EXPECT_EQ(heard, played) << name;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -52,7 +52,7 @@ void ClipRedirections::applyTo(PTXSessionSpec& spec) const {
             // A mono file's one channel is the channel of the merged file that it became, on every lane it lies on.
             if (target->channel && !clip.chanSourceOfLane.empty()) {
                 for (int64_t& channel : clip.chanSourceOfLane) channel = channel < 0 ? channel : *target->channel;
-            } else if (target->channel && (track.format == "mono" || clip.chanSourceCount == 1)) {
+            } else if (target->channel && (track.format == "mono" || clip.chanSourceCount <= 1)) {
                 clip.chanSourceStart = *target->channel;
                 clip.chanSourceCount = 1;
             } else if (target->channel && clip.chanSourceStart == 0 && clip.chanSourceCount > 1) {
