@@ -237,6 +237,31 @@ void PrintTo(const Lane& lane, std::ostream* out) {
                         lane.sourceIn, lane.gainDB, lane.muted ? ", muted" : "");
 }
 
+/// Writes the session as the program does, and reads it with ptx-facts.
+Json factsOfSession(const ZelPooledSession& session, const std::string& written) {
+    const LogCapture quiet;
+    const PTXJob job{.output = written};
+    RPPPreflightReport report;
+    writePTXFromSpec(makePTXSessionSpec(session), job, report);
+    return test::outsideFacts(written);
+}
+
+/// What each clip of the track plays, as ptx-facts reads it; nothing, and a failure, where the track is not there.
+std::vector<Lane> lanesHeard(const Json& facts, const std::string& name) {
+    const Json& tracks = facts.at("timeline").at("tracks");
+    const auto track = std::ranges::find(tracks, Json(name), [](const Json& found) { return found.at("name"); });
+    if (track == tracks.end()) {
+        ADD_FAILURE() << "ptx-facts finds no track " << name;
+        return {};
+    }
+    std::vector<Lane> heard;
+    for (const Json& clip : track->at("clips")) {
+        heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel"), clip.at("sourceIn"),
+                         clip.at("gainDB"), clip.at("muted")});
+    }
+    return heard;
+}
+
 // The channels of a Pro Tools clip that lie apart, out of order, on some of its track's channels only or at different
 // places in their files are played as the session played them once its channels are folded into clips, as they are on
 // the way from a `.zel` file; so are split-mono files that are merged on the way, whichever of a recording's files a
@@ -345,27 +370,12 @@ TEST(OutsideFacts, FoldedChannelsPlayWhereTheSessionPlayedThem) {
                                    .gainDB = lane.gainDB});
         }
     }
-    const std::string written = folder / "Folded.ptx";
-    {
-        const LogCapture quiet;
-        const PTXJob job{.output = written};
-        RPPPreflightReport report;
-        writePTXFromSpec(makePTXSessionSpec(inPooledForm(session, folder / "sources")), job, report);
-    }
-    const Json facts = test::outsideFacts(written);
+    const Json facts = factsOfSession(inPooledForm(session, folder / "sources"), folder / "Folded.ptx");
     ASSERT_FALSE(facts.is_null());
     for (const auto& [name, format, lanes, played] : cases) {
-        const auto track = std::ranges::find(facts.at("timeline").at("tracks"), Json(name),
-                                             [](const Json& found) { return found.at("name"); });
-        ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
-        std::vector<Lane> heard;
-        for (const Json& clip : track->at("clips")) {
-            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel"), clip.at("sourceIn"),
-                             clip.at("gainDB"), clip.at("muted")});
-        }
         std::vector<Lane> expected = played.empty() ? lanes : played;
         for (Lane& lane : expected) lane.channel = lane.channel.value_or(0);
-        EXPECT_EQ(heard, expected) << name;
+        EXPECT_EQ(lanesHeard(facts, name), expected) << name;
     }
 }
 
@@ -393,25 +403,9 @@ TEST(OutsideFacts, MergedSidesPlayTheirOwnChannels) {
         track.clips.push_back({.name = name, .sourceFile = file, .end = 2400});
         track.clips.back().setSourceCount(sides);
     }
-    const std::string written = folder / "Merged.ptx";
-    {
-        const LogCapture quiet;
-        const PTXJob job{.output = written};
-        RPPPreflightReport report;
-        writePTXFromSpec(makePTXSessionSpec(ZelPooledSession{session}), job, report);
-    }
-    const Json facts = test::outsideFacts(written);
+    const Json facts = factsOfSession(ZelPooledSession{session}, folder / "Merged.ptx");
     ASSERT_FALSE(facts.is_null());
-    for (const auto& [name, file, sides, played] : cases) {
-        const auto track = std::ranges::find(facts.at("timeline").at("tracks"), Json(name),
-                                             [](const Json& found) { return found.at("name"); });
-        ASSERT_NE(track, facts.at("timeline").at("tracks").end()) << name;
-        std::vector<Lane> heard;
-        for (const Json& clip : track->at("clips")) {
-            heard.push_back({clip.at("channel"), clip.at("sourceFile"), clip.at("sourceChannel")});
-        }
-        EXPECT_EQ(heard, played) << name;
-    }
+    for (const auto& [name, file, sides, played] : cases) EXPECT_EQ(lanesHeard(facts, name), played) << name;
 }
 
 }  // namespace
