@@ -27,8 +27,10 @@ void ClipRedirections::pointSidesAtMerged(PTXClipSpec& clip, std::string_view fo
     if (!name.ends_with(suffixes.front())) return;
     const std::string recording = name.substr(0, name.size() - suffixes.front().size());
     std::vector<int64_t> channels;
+    std::string sideName;
     for (size_t lane = 0; std::cmp_less(lane, clip.chanSourceCount) && lane < suffixes.size(); ++lane) {
-        const Target* side = findValue(targets_, recording + suffixes[lane] + extension);
+        sideName.assign(recording).append(suffixes[lane]).append(extension);
+        const Target* side = findValue(targets_, sideName);
         if (!side || !side->channel || side->name != clip.sourceFile) return;
         channels.push_back(*side->channel);
     }
