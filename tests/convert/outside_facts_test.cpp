@@ -1,3 +1,4 @@
+#include "convert/interchange.hpp"
 #include "convert/session_files.hpp"
 #include "convert/to_pro_tools.hpp"
 #include "convert/to_reaper.hpp"
@@ -7,6 +8,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
+#include "rpp/read/project.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "testing/environment.hpp"
@@ -406,6 +408,51 @@ TEST(OutsideFacts, MergedSidesPlayTheirOwnChannels) {
     const Json facts = factsOfSession(ZelPooledSession{session}, folder / "Merged.ptx");
     ASSERT_FALSE(facts.is_null());
     for (const auto& [name, file, sides, played] : cases) EXPECT_EQ(lanesHeard(facts, name), played) << name;
+}
+
+// Each channel of a stereo track plays where REAPER places it, in the session and in a project written back from the
+// program's own file: a dual-panned side without an envelope stays where its knob is, beside a side that moves, and a
+// balance that stays in the centre leaves each channel on its own side.
+TEST(OutsideFacts, EachChannelOfAStereoTrackPlaysOnTheSideREAPERPlacesIt) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "pair.wav", {.channelValues = {1, 2}});
+    const std::string left = "<DUALPANENVL2;PT 0 0.5;PT 1 0.25;>;";
+    const std::string right = "<DUALPANENV2;PT 0 -0.5;PT 1 -0.25;>;";
+    const std::tuple<const char*, std::string, int64_t, int64_t> cases[] = {
+        {"the left side moves", "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8;" + left, -50, 80},
+        {"the right side moves", "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8;" + right, -20, 50},
+        {"both sides move", "PANMODE 6;" + right + left, -50, 50},
+        {"the moving side is switched off", "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8;<DUALPANENVL2;ACT 0 -1;PT 0 1;>;", -20,
+         80},
+        {"a balance in the centre", "PANMODE 3;VOLPAN 1 -0.5;<PANENV2;PT 0 0;PT 1 0;>;", -100, 100},
+        {"no envelope", "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8", -20, 80},
+    };
+    for (const auto& [what, lines, leftPan, rightPan] : cases) {
+        const std::string project = folder / "project.rpp";
+        writeFileAtomically(project, replacingAll("<REAPER_PROJECT;SAMPLERATE 48000 0 0;<TRACK;NAME A;" + lines +
+                                                      ";<ITEM;LENGTH 2;<SOURCE WAVE;FILE pair.wav;>;>;>;>;",
+                                                  ";", "\n"));
+        const Converted converted = convert(project, folder / "Mix.ptx");
+        ASSERT_FALSE(converted.facts.is_null()) << what;
+        const Json& track = converted.facts.at("mixer").at("tracks").back();
+        EXPECT_EQ(std::make_pair(firstValue(track.at("pan")), firstValue(track.at("panR"))),
+                  std::make_pair(std::optional<double>(leftPan), std::optional<double>(rightPan)))
+            << what;
+
+        const LogCapture quiet;
+        exportZel({.input = project, .output = folder / "project.zel"});
+        writeRPPFromZel(readZelDocument(folder / "project.zel"), {.output = folder / "back.rpp"});
+        const rpp::read::RPPProject back = rpp::read::parse(readTextFile(folder / "back.rpp"));
+        const rpp::read::RPPTrack& written = back.tracks.back();
+        const auto side = [](const std::vector<rpp::read::RPPEnvPoint>& envelope, double knob) {
+            return saturatingRound((envelope.empty() ? knob : -envelope.front().value) * 100);
+        };
+        EXPECT_EQ(std::make_pair(side(written.dualPanLeftEnvelope, written.dualPanLeft),
+                                 side(written.dualPanRightEnvelope, written.dualPanRight)),
+                  std::make_pair(leftPan, rightPan))
+            << what;
+    }
 }
 
 }  // namespace

@@ -45,19 +45,23 @@ const std::vector<RPPEnvPoint>& envelopeAfterEffects(Mapping& mapping, const RPP
     return afterEffects;
 }
 
+/// Whether the pan of a stereo track is REAPER's balance.
+bool isBalancedStereo(const RPPTrack& source, const ZelTrack& track) {
+    const bool pans = track.kind == ZelTrackKind::audio || track.kind == ZelTrackKind::aux ||
+                      track.kind == ZelTrackKind::routingFolder || track.kind == ZelTrackKind::instrument;
+    return pans && track.format == "stereo" && source.panMode != panModes::stereoPan &&
+           source.panMode != panModes::dualPan;
+}
+
+bool isCentred(const RPPEnvPoint& point) { return std::abs(point.value) <= 0.001; }
+
 /// REAPER's balance turns one channel of a stereo track down and leaves the other where it is; Pro Tools has no
 /// balance, so the track's pan places both channels together and neither is turned down.
 void warnOfBalance(Mapping& mapping, const RPPTrack& source, const std::vector<RPPEnvPoint>& envelope,
                    const ZelTrack& track) {
-    const bool pans = track.kind == ZelTrackKind::audio || track.kind == ZelTrackKind::aux ||
-                      track.kind == ZelTrackKind::routingFolder || track.kind == ZelTrackKind::instrument;
-    if (!pans || track.format != "stereo" || source.panMode == panModes::stereoPan ||
-        source.panMode == panModes::dualPan) {
-        return;
-    }
+    if (!isBalancedStereo(source, track)) return;
     if (!envelope.empty()) {
-        const auto isOffCentre = [](const RPPEnvPoint& point) { return std::abs(point.value) > 0.001; };
-        if (std::ranges::none_of(envelope, isOffCentre)) return;
+        if (std::ranges::all_of(envelope, isCentred)) return;
         return mapping.report.addWarning(
             "Stereo balance", {track.name},
             "Balance automation of a stereo track: REAPER turns one channel down where it moves; Pro Tools has no "
@@ -87,8 +91,20 @@ void mapPan(Mapping& mapping, const RPPTrack& source, ZelTrack& track) {
         std::abs(source.pan) <= 0.001 && std::abs(source.width - 1) <= 0.01 && source.dualPanRightEnvelope.empty(),
         "pan");
     warnOfBalance(mapping, source, panEnvelope, track);
+    const bool isDualPan = source.panMode == panModes::dualPan && track.format == "stereo";
     if (source.panMode == panModes::stereoPan && track.format == "stereo" && std::abs(source.width - 1) > 0.01) {
         mapWidenedPan(source, panEnvelope, mapping.time, track);
+    } else if (isDualPan && (!source.dualPanLeftEnvelope.empty() || !source.dualPanRightEnvelope.empty())) {
+        // Each side follows its own envelope, and one without stays where its knob is.
+        const auto side = [&](const std::vector<RPPEnvPoint>& envelope, double knob) {
+            return envelope.empty() ? constantPan(panPercent(std::clamp(knob, -1.0, 1.0)))
+                                    : panPoints(envelope, mapping.time);
+        };
+        track.extras.edit().pan = side(source.dualPanLeftEnvelope, source.dualPanLeft);
+        track.extras.edit().panR = side(source.dualPanRightEnvelope, source.dualPanRight);
+    } else if (!panEnvelope.empty() && isBalancedStereo(source, track) && std::ranges::all_of(panEnvelope, isCentred)) {
+        // A balance that stays in the centre leaves each channel on its side, as no envelope does; a pan lane
+        // would place both channels in the middle.
     } else if (!panEnvelope.empty()) {
         track.extras.edit().pan = panPoints(panEnvelope, mapping.time);
         if (!source.dualPanRightEnvelope.empty())

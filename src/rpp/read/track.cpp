@@ -71,7 +71,6 @@ void readStatement(const Statement& line, RPPTrack& track) {
 std::vector<RPPEnvPoint>* envelopeNamed(std::string_view name, RPPTrack& track) {
     if (name == "VOLENV2") return &track.volumeEnvelope;
     if (name == "PANENV2") return &track.panEnvelope;
-    if (name == "DUALPANENVL2" && track.panEnvelope.empty()) return &track.panEnvelope;
     if (name == "VOLENV") return &track.preFXVolumeEnvelope;
     if (name == "PANENV") return &track.preFXPanEnvelope;
     if (track.receives.empty()) return nullptr;
@@ -107,6 +106,9 @@ void readNested(LineCursor& lines, std::string_view opening, RPPTrack& track) {
         (envelope.active ? track.muteEnvelope : track.bypassedMuteEnvelope) = std::move(envelope.points);
     } else if (auto* envelope = envelopeNamed(name, track)) {
         *envelope = parseEnvelope(lines);
+    } else if (name == "DUALPANENVL2") {
+        track.dualPanLeftEnvelope = parseEnvelope(lines);
+        if (track.panEnvelope.empty()) track.panEnvelope = track.dualPanLeftEnvelope;
     } else if (name == "DUALPANENV2") {
         track.dualPanRightEnvelope = parseEnvelope(lines);
         if (track.panEnvelope.empty()) track.panEnvelope = track.dualPanRightEnvelope;

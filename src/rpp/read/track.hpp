@@ -66,7 +66,8 @@ struct RPPTrack {
     std::vector<RPPAuxRecv> receives;
     std::vector<RPPItem> items;
     std::vector<RPPEnvPoint> volumeEnvelope;
-    std::vector<RPPEnvPoint> panEnvelope;  ///< Without a pan envelope, the first dual-pan one.
+    std::vector<RPPEnvPoint> panEnvelope;          ///< Without a pan envelope, the first dual-pan one.
+    std::vector<RPPEnvPoint> dualPanLeftEnvelope;  ///< Each side's own envelope in the dual-pan mode.
     std::vector<RPPEnvPoint> dualPanRightEnvelope;
     std::vector<RPPEnvPoint> muteEnvelope;
     /// A mute envelope that is switched off, which stands for the lane of a track that this program wrote inactive.
