@@ -15,7 +15,7 @@ constexpr double muteThreshold = 0.5;
 std::vector<RPPEnvPoint> insertingCrossings(Envelope envelope, double level) {
     std::vector<RPPEnvPoint> points;
     for (const RPPEnvPoint& next : envelope) {
-        if (!points.empty()) {
+        if (!points.empty() && points.back().shape != squareShape) {
             const RPPEnvPoint last = points.back();
             if (std::min(last.value, next.value) < level && level < std::max(last.value, next.value)) {
                 const double elapsed = (next.time - last.time) * (level - last.value) / (next.value - last.value);
@@ -32,6 +32,23 @@ std::vector<RPPEnvPoint> insertingCrossings(Envelope envelope, double level) {
 bool isUsable(const RPPEnvPoint& point) {
     constexpr double largest = 1e15;
     return std::abs(point.time) < largest && std::abs(point.value) < largest;
+}
+
+std::vector<RPPEnvPoint> withHeldSteps(Envelope envelope, double sampleSeconds) {
+    std::vector<RPPEnvPoint> points;
+    points.reserve(envelope.size());
+    const RPPEnvPoint* step = nullptr;
+    for (const RPPEnvPoint& point : envelope) {
+        if (!isUsable(point)) {
+            points.push_back(point);
+            continue;
+        }
+        if (step && point.time - sampleSeconds > step->time)
+            points.push_back({point.time - sampleSeconds, step->value});
+        step = point.shape == squareShape ? &point : nullptr;
+        points.push_back(point);
+    }
+    return points;
 }
 
 double faderDecibels(double gain) {
@@ -96,6 +113,7 @@ Lane<VolumePoint> clipGainPoints(Envelope envelope, const TimeBase& time, double
     std::ranges::copy_if(envelope, std::back_inserter(points), isUsable);
     if (points.empty()) return std::nullopt;
     std::ranges::stable_sort(points, {}, &RPPEnvPoint::time);
+    points = withHeldSteps(points, 1.0 / static_cast<double>(time.sampleRate()));
 
     const auto gainAt = [&](double seconds) {
         return laneValueAt<RPPEnvPoint, double>(points, seconds, &RPPEnvPoint::time, &RPPEnvPoint::value,

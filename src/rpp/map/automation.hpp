@@ -18,10 +18,23 @@ constexpr double silentGain = 1e-6;
 /// Whether a point's numbers are ones that can be calculated with.
 bool isUsable(const read::RPPEnvPoint& point);
 
-/// One lane point for each usable envelope point within the time limit, with the value that `convert` gives. Of
-/// neighbours on one sample, the last stays.
+/// The shape of an envelope point that holds its value until the next point, where a lane goes on in a line.
+constexpr int64_t squareShape = 1;
+
+/// The envelope with a point after each square one that holds its value to `sampleSeconds` before the next usable
+/// point, so that read as lines it steps where REAPER steps.
+std::vector<read::RPPEnvPoint> withHeldSteps(Envelope envelope, double sampleSeconds);
+
+/// One lane point for each usable envelope point within the time limit, with the value that `convert` gives. A lane
+/// of points with a shape also holds the value of a square point until the next; a mute lane steps at every point.
+/// Of neighbours on one sample, the last stays.
 template <typename Point, typename Convert>
 std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Convert convert) {
+    std::vector<read::RPPEnvPoint> held;
+    if constexpr (requires(Point point) { point.shape; }) {
+        held = withHeldSteps(envelope, 1.0 / static_cast<double>(time.sampleRate()));
+        envelope = held;
+    }
     std::vector<Point> lane;
     lane.reserve(envelope.size());
     for (const read::RPPEnvPoint& point : envelope) {

@@ -28,6 +28,47 @@ TEST(Mix, EnvelopesBecomeLanes) {
     EXPECT_FALSE(project.track("Spread").extras->pan || project.track("Spread").commonExtras->panStaticL);
 }
 
+/// A lane's points as (position, value).
+template <typename Point, typename Value>
+std::vector<std::pair<int64_t, double>> pointsOf(const Lane<Point>& lane, Value Point::*value) {
+    if (!lane) return {};
+    return mapped(*lane, [&](const Point& point) { return std::pair(point.pos, static_cast<double>(point.*value)); });
+}
+
+// REAPER holds the value of a square point until the next point, where a lane goes on in a line: every lane made of an
+// envelope steps where the envelope does, a sample after the held value, and a mute lane steps at its points anyway.
+TEST(Mix, ASquarePointHoldsItsValueUntilTheNextOnEveryLane) {
+    using Points = std::vector<std::pair<int64_t, double>>;
+    const std::string steps = "PT 0 1 1;PT 1 0.5;PT 2 1 1;>";
+    const MappedProject project(
+        "MASTER_NCH 2;<MASTERVOLENV2;" + steps + ";" + trackText("Volume", "<VOLENV2;" + steps) +
+        trackText("Last", "<VOLENV2;PT 0 1;PT 1 0.5 1;>") +
+        trackText("Wide", "PANMODE 5;WIDTH 0.5;AUXRECV 9 0 1 0;<PANENV2;PT 0 0 1;PT 1 1;>") +
+        trackText("Mute", "<MUTEENV;PT 0 1 1;PT 1 0 1;>") + trackText("Take", itemText("a.wav", "<VOLENV;" + steps)) +
+        trackText("Bus", "AUXRECV 0 0 1 0 0 0 0 0 0;<AUXVOLENV;" + steps + ";<AUXPANENV;PT 0 -0.5 1;PT 1 0.5;>"));
+    const Points held = {{0, 0}, {47999, 0}, {48000, -6}, {96000, 0}};
+    const std::tuple<const char*, Points, Points> cases[] = {
+        {"a track's volume", pointsOf(project.track("Volume").extras->volume, &VolumePoint::dB), held},
+        {"the master's volume", pointsOf(project.track("MASTER").extras->volume, &VolumePoint::dB), held},
+        {"a square point at the end",
+         pointsOf(project.track("Last").extras->volume, &VolumePoint::dB),
+         {{0, 0}, {48000, -6}}},
+        {"a widened pan's left side",
+         pointsOf(project.track("Wide").extras->pan, &PanPoint::pan),
+         {{0, -50}, {47999, -50}, {48000, -100}}},
+        {"a mute lane", pointsOf(project.track("Mute").extras->mute, &MutePoint::muted), {{0, 0}, {48000, 1}}},
+        {"a send's volume", pointsOf(project.track("Volume").extras->sends.at(0).volume, &VolumePoint::dB), held},
+        {"a send's balance, right side",
+         pointsOf(project.track("Volume").extras->sends.at(0).panR, &PanPoint::pan),
+         {{0, 100}, {47999, 100}, {48000, 0}}},
+    };
+    for (const auto& [what, points, expected] : cases) EXPECT_EQ(points, expected) << what;
+
+    const auto& gain = *project.track("Take").clips.at(0).gainBreakpoints;
+    EXPECT_THAT(gain, ElementsAre(FieldsAre(0, 0, 0), FieldsAre(47999, 0, 0),
+                                  FieldsAre(48000, DoubleNear(-6.02, 0.01), 0), FieldsAre(96000, 0, 0)));
+}
+
 // Pro Tools has no automation before the inserts, nor a MIDI folder or a track's polarity switch: what it can hold is
 // kept, the rest is named.
 TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
