@@ -28,8 +28,6 @@ std::vector<RPPEnvPoint> parseEnvelope(LineCursor& lines) {
     return std::move(envelope.points);
 }
 
-std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines) { return parseEnvelopeWithState(lines).points; }
-
 std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines) {
     std::vector<RPPTempoPoint> points;
     readChunk(lines, [&](const Statement& line) {

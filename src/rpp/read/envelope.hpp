@@ -26,7 +26,7 @@ struct RPPTempoPoint {
     bool operator==(const RPPTempoPoint&) const = default;
 };
 
-/// Reads the body of a track, receive or take envelope. One that is switched off has no points.
+/// Reads the body of a track, receive or take envelope. One that is switched off has no points, as it plays none.
 std::vector<RPPEnvPoint> parseEnvelope(LineCursor& lines);
 
 /// The points of an envelope and whether it plays them.
@@ -37,9 +37,6 @@ struct RPPEnvelope {
 
 /// Reads the body of an envelope with its points, switched on or not.
 RPPEnvelope parseEnvelopeWithState(LineCursor& lines);
-
-/// Reads the body of a plug-in parameter's envelope, switched on or not.
-std::vector<RPPEnvPoint> parseParameterEnvelope(LineCursor& lines);
 
 /// Reads the body of the tempo envelope.
 std::vector<RPPTempoPoint> parseTempoEnvelope(LineCursor& lines);

@@ -65,10 +65,16 @@ private:
     }
 
     void readParameter(const Statement& opening) {
-        auto points = parseParameterEnvelope(lines_);
+        RPPEnvelope envelope = parseEnvelopeWithState(lines_);
         const int64_t index = leadingIndex(opening);
         if (index < 0 || chain_.empty()) return;
-        chain_.back().parameterEnvelopes[index] = std::move(points);
+        // An envelope that is switched off leaves its parameter where the plug-in's state has it, as an earlier one
+        // of the same parameter would not.
+        if (!envelope.active) {
+            chain_.back().parameterEnvelopes.erase(index);
+            return;
+        }
+        chain_.back().parameterEnvelopes[index] = std::move(envelope.points);
         if (const auto name = parameterName(opening)) chain_.back().parameterNames[index] = *name;
     }
 

@@ -225,10 +225,33 @@ TEST(Track, EnvelopesGoWhereTheyBelong) {
     EXPECT_THAT(activeLast.bypassedMuteEnvelope, IsEmpty());
 }
 
+// REAPER plays no envelope that is switched off, of whatever kind: its track, send, take or plug-in parameter stays
+// where its knob is, and a later envelope of a parameter switched off leaves it there as well.
+TEST(Track, AnEnvelopeSwitchedOffHasNoPointsOfAnyKind) {
+    const std::string off = ";ACT 0 -1;PT 0 1;PT 1 0.5;>";
+    const std::string plugin = "<FXCHAIN;<VST \"VST: EQ\" eq.dll;AAAA;>;";
+    const std::tuple<std::string, std::function<size_t(const RPPTrack&)>> cases[] = {
+        {"<VOLENV2" + off, [](const RPPTrack& read) { return read.volumeEnvelope.size(); }},
+        {"<PANENV2" + off, [](const RPPTrack& read) { return read.panEnvelope.size(); }},
+        {"<DUALPANENVL2" + off, [](const RPPTrack& read) { return read.dualPanLeftEnvelope.size(); }},
+        {"<DUALPANENV2" + off, [](const RPPTrack& read) { return read.dualPanRightEnvelope.size(); }},
+        {"AUXRECV 0 0 1 0;<AUXVOLENV" + off,
+         [](const RPPTrack& read) { return read.receives.at(0).volumeEnvelope.size(); }},
+        {"AUXRECV 0 0 1 0;<AUXPANENV" + off,
+         [](const RPPTrack& read) { return read.receives.at(0).panEnvelope.size(); }},
+        {"<ITEM;<VOLENV" + off + ";>", [](const RPPTrack& read) { return read.items.at(0).takeVolumeEnvelope.size(); }},
+        {plugin + "<PARMENV 3:Gain 0 1" + off + ";>",
+         [](const RPPTrack& read) { return read.fx.at(0).parameterEnvelopes.size(); }},
+        {plugin + "<PARMENV 3 0 1;PT 0 1;>;<PARMENV 3 0 1" + off + ";>",
+         [](const RPPTrack& read) { return read.fx.at(0).parameterEnvelopes.size(); }},
+    };
+    for (const auto& [body, points] : cases) EXPECT_EQ(points(track(body)), 0U) << body;
+}
+
 TEST(Track, EachPluginKeepsItsOwnLines) {
     const auto chain = track(
                            "<FXCHAIN;BYPASS 1 0;<VST \"VST: EQ\" eq.dll;AAAA;<INNER;CCCC;>;BBBB;>;FXID {1};WET 0.5;"
-                           "<PARMENV 3:Gain 0 1;ACT 0;PT 1 0.5;>;<CLAP Synth;>;FXID {2};PRESETNAME 'My one';>")
+                           "<PARMENV 3:Gain 0 1;ACT 1;PT 1 0.5;>;<CLAP Synth;>;FXID {2};PRESETNAME 'My one';>")
                            .fx;
     ASSERT_EQ(chain.size(), 2);
     EXPECT_THAT(chain[0],
