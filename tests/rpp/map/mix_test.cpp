@@ -177,6 +177,9 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
     expected.lfe = {{{0, 0}}};
     expected.size = {{{0, 30}}};
     EXPECT_THAT(track.extras->surroundPan, ElementsAre(expected));
+    // An envelope that is switched off leaves the saved setting in place.
+    const MappedProject off(trackText("A", "VOLPAN 1 0.5;" + pannerText("<PARMENV 7;ACT 0 -1;PT 1 0.75;>")));
+    EXPECT_THAT(*off.track("A").extras->surroundPan.at(0).frontPan, ElementsAre(SurroundPoint{0, -100}));
 
     expected.size.reset();
     expected.divergenceFront = expected.divergenceRear = expected.divergenceFR = {{{0, 70}}};
