@@ -412,11 +412,13 @@ TEST(OutsideFacts, MergedSidesPlayTheirOwnChannels) {
 
 // Each channel of a stereo track plays where REAPER places it, in the session and in a project written back from the
 // program's own file: a dual-panned side without an envelope stays where its knob is, beside a side that moves, and a
-// balance that stays in the centre leaves each channel on its own side.
+// balance that stays in the centre leaves each channel on its own side, also on the stereo track of a track split by
+// the formats of its items.
 TEST(OutsideFacts, EachChannelOfAStereoTrackPlaysOnTheSideREAPERPlacesIt) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
     test::writeWav(folder / "pair.wav", {.channelValues = {1, 2}});
+    test::writeWav(folder / "one.wav");
     const std::string left = "<DUALPANENVL2;PT 0 0.5;PT 1 0.25;>;";
     const std::string right = "<DUALPANENV2;PT 0 -0.5;PT 1 -0.25;>;";
     const std::tuple<const char*, std::string, int64_t, int64_t> cases[] = {
@@ -427,6 +429,10 @@ TEST(OutsideFacts, EachChannelOfAStereoTrackPlaysOnTheSideREAPERPlacesIt) {
          80},
         {"a balance in the centre", "PANMODE 3;VOLPAN 1 -0.5;<PANENV2;PT 0 0;PT 1 0;>;", -100, 100},
         {"no envelope", "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8", -20, 80},
+        {"a balance in the centre on a track split by format",
+         "PANMODE 3;<PANENV2;PT 0 0;PT 1 0;>;<ITEM;LENGTH 2;<SOURCE WAVE;FILE one.wav;>;>", -100, 100},
+        {"dual pan on a track split by format",
+         "PANMODE 6;VOLPAN 1 0 -1 -0.2 0.8;" + right + "<ITEM;LENGTH 2;<SOURCE WAVE;FILE one.wav;>;>", -20, 50},
     };
     for (const auto& [what, lines, leftPan, rightPan] : cases) {
         const std::string project = folder / "project.rpp";

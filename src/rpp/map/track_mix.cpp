@@ -133,6 +133,15 @@ ZelTrack makeTrack(const Mapping& mapping, const RPPTrack& source, const SharedT
     return track;
 }
 
+void remapSplitPan(Mapping& mapping, const RPPTrack& source, const TrackLayout& layout, ZelTrack& split) {
+    if (layout.hasPannerInputs || split.format == layout.format) return;
+    split.extras.edit().pan.reset();
+    split.extras.edit().panR.reset();
+    split.commonExtras.edit().panStaticL.reset();
+    split.commonExtras.edit().panStaticR.reset();
+    mapPan(mapping, source, split);
+}
+
 void mapMute(const RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track) {
     track.active = !source.notedAsInactive;
     const bool isMuted = source.notedAsInactive ? source.mutedWhileInactive : source.muteSolo.mute != 0;

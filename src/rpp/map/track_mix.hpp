@@ -10,6 +10,9 @@ ZelTrack makeTrack(const Mapping& mapping, const read::RPPTrack& source, const S
 /// Adds the format, the solo and visibility states, volume, pan, mute and the inserts.
 void mapTrackMix(Mapping& mapping, const read::RPPTrack& source, const TrackLayout& layout, ZelTrack& track);
 
+/// The pan of a track split by format, whose format is not the one the track's pan was first mapped for.
+void remapSplitPan(Mapping& mapping, const read::RPPTrack& source, const TrackLayout& layout, ZelTrack& split);
+
 /// The track's mute as REAPER plays it: `envelope`, the points of its mute envelope, or else its mute button. A track
 /// written from an inactive one is inactive again, and muted only when it was of its own.
 void mapMute(const read::RPPTrack& source, std::vector<MutePoint> envelope, ZelTrack& track);

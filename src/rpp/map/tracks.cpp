@@ -153,13 +153,14 @@ void warnOfMasterOffset(RPPPreflightReport& report, const RPPTrack& source, cons
                                   name, saturatingAdd(source.mainSend.parentChannels, 1)));
 }
 
-/// A track of `base` for each split, under its name and in its format, which takes the split's own name. The name of
-/// `base` is not copied for them, since each has one of its own.
-std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split>& splits, const SharedText& ownName) {
+/// A track of `base` for each split, under its name and in its format, which takes the split's own name and pans as a
+/// track of its format. The name of `base` is not copied for them, since each has one of its own.
+std::vector<ZelTrack> splitTracks(Mapping& mapping, const RPPTrack& source, TrackLayout& layout, ZelTrack& base,
+                                  const SharedText& ownName) {
     SharedText baseName = std::exchange(base.name, {});
     std::vector<ZelTrack> tracks;
-    tracks.reserve(splits.size());
-    for (TrackLayout::Split& split : splits) {
+    tracks.reserve(layout.splits.size());
+    for (TrackLayout::Split& split : layout.splits) {
         ZelTrack& track = tracks.emplace_back(base);
         if (split.name) {
             track.name = std::move(*split.name);
@@ -167,6 +168,7 @@ std::vector<ZelTrack> splitTracks(ZelTrack& base, std::vector<TrackLayout::Split
             track.name = ownName;
         }
         track.format = split.format;
+        remapSplitPan(mapping, source, layout, track);
     }
     base.name = std::move(baseName);
     return tracks;
@@ -212,7 +214,7 @@ void addAudioTracks(Mapping& mapping, const RPPTrack& source, const SharedText& 
         tracks.push_back(std::move(base.track));
         tracks.front().format = layout.splits.front().format;
     } else {
-        tracks = splitTracks(base.track, layout.splits, name);
+        tracks = splitTracks(mapping, source, layout, base.track, name);
     }
     placeItems(mapping, source, name, tracks);
     if (holdsNoClips) separateClips(mapping, std::move(base.track), layout, tracks);
@@ -226,7 +228,7 @@ std::vector<ZelTrack> audioTracksBeside(Mapping& mapping, const RPPTrack& source
     ZelTrack base = makeTrack(mapping, source, besideName, ZelTrackKind::audio);
     base.extras.edit().besideTrack = name;
     mapTrackMix(mapping, source, layout, base);
-    std::vector<ZelTrack> tracks = splitTracks(base, layout.splits, besideName);
+    std::vector<ZelTrack> tracks = splitTracks(mapping, source, layout, base, besideName);
     placeItems(mapping, source, besideName, tracks);
     return tracks;
 }
