@@ -295,8 +295,10 @@ void replacePhysicalOutputs(ZelSession& session) {
     for (ZelTrack& track : session.tracks) {
         if (track.commonExtras->output && physical.contains(*track.commonExtras->output))
             fed.insert(*track.commonExtras->output);
+        // An audio track of a session read with its routing that has no output plays only through its sends, as
+        // it does in a project written from it; one of a session read without plays on the control room.
         if (track.commonExtras->output ? physical.contains(*track.commonExtras->output)
-                                       : track.kind == ZelTrackKind::audio)
+                                       : track.kind == ZelTrackKind::audio && !session.hasRoutingData)
             track.commonExtras.edit().output = controlRoom;
         if (track.commonExtras->input && physical.contains(*track.commonExtras->input))
             track.commonExtras.edit().input.reset();

@@ -167,6 +167,20 @@ TEST(SessionForms, FlatToPooled) {
     EXPECT_EQ(inPooledForm(pooled, {}), pooled);
 }
 
+// An audio track without an output plays only through its sends in a session read with its routing, as in the project
+// written from it, and on the control room in one read without.
+TEST(SessionForms, AnAudioTrackWithoutAnOutputPlaysOnTheControlRoomOnlyWhereTheSessionKnowsNoRouting) {
+    for (const bool hasRoutingData : {true, false}) {
+        ZelSession session{.hasRoutingData = hasRoutingData};
+        session.tracks = {flatTrack("Dry", ZelTrackKind::audio, {{.sourceFile = "a.wav", .end = 1000}})};
+        const LogCapture log;
+        const ZelSession pooled = inPooledForm(session, {});
+        EXPECT_EQ(pooled.tracks.at(0).commonExtras->output,
+                  hasRoutingData ? std::nullopt : std::optional<std::string>("CR"))
+            << hasRoutingData;
+    }
+}
+
 // A session can hold a million tracks that set no more than a name, so none of the roads through the hub makes one of
 // them what few tracks set.
 TEST(SessionForms, ATrackThatSetsNothingMoreIsGivenNothingOnTheHeap) {
