@@ -24,8 +24,6 @@ int64_t idOrLast(const ZelBus* bus) { return bus->id.value_or(INT64_MAX); }
 
 bool isBound(const ZelBus* bus) { return bus->hwBindingName.has_value(); }
 
-SendMode modeOf(const ZelSend& send) { return send.preFX ? preFX : send.preFader ? preFader : postFader; }
-
 class HardwareFinder {
 public:
     HardwareFinder(const Conversion& conversion, const Routing& routing)
@@ -251,5 +249,7 @@ void writeHardwareOutput(RPPElement track, const HardwareSend& send) {
     int64_t source = monoChannelFlag;
     for (const int64_t channel : channels) writeOutputLine(track, "HWOUT", send, channel, true, source++);
 }
+
+SendMode modeOf(const ZelSend& send) { return send.preFX ? preFX : send.preFader ? preFader : postFader; }
 
 }  // namespace quorvel::rpp::write

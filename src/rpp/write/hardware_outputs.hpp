@@ -12,6 +12,9 @@ using HardwareChannels = std::vector<int64_t>;
 /// Where a send takes its signal.
 enum SendMode { postFader = 0, preFX = 1, preFader = 3 };
 
+/// Where a send of the session takes its signal, to a bus or to the audio device.
+SendMode modeOf(const ZelSend& send);
+
 /// A track's feed to the audio device.
 struct HardwareSend {
     HardwareChannels channels;

@@ -5,6 +5,7 @@
 
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
+#include "rpp/write/hardware_outputs.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -129,9 +130,9 @@ void writeReceive(RPPElement track, const Receive& receive, const Conversion& co
     const bool followsMute = send.active && toggles.sendMuteAutomation;
     const bool muted = !send.active || (followsMute && send.muted && !isAutomated(send.mute));
 
-    track.add("AUXRECV", receive.sourceIndex, int{send.preFader ? preFader : postFader},
-              level ? linearGain(level->dB) : 1, pan.size() == 1 ? pan.front().value / 100 : 0, muted, 0, 0,
-              receive.sourceChannels, receive.isMonoBus ? monoChannelFlag : 0, -1, 0, -1);
+    track.add("AUXRECV", receive.sourceIndex, int{modeOf(send)}, level ? linearGain(level->dB) : 1,
+              pan.size() == 1 ? pan.front().value / 100 : 0, muted, 0, 0, receive.sourceChannels,
+              receive.isMonoBus ? monoChannelFlag : 0, -1, 0, -1);
     if (toggles.sendVolumeAutomation && isAutomated(send.volume)) {
         writeVolumeEnvelope(track.addChild("AUXVOLENV"), envelopePoints(send.volume, &VolumePoint::dB), 0, conversion);
     }

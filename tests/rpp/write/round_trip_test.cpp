@@ -77,6 +77,22 @@ TEST(RoundTrip, ATrackWithoutMainSendIsHeardOnlyThroughItsSends) {
     }
 }
 
+// A receive takes its signal before the effects, before the fader or after it, and comes back so through the
+// program's own file, as a feed to the audio device does.
+TEST(RoundTrip, AReceiveComesBackTakingItsSignalWhereItTookIt) {
+    const RPPProject original =
+        parse(replacingAll("<REAPER_PROJECT;<TRACK;NAME Src;>;"
+                           "<TRACK;NAME PreFX;AUXRECV 0 1 1 0;>;"
+                           "<TRACK;NAME PreFader;AUXRECV 0 3 1 0;>;"
+                           "<TRACK;NAME PostFader;AUXRECV 0 0 1 0;>;",
+                           ";", "\n"));
+    std::vector<int64_t> modes;
+    for (const RPPTrack& track : throughInterchangeFile(original).tracks) {
+        for (const RPPAuxRecv& receive : track.receives) modes.push_back(receive.mode);
+    }
+    EXPECT_THAT(modes, testing::ElementsAre(1, 3, 0));
+}
+
 /// The clips of the track "Vox": "start-end from source in", and each crossfade "start+length".
 std::vector<std::string> clipsAndCrossfades(const ZelSession& session) {
     std::vector<std::string> found;
