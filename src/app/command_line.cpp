@@ -9,6 +9,7 @@
 
 #include "app/commands.hpp"
 #include "platform/module.hpp"
+#include "platform/process.hpp"
 #include "platform/run_files.hpp"
 #include "rpp/read/plugin_registry.hpp"
 #include "support/left_to_exit.hpp"
@@ -142,6 +143,7 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
+    holdClosedStandardStreams();
     // Beyond a limit on file sizes a write is to fail and be reported, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
     // A command that ends with its own line also when it is stopped sets that line only once its module has loaded; a
@@ -159,6 +161,15 @@ int runCommandLine(int argc, char** argv) {
         logText("ERROR: Out of memory");
     } catch (const std::exception& error) {
         logLine("ERROR: {}", error.what());
+    }
+    // Every command answers on standard output, and a caller that reads the answer takes a status of 0 to say that
+    // it is all there: one that was lost, or cut off, is a failure, whatever the command did besides.
+    if (const auto fault = standardOutputFault()) {
+        logToStandardError(fmt::format(
+            "ERROR: Standard output did not take what the command printed ({}), so its report is lost; any file it "
+            "wrote is kept",
+            *fault));
+        status = status == 0 ? 1 : status;
     }
     endRunUnlessStopped();
     return status;

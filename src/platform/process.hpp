@@ -18,6 +18,11 @@ struct ProcessResult {
     bool succeeded() const { return status == 0; }
 };
 
+/// Gives each of standard input, output and error that the process was started without a stand-in that reads nothing
+/// and on which every write fails, so that no file or pipe that the run opens takes its number: a line for standard
+/// output then fails as it would on the closed stream, rather than reach that file.
+void holdClosedStandardStreams();
+
 /// The path of a program in the absolute folders of `$PATH`.
 std::optional<std::string> findExecutable(const std::string& name);
 

@@ -1,7 +1,9 @@
 #include "support/log.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -11,6 +13,16 @@ std::mutex logMutex;
 std::string* captured = nullptr;
 std::vector<std::string>* capturedWarnings = nullptr;
 thread_local HeldLog* heldHere = nullptr;
+/// The error of the first write to standard output that failed, under `logMutex`.
+int outputError = 0;
+
+/// Writes a line under `logMutex`, noting the first error of standard output.
+void writeHeld(std::FILE* stream, std::string_view line) {
+    errno = 0;
+    const bool written = (line.empty() || std::fwrite(line.data(), 1, line.size(), stream) == line.size()) &&
+                         std::fputc('\n', stream) != EOF && std::fflush(stream) == 0;
+    if (!written && stream == stdout && outputError == 0) outputError = errno != 0 ? errno : EIO;
+}
 
 void writeLine(std::FILE* stream, std::string_view line) {
     const std::lock_guard lock(logMutex);
@@ -18,9 +30,7 @@ void writeLine(std::FILE* stream, std::string_view line) {
         captured->append(line).push_back('\n');
         return;
     }
-    if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    writeHeld(stream, line);
 }
 
 }  // namespace
@@ -35,11 +45,18 @@ void logText(std::string_view line) {
 
 void logToStandardError(std::string_view line) { writeLine(stderr, line); }
 
+std::optional<std::string> standardOutputFault() {
+    const std::lock_guard lock(logMutex);
+    // What was written past the log, such as a window's answer, is in the stream's own state.
+    errno = 0;
+    if (outputError == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) outputError = errno != 0 ? errno : EIO;
+    if (outputError == 0) return std::nullopt;
+    return std::error_code(outputError, std::generic_category()).message();
+}
+
 void logLastLine(std::string_view line) {
     logMutex.lock();  // Never unlocked: the process is about to end, and nothing is to follow this line.
-    if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeHeld(stdout, line);
 }
 
 void logWarningText(std::string text) {

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ void logText(std::string_view line);
 
 /// The same on standard error.
 void logToStandardError(std::string_view line);
+
+/// Why standard output did not take all that the process wrote to it, once what it still holds is flushed: the
+/// system's text of the first write that failed, such as that of a full disk or of a stream that was closed.
+std::optional<std::string> standardOutputFault();
 
 /// `logText` of the process's last line: every later line waits for ever, so call it only just before the end.
 void logLastLine(std::string_view line);

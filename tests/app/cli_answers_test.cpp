@@ -48,6 +48,7 @@ struct Answer {
     std::vector<std::string> words;   ///< Each in the answer, after the one before it.
     std::vector<std::string> absent;  ///< None of these in the answer.
     std::vector<std::string> writes;  ///< The files that the run is to leave, made or replaced; nothing else changes.
+    std::string streams;              ///< How a shell redirects the program's standard streams, such as ">/dev/full".
 };
 
 /// Every entry below the folder, folders too, with the content of each file.
@@ -70,7 +71,7 @@ protected:
             const TemporaryDirectory folder;
             writeFixture(folder);
             const auto before = snapshot(folder.path());
-            const ProcessResult result = run(folder, answer.arguments);
+            const ProcessResult result = run(folder, answer.arguments, answer.streams);
             const std::string text = result.output + result.errors;
 
             EXPECT_EQ(result.status, answer.status) << text;
@@ -110,10 +111,12 @@ private:
     }
 
     /// A window would wait for ever offscreen; the time limit turns that into a status of its own.
-    static ProcessResult run(const TemporaryDirectory& folder, std::vector<std::string> arguments) {
+    static ProcessResult run(const TemporaryDirectory& folder, std::vector<std::string> arguments,
+                             const std::string& streams) {
         arguments.insert(arguments.begin(), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", folder.path(),
                                              "HOME=" + folder.path(), "XDG_CONFIG_HOME=" + folder / "config",
                                              "QT_QPA_PLATFORM=offscreen", "timeout", "60", test::executablePath()});
+        if (!streams.empty()) arguments.insert(arguments.begin(), {"sh", "-c", "exec \"$@\" " + streams, "sh"});
         return runProcess(arguments);
     }
 };
@@ -397,6 +400,43 @@ TEST_F(CommandLineAnswers, ASessionThatCannotBeWrittenFailsAfterTheReport) {
          {},
          {"out.ptx"}},
     };
+    expectAnswers(answers);
+}
+
+// A caller that reads a command's answer takes its status 0 to say that the answer is all there.
+TEST_F(CommandLineAnswers, AnAnswerThatStandardOutputDoesNotTakeEndsWithAFailure) {
+    const std::string lost = "ERROR: Standard output did not take what the command printed";
+    const std::vector<Answer> commands = {
+        {"a project to a session", {"--convert", "project.rpp", "out.ptx", "--no-standalone"}, 1, {}, {}, {"out.ptx"}},
+        {"a session to a project", {"--convert", "whole.ptx", "out.rpp"}, 1, {}, {}, {"out.rpp"}},
+        {"an interchange file", {"--export-zel", "project.rpp", "out.zel"}, 1, {}, {}, {"out.zel"}},
+        {"from an interchange file", {"--import-zel", "session.zel", "out.rpp"}, 1, {}, {}, {"out.rpp"}},
+        {"a test session", {"--gen-test", "one-mono", "out.ptx"}, 1, {}, {}, {"out.ptx"}},
+        {"statistics", {"--info", "whole.ptx"}, 1},
+        {"statistics of what is no session", {"--info", "notes.txt"}, 1},
+        {"a preflight", {"--preflight", "whole.ptx"}, 1},
+        {"the empty session, which also writes to standard error", {"--regen-clean-template"}, 1},
+        {"plug-ins", {"--list-plugins"}, 1},
+        {"help", {"--help"}, 1},
+        {"version", {"--version"}, 1},
+        {"a failure", {"--convert", "missing.rpp", "out.ptx"}, 1},
+    };
+    std::vector<Answer> answers;
+    for (const Answer& command : commands) {
+        for (const auto& [streams, words] : {std::pair<std::string, std::vector<std::string>>{">/dev/full", {lost}},
+                                             {">&-", {lost}},
+                                             // Nothing can be told; nor may a later file or pipe take their place.
+                                             {">&- 2>&-", {}},
+                                             {"<&- 2>&-", {}}}) {
+            Answer answer = command;
+            answer.what += ", " + streams;
+            answer.streams = streams;
+            answer.words = words;
+            // Standard output is there when only the others are closed.
+            if (streams.starts_with('<')) answer.status = command.what == "a failure" ? 1 : 0;
+            answers.push_back(std::move(answer));
+        }
+    }
     expectAnswers(answers);
 }
 
