@@ -196,7 +196,15 @@ void warnOfCutDocument(std::string_view path, uint64_t size, std::optional<std::
                                    path, size, *unclosed, whatIsReadFrom(path)));
 }
 
-/// The rest of an XML document that is cut short can still be read, and what is lost is named.
+/// Where the elements of a document whose ends are whole do not nest, which its checksum cannot tell when the damage
+/// was done before it was packed.
+std::optional<std::string> nestingFault(std::string_view document) {
+    ElementNesting nesting;
+    nesting.add(document);
+    return nesting.fault();
+}
+
+/// The rest of an XML document that is cut short, or damaged inside, can still be read, and what is lost is named.
 void warnOfCutDocuments(const ArchiveEntries& entries, const StreamedEnds* streamed, DrpProject& project) {
     bool isStreamedWarned = streamed == nullptr;
     for (const auto& [path, content] : entries) {
@@ -204,8 +212,16 @@ void warnOfCutDocuments(const ArchiveEntries& entries, const StreamedEnds* strea
             warnOfCutDocument(streamed->path, streamed->size, streamed->unclosed, project);
             isStreamedWarned = true;
         }
-        warnOfCutDocument(path, content.size(),
-                          path.ends_with(".xml") ? unclosedElement(asText(content)) : std::nullopt, project);
+        if (!path.ends_with(".xml")) continue;
+        const auto unclosed = unclosedElement(asText(content));
+        warnOfCutDocument(path, content.size(), unclosed, project);
+        if (unclosed) continue;
+        if (const auto fault = nestingFault(asText(content))) {
+            project.warn(
+                fmt::format("{} in the archive is damaged inside: {}, so {} around it may be lost or read "
+                            "into their neighbours",
+                            path, *fault, whatIsReadFrom(path)));
+        }
     }
     if (!isStreamedWarned) warnOfCutDocument(streamed->path, streamed->size, streamed->unclosed, project);
 }
@@ -315,6 +331,7 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
     TrackReader reader(pool);
     ElementStream trackBodies("Sm2TiTrack");
     ElementTextStream referenceText("Sequence");
+    ElementNesting nesting;
     std::string firstBytes;
     std::string lastBytes;
     // The tracks are read while the next pieces are unpacked.
@@ -336,13 +353,15 @@ std::optional<DrpProject> parseStreamed(const ProjectArchive& archive, size_t st
             lastBytes.append(piece);
             if (lastBytes.size() > tailSize) lastBytes.erase(0, lastBytes.size() - tailSize);
         }
+        nesting.add(piece);
         const std::vector<std::string_view> bodies = trackBodies.add(piece);
         reader.readLater(bodies, trackBodies.heldText());
         if (referenceFound.valid()) referenceFound.get();
     });
     const auto unclosed = unclosedElement(firstBytes, lastBytes);
-    // A track that does not close hides the rest, which the whole document tells.
-    if (!unclosed || trackBodies.isOpen()) return std::nullopt;
+    // A track that does not close hides the rest, and an element that does not nest may hide a clip, which the whole
+    // document tells.
+    if (!unclosed || trackBodies.isOpen() || nesting.fault()) return std::nullopt;
     if (*unclosed) streamed.unclosed = std::string(**unclosed);
     const std::optional<std::string_view> reference = referenceText.text();
     const std::vector<SequenceDocument> sequenceDocuments = sequenceDocumentsWith(entries, streamed, reference);

@@ -574,7 +574,8 @@ TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
     const std::string pool = timeline() + audioItem("day1", "/Day1/T01.wav", 2) +
                              record("Sm2MpCompoundClip", "Nest",
                                     element("Name", "Nest") + element("Sequence", record("Sm2Sequence", "Edit", "")));
-    const ArchiveEntries whole = archive(pool, {tracks, audioTrack("Other", "", clips.substr(0, 2000))});
+    const ArchiveEntries whole =
+        archive(pool, {tracks, audioTrack("Other", "", clips.substr(0, clips.find("<Sm2TiAudioClip", 2000)))});
     ASSERT_GT(whole.at("SeqContainer/2.xml").size(), size_t{16} << 20);
     ArchiveEntries cut = whole;
     cut.at("SeqContainer/2.xml").resize(cut.at("SeqContainer/2.xml").size() - 5000);
@@ -588,9 +589,14 @@ TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
     };
     const ArchiveEntries openClip = withoutClosing("</Sm2TiAudioClip>");
     const ArchiveEntries openTrack = withoutClosing("</Sm2TiTrack>");
+    // A clip's opening tag, and so the clip, lost half way through: only the nesting of the whole document tells.
+    std::string withoutOpening = tracks;
+    const size_t opening = withoutOpening.find("<Sm2TiAudioClip ", withoutOpening.size() / 2);
+    withoutOpening.erase(opening, withoutOpening.find('>', opening) + 1 - opening);
+    const ArchiveEntries closedClip = archive(pool, {withoutOpening});
 
     const std::pair<const ArchiveEntries*, size_t> cases[] = {
-        {&whole, 199}, {&cut, 199}, {&showingItself, 199}, {&openClip, 200}, {&openTrack, 100}};
+        {&whole, 199}, {&cut, 199}, {&showingItself, 199}, {&openClip, 200}, {&openTrack, 100}, {&closedClip, 200}};
     for (const auto& [entries, leastTracks] : cases) {
         const std::string path = folder / "Large.drp";
         writeFileAtomically(path, zip(*entries));
@@ -598,10 +604,14 @@ TEST_F(Resolve, ATimelineTooLargeToHoldIsReadAsItIsUnpackedAsWhenHeldWhole) {
         DrpProject held = DrpParser::parse(readZipFile(path), path);
         EXPECT_EQ(streamed.warnings, held.warnings);
         EXPECT_GE(streamed.tracks.size(), leastTracks);
-        EXPECT_EQ(std::ranges::count_if(
-                      streamed.warnings,
-                      [](const std::string& line) { return line.find("does not close") != std::string::npos; }),
-                  entries == &whole || entries == &showingItself ? 0 : 1);
+        const auto counted = [&](std::string_view words, bool damagedInside) {
+            return std::ranges::count_if(streamed.warnings, [&](const std::string& line) {
+                return line.find(words) != std::string::npos &&
+                       (line.find("damaged inside") != std::string::npos) == damagedInside;
+            });
+        };
+        EXPECT_EQ(counted("does not close", false), entries == &openClip || entries == &openTrack || entries == &cut);
+        EXPECT_EQ(counted("", true), entries == &openClip || entries == &openTrack || entries == &closedClip);
         EXPECT_EQ(DrpToTimeline::bridge(std::move(streamed), folder / "Media", false),
                   DrpToTimeline::bridge(std::move(held), folder / "Media", false));
     }
@@ -991,7 +1001,7 @@ TEST_F(Resolve, AnElementThatDoesNotCloseIsNamedWithWhatItHides) {
         std::vector<std::string> played;
         for (const ZelTrack& track : timeline.session.tracks) appendAll(played, clipsOf(track));
         EXPECT_THAT(played, ElementsAreArray(clips)) << warning;
-        EXPECT_THAT(timeline.leftBehind, ElementsAre(warning));
+        EXPECT_THAT(timeline.leftBehind, ElementsAre(HasSubstr("in the archive is damaged inside"), warning));
     }
     // An item of the media pool likewise: the clips still play their files, but nothing of the item's channels.
     const std::string openItem = withoutFirst(audioItem("a", "/a.wav", 1), "</Sm2MpAudioClip>");
@@ -999,8 +1009,51 @@ TEST_F(Resolve, AnElementThatDoesNotCloseIsNamedWithWhatItHides) {
         DrpParser::parse(readZipEntries(zip(archive(timeline() + openItem, {inEdit(tracks)}))), "T.drp"),
         folder / "Media", false);
     EXPECT_THAT(clipsOf(withoutItem.session.tracks.at(0)), ElementsAre("a.wav:0 0+24@0", "a.wav:0 24+24@0"));
-    EXPECT_THAT(withoutItem.leftBehind, ElementsAre("the media pool: the element of an item <Sm2MpAudioClip> does not "
-                                                    "close, so that item and those of its kind after it are not read"));
+    EXPECT_THAT(withoutItem.leftBehind,
+                ElementsAre(HasSubstr("MediaPool/Master/Bin/MpFolder.xml in the archive is damaged inside"),
+                            "the media pool: the element of an item <Sm2MpAudioClip> does not close, so that item and "
+                            "those of its kind after it are not read"));
+}
+
+// A document whose ends are whole, and whose checksum matches, may still have lost a tag inside, where what stood
+// around it was read into its neighbours or not at all: each document of the archive is named where its elements do
+// not nest, and one whose elements do is not.
+TEST_F(Resolve, ADocumentWhoseElementsDoNotNestIsNamedWhereTheyBreak) {
+    const std::string gained = clip({"a", 86424, 24, 0, "/a.wav", {1}, effects(-6, 0)});
+    const std::string tracks =
+        audioTrack("Edit", "", clip({"a", 86400, 24, 0, "/a.wav", {1}}) + gained, 1) + audioTrack("Edit", "B", "", 1);
+    const std::string pool = timeline() + audioItem("a", "/a.wav", 1);
+    const auto without = [](std::string text, std::string_view tag, size_t from = 0) {
+        return text.erase(text.find(tag, from), tag.size());
+    };
+    const std::string sequence = "SeqContainer/2.xml in the archive is damaged inside: ";
+    const std::string items = "MediaPool/Master/Bin/MpFolder.xml in the archive is damaged inside: ";
+    const std::tuple<std::string, std::string, std::string, std::optional<std::string>> cases[] = {
+        {"whole", pool, tracks, std::nullopt},
+        {"a clip's opening", pool, without(tracks, R"(<Sm2TiAudioClip DbId="a@86424">)"),
+         sequence + "the tag </Sm2TiAudioClip> at byte"},
+        // Its gain would be read into nothing, and the clip played at 0 dB.
+        {"a clip's gain", pool, without(tracks, "</EffectFiltersBA>"), sequence + "the element <EffectFiltersBA>"},
+        {"a field's closing", pool, without(tracks, "</Start>"), sequence + "the element <Start>"},
+        {"a track's opening", pool, without(tracks, R"(<Sm2TiTrack DbId="EditB">)"),
+         sequence + "the tag </Sm2TiTrack> at byte"},
+        {"a list's closing", pool, without(tracks, "</Items>"), sequence + "the element <Items>"},
+        {"an item's field", without(pool, "</Name>", pool.find("Sm2MpAudioClip")), tracks,
+         items + "the element <Name>"},
+    };
+    for (const auto& [what, items, sequences, line] : cases) {
+        SCOPED_TRACE(what);
+        const DrpProject project = DrpParser::parse(readZipEntries(zip(archive(items, {sequences}))), "T.drp");
+        const auto damaged = std::ranges::find_if(project.warnings, [](const std::string& warning) {
+            return warning.find("damaged inside") != std::string::npos;
+        });
+        if (!line) {
+            EXPECT_EQ(damaged, project.warnings.end()) << *damaged;
+            continue;
+        }
+        ASSERT_NE(damaged, project.warnings.end()) << "no line of the damage";
+        EXPECT_THAT(*damaged, HasSubstr(*line));
+    }
 }
 
 // Resolve holds no clip of no length: one without a length comes from a damaged project, and plays nothing of its

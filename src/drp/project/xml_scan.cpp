@@ -1,5 +1,7 @@
 #include "drp/project/xml_scan.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -412,5 +414,66 @@ std::optional<int64_t> ElementFields::integer(std::string_view tag) const { retu
 Bytes ElementFields::hexData(std::string_view tag) const { return hexDataOf(text(tag)); }
 
 double ElementFields::frames(std::string_view tag) const { return framesOf(text(tag)); }
+
+void ElementNesting::add(std::string_view piece) {
+    const uint64_t pieceAt = added_;
+    added_ += piece.size();
+    if (fault_) return;
+    size_t from = 0;
+    if (!carried_.empty()) {
+        const size_t end = piece.find('>');
+        if (end == npos) {
+            carried_.append(piece);
+            return;
+        }
+        carried_.append(piece.substr(0, end + 1));
+        take(std::exchange(carried_, {}), carriedAt_);
+        from = end + 1;
+    }
+    for (size_t at; !fault_ && (at = piece.find('<', from)) != npos;) {
+        const size_t end = piece.find('>', at);
+        if (end == npos) {
+            carried_ = piece.substr(at);
+            carriedAt_ = pieceAt + at;
+            return;
+        }
+        take(piece.substr(at, end + 1 - at), pieceAt + at);
+        from = end + 1;
+    }
+}
+
+void ElementNesting::take(std::string_view tag, uint64_t at) {
+    // A declaration, a comment or an element that closes itself opens nothing.
+    if (tag.find('<', 1) != npos) {
+        fault_ = fmt::format("the tag at byte {} breaks off before it ends", at);
+        return;
+    }
+    if (tag.size() < 3 || tag[1] == '?' || tag[1] == '!' || tag[tag.size() - 2] == '/') return;
+    const bool closes = tag[1] == '/';
+    const std::string_view rest = tag.substr(closes ? 2 : 1, tag.size() - (closes ? 3 : 2));
+    const std::string_view name = rest.substr(0, rest.find_first_of(" \t\r\n"));
+    if (!closes) {
+        open_.emplace_back(names_.size(), at);
+        names_.append(name).push_back('<');
+        return;
+    }
+    const auto opened = [&](size_t index) {
+        const size_t begin = open_[index].first;
+        const size_t end = index + 1 < open_.size() ? open_[index + 1].first : names_.size();
+        return std::string_view(names_).substr(begin, end - begin - 1);
+    };
+    if (!open_.empty() && opened(open_.size() - 1) == name) {
+        names_.resize(open_.back().first);
+        open_.pop_back();
+        return;
+    }
+    for (size_t index = open_.size(); index-- > 0;) {
+        if (opened(index) != name) continue;
+        const size_t last = open_.size() - 1;
+        fault_ = fmt::format("the element <{}> that opens at byte {} does not close", opened(last), open_[last].second);
+        return;
+    }
+    fault_ = fmt::format("the tag </{}> at byte {} closes no element that is open", name, at);
+}
 
 }  // namespace quorvel::drp

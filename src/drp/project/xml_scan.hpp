@@ -135,4 +135,26 @@ private:
     size_t fieldCount_ = 0;
 };
 
+/// Follows how the elements of a document that comes in pieces open and close, to find where one closes that is not the
+/// one opened last: a document whose ends are whole may be damaged inside, where an element lost its opening or its
+/// closing tag and what stood around it was read into its neighbours or not at all.
+class ElementNesting {
+public:
+    void add(std::string_view piece);
+
+    /// Once the whole document is added, its first such place, told in words; nothing when every element that closes
+    /// closes the one opened last. An element that is still open at the end is the cut-short check's.
+    std::optional<std::string> fault() const { return fault_; }
+
+private:
+    void take(std::string_view tag, uint64_t at);
+
+    std::string carried_;  ///< The start of a tag that the last piece broke off.
+    uint64_t carriedAt_ = 0;
+    uint64_t added_ = 0;
+    std::string names_;                              ///< The names of the open elements, each after a '<'.
+    std::vector<std::pair<size_t, uint64_t>> open_;  ///< Where each name begins in `names_`, and its byte.
+    std::optional<std::string> fault_;
+};
+
 }  // namespace quorvel::drp
