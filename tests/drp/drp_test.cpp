@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <bit>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "testing/wav_files.hpp"
 
@@ -876,6 +878,56 @@ TEST_F(Resolve, ARetimedClipStartsWhereItsSpeedTakesItInTheSource) {
                         {audioTrack("Edit", "", clip({"a", 86400, 48, 20, "/a.wav", {1}, timeMap}), 1)}));
     EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("a.wav:1 0+48@30"));
     EXPECT_THAT(log.text(), HasSubstr("runs at 150% speed — the speed is not carried"));
+}
+
+// A time map whose keyframes play the file backwards, hold a frame or change speed is none that the items of a project
+// carry: each such clip or container is named, as a steady retimed clip is.
+TEST_F(Resolve, AClipThatPlaysOtherThanForwardsAtOneSpeedIsNamed) {
+    const auto real = [](double value) { return fmt::format("{:016x}", std::bit_cast<uint64_t>(value)); };
+    const auto list = [](const std::vector<std::string>& properties) {
+        return fmt::format("00000001{:08x}{}", properties.size(), joined(properties, ""));
+    };
+    const auto blob = [&](const std::vector<std::string>& properties) {
+        const std::string content = list(properties);
+        return fmt::format("{:08x}{}", content.size() / 2, content);
+    };
+    // The keyframes as (timeline, source) in seconds; the largest of each gives the speed, as Resolve writes it.
+    const auto timeMap = [&](double xMax, double yMax, const std::vector<std::pair<double, double>>& points) {
+        std::vector<std::string> keyframes;
+        for (size_t i = 0; i < points.size(); ++i) {
+            keyframes.push_back(
+                property(std::to_string(i), 12,
+                         blob({property("X", 6, real(points[i].first)), property("XIn", 6, real(0)),
+                               property("Y", 6, real(points[i].second)), property("YIn", 6, real(0))})));
+        }
+        return element("MediaTimemapBA", list({property("YMax", 6, real(yMax)), property("XMax", 6, real(xMax)),
+                                               property("KeyframesBA", 12, blob(keyframes))}));
+    };
+    const std::string carried = " — it is carried playing forwards at normal speed";
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"steady", timeMap(2, 3, {{0, 0}, {2, 3}}), "runs at 150% speed — the speed is not carried"},
+        {"backwards", timeMap(2, 2, {{0, 2}, {2, 0}}), "plays backwards" + carried},
+        {"backwards and faster", timeMap(2, 4, {{2, 0}, {0, 4}}), "runs at 200% speed and plays backwards" + carried},
+        {"still", timeMap(2, 2, {{0, 1}, {2, 1}}), "holds a frame still" + carried},
+        {"a ramp", timeMap(2, 3, {{0, 0}, {1, 1}, {2, 3}}),
+         "runs at 150% speed and changes its speed along the clip" + carried},
+        {"backwards without keyframes", timeMap(2, -2, {}), "plays backwards" + carried},
+    };
+    for (const auto& [what, map, line] : cases) {
+        SCOPED_TRACE(what);
+        const LogCapture captured;
+        convert(archive(timeline() + audioItem("a", "/a.wav", 1),
+                        {audioTrack("Edit", "", clip({"a", 86400, 48, 20, "/a.wav", {1}, map}), 1)}));
+        EXPECT_THAT(captured.text(), HasSubstr("retimed clip 'a' on track 'A1' " + line));
+    }
+    // A compound clip that plays its sequence backwards.
+    const LogCapture captured;
+    convert(archive(timeline() + audioItem("a", "/a.wav", 1) +
+                        sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))),
+                    {audioTrack("Edit", "", clip({"Nest", 86400, 48, 0, "", {}, timeMap(2, 2, {{0, 2}, {2, 0}})})),
+                     audioTrack("Nest", "", clip({"a", 86400, 48, 0, "/a.wav", {1}}), 1)}));
+    EXPECT_THAT(captured.text(), HasSubstr("container 'Nest' is retimed (it plays backwards) — its clips are placed at "
+                                           "normal speed"));
 }
 
 TEST_F(Resolve, AClipThatChoosesManyChannelsOfAFileSaysWhatIsLost) {

@@ -15,6 +15,11 @@ namespace {
 
 using ItemsById = std::unordered_map<std::string, const DrpMpCompoundItem*>;
 
+/// What a container's time map does besides its speed, for the line that says it is retimed.
+std::string howItPlays(const DrpClip& container) {
+    return container.unsteadyPlay.empty() ? "" : " (it " + container.unsteadyPlay + ")";
+}
+
 /// The audio of a sequence that clips show.
 struct Sequence {
     std::vector<DrpTrack> tracks;
@@ -123,8 +128,9 @@ public:
                                       std::floor(container.start)));
             return;
         }
-        if (container.speed != 1) {
-            project_.warn(fmt::format("container '{}' is retimed — its clips are placed at normal speed", item.name));
+        if (container.speed != 1 || !container.unsteadyPlay.empty()) {
+            project_.warn(fmt::format("container '{}' is retimed{} — its clips are placed at normal speed", item.name,
+                                      howItPlays(container)));
         }
         size_t produced = 0;
         for (DrpTrack track : sequence.tracks) {
@@ -160,9 +166,9 @@ public:
             return true;
         });
         for (const DrpClip& cut : cuts) {
-            if (cut.speed == 1) continue;
-            project_.warn(fmt::format("multicam '{}' cut at {:.0f} is retimed — its clips are placed at normal speed",
-                                      item.name, std::floor(cut.start)));
+            if (cut.speed == 1 && cut.unsteadyPlay.empty()) continue;
+            project_.warn(fmt::format("multicam '{}' cut at {:.0f} is retimed{} — its clips are placed at normal speed",
+                                      item.name, std::floor(cut.start), howItPlays(cut)));
         }
         int64_t usable = 0;
         for (const DrpTrack& angle : sequence->tracks) {

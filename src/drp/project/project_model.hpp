@@ -139,8 +139,11 @@ struct DrpClip {
     std::string mediaRef;  ///< The `dbId` of its item in the media pool.
     double start = 0;
     double duration = 0;
-    double sourceIn = 0;    ///< In frames of the retimed source.
-    double speed = 1;       ///< Frames of the source to one frame of the timeline.
+    double sourceIn = 0;  ///< In frames of the retimed source.
+    double speed = 1;     ///< Frames of the source to one frame of the timeline.
+    /// How its time map plays the source other than forwards at one speed ("plays backwards"), which is not carried;
+    /// empty where it does not.
+    std::string unsteadyPlay;
     bool flagBit1 = false;  ///< The clip is disabled.
     std::optional<DrpColor> color;
     std::optional<int64_t> sampleRate;

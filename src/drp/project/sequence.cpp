@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
 
@@ -55,11 +56,60 @@ std::vector<DrpClipChannelSource> buildChannelSources(ByteView blob, const std::
     return sources;
 }
 
-/// The time map of a retimed clip gives the length of its source on the timeline (X) and in the file (Y).
-double speedOf(ByteView timeMap) {
-    const double speed =
-        readNumberField<double>(timeMap, "YMax").value_or(0) / readNumberField<double>(timeMap, "XMax").value_or(1);
-    return std::isfinite(speed) && speed > 0 ? speed : 1;
+/// The values of the real properties of this one-letter name in a blob, in their order: those of every keyframe.
+std::vector<double> valuesNamed(ByteView blob, char name) {
+    const std::array<uint8_t, 10> spelled{0, 0, 0, 2, 0, static_cast<uint8_t>(name), 0, 0, 0, Property::realType};
+    std::vector<double> values;
+    for (size_t from = 0; const auto at = findBytes(blob, spelled, from);) {
+        // Behind the name and the type, a flag byte and the value.
+        if (const auto value = readBE<double>(blob, *at + spelled.size() + 1)) values.push_back(*value);
+        from = *at + spelled.size();
+    }
+    return values;
+}
+
+/// How the keyframes of a time map, each a place on the timeline (X) and in the file (Y), play the file other than
+/// forwards at one speed; empty where they do not.
+std::string unsteadyPlay(ByteView timeMap) {
+    const auto keyframes = findProperty(timeMap, "KeyframesBA");
+    if (!keyframes || keyframes->type != Property::bytesType) return "";
+    const std::vector<double> places = valuesNamed(keyframes->value(), 'X');
+    const std::vector<double> sources = valuesNamed(keyframes->value(), 'Y');
+    std::vector<std::pair<double, double>> points;
+    for (size_t i = 0; i < std::min(places.size(), sources.size()); ++i) points.emplace_back(places[i], sources[i]);
+    std::ranges::sort(points);
+    constexpr double closeEnough = 1e-9;
+    bool backwards = false;
+    bool frozen = false;
+    bool changes = false;
+    std::optional<double> firstSpeed;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const double along = points[i].first - points[i - 1].first;
+        if (!(along > closeEnough)) continue;
+        const double speed = (points[i].second - points[i - 1].second) / along;
+        backwards = backwards || speed < -closeEnough;
+        frozen = frozen || std::abs(speed) <= closeEnough;
+        changes =
+            changes || (firstSpeed && std::abs(speed - *firstSpeed) > closeEnough * std::max(1.0, std::abs(speed)));
+        if (!firstSpeed) firstSpeed = speed;
+    }
+    std::vector<std::string> ways;
+    if (backwards) ways.emplace_back("plays backwards");
+    if (frozen) ways.emplace_back("holds a frame still");
+    if (changes && !backwards && !frozen) ways.emplace_back("changes its speed along the clip");
+    return joined(ways, " and ");
+}
+
+/// The time map of a retimed clip gives the length of its source on the timeline (X) and in the file (Y), and where
+/// it plays its file other than forwards at one speed, its keyframes tell how.
+void readTimeMap(ByteView timeMap, DrpClip& clip) {
+    const auto source = readNumberField<double>(timeMap, "YMax");
+    const auto along = readNumberField<double>(timeMap, "XMax");
+    const double speed = source.value_or(0) / along.value_or(1);
+    clip.speed = std::isfinite(speed) && speed > 0 ? speed : 1;
+    clip.unsteadyPlay = unsteadyPlay(timeMap);
+    if (clip.unsteadyPlay.empty() && source && along && std::isfinite(speed) && speed <= 0)
+        clip.unsteadyPlay = speed < 0 ? "plays backwards" : "holds a frame still";
 }
 
 bool hasFlag(std::optional<int64_t> flags, int bit) { return (flags.value_or(0) >> bit & 1) != 0; }
@@ -79,7 +129,7 @@ void parseTimelineClip(std::string_view body, const MediaPoolIndex& pool, std::v
     clip.start = fields.frames("Start");
     clip.duration = fields.frames("Duration");
     clip.sourceIn = fields.frames("In");
-    clip.speed = speedOf(fields.hexData("MediaTimemapBA"));
+    readTimeMap(fields.hexData("MediaTimemapBA"), clip);
     clip.flagBit1 = hasFlag(fields.integer("Flags"), 1);
     clip.mediaTrackIndex = fields.integer("MediaTrackIdx");
     clip.channelSources = buildChannelSources(fields.hexData("VirtualAudioTrackBA"), clip.mediaRef, pool);

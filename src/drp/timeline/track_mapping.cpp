@@ -185,7 +185,12 @@ private:
                  fmt::format("plays channel {} of its file, which has {} — that channel will be silent", channel->first,
                              channel->second));
         }
-        if (clip.speed != 1) {
+        if (!clip.unsteadyPlay.empty()) {
+            warn(track, clip, "retimed clip",
+                 fmt::format("{}{} — it is carried playing forwards at normal speed",
+                             clip.speed != 1 ? fmt::format("runs at {:.4g}% speed and ", 100 * clip.speed) : "",
+                             clip.unsteadyPlay));
+        } else if (clip.speed != 1) {
             warn(track, clip, "retimed clip",
                  fmt::format("runs at {:.4g}% speed — the speed is not carried", 100 * clip.speed));
         }
