@@ -66,9 +66,12 @@ std::string audioItem(const std::string& id, const std::string& path, int channe
     return record("Sm2MpAudioClip", id, audioInfo(id, path, channels));
 }
 
-std::string videoItem(const std::string& id, const std::string& path, int channels, const std::string& linkedAudioId) {
+std::string videoItem(const std::string& id, const std::string& path, int channels, const std::string& linkedAudioId,
+                      std::optional<int64_t> sampleOffset) {
+    const std::string offset =
+        sampleOffset ? property("SampleOffset", 3, fmt::format("{:016x}", static_cast<uint64_t>(*sampleOffset))) : "";
     return record("Sm2MpVideoClip", id,
-                  element("FieldsBlob", storedBlob(property("MediaRef", 10, utf16(linkedAudioId)))) +
+                  element("FieldsBlob", storedBlob(property("MediaRef", 10, utf16(linkedAudioId)) + offset)) +
                       audioInfo(id, path, channels) +
                       element("AudioSource", linkedAudioId.empty() ? "AUDIO_SOURCE_EMBEDDED" : "AUDIO_SOURCE_CUSTOM"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ std::string storedBlob(const std::string& content);
 std::string compressedBlob(const std::string& content);
 
 std::string audioItem(const std::string& id, const std::string& path, int channels);
+/// With linked audio, its `SampleOffset` where one is given.
 std::string videoItem(const std::string& id, const std::string& path, int channels,
-                      const std::string& linkedAudioId = "");
+                      const std::string& linkedAudioId = "", std::optional<int64_t> sampleOffset = std::nullopt);
 std::string sequenceItem(std::string_view tag, const std::string& id, const std::string& settings = "");
 
 struct ClipSpec {

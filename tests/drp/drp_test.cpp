@@ -150,6 +150,28 @@ TEST_F(Resolve, FilesOfOneNameStayApartAndLinkedAudioPlaysItsOwnChannels) {
                                                      Pair("T01_2.wav", "/Day2/T01.wav"), Pair("R&B.wav", "/R&B.wav")}));
 }
 
+// A video's item may hold an offset of the sound linked to it, which the clips that play that sound do not take.
+TEST_F(Resolve, LinkedAudioWhoseVideoHoldsAnOffsetForItIsNamed) {
+    const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
+    for (const std::optional<int64_t> offset : {std::optional<int64_t>(), std::optional<int64_t>(0),
+                                                std::optional<int64_t>(-960), std::optional<int64_t>(4800)}) {
+        SCOPED_TRACE(offset.value_or(-1));
+        const LogCapture captured;
+        const ZelSession session = convert(archive(
+            timeline() + audioItem(recorder, "/Day2/T01.wav", 2) + videoItem("cam", "/A.mov", 2, recorder, offset),
+            {audioTrack("Edit", "", clip({"cam", 86400, 24, 12, "/A.mov", {1, 2}}))}));
+        EXPECT_THAT(clipsOf(session.tracks.at(0)), ElementsAre("T01.wav:1 0+24@12", "T01.wav:2 0+24@12"));
+        if (offset.value_or(0) == 0) {
+            EXPECT_THAT(captured.text(), Not(HasSubstr("sample offset")));
+        } else {
+            EXPECT_THAT(captured.text(), HasSubstr(fmt::format("clip 'cam' on track 'A1' plays the sound linked to "
+                                                               "its video, whose item holds a sample offset of {} for "
+                                                               "it, which is not applied",
+                                                               *offset)));
+        }
+    }
+}
+
 TEST_F(Resolve, ANestedSequenceSoundsOnlyWhereItsClipShowsIt) {
     const std::string inner =
         clip({"a", 86400, 48, 0, "/a.wav", {1}, effects(-3, 4)}) + clip({"a", 86448, 48, 100, "/a.wav", {1}});

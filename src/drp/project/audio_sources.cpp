@@ -17,8 +17,17 @@ void resolveAudioSources(const MediaPoolIndex& pool, DrpProject& project) {
             if (!hasUniformChannelSources(clip.channelSources)) {
                 ++project.mixedSourceClipCount;
             } else if (!clip.channelSources.empty() && clip.channelSources.front().kind == Kind::customAudioChannel) {
-                const DrpMpAudioItem* audio = pool.linkedAudio(clip.channelSources.front().videoMpDbId);
+                const std::string& videoId = clip.channelSources.front().videoMpDbId;
+                const DrpMpAudioItem* audio = pool.linkedAudio(videoId);
                 if (!audio) continue;
+                // The sound is played from the picture's place in it, and what the video holds beside that is not.
+                if (const auto offset = pool.videoItem(videoId)->sampleOffset; offset.value_or(0) != 0) {
+                    project.warn(
+                        fmt::format("clip '{}' on track '{}' plays the sound linked to its video, whose item "
+                                    "holds a sample offset of {} for it, which is not applied — the clip may "
+                                    "play out of sync",
+                                    clip.name, track.name, *offset));
+                }
                 clip.mediaFilePath = audio->mediaFilePath;
                 clip.sampleRate = audio->sampleRate;
                 clip.channelCount = audio->channelCount;
