@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "media/path_cache.hpp"
 #include "media/probe.hpp"
@@ -74,10 +75,25 @@ void refuseNoFrameHeld(const FrameCounts& frames) {
     }
 }
 
+/// A header that claims no samples in a file that holds a frame or more behind it, as a recording that stopped before
+/// its header was finished leaves it, would play as empty what the file holds: it holds no audio that can be read as
+/// it stands, on every header kind alike. `uncounted` gives the size of what lies behind the header's samples.
+void refuseUncountedSamples(int64_t frameSize, uint64_t claimedSize, const std::function<uint64_t()>& uncounted) {
+    if (claimedSize > 0 || frameSize < 1) return;
+    const uint64_t size = uncounted();
+    if (size < static_cast<uint64_t>(frameSize)) return;
+    throw NoAudioError(
+        fmt::format("Its header claims no samples, and {} bytes of them follow it, as a recording that stopped before "
+                    "its header was finished leaves them",
+                    size));
+}
+
 /// The number of frames that the header claims, read as far as the file goes: a file that ends earlier is cut short
 /// (`claimedFrameCount`). Samples that are not one whole frame are no audio that any reader could take.
-void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info) {
+void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info,
+                const std::function<uint64_t()>& uncounted) {
     checkFrameSize(info);
+    refuseUncountedSamples(frameSize, claimedSize, uncounted);
     const FrameCounts frames = countFrames(frameSize, claimedSize, heldSize);
     if (claimedSize > 0 && frames.claimed == 0) {
         throw NoAudioError(
@@ -125,7 +141,8 @@ void takeFormat(const FormatChunk& decoded, const ChunkFile& file, const Chunk& 
     info.sampleRate = format.sampleRate;
     info.channels = format.channels;
     info.bitDepth = format.bitsPerSample;
-    takeFrames(format.frameSize(), samples.size, heldBodySize(file, samples), info);
+    takeFrames(format.frameSize(), samples.size, heldBodySize(file, samples), info,
+               [&] { return bytesNoChunkHoldsBehind(file, samples); });
     info.formatTag = decoded.tag;
     info.channelMask = format.channelMask;
 }
@@ -180,8 +197,9 @@ void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
     const uint64_t skipped = soundDataSkip(file.body(*samples, sizeof(uint32_t))).value_or(0);
     const int64_t frameSize = info.channels * bytesPerSample(info.bitDepth);
     const uint64_t held = heldBodySize(file, *samples);
-    takeFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(decoded->frameCount, 0)) * frameSize,
-               held > skipped ? held - skipped : 0, info);
+    const uint64_t heldSamples = held > skipped ? held - skipped : 0;
+    takeFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(decoded->frameCount, 0)) * frameSize, heldSamples,
+               info, [&] { return heldSamples + bytesNoChunkHoldsBehind(file, *samples); });
 }
 
 /// A Wave64 file names its chunks by GUIDs and gives 64-bit sizes that count the chunks' own headers; each chunk
@@ -196,6 +214,16 @@ constexpr Field<uint64_t> chunkSize{16};
 constexpr uint64_t alignment = 8;
 constexpr size_t maxChunks = 4096;
 }  // namespace w64
+
+/// What `bytesNoChunkHoldsBehind` gives of a Wave64 file, from `offset` on, where the data chunk's body would end.
+uint64_t w64BytesNoChunkHolds(const InputFile& file, uint64_t offset) {
+    for (size_t count = 0; count < w64::maxChunks && offset < file.size(); ++count) {
+        const auto size = readField(file.read(offset, w64::chunkHeaderSize), w64::chunkSize);
+        if (!size || *size < w64::chunkHeaderSize || *size > file.size() - offset) break;
+        offset = (offset + *size + w64::alignment - 1) / w64::alignment * w64::alignment;
+    }
+    return offset < file.size() ? file.size() - offset : 0;
+}
 
 bool isW64(const InputFile& file) { return std::ranges::equal(file.read(0, std::size(w64::riffGUID)), w64::riffGUID); }
 
@@ -218,6 +246,8 @@ std::optional<FrameCounts> measureW64(const InputFile& file) {
             format = decodeFormatChunk(file.read(body, std::min<uint64_t>(bodySize, longestFormatBody)));
         } else if (id == "data") {
             if (!format) throw PTXPoolError("No format chunk");
+            refuseUncountedSamples(format->format.frameSize(), bodySize,
+                                   [&] { return w64BytesNoChunkHolds(file, body); });
             return countFrames(format->format.frameSize(), bodySize, held);
         }
         if (*size > UINT64_MAX - offset - w64::alignment) break;

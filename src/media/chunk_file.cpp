@@ -92,6 +92,21 @@ uint64_t heldBodySize(const ChunkFile& file, const Chunk& chunk) {
     return chunk.bodyOffset() >= size ? 0 : std::min(chunk.size, size - chunk.bodyOffset());
 }
 
+uint64_t bytesNoChunkHoldsBehind(const ChunkFile& file, const Chunk& chunk) {
+    const uint64_t size = file.file().size();
+    const auto isHeld = [&](const Chunk& next) {
+        const bool isText = std::ranges::all_of(next.id, [](char c) { return c >= ' ' && c <= '~'; });
+        return isText && next.bodyOffset() + next.size <= size;
+    };
+    uint64_t offset = chunk.end();
+    for (const Chunk& next : file.chunks()) {
+        if (next.offset < offset) continue;
+        if (!isHeld(next)) break;
+        offset = next.end();
+    }
+    return offset < size ? size - offset : 0;
+}
+
 Bytes riffChunk(std::string_view id, ByteView body) {
     Bytes chunk = toBytes(id);
     appendLE<uint32_t>(chunk, body.size());

@@ -70,6 +70,11 @@ private:
 /// The number of bytes of a chunk's body that the file holds: fewer than its size where the file ends first.
 uint64_t heldBodySize(const ChunkFile& file, const Chunk& chunk);
 
+/// The bytes behind a chunk, to the file's end, from the first that no chunk holds: samples that the chunk's size
+/// leaves out, as a recording that stopped before its header was finished leaves them. A chunk is held where its name
+/// is text and the file holds its body.
+uint64_t bytesNoChunkHoldsBehind(const ChunkFile& file, const Chunk& chunk);
+
 /// A RIFF chunk with its header, for a body of even length.
 Bytes riffChunk(std::string_view id, ByteView body);
 

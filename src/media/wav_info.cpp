@@ -1,5 +1,6 @@
 #include "media/wav_info.hpp"
 
+#include "media/audio_info.hpp"
 #include "media/sample_format.hpp"
 #include "model/audio_file_info.hpp"
 #include "support/numbers.hpp"
@@ -35,6 +36,7 @@ std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
         .dataOffset = static_cast<int64_t>(samples.bodyOffset()),
         .dataSize = static_cast<int64_t>(samples.size),
         .isFloat = chunk->format.isFloat,
+        .claimsNoSamples = samples.size == 0,
     };
 }
 
@@ -62,6 +64,7 @@ std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
         .isFloat = encoding->floatBits != 0,
         .isSigned8Bit = bits == 8,
         .endsEarly = frames.isCutShort(),
+        .claimsNoSamples = frames.claimed == 0,
     };
 }
 
@@ -79,6 +82,10 @@ WAVInfo readInfo(const ChunkFile& file) {
         !isAudioSampleRate(info->sampleRate)) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }
+    // Samples that the header leaves out are not streamed as none: the header reader refuses such a file.
+    if (info->claimsNoSamples && holdsNoAudioByItsHeader(file.file().path())) {
+        throw MergeError(MergeError::invalidFile, file.file().path());
+    }
     info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));
     const Chunk& samples = *file.sampleChunk();
     info->endsEarly = info->endsEarly || heldBodySize(file, samples) < samples.size;
@@ -86,7 +93,7 @@ WAVInfo readInfo(const ChunkFile& file) {
 }
 
 bool WAVInfo::leavesNoDoubt() const {
-    return !endsEarly && (dataSize == 0 || frameCount > 0) && (isFloat || bitsPerSample <= widestIntegerSample);
+    return !endsEarly && !claimsNoSamples && frameCount > 0 && (isFloat || bitsPerSample <= widestIntegerSample);
 }
 
 WAVInfo readInfo(const std::string& path) {

@@ -28,8 +28,9 @@ struct WAVInfo {
     int64_t frameCount = 0;
     bool isBigEndian = false;
     bool isFloat = false;
-    bool isSigned8Bit = false;  ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.
-    bool endsEarly = false;     ///< The file ends before the samples that its header claims.
+    bool isSigned8Bit = false;     ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.
+    bool endsEarly = false;        ///< The file ends before the samples that its header claims.
+    bool claimsNoSamples = false;  ///< Which a file may hold all the same, behind the header.
 
     /// Whether the header leaves nothing to doubt: the file holds all that it claims, in whole frames of a width that
     /// every decoder takes. Of the others, `findCutShort` and `readAudioInfo` tell what is wrong.

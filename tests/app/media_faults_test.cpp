@@ -710,6 +710,82 @@ TEST_F(MediaFaults, EveryHeaderFamilyThatLiesIsNamedAlikeOnEveryRoadAndInThePref
     expectNamed(runQuorvel({"--convert", ptx, output / "back/copied.rpp", "--copyAllAudio"}), "to REAPER, copied");
 }
 
+TEST_F(MediaFaults, AHeaderThatClaimsNoSamplesOfThoseThatFollowItIsRefusedByNameOnEveryRoad) {
+    // What a recorder leaves when it stops before it writes its sizes: each header kind claims no samples and 20000
+    // follow it. Beside them, files that hold no samples indeed, and the two sides of a recording cut so.
+    const auto withSizeAt = [](Bytes file, size_t offset, bool isBigEndian) {
+        if (isBigEndian) {
+            for (size_t i = 0; i < 4; ++i) file[offset + i] = 0;
+        } else {
+            writeLE<uint32_t>(file, offset, 0);
+        }
+        return file;
+    };
+    Bytes tagged = lyingWav(0, 0);
+    append(tagged, riffChunk("LIST", toBytes("INFOnote")));
+    const std::vector<std::pair<std::string, Bytes>> open = {
+        {"open.wav", lyingWav(0, 20'000)},
+        // The size in "ds64" and that of "data" both 0.
+        {"open.rf64.wav", withSizeAt(lyingRF64(0, 20'000), 76, false)},
+        {"open.w64", lyingW64(0, 20'000)},
+        {"open.aif", lyingAIFF("AIFF", 0, 20'000)},
+        // The size of "SSND" 0 as well.
+        {"open.aifc", withSizeAt(lyingAIFF("AIFC", 0, 20'000), 48, true)},
+    };
+    const std::vector<std::pair<std::string, Bytes>> empty = {{"empty.wav", lyingWav(0, 0)}, {"tagged.wav", tagged}};
+    std::vector<std::string> names;
+    for (const auto& [name, content] : open) names.push_back(name);
+    for (const auto& [name, content] : empty) names.push_back(name);
+    const auto writeAll = [&](const auto& pathOf) {
+        for (const auto& files : {open, empty}) {
+            for (const auto& [name, content] : files) writeFileAtomically(pathOf(name), content);
+        }
+    };
+    const auto expectNamed = [&](const ProcessResult& run, const std::string& road,
+                                 const std::vector<std::string>& sides = {}) {
+        ASSERT_TRUE(run.succeeded()) << road << run.output;
+        std::vector<std::string> refused = sides;
+        for (const auto& [name, content] : open) refused.push_back(name);
+        for (const std::string& name : refused) {
+            EXPECT_THAT(run.output, HasSubstr(fmt::format("Could not read header of '{}' — Invalid audio file: Its "
+                                                          "header claims no samples, and ",
+                                                          name)))
+                << road << run.output;
+        }
+        for (const auto& [name, content] : empty) {
+            EXPECT_THAT(run.output, Not(HasSubstr("header of '" + name))) << road;
+        }
+        EXPECT_THAT(run.output, Not(HasSubstr("Merged"))) << road;
+    };
+
+    // A merge of the sides would be a file of no samples.
+    const std::vector<std::string> sides{"side.L.wav", "side.R.wav"};
+    std::vector<std::string> projectNames = names;
+    projectNames.insert(projectNames.end(), sides.begin(), sides.end());
+    const Project project(projectNames);
+    writeAll([&](const std::string& name) { return project.media(name); });
+    for (const std::string& side : sides) writeFileAtomically(project.media(side), lyingWav(0, 20'000));
+    const TemporaryDirectory output;
+    const ProcessResult standalone = runQuorvel({"--convert", project.rpp(), output / "standalone/session.ptx"});
+    expectNamed(standalone, "standalone", sides);
+    EXPECT_THAT(standalone.output, HasSubstr("Files: 2 copied, 0 converted, 7 offline"));
+    EXPECT_EQ(filesBelow(output / "standalone/Audio Files"), (std::vector<std::string>{"empty.wav", "tagged.wav"}));
+    const ProcessResult linked =
+        runQuorvel({"--convert", project.rpp(), output / "linked/session.ptx", "--no-standalone"});
+    expectNamed(linked, "linked", sides);
+    EXPECT_THAT(linked.output, HasSubstr("Files: 0 copied, 0 converted, 7 offline"));
+
+    const std::string ptx = sessionPlaying(names, output / "honest");
+    writeAll([&](const std::string& name) { return output / ("honest/Audio Files/" + name); });
+    std::vector<std::string> unreadable = parseJson(runQuorvel({"--preflight", ptx}).output)["unreadable"];
+    std::ranges::sort(unreadable);
+    std::vector<std::string> openNames(names.begin(), names.begin() + std::ssize(open));
+    std::ranges::sort(openNames);
+    EXPECT_EQ(unreadable, openNames);
+    expectNamed(runQuorvel({"--convert", ptx, output / "back/linked.rpp"}), "to REAPER, linked");
+    expectNamed(runQuorvel({"--convert", ptx, output / "back/copied.rpp", "--copyAllAudio"}), "to REAPER, copied");
+}
+
 /// A WAV file of 48 kHz whose format chunk is `format` (of at least 16 bytes), and whose samples are `dataSize` zeros.
 Bytes wavOf(Bytes format, uint16_t channels, uint16_t bits, size_t dataSize) {
     writeLE<uint16_t>(format, 2, channels);
