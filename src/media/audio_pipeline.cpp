@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <functional>
+
 #include "media/audio_info.hpp"
 #include "media/stage/media_jobs.hpp"
 #include "media/transcode.hpp"
@@ -15,10 +17,20 @@ namespace {
 /// These go through the transcoder whatever their headers say.
 constexpr std::string_view quietProbeExtensions[] = {"mp3", "flac", "ogg", "m4a", "wv"};
 
+/// Counts the files among the offline files and, where there are any, warns of them under `category`, naming each:
+/// `text` says it of their number and the list of their names.
+void warnOfOfflineFiles(RPPPreflightReport& report, const std::string& category, std::vector<std::string> names,
+                        const std::function<std::string(size_t, const std::string&)>& text) {
+    report.mediaFiles.offline += names.size();
+    if (names.empty()) return;
+    report.addWarning(category, {}, text(names.size(), abridgedList(names)));
+    report.entries.back().names = std::move(names);
+}
+
 /// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
 /// name, is warned of on its own and then among all such files: its clips stay offline, as a missing file's do, and it
 /// is counted among the offline files. A bundle does not take it in; a linked session links it where it lies.
-void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
+void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report, OfflineFiles& offline) {
     std::vector<std::string> unreadable;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (file.isVideo()) continue;
@@ -26,7 +38,10 @@ void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflight
         try {
             file.audioInfo = readAudioInfo(file.path);
             // The session's writer names a file wider than it enters, which it plays offline.
-            if (file.audioInfo->channels > mostSessionFileChannels) ++report.mediaFiles.offline;
+            if (file.audioInfo->channels > mostSessionFileChannels) {
+                ++report.mediaFiles.offline;
+                offline.insert(&file);
+            }
         } catch (const PTXPoolError& error) {
             if (!fileExists(file.path) || isOneOf(lowercaseExtension(file.path), quietProbeExtensions) ||
                 AudioTranscode::isAudioForFFmpegOnly(file.path)) {
@@ -38,16 +53,15 @@ void readHeaders(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflight
                               fmt::format("Could not read header of '{}' — {}. {}.", lastPathComponent(file.path),
                                           error.what(), outcome));
             unreadable.push_back(lastPathComponent(file.path));
+            offline.insert(&file);
         }
     }
-    report.mediaFiles.offline += unreadable.size();
-    if (unreadable.empty()) return;
-    report.addWarning("Unreadable audio", {},
-                      fmt::format("{} {} no audio that can be read — their clips stay in the session, "
-                                  "offline under their names, until each is replaced by its audio: {}",
-                                  counted(unreadable.size(), "file"), unreadable.size() == 1 ? "holds" : "hold",
-                                  abridgedList(unreadable)));
-    report.entries.back().names = std::move(unreadable);
+    warnOfOfflineFiles(report, "Unreadable audio", std::move(unreadable), [](size_t count, const std::string& list) {
+        return fmt::format(
+            "{} {} no audio that can be read — their clips stay in the session, offline under their "
+            "names, until each is replaced by its audio: {}",
+            counted(count, "file"), count == 1 ? "holds" : "hold", list);
+    });
 }
 
 /// A name compared as the folder's names are, at least: in any case, and every byte beyond ASCII alike, so that two
@@ -78,7 +92,8 @@ bool copiesAndConversionsNameApart(const PTXSessionSpec& spec, const std::vector
 /// Converts what must be converted and, for a standalone session, copies the rest beside the conversions where the
 /// names allow it, else after them.
 void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bool standalone,
-                              RPPPreflightReport& report, const FileTally& tally, UnwrittenFiles& unwritten) {
+                              RPPPreflightReport& report, const FileTally& tally, UnwrittenFiles& unwritten,
+                              OfflineFiles& offline) {
     std::vector<std::string> convertedStems;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) convertedStems.push_back(looseName(fileStem(file.path)) + "_");
@@ -87,15 +102,16 @@ void convertAndCopyAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, bo
                               copiesAndConversionsNameApart(spec, convertedStems) && !audioFolder.tryCreate();
     if (!copiesBeside) {
         // Where the folder cannot be made, the copies are counted among what could not be written as well.
-        convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten);
+        convertAudioFiles(spec, audioFolder, report, {}, tally, unwritten, offline);
         if (standalone) copyAudioFiles(spec, audioFolder, report, tally, unwritten);
         return;
     }
     const int64_t sampleRate = spec.sampleRate;
     std::vector<AudioCopy> copies = planAudioCopies(
         spec, audioFolder, report, [&](const ZelPoolFile& file) { return needsConversion(file, sampleRate); });
-    const bool isConverted = convertAudioFiles(
-        spec, audioFolder, report, {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, tally, unwritten);
+    const bool isConverted =
+        convertAudioFiles(spec, audioFolder, report, {copies.size(), [&](size_t i) { runAudioCopy(copies[i]); }}, tally,
+                          unwritten, offline);
     reportAudioCopies(copies, report, unwritten);
     // What failed to convert is copied as it is, as it would be after the conversions; a copy that failed beside them
     // is not made again.
@@ -135,20 +151,22 @@ std::vector<size_t> presentAudioFiles(const PTXSessionSpec& spec) {
 }
 
 /// A file that was on disk when the offline files were counted, but that went while the run worked, is neither copied
-/// nor converted, and the session links it where it is no more: it is named and counted among the offline files.
-void reportFilesGoneSince(const PTXSessionSpec& spec, const std::vector<size_t>& present, RPPPreflightReport& report) {
+/// nor converted, and the session links it where it is no more: it is named and counted among the offline files,
+/// unless the run has counted it there already.
+void reportFilesGoneSince(const PTXSessionSpec& spec, const std::vector<size_t>& present, const OfflineFiles& offline,
+                          RPPPreflightReport& report) {
     std::vector<std::string> names;
     for (const size_t i : present) {
-        if (!fileExists(spec.poolFiles[i].path)) names.push_back(lastPathComponent(spec.poolFiles[i].path));
+        const ZelPoolFile& file = spec.poolFiles[i];
+        if (!offline.contains(&file) && !fileExists(file.path)) names.push_back(lastPathComponent(file.path));
     }
-    report.mediaFiles.offline += names.size();
-    if (names.empty()) return;
-    report.addWarning("Offline audio", {},
-                      fmt::format("{} went from the disk while the run worked — {} stay in the session, offline under "
-                                  "{}, until each is put back: {}",
-                                  counted(names.size(), "file"), names.size() == 1 ? "its clips" : "their clips",
-                                  names.size() == 1 ? "its name" : "their names", abridgedList(names)));
-    report.entries.back().names = std::move(names);
+    warnOfOfflineFiles(report, "Offline audio", std::move(names), [](size_t count, const std::string& list) {
+        return fmt::format(
+            "{} went from the disk while the run worked — {} stay in the session, offline under {}, "
+            "until each is put back: {}",
+            counted(count, "file"), count == 1 ? "its clips" : "their clips", count == 1 ? "its name" : "their names",
+            list);
+    });
 }
 
 }  // namespace
@@ -248,10 +266,13 @@ void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPref
     reportOfflineFiles(spec, report);
     reportOfflineVideo(spec, report);
     const std::vector<size_t> present = presentAudioFiles(spec);
-    readHeaders(spec, options, report);
-    settling(audio, [&] { convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten); });
+    OfflineFiles offline;
+    readHeaders(spec, options, report, offline);
+    settling(audio, [&] {
+        convertAndCopyAudioFiles(spec, audioFolder, options.standalone, report, tally, unwritten, offline);
+    });
     reportNamesTakenBeside(audioFolder, reportCategories::audioCopy);
-    reportFilesGoneSince(spec, present, report);
+    reportFilesGoneSince(spec, present, offline, report);
 }
 
 }  // namespace quorvel::RPPAudioPipeline

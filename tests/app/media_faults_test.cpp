@@ -295,6 +295,38 @@ TEST_F(MediaFaults, AFileThatGoesWhileTheRunWorksIsNamedAndCountedOffline) {
     }
 }
 
+TEST_F(MediaFaults, AFileCountedOfflineThatGoesWhileTheRunWorksIsCountedOnce) {
+    // A text under an audio name, which no reader reads, and a file whose decoding fails are offline already when the
+    // decoder removes them.
+    const Project project({"a.wav", "x.flac", "text.wav", "failing.flac"});
+    const TemporaryDirectory output;
+    const std::string zel = output / "project.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+    const FakeFFmpeg decoder(
+        fmt::format("rm -f '{}'\ncase \"$*\" in *failing.flac*) rm -f '{}'; exit 1;; esac\n"
+                    "exec cat '{}'",
+                    project.media("text.wav"), project.media("failing.flac"), test::writeWav(output / "decoded.wav")));
+
+    const std::pair<std::string, std::vector<std::string>> roads[] = {
+        {"standalone", {"--convert", project.rpp(), output / "standalone/s.ptx"}},
+        {"linked", {"--convert", project.rpp(), output / "linked/s.ptx", "--no-standalone"}},
+        {"from a .zel", {"--import-zel", zel, output / "zel/s.ptx"}},
+    };
+    for (const auto& [road, arguments] : roads) {
+        writeFileAtomically(project.media("text.wav"), "no audio");
+        writeFileAtomically(project.media("failing.flac"), "fLaC");
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        EXPECT_THAT(run.output,
+                    AllOf(HasSubstr("1 file holds no audio that can be read"),
+                          HasSubstr("transcode failed on 'failing.flac'"), Not(HasSubstr("went from the disk")),
+                          HasSubstr(road == "linked" ? "Files: 0 copied, 1 converted, 2 offline"
+                                                     : "Files: 1 copied, 1 converted, 2 offline")))
+            << road << "\n"
+            << run.output;
+    }
+}
+
 TEST_F(MediaFaults, AFileThatIsNoAudioIsLinkedAndNeverCopiedOrConverted) {
     const Project project({"good.wav", "seven.wav", "text.wav", "gone.wav"});
     // One damaged byte of the rate, a text under an audio name, and a file that is missing as before.

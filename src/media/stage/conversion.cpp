@@ -187,7 +187,8 @@ void pointAtConverted(const Conversion& conversion, const std::string& destinati
 }  // namespace
 
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten) {
+                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten,
+                       OfflineFiles& offline) {
     std::vector<Conversion> conversions;
     for (ZelPoolFile& file : spec.poolFiles) {
         if (needsConversion(file, spec.sampleRate)) conversions.push_back({&file});
@@ -242,6 +243,7 @@ bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPrefli
                 // Linked as it is, a file that no header here reads and that no decoder took plays nothing in the
                 // session: it is offline, as a file that holds no audio is.
                 ++report.mediaFiles.offline;
+                offline.insert(conversion.file);
             }
             report.addEntry(errorSeverity, category, {}, *conversion.failure);
         }

@@ -20,6 +20,9 @@ void copyVideoFiles(PTXSessionSpec& spec, MediaFolder& videoFolder, RPPPreflight
 /// The files that a run could not write into the folder, such as on a full disk: none of them is tried again.
 using UnwrittenFiles = std::unordered_set<const ZelPoolFile*>;
 
+/// The files that the run has counted among the offline files, so that none of them is counted twice.
+using OfflineFiles = std::unordered_set<const ZelPoolFile*>;
+
 /// Replaces each stereo, 5.0 and 5.1 set such as Foo.L.wav and Foo.R.wav by one interleaved file, counting each merge
 /// to `tally`. Where the folder cannot be made, each merge counts as one file not written, and its members go to
 /// `unwritten`, so that they are not counted again as copies.
@@ -45,9 +48,11 @@ struct WorkBeside {
 
 /// Converts compressed files and those at another rate than the session's; false when the folder cannot be created,
 /// and then nothing of `beside` runs. `tally` counts the conversions and the work beside them; `unwritten` takes the
-/// files whose conversions the folder could not take, all of them where it could not be made.
+/// files whose conversions the folder could not take, all of them where it could not be made, and `offline` those
+/// that a failed conversion leaves playing nothing.
 bool convertAudioFiles(PTXSessionSpec& spec, MediaFolder& audioFolder, RPPPreflightReport& report,
-                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten);
+                       const WorkBeside& beside, const FileTally& tally, UnwrittenFiles& unwritten,
+                       OfflineFiles& offline);
 
 /// A copy of one file into the folder, under the name that it claimed.
 struct AudioCopy {
