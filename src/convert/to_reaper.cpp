@@ -90,16 +90,31 @@ void refuseDanglingLink(const std::string& folder) {
     throw Error(fmt::format("The media folder '{}' is a link to '{}', which does not exist", folder, target));
 }
 
-}  // namespace
-
-RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
+void refuseRPPJob(const RPPJob& job) {
     checkFolderNames(job.options);
     if (job.mediaDir) refuseDanglingLink(*job.mediaDir);
     refuseToReplaceInput(job.input, job.output);
     refuseOutputOfAnotherKind(job.output, "rpp");
+}
+
+/// The media that a run writes stay only if its project is written too; a media folder elsewhere keeps its files only
+/// with the project, as the project's own folder does.
+std::vector<std::string> outputFolders(const RPPJob& job) {
+    std::vector<std::string> folders{absolutePath(job.outputDir.value_or(folderOf(job.output)))};
+    if (job.mediaDir) folders.push_back(absolutePath(*job.mediaDir));
+    return folders;
+}
+
+/// Clears what killed runs left in the run's folders.
+void removeAbandonedOutputs(const RPPJob& job, const std::vector<std::string>& folders) {
+    removeAbandonedFiles(folders.front(), {job.options.audioFolderName, job.options.videoFolderName});
+    if (folders.size() > 1) removeAbandonedFiles(folders.back(), {});
+}
+
+RPPResult writeRPPWithin(const ZelFlatSession& session, const RPPJob& job, RunOutput& run) {
     rpp::write::RppComposer composer(session, job.options);
     if (job.audioDir) composer.audioDir = absolutePath(*job.audioDir);
-    composer.outputDir = absolutePath(job.outputDir.value_or(folderOf(job.output)));
+    composer.outputDir = outputFolders(job).front();
     if (job.mediaDir) composer.mediaDir = absolutePath(*job.mediaDir);
     for (const auto& [name, path] : job.relinkMap) composer.pathOverrides[name] = absolutePath(path);
     composer.spotTrackNames = job.spotTrackNames;
@@ -107,14 +122,6 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     composer.spotAtCursorSeconds = job.spotAtCursorSeconds;
     composer.sourcePlaysFilesAtTheirRates = job.sourcePlaysFilesAtTheirRates;
     composer.progress = job.mediaProgress;
-
-    // The media that this run writes stay only if its project is written too; a media folder elsewhere keeps its
-    // files only with the project, as the project's own folder does.
-    std::vector<std::string> folders{*composer.outputDir};
-    if (composer.mediaDir) folders.push_back(*composer.mediaDir);
-    RunOutput run(folders);
-    removeAbandonedFiles(*composer.outputDir, {job.options.audioFolderName, job.options.videoFolderName});
-    if (composer.mediaDir) removeAbandonedFiles(*composer.mediaDir, {});
     RPPResult result;
     ProjectFile project(job.output);
     composer.textSink = [&](std::string_view piece) { project.append(piece); };
@@ -139,6 +146,16 @@ RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     result.offlineVideoFiles = std::move(written.offlineVideoFiles);
     result.files = written.files;
     return result;
+}
+
+}  // namespace
+
+RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
+    refuseRPPJob(job);
+    const std::vector<std::string> folders = outputFolders(job);
+    RunOutput run(folders);
+    removeAbandonedOutputs(job, folders);
+    return writeRPPWithin(session, job, run);
 }
 
 RPPResult convertPTXToRPP(RPPJob job) {
@@ -168,11 +185,13 @@ RPPResult convertPTXToRPP(const ZelFlatSession& session, const std::vector<std::
 }
 
 RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
-    checkFolderNames(job.options);
-    refuseToReplaceInput(job.input, job.output);
-    refuseOutputOfAnotherKind(job.output, "rpp");
+    refuseRPPJob(job);
     job.audioDir = joinPath(folderOf(job.output), job.options.audioFolderName);
     job.sourcePlaysFilesAtTheirRates = true;
+    // The sound extracted from the videos is the run's too, which a stop or a failure removes with the project's media.
+    const std::vector<std::string> folders = outputFolders(job);
+    RunOutput run(folders);
+    removeAbandonedOutputs(job, folders);
     drp::DrpToTimeline::BridgedTimeline bridged =
         drp::DrpToTimeline::bridgeTelling(job.input, job.audioDir, expandAllChannels, job.readingProgress);
     if (!bridged.unwrittenMedia.empty()) {
@@ -180,7 +199,7 @@ RPPResult convertDRPToRPP(RPPJob job, bool expandAllChannels) {
         logWarningSection(bridged.leftBehind);
         throw MediaWriteError(bridged.unwrittenMedia);
     }
-    RPPResult result = writeRPP(bridged.session, job);
+    RPPResult result = writeRPPWithin(bridged.session, job, run);
     // The sound extracted from the videos is made before the project's media, which the writer counts.
     result.files.converted += bridged.madeFiles;
     result.warnings.insert(result.warnings.begin(), bridged.leftBehind.begin(), bridged.leftBehind.end());

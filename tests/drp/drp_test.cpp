@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "drp/archive_builder.hpp"
 #include "drp/drp_parser.hpp"
@@ -12,6 +16,7 @@
 #include "drp/project/xml_scan.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
 #include "support/collections.hpp"
 #include "support/inflate.hpp"
 #include "support/paths.hpp"
@@ -417,6 +422,48 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
     EXPECT_THAT(clipsOf(session.tracks.back()),
                 ElementsAre("C0001_camera.wav:4 48+2@0 muted", "C0001_camera_2.wav:4 96+2@0 muted"));
     EXPECT_THAT(log.text(), HasSubstr("camera extract failed for silent.mov: No audio tracks in silent.mov"));
+}
+
+TEST_F(Resolve, AStoppedRunLeavesNoMediaFolderNorTheCameraSoundItExtracted) {
+    // The first camera's sound is extracted whole; the extraction of the second waits until the run is stopped.
+    std::string pool = timeline();
+    std::string clips;
+    for (const int camera : {1, 2}) {
+        const std::string id = std::to_string(camera);
+        const std::string video = folder / (id + "/C0001.mov");
+        const std::string sound = writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10}});
+        ASSERT_TRUE(
+            runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
+                .succeeded());
+        pool += videoItem(id, video, 2);
+        clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
+    }
+    const std::string drp = folder / "Test.drp";
+    writeFileAtomically(drp, zip(archive(pool, {audioTrack("Edit", "", clips)})));
+    const std::string started = folder / "started";
+    const std::string path = environmentVariable("PATH").value_or("");
+    const std::string tools = folder / "tools";
+    createDirectories(tools);
+    writeFileAtomically(tools + "/ffmpeg",
+                        fmt::format("#!/bin/sh\ncase \"$*\" in *2/C0001.mov*) touch '{}'; exec sleep 60;; esac\n"
+                                    "PATH='{}' exec ffmpeg \"$@\"\n",
+                                    started, path));
+    chmod((tools + "/ffmpeg").c_str(), 0755);
+    const ScopedVariable toolsFirst("PATH", tools + ":" + path);
+
+    const std::string output = folder / "out";
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = startQuorvel({"--convert", drp, output + "/project.rpp"}, null);
+    close(null);
+    for (int wait = 0; wait < 10'000 && !fileExists(started); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(fileExists(started));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_FALSE(fileExists(output));
 }
 
 // Camera sound that cannot be written, as on a full disk, is the run's failure: the clips that would play it are not
