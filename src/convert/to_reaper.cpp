@@ -152,9 +152,13 @@ RPPResult writeRPPWithin(const ZelFlatSession& session, const RPPJob& job, RunOu
 
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job) {
     refuseRPPJob(job);
-    const std::vector<std::string> folders = outputFolders(job);
-    RunOutput run(folders);
-    removeAbandonedOutputs(job, folders);
+    RunOutput run(outputFolders(job));
+    return writeRPP(session, job, run);
+}
+
+RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job, RunOutput& run) {
+    refuseRPPJob(job);
+    removeAbandonedOutputs(job, outputFolders(job));
     return writeRPPWithin(session, job, run);
 }
 

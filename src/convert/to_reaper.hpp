@@ -8,6 +8,8 @@
 
 namespace quorvel {
 
+class RunOutput;
+
 /// One conversion to a .rpp file.
 struct RPPJob {
     std::string input;
@@ -56,6 +58,10 @@ rpp::write::ConversionOptions commandLineOptions(const Settings& settings);
 
 /// Writes a session that has been read, with the media that the options ask for.
 RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job);
+
+/// The same, within a run that holds the job's folders already, such as one that made a media folder first: a stop or
+/// a failure removes that folder with the rest of what the run made.
+RPPResult writeRPP(const ZelFlatSession& session, const RPPJob& job, RunOutput& run);
 
 /// Converts a Pro Tools session. By default its audio lies in "Audio Files" beside it.
 RPPResult convertPTXToRPP(RPPJob job);

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -9,11 +11,13 @@
 #include "media/audio_info.hpp"
 #include "piped_process.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/run_files.hpp"
 #include "ptsl/spot/spot.hpp"
 #include "ptsl/spot/spot_time.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "testing/environment.hpp"
 #include "testing/reaper_items.hpp"
 #include "testing/wav_files.hpp"
 
@@ -131,6 +135,26 @@ TEST_F(ReverseSpot, CopiesMediaIntoAProjectFolderThatDoesNotExistYet) {
     const std::string text = readTextFile(printed.result["rpp"]);
     EXPECT_THAT(text, HasSubstr("FILE Media/a.wav"));
     EXPECT_EQ(readFile(joinPath(project, "Media/a.wav")), readFile(folder / "Audio Files/a.wav"));
+}
+
+TEST_F(ReverseSpot, AStoppedRunLeavesNoMediaFolderBehind) {
+    // The run waits for its turn in the project's folder, with its media folder made, when it is stopped.
+    const std::string project = temporary / "project";
+    createDirectories(project);
+    std::optional<FolderTurn> turn(std::in_place, project);
+    test::PipedProcess run({test::executablePath(), "--reverse-spot", "--media", "copy", "--project-dir", project});
+    // The line that says so ends with no line feed, so what comes is read as it comes.
+    std::string printed;
+    for (int read = 0; read < 1000 && printed.find("Waiting for another run that writes into") == std::string::npos;
+         ++read) {
+        if (const auto text = run.readLine(std::chrono::milliseconds(10))) printed += *text;
+    }
+    ASSERT_THAT(printed, HasSubstr("Waiting for another run that writes into"));
+    run.signal(SIGTERM);
+    const auto ending = run.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    turn.reset();
+    EXPECT_TRUE(listDirectory(project).empty());
 }
 
 /// The script on the REAPER side reads the result line alone: a file that holds less than its header claims, or no

@@ -218,10 +218,13 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
     const std::optional<std::string> projectDir = arguments.value("--project-dir");
     std::vector<std::string> warnings;
     const bool copiesMedia = copiesMediaInto(projectDir, arguments.value("--media"), warnings);
+    std::optional<RunOutput> run;
     std::optional<MadeFolders> mediaFolder;
     if (copiesMedia) {
         job.options.copyAllAudio = true;
         job.outputDir = *projectDir;
+        // The run holds the project's folder before it makes the media folder, which a stop then removes too.
+        run.emplace(*projectDir);
         // Made first, so that a folder that cannot be made is refused for what it is, before anything is written.
         mediaFolder.emplace(joinPath(*projectDir, job.options.audioFolderName));
     }
@@ -245,7 +248,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
                 joined(unsaved, ", "), unsaved.size() == 1 ? "is" : "are"));
             return;
         }
-        written = writeRPP(imported.session, job);
+        written = run ? writeRPP(imported.session, job, *run) : writeRPP(imported.session, job);
         written->warnings.insert(written->warnings.begin(), std::make_move_iterator(imported.leftBehind.begin()),
                                  std::make_move_iterator(imported.leftBehind.end()));
         logWarningSection(written->warnings);
