@@ -379,6 +379,12 @@ TEST_F(SpotFlow, MaterialThatIsNoAudioIsNotSpottedAndThePreflightSaysSo) {
         {"silent.wav",
          bytes("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xBB\0\0\0\x77\x01\0\x02\0\x10\0data\0\0\0\0"s),
          "its header gives no sample frames"},
+        // A recording whose header claims no samples of those that follow it.
+        {"open.wav",
+         bytes("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xBB\0\0\0\x77\x01\0\x02\0\x10\0data\0\0\0\0"s +
+               std::string(9600, '\x10')),
+         "Invalid audio file: Its header claims no samples, and 9600 bytes of them follow it, as a recording that "
+         "stopped before its header was finished leaves them"},
     };
     request["createMissing"] = false;
     for (const auto& [name, make, why] : cases) {
