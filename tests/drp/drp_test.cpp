@@ -40,6 +40,12 @@ protected:
     }
 
     /// A timeline of 24 frames a second from the hour, unless the settings say otherwise.
+    /// A video of a tenth of a second at `path` whose sound is the file `sound`.
+    static bool writeVideo(const std::string& path, const std::string& sound) {
+        return runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", path})
+            .succeeded();
+    }
+
     static std::string timeline(const std::string& settings = "") {
         return sequenceItem("Sm2MpTimelineClip", "Edit", settings + hourAt24);
     }
@@ -286,8 +292,7 @@ TEST_F(Resolve, EachMulticamCutPlaysTheClipOfItsAngleThatLiesUnderIt) {
 TEST_F(Resolve, AMulticamAngleThatACameraRecordedPlaysTheCamerasSound) {
     const std::string video = folder / "Cam/A001.mov";
     const std::string sound = writeWav(folder / "Cam/A001.wav", {.channelValues = {7, 8}, .bitDepth = 16});
-    ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
-                    .succeeded());
+    ASSERT_TRUE(writeVideo(video, sound));
     const ArchiveEntries entries =
         archive(timeline() + videoItem("cam", video, 2) + multicam("MC"),
                 {audioTrack("Edit", "", clip({"MC", 86400, 24, 0, "", {}, element("MediaTrackIdx", "0")})),
@@ -390,9 +395,7 @@ TEST_F(Resolve, EachCameraGivesItsOwnSound) {
         const std::string video = folder / (id + "/C0001.mov");
         const std::string sound =
             writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10, 20, 30}, .bitDepth = 16});
-        ASSERT_TRUE(
-            runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
-                .succeeded());
+        ASSERT_TRUE(writeVideo(video, sound));
         // The pool counts more channels than the files hold, and still names the second camera's file where it lay
         // before it moved; its clip knows better.
         pool += videoItem(id, camera == 2 ? folder / "Card/C0001.mov" : video, 6);
@@ -432,9 +435,7 @@ TEST_F(Resolve, AStoppedRunLeavesNoMediaFolderNorTheCameraSoundItExtracted) {
         const std::string id = std::to_string(camera);
         const std::string video = folder / (id + "/C0001.mov");
         const std::string sound = writeWav(withoutExtension(video) + ".wav", {.channelValues = {camera, 10}});
-        ASSERT_TRUE(
-            runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
-                .succeeded());
+        ASSERT_TRUE(writeVideo(video, sound));
         pool += videoItem(id, video, 2);
         clips += clip({id, 86400 + 48 * camera, 2, 0, video, {1, 2}});
     }
@@ -472,8 +473,7 @@ TEST_F(Resolve, CameraSoundThatCannotBeWrittenIsNamedAsUnwritten) {
     const std::string video = folder / "C0001.mov";
     const std::string sound =
         writeWav(folder / "sound.wav", {.channelValues = {1, 2}, .frames = 48000, .bitDepth = 16});
-    ASSERT_TRUE(runProcess({"ffmpeg", "-f", "lavfi", "-i", "color=s=16x16:d=0.1", "-i", sound, "-c:a", "copy", video})
-                    .succeeded());
+    ASSERT_TRUE(writeVideo(video, sound));
     const ArchiveEntries entries =
         archive(timeline() + videoItem("1", video, 2), {audioTrack("Edit", "", clip({"1", 86400, 2, 0, video, {1}}))});
     const auto bridged = [&] {
