@@ -742,6 +742,31 @@ TEST_F(MediaFaults, EveryHeaderFamilyThatLiesIsNamedAlikeOnEveryRoadAndInThePref
     expectNamed(runQuorvel({"--convert", ptx, output / "back/copied.rpp", "--copyAllAudio"}), "to REAPER, copied");
 }
 
+TEST_F(MediaFaults, AFileThatGoesWhileTheRunToREAPERWorksIsNamedAndCountedOffline) {
+    // The prober, asked of a file that no header reader reads, removes a file that the run has found.
+    const TemporaryDirectory output;
+    const std::string ptx = sessionPlaying({"a.wav", "gone.wav", "text.wav"}, output / "session");
+    const std::string audio = output / "session/Audio Files";
+    writeFileAtomically(joinPath(audio, "text.wav"), "no audio");
+    const TemporaryDirectory tools;
+    writeFileAtomically(tools / "ffprobe", fmt::format("#!/bin/sh\nrm -f '{}/gone.wav'\nexit 1\n", audio));
+    chmod((tools / "ffprobe").c_str(), 0755);
+    const test::ScopedVariable path("PATH", tools.path() + ":" + environmentVariable("PATH").value_or(""));
+
+    for (const bool copies : {false, true}) {
+        test::writeWav(joinPath(audio, "gone.wav"), {.frames = 20'000});
+        std::vector<std::string> arguments{"--convert", ptx, output / fmt::format("back{}/session.rpp", copies)};
+        if (copies) arguments.emplace_back("--copyAllAudio");
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << run.output;
+        EXPECT_THAT(run.output, AllOf(HasSubstr("'gone.wav' went from the disk while the run worked: its items play "
+                                                "nothing in REAPER until it is put back"),
+                                      HasSubstr(copies ? "Files: 1 copied, 0 converted, 1 offline"
+                                                       : "Files: 0 copied, 0 converted, 1 offline")))
+            << run.output;
+    }
+}
+
 TEST_F(MediaFaults, AHeaderThatClaimsNoSamplesOfThoseThatFollowItIsRefusedByNameOnEveryRoad) {
     // What a recorder leaves when it stops before it writes its sizes: each header kind claims no samples and 20000
     // follow it. Beside them, files that hold no samples indeed, and the two sides of a recording cut so.
