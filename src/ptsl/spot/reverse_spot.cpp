@@ -180,6 +180,16 @@ bool copiesMediaInto(const std::optional<std::string>& projectDir, const std::op
     return copies;
 }
 
+/// A run that copies the media holds the project's folder, and makes its media folder, before anything is written: a
+/// folder that cannot be made is refused for what it is, and a stop removes it with the rest of what the run made.
+void copyMediaInto(const std::string& projectDir, RPPJob& job, std::optional<RunOutput>& run,
+                   std::optional<MadeFolders>& mediaFolder) {
+    job.options.copyAllAudio = true;
+    job.outputDir = projectDir;
+    run.emplace(projectDir);
+    mediaFolder.emplace(joinPath(projectDir, job.options.audioFolderName));
+}
+
 /// The script on the REAPER side reads the result line alone: what the report warned of, and each file that was to
 /// be copied and is played where it lies, is said in it too.
 void addConversionWarnings(RPPResult& written, std::vector<std::string>& warnings) {
@@ -220,14 +230,7 @@ void convertSelection(const Selection& selection, const Arguments& arguments, co
     const bool copiesMedia = copiesMediaInto(projectDir, arguments.value("--media"), warnings);
     std::optional<RunOutput> run;
     std::optional<MadeFolders> mediaFolder;
-    if (copiesMedia) {
-        job.options.copyAllAudio = true;
-        job.outputDir = *projectDir;
-        // The run holds the project's folder before it makes the media folder, which a stop then removes too.
-        run.emplace(*projectDir);
-        // Made first, so that a folder that cannot be made is refused for what it is, before anything is written.
-        mediaFolder.emplace(joinPath(*projectDir, job.options.audioFolderName));
-    }
+    if (copiesMedia) copyMediaInto(*projectDir, job, run, mediaFolder);
     const size_t warned = warnings.size();
     job.options.trackData = trackDataOptions(arguments.value("--options"), warnings);
     for (size_t i = warned; i < warnings.size(); ++i) logLine("WARNING: {}", warnings[i]);

@@ -291,6 +291,8 @@ RppComposer::Written RppComposer::compose() const {
         settling(conversion.foreseenCopies, [&] { return linkAudioFiles(conversion, layout, audio); });
     VideoItemsByTrack videoItems =
         settling(videoCopies, [&] { return linkVideoFiles(conversion, layout, videoLinks); });
+    // After the videos too, whose copies may take long.
+    nameFilesGone(audioLinks);
     ProjectMedia media{audio, std::move(audioLinks), std::move(videoItems)};
 
     WrittenCounts counts;

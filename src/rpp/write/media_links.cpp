@@ -224,7 +224,6 @@ public:
         }
         warnOfClipsPastTheirFiles();
         warnOfUnnamedPaths();
-        warnOfFilesGone();
         return std::move(links_);
     }
 
@@ -239,25 +238,6 @@ private:
         for (const std::string_view name : unnamed) {
             links_.copyMissingSource.push_back(name);
             logWarning("{}", unnamedPathWarning(name));
-        }
-    }
-
-    /// A file that was there when it was looked up, and that the project links where it lies, may have gone from the
-    /// disk while the run worked: its items play nothing, and it is named and counted among the offline files.
-    void warnOfFilesGone() {
-        std::vector<std::string_view> gone;
-        for (const auto& [name, source] : sources_) {
-            if (links_.paths.at(name) == *source && !fileExists(*source) && !isOneOf(name, links_.copyMissingSource)) {
-                gone.push_back(name);
-            }
-        }
-        std::ranges::sort(gone);
-        for (const std::string_view name : gone) {
-            links_.copyMissingSource.push_back(name);
-            logWarning(
-                "'{}' went from the disk while the run worked: its items play nothing in REAPER until it is "
-                "put back",
-                name);
         }
     }
 
@@ -412,6 +392,23 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
     links.filesMadeFrom =
         std::ranges::count_if(madeFrom, [&](std::string_view file) { return !links.paths.contains(file); });
     return links;
+}
+
+void nameFilesGone(AudioLinks& links) {
+    std::vector<std::string_view> gone;
+    for (const auto& [name, path] : links.paths) {
+        if (isAbsolutePath(path) && !isRegularFile(std::string(path)) && !isOneOf(name, links.copyMissingSource)) {
+            gone.push_back(name);
+        }
+    }
+    std::ranges::sort(gone);
+    for (const std::string_view name : gone) {
+        logWarning(
+            "'{}' went from the disk while the run worked: its items play nothing in REAPER until it is put "
+            "back",
+            name);
+    }
+    appendAll(links.copyMissingSource, std::move(gone));
 }
 
 void logAudioSummary(const AudioLinks& links) {

@@ -45,6 +45,10 @@ struct VideoLinks {
 /// The clips of the layout's video tracks, their files linked or copied; adds to `links` what it finds.
 VideoItemsByTrack linkVideoFiles(const Conversion& conversion, const TrackLayout& layout, VideoLinks& links);
 
+/// Names each audio file that the project links by its path but that is not there now, once all media are copied: it
+/// went from the disk while the run worked, and its items play nothing. It is counted among the missing files.
+void nameFilesGone(AudioLinks& links);
+
 /// Logs how many of the files that video clips play are missing, and the first of their names, if any are.
 void logVideoSummary(const std::vector<std::string>& missing, size_t playedCount);
 
