@@ -742,6 +742,13 @@ TEST_F(MediaFaults, EveryHeaderFamilyThatLiesIsNamedAlikeOnEveryRoadAndInThePref
     expectNamed(runQuorvel({"--convert", ptx, output / "back/copied.rpp", "--copyAllAudio"}), "to REAPER, copied");
 }
 
+/// A session converted to a REAPER project that links its files, or copies them.
+ProcessResult runToREAPER(const std::string& ptx, const std::string& rpp, bool copies) {
+    std::vector<std::string> arguments{"--convert", ptx, rpp};
+    if (copies) arguments.emplace_back("--copyAllAudio");
+    return runQuorvel(arguments);
+}
+
 TEST_F(MediaFaults, AFileThatGoesWhileTheRunToREAPERWorksIsNamedAndCountedOffline) {
     // The prober, asked of a file that no header reader reads, removes a file that the run has found.
     const TemporaryDirectory output;
@@ -755,9 +762,7 @@ TEST_F(MediaFaults, AFileThatGoesWhileTheRunToREAPERWorksIsNamedAndCountedOfflin
 
     for (const bool copies : {false, true}) {
         test::writeWav(joinPath(audio, "gone.wav"), {.frames = 20'000});
-        std::vector<std::string> arguments{"--convert", ptx, output / fmt::format("back{}/session.rpp", copies)};
-        if (copies) arguments.emplace_back("--copyAllAudio");
-        const ProcessResult run = runQuorvel(arguments);
+        const ProcessResult run = runToREAPER(ptx, output / fmt::format("back{}/session.rpp", copies), copies);
         ASSERT_TRUE(run.succeeded()) << run.output;
         EXPECT_THAT(run.output, AllOf(HasSubstr("'gone.wav' went from the disk while the run worked: its items play "
                                                 "nothing in REAPER until it is put back"),
@@ -1111,9 +1116,7 @@ TEST_F(MediaFaults, AClipPastTheEndOfAShorterFileIsNamedOnTheWayToREAPER) {
     // Whole, but shorter than the 2400 samples that its clip plays.
     test::writeWav(output / "s/Audio Files/short.wav", {.frames = 1000});
     for (const bool copies : {false, true}) {
-        std::vector<std::string> arguments{"--convert", ptx, output / fmt::format("r{}/session.rpp", copies)};
-        if (copies) arguments.emplace_back("--copyAllAudio");
-        const ProcessResult run = runQuorvel(arguments);
+        const ProcessResult run = runToREAPER(ptx, output / fmt::format("r{}/session.rpp", copies), copies);
         ASSERT_TRUE(run.succeeded()) << run.output;
         EXPECT_THAT(run.output, AllOf(HasSubstr("'short.wav' holds 1000 samples, and a clip plays it to sample 2400: "
                                                 "past its end the item plays silence"),
