@@ -654,13 +654,14 @@ TEST_F(SpotFlow, ThePreflightPredictsWhatTheSpotMatchesSplitsAndCreates) {
     EXPECT_EQ(preflight["formatMismatches"], Json::array());
     EXPECT_EQ(preflight["clipCount"], 5);
 
+    // The split bound for Dialog is refused; split onto new tracks, each format gets a track of its own.
+    EXPECT_EQ(spotResult(request)["ok"], false);
+    request["reaper"]["items"].erase(1);
     const Json spotted = spotResult(request);
     EXPECT_EQ(spotted["ok"], true);
-    EXPECT_THAT(warningsWith(spotted, "matches no Pro Tools target track"),
-                ElementsAre(HasSubstr("'Dialog_mono'"), HasSubstr("'Dialog_stereo'")));
-    EXPECT_EQ(spotted["targetTracks"], Json({"FX_mono", "FX_stereo", "Amb"}));
+    EXPECT_EQ(spotted["targetTracks"], Json({"Dialog", "FX_mono", "FX_stereo", "Amb"}));
     EXPECT_EQ(spotted["newTracks"], 3);
-    EXPECT_EQ(spotted["spotted"], preflight["clipCount"]);
+    EXPECT_EQ(spotted["spotted"], 4);
 
     // Where the formats agree the material lands, and where they differ both say so.
     request["reaper"]["items"] = {item("DX", "wide.wav", 10, 1), item("FX", "fx.wav", 12, 1)};
@@ -916,17 +917,65 @@ TEST_F(SpotFlow, MIDIItemsAreLeftOutAndSaidSo) {
     }
 }
 
-TEST_F(SpotFlow, TracksThatTheMappingSplitsAreNamedInTheWarnings) {
-    const test::ScopedVariable dryRun("PT_SPOT_DRYRUN", "1");
+TEST_F(SpotFlow, MaterialThatWouldReachAnExistingTrackUnderAnotherNameIsNotSpotted) {
     test::writeWav(folder / "wide.wav", {.channelValues = {1, 2}, .frames = 480000});
-    request["reaper"]["items"] = {item("DX", "dx.wav", 10, 1), item("DX", "wide.wav", 12, 1)};
-    const Json result = spotResult(request);
-    EXPECT_EQ(result["ok"], true);
-    std::vector<std::string> unmatched;
-    for (const Json& warning : result["warnings"]) {
-        if (contains(warning.get<std::string>(), "matches no Pro Tools target track")) unmatched.push_back(warning);
+    proTools.replyWith(
+        Command::trackListQuery,
+        {{"track_list",
+          {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}, {{"name", "Music"}, {"format", "TFormat_Stereo"}}}}});
+    struct Case {
+        bool byName;
+        Json items;
+        std::string stranded;  ///< How the refusal names the tracks that Pro Tools lacks.
+    };
+    const std::vector<Case> cases = {
+        // A REAPER track of mono and stereo items becomes a track of each format.
+        {false,
+         {item("DX", "dx.wav", 10, 1), item("DX", "wide.wav", 12, 1)},
+         "the material for Dialog would reach Pro Tools as Dialog_mono, Dialog_stereo"},
+        {true,
+         {item("Music", "dx.wav", 10, 1), item("Music", "wide.wav", 12, 1)},
+         "the material for Music would reach Pro Tools as Music_mono, Music_stereo"},
+        // Two REAPER tracks of one name: the second is renamed.
+        {true,
+         {item("Dialog", "dx.wav", 10, 1), item(" dialog", "fx.wav", 12, 1)},
+         "the material for Dialog would reach Pro Tools as Dialog.1"},
+        // Each split among tracks that land.
+        {false,
+         {item("DX", "dx.wav", 10, 1), item("MX", "wide.wav", 11, 1), item("MX", "fx.wav", 12, 1),
+          item("DX", "wide.wav", 13, 1)},
+         "the material for Dialog would reach Pro Tools as Dialog_mono, Dialog_stereo; the material for Music "
+         "would reach Pro Tools as Music_mono, Music_stereo"},
+    };
+    for (const bool dryRun : {false, true}) {
+        const test::ScopedVariable dry("PT_SPOT_DRYRUN", dryRun ? std::optional<std::string>("") : std::nullopt);
+        for (const Case& one : cases) {
+            const std::string where = one.items.dump() + (dryRun ? " (dry run)" : "");
+            request["matchByName"] = one.byName;
+            request["reaper"]["items"] = one.items;
+            const Json preflight = preflightResult(request);
+            const Json result = spotResult(request);
+            EXPECT_EQ(result["ok"], false) << where;
+            EXPECT_EQ(result["spotted"], 0) << where;
+            const std::string error = result["error"];
+            EXPECT_THAT(error, StartsWith("--spot: Not spotted: " + one.stranded + ", which no track")) << where;
+            EXPECT_THAT(error, EndsWith("nothing was imported.")) << where;
+            // The preflight names the same tracks.
+            ASSERT_FALSE(preflight["unmatchedTracks"].empty()) << where;
+            for (const Json& track : preflight["unmatchedTracks"]) {
+                EXPECT_THAT(one.stranded, HasSubstr(track.get<std::string>())) << where;
+            }
+        }
     }
-    EXPECT_THAT(unmatched, ElementsAre(HasSubstr("'Dialog_mono'"), HasSubstr("'Dialog_stereo'")));
+    EXPECT_THAT(proTools.requests(Command::sessionDataImport), IsEmpty());
+    EXPECT_THAT(proTools.requests(Command::rangeAction), IsEmpty());
+
+    // Onto new tracks each format gets a track of its own, under its own name.
+    request["matchByName"] = true;
+    request["reaper"]["items"] = {item("Amb", "dx.wav", 10, 1), item("Amb", "wide.wav", 12, 1)};
+    const Json created = spotResult(request);
+    EXPECT_EQ(created["ok"], true);
+    EXPECT_EQ(created["targetTracks"], Json({"Amb_mono", "Amb_stereo"}));
 }
 
 TEST_F(SpotFlow, ItemsThatTheMappingDropsAreNamedAndNothingEmptyIsImported) {

@@ -40,16 +40,25 @@ void forEachClip(const PTXSessionSpec& spec, Visit&& visit) {
     }
 }
 
-void checkTargets(const PTXSessionSpec& spec, const PairGroup& group, bool toExistingTracks, SpotResult& result) {
-    for (const PTXTrackSpec& track : spec.tracks) {
+/// Refuses material bound for existing tracks that would reach Pro Tools under a name that none of them has: the
+/// mapping makes a track of each channel format out of a REAPER track of several, and renames the second of two REAPER
+/// tracks bound for one Pro Tools track, and Pro Tools matches tracks by name, so that material would stay in the free
+/// stretch at the session's end. Warns of each track whose format differs from its target's.
+void checkTargets(const GroupSession& session, const PairGroup& group, bool toExistingTracks, SpotResult& result) {
+    std::vector<std::string> targets;
+    std::vector<std::vector<std::string>> stranded;
+    for (size_t i = 0; i < session.spec.tracks.size(); ++i) {
+        const PTXTrackSpec& track = session.spec.tracks[i];
         const auto target = landingTarget(track, group);
         if (!target) {
-            // The mapping renames a track that it splits or narrows, and Pro Tools matches tracks by name.
-            if (toExistingTracks) {
-                result.warnings.push_back(fmt::format(
-                    "Spot track '{}' matches no Pro Tools target track — it may be left at the session end; check "
-                    "it in Pro Tools.",
-                    track.name));
+            if (!toExistingTracks) continue;
+            const std::string& bound = group.targetNames.at(session.owners.at(i));
+            const auto found = std::ranges::find(targets, bound);
+            if (found == targets.end()) {
+                targets.push_back(bound);
+                stranded.push_back({track.name.str()});
+            } else {
+                stranded[static_cast<size_t>(found - targets.begin())].push_back(track.name.str());
             }
             continue;
         }
@@ -58,6 +67,17 @@ void checkTargets(const PTXSessionSpec& spec, const PairGroup& group, bool toExi
                                                   track.format, track.name, group.targetFormats[*target]));
         }
     }
+    if (targets.empty()) return;
+    std::vector<std::string> clauses;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        clauses.push_back(
+            fmt::format("the material for {} would reach Pro Tools as {}", targets[k], joined(stranded[k], ", ")));
+    }
+    throw MaterialRefusal(fmt::format(
+        "Not spotted: {}, which no track of the session is called, and would stay at the session's end — a Pro "
+        "Tools track takes the items of one REAPER track of one channel format: spot each format, or each REAPER "
+        "track, onto a track of its own; nothing was imported.",
+        joined(clauses, "; ")));
 }
 
 double samplesPerFrame(const SpotRun& run) {
@@ -371,7 +391,7 @@ std::optional<ReadyGroup> readyGroup(const GroupImport& import, SpotRun& run) {
     prepareMedia(*prepared, import.matchMode, report, run);
     PTXSessionSpec& spec = prepared->session.spec;
     if (spec.tracks.empty()) return std::nullopt;
-    checkTargets(spec, import.group, import.moveFromSafeZone, run.result);
+    checkTargets(prepared->session, import.group, import.moveFromSafeZone, run.result);
     findLanding(*prepared, import.group, import.moveFromSafeZone);
     std::optional<SafeZone> zone = import.moveFromSafeZone ? std::optional(findSafeZone(spec, run)) : std::nullopt;
     std::string thinSession = writeThinSession(std::move(spec), import.matchMode, run);
