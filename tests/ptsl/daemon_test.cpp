@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -362,6 +363,55 @@ TEST_F(TakingTurns, TheDaemonsCommandsAndImportsWaitWhileASpotHasItsTurn) {
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM while 'cursor 12' waited for a spot to end, "
               "before it was sent to Pro Tools; the 0 command(s) before it were handled\"}\n");
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).size(), moves);
+}
+
+/// A program that writes to the daemon while a command waits for a spot is never held up by a full pipe; of the cursor
+/// lines that have come meanwhile, one that another cursor line follows is only checked, and the cursor goes where the
+/// last puts it, after the commands before it.
+TEST_F(TakingTurns, LinesThatComeWhileTheDaemonWaitsAreTakenInAndOnlyTheLastCursorIsSent) {
+    FakeProTools proTools;
+    std::optional<FolderTurn> spot;
+    spot.emplace(SpotMode::privateTemporaryFolder());
+    PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+    EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+    daemon.writeLine("cursor 12");
+    EXPECT_TRUE(daemon.waitForErrors("sync-daemon cursor waits for a spot to end\n"));
+
+    // Far more than a pipe holds.
+    std::vector<std::string> lines;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10000; ++i) lines.push_back(fmt::format("cursor {}", 100 + i % 50));
+        if (round == 0) lines.insert(lines.end(), {"cursor abc", "cursor 90000", "cursor 5", "tracks Dialog"});
+    }
+    lines.emplace_back("cursor 30");
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        for (const std::string& line : lines) daemon.writeLine(line);
+        written = true;
+    });
+    for (int wait = 0; wait < 300 && !written; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(written) << "the writer is held up while the daemon waits";
+    spot.reset();
+    writer.join();
+    daemon.writeLine("quit");
+    const auto ending = daemon.finish();
+
+    EXPECT_EQ(ending.status, 0);
+    std::vector<std::string> moves;
+    for (const auto& request : proTools.requests(Command::selectionRangeUpdate))
+        moves.push_back(request.json()["in_time"]);
+    EXPECT_THAT(moves, ElementsAre("00:00:12:00", "00:00:05:00", "00:00:30:00"));
+    std::vector<int32_t> edits;
+    std::ranges::copy_if(proTools.commands(), std::back_inserter(edits), [](int32_t command) {
+        return command == static_cast<int32_t>(Command::selectionRangeUpdate) ||
+               command == static_cast<int32_t>(Command::trackSelectionUpdate);
+    });
+    EXPECT_EQ(edits, std::vector<int32_t>({81, 81, 73, 81}));
+    // A cursor that is refused is answered, also when another follows it.
+    EXPECT_EQ(ending.output,
+              "cursor refused: 'abc' is no number of seconds\n"
+              "cursor refused: 90000 s lies at or past the end of the day (24:00:00:00), where the timecode of a "
+              "24 fps session comes back round to its start\n");
 }
 
 /// An import stopped while it waits for its turn was not sent; one stopped once it is sent may have happened.

@@ -1,10 +1,14 @@
 #include "ptsl/spot/sync_daemon.hpp"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/run_files.hpp"
@@ -56,6 +60,101 @@ void inSpotsTurn(std::string_view word, Run&& run) {
     run();
 }
 
+/// A line's command word and its argument: leading blanks are skipped, the word runs up to the next blank, and the
+/// argument is all after that blank. Nothing for a line of blanks.
+struct CommandLine {
+    std::string_view word;
+    std::string_view argument;
+};
+std::optional<CommandLine> commandLine(std::string_view line) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    line.remove_prefix(start);
+    const size_t blank = line.find(' ');
+    return CommandLine{line.substr(0, blank), blank == std::string_view::npos ? "" : line.substr(blank + 1)};
+}
+
+bool isCommand(std::string_view line, std::string_view word) {
+    const auto command = commandLine(line);
+    return command && command->word == word;
+}
+
+/// The daemon's input, read on a thread of its own: while a command waits for a spot to end, the lines that come
+/// meanwhile are taken in, so that the program that writes them is never held up by a full pipe.
+class InputLines {
+public:
+    explicit InputLines(std::istream& input) : state_(std::make_shared<State>()) {
+        reader_ = std::thread([state = state_, &input] { read(*state, input); });
+    }
+    ~InputLines() {
+        const std::scoped_lock lock(state_->mutex);
+        // Reading ends by itself at a quit line or at the end of the input; a reader still waiting for a line is left
+        // to the end of the process.
+        if (state_->ended) {
+            reader_.join();
+        } else {
+            reader_.detach();
+        }
+    }
+    InputLines(const InputLines&) = delete;
+    InputLines& operator=(const InputLines&) = delete;
+
+    /// The next line, without its line end; nothing at the end of the input. Throws what reading threw, once the
+    /// lines before it are taken.
+    std::optional<std::string> next() {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return !state_->lines.empty() || state_->ended; });
+        if (state_->lines.empty()) {
+            if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+            return std::nullopt;
+        }
+        std::string line = std::move(state_->lines.front());
+        state_->lines.pop_front();
+        return line;
+    }
+
+    /// Whether the line after the one taken last has come already and is a cursor line.
+    bool cursorFollows() const {
+        const std::scoped_lock lock(state_->mutex);
+        return !state_->lines.empty() && isCommand(state_->lines.front(), "cursor");
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::string> lines;
+        std::exception_ptr failure;
+        bool ended = false;
+    };
+
+    static void read(State& state, std::istream& input) {
+        std::exception_ptr failure;
+        try {
+            std::string line;
+            while (std::getline(input, line)) {
+                if (line.ends_with('\r')) line.pop_back();
+                const bool quits = isCommand(line, "quit");
+                {
+                    const std::scoped_lock lock(state.mutex);
+                    state.lines.push_back(std::move(line));
+                }
+                state.changed.notify_one();
+                if (quits) break;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::scoped_lock lock(state.mutex);
+        state.failure = failure;
+        state.ended = true;
+        state.changed.notify_one();
+    }
+
+    std::shared_ptr<State> state_;
+    std::thread reader_;
+};
+
 /// A cursor time that the daemon does not send: the reason names the value.
 class CursorRefusal : public Error {
 public:
@@ -76,19 +175,17 @@ public:
     }
 
     /// Handles one line; false when the daemon is to end. A request that fails is reported on standard error under
-    /// its command word, a failed report also on standard output, and the daemon goes on.
-    bool handle(std::string_view line) {
-        const size_t start = line.find_first_not_of(' ');
-        if (start == std::string_view::npos) return true;
-        line.remove_prefix(start);
-        const size_t blank = line.find(' ');
-        const std::string_view word = line.substr(0, blank);
-        const std::string_view argument = blank == std::string_view::npos ? "" : line.substr(blank + 1);
+    /// its command word, a failed report also on standard output, and the daemon goes on. A cursor line that another
+    /// has followed already is only checked: the cursor goes where the last one puts it.
+    bool handle(std::string_view line, bool cursorFollows) {
+        const auto command = commandLine(line);
+        if (!command) return true;
+        const auto [word, argument] = *command;
 
         if (word == "quit") return false;
         try {
             if (word == "cursor") {
-                moveCursor(argument);
+                moveCursor(argument, cursorFollows);
             } else if (word == "get_pt_cursor") {
                 reporting("PT_CURSOR_FAILED", [&] { inSpotsTurn(word, [&] { reportCursor(); }); });
             } else if (word == "get_pt_selection") {
@@ -183,24 +280,34 @@ private:
     }
 
     /// Puts the cursor at a time, at the frame nearest to it in the session's own timecode. A time before the start
-    /// of the day, or at or past its end, where the timecode would come back round, is refused.
-    void moveCursor(std::string_view argument) {
+    /// of the day, or at or past its end, where the timecode would come back round, is refused. With `superseded`,
+    /// only the time is checked.
+    void moveCursor(std::string_view argument, bool superseded) {
         const double seconds = secondsIn(argument);
         if (seconds < 0) throw CursorRefusal(fmt::format("{} s lies before 00:00:00:00", argument));
+        if (superseded) {
+            cursorTimecode(seconds, argument);
+            return;
+        }
         inSpotsTurn("cursor", [&] {
             sendMaking(Command::selectionRangeUpdate, [&] {
-                const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
-                const auto frames = framesFromSeconds(seconds, rate);
-                if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
-                    throw CursorRefusal(
-                        fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode of a {} "
-                                    "session comes back round to its start",
-                                    argument, rate.label()));
-                }
-                const std::string timecode = timecodeFromFrames(*frames, rate);
+                const std::string timecode = cursorTimecode(seconds, argument);
                 return Json{{"in_time", timecode}, {"out_time", timecode}, {"location_type", "TLType_TimeCode"}};
             });
         });
+    }
+
+    /// The timecode of the frame nearest to a time; throws `CursorRefusal` at or past the end of the day.
+    std::string cursorTimecode(double seconds, std::string_view argument) {
+        const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
+        const auto frames = framesFromSeconds(seconds, rate);
+        if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
+            throw CursorRefusal(
+                fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode "
+                            "of a {} session comes back round to its start",
+                            argument, rate.label()));
+        }
+        return timecodeFromFrames(*frames, rate);
     }
 
     void reportCursor() {
@@ -305,11 +412,10 @@ void syncDaemon(std::istream& input) {
             logText(R"({"ok":true,"ready":true})");
             progress().ready = true;
         }
-        std::string line;
-        while (std::getline(input, line)) {
-            if (line.ends_with('\r')) line.pop_back();
-            noteCommand(line);
-            const bool goesOn = daemon->handle(line);
+        InputLines lines(input);
+        while (const auto line = lines.next()) {
+            noteCommand(*line);
+            const bool goesOn = daemon->handle(*line, lines.cursorFollows());
             noteCommand(std::nullopt);
             if (!goesOn) break;
         }
