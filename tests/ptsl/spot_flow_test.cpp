@@ -979,14 +979,43 @@ TEST_F(SpotFlow, MaterialThatWouldReachAnExistingTrackUnderAnotherNameIsNotSpott
 }
 
 TEST_F(SpotFlow, ItemsThatTheMappingDropsAreNamedAndNothingEmptyIsImported) {
-    request["createMissing"] = false;
-    request["reaper"]["items"] = {item("DX", "loop.rex", 10, 1)};
-    const Json result = spotResult(request);
-    EXPECT_EQ(result["spotted"], 0);
-    const auto warnings = result["warnings"].get<std::vector<std::string>>();
-    EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("'loop.rex' dropped")));
-    EXPECT_EQ(warnings.back(), "Nothing to import onto Dialog: none of its items became a clip.");
-    EXPECT_TRUE(proTools.requests(Command::sessionDataImport).empty());
+    // Onto the selected track, and onto a track to be created.
+    for (const bool create : {false, true}) {
+        for (const bool dryRun : {false, true}) {
+            const test::ScopedVariable dry("PT_SPOT_DRYRUN", dryRun ? std::optional<std::string>("") : std::nullopt);
+            const std::string target = create ? "SFX" : "Dialog";
+            request["createMissing"] = create;
+            request["reaper"]["items"] = {item(create ? "DX" : "SFX", "dx.wav", 12, 1), item("SFX", "loop.rex", 10, 1)};
+            if (!create) request["reaper"]["items"].erase(0);
+            const std::string where = fmt::format("{}{}", target, dryRun ? " (dry run)" : "");
+            const Json result = spotResult(request);
+            const auto warnings = result["warnings"].get<std::vector<std::string>>();
+            EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("'loop.rex' dropped"))) << where;
+            EXPECT_THAT(warnings,
+                        ::testing::Contains("Nothing to import onto " + target + ": none of its items became a clip."))
+                << where;
+            if (create) {
+                // The other track's material is spotted.
+                EXPECT_EQ(result["ok"], true) << where;
+                EXPECT_EQ(result["targetTracks"], Json({"Dialog"})) << where;
+                continue;
+            }
+            // Nothing at all to import is no spot.
+            EXPECT_EQ(result["ok"], false) << where;
+            EXPECT_EQ(result["error"],
+                      "--spot: Nothing to spot: none of the items became a clip — nothing was imported.")
+                << where;
+            EXPECT_FALSE(result.contains("atTC")) << where;
+        }
+    }
+    request["reaper"]["items"] = {item("SFX", "loop.rex", 10, 1)};
+    const test::ScopedVariable none("PT_SPOT_DRYRUN", std::nullopt);
+    proTools.replyWith(Command::trackListQuery, {{"track_list", Json::array()}});
+    const Json created = spotResult(request);
+    EXPECT_EQ(created["ok"], false);
+    EXPECT_THAT(created["warnings"].get<std::vector<std::string>>(),
+                ::testing::Contains("Nothing to import onto SFX: none of its items became a clip."));
+    EXPECT_EQ(proTools.requests(Command::sessionDataImport).size(), 1u) << "only the track that kept its material";
 }
 
 TEST_F(SpotFlow, EachFailingCommandEndsItsWay) {

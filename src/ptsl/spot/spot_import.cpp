@@ -467,6 +467,9 @@ void importGroups(const std::vector<GroupImport>& imports, SpotRun& run) {
         if (import.group.inputs.empty()) continue;
         if (auto group = readyGroup(import, run)) ready.push_back(std::move(*group));
     }
+    // The warnings say why each group was left out.
+    if (ready.empty())
+        throw MaterialRefusal("Nothing to spot: none of the items became a clip — nothing was imported.");
     for (const ReadyGroup& group : ready) importReady(group, run);
 }
 

@@ -95,10 +95,10 @@ struct GroupImport {
 /// group's material that does not decode is refused before anything is imported. A track without clips is left out,
 /// and a group that cannot be placed is refused with a warning. Adds the existing tracks that the material lands on,
 /// or the new tracks, to the run's imports as soon as an import is done (a dry run adds those it would), and its
-/// clips to the count. Throws `MaterialRefusal` when a file does not convert, or when material bound for existing
-/// tracks would reach Pro Tools under a name that none of them has, `Error` when a session cannot be built
-/// or written or an import fails; and `PTSpotError` saying where the material is when its move fails, or what is left
-/// switched.
+/// clips to the count. Throws `MaterialRefusal` when a file does not convert, when material bound for existing
+/// tracks would reach Pro Tools under a name that none of them has, or when no group has anything to import; `Error`
+/// when a session cannot be built or written or an import fails; and `PTSpotError` saying where the material is when
+/// its move fails, or what is left switched.
 void importGroups(const std::vector<GroupImport>& imports, SpotRun& run);
 
 }  // namespace quorvel::ptsl::spot::SpotMode
