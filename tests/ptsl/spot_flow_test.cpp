@@ -946,6 +946,14 @@ TEST_F(SpotFlow, MaterialThatWouldReachAnExistingTrackUnderAnotherNameIsNotSpott
           item("DX", "wide.wav", 13, 1)},
          "the material for Dialog would reach Pro Tools as Dialog_mono, Dialog_stereo; the material for Music "
          "would reach Pro Tools as Music_mono, Music_stereo"},
+        // A track that receives from another gets a track for its items beside it.
+        {false,
+         {{{"trackName", "DX"},
+           {"trackChunk", "<TRACK\nNAME DX\nAUXRECV 1 0 1 0 0 0 0 0 0 -1:U 0 -1 ''\n>"},
+           {"itemChunk", itemChunk("dx.wav", 10, 1)},
+           {"positionSec", 10}},
+          item("FX", "dx.wav", 12, 1)},
+         "the material for Dialog would reach Pro Tools as Dialog_Audio"},
     };
     for (const bool dryRun : {false, true}) {
         const test::ScopedVariable dry("PT_SPOT_DRYRUN", dryRun ? std::optional<std::string>("") : std::nullopt);
@@ -958,7 +966,7 @@ TEST_F(SpotFlow, MaterialThatWouldReachAnExistingTrackUnderAnotherNameIsNotSpott
             EXPECT_EQ(result["ok"], false) << where;
             EXPECT_EQ(result["spotted"], 0) << where;
             const std::string error = result["error"];
-            EXPECT_THAT(error, StartsWith("--spot: Not spotted: " + one.stranded + ", which no track")) << where;
+            EXPECT_THAT(error, StartsWith("--spot: Not spotted: " + one.stranded + ", under ")) << where;
             EXPECT_THAT(error, EndsWith("nothing was imported.")) << where;
             // The preflight names the same tracks.
             ASSERT_FALSE(preflight["unmatchedTracks"].empty()) << where;

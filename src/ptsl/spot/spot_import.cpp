@@ -41,9 +41,10 @@ void forEachClip(const PTXSessionSpec& spec, Visit&& visit) {
 }
 
 /// Refuses material bound for existing tracks that would reach Pro Tools under a name that none of them has: the
-/// mapping makes a track of each channel format out of a REAPER track of several, and renames the second of two REAPER
-/// tracks bound for one Pro Tools track, and Pro Tools matches tracks by name, so that material would stay in the free
-/// stretch at the session's end. Warns of each track whose format differs from its target's.
+/// mapping makes a track of each channel format out of a REAPER track of several, renames the second of two REAPER
+/// tracks bound for one Pro Tools track and puts the items of a track that receives from another on a track beside
+/// it, and Pro Tools matches tracks by name, so that material would stay in the free stretch at the session's end.
+/// Warns of each track whose format differs from its target's.
 void checkTargets(const GroupSession& session, const PairGroup& group, bool toExistingTracks, SpotResult& result) {
     std::vector<std::string> targets;
     std::vector<std::vector<std::string>> stranded;
@@ -69,15 +70,18 @@ void checkTargets(const GroupSession& session, const PairGroup& group, bool toEx
     }
     if (targets.empty()) return;
     std::vector<std::string> clauses;
+    size_t names = 0;
     for (size_t k = 0; k < targets.size(); ++k) {
         clauses.push_back(
             fmt::format("the material for {} would reach Pro Tools as {}", targets[k], joined(stranded[k], ", ")));
+        names += stranded[k].size();
     }
     throw MaterialRefusal(fmt::format(
-        "Not spotted: {}, which no track of the session is called, and would stay at the session's end — a Pro "
-        "Tools track takes the items of one REAPER track of one channel format: spot each format, or each REAPER "
-        "track, onto a track of its own; nothing was imported.",
-        joined(clauses, "; ")));
+        "Not spotted: {}, under {} that no track of the session has, and would stay at the session's end (a REAPER "
+        "track of items of several channel formats, a second REAPER track bound for the same Pro Tools track and a "
+        "REAPER track that receives from another each come under another name) — spot such material onto tracks of "
+        "its own; nothing was imported.",
+        joined(clauses, "; "), names == 1 ? "a name" : "names"));
 }
 
 double samplesPerFrame(const SpotRun& run) {
