@@ -180,7 +180,8 @@ public:
     bool handle(std::string_view line, bool cursorFollows) {
         const auto command = commandLine(line);
         if (!command) return true;
-        const auto [word, argument] = *command;
+        const std::string_view word = command->word;
+        const std::string_view argument = command->argument;
 
         if (word == "quit") return false;
         try {
