@@ -792,6 +792,100 @@ TEST(DamagedInputs, AProjectAtARateNoSessionHoldsIsRefusedBeforeItsMediaIsTouche
 
 // What a Resolve archive loses is in the report on standard output, under its warnings, as on every other road; one
 // whose damage leaves no track is refused, as one without a timeline is.
+/// A project of `count` items, each of `lines` behind its start, on one track or each on a track of its own; a gradual
+/// tempo change from 60 to 900 beats a minute and back every 100000 seconds, `ramps` times.
+std::string projectOfItems(int count, const std::function<std::string(int)>& lines, int ramps = 0,
+                           bool trackEach = false) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n  TEMPO 120 4 4\n";
+    if (ramps > 0) {
+        text += "  <TEMPOENVEX\n    ACT 1 -1\n";
+        for (int point = 0; point <= ramps; ++point) {
+            text += fmt::format("    PT {} {} 0\n", point * 100000, point % 2 == 0 ? 60 : 900);
+        }
+        text += "  >\n";
+    }
+    text += "  <TRACK\n    NAME T\n";
+    for (int item = 0; item < count; ++item) {
+        if (trackEach && item > 0) text += fmt::format("  >\n  <TRACK\n    NAME T{}\n", item);
+        text += fmt::format("    <ITEM\n      POSITION {}\n      LENGTH 600\n      NAME i{}\n{}    >\n", item * 600,
+                            item, lines(item));
+    }
+    return text + "  >\n>\n";
+}
+
+/// A MIDI source of `notes` notes that all start on its first tick, of `ticks` ticks; pooled under `pool` if given.
+std::string midiSource(int notes, int ticks, std::string_view pool = "") {
+    std::string text = "      <SOURCE MIDI\n        HASDATA 1 960 QN\n";
+    if (!pool.empty()) text += fmt::format("        POOLEDEVTS {}\n", pool);
+    constexpr int pitches = 128;
+    for (int note = 0; note < notes; ++note) {
+        text += fmt::format("        E 0 9{:x} {:02x} 60\n", note / pitches, note % pitches);
+    }
+    for (int note = 0; note < notes; ++note) {
+        text += fmt::format("        E {} 8{:x} {:02x} 00\n", note == 0 ? 1 : 0, note / pitches, note % pitches);
+    }
+    return text + fmt::format("        E {} b0 7b 00\n      >\n", ticks - 1);
+}
+
+// Looped items, pooled MIDI items and gradual tempo changes make clips, notes or tempo steps of a few lines: what they
+// would make beyond what any session holds is refused before it is made, on every road that makes it, and nothing is
+// written.
+TEST(DamagedInputs, RepeatsBeyondWhatASessionHoldsAreRefusedOnEveryRoad) {
+    const std::string refused = "repeats more than a session holds";
+    const auto loopedMIDI = [](const TemporaryDirectory&) {
+        return projectOfItems(1, [](int) { return "      LOOP 1\n" + midiSource(384, 10); });
+    };
+    const auto pooledMIDI = [](bool trackEach) {
+        return [trackEach](const TemporaryDirectory&) {
+            return projectOfItems(
+                600,
+                [](int item) {
+                    return item == 0 ? midiSource(2000, 4000, "{P}")
+                                     : "      <SOURCE MIDI\n        POOLEDEVTS {P}\n      >\n";
+                },
+                0, trackEach);
+        };
+    };
+    const auto tempoRamps = [](const TemporaryDirectory&) {
+        return projectOfItems(
+            0, [](int) { return std::string(); }, 20);
+    };
+    const auto loopedAudio = [](const TemporaryDirectory& folder) {
+        test::writeWav(folder / "short.wav", {.frames = 12});
+        return projectOfItems(300, [&](int) {
+            return fmt::format("      LOOP 1\n      <SOURCE WAVE\n        FILE \"{}\"\n      >\n",
+                               folder / "short.wav");
+        });
+    };
+    const auto loopedAudioExported = [&](const TemporaryDirectory& folder) {
+        const std::string project = folder / "audio.rpp";
+        writeFileAtomically(project, loopedAudio(folder));
+        const ProcessResult result = runQuorvel({"--export-zel", project, folder / "audio.zel"});
+        EXPECT_TRUE(result.succeeded()) << result.errors;
+        return readTextFile(folder / "audio.zel");
+    };
+    const std::vector<std::string> toPTX = {"--convert", "IN", "OUT.ptx", "--no-standalone"};
+    const std::vector<std::string> toZel = {"--export-zel", "IN", "OUT.zel"};
+    const Case cases[] = {
+        {"a looped MIDI item of a short source", "looped.rpp", loopedMIDI, toPTX, 1,
+         "ERROR: The MIDI item 'i0' on track 'T' at 0.000s " + refused},
+        {"the same, into an interchange file", "looped.rpp", loopedMIDI, toZel, 1, refused},
+        {"MIDI items that share a pool", "pooled.rpp", pooledMIDI(false), toPTX, 1, refused},
+        {"the same, on tracks that are mapped side by side", "pooled.rpp", pooledMIDI(true), toPTX, 1, refused},
+        {"gradual tempo changes", "ramps.rpp", tempoRamps, toPTX, 1, "ERROR: The gradual tempo change at "},
+        {"the same, into an interchange file", "ramps.rpp", tempoRamps, toZel, 1, refused},
+        {"looped audio items of a short file", "audio.rpp", loopedAudio, toPTX, 1, "ERROR: The looped item 'i"},
+        {"the same, from an interchange file",
+         "audio.zel",
+         loopedAudioExported,
+         {"--import-zel", "IN", "OUT.ptx", "--no-standalone"},
+         1,
+         refused},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& each : cases) expectRefusedOrNamed(each, folder);
+}
+
 TEST(DamagedInputs, ResolveDamageIsReportedWithTheWarningsAndOneThatLeavesNoTrackIsRefused) {
     SKIP_WITHOUT_CORPUS();
     const std::string skipped = "clip 'sample.mp4' on track 'A1' has no valid position — clip skipped";

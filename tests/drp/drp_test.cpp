@@ -1201,6 +1201,35 @@ TEST_F(Resolve, AClipWithoutLengthPlaysNothingAndIsNamed) {
                                   HasSubstr("multicam 'MC' cut at 86472 has no length — cut dropped")));
 }
 
+// A compound or multicam clip plays what its sequence holds under it, so a few clips that each show a long sequence
+// ask for any amount: beyond what any session holds, the archive is refused before they are made.
+TEST_F(Resolve, ClipsThatShowASequenceBeyondWhatASessionHoldsAreRefused) {
+    constexpr int inner = 1100;
+    std::string sequence;
+    for (int index = 0; index < inner; ++index) sequence += clip({"a", 86400 + index, 1, 0, "/a.wav", {1}});
+    const auto showing = [&](int count, const std::string& item, const std::string& more) {
+        std::string clips;
+        for (int index = 0; index < count; ++index)
+            clips += clip({item, 86400 + index * inner, inner, 0, "", {}, more});
+        return archive(
+            timeline() + audioItem("a", "/a.wav", 1) +
+                sequenceItem("Sm2MpCompoundClip", "Nest", element("MediaExtents", doubles({3600, 4}))) + multicam("MC"),
+            {audioTrack("Nest", "", sequence), audioTrack("MC", "", sequence), audioTrack("Edit", "", clips)});
+    };
+    const std::tuple<std::string, std::string, const char*> cases[] = {
+        {"Nest", "", "The compound clip 'Nest' at frame "},
+        {"MC", element("MediaTrackIdx", "0"), "The multicam clip 'MC' at frame "},
+    };
+    for (const auto& [item, more, refusal] : cases) {
+        size_t clips = 0;
+        for (const ZelTrack& track : convert(showing(10, item, more)).tracks) clips += track.clips.size();
+        EXPECT_EQ(clips, 10 * inner) << item;
+        EXPECT_THAT([&] { convert(showing(1000, item, more)); },
+                    Throws<Error>(Property(&Error::what, HasSubstr(refusal))))
+            << item;
+    }
+}
+
 // A rate or a start read from a damaged blob would place every clip at one spot, or none anywhere.
 TEST_F(Resolve, ATimelineWhoseRateOrStartNoTimelineHasIsRefused) {
     const std::tuple<std::string, const char*> cases[] = {

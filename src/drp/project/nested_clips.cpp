@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "drp/project/sequence.hpp"
+#include "model/repeat_allowance.hpp"
 #include "support/collections.hpp"
 #include "support/utf8.hpp"
 #include "timing/samples.hpp"
@@ -136,6 +137,9 @@ public:
         for (DrpTrack track : sequence.tracks) {
             placeInContainer(track, container, sequence.startFrame);
             if (track.clips.empty()) continue;
+            repeats_.take(std::ssize(track.clips),
+                          fmt::format("The compound clip '{}' at frame {:.0f}", item.name, std::floor(container.start)),
+                          "decompose the compound clip in Resolve");
             track.name = audioTrackName(item.name, track.index, track.userDefinedName);
             const auto channels = pool_.channelCount(track.clips.front().mediaRef);
             if (!channels) {
@@ -208,6 +212,9 @@ private:
                 if (clip.start + shift < cut.end() && clip.end() + shift > cut.start) underCut.clips.push_back(clip);
             }
             placeInContainer(underCut, container, sequence.startFrame);
+            repeats_.take(std::ssize(underCut.clips),
+                          fmt::format("The multicam clip '{}' at frame {:.0f}", item.name, std::floor(cut.start)),
+                          "flatten the multicam clip in Resolve");
             if (isLive && underCut.clips.empty()) {
                 project_.warn(
                     fmt::format("multicam '{}' cut at {:.0f} finds no clip of its live angle '{}' under it "
@@ -228,6 +235,7 @@ private:
     const MediaPoolIndex& pool_;
     DrpProject& project_;
     std::unordered_map<std::string, Sequence> sequences_;
+    RepeatAllowance repeats_;  ///< What the clips that show a sequence place of its clips.
 };
 
 void addById(const std::vector<DrpMpCompoundItem>& items, ItemsById& byId) {

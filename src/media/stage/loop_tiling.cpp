@@ -8,6 +8,7 @@
 #include "media/audio_pipeline.hpp"
 #include "media/stage/pool_edits.hpp"
 #include "media/video_length.hpp"
+#include "model/repeat_allowance.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -188,6 +189,7 @@ public:
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && repeatsPast(clip, sourceEnd, trackName)) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, {0, medium->exactLength, medium->length});
+                takeRepeats(clip, tiles, trackName);
                 const std::vector<std::string> losses =
                     fadeTiles(clip, medium->length, sampleRate_, tiles, nextFadeIn_);
                 reportTiles(clip, tiles, trackName, losses);
@@ -332,12 +334,21 @@ private:
                                           : static_cast<double>(sectionEnd - section.start);
             std::vector<PTXClipSpec> tiles =
                 tilesOf(clip, {section.start, length, medium ? medium->length : playableEnd(section.start, length)});
+            takeRepeats(clip, tiles, trackName);
             const std::vector<std::string> losses = fadeTiles(clip, sectionEnd, sampleRate_, tiles, nextFadeIn_);
             reportTiles(clip, tiles, trackName, losses);
             return appendAll(clips, std::move(tiles));
         }
         endWithSource(clip, playsTo);
         clips.push_back(std::move(clip));
+    }
+
+    /// Takes the tiles after the first from the allowance, which refuses a session that repeats beyond measure.
+    void takeRepeats(const PTXClipSpec& clip, const std::vector<PTXClipSpec>& tiles, const SharedText& trackName) {
+        repeats_.take(std::ssize(tiles) - 1,
+                      fmt::format("The looped item '{}' on track '{}' at {}", clip.name.value_or(clip.sourceFile),
+                                  trackName, clockTime(clip.start)),
+                      "glue the item in Reaper");
     }
 
     /// What a looped clip repeats, in samples of the source.
@@ -431,6 +442,7 @@ private:
     int64_t sampleRate_;
     TempoTimeline timeline_;
     RPPPreflightReport& report_;
+    RepeatAllowance repeats_;
     std::optional<PTXFadeSpec> nextFadeIn_;  ///< For the clip after a looped one whose crossfade no tile could hold.
     /// Where each looped item whose file could not be measured starts, by track and item name.
     using StartsByName = std::vector<std::pair<std::string, std::vector<std::string>>>;

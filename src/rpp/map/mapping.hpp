@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "model/repeat_allowance.hpp"
 #include "model/track_data_options.hpp"
 #include "rpp/map/pool.hpp"
 #include "rpp/map/time_base.hpp"
@@ -54,6 +55,8 @@ struct Mapping {
     const TrackDataOptions& options;
     RPPPreflightReport& report;
     SourceFiles& sources;
+    /// What the repeats of looped and pooled MIDI items make, which every track's mapping takes from.
+    RepeatAllowance& repeats;
     TimeBase time;
     double videoFramesPerSecond;
     UniqueNames trackNames{};

@@ -70,6 +70,15 @@ public:
     /// Whether the item loops its source more often than the clip repeats it.
     bool isCut() const { return isCut_; }
 
+    /// How many notes and controller events the clip plays of the source's.
+    int64_t uses(const RPPMIDISource& source) {
+        int64_t count = 0;
+        const auto add = [&](int64_t) { ++count; };
+        for (const RPPMIDINote& note : source.notes) forEachClipTick(note.startTick, add);
+        for (const RPPMIDICC& control : source.controls) forEachClipTick(control.tick, add);
+        return count;
+    }
+
 private:
     static int64_t endOfEvents(const RPPMIDISource& source) {
         int64_t end = 0;
@@ -146,6 +155,13 @@ std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, c
     reportOwnTempo(mapping, item, clip, trackName);
     const RPPMIDISource& source = item.midi.hasEvents() ? item.midi : *valueOr(pool, item.midi.poolID, &item.midi);
     EventWindow window(source, item.startOffset2, clip.lengthTick, item.loop);
+    // What the item holds itself it plays once at no cost; its repeats, and what it plays of another's events, are
+    // taken from the allowance before they are made.
+    const int64_t held = &source == &item.midi ? std::ssize(source.notes) + std::ssize(source.controls) : 0;
+    mapping.repeats.take(
+        window.uses(source) - held,
+        fmt::format("The MIDI item '{}' on track '{}' at {:.3f}s", clip.name, trackName, item.position),
+        "glue the item in Reaper");
     addNotes(source, window, clip);
     addControllers(source, window, clip);
     if (window.isCut()) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "model/repeat_allowance.hpp"
 #include "model/value_ranges.hpp"
 #include "rpp/map/colors.hpp"
 #include "support/collections.hpp"
@@ -63,25 +64,28 @@ std::vector<RPPTempoPoint> steppingGradualChanges(std::vector<RPPTempoPoint> poi
     if (std::ranges::none_of(points, &RPPTempoPoint::gradual)) return points;
     std::ranges::stable_sort(points, {}, &RPPTempoPoint::time);
     std::vector<RPPTempoPoint> stepped;
+    RepeatAllowance steps;
     for (size_t index = 0; index < points.size(); ++index) {
         const RPPTempoPoint& point = points[index];
         // A change holds until the next one that lies later.
         size_t next = index + 1;
         while (next < points.size() && points[next].time <= point.time) ++next;
-        std::vector<RPPTempoPoint> steps =
+        std::vector<RPPTempoPoint> ramp =
             point.gradual && next < points.size() ? rampSteps(point, points[next]) : std::vector<RPPTempoPoint>{};
-        if (steps.empty()) {
+        if (ramp.empty()) {
             stepped.push_back(point);
             continue;
         }
+        steps.take(std::ssize(ramp) - 1, fmt::format("The gradual tempo change at {:.3f}s", point.time),
+                   "straighten the change into steps in Reaper");
         if (report) {
             report->addInfo("Tempo ramp", {std::nullopt, std::nullopt, point.time},
                             fmt::format("Gradual tempo change from {:g} BPM at {:.3f}s to {:g} BPM at {:.3f}s written "
                                         "as {} tempo steps — Pro Tools holds each tempo to the next; every beat "
                                         "lands where REAPER plays it",
-                                        point.bpm, point.time, points[next].bpm, points[next].time, steps.size()));
+                                        point.bpm, point.time, points[next].bpm, points[next].time, ramp.size()));
         }
-        appendAll(stepped, std::move(steps));
+        appendAll(stepped, std::move(ramp));
     }
     return stepped;
 }

@@ -195,11 +195,13 @@ ZelPooledSession mapSession(const RPPProject& project, RPPProject* owned,
     sources.examineAhead(project.tracks);
     const int64_t sampleRate = chooseSessionSampleRate(project, forcedSampleRate, sources, report);
     ZelSession session = makeEmptySession(project, sampleRate, report);
+    RepeatAllowance repeats;
     Mapping mapping{.project = project,
                     .ownedProject = owned,
                     .options = options,
                     .report = report,
                     .sources = sources,
+                    .repeats = repeats,
                     .time = makeTimeBase(project, sampleRate, report),
                     .videoFramesPerSecond = session.frameRate->framesPerSecond()};
     if (options.tempoMapAndTimeSignature) mapTempoAndMeter(mapping, session);

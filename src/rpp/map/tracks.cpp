@@ -329,6 +329,7 @@ std::unique_ptr<MappedBeside> mapBeside(const Mapping& mapping, const MIDIPool& 
                    .options = mapping.options,
                    .report = made->report,
                    .sources = sources,
+                   .repeats = mapping.repeats,
                    .time = mapping.time,
                    .videoFramesPerSecond = mapping.videoFramesPerSecond,
                    .besideOthers = true};
