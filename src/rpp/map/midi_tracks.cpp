@@ -70,6 +70,9 @@ public:
     /// Whether the item loops its source more often than the clip repeats it.
     bool isCut() const { return isCut_; }
 
+    /// Where in its source the clip starts, in source ticks.
+    int64_t skipped() const { return skipped_; }
+
     /// How many notes and controller events the clip plays of the source's.
     int64_t uses(const RPPMIDISource& source) {
         int64_t count = 0;
@@ -109,16 +112,32 @@ void addNotes(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& cli
     }
 }
 
-/// A controller has one lane on each channel that it is sent on, in the order of their first events.
+/// A controller has one lane on each channel that it is sent on, in the order of their first events. A source that
+/// chases its controllers sends at the start of a take that starts into it the value that each holds there, such as a
+/// sustain pedal held down or a program chosen before it, as REAPER does.
 void addControllers(const RPPMIDISource& source, EventWindow& window, ZelMIDIClip& clip) {
     std::map<std::tuple<int64_t, int64_t, int64_t>, size_t> lanes;
-    for (const RPPMIDICC& control : source.controls) {
-        window.forEachClipTick(control.tick, [&](int64_t tick) {
+    const auto add = [&](const RPPMIDICC& control, int64_t tick) {
+        const auto [lane, isNew] =
+            lanes.try_emplace({control.kind, control.number, control.channel}, clip.controllers.size());
+        if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
+        clip.controllers[lane->second].breakpoints.push_back({tick, control.value});
+    };
+    if (source.chasesControllers && window.skipped() > 0 && clip.lengthTick > 0) {
+        // Of the events before the take's start, the last of each lane holds there.
+        std::vector<const RPPMIDICC*> held;
+        std::map<std::tuple<int64_t, int64_t, int64_t>, size_t> heldLanes;
+        for (const RPPMIDICC& control : source.controls) {
+            if (control.tick >= window.skipped()) continue;
             const auto [lane, isNew] =
-                lanes.try_emplace({control.kind, control.number, control.channel}, clip.controllers.size());
-            if (isNew) clip.controllers.push_back({control.kind, control.number, control.channel});
-            clip.controllers[lane->second].breakpoints.push_back({tick, control.value});
-        });
+                heldLanes.try_emplace({control.kind, control.number, control.channel}, held.size());
+            if (isNew) held.push_back(&control);
+            held[lane->second] = &control;
+        }
+        for (const RPPMIDICC* control : held) add(*control, 0);
+    }
+    for (const RPPMIDICC& control : source.controls) {
+        window.forEachClipTick(control.tick, [&](int64_t tick) { add(control, tick); });
     }
     for (ZelMIDIController& controller : clip.controllers) {
         std::ranges::stable_sort(controller.breakpoints, {}, &MIDIBreakpoint::tick);

@@ -47,6 +47,7 @@ private:
         if (keyword == "HASDATA") line.read(2, source_.ticksPerQuarter);
         if (keyword == "POOLEDEVTS" && line.has(1)) source_.poolID = line.token(1);
         if (keyword == "IGNTEMPO" && line.integer(1).value_or(0) != 0) source_.ownTempo = line.real(2);
+        if (keyword == "CHASE_CC_TAKEOFFS") source_.chasesControllers = line.integer(1).value_or(0) != 0;
         passDroppedEvent(line);
     }
 

@@ -40,6 +40,8 @@ struct RPPMIDISource {
     int64_t lengthTicks = 0;
     /// The tempo that the source keeps, where it ignores the project's.
     std::optional<double> ownTempo;
+    /// Whether a take that starts into the source sends, at its start, the value that each controller holds there.
+    bool chasesControllers = false;
 
     bool hasEvents() const { return !notes.empty() || !controls.empty(); }
 

@@ -782,6 +782,49 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
         ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
 }
 
+// A take that starts into a source that chases its controllers, as REAPER writes its sources, sends at its start what
+// each of them holds there: a sustain pedal held down, a program or a bend chosen before it still hold in the clip.
+TEST(MIDI, ATakeThatStartsIntoASourceThatChasesItsControllersStartsWithWhatTheyHoldThere) {
+    // CC64 down, up and down again, a program and a bend before the first quarter; a volume on it.
+    const std::string events =
+        "HASDATA 1 960 QN;E 0 b0 40 7f;E 100 c0 05 00;E 100 b0 40 00;E 100 e0 00 50;E 100 b0 40 7f;E 560 b0 07 64;"
+        "E 40 90 3c 60;E 960 80 3c 00;E 920 b0 7b 00";
+    const std::vector<std::string> held = {"2:64 0=127", "3:0 0=5", "1:0 0=2048", "2:7 0=100"};
+    const struct Case {
+        std::string chase;
+        std::string item;
+        std::vector<std::string> lanes;  ///< "type:number tick=value ...", in ticks of the source.
+    } cases[] = {
+        {"CHASE_CC_TAKEOFFS 1", "SOFFS 0 1", held},
+        {"CHASE_CC_TAKEOFFS 0", "SOFFS 0 1", {"2:7 0=100"}},
+        {"", "SOFFS 0 1", {"2:7 0=100"}},
+        // A looped take that starts a repeat further on holds the same there.
+        {"CHASE_CC_TAKEOFFS 1", "LOOP 1;LENGTH 0.5;SOFFS 0 4", held},
+        // One that starts at the source's start has nothing to chase.
+        {"CHASE_CC_TAKEOFFS 1", "SOFFS 0 0", {"2:64 0=127 200=0 400=127", "3:0 100=5", "1:0 300=2048", "2:7 960=100"}},
+    };
+    const auto lanesOf = [](const ZelMIDIClip& clip) {
+        return mapped(clip.controllers, [](const ZelMIDIController& lane) {
+            std::string text = fmt::format("{}:{}", lane.ctrlType, lane.ctrlNum);
+            for (const MIDIBreakpoint& point : lane.breakpoints) {
+                text += fmt::format(" {}={}", point.tick / 1000, point.value);
+            }
+            return text;
+        });
+    };
+    for (const Case& test : cases) {
+        const std::string source = events + (test.chase.empty() ? "" : ";" + test.chase) + ";POOLEDEVTS {P}";
+        const MappedProject project(
+            trackText("Keys", midiItemText(source, "POSITION 0;LENGTH 1;LOOP 0;" + test.item)) +
+            trackText("Copy", midiItemText("POOLEDEVTS {P}", "POSITION 0;LENGTH 1;LOOP 0;" + test.item)));
+        for (const char* name : {"Keys", "Copy"}) {
+            const ZelMIDIClip& clip = project.track(name).commonExtras->midiClips.at(0);
+            EXPECT_EQ(lanesOf(clip), test.lanes) << test.chase << " " << test.item << " " << name;
+            EXPECT_THAT(clip.notes, SizeIs(1)) << test.chase << " " << test.item << " " << name;
+        }
+    }
+}
+
 // Each channel that a controller is sent on keeps its own lane, which a REAPER source plays on that channel.
 TEST(MIDI, AControllerOnTwoChannelsHasALaneOnEach) {
     const MappedProject project(trackText(
