@@ -12,6 +12,7 @@
 #include "support/error.hpp"
 #include "support/numbers.hpp"
 #include "support/parallel.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -89,8 +90,17 @@ public:
         }
     }
 
+    /// A lane of another kind than both writers carry would play in one of them and not in the other: it is left out.
     template <typename Where>
     void checkControllers(std::vector<ZelMIDIController>& lanes, std::string_view key, const Where& where) {
+        std::erase_if(lanes, [&](const ZelMIDIController& lane) {
+            if (valueRanges::midiControllerKind.holds(static_cast<double>(lane.ctrlType))) return false;
+            note(valueRanges::midiControllerKind,
+                 fmt::format("of {} holds {}, a kind of controller that neither writer carries; its {} {} left out",
+                             place(where), lane.ctrlType, counted(lane.breakpoints.size(), "event"),
+                             isOrAre(lane.breakpoints.size())));
+            return true;
+        });
         for (ZelMIDIController& lane : lanes) {
             check(valueRanges::midiChannel(key), lane.channel, where);
             const ValueRange range = lane.ctrlType == midiControllerType::pitchBend ? valueRanges::pitchBend(key)

@@ -67,6 +67,8 @@ constexpr ValueRange midiTicks(std::string_view key) { return {key, 0, mostTicks
 constexpr ValueRange midiDataByte(std::string_view key) { return {key, 0, 127, 0}; }
 constexpr ValueRange midiChannel(std::string_view key) { return {key, 0, 15, 0}; }
 constexpr ValueRange pitchBend(std::string_view key) { return {key, -8192, 8191, 0}; }
+/// The kinds of controller that both writers carry, from a pitch bend to channel pressure (`midiControllerType`).
+constexpr ValueRange midiControllerKind{"ctrlType", 1, 4, 2};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};
 constexpr ValueRange sessionTempo{"tempo", 1, 999, 120};
 constexpr ValueRange startTimecode{"startTcSeconds", 0, 86'400, 0};

@@ -497,6 +497,18 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
         {"a note of velocity 300", firstMIDINote(3, 300), 0,
          R"(The key "notes" of a MIDI clip of track 'gman-hiddenv7' holds 300, which no session can hold; it is )"
          "taken as 127"},
+        {"a controller of a kind that neither writer carries",
+         [](Json& json) {
+             for (Json& track : json["session"]["tracks"]) {
+                 if (!track.contains("midiClips") || track["midiClips"].empty()) continue;
+                 track["midiClips"][0]["controllers"].push_back(
+                     {{"ctrlType", 5}, {"ctrlNum", 0}, {"breakpoints", Json::array({Json::array({0, 64})})}});
+                 return;
+             }
+         },
+         0,
+         R"(The key "ctrlType" of a MIDI clip of track 'gman-hiddenv7' holds 5, a kind of controller that neither )"
+         "writer carries; its 1 event is left out"},
         {"a pan depth of -100 dB", [](Json& json) { json["session"]["panDepthDB"] = -100; }, 0,
          R"(The key "panDepthDB" of the session holds -100, which no session can hold; it is taken as -6)"},
         {"a sample rate of 768 kHz", [](Json& json) { json["session"]["sampleRate"] = 768'000; }, 1,

@@ -153,9 +153,10 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     EXPECT_EQ((*track.extras->sends[0].panR)[0].pan, -5);
 }
 
-// A note's pitch, velocity and channel and a controller's value lie inside what a MIDI message holds, and no note or
-// event lies before its clip's start, in the clips of either form of the session and in its playlists, so that neither
-// writer wraps them onto another note or channel, nor a REAPER source moves every later event.
+// A note's pitch, velocity and channel and a controller's value lie inside what a MIDI message holds, a controller is
+// of a kind that both writers carry, and no note or event lies before its clip's start, in the clips of either form of
+// the session and in its playlists, so that neither writer wraps them onto another note or channel, nor a REAPER source
+// moves every later event.
 TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     const std::vector<ZelMIDINote> notes = {
         {.pitch = 200, .velocity = 300, .channel = 16},
@@ -163,7 +164,10 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
         {.pitch = 127, .velocity = 127, .channel = 15}};
     const std::vector<ZelMIDIController> controllers = {
         {.ctrlType = midiControllerType::controlChange, .ctrlNum = 7, .breakpoints = {{0, 255}, {-1, -3}, {2, 100}}},
-        {.ctrlType = midiControllerType::pitchBend, .breakpoints = {{0, -20'000}, {1, 9'000}, {2, 8'191}}}};
+        {.ctrlType = midiControllerType::pitchBend, .breakpoints = {{0, -20'000}, {1, 9'000}, {2, 8'191}}},
+        // Kinds that neither writer carries, which are left out.
+        {.ctrlType = 5, .breakpoints = {{0, 1}}},
+        {.ctrlType = 0, .breakpoints = {{0, 1}}}};
     const std::vector<ZelMIDINote> heldNotes = {{.pitch = 127, .velocity = 127, .channel = 15},
                                                 {.pitch = 0, .velocity = 0, .channel = 0},
                                                 {.pitch = 127, .velocity = 127, .channel = 15}};
@@ -184,6 +188,8 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("controllers" of a MIDI clip of track 'Keys' holds 255, which no session )"
                                       "can hold; it is taken as 127 (9 more of that key are taken in too)"),
+                            HasSubstr(R"("ctrlType" of a MIDI clip of track 'Keys' holds 5, a kind of controller )"
+                                      "that neither writer carries; its 1 event is left out (5 more of that key"),
                             HasSubstr(R"("midiControllers" of a MIDI clip of track 'Keys' holds 255, )"),
                             HasSubstr(R"("midiNotes" of a MIDI clip of track 'Keys' holds 200, )"),
                             HasSubstr(R"("notes" of a MIDI clip of track 'Keys' holds 200, )")));

@@ -160,6 +160,22 @@ void reportOwnTempo(Mapping& mapping, const RPPItem& item, const ZelMIDIClip& cl
                     *bpm));
 }
 
+/// Names the polyphonic aftertouch and the system-exclusive events of a source, which no clip carries.
+void reportUncarriedEvents(Mapping& mapping, const RPPMIDISource& source, const ZelMIDIClip& clip,
+                           const SharedText& trackName, double position) {
+    std::vector<std::string> kinds;
+    if (source.polyPressureEvents > 0)
+        kinds.push_back(counted(source.polyPressureEvents, "polyphonic aftertouch event"));
+    if (source.systemExclusiveEvents > 0) {
+        kinds.push_back(counted(source.systemExclusiveEvents, "system-exclusive event"));
+    }
+    if (kinds.empty()) return;
+    mapping.report.addWarning("MIDI events", {trackName, clip.name, position},
+                              fmt::format("{} of the MIDI source not carried — a clip holds notes, controllers, "
+                                          "programs, channel pressure and pitch bends only",
+                                          joined(kinds, " and ")));
+}
+
 std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, const MIDIPool& pool,
                                         const SharedText& trackName) {
     const TimeBase& time = mapping.time;
@@ -183,6 +199,7 @@ std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, c
         "glue the item in Reaper");
     addNotes(source, window, clip);
     addControllers(source, window, clip);
+    reportUncarriedEvents(mapping, source, clip, trackName, item.position);
     if (window.isCut()) {
         mapping.report.addWarning(
             "MIDI loop", {trackName, clip.name, item.position},

@@ -4,8 +4,10 @@
 #include <map>
 
 #include "model/midi.hpp"
+#include "support/base64.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/text.hpp"
 
 namespace quorvel::rpp::read {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 namespace eventType {
 constexpr int64_t noteOff = 0x8;
 constexpr int64_t noteOn = 0x9;
+constexpr int64_t polyPressure = 0xA;
 constexpr int64_t controlChange = 0xB;
 constexpr int64_t programChange = 0xC;
 constexpr int64_t channelPressure = 0xD;
@@ -26,6 +29,8 @@ constexpr int64_t pitchBendCentre = 8192;
 
 /// Muted events, and text and system-exclusive events. They are not carried, but their time passes.
 constexpr std::string_view droppedEvents[] = {"Em", "em", "X", "x", "Xm", "xm"};
+/// The system-exclusive and text events that are not muted.
+constexpr std::string_view systemExclusiveEvents[] = {"X", "x"};
 
 class MIDISourceReader {
 public:
@@ -33,8 +38,12 @@ public:
         readChunk(
             lines, [&](const Statement& line) { readStatement(line); },
             [&](std::string_view opening) {
-                passDroppedEvent(Statement(opening.substr(1)));
-                skipChunk(lines);
+                const Statement event(opening.substr(1));
+                passDroppedEvent(event);
+                if (!isOneOf(event.keyword(), systemExclusiveEvents)) return skipChunk(lines);
+                std::string body;
+                while (const auto line = lines.nextInChunk()) body += trimmed(*line);
+                if (!isTextEvent(body)) ++source_.systemExclusiveEvents;
             });
         source_.lengthTicks = tick_;
         return std::move(source_);
@@ -44,6 +53,7 @@ private:
     void readStatement(const Statement& line) {
         const std::string_view keyword = line.keyword();
         if (keyword == "E" || keyword == "e") return readEvent(line);
+        if (isOneOf(keyword, systemExclusiveEvents)) ++source_.systemExclusiveEvents;
         if (keyword == "HASDATA") line.read(2, source_.ticksPerQuarter);
         if (keyword == "POOLEDEVTS" && line.has(1)) source_.poolID = line.token(1);
         if (keyword == "IGNTEMPO" && line.integer(1).value_or(0) != 0) source_.ownTempo = line.real(2);
@@ -53,6 +63,13 @@ private:
 
     void passDroppedEvent(const Statement& line) {
         if (isOneOf(line.keyword(), droppedEvents)) tick_ = saturatingAdd(tick_, line.integer(1).value_or(0));
+    }
+
+    /// A text event (a name, a lyric or a marker of the source), which plays nothing; its body is base64.
+    static bool isTextEvent(std::string_view body) {
+        constexpr uint8_t metaEvent = 0xFF;
+        const auto bytes = decodeBase64(body);
+        return bytes && !bytes->empty() && bytes->front() == metaEvent;
     }
 
     void readEvent(const Statement& line) {
@@ -75,6 +92,7 @@ private:
                 endNote(channel, first);
                 if (second > 0) sounding_[{channel, first}] = {tick_, 1, first, second, channel};
                 return;
+            case eventType::polyPressure: ++source_.polyPressureEvents; return;
             case eventType::controlChange:
                 if (first != allNotesOff) addControl(midiControllerType::controlChange, first, second);
                 return;

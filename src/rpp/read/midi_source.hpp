@@ -42,6 +42,10 @@ struct RPPMIDISource {
     std::optional<double> ownTempo;
     /// Whether a take that starts into the source sends, at its start, the value that each controller holds there.
     bool chasesControllers = false;
+    /// The polyphonic aftertouch and system-exclusive events of the source, which are not carried; a text event plays
+    /// nothing and is not counted.
+    int64_t polyPressureEvents = 0;
+    int64_t systemExclusiveEvents = 0;
 
     bool hasEvents() const { return !notes.empty() || !controls.empty(); }
 

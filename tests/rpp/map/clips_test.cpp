@@ -825,6 +825,28 @@ TEST(MIDI, ATakeThatStartsIntoASourceThatChasesItsControllersStartsWithWhatTheyH
     }
 }
 
+// What a clip holds no place for, polyphonic aftertouch and system-exclusive events, is named; text events and muted
+// events, which REAPER does not play, are not.
+TEST(MIDI, EventsThatNoClipCarriesAreNamed) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"E 0 a0 3c 40;E 10 a0 3c 20", {"2 polyphonic aftertouch events of the MIDI source not carried"}},
+        {"<X 0 0;8H4QAQHwAA==;>", {"1 system-exclusive event of the MIDI source not carried"}},
+        {"E 0 a1 3c 40;<X 0 0;/wEFaGVsbG8=;>;X 0 0 8H4QAQHwAA==",
+         {"1 polyphonic aftertouch event and 1 system-exclusive event of the MIDI source not carried"}},
+        // A text event, here the name "hello", plays nothing.
+        {"<X 0 0 0 0 3 \"hello\";/wEFaGVsbG8=;>", {}},
+        {"Em 0 90 3e 60;Em 10 80 3e 00;Em 0 a0 3c 40;Xm 0 0 8H4QAQHwAA==", {}},
+    };
+    for (const auto& [events, named] : cases) {
+        const MappedProject project(
+            trackText("Keys", midiItemText("E 0 90 3c 60;" + events + ";E 960 80 3c 00;E 0 b0 7b 00", "LOOP 0")));
+        std::vector<testing::Matcher<const std::string&>> lines;
+        for (const std::string& line : named) lines.push_back(HasSubstr(line));
+        EXPECT_THAT(project.entries("MIDI events"), ElementsAreArray(lines)) << events;
+        EXPECT_THAT(project.track("Keys").commonExtras->midiClips.at(0).notes, SizeIs(1)) << events;
+    }
+}
+
 // Each channel that a controller is sent on keeps its own lane, which a REAPER source plays on that channel.
 TEST(MIDI, AControllerOnTwoChannelsHasALaneOnEach) {
     const MappedProject project(trackText(
