@@ -1,6 +1,7 @@
 #include "rpp/read/midi_source.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "model/midi.hpp"
@@ -94,8 +95,8 @@ private:
                 return;
             case eventType::polyPressure: ++source_.polyPressureEvents; return;
             case eventType::controlChange:
-                if (first != allNotesOff) addControl(midiControllerType::controlChange, first, second);
-                return;
+                if (first != allNotesOff) return addControl(midiControllerType::controlChange, first, second);
+                return endNotes(channel);
             case eventType::programChange: return addControl(midiControllerType::programChange, 0, first);
             case eventType::channelPressure: return addControl(midiControllerType::channelPressure, 0, first);
             case eventType::pitchBend:
@@ -103,6 +104,13 @@ private:
                                   saturatingSubtract(second << 7 | first, pitchBendCentre));
             default: return;
         }
+    }
+
+    /// An all-notes-off, with which REAPER ends a source, ends every note of its channel that still sounds.
+    void endNotes(int64_t channel) {
+        auto sounding = sounding_.lower_bound({channel, std::numeric_limits<int64_t>::min()});
+        while (sounding != sounding_.end() && sounding->first.first == channel)
+            endNote(channel, (sounding++)->first.second);
     }
 
     void endNote(int64_t channel, int64_t pitch) {

@@ -52,7 +52,8 @@ struct RPPMIDISource {
     bool operator==(const RPPMIDISource&) const = default;
 };
 
-/// Reads the body of a MIDI source chunk. Muted events and notes that never end are left out.
+/// Reads the body of a MIDI source chunk. Muted events, and notes that neither a note-off nor an all-notes-off ends,
+/// are left out.
 RPPMIDISource parseMIDISource(LineCursor& lines);
 
 }  // namespace quorvel::rpp::read
