@@ -261,7 +261,7 @@ void warnOfLosses(const ZelTrack& track) {
         if (clip.playRate != 1) losses.insert("play rates");
         if (clip.pitchSemis != 0) losses.insert("pitch shifts");
         if (clip.clipPan != 0) losses.insert("clip pans");
-        if (clip.loop) losses.insert("source loops");
+        if (clip.loop && clip.extras->loopSection) losses.insert("loops of a section of a file");
         if (!clip.extras->takes.empty() && !track.extras->playlistOrder) losses.insert("takes");
     }
     if (!losses.empty()) logWarning("'{}': not carried into the REAPER project: {}", track.name, joined(losses, ", "));

@@ -27,6 +27,7 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int64_t rate = 48000;
 
@@ -275,6 +276,28 @@ TEST(PlayingClips, OverlapsJoinsAndLoopedSectionsPlayAndComeBackAsTheyWere) {
     ASSERT_TRUE(test::runQuorvel({"--import-zel", zel, throughZel}).succeeded());
     const Json zelFacts = test::outsideFacts(throughZel);
     for (const auto& [name, items] : shapes) EXPECT_EQ(clipsOf(zelFacts, name), clipsOf(facts, name)) << name;
+    // Back to REAPER from it, an item that loops its file loops there as it did, and one that loops a section of its
+    // file, which a written project holds none of, is named.
+    const std::string zelBack = folder / "zel-back/shapes.rpp";
+    const ProcessResult fromZel = test::runQuorvel({"--import-zel", zel, zelBack});
+    ASSERT_TRUE(fromZel.succeeded()) << fromZel.errors;
+    const rpp::read::RPPProject looped = readProject(zelBack);
+    const auto loops = [&](const std::string& name) {
+        std::vector<std::string> found;
+        for (const rpp::read::RPPTrack& track : looped.tracks) {
+            if (track.name != name) continue;
+            for (const rpp::read::RPPItem& item : track.items) {
+                found.push_back(fmt::format("{} from {} loop {}", std::llround(item.position * rate),
+                                            std::llround(item.startOffset * rate), item.loop));
+            }
+        }
+        return found;
+    };
+    EXPECT_THAT(loops("loopjoin"), ElementsAre("0 from 0 loop true", "153600 from 0 loop true"));
+    EXPECT_THAT(loops("once"), ElementsAre("0 from 0 loop false"));
+    EXPECT_THAT(loops("section"), ElementsAre("0 from 24000 loop false"));
+    EXPECT_THAT(fromZel.output, HasSubstr("'section': not carried into the REAPER project: loops of a section"));
+    EXPECT_THAT(fromZel.output, Not(HasSubstr("'loopjoin': not carried")));
 
     const std::string back = convert(session, folder / "back/shapes.rpp");
     const rpp::read::RPPProject project = readProject(back);

@@ -183,7 +183,8 @@ RPPElement writeAudioItem(RPPElement track, const ClipGroup& group, const ZelTra
 
     const RPPElement item = beginItem(track, placed, conversion);
     item.add("SOFFS", conversion.seconds(placed.sourceIn));
-    item.add("LOOP", 0);
+    // A clip that repeats its whole file loops as REAPER's items do; a project holds no section of a file to repeat.
+    item.add("LOOP", clip.loop && !clip.extras->loopSection ? 1 : 0);
     if (owner.isTickBasedRaw.value_or(false)) item.add("BEAT", 2);
     if (toggles.clipMute && clip.muted) item.add("MUTE", 1);
     if (toggles.clipColors && clip.color) item.add("COLOR", colorValue(*clip.color), "R");
