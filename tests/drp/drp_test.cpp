@@ -1007,14 +1007,29 @@ TEST_F(Resolve, AClipThatChoosesManyChannelsOfAFileSaysWhatIsLost) {
                                     clip({"poly", 86400, 24, 0, "/poly.wav", surround}) +
                                         clip({"six", 86424, 24, 0, "/six.wav", surround}),
                                     4)}));
-    // The whole of a file as wide as its track plays as it is, one clip for each channel.
+    // The whole of a file as wide as its track plays as it is, one clip for each channel: the session's L C R Ls Rs
+    // LFE play the file's L R C LFE Ls Rs, Resolve's order.
     EXPECT_THAT(clipsOf(session.tracks.at(0)),
-                ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0", "six.wav:2 24+24@0", "six.wav:3 24+24@0",
-                            "six.wav:4 24+24@0", "six.wav:5 24+24@0", "six.wav:6 24+24@0"));
+                ElementsAre("poly.wav:1 0+24@0", "six.wav:1 24+24@0", "six.wav:3 24+24@0", "six.wav:2 24+24@0",
+                            "six.wav:5 24+24@0", "six.wav:6 24+24@0", "six.wav:4 24+24@0"));
     EXPECT_THAT(log.text(),
                 HasSubstr("clip 'poly' on track 'A1' plays 6 chosen channels of its file — only channel 1 is "
                           "carried"));
     EXPECT_THAT(log.text(), Not(HasSubstr("clip 'six'")));
+}
+
+// Resolve and REAPER order a 5.1 track's channels alike, so the project plays such a file as Resolve does: as it is,
+// with no copy in another order.
+TEST_F(Resolve, ASurroundFilePlaysInTheProjectAsItIs) {
+    const std::string six = writeWav(folder / "six.wav", {.channelValues = {1, 2, 3, 4, 5, 6}, .frames = 4800});
+    writeFileAtomically(
+        folder / "Surround.drp",
+        zip(archive(timeline() + audioItem("six", six, 6),
+                    {audioTrack("Edit", "", clip({"six", 86400, 24, 0, six, {1, 2, 3, 4, 5, 6}}), 4)})));
+    const ProcessResult run = runQuorvel({"--convert", folder / "Surround.drp", folder / "out/Surround.rpp"});
+    ASSERT_THAT(run.output, HasSubstr("OK: Surround.rpp"));
+    const std::string project = readTextFile(folder / "out/Surround.rpp");
+    EXPECT_THAT(project, AllOf(HasSubstr("six.wav"), Not(HasSubstr("_5.1")), Not(HasSubstr("CHANMODE"))));
 }
 
 TEST_F(Resolve, AClipWhoseChannelsItsTrackCannotHoldSaysWhatIsLost) {

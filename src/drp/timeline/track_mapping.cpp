@@ -1,6 +1,7 @@
 #include "drp/timeline/track_mapping.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "model/channel_format.hpp"
 #include "model/value_ranges.hpp"
@@ -112,14 +113,20 @@ private:
 
         ++result_.clipCount;
         if (lanes > 1) {
+            // Resolve lays a track's channels out as REAPER and a WAV file do (L R C LFE Ls Rs), the session as Pro
+            // Tools does (L C R Ls Rs LFE): each channel of the session plays its own speaker's source.
+            const std::span<const int64_t> speakers = reaperChannelOrder(lanes == 6 ? "5.1" : "stereo");
+            const auto sourceOf = [&](size_t lane) {
+                return clip.channelSources[static_cast<size_t>(speakers[lane])].srcChannelIdx + 1;
+            };
             for (size_t lane = 0; lane + 1 < lanes; ++lane) {
                 PTClip channel(record);
                 channel.channel_index = static_cast<int64_t>(lane);
-                channel.source_file_channel = clip.channelSources[lane].srcChannelIdx + 1;
+                channel.source_file_channel = sourceOf(lane);
                 fillZelNestedClip(built_->clips.emplace_back(), std::move(channel));
             }
             record.channel_index = static_cast<int64_t>(lanes - 1);
-            record.source_file_channel = clip.channelSources[lanes - 1].srcChannelIdx + 1;
+            record.source_file_channel = sourceOf(lanes - 1);
         }
         fillZelNestedClip(built_->clips.emplace_back(), std::move(record));
     }
