@@ -1166,6 +1166,7 @@ TEST_F(Resolve, ADocumentWhoseElementsDoNotNestIsNamedWhereTheyBreak) {
     const std::string items = "MediaPool/Master/Bin/MpFolder.xml in the archive is damaged inside: ";
     const std::tuple<std::string, std::string, std::string, std::optional<std::string>> cases[] = {
         {"whole", pool, tracks, std::nullopt},
+        {"whole, with a comment that holds a tag", pool, "<!-- <Sm2TiTrack> -->\n" + tracks, std::nullopt},
         {"a clip's opening", pool, without(tracks, R"(<Sm2TiAudioClip DbId="a@86424">)"),
          sequence + "the tag </Sm2TiAudioClip> at byte"},
         // Its gain would be read into nothing, and the clip played at 0 dB.

@@ -443,12 +443,13 @@ void ElementNesting::add(std::string_view piece) {
 }
 
 void ElementNesting::take(std::string_view tag, uint64_t at) {
-    // A declaration, a comment or an element that closes itself opens nothing.
+    // A declaration, a comment or an element that closes itself opens nothing, whatever a comment holds.
+    if (tag.size() < 3 || tag[1] == '?' || tag[1] == '!') return;
     if (tag.find('<', 1) != npos) {
         fault_ = fmt::format("the tag at byte {} breaks off before it ends", at);
         return;
     }
-    if (tag.size() < 3 || tag[1] == '?' || tag[1] == '!' || tag[tag.size() - 2] == '/') return;
+    if (tag[tag.size() - 2] == '/') return;
     const bool closes = tag[1] == '/';
     const std::string_view rest = tag.substr(closes ? 2 : 1, tag.size() - (closes ? 3 : 2));
     const std::string_view name = rest.substr(0, rest.find_first_of(" \t\r\n"));
