@@ -8,9 +8,9 @@ namespace quorvel {
 
 /// A looped item repeats its source, a pooled MIDI item plays the events of another, a gradual tempo change becomes
 /// steps and a compound or multicam clip shows a sequence: a few bytes of an input can ask for any amount of clips,
-/// notes or tempo steps. Each of those, where it is
-/// made, takes what it makes from an allowance that no real session comes near, and a project that asks for more is
-/// refused before its memory is taken. Threads that map beside each other may take from one allowance at once.
+/// notes or tempo steps. Each of those, where it is made, takes what it makes from an allowance that no real session
+/// comes near, and a project that asks for more is refused before its memory is taken. Threads that map beside each
+/// other may take from one allowance at once.
 class RepeatAllowance {
 public:
     /// What the repeats of one kind make in one conversion beyond what the input holds: clips, notes and controller

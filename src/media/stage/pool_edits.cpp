@@ -47,10 +47,9 @@ void ClipRedirections::applyTo(PTXSessionSpec& spec) const {
     if (targets_.empty()) return;
     forEachClipList(spec, [&](const PTXTrackSpec& track, std::vector<PTXClipSpec>& clips) {
         for (PTXClipSpec& clip : clips) {
-            const std::string reference = clip.sourceFile;
-            const Target* target = findValue(targets_, reference);
+            const Target* target = findValue(targets_, clip.sourceFile);
             if (!target) continue;
-            clip.sourceFile = target->name;
+            const std::string reference = std::exchange(clip.sourceFile, target->name);
             // A mono file's one channel is the channel of the merged file that it became, on every lane it lies on.
             if (target->channel && !clip.chanSourceOfLane.empty()) {
                 for (int64_t& channel : clip.chanSourceOfLane) channel = channel < 0 ? channel : *target->channel;
