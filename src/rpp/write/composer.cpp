@@ -328,15 +328,18 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
     const auto add = [&](std::string_view category, std::optional<std::string> text) {
         if (text) warnings.push_back({category, std::move(*text)});
     };
-    for (const ZelTrack& track : session.tracks) {
-        if (!isSkipped(track, toggles) && !track.fromOrderedTracks && !track.clips.empty()) {
+    const std::vector<bool> skips = skippedTracks(session.tracks, toggles, LogSink::discarding());
+    for (size_t index = 0; index < session.tracks.size(); ++index) {
+        const ZelTrack& track = session.tracks[index];
+        if (!skips[index] && !track.fromOrderedTracks && !track.clips.empty()) {
             add("Tracks",
                 fmt::format("'{}' is not in the session's track list; its clips are not written", track.name));
         }
     }
     add("Plug-ins", pluginsLeftBehindText("The main output", session.masterInserts));
-    for (const ZelTrack& track : session.tracks) {
-        if (isSkipped(track, toggles) || !track.fromOrderedTracks) continue;
+    for (size_t index = 0; index < session.tracks.size(); ++index) {
+        const ZelTrack& track = session.tracks[index];
+        if (skips[index] || !track.fromOrderedTracks) continue;
         if (hasType(track, ptTrackType::instrument)) add("Tracks", silentInstrumentText(track));
         add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.extras->inserts));
     }

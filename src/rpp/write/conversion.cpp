@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
+#include <unordered_map>
 
+#include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -39,8 +42,10 @@ std::vector<TrackEntry> selectTracks(const RppComposer& composer, const TrackDat
     std::vector<TrackEntry> entries;
     entries.reserve(composer.bundle.tracks.size());
     size_t withoutPlaylists = 0;
-    for (const ZelTrack& track : composer.bundle.tracks) {
-        if (isSkipped(track, toggles)) {
+    const std::vector<bool> skips = skippedTracks(composer.bundle.tracks, toggles, log);
+    for (size_t index = 0; index < composer.bundle.tracks.size(); ++index) {
+        const ZelTrack& track = composer.bundle.tracks[index];
+        if (skips[index]) {
             ++skipped;
         } else if (composer.spotTrackNames.empty() || composer.spotTrackNames.contains(track.name.str())) {
             if (track.fromOrderedTracks) {
@@ -93,9 +98,40 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling,
 
 }  // namespace
 
-bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles) {
-    return (toggles.skipHiddenTracks && track.hidden) || (toggles.skipInactiveTracks && !track.active) ||
-           (toggles.skipMutedTracks && isAlwaysMuted(track.extras->mute));
+std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const TrackDataOptions& toggles,
+                                const LogSink& log) {
+    std::unordered_map<std::string_view, size_t> places;
+    for (size_t index = 0; index < tracks.size(); ++index) places.emplace(tracks[index].name.view(), index);
+    const auto isSilenced = [&](const ZelTrack& track) {
+        return (toggles.skipInactiveTracks && !track.active) ||
+               (toggles.skipMutedTracks && isAlwaysMuted(track.extras->mute));
+    };
+    std::vector<bool> skipped(tracks.size());
+    std::vector<size_t> keptFolders;
+    // A folder comes before the tracks inside it, which are decided first.
+    for (size_t index = tracks.size(); index-- > 0;) {
+        const ZelTrack& track = tracks[index];
+        if (toggles.skipHiddenTracks && track.hidden) {
+            skipped[index] = true;
+        } else if (isSilenced(track)) {
+            // The tracks inside a muted or inactive folder play through it, and are silent there: without it they
+            // would be heard.
+            const auto isHeardInside = [&](const SharedText& name) {
+                const size_t* place = findValue(places, name.view());
+                return place && *place > index && !skipped[*place];
+            };
+            const auto& children = track.commonExtras->children;
+            skipped[index] = !std::ranges::any_of(children, isHeardInside);
+            if (!skipped[index]) keptFolders.push_back(index);
+        }
+    }
+    for (const size_t index : std::views::reverse(keptFolders)) {
+        log.line(
+            fmt::format("Skip toggles: kept the folder '{}', which is {}: the tracks inside it play through it, "
+                        "and would be heard without it",
+                        tracks[index].name, tracks[index].active ? "muted" : "inactive"));
+    }
+    return skipped;
 }
 
 bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles) {

@@ -164,8 +164,10 @@ struct Conversion {
     size_t foreseenCopies = 0;       ///< The audio copies that the bar counts before the layout tells them.
 };
 
-/// Whether the options leave the track out of the project.
-bool isSkipped(const ZelTrack& track, const TrackDataOptions& toggles);
+/// For each of `tracks`, whether the options leave it out of the project. A muted or inactive folder that tracks play
+/// through is kept, and `log` says so.
+std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const TrackDataOptions& toggles,
+                                const LogSink& log);
 
 /// Whether the project leaves out the playlists of the track but the one it plays, which is the first.
 bool dropsOtherPlaylists(const ZelTrack& track, const TrackDataOptions& toggles);

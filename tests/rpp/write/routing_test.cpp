@@ -63,6 +63,50 @@ TEST(Folders, EveryTrackIsWrittenOnceAndEveryFolderIsClosed) {
     }
 }
 
+// The tracks inside a muted or inactive folder are silent there, and would be heard without it: the folder is left
+// out only with them.
+TEST(Folders, ASilentFolderIsLeftOutOnlyWithTheTracksThatPlayThroughIt) {
+    const auto muted = [](ZelTrack track) {
+        track.extras.edit().mute = {{MutePoint{.muted = true}}};
+        return track;
+    };
+    const auto inactive = [](ZelTrack track) {
+        track.active = false;
+        return track;
+    };
+    const struct {
+        std::vector<ZelTrack> tracks;
+        const char* layout;
+        const char* kept;
+    } cases[] = {
+        {{muted(folderOf("F", {"a"})), makeTrack("a"), makeTrack("z")},
+         "NAME F,ISBUS 1 1,NAME a,ISBUS 2 -1,NAME z",
+         "kept the folder 'F', which is muted"},
+        {{inactive(folderOf("F", {"a"})), makeTrack("a")},
+         "NAME F,ISBUS 1 1,NAME a,ISBUS 2 -1",
+         "kept the folder 'F', which is inactive"},
+        {{muted(folderOf("F", {"G"})), muted(folderOf("G", {"a"})), makeTrack("a")},
+         "NAME F,ISBUS 1 1,NAME G,ISBUS 1 1,NAME a,ISBUS 2 -2",
+         "kept the folder 'G', which is muted"},
+        {{muted(folderOf("F", {"a", "b"})), muted(makeTrack("a")), inactive(makeTrack("b")), makeTrack("z")},
+         "NAME z",
+         nullptr},
+        {{muted(folderOf("F", {"h"})), hidden(makeTrack("h")), makeTrack("z")}, "NAME z", nullptr},
+    };
+    for (const auto& [tracks, layout, kept] : cases) {
+        const Written written(
+            sessionOf(tracks),
+            {.routingMode = RoutingMode::sendReceive,
+             .trackData = {.skipHiddenTracks = true, .skipInactiveTracks = true, .skipMutedTracks = true}});
+        EXPECT_EQ(joined(written.lines({"NAME", "ISBUS"}), ","), layout);
+        if (kept) {
+            EXPECT_THAT(written.log, HasSubstr(kept));
+        } else {
+            EXPECT_THAT(written.log, Not(HasSubstr("kept the folder")));
+        }
+    }
+}
+
 TEST(Receives, ABusWithTwoReceiversBecomesReceivesAndANote) {
     const Written written(sessionOf({routed("R", {}, "X"), routed("Q", {}, "X"), routed("a", "X")}));
     EXPECT_THAT(
