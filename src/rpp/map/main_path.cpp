@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <map>
 
 #include "model/channel_format.hpp"
 #include "rpp/map/automation.hpp"
@@ -63,6 +64,23 @@ void mapMasterPan(Mapping& mapping, ZelTrack& folder) {
     }
 }
 
+/// The master's envelopes that the folder has no lane for are named; that of its play rate changes the speed of all.
+void reportMasterEnvelopesDropped(Mapping& mapping, const ZelTrack& folder) {
+    static const std::map<std::string_view, std::string_view> kinds = {
+        {"MASTERVOLENV", "Volume (Pre-FX)"},  {"MASTERPANENV", "Pan (Pre-FX)"}, {"MASTERPANENV2", "Pan"},
+        {"MASTERWIDTHENV", "Width (Pre-FX)"}, {"MASTERWIDTHENV2", "Width"},     {"MASTERPLAYSPEEDENV", "Playrate"}};
+    const std::vector<std::string>& chunks = mapping.project.masterEnvelopesUnread;
+    if (chunks.empty()) return;
+    const auto kindOf = [&](const std::string& chunk) { return std::string(valueOr(kinds, chunk)); };
+    const bool changesSpeed = isOneOf(std::string_view("MASTERPLAYSPEEDENV"), chunks);
+    mapping.report.addWarning(
+        "Master automation", {folder.name},
+        fmt::format("The master's {} automation dropped — the {} folder that stands for it has no such lane{}. Bake "
+                    "it into the tracks in Reaper if it must be heard.",
+                    joined(mapped(chunks, kindOf), ", "), folder.name,
+                    changesSpeed ? ", and the session plays at normal speed throughout" : ""));
+}
+
 }  // namespace
 
 std::optional<std::string> masterFormat(int64_t channels) {
@@ -106,6 +124,7 @@ std::optional<ZelTrack> routeMainPath(Mapping& mapping) {
                                       ? std::vector{VolumePoint{.dB = faderDecibels(project.masterVolume)}}
                                       : volumePoints(project.masterVolumeEnvelope, mapping.time);
     mapMasterPan(mapping, folder);
+    reportMasterEnvelopesDropped(mapping, folder);
     return folder;
 }
 

@@ -2,6 +2,7 @@
 
 #include "rpp/read/note_keys.hpp"
 #include "rpp/read/tracks_ahead.hpp"
+#include "support/collections.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
 
@@ -9,6 +10,11 @@ namespace quorvel::rpp::read {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\uFEFF";
+
+/// The master's envelopes that a session has no lane for: its volume before its effects, its pan, its width, and the
+/// speed that the whole project plays at.
+constexpr std::string_view masterEnvelopesUnread[] = {"MASTERVOLENV",   "MASTERPANENV",    "MASTERPANENV2",
+                                                      "MASTERWIDTHENV", "MASTERWIDTHENV2", "MASTERPLAYSPEEDENV"};
 
 std::optional<RPPMarker> parseMarker(const Statement& line) {
     const auto id = line.noted(1, line.integer(1));
@@ -106,6 +112,8 @@ void readNested(LineCursor& lines, std::string_view opening, RPPProject& project
         project.tempoPoints = parseTempoEnvelope(lines);
     } else if (name == "MASTERVOLENV2") {
         project.masterVolumeEnvelope = parseEnvelope(lines);
+    } else if (isOneOf(name, masterEnvelopesUnread)) {
+        if (!parseEnvelope(lines).empty()) project.masterEnvelopesUnread.emplace_back(name);
     } else if (name == "MASTERFXLIST") {
         project.masterFX = parseFXChain(lines);
     } else if (name == "EXTENSIONS") {

@@ -62,6 +62,8 @@ struct RPPProject {
     double masterVolume = 1;
     double masterPan = 0;  ///< From the left at -1 to the right at 1.
     std::vector<RPPEnvPoint> masterVolumeEnvelope;
+    /// The chunks of the master's other envelopes that hold points and are switched on, such as "MASTERPANENV2".
+    std::vector<std::string> masterEnvelopesUnread;
     std::string masterFaderName;          ///< Of the Pro Tools master fader that the master stands for; empty for none.
     std::optional<RPPCutShort> cutShort;  ///< Set when the text ends before its chunks close.
     std::optional<int64_t> textBehindEnd;      ///< The first line behind the project's end that holds more than spaces.

@@ -96,6 +96,29 @@ TEST(Mix, WhatPlaysBeforeTheEffectsOrInAMIDIFolderIsKeptOrNamed) {
                 FieldsAre(ElementsAre(PanPoint{0, -100}), ElementsAre(PanPoint{0, 50})));
 }
 
+// The folder that stands for the master has lanes for its volume alone: each other envelope that is switched on and
+// holds points is named, and that of the play rate, which changes the speed of the whole project, says so.
+TEST(Mix, TheMastersEnvelopesThatTheSessionCannotHoldAreNamed) {
+    const std::tuple<std::string, std::vector<std::string>> cases[] = {
+        {"<MASTERPANENV2;ACT 1 -1;PT 0 0.5;>", {"master's Pan automation dropped"}},
+        {"<MASTERWIDTHENV2;PT 0 0.5;>;<MASTERPANENV;PT 1 1;>", {"Width, Pan (Pre-FX) automation"}},
+        {"<MASTERPLAYSPEEDENV;ACT 1 -1;PT 0 1;PT 2 0.5;>", {"Playrate automation", "plays at normal speed"}},
+        {"<MASTERVOLENV;PT 0 0.5;>", {"Volume (Pre-FX) automation"}},
+        {"<MASTERPLAYSPEEDENV;ACT 0 -1;PT 0 1;PT 2 0.5;>", {}},
+        {"<MASTERPANENV2;ACT 1 -1;>;<MASTERVOLENV2;PT 0 0.5;>", {}},
+    };
+    for (const auto& [lines, words] : cases) {
+        const MappedProject project("MASTER_NCH 2;" + lines + ";" + trackText("A", itemText("a.wav")));
+        const auto entries = project.entries("Master automation");
+        if (words.empty()) {
+            EXPECT_THAT(entries, IsEmpty()) << lines;
+            continue;
+        }
+        ASSERT_THAT(entries, SizeIs(1)) << lines;
+        for (const std::string& word : words) EXPECT_THAT(entries.front(), HasSubstr(word)) << lines;
+    }
+}
+
 // REAPER's balance turns one channel of a stereo track down, which Pro Tools cannot: the report names each such track.
 // A mono track pans as REAPER does, and stereo or dual pan place both channels as Pro Tools does.
 TEST(Mix, AStereoTrackOffItsBalanceIsNamed) {
