@@ -46,6 +46,13 @@ public:
                 while (const auto line = lines.nextInChunk()) body += trimmed(*line);
                 if (!isTextEvent(body)) ++source_.systemExclusiveEvents;
             });
+        // A note that nothing ends sounds to the end of the source, where REAPER ends every note; one that begins
+        // there plays nothing.
+        for (auto& [key, note] : sounding_) {
+            if (note.startTick >= tick_) continue;
+            note.lengthTicks = tick_ - note.startTick;
+            source_.notes.push_back(note);
+        }
         source_.lengthTicks = tick_;
         return std::move(source_);
     }

@@ -292,9 +292,13 @@ TEST(MIDISource, KeepsTimeThroughDroppedEventsAndRestruckNotes) {
     EXPECT_EQ(midi.ticksPerQuarter, 480);
     EXPECT_THAT(midi.notes, ElementsAre(RPPMIDINote{0, 60, 60, 96, 1}, RPPMIDINote{60, 1, 60, 80, 1}));
     EXPECT_THAT(midi.controls, ElementsAre(RPPMIDICC{65, 1, 0, 8191, 0}));
-    // The all-notes-off that ends a source ends the notes of its channel that still sound there, and only those.
-    EXPECT_THAT(item("<SOURCE MIDI;HASDATA 1 960 QN;E 0 90 3c 60;E 0 91 40 60;E 960 b0 7b 00;>").midi.notes,
-                ElementsAre(RPPMIDINote{0, 960, 60, 96, 0}));
+    // The all-notes-off that ends a source ends the notes of its channel that still sound there; a note that nothing
+    // ends sounds to the end of the source, and one that begins there plays nothing.
+    EXPECT_THAT(
+        item("<SOURCE MIDI;HASDATA 1 960 QN;E 0 90 3c 60;E 0 91 40 60;E 480 92 41 60;E 480 b0 7b 00;"
+             "E 0 93 42 60;>")
+            .midi.notes,
+        ElementsAre(RPPMIDINote{0, 960, 60, 96, 0}, RPPMIDINote{0, 960, 64, 96, 1}, RPPMIDINote{480, 480, 65, 96, 2}));
 }
 
 TEST(MediaPath, WindowsPathsAreAbsoluteAndFallBackToTheProjectFolder) {
