@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <set>
+
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
@@ -12,6 +14,7 @@
 #include "ptx/write/session_builder.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 #include "rpp/map/session.hpp"
+#include "rpp/read/media_path.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
 #include "support/paths.hpp"
@@ -76,32 +79,48 @@ void refuseClipsWithoutFile(const PTXSessionSpec& spec) {
 
 namespace {
 
-PTXSessionSpec specOf(ZelPooledSession&& session, const PTXJob& job, RPPPreflightReport& report) {
+PTXSessionSpec specOf(ZelPooledSession&& session, RPPPreflightReport& report) {
     reportPluginsLeftBehind(session, report);
-    PTXSessionSpec spec = makePTXSessionSpec(std::move(session));
-    auto relinkMap = job.relinkMap;
-    for (auto& [name, path] : relinkMap) path = absolutePath(path);
-    RPPAudioPipeline::applyRelinkMap(spec, relinkMap);
-    return spec;
+    return makePTXSessionSpec(std::move(session));
 }
 
 }  // namespace
 
-bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName) {
+bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName,
+                 const std::optional<std::string>& projectFolder) {
     if (pathsByFileName.empty()) return false;
-    bool changed = false;
-    const auto relink = [&](rpp::read::RPPTake& take) {
-        const std::string* path = findValue(pathsByFileName, lastPathComponent(take.file));
-        if (take.file.empty() || path == nullptr) return;
-        take.file = absolutePath(*path);
-        changed = true;
-    };
-    for (rpp::read::RPPTrack& track : project.tracks) {
-        for (rpp::read::RPPItem& item : track.items) {
-            relink(item);  // Its active take.
-            std::ranges::for_each(item.takes, relink);
+    const auto forEachTake = [&](const auto& use) {
+        for (rpp::read::RPPTrack& track : project.tracks) {
+            for (rpp::read::RPPItem& item : track.items) {
+                use(static_cast<rpp::read::RPPTake&>(item));  // Its active take.
+                std::ranges::for_each(item.takes, use);
+            }
         }
-    }
+    };
+    // The files of each name that the map holds, where the project names them.
+    std::map<std::string, std::set<std::string>, std::less<>> filesByName;
+    forEachTake([&](const rpp::read::RPPTake& take) {
+        if (take.file.empty()) return;
+        std::string path = rpp::read::resolveMediaPath(take.file, projectFolder);
+        std::string name = lastPathComponent(path);
+        if (pathsByFileName.contains(name)) filesByName[std::move(name)].insert(std::move(path));
+    });
+    // A relink by name that several files carry is meant for those of them that are missing: a file that is there
+    // plays as it is. Where none of them is missing, each is pointed at the new path, as a single file is.
+    const auto isRelinked = [&](const std::set<std::string>& files, const std::string& path) {
+        return !isRegularFile(path) ||
+               std::ranges::all_of(files, [](const std::string& file) { return isRegularFile(file); });
+    };
+    bool changed = false;
+    forEachTake([&](rpp::read::RPPTake& take) {
+        if (take.file.empty()) return;
+        const std::string path = rpp::read::resolveMediaPath(take.file, projectFolder);
+        const std::string name = lastPathComponent(path);
+        const auto* files = findValue(filesByName, name);
+        if (!files || !isRelinked(*files, path)) return;
+        take.file = absolutePath(pathsByFileName.at(name));
+        changed = true;
+    });
     return changed;
 }
 
@@ -109,18 +128,19 @@ PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& jo
     // A relinked file is read where it now lies, as one beside the project would be: its channels shape the clips.
     if (!job.relinkMap.empty()) {
         rpp::read::RPPProject relinked = project;
-        if (relinkTakes(relinked, job.relinkMap)) return mapProject(std::move(relinked), job, report);
+        if (relinkTakes(relinked, job.relinkMap, folderOf(job.input)))
+            return mapProject(std::move(relinked), job, report);
     }
-    return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), job, report);
+    return specOf(rpp::map::makeSession(project, folderOf(job.input), job.trackData, report), report);
 }
 
 PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RPPPreflightReport& report) {
     // The text that the project was read from is freed by now: its pages go back before the session is made.
     releaseFreedMemory();
-    relinkTakes(project, job.relinkMap);
+    relinkTakes(project, job.relinkMap, folderOf(job.input));
     ZelPooledSession session = rpp::map::makeSession(std::move(project), folderOf(job.input), job.trackData, report);
     project = rpp::read::RPPProject();
-    PTXSessionSpec spec = specOf(std::move(session), job, report);
+    PTXSessionSpec spec = specOf(std::move(session), report);
     // The hub's records, freed by now, were made on the threads that mapped its tracks, where the builder's records
     // would not take up their pages: those go back before the session is built.
     releaseFreedMemory();

@@ -48,8 +48,11 @@ public:
 };
 
 /// Points each take whose file has a name that `pathsByFileName` holds at that path, so that the mapping reads the file
-/// where it now lies, as it would one beside the project; whether any take was pointed elsewhere.
-bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName);
+/// where it now lies, as it would one beside the project; whether any take was pointed elsewhere. Of several files of
+/// one name, relative paths being found from `projectFolder`, those that are there stay where they are while any is
+/// missing.
+bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std::string>& pathsByFileName,
+                 const std::optional<std::string>& projectFolder);
 
 /// What the Pro Tools writer is to make of a REAPER project, with the job's files relinked.
 PTXSessionSpec mapProject(const rpp::read::RPPProject& project, const PTXJob& job, RPPPreflightReport& report);

@@ -201,12 +201,6 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
     report.entries.back().names = std::move(names);
 }
 
-void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName) {
-    for (ZelPoolFile& file : spec.poolFiles) {
-        if (const std::string* path = findValue(pathsByFileName, lastPathComponent(file.path))) file.path = *path;
-    }
-}
-
 std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const std::string& outputDirectory,
                                               const std::string& audioFolderName) {
     const std::string audioFolder = joinPath(outputDirectory, audioFolderName);

@@ -9,9 +9,6 @@
 /// it throws: a problem becomes a report entry, and the session links that file where it lies.
 namespace quorvel::RPPAudioPipeline {
 
-/// Moves each pool file whose file name is a key to the path given for it.
-void applyRelinkMap(PTXSessionSpec& spec, const std::map<std::string, std::string>& pathsByFileName);
-
 /// The display names of the audio files that already lie in the session's audio folder.
 std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const std::string& outputDirectory,
                                               const std::string& audioFolderName);

@@ -90,9 +90,9 @@ TEST_F(MediaStage, NeverWritesOverASourceBehindALinkedFolder) {
 }
 
 TEST_F(MediaStage, ReportsWhatItCannotUseAndWritesNothing) {
-    for (const std::string name : {"a", "b", "c", "d", "e", "moved"}) add(folder / (name + ".wav"), name);
+    for (const std::string name : {"a", "b", "c", "d", "e"}) add(folder / (name + ".wav"), name);
     writeFileAtomically(folder / "x.caf", "caff........");
-    applyRelinkMap(spec, {{"moved.wav", folder / "x.caf"}});
+    add(folder / "x.caf", "moved");
     materialize(false);
     EXPECT_THAT(messages(), ElementsAre(testing::EndsWith(": a.wav, b.wav, c.wav (and 2 more)"),
                                         HasSubstr("Could not read header of 'x.caf'"),

@@ -85,14 +85,17 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
         try {
             auto analysis = std::make_shared<Analysis>();
             analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
+            analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
+            // As the run maps it: the files found elsewhere read where they lie.
+            rpp::read::RPPProject relinked = *analysis->project;
+            relinkTakes(relinked, analysis->preflight.foundElsewhere, folderOf(input));
             const ZelPooledSession session =
-                rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
+                rpp::map::makeSession(std::move(relinked), folderOf(input), trackData, analysis->report);
             // The run reports them too; the preflight is to say so first.
             reportPluginsLeftBehind(session, analysis->report);
-            analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
             analysis->preflight.fileReport = PreflightFileScanner::scan(analysis->preflight.resolvedPaths(), true,
                                                                         analysis->report.sessionSampleRate);
-            analysis->preflight.sessionWarnings = foreseenProjectWarnings(session, analysis->preflight.foundElsewhere);
+            analysis->preflight.sessionWarnings = foreseenProjectWarnings(session);
             post([analysis, load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.rppProject = analysis->project;

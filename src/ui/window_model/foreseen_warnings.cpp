@@ -81,12 +81,8 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
     return entries;
 }
 
-std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session,
-                                                               const std::map<std::string, std::string>& overrides) {
+std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session) {
     PTXSessionSpec spec = makePTXSessionSpec(session);
-    std::map<std::string, std::string> relinks = overrides;
-    for (auto& [name, path] : relinks) path = absolutePath(path);
-    RPPAudioPipeline::applyRelinkMap(spec, relinks);
     std::set<std::string> convertedFirst;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (!file.isVideo() && fileExists(file.path) &&

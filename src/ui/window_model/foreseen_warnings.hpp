@@ -24,9 +24,9 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
                                                                rpp::write::RoutingMode routingMode);
 
 /// What a REAPER to PTX run's media stage will report of the project's audio, told by the run's own functions on a
-/// copy of what it maps: the files that are not on disk, and the looped items that cannot be tiled. A file that the
-/// run converts first is measured only after that, so its loops are left to the run.
-std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session,
-                                                               const std::map<std::string, std::string>& overrides);
+/// copy of what it maps, its files relinked as the run relinks them: the files that are not on disk, and the looped
+/// items that cannot be tiled. A file that the run converts first is measured only after that, so its loops are left
+/// to the run.
+std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session);
 
 }  // namespace quorvel::ui

@@ -67,10 +67,10 @@ void WindowModel::applyRelinkResult(const std::map<int64_t, std::string>& links,
             for (const auto& [name, path] : pathOverrides) overrides[name] = path;
             // As the run maps it: each relinked file read where it now lies.
             rpp::read::RPPProject relinked = *rppProject;
-            relinkTakes(relinked, overrides);
+            relinkTakes(relinked, overrides, folderOf(*inputPath));
             const ZelPooledSession session = rpp::map::makeSession(std::move(relinked), folderOf(*inputPath),
                                                                    settings.reaperToPTTrackData(), mapping);
-            updated.sessionWarnings = foreseenProjectWarnings(session, overrides);
+            updated.sessionWarnings = foreseenProjectWarnings(session);
             if (mapping.sessionSampleRate > 0) sessionRate = mapping.sessionSampleRate;
         } catch (const std::exception&) {
             // The project mapped when it was loaded; the run tells of what fails now.
