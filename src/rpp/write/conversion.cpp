@@ -115,13 +115,13 @@ std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const Track
             skipped[index] = true;
         } else if (isSilenced(track)) {
             // The tracks inside a muted or inactive folder play through it, and are silent there: without it they
-            // would be heard.
+            // would be heard. A basic folder, which no project holds, leaves them as they play.
             const auto isHeardInside = [&](const SharedText& name) {
                 const size_t* place = findValue(places, name.view());
                 return place && *place > index && !skipped[*place];
             };
             const auto& children = track.commonExtras->children;
-            skipped[index] = !std::ranges::any_of(children, isHeardInside);
+            skipped[index] = hasType(track, ptTrackType::folder) || !std::ranges::any_of(children, isHeardInside);
             if (!skipped[index]) keptFolders.push_back(index);
         }
     }

@@ -92,6 +92,7 @@ TEST(Folders, ASilentFolderIsLeftOutOnlyWithTheTracksThatPlayThroughIt) {
          "NAME z",
          nullptr},
         {{muted(folderOf("F", {"h"})), hidden(makeTrack("h")), makeTrack("z")}, "NAME z", nullptr},
+        {{muted(folderOf("F", {"a"}, ptTrackType::folder)), makeTrack("a")}, "NAME a", nullptr},
     };
     for (const auto& [tracks, layout, kept] : cases) {
         const Written written(
