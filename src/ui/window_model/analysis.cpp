@@ -87,10 +87,15 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
             analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
             analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
             // As the run maps it: the files found elsewhere read where they lie.
-            rpp::read::RPPProject relinked = *analysis->project;
-            relinkTakes(relinked, analysis->preflight.foundElsewhere, folderOf(input));
-            const ZelPooledSession session =
-                rpp::map::makeSession(std::move(relinked), folderOf(input), trackData, analysis->report);
+            const ZelPooledSession session = [&] {
+                const std::map<std::string, std::string>& found = analysis->preflight.foundElsewhere;
+                if (found.empty()) {
+                    return rpp::map::makeSession(*analysis->project, folderOf(input), trackData, analysis->report);
+                }
+                rpp::read::RPPProject relinked = *analysis->project;
+                relinkTakes(relinked, found, folderOf(input));
+                return rpp::map::makeSession(std::move(relinked), folderOf(input), trackData, analysis->report);
+            }();
             // The run reports them too; the preflight is to say so first.
             reportPluginsLeftBehind(session, analysis->report);
             analysis->preflight.fileReport = PreflightFileScanner::scan(analysis->preflight.resolvedPaths(), true,
