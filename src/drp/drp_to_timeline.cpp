@@ -10,6 +10,7 @@
 #include "support/collections.hpp"
 #include "support/paths.hpp"
 #include "support/text.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::drp::DrpToTimeline {
 namespace {
@@ -33,6 +34,14 @@ ZelFrameRate knownFrameRate(double framesPerSecond) {
         if (std::abs(rate.framesPerSecond() - framesPerSecond) < 0.005) return rate;
     }
     return {};
+}
+
+/// The timeline's start as a session's start timecode counts it: the frames from timecode zero to the timeline's first
+/// frame at the session's rate, in seconds of that rate's labels, as every other road counts a start. At 23.976 the
+/// frame of the hour lies 3603.6 s from zero, and is 01:00:00:00.
+double startTimecodeSeconds(double startSeconds, const ZelFrameRate& rate) {
+    const double frames = std::round(framesOfSeconds(startSeconds, rate.framesPerSecond()));
+    return secondsOfFrames(frames, rate.nominalFramesPerSecond());
 }
 
 /// `makePoint` takes a position and a value.
@@ -138,11 +147,12 @@ BridgedTimeline bridgeTelling(DrpProject project, const std::string& audioFolder
     refuseDamageWithoutTracks(timeline, project.warnings);
     warnOfVideoClipsLeftOut(project);
 
+    const ZelFrameRate rate = knownFrameRate(project.session.frameRate);
     ZelSession session{.sampleRate = project.session.sampleRate,
-                       .frameRate = knownFrameRate(project.session.frameRate),
+                       .frameRate = rate,
                        .tracks = buildZelTracks(std::move(timeline.records)),
                        .markers = mapMarkers(project, time),
-                       .startTcSeconds = project.session.timelineStartSeconds,
+                       .startTcSeconds = startTimecodeSeconds(project.session.timelineStartSeconds, rate),
                        .videoClips = std::move(timeline.videoClips),
                        .pathOverrides = media.pathOverrides()};
     // What a damaged archive holds beyond what any session can is brought in, as on every road to either writer.

@@ -773,6 +773,36 @@ TEST_F(Resolve, TheTimelinesRateAndUnnamedVideoTracksTakeResolvesOwnNames) {
     EXPECT_THAT(trackNames(session), ElementsAre("A1", "V2", "A2", "A3"));
 }
 
+// A timeline starts at the frame of its start timecode, wherever that frame lies in seconds at its rate; the session
+// starts at the same timecode, as a Pro Tools session of that rate and start gives it on its way to REAPER.
+TEST_F(Resolve, ATimelineOfAnyRateStartsAtTheTimecodeOfItsFirstFrame) {
+    const struct {
+        double framesPerSecond;
+        int hourFrames;
+        double startSeconds;
+    } cases[] = {
+        {24, 86400, 3600},
+        {25, 90000, 3600},
+        {24000.0 / 1001, 86400, 3603.6},
+        {30000.0 / 1001, 108000, 3603.6},
+        {60000.0 / 1001, 216000, 3603.6},
+        {120000.0 / 1001, 432000, 3603.6},
+        {23.976, 86400, 86400 / 23.976},
+        // A rate that no session has is written at 24 frames, and its start is kept in seconds.
+        {29.9, 107640, 3600},
+    };
+    for (const auto& [framesPerSecond, hourFrames, startSeconds] : cases) {
+        const std::string settings =
+            element("FrameRate", doubles({framesPerSecond, 0})) + element("MediaExtents", doubles({startSeconds, 60}));
+        const ZelSession session =
+            convert(archive(timeline(settings) + audioItem("a", "/a.wav", 1),
+                            {audioTrack("Edit", "", clip({"a", hourFrames, 48, 0, "/a.wav", {1}}))}));
+        ASSERT_TRUE(session.startTcSeconds) << framesPerSecond;
+        EXPECT_NEAR(*session.startTcSeconds, 3600, 1e-9) << framesPerSecond;
+        EXPECT_EQ(session.tracks.at(0).clips.at(0).start, 0) << framesPerSecond;
+    }
+}
+
 TEST_F(Resolve, TheCommandLineConvertsAnArchiveAndRefusesADamagedOne) {
     const ScopedVariable settings("XDG_CONFIG_HOME", folder / "settings");
     const std::string recorder = "0a1b2c3d-0000-4000-8000-123456789abc";
