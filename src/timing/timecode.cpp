@@ -97,7 +97,9 @@ std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_v
     // Counted in frames first, so that a timecode on a clip's edge lands on its sample.
     const auto frames = framesFromTimecode(timecode, rate);
     if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
-    const int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
+    int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
+    // The session's timecode runs on from its start and wraps at 24 hours, so an earlier one lies on the next day.
+    if (distance < 0) distance = saturatingAdd(distance, timecodeFrames(24, 0, 0, 0, rate));
     // Each frame lasts as long at the true rate, dropped labels or not.
     return checkedRound(
         samplesOfFrames(static_cast<double>(distance), static_cast<double>(sampleRate), rate.framesPerSecond()));

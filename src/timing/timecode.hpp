@@ -61,8 +61,8 @@ std::optional<TimecodeFields> timecodeFields(std::string_view timecode);
 std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate);
 
 /// The samples from a session's start to a timecode, both in the session's timecode, each frame as long as at the
-/// true rate. Nothing for a text that is no timecode of the session, or rates that are not positive; a start that
-/// does not read counts as 00:00:00:00.
+/// true rate; a timecode before the start is one of the next day, past midnight. Nothing for a text that is no
+/// timecode of the session, or rates that are not positive; a start that does not read counts as 00:00:00:00.
 std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
                                         const ZelFrameRate& rate, int64_t sampleRate);
 

@@ -414,15 +414,18 @@ TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
         std::string frameRate;
         std::string rateSetting;
         std::string start;
+        int64_t startFrames;
         std::string in;
         std::string out;
         int64_t frames;  ///< From the start to the in point.
     };
     const Case cases[] = {
-        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:09:00;02", "01:09:10;00", 9 * 1800 - 9 * 2 + 2},
-        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", "01:02:10;00", "01:02:20;00", 130 * 30 - 2 * 2},
-        {"29.97", "STCR_Fps2997", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 30},
-        {"25", "STCR_Fps25", "01:00:00:00", "01:02:10:00", "01:02:20:00", 130 * 25},
+        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", 107892, "01:09:00;02", "01:09:10;00", 9 * 1800 - 9 * 2 + 2},
+        {"29.97drop", "STCR_Fps2997Drop", "01:00:00;00", 107892, "01:02:10;00", "01:02:20;00", 130 * 30 - 2 * 2},
+        {"29.97", "STCR_Fps2997", "01:00:00:00", 108000, "01:02:10:00", "01:02:20:00", 130 * 30},
+        {"25", "STCR_Fps25", "01:00:00:00", 90000, "01:02:10:00", "01:02:20:00", 130 * 25},
+        // A session that starts before midnight shows the next day's timecode after it.
+        {"25", "STCR_Fps25", "23:59:00:00", 2158500, "00:00:10:00", "00:00:20:00", 70 * 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -434,9 +437,7 @@ TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
         const auto inPoint = static_cast<int64_t>(std::llround(static_cast<double>(c.frames) * 48000 / fps));
         const std::string file = folder / "a.wav";
         const Json input = {{"frameRate", c.frameRate},
-                            {"sessionStartFrames", c.rateSetting == "STCR_Fps25" ? 90000
-                                                   : c.frameRate == "29.97"      ? 108000
-                                                                                 : 107892},
+                            {"sessionStartFrames", c.startFrames},
                             {"tracks",
                              {{{"targetName", "Dialog"},
                                {"itemChunks",

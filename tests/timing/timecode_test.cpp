@@ -117,6 +117,10 @@ TEST(Timecode, SamplesFromStartCountTheSessionsTimecodeAtTheTrueRate) {
         {"00:10:00;00", "", rate(29.97, true), 28799971},
         {"01:00:00:00", "nonsense", rate(29.97, false), 172972800},
         {"01:00:00:00", "01:00:00:00", rate(23.976, false), 0},
+        // A session that starts before midnight runs on into the next day's timecode.
+        {"00:00:10:00", "23:59:00:00", rate(25, false), 3360000},
+        {"00:00:00;00", "23:50:00;00", rate(29.97, true), 28799971},
+        {"23:58:59:23", "23:59:00:00", rate(23.976, false), 4151345198},
         {"00:01:12", "", rate(25, false), std::nullopt},
         {"00:00:00:01:12", "", rate(25, false), std::nullopt},
         {"00:0a:01:12", "", rate(25, false), std::nullopt},
