@@ -68,18 +68,26 @@ TEST(Timeline, RefusesMapsThatCannotBeStored) {
 
 TEST(Timeline, MarkersReadBack) {
     PTXSessionSpec spec = sessionOf({trackSpec("A"), trackSpec(std::string(199, 'Z'))});
-    spec.markers = {marker("Far", 5'000'000'000, 9), marker("", 100), marker("Early", -1, 70000), marker("Bar 2", 0)};
+    spec.markers = {marker("Far", 5'000'000'000, 9), marker("", 100),
+                    marker("Early", -1, 70000),      marker("Bar 2", 0),
+                    marker("Reel", 48000),           marker("Point", 48000)};
     spec.markers[1].color = RGB{1, 2, 3};
     spec.markers[3].tickPosition = bar;
+    spec.markers[4].end = 96000;
+    spec.markers[5].end = 48000;
     const auto built = buildChecked(spec);
 
     const auto markers = built.readBack().markers;
     const auto facts =
         mapped(markers, [](const ZelMarker& each) { return std::tuple(each.name, each.position, each.number); });
     EXPECT_THAT(facts, ::testing::UnorderedElementsAre(std::tuple("Far", 5'000'000'000, 9), std::tuple("", 100, 2),
-                                                       std::tuple("Early", 0, 3), std::tuple("Bar 2", 96000, 4)));
+                                                       std::tuple("Early", 0, 3), std::tuple("Bar 2", 96000, 4),
+                                                       std::tuple("Reel", 48000, 5), std::tuple("Point", 48000, 6)));
     EXPECT_THAT(markers, ::testing::Contains(::testing::Field(&ZelMarker::color, RGB{1, 2, 3})));
     EXPECT_THAT(built.log, ::testing::AllOf(HasSubstr("before the session start"), HasSubstr("number 70000")));
+    // A range is held as a marker at its start, and said to be, where the writer dropped its end without a word.
+    EXPECT_THAT(built.log, HasSubstr("marker 'Reel' spans samples 48000 to 96000"));
+    EXPECT_THAT(built.log, ::testing::Not(HasSubstr("'Point' spans")));
 }
 
 TEST(Timeline, TimebasesReadBack) {
