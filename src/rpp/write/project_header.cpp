@@ -45,7 +45,12 @@ void writeTempoAndTimeMode(RPPElement project, const Conversion& conversion) {
 
     if (!session.frameRate || !session.frameRate->isValid()) return;
     const read::TimeModeRate* rate = read::timeModeRateOfLabel(session.frameRate->label());
-    if (!rate) return;
+    if (!rate) {
+        return logWarning(
+            "The session's timecode runs at {}, which a project cannot name — it shows REAPER's own "
+            "frame rate",
+            session.frameRate->label());
+    }
     project.add("TIMEMODE", int{timeBase(conversion)}, rate->code, 0, rate->framesPerSecond,
                 static_cast<int64_t>(rate->kind), -1, 0, 0);
 }

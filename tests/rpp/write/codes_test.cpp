@@ -23,6 +23,17 @@ TEST(ReaperCodes, EveryFrameRateThatIsWrittenReadsBackAsItself) {
         EXPECT_EQ(back.frameRate->label(), row.label);
         EXPECT_EQ(report.frameRateName, rate.rateName());
         EXPECT_TRUE(report.entries.empty()) << row.label;
+        EXPECT_THAT(Written(ZelSession{.frameRate = rate}).log,
+                    ::testing::Not(::testing::HasSubstr("which a project cannot name")))
+            << row.label;
+    }
+    // A rate of a session that no project names is said to be lost, where the project took REAPER's own in silence.
+    for (const ZelFrameRate& rate : ZelFrameRate::rateTable()) {
+        if (timeModeRateOfLabel(rate.label())) continue;
+        const Written written(ZelSession{.frameRate = rate});
+        EXPECT_TRUE(written.lines({"TIMEMODE"}).empty()) << rate.label();
+        EXPECT_THAT(written.log, ::testing::HasSubstr(
+                                     fmt::format("timecode runs at {}, which a project cannot name", rate.label())));
     }
 }
 
