@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <future>
 #include <thread>
 
 #include "fake_pro_tools.hpp"
@@ -245,10 +246,19 @@ TEST_F(SyncDaemon, AStopEndsWithAResultLineThatSaysWhatWasUnderWay) {
 
 TEST_F(SyncDaemon, AStopFromItsFirstMomentEndsWithItsLine) {
     FakeProTools proTools;
+    // Pro Tools holds the daemon's registration until the stop is sent, so that it cannot be ready before.
+    std::promise<void> stopSent;
+    const std::shared_future<void> sent = stopSent.get_future().share();
+    proTools.watch(Command::clientRegistration,
+                   [sent](const test::RecordedRequest&) { sent.wait_for(std::chrono::seconds(10)); });
     PipedProcess daemon({test::executablePath(), "--sync-daemon"});
     // As soon as the program takes the signal, while its module is still loading.
     ASSERT_TRUE(daemon.waitUntilItCatches(SIGTERM));
-    EXPECT_EQ(outputOfStop(daemon),
+    daemon.signal(SIGTERM);
+    stopSent.set_value();
+    const auto ending = daemon.finish();
+    EXPECT_EQ(ending.status, 128 + SIGTERM);
+    EXPECT_EQ(ending.output,
               "{\"ok\":false,\"error\":\"sync-daemon stopped by SIGTERM before it was ready, with no command "
               "read\"}\n");
 }
