@@ -5,6 +5,7 @@
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "model/bridge.hpp"
+#include "model/covered_clips.hpp"
 #include "model/session_forms.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/files.hpp"
@@ -82,6 +83,7 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
         return inPooledForm(std::move(document.session), document.audioDir);
     });
     countSession(pooled, report);
+    reportCoveredClips(pooled, report);
     reportPluginsLeftBehind(pooled, report);
     PTXSessionSpec spec = makePTXSessionSpec(pooled);
     refuseClipsWithoutFile(spec);

@@ -427,5 +427,71 @@ TEST(PlayingClips, AnInterchangeClipPlaysTheFileItNamesOrTheImportEndsOnIt) {
     }
 }
 
+// A playlist of a written session plays each clip until the next one starts: of the clips of an interchange file that
+// overlap, what a later one covers of an earlier one, and what the earlier one holds past the later one's end, is
+// named, audio and MIDI, on every playlist. Clips that cross with a crossfade play both, and a muted clip plays
+// nothing to lose.
+TEST(PlayingClips, WhatASessionDoesNotPlayOfTheOverlappingClipsOfAZelIsNamed) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string file = test::writeWav(folder / "in/a.wav", {.frames = 2 * rate, .sampleRate = rate});
+    const auto audio = [](const char* name, std::string_view clips, std::string_view more = "") {
+        return fmt::format(R"({{"name": "{}", "kind": "audio", "format": "mono", "clips": [{}]{}}})", name, clips,
+                           more);
+    };
+    const auto midi = [](const char* name, std::string_view mutedOnTop) {
+        return fmt::format(
+            R"({{"name": "{}", "kind": "MIDI", "format": "mono", "midiClips": [)"
+            R"({{"name": "long", "positionTick": 0, "lengthTick": 3840000, "notes": [[2880000, 62, 480000, 96]]}},)"
+            R"({{"name": "short", "positionTick": 960000, "lengthTick": 960000{}, "notes": [[0, 64, 480000, 96]]}}]}})",
+            name, mutedOnTop);
+    };
+    const std::string longUnderShort = R"({"name": "long", "sourceFile": "a", "start": 0, "end": 96000},)"
+                                       R"({"name": "short", "sourceFile": "a", "start": 24000, "end": 48000})";
+    const std::string tracks[] = {
+        audio("under", longUnderShort),
+        audio("across", R"({"name": "first", "sourceFile": "a", "start": 0, "end": 48000},)"
+                        R"({"name": "second", "sourceFile": "a", "start": 36000, "end": 96000})"),
+        audio(
+            "crossfaded",
+            R"({"name": "first", "sourceFile": "a", "start": 0, "end": 48000, "fades": [{"direction": "crossfade",)"
+            R"( "start": 38400, "duration": 9600}]}, {"name": "second", "sourceFile": "a", "start": 38400, "end": 96000})"),
+        audio("silent", R"({"name": "long", "sourceFile": "a", "start": 0, "end": 96000, "muted": true},)"
+                        R"({"name": "short", "sourceFile": "a", "start": 24000, "end": 48000})"),
+        audio("takes", R"({"name": "main", "sourceFile": "a", "start": 0, "end": 96000})",
+              fmt::format(R"(, "playlists": [{{"name": "takes.1", "clips": [{}]}}])", longUnderShort)),
+        midi("keys", ""),
+        midi("quiet", R"(, "muted": true)"),
+    };
+    writeFileAtomically(
+        folder / "in/overlaps.zel",
+        fmt::format(R"({{"zel": 1, "session": {{"sampleRate": {}, "tempoMap": [{{"bpm": 120.0, "tick": 0}}], )"
+                    R"("poolFiles": [{{"name": "a", "path": "{}", "channelsHint": 1}}], "tracks": [{}]}}}})",
+                    rate, file, joined(tracks, ", ")));
+    const std::string session = folder / "out/overlaps.ptx";
+    const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in/overlaps.zel", session});
+    ASSERT_TRUE(result.succeeded()) << result.errors;
+    std::vector<std::string> named;
+    for (const std::string_view line : split(result.output, '\n')) {
+        if (line.find("[Hidden") != std::string_view::npos) named.emplace_back(line.substr(line.find('[')));
+    }
+    EXPECT_THAT(
+        named,
+        ElementsAre(
+            "[Hidden audio] track 'under' / clip 'long' @ 00:00:00: 1.500s of the clip do not play from where "
+            "'short' starts — a Pro Tools playlist plays a clip until the next one starts; move one of them to a "
+            "track of its own",
+            HasSubstr("track 'across' / clip 'first' @ 00:00:00: 0.250s of the clip do not play from where 'second'"),
+            HasSubstr("track 'takes' / clip 'long' @ 00:00:00: 1.500s of the clip do not play from where 'short' "
+                      "starts on the playlist 'takes.1'"),
+            HasSubstr("[Hidden MIDI] track 'keys': 1 MIDI item lie wholly or partly under others — a Pro Tools "
+                      "playlist plays one clip at a time, where REAPER plays them all, so what is covered does not "
+                      "play; move them to tracks of their own in Reaper: 'long' @ 0.000s under 'short' @ 0.500s")));
+    // What is named is what the session does not play.
+    const Json facts = test::outsideFacts(session);
+    EXPECT_THAT(clipsOf(facts, "under"), ElementsAre("0-24000 from 0", "24000-48000 from 0"));
+    EXPECT_THAT(clipsOf(facts, "across"), ElementsAre("0-36000 from 0", "36000-96000 from 0"));
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "model/covered_clips.hpp"
 #include "rpp/map/automation.hpp"
 #include "rpp/map/clips.hpp"
 #include "rpp/map/inserts.hpp"
@@ -217,37 +218,6 @@ std::string playlistName(const RPPTrack& source, int64_t lane, const SharedText&
     return !name.empty() && std::ranges::all_of(codePoints(name), isNumber) ? trackName + "." + name : name;
 }
 
-/// Names the MIDI items of a track that lie under others, once for the track: REAPER plays every one of them, where a
-/// Pro Tools playlist plays one clip at a time. As in REAPER's drawing, a clip that starts later, or as late but
-/// stands later, lies on top. `starts` holds each clip's position in seconds.
-void reportStackedClips(Mapping& mapping, const SharedText& trackName, const std::vector<ZelMIDIClip>& clips,
-                        const std::vector<double>& starts) {
-    const auto endOf = [&](size_t index) { return saturatingAdd(clips[index].positionTick, clips[index].lengthTick); };
-    const auto plays = [&](size_t index) { return !clips[index].muted && clips[index].lengthTick > 0; };
-    std::vector<size_t> order(clips.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::stable_sort(order, {}, [&](size_t index) { return clips[index].positionTick; });
-    std::vector<std::string> hidden;
-    for (size_t rank = 0; rank < order.size(); ++rank) {
-        const size_t under = order[rank];
-        if (!plays(under)) continue;
-        for (size_t above = rank + 1; above < order.size() && clips[order[above]].positionTick < endOf(under);
-             ++above) {
-            if (!plays(order[above])) continue;
-            hidden.push_back(fmt::format("'{}' @ {:.3f}s under '{}' @ {:.3f}s", clips[under].name, starts[under],
-                                         clips[order[above]].name, starts[order[above]]));
-            break;
-        }
-    }
-    if (hidden.empty()) return;
-    mapping.report.addWarning(
-        "Hidden MIDI", {trackName},
-        fmt::format("{} MIDI item{} lie wholly or partly under others — a Pro Tools playlist plays one clip at a "
-                    "time, where REAPER plays them all, so what is covered does not play; move them to tracks of "
-                    "their own in Reaper: {}",
-                    hidden.size(), hidden.size() == 1 ? "" : "s", joined(hidden, "; ")));
-}
-
 }  // namespace
 
 bool playsThroughInstrument(const RPPTrack& track) {
@@ -308,7 +278,7 @@ ZelTrack makeMIDITrack(Mapping& mapping, const MIDIPool& pool, const RPPTrack& s
             reportItemOutOfRange(mapping, name, item);
         }
     }
-    reportStackedClips(mapping, name, track.commonExtras->midiClips, starts);
+    reportStackedMIDIClips(mapping.report, name, track.commonExtras->midiClips, starts);
     for (auto& [lane, clips] : otherLanes) {
         track.commonExtras.edit().midiPlaylists.push_back({playlistName(source, lane, name), std::move(clips)});
     }
