@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <type_traits>
 
 #include "support/collections.hpp"
@@ -64,6 +65,7 @@ public:
             if (extras.midiLengthTicks)
                 check(valueRanges::midiTicks("midiLengthTicks"), *extras.midiLengthTicks, midiWhere);
         }
+        checkCrossfades(clips, [&] { return fmt::format("a fade of track '{}'", track); });
     }
 
     /// `clips` is a list of `ZelMIDIClip`, on the heap or not.
@@ -145,6 +147,69 @@ public:
                          place(where), in->duration, out->duration, length, inTaken, outTaken));
         in->duration = inTaken;
         out->duration = outTaken;
+    }
+
+    /// A crossfade lies within the clips that it joins: the one that holds it and its neighbours on its playlist and
+    /// channel, the clip before it and the one after it, where they meet or overlap it. A session cannot hold one that
+    /// reaches past them, where the audio of neither plays; it is taken to start and end with them.
+    template <typename Where>
+    void checkCrossfades(std::vector<ZelNestedClip>& clips, const Where& where) {
+        const auto isCrossfade = [](const ZelFade& fade) { return fade.direction == fadeDirection::crossfade; };
+        const auto holdsCrossfade = [&](const ZelNestedClip& clip) {
+            return std::ranges::any_of(clip.fades, isCrossfade);
+        };
+        if (std::ranges::none_of(clips, holdsCrossfade)) return;
+        const auto laneOf = [](const ZelNestedClip& clip) {
+            return std::pair(clip.playlistName ? std::string_view(*clip.playlistName) : std::string_view(),
+                             clip.chanTargetLane.value_or(-1));
+        };
+        std::vector<ZelNestedClip*> order;
+        order.reserve(clips.size());
+        for (ZelNestedClip& clip : clips) order.push_back(&clip);
+        std::ranges::stable_sort(order, {},
+                                 [&](const ZelNestedClip* clip) { return std::tuple(laneOf(*clip), clip->start); });
+        for (size_t rank = 0; rank < order.size(); ++rank) {
+            ZelNestedClip& clip = *order[rank];
+            if (!holdsCrossfade(clip)) continue;
+            int64_t from = clip.start;
+            int64_t to = clip.end;
+            // The nearest clip on each side that starts elsewhere; those that start with this one lie with it.
+            for (size_t before = rank; before-- > 0;) {
+                const ZelNestedClip& other = *order[before];
+                if (laneOf(other) != laneOf(clip)) break;
+                if (other.start == clip.start) continue;
+                if (other.end >= clip.start) {
+                    from = std::min(from, other.start);
+                    to = std::max(to, other.end);
+                }
+                break;
+            }
+            for (size_t after = rank + 1; after < order.size(); ++after) {
+                const ZelNestedClip& other = *order[after];
+                if (laneOf(other) != laneOf(clip)) break;
+                if (other.start == clip.start) continue;
+                if (other.start <= clip.end) to = std::max(to, other.end);
+                break;
+            }
+            for (ZelFade& fade : clip.fades) {
+                if (!isCrossfade(fade)) continue;
+                if (fade.start < from) {
+                    note(valueRanges::fadeStart,
+                         fmt::format("of {} holds {}, which lies before the clips that the crossfade joins; it is "
+                                     "taken as {}",
+                                     place(where), fade.start, from));
+                    fade.duration = std::max<int64_t>(saturatingSubtract(fade.duration, from - fade.start), 0);
+                    fade.start = from;
+                }
+                const int64_t most = std::max<int64_t>(to - fade.start, 0);
+                if (fade.duration <= most) continue;
+                note(valueRanges::fadeDuration,
+                     fmt::format("of {} holds {}, which reaches past the clips that the crossfade joins; it is "
+                                 "taken as {}",
+                                 place(where), fade.duration, most));
+                fade.duration = most;
+            }
+        }
     }
 
     /// A clip that ends before it starts plays nothing; it is taken to end where it starts.

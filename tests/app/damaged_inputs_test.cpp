@@ -486,6 +486,14 @@ TEST(DamagedInputs, ValuesNoSessionHoldsAreRefusedOrNamedAlikeOnTheWayToEitherWr
          "-4147200000"},
         {"a fade longer than its clip", firstFade("duration", 10'000'000'000), 0,
          R"(The key "duration" )" + fade + "10000000000, which is longer than its clip; it is taken as "},
+        {"a crossfade that reaches past the clips that it joins",
+         [](Json& json) {
+             firstFade("direction", "crossfade")(json);
+             firstFade("duration", 10'000'000'000)(json);
+         },
+         0,
+         R"(The key "duration" )" + fade +
+             "10000000000, which reaches past the clips that the crossfade joins; it is taken as "},
         {"a clip gain of +100 dB", firstClip("gainDB", 100), 0,
          R"(The key "gainDB" of a clip of track 'Hidden v6 (new vox)' holds 100, which no session can hold; )"
          "it is taken as 36"},

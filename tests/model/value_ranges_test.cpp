@@ -102,10 +102,13 @@ TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
         ZelSession session;
         ZelTrack& track = session.tracks.emplace_back();
         track.name = "Dialogue";
+        track.clips.reserve(2);
         ZelNestedClip& clip = track.clips.emplace_back(ZelNestedClip{.start = 2000, .end = 3000});
         if (in) clip.fades.push_back({.direction = fadeDirection::in, .start = 2000, .duration = *in});
         if (out) clip.fades.push_back({.direction = fadeDirection::out, .start = 3000, .duration = *out});
         clip.fades.push_back({.direction = fadeDirection::crossfade, .start = 2900, .duration = 4000});
+        // The clip that the crossfade joins it to.
+        track.clips.push_back({.start = 2900, .end = 9000});
         const std::vector<std::string> lines = bringIntoRange(session);
         if (line == nullptr) {
             EXPECT_THAT(lines, ElementsAre()) << name;
@@ -119,6 +122,74 @@ TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
         EXPECT_EQ(duration(fadeDirection::in), inHeld) << name;
         EXPECT_EQ(duration(fadeDirection::out), outHeld) << name;
         EXPECT_EQ(duration(fadeDirection::crossfade), 4000) << name;
+    }
+}
+
+// A crossfade lies within the clips that it joins, whether they overlap or meet at a cut and whichever of them holds
+// it; one that reaches past them, or past a clip with no neighbour, is taken to start and end with them. Only clips of
+// its playlist and channel are its neighbours.
+TEST(ValueRanges, ACrossfadeIsHeldWithinTheClipsThatItJoins) {
+    struct Clip {
+        int64_t start, end;
+        std::optional<std::pair<int64_t, int64_t>> crossfade;
+        const char* playlist = nullptr;
+        std::optional<int64_t> lane = std::nullopt;
+    };
+    using Held = std::vector<std::pair<int64_t, int64_t>>;
+    const struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+        Held held;
+        const char* line;
+    } cases[] = {
+        {"overlapping clips", {{0, 1000, {{800, 200}}}, {800, 2000}}, {{800, 200}}, nullptr},
+        {"clips that meet at a cut, both holding it",
+         {{0, 1000, {{900, 200}}}, {1000, 2000, {{900, 200}}}},
+         {{900, 200}, {900, 200}},
+         nullptr},
+        {"past the later clip's end",
+         {{0, 1000, {{800, 5000}}}, {800, 2000}},
+         {{800, 1200}},
+         "holds 5000, which reaches past the clips that the crossfade joins; it is taken as 1200"},
+        {"held by the later clip, from before the earlier one",
+         {{1000, 2000}, {1800, 3000, {{500, 1500}}}},
+         {{1000, 1000}},
+         "holds 500, which lies before the clips that the crossfade joins; it is taken as 1000"},
+        {"of a clip with no neighbour", {{0, 1000, {{900, 4000}}}}, {{900, 100}}, "it is taken as 100"},
+        {"beside a clip of another playlist",
+         {{0, 1000, {{900, 4000}}}, {900, 9000, std::nullopt, "Take 2"}},
+         {{900, 100}},
+         "it is taken as 100"},
+        {"beside a clip on another channel",
+         {{0, 1000, {{900, 4000}}, nullptr, 0}, {900, 9000, std::nullopt, nullptr, 1}},
+         {{900, 100}},
+         "it is taken as 100"},
+    };
+    for (const Case& test : cases) {
+        ZelSession session;
+        ZelTrack& track = session.tracks.emplace_back();
+        track.name = "Dialogue";
+        for (const Clip& clip : test.clips) {
+            ZelNestedClip& made = track.clips.emplace_back(ZelNestedClip{.start = clip.start, .end = clip.end});
+            if (clip.crossfade) {
+                made.fades.push_back({.direction = fadeDirection::crossfade,
+                                      .start = clip.crossfade->first,
+                                      .duration = clip.crossfade->second});
+            }
+            if (clip.playlist) made.playlistName = std::string(clip.playlist);
+            made.chanTargetLane = clip.lane;
+        }
+        const std::vector<std::string> lines = bringIntoRange(session);
+        if (test.line == nullptr) {
+            EXPECT_THAT(lines, ElementsAre()) << test.name;
+        } else {
+            EXPECT_THAT(lines, ElementsAre(HasSubstr(test.line))) << test.name;
+        }
+        Held held;
+        for (const ZelNestedClip& clip : track.clips) {
+            for (const ZelFade& fade : clip.fades) held.emplace_back(fade.start, fade.duration);
+        }
+        EXPECT_EQ(held, test.held) << test.name;
     }
 }
 
