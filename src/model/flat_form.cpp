@@ -67,7 +67,10 @@ void splitCrossfades(std::vector<ZelNestedClip>& clips) {
             const bool acrossCut = fade.direction == fadeDirection::crossfade && i + 1 < clips.size() &&
                                    clips[i + 1].start == clips[i].end && fade.start < clips[i].end &&
                                    saturatingAdd(fade.start, fade.duration) > clips[i].end;
-            const bool atCut = fade.direction == fadeDirection::crossfade && fade.start < clips[i].start;
+            // One that starts before the clip, or with it where it meets the clip before, joins the two.
+            const bool startsWithCut = fade.start == clips[i].start && i > 0 && clips[i - 1].end == clips[i].start;
+            const bool atCut =
+                fade.direction == fadeDirection::crossfade && (fade.start < clips[i].start || startsWithCut);
             if (atCut) continue;  // the one that the clip before handed on
             if (acrossCut) {
                 clips[i + 1].fades.push_back(fade);

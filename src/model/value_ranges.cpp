@@ -184,22 +184,34 @@ public:
                 }
                 break;
             }
+            const ZelNestedClip* next = nullptr;
             for (size_t after = rank + 1; after < order.size(); ++after) {
                 const ZelNestedClip& other = *order[after];
                 if (laneOf(other) != laneOf(clip)) break;
                 if (other.start == clip.start) continue;
-                if (other.start <= clip.end) to = std::max(to, other.end);
+                if (other.start <= clip.end) {
+                    to = std::max(to, other.end);
+                    next = &other;
+                }
                 break;
             }
+            const auto startAt = [&](ZelFade& fade, int64_t start, std::string_view before) {
+                note(valueRanges::fadeStart, fmt::format("of {} holds {}, which lies before {}; it is taken as {}",
+                                                         place(where), fade.start, before, start));
+                fade.duration = std::max<int64_t>(saturatingSubtract(fade.duration, start - fade.start), 0);
+                fade.start = start;
+            };
             for (ZelFade& fade : clip.fades) {
                 if (!isCrossfade(fade)) continue;
-                if (fade.start < from) {
-                    note(valueRanges::fadeStart,
-                         fmt::format("of {} holds {}, which lies before the clips that the crossfade joins; it is "
-                                     "taken as {}",
-                                     place(where), fade.start, from));
-                    fade.duration = std::max<int64_t>(saturatingSubtract(fade.duration, from - fade.start), 0);
-                    fade.start = from;
+                if (fade.start < from) startAt(fade, from, "the clips that the crossfade joins");
+                // The clip that it fades into, which starts within it, plays its file there: before the file's start,
+                // that clip would be moved to start with the crossfade, and play all of its file that much early.
+                const ZelNestedClip* into = &clip;
+                if (clip.start < fade.start && next) into = next;
+                const int64_t fileStart = saturatingSubtract(into->start, into->sourceIn);
+                if (fade.start < into->start && into->start <= saturatingAdd(fade.start, fade.duration) &&
+                    fade.start < fileStart) {
+                    startAt(fade, fileStart, "the file of the clip that the crossfade fades into starts");
                 }
                 const int64_t most = std::max<int64_t>(to - fade.start, 0);
                 if (fade.duration <= most) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "convert/session_files.hpp"
@@ -427,6 +428,19 @@ TEST(PlayingClips, AnInterchangeClipPlaysTheFileItNamesOrTheImportEndsOnIt) {
     }
 }
 
+/// A track of clips that play "a" of a .zel file.
+std::string zelAudioTrack(const char* name, std::string_view clips, std::string_view more = "") {
+    return fmt::format(R"({{"name": "{}", "kind": "audio", "format": "mono", "clips": [{}]{}}})", name, clips, more);
+}
+
+/// A .zel file of the tracks, whose pool holds `file` as "a", written to `path`.
+void writeZel(const std::string& path, const std::string& file, std::span<const std::string> tracks) {
+    writeFileAtomically(
+        path, fmt::format(R"({{"zel": 1, "session": {{"sampleRate": {}, "tempoMap": [{{"bpm": 120.0, "tick": 0}}], )"
+                          R"("poolFiles": [{{"name": "a", "path": "{}", "channelsHint": 1}}], "tracks": [{}]}}}})",
+                          rate, file, joined(tracks, ", ")));
+}
+
 // A playlist of a written session plays each clip until the next one starts: of the clips of an interchange file that
 // overlap, what a later one covers of an earlier one, and what the earlier one holds past the later one's end, is
 // named, audio and MIDI, on every playlist. Clips that cross with a crossfade play both, and a muted clip plays
@@ -435,10 +449,6 @@ TEST(PlayingClips, WhatASessionDoesNotPlayOfTheOverlappingClipsOfAZelIsNamed) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
     const std::string file = test::writeWav(folder / "in/a.wav", {.frames = 2 * rate, .sampleRate = rate});
-    const auto audio = [](const char* name, std::string_view clips, std::string_view more = "") {
-        return fmt::format(R"({{"name": "{}", "kind": "audio", "format": "mono", "clips": [{}]{}}})", name, clips,
-                           more);
-    };
     const auto midi = [](const char* name, std::string_view mutedOnTop) {
         return fmt::format(
             R"({{"name": "{}", "kind": "MIDI", "format": "mono", "midiClips": [)"
@@ -449,25 +459,21 @@ TEST(PlayingClips, WhatASessionDoesNotPlayOfTheOverlappingClipsOfAZelIsNamed) {
     const std::string longUnderShort = R"({"name": "long", "sourceFile": "a", "start": 0, "end": 96000},)"
                                        R"({"name": "short", "sourceFile": "a", "start": 24000, "end": 48000})";
     const std::string tracks[] = {
-        audio("under", longUnderShort),
-        audio("across", R"({"name": "first", "sourceFile": "a", "start": 0, "end": 48000},)"
-                        R"({"name": "second", "sourceFile": "a", "start": 36000, "end": 96000})"),
-        audio(
+        zelAudioTrack("under", longUnderShort),
+        zelAudioTrack("across", R"({"name": "first", "sourceFile": "a", "start": 0, "end": 48000},)"
+                                R"({"name": "second", "sourceFile": "a", "start": 36000, "end": 96000})"),
+        zelAudioTrack(
             "crossfaded",
             R"({"name": "first", "sourceFile": "a", "start": 0, "end": 48000, "fades": [{"direction": "crossfade",)"
             R"( "start": 38400, "duration": 9600}]}, {"name": "second", "sourceFile": "a", "start": 38400, "end": 96000})"),
-        audio("silent", R"({"name": "long", "sourceFile": "a", "start": 0, "end": 96000, "muted": true},)"
-                        R"({"name": "short", "sourceFile": "a", "start": 24000, "end": 48000})"),
-        audio("takes", R"({"name": "main", "sourceFile": "a", "start": 0, "end": 96000})",
-              fmt::format(R"(, "playlists": [{{"name": "takes.1", "clips": [{}]}}])", longUnderShort)),
+        zelAudioTrack("silent", R"({"name": "long", "sourceFile": "a", "start": 0, "end": 96000, "muted": true},)"
+                                R"({"name": "short", "sourceFile": "a", "start": 24000, "end": 48000})"),
+        zelAudioTrack("takes", R"({"name": "main", "sourceFile": "a", "start": 0, "end": 96000})",
+                      fmt::format(R"(, "playlists": [{{"name": "takes.1", "clips": [{}]}}])", longUnderShort)),
         midi("keys", ""),
         midi("quiet", R"(, "muted": true)"),
     };
-    writeFileAtomically(
-        folder / "in/overlaps.zel",
-        fmt::format(R"({{"zel": 1, "session": {{"sampleRate": {}, "tempoMap": [{{"bpm": 120.0, "tick": 0}}], )"
-                    R"("poolFiles": [{{"name": "a", "path": "{}", "channelsHint": 1}}], "tracks": [{}]}}}})",
-                    rate, file, joined(tracks, ", ")));
+    writeZel(folder / "in/overlaps.zel", file, tracks);
     const std::string session = folder / "out/overlaps.ptx";
     const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in/overlaps.zel", session});
     ASSERT_TRUE(result.succeeded()) << result.errors;
@@ -491,6 +497,34 @@ TEST(PlayingClips, WhatASessionDoesNotPlayOfTheOverlappingClipsOfAZelIsNamed) {
     const Json facts = test::outsideFacts(session);
     EXPECT_THAT(clipsOf(facts, "under"), ElementsAre("0-24000 from 0", "24000-48000 from 0"));
     EXPECT_THAT(clipsOf(facts, "across"), ElementsAre("0-36000 from 0", "36000-96000 from 0"));
+}
+
+// A crossfade across a cut into a clip that starts its file there has nothing of that file to fade in from before the
+// cut: it starts at the cut, named, and the clip plays its file where it did, in the session and in the project alike,
+// rather than from the crossfade's start, all of it that much early.
+TEST(PlayingClips, ACrossfadeOfAZelIntoAClipThatStartsItsFileAtTheCutMovesNoAudio) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    const std::string file = test::writeWav(folder / "in/a.wav", {.frames = 2 * rate, .sampleRate = rate});
+    const std::string crossfade = R"("fades": [{"direction": "crossfade", "start": 43200, "duration": 9600}])";
+    const std::string tracks[] = {
+        zelAudioTrack("cut", fmt::format(R"({{"name": "A", "sourceFile": "a", "start": 0, "end": 48000, {0}}}, )"
+                                         R"({{"name": "B", "sourceFile": "a", "start": 48000, "end": 96000, {0}}})",
+                                         crossfade))};
+    writeZel(folder / "in/cut.zel", file, tracks);
+    const std::string line =
+        "holds 43200, which lies before the file of the clip that the crossfade fades into "
+        "starts; it is taken as 48000";
+    const std::string session = folder / "out/cut.ptx", project = folder / "out/cut.rpp";
+    for (const std::string& output : {session, project}) {
+        const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in/cut.zel", output});
+        ASSERT_TRUE(result.succeeded()) << result.errors;
+        EXPECT_THAT(result.output + result.errors, HasSubstr(line)) << output;
+    }
+    EXPECT_THAT(clipsOf(test::outsideFacts(session), "cut"),
+                ElementsAre("0-48000 from 0", "48000-96000 from 0", "crossfade 4800 at 48000"));
+    EXPECT_THAT(itemsOf(readProject(project), "cut"),
+                ElementsAre("0-52800 from 0 fades 0 4800", "48000-96000 from 0 fades 4800 0"));
 }
 
 }  // namespace

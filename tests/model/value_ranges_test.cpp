@@ -127,50 +127,66 @@ TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
 
 // A crossfade lies within the clips that it joins, whether they overlap or meet at a cut and whichever of them holds
 // it; one that reaches past them, or past a clip with no neighbour, is taken to start and end with them. Only clips of
-// its playlist and channel are its neighbours.
+// its playlist and channel are its neighbours. Nor does it start before the file of the clip that it fades into, which
+// would start with it and play that file early.
 TEST(ValueRanges, ACrossfadeIsHeldWithinTheClipsThatItJoins) {
     struct Clip {
-        int64_t start, end;
-        std::optional<std::pair<int64_t, int64_t>> crossfade;
+        int64_t start, end, sourceIn = 5000;
+        std::optional<std::pair<int64_t, int64_t>> crossfade = std::nullopt;
         const char* playlist = nullptr;
         std::optional<int64_t> lane = std::nullopt;
     };
     using Held = std::vector<std::pair<int64_t, int64_t>>;
+    const std::pair<int64_t, int64_t> acrossTheCut{900, 200};
     const struct Case {
         const char* name;
         std::vector<Clip> clips;
         Held held;
         const char* line;
     } cases[] = {
-        {"overlapping clips", {{0, 1000, {{800, 200}}}, {800, 2000}}, {{800, 200}}, nullptr},
+        {"overlapping clips", {{0, 1000, 0, {{800, 200}}}, {800, 2000}}, {{800, 200}}, nullptr},
         {"clips that meet at a cut, both holding it",
-         {{0, 1000, {{900, 200}}}, {1000, 2000, {{900, 200}}}},
-         {{900, 200}, {900, 200}},
+         {{0, 1000, 0, acrossTheCut}, {1000, 2000, 5000, acrossTheCut}},
+         {acrossTheCut, acrossTheCut},
          nullptr},
         {"past the later clip's end",
-         {{0, 1000, {{800, 5000}}}, {800, 2000}},
+         {{0, 1000, 0, {{800, 5000}}}, {800, 2000}},
          {{800, 1200}},
          "holds 5000, which reaches past the clips that the crossfade joins; it is taken as 1200"},
         {"held by the later clip, from before the earlier one",
-         {{1000, 2000}, {1800, 3000, {{500, 1500}}}},
+         {{1000, 2000}, {1800, 3000, 5000, {{500, 1500}}}},
          {{1000, 1000}},
          "holds 500, which lies before the clips that the crossfade joins; it is taken as 1000"},
-        {"of a clip with no neighbour", {{0, 1000, {{900, 4000}}}}, {{900, 100}}, "it is taken as 100"},
+        {"of a clip with no neighbour", {{0, 1000, 0, {{900, 4000}}}}, {{900, 100}}, "it is taken as 100"},
         {"beside a clip of another playlist",
-         {{0, 1000, {{900, 4000}}}, {900, 9000, std::nullopt, "Take 2"}},
+         {{0, 1000, 0, {{900, 4000}}}, {900, 9000, 5000, std::nullopt, "Take 2"}},
          {{900, 100}},
          "it is taken as 100"},
         {"beside a clip on another channel",
-         {{0, 1000, {{900, 4000}}, nullptr, 0}, {900, 9000, std::nullopt, nullptr, 1}},
+         {{0, 1000, 0, {{900, 4000}}, nullptr, 0}, {900, 9000, 5000, std::nullopt, nullptr, 1}},
          {{900, 100}},
          "it is taken as 100"},
+        {"across a cut into a clip that starts its file there, held by both",
+         {{0, 1000, 0, acrossTheCut}, {1000, 2000, 0, acrossTheCut}},
+         {{1000, 100}, {1000, 100}},
+         "holds 900, which lies before the file of the clip that the crossfade fades into starts; it is taken as "
+         "1000 (1 more"},
+        {"across a cut into a clip that starts its file within it, held by the earlier",
+         {{0, 1000, 0, acrossTheCut}, {1000, 2000, 40}},
+         {{960, 140}},
+         "holds 900, which lies before the file of the clip that the crossfade fades into starts; it is taken as 960"},
+        {"into a clip that starts before its file",
+         {{0, 1000, 0, {{800, 200}}}, {800, 2000, -50}},
+         {{800, 200}},
+         nullptr},
     };
     for (const Case& test : cases) {
         ZelSession session;
         ZelTrack& track = session.tracks.emplace_back();
         track.name = "Dialogue";
         for (const Clip& clip : test.clips) {
-            ZelNestedClip& made = track.clips.emplace_back(ZelNestedClip{.start = clip.start, .end = clip.end});
+            ZelNestedClip& made = track.clips.emplace_back(
+                ZelNestedClip{.start = clip.start, .end = clip.end, .sourceIn = clip.sourceIn});
             if (clip.crossfade) {
                 made.fades.push_back({.direction = fadeDirection::crossfade,
                                       .start = clip.crossfade->first,
