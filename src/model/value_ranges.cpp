@@ -141,12 +141,15 @@ public:
         }
         const int64_t meet = (length - out->duration + in->duration) / 2;
         const int64_t inTaken = std::max<int64_t>(1, meet - 1);
-        const int64_t outTaken = std::max<int64_t>(1, length - meet - 1);
+        // A clip of a sample or two has no room for both, a sample apart: it keeps its fade-in.
+        const int64_t outTaken = std::min(std::max<int64_t>(1, length - meet - 1), length - inTaken - 1);
         note(valueRanges::fadeDuration,
              fmt::format("of {} holds {} and {}, which meet in their clip of {}; they are taken as {} and {}",
-                         place(where), in->duration, out->duration, length, inTaken, outTaken));
+                         place(where), in->duration, out->duration, length, inTaken,
+                         outTaken > 0 ? std::to_string(outTaken) : std::string("none")));
         in->duration = inTaken;
         out->duration = outTaken;
+        if (outTaken <= 0) clip.fades.eraseIf([&](const ZelFade& fade) { return &fade == out; });
     }
 
     /// A crossfade lies within the clips that it joins: the one that holds it and its neighbours on its playlist and

@@ -123,6 +123,19 @@ TEST(ValueRanges, AClipsFadesAreHeldInsideItAndApart) {
         EXPECT_EQ(duration(fadeDirection::out), outHeld) << name;
         EXPECT_EQ(duration(fadeDirection::crossfade), 4000) << name;
     }
+    // A clip of a sample or two has no room for both fades a sample apart, and keeps its fade-in alone.
+    for (const int64_t length : {1, 2}) {
+        ZelSession session;
+        ZelTrack& track = session.tracks.emplace_back();
+        track.name = "Dialogue";
+        ZelNestedClip& clip = track.clips.emplace_back(ZelNestedClip{.start = 2000, .end = 2000 + length});
+        clip.fades.push_back({.direction = fadeDirection::in, .start = 2000, .duration = length});
+        clip.fades.push_back({.direction = fadeDirection::out, .start = 2000 + length, .duration = length});
+        EXPECT_THAT(bringIntoRange(session), ElementsAre(HasSubstr("they are taken as 1 and none"))) << length;
+        std::vector<std::string> kept;
+        for (const ZelFade& fade : clip.fades) kept.push_back(fade.direction + " " + std::to_string(fade.duration));
+        EXPECT_THAT(kept, ElementsAre("fade_in 1")) << length;
+    }
 }
 
 // A crossfade lies within the clips that it joins, whether they overlap or meet at a cut and whichever of them holds
