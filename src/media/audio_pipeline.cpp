@@ -218,6 +218,9 @@ std::string abridgedList(const std::vector<std::string>& names) {
 }
 
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report) {
+    // Only what this stage writes is the run's own, which the session's writer may stamp in place: a file that it is
+    // handed is the user's, whatever an interchange file says of it, and is never written.
+    for (ZelPoolFile& file : spec.poolFiles) file.isOurOwnFile = false;
     // One bar counts every file that the stage makes, out of a total foreseen before the first is made; each part
     // settles its share when it is done. Nothing is foreseen for a run that shows no bar.
     const FileTally tally(options.progress);

@@ -34,7 +34,8 @@ struct MediaOptions {
     ProgressCallback progress;  ///< Counts the audio files converted and copied; called from several threads at once.
 };
 
-/// Copies video, merges split-mono sets, converts what Pro Tools cannot link, and copies the rest of the audio.
+/// Copies video, merges split-mono sets, converts what Pro Tools cannot link, and copies the rest of the audio. Only
+/// the files that it writes are the run's own (`isOurOwnFile`), whatever the pool said of them before.
 void materializeAudio(PTXSessionSpec& spec, const MediaOptions& options, RPPPreflightReport& report);
 
 /// Measures all media, tiles the looped clips that outlast their file, and cuts the others at its end.

@@ -1448,5 +1448,36 @@ TEST_F(MediaFaults, AFullDiskLeavesTheOlderSessionAndItsFilesAsTheyWere) {
     EXPECT_EQ(contentBelow(disk / ""), before);
 }
 
+// An interchange file may say of any file that the program wrote it, which lets the session's writer stamp it in place;
+// only what the run itself writes is its own, and a file that it is handed is never written, on any road from a .zel.
+TEST_F(MediaFaults, AFileThatTheRunDidNotWriteIsNeverWrittenWhateverAnInterchangeFileSaysOfIt) {
+    const Project project({"a.wav", "b.wav"});
+    const TemporaryDirectory output;
+    const std::string exported = output / "exported.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), exported}).succeeded());
+    Json document = parseJson(readTextFile(exported));
+    for (Json& file : document["session"]["poolFiles"]) file["isOurOwnFile"] = true;
+    const std::string zel = output / "claimed.zel";
+    writeFileAtomically(zel, document.dump());
+    const auto sources = contentBelow(project.source / "Media");
+    const auto inodes = inodesBelow(project.source / "Media");
+
+    const std::pair<std::string, std::vector<std::string>> roads[] = {
+        {"linked", {"--import-zel", zel, output / "linked/s.ptx", "--no-standalone"}},
+        {"standalone", {"--import-zel", zel, output / "standalone/s.ptx"}},
+        {"to REAPER", {"--import-zel", zel, output / "reaper/s.rpp"}},
+    };
+    for (const auto& [road, arguments] : roads) {
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        EXPECT_TRUE(contentBelow(project.source / "Media") == sources) << road;
+        EXPECT_EQ(inodesBelow(project.source / "Media"), inodes) << road;
+    }
+    // The bundle's copies are its own, and carry what the session's writer gives them.
+    for (const char* name : {"a.wav", "b.wav"}) {
+        EXPECT_NE(readFile(joinPath(output / "standalone/Audio Files", name)), sources.at(name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
