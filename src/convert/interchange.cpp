@@ -27,7 +27,9 @@ std::string exportedText(const ZelExportJob& job, const ZelExportProgress& progr
         const ptx::read::ImportedSession imported =
             ptx::read::importPTXSessionTelling(job.input, {}, progress.readingProgress);
         if (progress.sessionRead) progress.sessionRead(imported.leftBehind);
-        return ZelSerialization::encode(imported.session, job.audioDir.value_or(audioFilesFolder(job.input)));
+        // The file names its audio folder by its full path, which means the same from wherever it is read.
+        return ZelSerialization::encode(imported.session,
+                                        job.audioDir ? absolutePath(*job.audioDir) : audioFilesFolder(job.input));
     }
     RPPPreflightReport report;
     const ZelPooledSession session = rpp::map::makeSession(readProject(job.input), folderOf(job.input), {}, report);

@@ -1479,5 +1479,30 @@ TEST_F(MediaFaults, AFileThatTheRunDidNotWriteIsNeverWrittenWhateverAnInterchang
     }
 }
 
+// An audio folder given by a path from the working folder is stored as the folder it names, so that the interchange
+// file finds its audio from wherever it is read.
+TEST_F(MediaFaults, AnInterchangeFileFindsTheAudioFolderItWasGivenFromAnyWorkingFolder) {
+    const Project project({"a.wav"});
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "made/s.ptx"}).succeeded());
+    // The session's own record of where its files lay is out of date once its folder has moved.
+    std::filesystem::rename(output / "made", output / "moved");
+    const auto inFolder = [](const std::string& folder, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", folder, test::executablePath()});
+        return runProcess(arguments);
+    };
+    const ProcessResult exported =
+        inFolder(output.path(), {"--export-zel", "moved/s.ptx", "s.zel", "--audioDir", "moved/Audio Files"});
+    ASSERT_TRUE(exported.succeeded()) << exported.output;
+    EXPECT_EQ(parseJson(readTextFile(output / "s.zel"))["audioDir"], output / "moved/Audio Files");
+
+    const TemporaryDirectory elsewhere;
+    for (const char* written : {"s.ptx", "s.rpp"}) {
+        const ProcessResult imported = inFolder(elsewhere.path(), {"--import-zel", output / "s.zel", written});
+        ASSERT_TRUE(imported.succeeded()) << imported.output;
+        EXPECT_THAT(imported.output, HasSubstr(" 0 offline")) << written << "\n" << imported.output;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
