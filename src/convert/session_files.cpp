@@ -113,14 +113,12 @@ void makeFolderFor(const std::string& path) {
 }
 
 void writeOutputFile(const std::string& path, ByteView content) {
-    makeFolderFor(path);
-    writeFileAtomically(path, content);
+    // A run of its own, so that a write that fails leaves none of the folders that it made for the file.
+    RunOutput run(folderOf(path));
+    writeLastFile(path, content, run, [](size_t, size_t) {});
 }
 
-void writeOutputFile(const std::string& path, std::string_view content) {
-    makeFolderFor(path);
-    writeFileAtomically(path, content);
-}
+void writeOutputFile(const std::string& path, std::string_view content) { writeOutputFile(path, asBytes(content)); }
 
 void writeOutputFile(const std::string& path, ByteView content, RunOutput& run) {
     writeLastFile(path, content, run, [](size_t, size_t) {});

@@ -31,8 +31,8 @@ std::string videoFilesFolder(const std::string& sessionPath);
 /// Makes the folders that lead to the file, where none stands: a file in their place is for the write to report.
 void makeFolderFor(const std::string& path);
 
-/// Writes the file that a road ends in, making the folders that lead to it. Throws `FileError`, and then leaves an
-/// earlier file at `path` as it was.
+/// Writes the file that a road ends in, making the folders that lead to it, as a run into its folder of its own. Throws
+/// `FileError`, and then leaves an earlier file at `path` as it was, and none of the folders that it made.
 void writeOutputFile(const std::string& path, ByteView content);
 void writeOutputFile(const std::string& path, std::string_view content);
 

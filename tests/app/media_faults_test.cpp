@@ -1504,5 +1504,42 @@ TEST_F(MediaFaults, AnInterchangeFileFindsTheAudioFolderItWasGivenFromAnyWorking
     }
 }
 
+// A command whose file cannot be written ends on the cause and leaves none of the folders that it made for it, whether
+// or not it writes media beside it.
+TEST_F(MediaFaults, AFileThatCannotBeWrittenLeavesNoFolderMadeForItOnAnyCommand) {
+    const Project project({"a.wav"});
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "made/s.ptx"}).succeeded());
+    const std::string zel = output / "made/s.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+    const std::string spot = output / "made/spot.json";
+    writeFileAtomically(spot, R"({"sampleRate": 48000, "tracks": []})");
+
+    const TemporaryDirectory failing;
+    const std::pair<std::string, std::vector<std::string>> commands[] = {
+        {"to a session", {"--convert", project.rpp(), "toPT/s.ptx"}},
+        {"to a project", {"--convert", output / "made/s.ptx", "toReaper/s.rpp", "--copyAllAudio"}},
+        {"a .zel of a project", {"--export-zel", project.rpp(), "fromRPP/s.zel"}},
+        {"a .zel of a session", {"--export-zel", output / "made/s.ptx", "fromPTX/s.zel"}},
+        {"a session of a .zel", {"--import-zel", zel, "zelToPT/s.ptx"}},
+        {"a project of a .zel", {"--import-zel", zel, "zelToReaper/s.rpp"}},
+        {"a spot's session", {"--spot-build", spot, "spot/s.ptx"}},
+    };
+    for (auto [command, arguments] : commands) {
+        arguments.back() == "--copyAllAudio" ? arguments[2].insert(0, "deep/er/")
+                                             : arguments.back().insert(0, "deep/er/");
+        // No file of more than a block can be written.
+        arguments.insert(arguments.begin(), {"sh", "-c", "cd \"$0\" && ulimit -f 1 && exec \"$@\"", failing.path(),
+                                             test::executablePath()});
+        const ProcessResult run = runProcess(arguments);
+        // A part of a spot, as the remote-control commands do, says so in its line alone.
+        EXPECT_EQ(run.status, arguments[5] == "--spot-build" ? 0 : 1) << command << "\n" << run.output;
+        EXPECT_THAT(run.output, AllOf(HasSubstr("ERROR: "), HasSubstr("File too large"), Not(HasSubstr("OK:"))))
+            << command;
+        EXPECT_THAT(listDirectory(failing.path()), IsEmpty()) << command;
+        removeAll(failing / "deep");
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
