@@ -1517,17 +1517,15 @@ TEST_F(MediaFaults, AFileThatCannotBeWrittenLeavesNoFolderMadeForItOnAnyCommand)
 
     const TemporaryDirectory failing;
     const std::pair<std::string, std::vector<std::string>> commands[] = {
-        {"to a session", {"--convert", project.rpp(), "toPT/s.ptx"}},
-        {"to a project", {"--convert", output / "made/s.ptx", "toReaper/s.rpp", "--copyAllAudio"}},
-        {"a .zel of a project", {"--export-zel", project.rpp(), "fromRPP/s.zel"}},
-        {"a .zel of a session", {"--export-zel", output / "made/s.ptx", "fromPTX/s.zel"}},
-        {"a session of a .zel", {"--import-zel", zel, "zelToPT/s.ptx"}},
-        {"a project of a .zel", {"--import-zel", zel, "zelToReaper/s.rpp"}},
-        {"a spot's session", {"--spot-build", spot, "spot/s.ptx"}},
+        {"to a session", {"--convert", project.rpp(), "deep/er/toPT/s.ptx"}},
+        {"to a project", {"--convert", output / "made/s.ptx", "deep/er/toReaper/s.rpp", "--copyAllAudio"}},
+        {"a .zel of a project", {"--export-zel", project.rpp(), "deep/er/fromRPP/s.zel"}},
+        {"a .zel of a session", {"--export-zel", output / "made/s.ptx", "deep/er/fromPTX/s.zel"}},
+        {"a session of a .zel", {"--import-zel", zel, "deep/er/zelToPT/s.ptx"}},
+        {"a project of a .zel", {"--import-zel", zel, "deep/er/zelToReaper/s.rpp"}},
+        {"a spot's session", {"--spot-build", spot, "deep/er/spot/s.ptx"}},
     };
     for (auto [command, arguments] : commands) {
-        arguments.back() == "--copyAllAudio" ? arguments[2].insert(0, "deep/er/")
-                                             : arguments.back().insert(0, "deep/er/");
         // No file of more than a block can be written.
         arguments.insert(arguments.begin(), {"sh", "-c", "cd \"$0\" && ulimit -f 1 && exec \"$@\"", failing.path(),
                                              test::executablePath()});
