@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "platform/memory.hpp"
 #include "platform/run_files.hpp"
 #include "support/paths.hpp"
+#include "support/text.hpp"
 
 namespace quorvel {
 namespace {
@@ -96,8 +98,33 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return identity && identity == fileIdentity(b);
 }
 
+namespace {
+
+/// The path with each ".." taken as the system takes it: to the folder above the one that the path has reached, which
+/// is not the one that its text names before it where that is a symbolic link to a folder elsewhere.
+std::string withParentsAsTheSystemTakesThem(const std::string& path) {
+    if (!contains(path, "..")) return path;
+    std::string reached;
+    for (const std::string_view component : splitSkippingEmpty(path, '/')) {
+        if (component != "..") {
+            reached += "/" + std::string(component);
+            continue;
+        }
+        const std::string named = parentPath(standardizedPath(reached.empty() ? "/" : reached));
+        char* found = ::realpath((reached + "/..").c_str(), nullptr);
+        const std::string system = found ? std::string(found) : named;
+        std::free(found);
+        reached = isSameFile(named, system) ? named : system;
+        if (reached == "/") reached.clear();
+    }
+    return reached.empty() ? "/" : reached;
+}
+
+}  // namespace
+
 std::string absolutePath(const std::string& path) {
-    return standardizedPath(isAbsolutePath(path) ? path : joinPath(currentDirectory(), path));
+    return standardizedPath(
+        withParentsAsTheSystemTakesThem(isAbsolutePath(path) ? path : joinPath(currentDirectory(), path)));
 }
 
 Bytes readFile(const std::string& path) { return readWhole<Bytes>(path); }

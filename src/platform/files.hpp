@@ -69,7 +69,8 @@ bool haveSameContent(const std::string& a, const std::string& b);
 /// Whether a regular file, not a link, stands at `path` and holds exactly `content`. False when it cannot be read.
 bool holdsExactly(const std::string& path, ByteView content);
 
-/// The path from the root, standardized; links stay as they are.
+/// The path from the root, standardized; links stay as they are, but where a ".." follows a link to a folder elsewhere,
+/// it leads where the system takes it, above the folder that the link leads to.
 std::string absolutePath(const std::string& path);
 
 /// A whole regular file; throws `FileError`. The text is not checked to be UTF-8.

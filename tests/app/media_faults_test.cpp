@@ -1539,5 +1539,48 @@ TEST_F(MediaFaults, AFileThatCannotBeWrittenLeavesNoFolderMadeForItOnAnyCommand)
     }
 }
 
+// A project reached through a link to its folder, which plays a file beside that folder by "..": the system opens the
+// file beside the folder that the link leads to, and so does every road, while a file of the same name beside the link
+// is another recording, which another track plays.
+TEST_F(MediaFaults, AFileAboveALinkedFolderIsTheOneTheSystemOpensOnEveryRoad) {
+    const TemporaryDirectory top;
+    createDirectories(top / "real/project");
+    createDirectories(top / "link");
+    ASSERT_EQ(::symlink("../real/project", (top / "link/project").c_str()), 0);
+    const std::string opened = test::writeWav(top / "real/b.wav", {.channelValues{111}});
+    const std::string besideTheLink = test::writeWav(top / "link/b.wav", {.channelValues{222}});
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0/linux64\" 0\n  SAMPLERATE 48000 0 0\n";
+    for (const std::string& file : {std::string("../b.wav"), besideTheLink}) {
+        text += fmt::format(
+            "  <TRACK\n    <ITEM\n      POSITION 0\n      LENGTH 0.05\n      <SOURCE WAVE\n        FILE \"{}\"\n"
+            "      >\n    >\n  >\n",
+            file);
+    }
+    writeFileAtomically(top / "real/project/p.rpp", text + ">\n");
+    const std::string rpp = top / "link/project/p.rpp";
+    const std::vector<std::string> both{std::filesystem::canonical(opened), besideTheLink};
+    const TemporaryDirectory output;
+
+    // Copied: each track plays its own recording.
+    ASSERT_TRUE(runQuorvel({"--convert", rpp, output / "standalone/s.ptx"}).succeeded());
+    std::vector<std::vector<int32_t>> heard;
+    for (const auto& [track, files] : sourcesByTrack(output / "standalone/s.ptx")) {
+        for (const std::string& file : files)
+            heard.push_back(test::readChannelValues(output / "standalone/Audio Files/" + file));
+    }
+    EXPECT_THAT(heard, ::testing::UnorderedElementsAre(std::vector<int32_t>{111}, std::vector<int32_t>{222}));
+    // Linked, and through a .zel: the files are named where they lie, as the project written from each shows.
+    ASSERT_TRUE(runQuorvel({"--convert", rpp, output / "linked/s.ptx", "--no-standalone"}).succeeded());
+    ASSERT_TRUE(runQuorvel({"--convert", output / "linked/s.ptx", output / "linked/back.rpp"}).succeeded());
+    ASSERT_TRUE(runQuorvel({"--export-zel", rpp, output / "s.zel"}).succeeded());
+    ASSERT_TRUE(runQuorvel({"--import-zel", output / "s.zel", output / "zel/s.rpp"}).succeeded());
+    for (const std::string written : {"linked/back.rpp", "zel/s.rpp"}) {
+        std::vector<std::string> played = filesPlayedBy(output / written);
+        std::ranges::sort(played);
+        played.erase(std::unique(played.begin(), played.end()), played.end());
+        EXPECT_THAT(played, ::testing::UnorderedElementsAreArray(both)) << written;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -104,7 +104,7 @@ std::optional<int64_t> SourceFiles::effectiveChannelCount(const RPPTake& take) {
 }
 
 SourceFile* SourceFiles::enter(std::string path, bool& isNew) {
-    const auto [entry, inserted] = byPath_.try_emplace(standardizedPath(path));
+    const auto [entry, inserted] = byPath_.try_emplace(absolutePath(path));
     if (inserted) {
         // What the name tells is asked of each clip that plays the file, and is told here once.
         SourceFile& file = entry->second;
