@@ -406,10 +406,16 @@ int renameForRun(const std::string& from, const std::string& to) {
     const std::lock_guard lock(runMutex());
     bool mayReplace = true;
     for (const RunOutput::Record* record : runFiles().outputs) {
-        if (record->isKept || record->isNamingLast || !covers(*record, to)) continue;
+        if (record->isKept || !covers(*record, to)) continue;
         const std::string absolute = absolutePath(to);
-        mayReplace = std::ranges::find(record->created, absolute) != record->created.end() ||
-                     std::ranges::find(record->created, to) != record->created.end();
+        const bool isMade = std::ranges::find(record->created, absolute) != record->created.end() ||
+                            std::ranges::find(record->created, to) != record->created.end();
+        // The run's last file, its session, may replace an older one, but never a file that the run wrote for it.
+        if (record->isNamingLast) {
+            if (isMade) return EEXIST;
+            continue;
+        }
+        mayReplace = isMade;
         break;
     }
     struct stat earlier {};

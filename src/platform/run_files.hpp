@@ -36,7 +36,7 @@ void noteCreated(const std::string& path);
 
 /// Gives a file another name, as `rename` does, and returns its error number or 0. For an open `RunOutput`, a file that
 /// stands under the name is never replaced (`EEXIST`), unless the run made it or it is the run's last file: an older
-/// session may play it until that session itself is replaced.
+/// session may play it until that session itself is replaced. The last file never replaces one that the run made.
 int renameForRun(const std::string& from, const std::string& to);
 
 /// "Waiting for another run that writes into '…' to end...": what a run says while another run holds its folder.

@@ -1582,5 +1582,23 @@ TEST_F(MediaFaults, AFileAboveALinkedFolderIsTheOneTheSystemOpensOnEveryRoad) {
     }
 }
 
+// A project named as one of the files that its run copies beside it would take that file's place, and play itself.
+TEST_F(MediaFaults, AProjectNeverTakesTheNameOfAFileThatItsRunWrote) {
+    const Project project({"a.wav"});
+    const TemporaryDirectory output;
+    ASSERT_TRUE(runQuorvel({"--convert", project.rpp(), output / "session/s.ptx"}).succeeded());
+    const ProcessResult run = runQuorvel({"--convert", output / "session/s.ptx", output / "project/a.wav",
+                                          "--copyAllAudio", "--mediaDir", output / "project"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, AllOf(HasSubstr("ERROR: Cannot write"), HasSubstr("File exists"), Not(HasSubstr("OK:"))));
+    EXPECT_FALSE(fileExists(output / "project"));
+    // Named otherwise, the same run copies the file and plays it.
+    ASSERT_TRUE(runQuorvel({"--convert", output / "session/s.ptx", output / "project/s.rpp", "--copyAllAudio",
+                            "--mediaDir", output / "project"})
+                    .succeeded());
+    EXPECT_EQ(filesPlayedBy(output / "project/s.rpp"), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(test::readChannelValues(output / "project/a.wav"), std::vector<int32_t>{1});
+}
+
 }  // namespace
 }  // namespace quorvel
