@@ -1069,6 +1069,52 @@ TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheR
                                      HasSubstr("Files: 0 copied, 0 converted, 1 offline")));
 }
 
+// A file whose name holds a backslash, as one outside Windows may: every road to a session plays it, and the project
+// made of such a session plays it again where it lies, linked or copied, though a project saved on Windows parts its
+// folders with backslashes.
+TEST_F(MediaFaults, AFileWhoseNameHoldsABackslashPlaysOnEveryRoadBothWays) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const std::string name = "back\\slash.wav";
+    const Project project({"a.wav", name});
+    // Beside it, what the name would reach as a path, which no road may play in its place.
+    test::writeWav(project.media("back/slash.wav"), {.channelValues = {9}});
+    const TemporaryDirectory output;
+    const std::string zel = output / "project.zel";
+    ASSERT_TRUE(runQuorvel({"--export-zel", project.rpp(), zel}).succeeded());
+
+    const std::pair<std::string, std::vector<std::string>> toSessions[] = {
+        {"standalone", {"--convert", project.rpp(), output / "standalone/s.ptx"}},
+        {"linked", {"--convert", project.rpp(), output / "linked/s.ptx", "--no-standalone"}},
+        {"from a .zel", {"--import-zel", zel, output / "zel/s.ptx"}},
+    };
+    for (const auto& [road, arguments] : toSessions) {
+        const ProcessResult run = runQuorvel(arguments);
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr(" converted, 0 offline")) << road << "\n" << run.output;
+        std::set<std::string> played;
+        const Json facts = test::outsideFacts(arguments[2]);
+        for (const Json& track : facts["timeline"]["tracks"]) {
+            for (const Json& clip : track["clips"]) played.insert(clip["sourceFile"]);
+        }
+        EXPECT_EQ(played, (std::set<std::string>{"a.wav", name})) << road;
+    }
+
+    const std::string session = output / "standalone/s.ptx";
+    const std::pair<std::string, std::vector<std::string>> toProjects[] = {
+        {"linked", {"--convert", session, output / "back/linked.rpp"}},
+        {"copied", {"--convert", session, output / "back/copied.rpp", "--copyAllAudio"}},
+        {"from a .zel", {"--import-zel", zel, output / "back/zel.rpp"}},
+    };
+    for (const auto& [road, arguments] : toProjects) {
+        ASSERT_TRUE(runQuorvel(arguments).succeeded()) << road;
+        const std::string folder = output / ("again " + road);
+        const ProcessResult again = runQuorvel({"--convert", arguments[2], folder + "/s.ptx"});
+        ASSERT_TRUE(again.succeeded()) << road << "\n" << again.output;
+        EXPECT_THAT(again.output, HasSubstr(" converted, 0 offline")) << road << "\n" << again.output;
+        EXPECT_TRUE(isRegularFile(folder + "/Audio Files/" + name)) << road << "\n" << again.output;
+    }
+}
+
 TEST_F(MediaFaults, WithoutExtendedAttributesAFileNamedAsTheFoldersRecordTakesASuffix) {
     const SmallDisk disk = SmallDisk::withoutAttributes();
     if (!disk.isMounted())

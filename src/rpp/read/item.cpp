@@ -40,8 +40,7 @@ Source parseSource(LineCursor& lines, std::string_view opening, int depth = 1) {
         [&](const Statement& line) {
             const std::string_view keyword = line.keyword();
             if (keyword == "FILE" && line.has(1)) {
-                source.file = unquote(line.token(1));
-                std::ranges::replace(source.file, '\\', '/');
+                source.file = withFoldersParted(unquote(line.token(1)));
             }
             if (keyword == "STARTPOS") line.read(1, source.start);
             if (keyword == "MODE" && (line.integer(1).value_or(0) & reversedModeFlag)) source.reversed = true;

@@ -305,9 +305,15 @@ TEST(MediaPath, WindowsPathsAreAbsoluteAndFallBackToTheProjectFolder) {
     const TemporaryDirectory folder;
     writeFileAtomically(folder / "here.wav", "");
     const std::pair<std::string, std::string> cases[] = {
-        {"audio\\a.wav", folder / "audio/a.wav"},      {"/x/here.wav", "/x/here.wav"},
-        {"D:\\x\\here.wav", folder / "here.wav"},      {"D:\\x\\gone.wav", "D:/x/gone.wav"},
+        {"audio\\a.wav", folder / "audio/a.wav"},
+        {"/x/here.wav", "/x/here.wav"},
+        {"D:\\x\\here.wav", folder / "here.wav"},
+        {"D:\\x\\gone.wav", "D:/x/gone.wav"},
         {"\\\\nas\\x\\here.wav", folder / "here.wav"},
+        // Outside Windows a backslash is a character of a name.
+        {"Media/back\\slash.wav", folder / "Media/back\\slash.wav"},
+        {"/x/back\\slash.wav", "/x/back\\slash.wav"},
+        {"C:/x\\gone.wav", "C:/x/gone.wav"},
     };
     for (const auto& [file, path] : cases) EXPECT_EQ(resolveMediaPath(file, folder.path()), path);
     EXPECT_EQ(resolveMediaPath("a.wav", std::nullopt), "a.wav");
