@@ -25,7 +25,10 @@ MediaFolder::MediaFolder(std::string_view outputDirectory, std::string name, con
 std::string MediaFolder::diskPath(std::string_view fileName) const { return joinPath(path(), safeFileName(fileName)); }
 
 std::string MediaFolder::relativePath(std::string_view fileName) const {
-    return joinPath(name_, safeFileName(fileName));
+    const std::string name = safeFileName(fileName);
+    // A name alone that holds a backslash would read as a folder and a file, as a project saved on Windows names them.
+    if (name_.empty() && name.find('\\') != std::string::npos) return "./" + name;
+    return joinPath(name_, name);
 }
 
 bool MediaFolder::holds(const std::string& filePath) {

@@ -1103,6 +1103,8 @@ TEST_F(MediaFaults, AFileWhoseNameHoldsABackslashPlaysOnEveryRoadBothWays) {
     const std::pair<std::string, std::vector<std::string>> toProjects[] = {
         {"linked", {"--convert", session, output / "back/linked.rpp"}},
         {"copied", {"--convert", session, output / "back/copied.rpp", "--copyAllAudio"}},
+        {"copied beside it",
+         {"--convert", session, output / "beside/beside.rpp", "--copyAllAudio", "--mediaDir", output / "beside"}},
         {"from a .zel", {"--import-zel", zel, output / "back/zel.rpp"}},
     };
     for (const auto& [road, arguments] : toProjects) {
