@@ -96,7 +96,16 @@ std::string standardizedPath(std::string_view path) {
     return kept.empty() && !path.empty() ? "." : joined(kept, "/");
 }
 
-std::string withForwardSlashes(std::string_view path) { return replacingAll(path, "\\", "/"); }
+bool startsWithDriveLetter(std::string_view path) {
+    const bool startsWithLetter =
+        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return startsWithLetter && path.substr(1, 1) == ":";
+}
+
+std::string withFoldersParted(std::string_view path) {
+    const bool isWrittenOnWindows = path.find('/') == npos || startsWithDriveLetter(path) || path.starts_with("\\\\");
+    return isWrittenOnWindows ? replacingAll(path, "\\", "/") : std::string(path);
+}
 
 std::string safeFileName(std::string_view name) {
     std::string component = lastPathComponent(name);

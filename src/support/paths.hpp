@@ -40,8 +40,13 @@ std::string joinPath(std::string_view folder, std::string_view name);
 /// The path without ".", ".." and doubled or trailing "/", as far as its text allows.
 std::string standardizedPath(std::string_view path);
 
-/// A path from a project that may have been saved on Windows, with "/" for each "\".
-std::string withForwardSlashes(std::string_view path);
+/// Whether the path starts with a Windows drive letter and its colon, as "C:".
+bool startsWithDriveLetter(std::string_view path);
+
+/// A path from a project that may have been saved on Windows with its folders parted by "/". A path written on Windows
+/// parts them with backslashes and holds "/" nowhere, or only after a drive letter; in any other path a backslash is a
+/// character of a name, as a name outside Windows may hold one.
+std::string withFoldersParted(std::string_view path);
 
 /// A name from a session that is safe to create inside a folder: its last component, and never "", "." or "..".
 std::string safeFileName(std::string_view name);

@@ -958,6 +958,10 @@ TEST_F(Resolve, MediaPathsAreReadInEachFormTheyAreStoredIn) {
                     property("Name", 10, utf16("A001.mov"))),
          "/Volumes/Day 1/A001.mov"},
         {text("abc") + "00" + text("xy/z") + "00" + text("/Volumes/Media/Day1") + "01", "/Volumes/Media/Day1/A001.mov"},
+        // Saved on Windows, a path parts its folders with backslashes; elsewhere a backslash is part of a name.
+        {property("Path", 10, utf16("D:\\Day 1")) + property("Name", 10, utf16("A001.mov")), "D:/Day 1/A001.mov"},
+        {property("Path", 10, utf16("/Volumes/Day 1")) + property("Name", 10, utf16("A\\001.mov")),
+         "/Volumes/Day 1/A\\001.mov"},
     };
     for (const auto& [blob, path] : cases) {
         const std::string item =

@@ -17,7 +17,7 @@ namespace {
 std::optional<std::string> joinedMediaPath(const std::optional<std::string>& folder,
                                            const std::optional<std::string>& file) {
     if (!folder || !file || file->empty()) return std::nullopt;
-    return withForwardSlashes(joinPath(*folder, *file));
+    return withFoldersParted(joinPath(*folder, *file));
 }
 
 /// Resolve 17 stores folder and file name as properties, in the blob or in its envelope; newer versions as wire

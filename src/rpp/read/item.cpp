@@ -8,6 +8,7 @@
 #include "rpp/read/source_kinds.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 
 namespace quorvel::rpp::read {
 namespace {

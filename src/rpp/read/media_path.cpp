@@ -7,23 +7,11 @@
 namespace quorvel::rpp::read {
 namespace {
 
-bool startsWithDrive(std::string_view path) {
-    const bool startsWithLetter =
-        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    return startsWithLetter && path.substr(1, 1) == ":";
-}
-
 bool isDriveOrNetworkPath(std::string_view path) {
-    return path.starts_with("//") || (startsWithDrive(path) && path.substr(2, 1) == "/");
+    return path.starts_with("//") || (startsWithDriveLetter(path) && path.substr(2, 1) == "/");
 }
 
 }  // namespace
-
-std::string withFoldersParted(std::string_view file) {
-    const bool isWrittenOnWindows =
-        file.find('/') == std::string_view::npos || startsWithDrive(file) || file.starts_with("\\\\");
-    return isWrittenOnWindows ? withForwardSlashes(file) : std::string(file);
-}
 
 std::string resolveMediaPath(std::string_view file, const std::optional<std::string>& projectFolder) {
     std::string path = withFoldersParted(file);

@@ -6,11 +6,6 @@
 
 namespace quorvel::rpp::read {
 
-/// The path of a FILE line with its folders parted by "/". A project saved on Windows parts them with backslashes and
-/// writes "/" nowhere, or only after a drive letter; in any other path a backslash is a character of a name, as a
-/// name outside Windows may hold one.
-std::string withFoldersParted(std::string_view file);
-
 /// Where the file of a FILE line lies, parted as `withFoldersParted` parts it. A relative path counts from the
 /// project's folder, if there is one. A Windows drive or network path that leads nowhere gives the file of that name
 /// beside the project, when that exists.
