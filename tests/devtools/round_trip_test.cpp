@@ -120,14 +120,19 @@ std::set<std::string_view> keptPannerLanes(const std::string& trackFormat, const
     if (trackFormat != "mono" && trackFormat != "stereo") return {};
     std::set<std::string_view> lanes = {"frontPan", "divergenceFront", "centerPercent"};
     const bool wide = busFormat != "3.0";
-    if (wide) lanes.insert("frontRear");
+    if (wide) {
+        for (const auto* lane : {"rearPan", "frontRear", "divergenceRear", "divergenceFR"}) lanes.insert(lane);
+    }
     if (contains(busFormat, ".1")) lanes.insert("lfe");
     if (!isSend) {
         if (channelCount(busFormat) >= 5) lanes.insert("sidePercent");
         if (ptx::format::findHeightFormat(busFormat)) lanes.insert("heightL");
         if (busFormat == "7.1.2") lanes.insert("size");
         if (trackFormat == "stereo" && wide) {
-            for (const auto* lane : {"frontPanR", "frontRearR", "divergenceFrontR"}) lanes.insert(lane);
+            for (const auto* lane : {"frontPanR", "rearPanR", "frontRearR", "divergenceFrontR", "divergenceRearR",
+                                     "divergenceFRR", "centerPercentR"}) {
+                lanes.insert(lane);
+            }
             if (lanes.contains("sidePercent")) lanes.insert("sidePercentR");
             if (lanes.contains("heightL")) lanes.insert("heightR");
             if (lanes.contains("size")) lanes.insert("sizeR");

@@ -82,8 +82,11 @@ ZelSurroundPan readSurroundPan(const Fader& fader, bool isStereo, const SessionC
     ZelSurroundPan pan;
     pan.isStereo = isStereo;
     pan.frontPan = lane(left, PannerSlot::frontPan);
+    pan.rearPan = lane(left, PannerSlot::rearPan);
     pan.frontRear = lane(left, PannerSlot::frontRear);
     pan.divergenceFront = lane(left, PannerSlot::divergenceFront);
+    pan.divergenceRear = lane(left, PannerSlot::divergenceRear);
+    pan.divergenceFR = lane(left, PannerSlot::divergenceFrontRear);
     pan.centerPercent = lane(left, PannerSlot::centerPercent);
     pan.sidePercent = lane(left, PannerSlot::sidePercent);
     pan.heightL = lane(left, PannerSlot::height);
@@ -91,8 +94,12 @@ ZelSurroundPan readSurroundPan(const Fader& fader, bool isStereo, const SessionC
     pan.lfe = absentIfEmpty(decodeVolumePoints(fader.lfe, clock));
     if (!isStereo) return pan;
     pan.frontPanR = lane(right, PannerSlot::frontPan);
+    pan.rearPanR = lane(right, PannerSlot::rearPan);
     pan.frontRearR = lane(right, PannerSlot::frontRear);
     pan.divergenceFrontR = lane(right, PannerSlot::divergenceFront);
+    pan.divergenceRearR = lane(right, PannerSlot::divergenceRear);
+    pan.divergenceFRR = lane(right, PannerSlot::divergenceFrontRear);
+    pan.centerPercentR = lane(right, PannerSlot::centerPercent);
     pan.sidePercentR = lane(right, PannerSlot::sidePercent);
     pan.heightR = lane(right, PannerSlot::height);
     pan.sizeR = lane(right, PannerSlot::size);
