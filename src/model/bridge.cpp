@@ -42,7 +42,7 @@ PTXFadeSpec makePTXFadeSpec(const ZelFade& fade) {
             .length = fade.duration,
             .curve = fade.curveSlope.value_or(PTXFadeCurve::standard),
             .shape = saturatingRound(fade.shape),
-            .curvature = fade.curvature,
+            .curvature = crossfadeBend(fade).value_or(fade.curvature),
             .start = type == PTXFadeType::crossfade ? std::optional(fade.start) : std::nullopt};
 }
 

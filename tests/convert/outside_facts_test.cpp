@@ -461,5 +461,60 @@ TEST(OutsideFacts, EachChannelOfAStereoTrackPlaysOnTheSideREAPERPlacesIt) {
     }
 }
 
+// A crossfade keeps how it bends on every road, through the program's own file as on the way straight between the
+// formats: a session holds the bend in its crossfade, a project in the fades of the two items.
+TEST(OutsideFacts, ACrossfadeBendsAlikeOnEveryRoad) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "one.wav", {.frames = 480000});
+    const LogCapture quiet;
+    const auto sessionBend = [](const std::string& session) -> std::optional<int64_t> {
+        const Json facts = test::outsideFacts(session);
+        for (const Json& fade : facts["timeline"]["tracks"].back()["fades"]) {
+            if (fade["kind"] == "crossfade") return int64_t{fade["shapeValue"]};
+        }
+        return std::nullopt;
+    };
+    const auto projectBends = [](const std::string& project) {
+        const rpp::read::RPPProject read = rpp::read::parse(readTextFile(project));
+        const auto& items = read.tracks.back().items;
+        return items.size() == 2 ? std::make_pair(items[0].fadeOut.curve, items[1].fadeIn.curve)
+                                 : std::make_pair(99.0, 99.0);
+    };
+    for (const double bend : {0.6, -0.4}) {
+        const std::string project = folder / "cross.rpp";
+        const std::string fades = fmt::format("FADEOUT 0 0.5 0 1 0 {0} 0;FADEIN 0 0.5 0 1 0 {0} 0", bend);
+        writeFileAtomically(project, replacingAll("<REAPER_PROJECT;SAMPLERATE 48000 0 0;<TRACK;NAME A;"
+                                                  "<ITEM;POSITION 0;LENGTH 2;" +
+                                                      fades +
+                                                      ";<SOURCE WAVE;FILE one.wav;>;>;"
+                                                      "<ITEM;POSITION 1.5;LENGTH 2;SOFFS 3;" +
+                                                      fades + ";<SOURCE WAVE;FILE one.wav;>;>;>;>;",
+                                                  ";", "\n"));
+        const std::string what = fmt::format("a bend of {}", bend);
+        const int64_t held = saturatingRound(bend * 16384);
+        const auto bent = FieldsAre(DoubleNear(bend, 1e-4), DoubleNear(bend, 1e-4));
+        RPPPreflightReport report;
+
+        convert(project, folder / "Straight.ptx");
+        EXPECT_EQ(sessionBend(folder / "Straight.ptx"), held) << what << ", .rpp to .ptx";
+        exportZel({.input = project, .output = folder / "project.zel"});
+        writePTXFromZel(readZelDocument(folder / "project.zel"),
+                        {.output = folder / "FromProject.ptx", .standalone = false}, report);
+        EXPECT_EQ(sessionBend(folder / "FromProject.ptx"), held) << what << ", .rpp to .zel to .ptx";
+        writeRPPFromZel(readZelDocument(folder / "project.zel"), {.output = folder / "project-back.rpp"});
+        EXPECT_THAT(projectBends(folder / "project-back.rpp"), bent) << what << ", .rpp to .zel to .rpp";
+
+        exportZel({.input = folder / "Straight.ptx", .output = folder / "session.zel"});
+        writePTXFromZel(readZelDocument(folder / "session.zel"),
+                        {.output = folder / "FromSession.ptx", .standalone = false}, report);
+        EXPECT_EQ(sessionBend(folder / "FromSession.ptx"), held) << what << ", .ptx to .zel to .ptx";
+        writeRPPFromZel(readZelDocument(folder / "session.zel"), {.output = folder / "session-back.rpp"});
+        EXPECT_THAT(projectBends(folder / "session-back.rpp"), bent) << what << ", .ptx to .zel to .rpp";
+        convertPTXToRPP({.input = folder / "Straight.ptx", .output = folder / "straight-back.rpp"});
+        EXPECT_THAT(projectBends(folder / "straight-back.rpp"), bent) << what << ", .ptx to .rpp";
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
