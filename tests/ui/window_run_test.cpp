@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -410,6 +411,65 @@ TEST_F(WindowTest, AFileLoadedDuringARunKeepsItsOwnButton) {
     EXPECT_FALSE(window.model().lastOutputPath);
     EXPECT_EQ(window.model().convertButtonTitle(), "Convert to PTX");
     EXPECT_TRUE(window.convertButton()->isEnabled());
+}
+
+// The window converts what it read at the load only while the file is still that one: a session saved again since is
+// converted as it is now, and one removed since fails as on the command line, rather than the first being written.
+TEST_F(WindowTest, ARunReadsAnInputSavedAgainOrRemovedSinceItWasLoaded) {
+    const std::string song = folder.path() + "/Song";
+    test::writeWav(song + "/kick.wav");
+    const std::string kick = rppTrackText("Kick", rppItemText("kick.wav", 0, 0.1));
+    writeFileAtomically(song + "/one.rpp", rppProjectText(kick));
+    writeFileAtomically(song + "/three.rpp",
+                        rppProjectText(kick + rppTrackText("Snare", rppItemText("kick.wav", 1, 0.1)) +
+                                       rppTrackText("Hat", rppItemText("kick.wav", 2, 0.1))));
+    for (const char* name : {"one", "three"}) {
+        const std::string project = fmt::format("{}/{}.rpp", song, name);
+        ASSERT_EQ(
+            test::runQuorvel({"--convert", project, project.substr(0, project.size() - 3) + "ptx", "--no-standalone"})
+                .status,
+            0);
+    }
+    const auto trackNames = [](const std::string& output) {
+        std::vector<std::string> names;
+        if (lowercaseExtension(output) == "ptx") {
+            for (const ZelTrack& track : ptx::read::importPTXSession(output).tracks)
+                names.emplace_back(track.name.view());
+        } else {
+            static const std::regex name(R"(\n\s*NAME "?([^"\n]*))");
+            const std::string text = readTextFile(output);
+            for (auto line = std::sregex_iterator(text.begin(), text.end(), name); line != std::sregex_iterator();
+                 ++line)
+                names.push_back((*line)[1].str());
+        }
+        return names;
+    };
+    for (const std::string extension : {"rpp", "ptx"}) {
+        SCOPED_TRACE(extension);
+        const std::string input = fmt::format("{}/{}/mix.{}", folder.path(), extension, extension);
+        const std::string output =
+            fmt::format("{}/{}/mix.{}", folder.path(), extension, extension == "rpp" ? "ptx" : "rpp");
+        createDirectories(parentPath(input));
+        writeFileAtomically(input, readFile(fmt::format("{}/one.{}", song, extension)));
+        ASSERT_TRUE(analyse({input}));
+        writeFileAtomically(input, readFile(fmt::format("{}/three.{}", song, extension)));
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        EXPECT_FALSE(window.model().errorAlert);
+        EXPECT_THAT(trackNames(output), testing::IsSupersetOf({"Kick", "Snare", "Hat"}));
+        window.model().dismissNotice();
+
+        std::filesystem::remove(output);
+        ASSERT_TRUE(analyse({input}));
+        std::filesystem::remove(input);
+        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(window.converted());
+        ASSERT_TRUE(window.model().errorAlert);
+        EXPECT_THAT(*window.model().errorAlert, testing::HasSubstr("mix." + extension));
+        EXPECT_FALSE(window.model().lastOutputPath);
+        EXPECT_FALSE(fileExists(output));
+        window.model().dismissErrorAlert();
+    }
 }
 
 TEST_F(WindowTest, SaysWhereTheOutputIsWhenNoFileManagerCanShowIt) {

@@ -20,6 +20,7 @@ void WindowModel::loadInputFile(const std::string& path) {
     cachedSession.reset();
     cachedLeftBehind.clear();
     rppProject.reset();
+    readInput.reset();
     rppReport.reset();
     preflightResult.reset();
     ++preflightVersion;
@@ -79,11 +80,13 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
     runInBackground([post = poster(), input, trackData, load] {
         struct Analysis {
             std::shared_ptr<const rpp::read::RPPProject> project;
+            std::optional<ReadFile> read;
             RPPPreflightReport report;
             PTXPreflightResult preflight;
         };
         try {
             auto analysis = std::make_shared<Analysis>();
+            analysis->read = ReadFile::at(input);
             analysis->project = std::make_shared<const rpp::read::RPPProject>(readProject(input));
             analysis->preflight = runRPPPreflight(*analysis->project, folderOf(input));
             // As the run maps it: the files found elsewhere read where they lie.
@@ -104,6 +107,7 @@ void WindowModel::startRPPAnalysis(uint64_t load) {
             post([analysis, load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.rppProject = analysis->project;
+                model.readInput = analysis->read;
                 model.rppReport = analysis->report;
                 model.preflightResult = analysis->preflight;
                 ++model.preflightVersion;
@@ -140,16 +144,18 @@ void WindowModel::startPTXAnalysis(uint64_t load) {
                     if (model.isCurrent(load)) model.analysisDetail = text;
                 });
             };
+            const auto read = ReadFile::at(input);
             ptx::read::ImportedSession imported = ptx::read::importPTXSessionTelling(input, {}, progress);
             auto session = std::make_shared<const ZelFlatSession>(std::move(imported.session));
             post([load](WindowModel& model) {
                 if (model.isCurrent(load)) model.analysisDetail = "Indexing audio files...";
             });
             const auto stats = ptx::read::computePTXStats(*session);
-            post([session, stats, leftBehind = imported.leftBehind, load](WindowModel& model) {
+            post([session, stats, leftBehind = imported.leftBehind, read, load](WindowModel& model) {
                 if (!model.isCurrent(load)) return;
                 model.ptxStats = stats;
                 model.cachedSession = session;
+                model.readInput = read;
                 model.cachedLeftBehind = leftBehind;
                 model.analysisDetail = "Matching audio to Pro Tools pool...";
             });

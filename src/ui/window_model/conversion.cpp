@@ -129,6 +129,16 @@ void WindowModel::startConversion() {
     notify();
 }
 
+std::optional<ReadFile> ReadFile::at(const std::string& path) {
+    // The identity first: a file put in its place between the two looks is then told by its stamp.
+    const auto identity = fileIdentity(path);
+    const auto stamp = fileStamp(path);
+    if (!identity || !stamp) return std::nullopt;
+    return ReadFile{.identity = *identity, .stamp = *stamp};
+}
+
+bool WindowModel::inputIsAsRead() const { return inputPath && readInput && ReadFile::at(*inputPath) == readInput; }
+
 std::map<std::string, std::string> WindowModel::runOverrides() const {
     std::map<std::string, std::string> overrides;
     if (preflightResult) overrides = preflightResult->foundElsewhere;
@@ -212,9 +222,10 @@ std::string offlineHeading(std::string_view title, size_t missing, const std::st
 
 }  // namespace
 void WindowModel::startPTXToRPP(const std::string& output) {
+    const auto session = inputIsAsRead() ? cachedSession : nullptr;
     isConverting = true;
     progressFraction.reset();
-    statusMessage = !cachedSession && this->output().isPTXInput() ? "Parsing PTX..." : "Converting...";
+    statusMessage = !session && this->output().isPTXInput() ? "Parsing PTX..." : "Converting...";
 
     RPPJob job;
     job.input = *inputPath;
@@ -232,7 +243,7 @@ void WindowModel::startPTXToRPP(const std::string& output) {
     job.relinkMap = runOverrides();
 
     const uint64_t load = loadCounter_;
-    runInBackground([post = runTelling(), job = std::move(job), session = cachedSession, leftBehind = cachedLeftBehind,
+    runInBackground([post = runTelling(), job = std::move(job), session, leftBehind = cachedLeftBehind,
                      load]() mutable {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
@@ -242,8 +253,8 @@ void WindowModel::startPTXToRPP(const std::string& output) {
             job.mediaProgress = [post](const std::string& text) { post.count(text); };
             job.willWrite = [status] { status("Writing file..."); };
             const auto willGenerate = [&](const ZelFlatSession&) { status("Generating RPP..."); };
-            // The session read by the analysis is converted as it stands; otherwise the run reads it, as the command
-            // line does, and tells how that goes.
+            // The session read by the analysis is converted as it stands while its file is unchanged; otherwise the
+            // run reads it, as the command line does, and tells how that goes.
             RPPResult result;
             if (session) {
                 willGenerate(*session);
@@ -303,6 +314,7 @@ constexpr std::string_view standaloneConflictText =
 }  // namespace
 
 void WindowModel::startRPPToPTX(const std::string& output) {
+    auto project = inputIsAsRead() ? rppProject : nullptr;
     isConverting = true;
     progressFraction.reset();
     statusMessage = "Building PTX session...";
@@ -318,7 +330,7 @@ void WindowModel::startRPPToPTX(const std::string& output) {
     job.relinkMap = runOverrides();
 
     const uint64_t load = loadCounter_;
-    runInBackground([post = runTelling(), job = std::move(job), project = rppProject, load]() mutable {
+    runInBackground([post = runTelling(), job = std::move(job), project, load]() mutable {
         const auto status = [post](std::string text) {
             post([text = std::move(text)](WindowModel& model) { model.showRunStatus(text); });
         };

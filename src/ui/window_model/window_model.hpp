@@ -8,6 +8,7 @@
 
 #include "model/report.hpp"
 #include "model/zel_session.hpp"
+#include "platform/files.hpp"
 #include "preflight/preflight.hpp"
 #include "ptx/read/stats.hpp"
 #include "rpp/read/project.hpp"
@@ -25,6 +26,16 @@ namespace quorvel::ui {
 struct Desktop {
     std::function<bool(const std::string& folder)> openFolder;  ///< False when no file manager could show it.
     std::function<void(const std::string& address)> openAddress;
+};
+
+/// A file as a reader found it: which file it was, its size and when it was last changed.
+struct ReadFile {
+    FileIdentity identity;
+    FileStamp stamp;
+    bool operator==(const ReadFile&) const = default;
+
+    /// The file at `path` as it is now; nothing when there is none.
+    static std::optional<ReadFile> at(const std::string& path);
 };
 
 class WindowModel {
@@ -66,6 +77,8 @@ public:
     std::shared_ptr<const ZelFlatSession> cachedSession;
     std::vector<std::string> cachedLeftBehind;  ///< What the reader of that session could not carry.
     std::shared_ptr<const rpp::read::RPPProject> rppProject;
+    /// What the input file was when the analysis read it into `cachedSession` or `rppProject`.
+    std::optional<ReadFile> readInput;
     std::optional<RPPPreflightReport> rppReport;
     std::optional<PTXPreflightResult> preflightResult;
     std::map<std::string, std::string> pathOverrides;  ///< Relinked files by the name that the session uses.
@@ -154,6 +167,9 @@ private:
     void startRPPAnalysis(uint64_t load);
     /// Ends the analysis of that load with the error that stopped it.
     void failAnalysis(uint64_t load, const std::string& message);
+    /// Whether the input file is still the one the analysis read, so that a run may convert what it read: one saved
+    /// again or removed since is read anew by the run, as the command line reads it.
+    bool inputIsAsRead() const;
     void startPTXToRPP(const std::string& output);
     void startRPPToPTX(const std::string& output);
     /// Ends a run: with the summary of what it wrote and what it warned of, or with why it wrote nothing.
