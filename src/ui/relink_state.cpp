@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/json.hpp"
+#include "support/utf8.hpp"
 
 namespace quorvel::ui {
 
@@ -55,21 +56,41 @@ std::optional<std::string> RelinkState::byNameNote() const {
     return "'" + file->name + "' has no file ID, so it is looked for by its name alone.";
 }
 
-std::string relinkAnswer(const std::vector<PTXMissingFile>& missing, const std::map<int64_t, std::string>& links) {
+namespace {
+
+/// Each link of a missing file, by its name, and whether the answer carries it.
+template <typename Visit>
+void visitLinks(const std::vector<PTXMissingFile>& missing, const std::map<int64_t, std::string>& links,
+                const Visit& visit) {
     std::map<int64_t, std::string> names;
     for (const PTXMissingFile& file : missing) names.emplace(file.index, file.name);
-    Json answer = Json::object();
     for (const auto& [index, path] : links) {
-        if (const auto found = names.find(index); found != names.end()) answer[found->second] = path;
+        const auto found = names.find(index);
+        if (found == names.end()) continue;
+        visit(found->second, path, isValidUTF8(found->second) && isValidUTF8(path));
     }
-    try {
-        // Written as the peers have always read it, with every slash escaped.
-        std::string text;
-        for (const char c : answer.dump()) text += c == '/' ? std::string("\\/") : std::string(1, c);
-        return text;
-    } catch (const std::exception&) {
-        return "{}";  // A name that is not UTF-8 cannot be written.
-    }
+}
+
+}  // namespace
+
+std::string relinkAnswer(const std::vector<PTXMissingFile>& missing, const std::map<int64_t, std::string>& links) {
+    Json answer = Json::object();
+    visitLinks(missing, links, [&](const std::string& name, const std::string& path, bool carried) {
+        if (carried) answer[name] = path;
+    });
+    // Written as the peers have always read it, with every slash escaped.
+    std::string text;
+    for (const char c : answer.dump()) text += c == '/' ? std::string("\\/") : std::string(1, c);
+    return text;
+}
+
+std::vector<std::string> linksTheAnswerCannotCarry(const std::vector<PTXMissingFile>& missing,
+                                                   const std::map<int64_t, std::string>& links) {
+    std::vector<std::string> lines;
+    visitLinks(missing, links, [&](const std::string& name, const std::string& path, bool carried) {
+        if (!carried) lines.push_back(name + ": " + path);
+    });
+    return lines;
 }
 
 }  // namespace quorvel::ui

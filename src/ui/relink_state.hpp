@@ -44,7 +44,12 @@ struct RelinkState {
 };
 
 /// The answer of the relink-only window: each linked missing file's name with the chosen path, as one compact JSON
-/// object; "{}" when there is nothing to say.
+/// object; "{}" when there is nothing to say. A link that JSON cannot carry is left out of it.
 std::string relinkAnswer(const std::vector<PTXMissingFile>& missing, const std::map<int64_t, std::string>& links);
+
+/// The links that the answer cannot carry, as "name: path": those whose name or path is no UTF-8 text, as a folder's
+/// name that another system wrote may be.
+std::vector<std::string> linksTheAnswerCannotCarry(const std::vector<PTXMissingFile>& missing,
+                                                   const std::map<int64_t, std::string>& links);
 
 }  // namespace quorvel::ui

@@ -12,6 +12,7 @@
 #include "convert/session_files.hpp"
 #include "platform/files.hpp"
 #include "ptx/read/import.hpp"
+#include "ui/alerts.hpp"
 #include "ui/relink_sheet.hpp"
 #include "ui/relink_state.hpp"
 #include "ui/side_work.hpp"
@@ -71,7 +72,21 @@ void RelinkWindow::applyLoadedPreflight(const PTXPreflightResult& result) {
     if (result.missing.empty()) return end("{}", 0);
     const std::vector<PTXMissingFile> missing = result.missing;
     sheet_ = new RelinkSheet(
-        missing, [this, missing](const RelinkSheet::Links& links) { end(relinkAnswer(missing, links), 0); },
+        missing,
+        [this, missing](const RelinkSheet::Links& links) {
+            const std::vector<std::string> uncarried = linksTheAnswerCannotCarry(missing, links);
+            if (uncarried.empty()) return end(relinkAnswer(missing, links), 0);
+            // An answer without them would tell the caller that those files were left unlinked.
+            std::string message =
+                "These links cannot be handed back, as the name or the path is no UTF-8 text, which the answer is "
+                "written in. Link these files to others, or leave them unlinked:\n";
+            for (const std::string& line : uncarried) message += "\n" + line;
+            QMessageBox* alert = alertBox(QMessageBox::Warning, "Links cannot be handed back", message, this);
+            alert->setObjectName("uncarriedLinks");
+            alert->addButton(QMessageBox::Ok);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+        },
         [this] { end(std::nullopt, 1); });
     sheet_->setWindowFlags(Qt::Widget);
     pages_->addWidget(sheet_);

@@ -1,8 +1,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QMessageBox>
+
+#include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/read/import.hpp"
+#include "ui/relink_sheet.hpp"
 #include "ui/relink_window.hpp"
 #include "window.hpp"
 
@@ -14,6 +19,13 @@ using test::findVisible;
 using test::waitFor;
 
 constexpr std::string_view film = "ptx/v2021.3-film.ptx";
+
+/// A path as the answer writes it, with every slash escaped.
+std::string escapedSlashes(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    return escaped;
+}
 
 struct DamagedFile {
     std::string name;
@@ -81,6 +93,51 @@ TEST(RelinkWindow, FailsWithTheReasonForAFileThatIsNoWholeSession) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(answer, std::nullopt);
     }
+}
+
+// A link that the answer cannot carry is shown to the user before the window ends, rather than left out of the answer,
+// which would say that the file was left unlinked.
+TEST(RelinkWindow, ShowsALinkThatItsAnswerCannotCarryAndEndsOnlyOnceNoneIsLeft) {
+    SKIP_WITHOUT_CORPUS();
+    application();
+    const TemporaryDirectory folder;
+    const std::string path = folder / "film.ptx";
+    writeFileAtomically(path, readFile(test::corpusPath(film)));
+    const PTXPreflightResult preflight =
+        runPTXPreflight(ptx::read::openWholeSession(path), audioFilesFolder(path), videoFilesFolder(path));
+    RelinkSheet::Links plain;
+    RelinkSheet::Links latin;
+    for (const PTXMissingFile& file : preflight.missing) {
+        if (file.name == "passi .wav") plain[file.index] = folder / "Plain/passi .wav";
+        if (file.name != "passi .wav" && latin.empty()) latin[file.index] = folder.path() + "/B\xE4nd/" + file.name;
+    }
+    ASSERT_EQ(plain.size(), 1u);
+    std::optional<std::string> answer;
+    int status = -1;
+    RelinkWindow window(path, [&](const std::optional<std::string>& text, int code) {
+        answer = text;
+        status = code;
+    });
+    window.show();
+    window.loadPreflight();
+    ASSERT_TRUE(waitFor([&] { return window.sheet() != nullptr || status != -1; }));
+    ASSERT_NE(window.sheet(), nullptr);
+
+    RelinkSheet::Links both = plain;
+    both.insert(latin.begin(), latin.end());
+    window.sheet()->setLinks(both);
+    clickButton(window.sheet(), "Commit Links");
+    auto* alert = findVisible<QMessageBox>("uncarriedLinks");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("/B"));
+    EXPECT_EQ(status, -1);
+    alert->button(QMessageBox::Ok)->click();
+
+    window.sheet()->setLinks(plain);
+    clickButton(window.sheet(), "Commit Links");
+    ASSERT_TRUE(waitFor([&] { return status != -1; }));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(answer, R"({"passi .wav":")" + escapedSlashes(folder / "Plain/passi .wav") + R"("})");
 }
 
 }  // namespace

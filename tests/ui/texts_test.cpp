@@ -233,6 +233,29 @@ TEST(RelinkAnswer, NamesEachLinkedFileWithItsPath) {
     EXPECT_EQ(relinkAnswer(missing, {{3, "/x/a.wav"}, {7, "/y/b.wav"}, {9, "/z/c.wav"}}),
               R"({"a.wav":"\/x\/a.wav","b.wav":"\/y\/b.wav"})");
     EXPECT_EQ(relinkAnswer(missing, {}), "{}");
+    EXPECT_TRUE(linksTheAnswerCannotCarry(missing, {{3, "/x/a.wav"}, {7, "/y/b.wav"}}).empty());
+}
+
+// JSON holds UTF-8 text only: a link whose name or path is none is left out and named, and the others are kept, where
+// one such link made the answer "{}", which a caller reads as nothing linked.
+TEST(RelinkAnswer, LeavesOutOnlyTheLinksThatAreNoUTF8Text) {
+    const std::vector<PTXMissingFile> missing{
+        {.index = 3, .name = "a.wav"}, {.index = 7, .name = "b.wav"}, {.index = 8, .name = "c\xE9.wav"}};
+    const struct {
+        std::map<int64_t, std::string> links;
+        std::string answer;
+        std::vector<std::string> uncarried;
+    } cases[] = {
+        {{{3, "/x/a.wav"}, {7, "/B\xE4nd/b.wav"}}, R"({"a.wav":"\/x\/a.wav"})", {"b.wav: /B\xE4nd/b.wav"}},
+        {{{3, "/x/a.wav"}, {8, "/x/c.wav"}}, R"({"a.wav":"\/x\/a.wav"})", {"c\xE9.wav: /x/c.wav"}},
+        {{{7, "/B\xE4nd/b.wav"}}, "{}", {"b.wav: /B\xE4nd/b.wav"}},
+        {{{3, "/x/\xC3\xA4.wav"}}, "{\"a.wav\":\"\\/x\\/\xC3\xA4.wav\"}", {}},
+    };
+    for (const auto& [links, answer, uncarried] : cases) {
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(relinkAnswer(missing, links), answer);
+        EXPECT_EQ(linksTheAnswerCannotCarry(missing, links), uncarried);
+    }
 }
 
 TEST(RelinkState, ASearchLinksOnlyWhatHasNoLinkYet) {
