@@ -3,10 +3,10 @@
 
 #include <QMessageBox>
 
-#include "convert/session_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "ptx/format/container.hpp"
-#include "ptx/read/import.hpp"
+#include "support/json.hpp"
+#include "testing/wav_files.hpp"
 #include "ui/relink_sheet.hpp"
 #include "ui/relink_window.hpp"
 #include "window.hpp"
@@ -20,12 +20,18 @@ using test::waitFor;
 
 constexpr std::string_view film = "ptx/v2021.3-film.ptx";
 
-/// A path as the answer writes it, with every slash escaped.
-std::string escapedSlashes(const std::string& path) {
-    std::string escaped;
-    for (const char c : path) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-    return escaped;
-}
+/// What the window answered, with its status: -1 until it ends.
+struct Answered {
+    std::optional<std::string> text;
+    int status = -1;
+
+    std::function<void(const std::optional<std::string>&, int)> taker() {
+        return [this](const std::optional<std::string>& answer, int code) {
+            text = answer;
+            status = code;
+        };
+    }
+};
 
 struct DamagedFile {
     std::string name;
@@ -78,20 +84,16 @@ TEST(RelinkWindow, FailsWithTheReasonForAFileThatIsNoWholeSession) {
         const TemporaryDirectory folder;
         const std::string path = folder / each.fileName;
         writeFileAtomically(path, each.contents());
-        std::optional<std::string> answer;
-        int status = -1;
-        RelinkWindow window(path, [&](const std::optional<std::string>& text, int code) {
-            answer = text;
-            status = code;
-        });
+        Answered answered;
+        RelinkWindow window(path, answered.taker());
         window.show();
         window.loadPreflight();
-        ASSERT_TRUE(waitFor([&] { return findVisible<QLabel>("loadError") != nullptr || status != -1; }));
-        ASSERT_NE(findVisible<QLabel>("loadError"), nullptr) << answer.value_or("(no answer)");
+        ASSERT_TRUE(waitFor([&] { return findVisible<QLabel>("loadError") != nullptr || answered.status != -1; }));
+        ASSERT_NE(findVisible<QLabel>("loadError"), nullptr) << answered.text.value_or("(no answer)");
         EXPECT_EQ(findVisible<QLabel>("loadError")->text().toStdString(), each.reason);
         clickButton(&window, "Cancel");
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(answer, std::nullopt);
+        EXPECT_EQ(answered.status, 1);
+        EXPECT_EQ(answered.text, std::nullopt);
     }
 }
 
@@ -103,41 +105,36 @@ TEST(RelinkWindow, ShowsALinkThatItsAnswerCannotCarryAndEndsOnlyOnceNoneIsLeft) 
     const TemporaryDirectory folder;
     const std::string path = folder / "film.ptx";
     writeFileAtomically(path, readFile(test::corpusPath(film)));
-    const PTXPreflightResult preflight =
-        runPTXPreflight(ptx::read::openWholeSession(path), audioFilesFolder(path), videoFilesFolder(path));
-    RelinkSheet::Links plain;
-    RelinkSheet::Links latin;
-    for (const PTXMissingFile& file : preflight.missing) {
-        if (file.name == "passi .wav") plain[file.index] = folder / "Plain/passi .wav";
-        if (file.name != "passi .wav" && latin.empty()) latin[file.index] = folder.path() + "/B\xE4nd/" + file.name;
-    }
-    ASSERT_EQ(plain.size(), 1u);
-    std::optional<std::string> answer;
-    int status = -1;
-    RelinkWindow window(path, [&](const std::optional<std::string>& text, int code) {
-        answer = text;
-        status = code;
-    });
+    Answered answered;
+    RelinkWindow window(path, answered.taker());
     window.show();
     window.loadPreflight();
-    ASSERT_TRUE(waitFor([&] { return window.sheet() != nullptr || status != -1; }));
+    ASSERT_TRUE(waitFor([&] { return window.sheet() != nullptr || answered.status != -1; }));
     ASSERT_NE(window.sheet(), nullptr);
+    // Two missing files, one found in a folder of a plain name, one in a folder whose name another system wrote.
+    const std::vector<PTXMissingFile>& missing = window.sheet()->state().missing;
+    ASSERT_GE(missing.size(), 2u);
+    const std::string plain = test::writeWav(folder.path() + "/Plain/" + missing[0].name);
+    const std::string latin = test::writeWav(folder.path() + "/B\xE4nd/" + missing[1].name);
+    window.sheet()->addSearchFolder(folder.path() + "/Plain");
+    window.sheet()->addSearchFolder(folder.path() + "/B\xE4nd");
+    clickRadioButton(window.sheet(), "Find By Name");
+    window.sheet()->startCandidateSearch();
+    ASSERT_TRUE(waitFor([&] { return window.sheet()->state().links.size() == 2; }));
 
-    RelinkSheet::Links both = plain;
-    both.insert(latin.begin(), latin.end());
-    window.sheet()->setLinks(both);
     clickButton(window.sheet(), "Commit Links");
     auto* alert = findVisible<QMessageBox>("uncarriedLinks");
     ASSERT_NE(alert, nullptr);
-    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("/B"));
-    EXPECT_EQ(status, -1);
+    EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr(missing[1].name));
+    EXPECT_EQ(answered.status, -1);
     alert->button(QMessageBox::Ok)->click();
 
-    window.sheet()->setLinks(plain);
+    window.sheet()->setLinks({{missing[0].index, plain}});
     clickButton(window.sheet(), "Commit Links");
-    ASSERT_TRUE(waitFor([&] { return status != -1; }));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(answer, R"({"passi .wav":")" + escapedSlashes(folder / "Plain/passi .wav") + R"("})");
+    EXPECT_EQ(answered.status, 0);
+    Json expected = Json::object();
+    expected[missing[0].name] = plain;
+    EXPECT_EQ(parseJson(answered.text.value_or("")), expected);
 }
 
 }  // namespace
