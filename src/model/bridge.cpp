@@ -42,7 +42,8 @@ PTXFadeSpec makePTXFadeSpec(const ZelFade& fade) {
             .length = fade.duration,
             .curve = fade.curveSlope.value_or(PTXFadeCurve::standard),
             .shape = saturatingRound(fade.shape),
-            .curvature = crossfadeBend(fade).value_or(fade.curvature),
+            // Only a crossfade bends by its curvature in a session.
+            .curvature = type == PTXFadeType::crossfade ? fadeBend(fade).value_or(fade.curvature) : fade.curvature,
             .start = type == PTXFadeType::crossfade ? std::optional(fade.start) : std::nullopt};
 }
 

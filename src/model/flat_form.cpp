@@ -65,7 +65,7 @@ void splitCrossfades(std::vector<ZelNestedClip>& clips) {
     for (size_t i = 0; i < clips.size(); ++i) {
         for (ZelFade& fade : clips[i].fades) {
             // The fades of this form bend by their shape alone.
-            if (const auto bend = crossfadeBend(fade)) fade.shape = *bend;
+            if (const auto bend = fadeBend(fade)) fade.shape = *bend;
             const bool acrossCut = fade.direction == fadeDirection::crossfade && i + 1 < clips.size() &&
                                    clips[i + 1].start == clips[i].end && fade.start < clips[i].end &&
                                    saturatingAdd(fade.start, fade.duration) > clips[i].end;

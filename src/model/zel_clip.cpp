@@ -18,8 +18,8 @@ std::optional<ZelFadeCurve> fadeCurveFromRawText(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<double> crossfadeBend(const ZelFade& fade) {
-    if (fade.direction != fadeDirection::crossfade || fade.curveSlope == ZelFadeCurve::sCurve) return std::nullopt;
+std::optional<double> fadeBend(const ZelFade& fade) {
+    if (fade.curveSlope == ZelFadeCurve::sCurve) return std::nullopt;
     return fade.curvature != 0 ? fade.curvature : fade.shape;
 }
 

@@ -45,9 +45,9 @@ struct ZelFade {
     bool operator==(const ZelFade&) const = default;
 };
 
-/// How far and which way a crossfade that is no S-curve bends: its curvature, as a project gives it, or where it has
-/// none, its shape, as a session gives it. Absent for any other fade.
-std::optional<double> crossfadeBend(const ZelFade& fade);
+/// How far and which way a fade that is no S-curve bends: its curvature, as a project gives it, or where it has none,
+/// its shape, as a session gives it. Absent for an S-curve, whose shape is its depth.
+std::optional<double> fadeBend(const ZelFade& fade);
 
 /// The stretch of a file that a looped clip repeats, in samples.
 struct ZelLoopSection {

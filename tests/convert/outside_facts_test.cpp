@@ -462,8 +462,9 @@ TEST(OutsideFacts, EachChannelOfAStereoTrackPlaysOnTheSideREAPERPlacesIt) {
 }
 
 // A crossfade keeps how it bends on every road, through the program's own file as on the way straight between the
-// formats: a session holds the bend in its crossfade, a project in the fades of the two items.
-TEST(OutsideFacts, ACrossfadeBendsAlikeOnEveryRoad) {
+// formats: a session holds the bend in its crossfade, a project in the fades of the two items. A project taken through
+// the program's own file keeps how its fades in and out bend too, which a session holds only as the nearest preset.
+TEST(OutsideFacts, AFadeBendsAlikeOnEveryRoadThatHoldsItsBend) {
     SKIP_WITHOUT_OUTSIDE_READERS();
     const TemporaryDirectory folder;
     test::writeWav(folder / "one.wav", {.frames = 480000});
@@ -475,25 +476,32 @@ TEST(OutsideFacts, ACrossfadeBendsAlikeOnEveryRoad) {
         }
         return std::nullopt;
     };
+    // The bends of the first item's fade-in, of the crossfade and of the last item's fade-out.
     const auto projectBends = [](const std::string& project) {
         const rpp::read::RPPProject read = rpp::read::parse(readTextFile(project));
         const auto& items = read.tracks.back().items;
-        return items.size() == 2 ? std::make_pair(items[0].fadeOut.curve, items[1].fadeIn.curve)
-                                 : std::make_pair(99.0, 99.0);
+        if (items.size() != 2) return std::vector<double>();
+        return std::vector{items[0].fadeIn.curve, items[0].fadeOut.curve, items[1].fadeIn.curve,
+                           items[1].fadeOut.curve};
     };
     for (const double bend : {0.6, -0.4}) {
         const std::string project = folder / "cross.rpp";
-        const std::string fades = fmt::format("FADEOUT 0 0.5 0 1 0 {0} 0;FADEIN 0 0.5 0 1 0 {0} 0", bend);
-        writeFileAtomically(project, replacingAll("<REAPER_PROJECT;SAMPLERATE 48000 0 0;<TRACK;NAME A;"
-                                                  "<ITEM;POSITION 0;LENGTH 2;" +
-                                                      fades +
-                                                      ";<SOURCE WAVE;FILE one.wav;>;>;"
-                                                      "<ITEM;POSITION 1.5;LENGTH 2;SOFFS 3;" +
-                                                      fades + ";<SOURCE WAVE;FILE one.wav;>;>;>;>;",
-                                                  ";", "\n"));
+        const auto fade = [](const char* key, double seconds, double curve) {
+            return fmt::format("{} 0 {} 0 1 0 {} 0;", key, seconds, curve);
+        };
+        writeFileAtomically(
+            project, replacingAll("<REAPER_PROJECT;SAMPLERATE 48000 0 0;<TRACK;NAME A;<ITEM;POSITION 0;LENGTH 2;" +
+                                      fade("FADEIN", 0.25, bend) + fade("FADEOUT", 0.5, bend) +
+                                      "<SOURCE WAVE;FILE one.wav;>;>;<ITEM;POSITION 1.5;LENGTH 2;SOFFS 3;" +
+                                      fade("FADEIN", 0.5, bend) + fade("FADEOUT", 0.25, -bend) +
+                                      "<SOURCE WAVE;FILE one.wav;>;>;>;>;",
+                                  ";", "\n"));
         const std::string what = fmt::format("a bend of {}", bend);
         const int64_t held = saturatingRound(bend * 16384);
-        const auto bent = FieldsAre(DoubleNear(bend, 1e-4), DoubleNear(bend, 1e-4));
+        const auto near = [](double value) { return DoubleNear(value, 1e-4); };
+        const auto crossing = [&](const std::vector<double>& bends) {
+            return bends.size() == 4 ? std::vector{bends[1], bends[2]} : bends;
+        };
         RPPPreflightReport report;
 
         convert(project, folder / "Straight.ptx");
@@ -503,16 +511,20 @@ TEST(OutsideFacts, ACrossfadeBendsAlikeOnEveryRoad) {
                         {.output = folder / "FromProject.ptx", .standalone = false}, report);
         EXPECT_EQ(sessionBend(folder / "FromProject.ptx"), held) << what << ", .rpp to .zel to .ptx";
         writeRPPFromZel(readZelDocument(folder / "project.zel"), {.output = folder / "project-back.rpp"});
-        EXPECT_THAT(projectBends(folder / "project-back.rpp"), bent) << what << ", .rpp to .zel to .rpp";
+        EXPECT_THAT(projectBends(folder / "project-back.rpp"),
+                    ElementsAre(near(bend), near(bend), near(bend), near(-bend)))
+            << what << ", .rpp to .zel to .rpp";
 
         exportZel({.input = folder / "Straight.ptx", .output = folder / "session.zel"});
         writePTXFromZel(readZelDocument(folder / "session.zel"),
                         {.output = folder / "FromSession.ptx", .standalone = false}, report);
         EXPECT_EQ(sessionBend(folder / "FromSession.ptx"), held) << what << ", .ptx to .zel to .ptx";
         writeRPPFromZel(readZelDocument(folder / "session.zel"), {.output = folder / "session-back.rpp"});
-        EXPECT_THAT(projectBends(folder / "session-back.rpp"), bent) << what << ", .ptx to .zel to .rpp";
+        EXPECT_THAT(crossing(projectBends(folder / "session-back.rpp")), ElementsAre(near(bend), near(bend)))
+            << what << ", .ptx to .zel to .rpp";
         convertPTXToRPP({.input = folder / "Straight.ptx", .output = folder / "straight-back.rpp"});
-        EXPECT_THAT(projectBends(folder / "straight-back.rpp"), bent) << what << ", .ptx to .rpp";
+        EXPECT_THAT(crossing(projectBends(folder / "straight-back.rpp")), ElementsAre(near(bend), near(bend)))
+            << what << ", .ptx to .rpp";
     }
 }
 
