@@ -331,10 +331,12 @@ TEST_F(Resolve, MarkersColoursMetadataAndCrossfadesAreRead) {
                     element("FieldsBlob", compressedBlob(wireField(2, wireField(2, "0841" + wireField(2, "37"))))));
     const std::string crossfade = element(
         "Sm2TiTransition", element("Name", "Cross Fade +3 dB") + element("Start", "86444") + element("Duration", "8"));
-    const auto entries = archive(
-        timeline() + audioItem("a", "/a.wav", 1),
-        {audioTrack("Edit", "", clip({"a", 86400, 48, 0, "/a.wav"}) + crossfade + clip({"a", 86448, 48, 0, "/a.wav"}))},
-        project);
+    const auto entries =
+        archive(timeline() + audioItem("a", "/a.wav", 1),
+                // The later clip starts a second into its file, which the crossfade fades it in from.
+                {audioTrack("Edit", "",
+                            clip({"a", 86400, 48, 0, "/a.wav"}) + crossfade + clip({"a", 86448, 48, 24, "/a.wav"}))},
+                project);
 
     const ZelSession session = convert(entries);
     EXPECT_THAT(session.markers, ElementsAre(ZelMarker{.name = "Hit", .position = 50 * frame, .number = 1}));
