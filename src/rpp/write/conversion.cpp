@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 #include <unordered_map>
 
 #include "support/collections.hpp"
@@ -125,7 +124,8 @@ std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const Track
             if (!skipped[index]) keptFolders.push_back(index);
         }
     }
-    for (const size_t index : std::views::reverse(keptFolders)) {
+    std::ranges::reverse(keptFolders);
+    for (const size_t index : keptFolders) {
         log.line(
             fmt::format("Skip toggles: kept the folder '{}', which is {}: the tracks inside it play through it, "
                         "and would be heard without it",
