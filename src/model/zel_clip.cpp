@@ -1,6 +1,9 @@
 #include "model/zel_clip.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include "support/numbers.hpp"
 
 namespace quorvel {
 namespace {
@@ -18,9 +21,13 @@ std::optional<ZelFadeCurve> fadeCurveFromRawText(std::string_view text) {
     return std::nullopt;
 }
 
+int64_t lineShapeOf(double curve) { return std::clamp<int64_t>(saturatingRound(curve), -3, 3); }
+
 std::optional<double> fadeBend(const ZelFade& fade) {
     if (fade.curveSlope == ZelFadeCurve::sCurve) return std::nullopt;
-    return fade.curvature != 0 ? fade.curvature : fade.shape;
+    const bool isPreset =
+        fade.direction != fadeDirection::crossfade && fade.shape != static_cast<double>(lineShapeOf(fade.curvature));
+    return fade.curvature != 0 && !isPreset ? fade.curvature : fade.shape;
 }
 
 }  // namespace quorvel

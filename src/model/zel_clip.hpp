@@ -45,8 +45,12 @@ struct ZelFade {
     bool operator==(const ZelFade&) const = default;
 };
 
+/// The shape value of a line whose curve value is `curve`.
+int64_t lineShapeOf(double curve);
+
 /// How far and which way a fade that is no S-curve bends: its curvature, as a project gives it, or where it has none,
-/// its shape, as a session gives it. Absent for an S-curve, whose shape is its depth.
+/// its shape, as a session gives it. A fade in or out whose shape is not that of a line of its curvature is a preset,
+/// whose bend its shape holds. Absent for an S-curve, whose shape is its depth.
 std::optional<double> fadeBend(const ZelFade& fade);
 
 /// The stretch of a file that a looped clip repeats, in samples.

@@ -24,9 +24,6 @@ struct FadeCurve {
     int64_t shape;
 };
 
-/// The shape value of a line whose curve value is `curve`.
-int64_t lineShapeOf(double curve) { return std::clamp<int64_t>(saturatingRound(curve), -3, 3); }
-
 /// `slope` is 1 for a fade-in and -1 for a fade-out.
 FadeCurve fadeCurve(const RPPFade& fade, int64_t slope) {
     const FadeShapeRow* row = fadeShapeOf(fade.shape);
