@@ -99,8 +99,14 @@ double offsetToCeiling(const ZelSession& session, std::optional<double> ceiling,
 
 std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const TrackDataOptions& toggles,
                                 const LogSink& log) {
+    // Where the tracks of each name lie, the first of them, made once a silent folder asks for it.
     std::unordered_map<std::string_view, size_t> places;
-    for (size_t index = 0; index < tracks.size(); ++index) places.emplace(tracks[index].name.view(), index);
+    const auto placeOf = [&](const SharedText& name) {
+        if (places.empty()) {
+            for (size_t index = 0; index < tracks.size(); ++index) places.emplace(tracks[index].name.view(), index);
+        }
+        return findValue(places, name.view());
+    };
     const auto isSilenced = [&](const ZelTrack& track) {
         return (toggles.skipInactiveTracks && !track.active) ||
                (toggles.skipMutedTracks && isAlwaysMuted(track.extras->mute));
@@ -116,11 +122,12 @@ std::vector<bool> skippedTracks(const std::vector<ZelTrack>& tracks, const Track
             // The tracks inside a muted or inactive folder play through it, and are silent there: without it they
             // would be heard. A basic folder, which no project holds, leaves them as they play.
             const auto isHeardInside = [&](const SharedText& name) {
-                const size_t* place = findValue(places, name.view());
+                const size_t* place = placeOf(name);
                 return place && *place > index && !skipped[*place];
             };
             const auto& children = track.commonExtras->children;
-            skipped[index] = hasType(track, ptTrackType::folder) || !std::ranges::any_of(children, isHeardInside);
+            skipped[index] = children.empty() || hasType(track, ptTrackType::folder) ||
+                             !std::ranges::any_of(children, isHeardInside);
             if (!skipped[index]) keptFolders.push_back(index);
         }
     }
