@@ -2,8 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <set>
-
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
@@ -97,27 +95,33 @@ bool relinkTakes(rpp::read::RPPProject& project, const std::map<std::string, std
             }
         }
     };
-    // The files of each name that the map holds, where the project names them.
-    std::map<std::string, std::set<std::string>, std::less<>> filesByName;
+    // The files of each name that the map holds, where the project names them, each looked for once: whether it is
+    // there, and whether any of its name is missing.
+    struct FilesOfName {
+        std::map<std::string, bool, std::less<>> isThere;  ///< By path.
+        bool anyMissing = false;
+    };
+    std::map<std::string, FilesOfName, std::less<>> filesByName;
     forEachTake([&](const rpp::read::RPPTake& take) {
         if (take.file.empty()) return;
         std::string path = rpp::read::resolveMediaPath(take.file, projectFolder);
         std::string name = lastPathComponent(path);
-        if (pathsByFileName.contains(name)) filesByName[std::move(name)].insert(std::move(path));
+        if (!pathsByFileName.contains(name)) return;
+        FilesOfName& files = filesByName[std::move(name)];
+        const auto [place, isNew] = files.isThere.try_emplace(std::move(path), false);
+        if (!isNew) return;
+        place->second = isRegularFile(place->first);
+        files.anyMissing |= !place->second;
     });
     // A relink by name that several files carry is meant for those of them that are missing: a file that is there
     // plays as it is. Where none of them is missing, each is pointed at the new path, as a single file is.
-    const auto isRelinked = [&](const std::set<std::string>& files, const std::string& path) {
-        return !isRegularFile(path) ||
-               std::ranges::all_of(files, [](const std::string& file) { return isRegularFile(file); });
-    };
     bool changed = false;
     forEachTake([&](rpp::read::RPPTake& take) {
         if (take.file.empty()) return;
         const std::string path = rpp::read::resolveMediaPath(take.file, projectFolder);
         const std::string name = lastPathComponent(path);
-        const auto* files = findValue(filesByName, name);
-        if (!files || !isRelinked(*files, path)) return;
+        const FilesOfName* files = findValue(filesByName, name);
+        if (!files || (files->anyMissing && files->isThere.at(path))) return;
         take.file = absolutePath(pathsByFileName.at(name));
         changed = true;
     });
