@@ -65,6 +65,7 @@ enum class ContentType : uint16_t {
     videoDisplayMode = 0x2039,     ///< A way to draw video clips.
     midiDisplayMode = 0x203A,      ///< A way to draw MIDI data.
     laneDisplayMode = 0x203B,      ///< An automation lane on display.
+    bounceSettings = 0x204B,       ///< The bounce dialog, with the file format it starts from.
     timecodeSettings = 0x204D,     ///< Frame rate, session start and session length.
     editTools = 0x2056,            ///< The edit mode, the tools and the scale of the counters.
     rulerView = 0x2063,            ///< Which rulers are shown, and in what order.

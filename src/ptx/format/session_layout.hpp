@@ -17,6 +17,12 @@ constexpr Field<uint8_t> interleaved{8};
 constexpr Field<uint8_t> trueBitDepth{9};
 }  // namespace sessionFormat
 
+/// `ContentType::bounceSettings`: the format of a bounce, which is the session's own.
+namespace bounceFormat {
+constexpr Field<uint16_t> bitDepth{4};  ///< 32 for floating point.
+constexpr Field<uint32_t> sampleRate{6};
+}  // namespace bounceFormat
+
 /// `ContentType::timecodeSettings`. The frame rate, the start and the length stand twice.
 namespace timecodeSettings {
 constexpr Field<uint8_t> frameRate{0};
@@ -73,6 +79,9 @@ constexpr Field<int64_t> tick{34};    ///< Stored with `tickOrigin`.
 constexpr Field<double> bpm{44};
 constexpr size_t length = 61;
 }  // namespace tempoEntry
+
+/// Behind the entries of a tempo map: the sample rate at which their sample positions count, the session's.
+constexpr size_t tempoMapRateFromEnd = 8;
 
 /// One entry of a meter map.
 namespace meterEntry {

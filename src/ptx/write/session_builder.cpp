@@ -172,7 +172,7 @@ private:
 
     void writeTimeline() {
         ImageEdits edits;
-        planTempoMap(edits, image_, spec_.tempoMap, spec_.tickOriginSample);
+        planTempoMap(edits, image_, spec_.tempoMap, spec_.sampleRate, spec_.tickOriginSample);
         planMeterMap(edits, image_, spec_.meterMap);
         planMarkers(edits, image_, spec_.markers);
         edits.applyTo(image_);

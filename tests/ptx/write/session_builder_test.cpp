@@ -1,4 +1,6 @@
+#include "platform/files.hpp"
 #include "ptx/format/container.hpp"
+#include "ptx/format/session_layout.hpp"
 #include "ptx/read/session_info.hpp"
 #include "ptx/write/built_session.hpp"
 #include "ptx/write/image/image_edits.hpp"
@@ -7,6 +9,8 @@
 #include "ptx/write/session/working_copy.hpp"
 #include "ptx/write/spec_dump.hpp"
 #include "support/collections.hpp"
+#include "support/json.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 #include "testing/environment.hpp"
 #include "timing/timecode.hpp"
@@ -76,6 +80,59 @@ TEST(SessionSettings, OneThatCannotBeWrittenIsReportedAndSparesTheOthers) {
     spec.sessionStart = int64_t{UINT32_MAX} + 1;
     spec.frameRate = "24";
     EXPECT_THROW(buildChecked(spec), Error);
+}
+
+/// The rates and bit depths that the session stores beside its format: in both copies of its tempo map, and in the
+/// format that a bounce starts from.
+struct StoredFormat {
+    double tempoRate, tempoRateCopy;
+    uint32_t bounceRate;
+    uint16_t bounceBits;
+};
+
+StoredFormat storedFormatOf(ByteView image) {
+    const auto rateOf = [](const Block& map) {
+        return readLE<double>(map.payload, map.payload.size() - tempoMapRateFromEnd).value();
+    };
+    const Block bounce = requireBlock(image, ContentType::bounceSettings);
+    return {rateOf(requireChild(requireBlock(image, ContentType::tempoRuler), {ContentType::tempoMap})),
+            rateOf(requireBlock(image, ContentType::tempoMap)), bounce.read(bounceFormat::sampleRate).value(),
+            bounce.read(bounceFormat::bitDepth).value()};
+}
+
+TEST(SessionSettings, EveryFieldThatHoldsTheRateOrTheBitDepthFollowsTheSession) {
+    const struct {
+        int64_t sampleRate, bitDepth;
+    } formats[] = {{44100, 16}, {48000, 24}, {48000, 32}, {88200, 24}, {96000, 32}, {176400, 16}, {192000, 24}};
+    const std::vector<ZelTempoPoint> tempos[] = {{{}}, {{0, 97.5}, {4 * ticksPerQuarterNote, 140}}};
+    for (const auto& [sampleRate, bitDepth] : formats) {
+        for (const auto& tempoMap : tempos) {
+            PTXSessionSpec spec = sessionOf({trackSpec("Vox")});
+            std::tie(spec.sampleRate, spec.bitDepth, spec.tempoMap) = std::tie(sampleRate, bitDepth, tempoMap);
+            const Built built = buildChecked(spec);
+            const auto rate = static_cast<double>(sampleRate);
+            EXPECT_THAT(storedFormatOf(built.image), FieldsAre(rate, rate, sampleRate, bitDepth))
+                << sampleRate << " Hz, " << bitDepth << " bits, " << tempoMap.size() << " tempos";
+            EXPECT_EQ(settingsOf(built).sampleRate, sampleRate);
+            EXPECT_TRUE(std::ranges::equal(built.readBack().tempoMap, tempoMap));
+        }
+    }
+}
+
+// Where the writer stores them is where every session that Pro Tools saved holds its own rate and bit depth.
+TEST(SessionSettings, TheRatesAndBitDepthsBesideTheFormatAreTheSessionsOwnInRealSessions) {
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& path : corpusFiles("ptx", "ptx")) {
+        const Json expected = parseJson(readTextFile(withoutExtension(path) + ".expected.json")).at("timeline");
+        const auto parser = read::PTXParser::open(path);
+        const Block tempoMap = requireBlock(parser.data(), ContentType::tempoMap);
+        const Block bounce = requireBlock(parser.data(), ContentType::bounceSettings);
+        EXPECT_EQ(readLE<double>(tempoMap.payload, tempoMap.payload.size() - tempoMapRateFromEnd),
+                  expected.at("sampleRate").get<double>())
+            << path;
+        EXPECT_EQ(bounce.read(bounceFormat::sampleRate), expected.at("sampleRate").get<uint32_t>()) << path;
+        EXPECT_EQ(bounce.read(bounceFormat::bitDepth), expected.at("bitDepth").get<uint16_t>()) << path;
+    }
 }
 
 TEST(SessionSettings, FramesAreCountedAtTheRateThatTheSessionIsWrittenIn) {

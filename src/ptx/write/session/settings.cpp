@@ -37,8 +37,9 @@ void patchSampleRate(Bytes& image, int64_t rate) {
     if (!valueRanges::sampleRate.holds(static_cast<double>(rate))) {
         return logWarning("sample rate {} is not supported — the session is written at {} Hz", rate, defaultSampleRate);
     }
-    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate,
-          static_cast<uint32_t>(rate));
+    const auto stored = static_cast<uint32_t>(rate);
+    patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::sampleRate, stored);
+    patch(image, requireBlock(image, ContentType::bounceSettings), bounceFormat::sampleRate, stored);
 }
 
 void patchBitDepth(Bytes& image, int64_t depth) {
@@ -49,6 +50,7 @@ void patchBitDepth(Bytes& image, int64_t depth) {
     patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::bitDepth, std::min<uint8_t>(bits, 24));
     patchFormatTail(image, sessionFormat::isFloat, depth == floatBitDepth);
     patchFormatTail(image, sessionFormat::trueBitDepth, bits);
+    patch(image, requireBlock(image, ContentType::bounceSettings), bounceFormat::bitDepth, uint16_t{bits});
 }
 
 void patchVideoRate(Bytes& image, const ZelFrameRate& rate) {

@@ -2,6 +2,7 @@
 #include "ptx/write/templates/map_blocks.hpp"
 #include "ptx/write/templates/template_parts.hpp"
 #include "support/collections.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -66,7 +67,7 @@ std::vector<Bytes> rulerBlocks() {
         return nameRecordBlock(name, {0x4F, 0x1B, 0xA9, 0xE5, serial, 0xC3, 0x9D, 0x1C}, NameOwner::ruler);
     };
     const ZelTempoPoint steadyTempo[]{{}};
-    const Bytes tempo = tempoMapBlock(steadyTempo);
+    const Bytes tempo = tempoMapBlock(steadyTempo, defaultSampleRate);
     const Bytes meter = meterMapBlock({});
     const Bytes markers = markerListBlock({}, 0);
     const Bytes markerRows = concat(u32(5), repeated(5, unnamedBlock(0x4833, 1, zeros(5))));

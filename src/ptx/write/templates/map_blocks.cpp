@@ -103,13 +103,12 @@ Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount) {
     return list;
 }
 
-Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample) {
-    constexpr double referenceSampleRate = 48000;
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t sampleRate, int64_t originSample) {
     Bytes entries;
     for (const ZelTempoPoint& point : points)
         appendParts(entries, u32(0), constantTempo(point, entries.empty(), originSample));
     return block(ContentType::tempoMap, 3, chunk("Tempo", 2, u32(std::ssize(points)), entries), zeros(9),
-                 f64(referenceSampleRate));
+                 f64(static_cast<double>(sampleRate)));
 }
 
 Bytes meterMapBlock(std::span<const ZelMeterPoint> points) {

@@ -13,8 +13,8 @@ namespace quorvel::ptx::write {
 Bytes markerListBlock(std::span<const ZelMarker> markers, int64_t trackCount);
 
 /// The blocks of the two maps, for points in the order of their ticks. A meter map without points means 4/4. Tick 0
-/// lies at `originSample`.
-Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t originSample = 0);
+/// lies at `originSample`, counted at the session's `sampleRate`, which the tempo map stores as well.
+Bytes tempoMapBlock(std::span<const ZelTempoPoint> points, int64_t sampleRate, int64_t originSample = 0);
 Bytes meterMapBlock(std::span<const ZelMeterPoint> points);
 
 }  // namespace quorvel::ptx::write

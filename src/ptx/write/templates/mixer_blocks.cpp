@@ -81,7 +81,8 @@ Bytes immersiveRendererSettings() {
                                        emptyList(ContentType{0x4824}, 3), zeros(3), u32(1), u32(1), u32(2)));
 }
 
-/// The bounce dialog, with no source, folder or name chosen.
+/// The bounce dialog, with no source, folder or name chosen, in the format of the empty session until the session's own
+/// format is patched in.
 Bytes bounceSettings() {
     const auto noSource = zeros(12);
     const auto folderPathLength = u32(0);
@@ -89,10 +90,9 @@ Bytes bounceSettings() {
     const Bytes destination = concat(folderPathLength, text(""), raw(1, 0, 1), zeros(6), u8(1), zeros(9));
     const Bytes encoders =
         concat(raw(2, 1, 0, 50), zeros(21), u8(7), zeros(12), u32(3), u8(12), zeros(7), repeated(3, f64(50)), u8(0));
-    return paddedTo(
-        1515, unnamedBlock(0x204B, 28, format, u8(1), zeros(5), noSource, raw(1, 0, 0, 1, 1), zeros(5), i64(1),
-                           noSource, destination, encoders, text("Bounced Files/"), raw(0, 2), zeros(11), raw(1, 0, 2),
-                           zeros(8), emptyList(ContentType{0x4824}, 3), raw(1, 1, 3)));
+    return paddedTo(1515, block(ContentType::bounceSettings, 28, format, u8(1), zeros(5), noSource, raw(1, 0, 0, 1, 1),
+                                zeros(5), i64(1), noSource, destination, encoders, text("Bounced Files/"), raw(0, 2),
+                                zeros(11), raw(1, 0, 2), zeros(8), emptyList(ContentType{0x4824}, 3), raw(1, 1, 3)));
 }
 
 Bytes clipEffectsState() {

@@ -4,6 +4,7 @@
 
 #include "ptx/write/image/feature_writer_error.hpp"
 #include "ptx/write/templates/map_blocks.hpp"
+#include "timing/samples.hpp"
 
 namespace quorvel::ptx::write {
 
@@ -19,11 +20,14 @@ void replaceMap(ImageEdits& edits, ByteView image, ContentType ruler, ContentTyp
 
 }  // namespace
 
-void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points, int64_t originSample) {
-    if (points.empty() || (points.size() == 1 && points.front().bpm == defaultBPM && originSample == 0)) return;
+void planTempoMap(ImageEdits& edits, ByteView image, std::vector<ZelTempoPoint> points, int64_t sampleRate,
+                  int64_t originSample) {
+    const bool isSteadyFromStart = points.size() == 1 && points.front().bpm == defaultBPM && originSample == 0;
+    if (points.empty() || (isSteadyFromStart && sampleRate == defaultSampleRate)) return;
     std::ranges::stable_sort(points, {}, &ZelTempoPoint::tick);
     if (points.front().tick != 0) throw PTXFeatureWriterError::invalidInput("First tempo entry must be at tick=0");
-    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap, tempoMapBlock(points, originSample));
+    replaceMap(edits, image, ContentType::tempoRuler, ContentType::tempoMap,
+               tempoMapBlock(points, sampleRate, originSample));
 }
 
 void planMeterMap(ImageEdits& edits, ByteView image, std::vector<ZelMeterPoint> points) {
