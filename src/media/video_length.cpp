@@ -60,7 +60,7 @@ double movieSeconds(ByteView children) {
 }  // namespace
 
 double videoFramesPerSecond(std::string_view rateName) {
-    return parseReal(ZelFrameRate::fromRateName(rateName).value_or(ZelFrameRate()).text()).value();
+    return ZelFrameRate::fromRateName(rateName).value_or(ZelFrameRate()).framesPerSecond();
 }
 
 int64_t videoFrameCount(const std::string& path, std::string_view rateName) {

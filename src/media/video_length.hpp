@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-/// The rate at which video is placed for a rate name: 29.97 for "29.97drop", and 24 for an unknown one.
+/// The rate at which video is placed for a rate name, as the reader counts it: 30000/1001 for "29.97" and "29.97drop",
+/// and 24 for an unknown one.
 double videoFramesPerSecond(std::string_view rateName);
 
 /// The length of a QuickTime or MP4 file in frames at that rate; 0 when it cannot be told.

@@ -451,5 +451,34 @@ TEST(WrittenVideo, EachTrackKeepsItsOwnClipsFilesAndPlaylists) {
     EXPECT_THAT(placed, testing::UnorderedElementsAre("V one.mov", "Picture one.mov", "Picture two.mov"));
 }
 
+// A clip that lies on frames, as every video clip does, stays on them however far into the session it lies.
+TEST(WrittenVideo, AClipOnFramesStaysOnThemAtEveryFrameRate) {
+    constexpr int64_t hours = 6;
+    for (const std::string rateName :
+         {"23.976", "24", "25", "29.97", "29.97drop", "30", "48", "50", "59.94", "59.94drop", "60"}) {
+        const ZelFrameRate rate = ZelFrameRate::fromRateName(rateName).value();
+        const int64_t framesAnHour = 3600 * saturatingRound(rate.nominalFramesPerSecond());
+        const struct {
+            int64_t start, sourceIn, length;
+        } frames{hours * framesAnHour + 1, (hours - 1) * framesAnHour + 7, framesAnHour / 2 + 3};
+        for (const int64_t sampleRate : {44100, 48000, 96000}) {
+            const auto samples = [&](int64_t count) {
+                return saturatingRound(samplesOfFrames(static_cast<double>(count), static_cast<double>(sampleRate),
+                                                       rate.framesPerSecond()));
+            };
+            auto spec = sessionOf({trackSpec("Picture", ZelTrackKind::video)});
+            std::tie(spec.sampleRate, spec.frameRate) = std::tie(sampleRate, rateName);
+            spec.poolFiles = {{"/a/movie.mov", {}, (hours + 1) * framesAnHour}};
+            const int64_t start = samples(frames.start);
+            spec.tracks[0].clips = {{"movie.mov", start, start + samples(frames.length), samples(frames.sourceIn)}};
+            const auto clips = buildChecked(spec).readBack().videoClips;
+            ASSERT_EQ(clips.size(), 1u) << rateName;
+            EXPECT_EQ(std::tuple(clips[0].timelineStartFrames, clips[0].sourceInFrames, clips[0].durationFrames),
+                      std::tuple(frames.start, frames.sourceIn, frames.length))
+                << rateName << " fps at " << sampleRate << " Hz";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::ptx::write
