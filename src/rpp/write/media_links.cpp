@@ -103,8 +103,10 @@ struct LinkFault {
 
 /// Names each file linked where it lies that holds no audio or ends before its samples do, as a copy of it would be
 /// named: REAPER plays it as it is, and its clips would play silence behind a bare OK. A header that the run has read
-/// already is taken as it is; the rest are read side by side.
-void checkLinks(const std::vector<const std::string*>& sources, std::optional<int64_t> sessionRate) {
+/// already is taken as it is; the rest are read side by side. The files of `otherRates`, copies, are named at another
+/// rate in the same line as these.
+void checkLinks(const std::vector<const std::string*>& sources,
+                std::vector<std::pair<std::string_view, int64_t>> otherRates, std::optional<int64_t> sessionRate) {
     const std::vector<std::optional<WAVMerger::WAVInfo>> read =
         sourceHeadersRead(mapped(sources, [](const std::string* source) { return *source; }));
     // Most headers were read before, and a thread is started only for each few dozen of those that were not.
@@ -131,6 +133,7 @@ void checkLinks(const std::vector<const std::string*>& sources, std::optional<in
             suspect.push_back(unread[index]);
         },
         threadsForFiles(unread.size()));
+    appendAll(rates, std::move(otherRates));
     warnOfOtherRates(std::move(rates), sessionRate);
     std::vector<LinkFault> faults(suspect.size());
     parallelFor(
@@ -208,12 +211,23 @@ public:
         *furthest_ = std::max(*furthest_, reach);
     }
 
+    /// A file that a merge or an extraction made an item's file of, which plays at its rate and holds what it holds: it
+    /// is checked as a file linked where it lies is, once, and not again where an item plays it as it is.
+    void addMadeFrom(std::string_view name) {
+        const AudioFiles::Source& source = audio_.locateSourceFile(name);
+        if (source.exists) madeFrom_.insert(&source.path());
+    }
+
     AudioLinks finish() && {
         const std::optional<int64_t> sessionRate =
             composer_.sourcePlaysFilesAtTheirRates ? std::nullopt : std::optional(composer_.bundle.sampleRate);
-        checkLinks(linksInPlace_, sessionRate);
+        for (const auto& [name, path] : sources_) madeFrom_.erase(path);
+        std::vector<const std::string*> checked(madeFrom_.begin(), madeFrom_.end());
+        std::ranges::sort(checked, {}, [](const std::string* path) { return *path; });
+        checked.insert(checked.begin(), linksInPlace_.begin(), linksInPlace_.end());
         runCopies(copies_, audio_.folder, Content::audio, tally_);
-        warnOfOtherRates(
+        checkLinks(
+            checked,
             mapped(copies_, [](const Copy& copy) { return std::pair(std::string_view(copy.source), copy.sampleRate); }),
             sessionRate);
         for (const Copy& copy : copies_) {
@@ -323,7 +337,8 @@ private:
     const FileTally& tally_;
     bool copiesFiles_;
     std::vector<Copy> copies_;
-    std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
+    std::vector<const std::string*> linksInPlace_;     ///< The source paths of the files linked where they lie.
+    std::unordered_set<const std::string*> madeFrom_;  ///< Those of the files that made files are made of.
     std::unordered_map<std::string_view, const std::string*> sources_;  ///< The source of each file found, by name.
     std::unordered_map<std::string_view, int64_t> reaches_;             ///< How far into each file its clips play.
     std::string_view lastName_;                                         ///< The file of the clip added last,
@@ -384,7 +399,10 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
                 continue;
             }
             if (item.filePath) made.insert(item.filePath);
-            for (const FadedClip* clip : item.members) madeFrom.insert(clip->file());
+            for (const FadedClip* clip : item.members) {
+                madeFrom.insert(clip->file());
+                linker.addMadeFrom(clip->file());
+            }
         }
     }
     AudioLinks links = std::move(linker).finish();

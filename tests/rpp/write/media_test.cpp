@@ -195,6 +195,31 @@ TEST_F(Media, FilesAtAnotherRateThanTheSessionAreNamed) {
     EXPECT_THAT(convert().log, Not(HasSubstr("not at the session's")));
 }
 
+// A merged or extracted file plays at the rate of the files that it is made of, which are named as linked ones are.
+TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAtAnotherRate) {
+    test::writeWav(audioDir + "/G.L.wav", {.channelValues = {1}, .sampleRate = 44100});
+    test::writeWav(audioDir + "/G.R.wav", {.channelValues = {2}, .sampleRate = 44100});
+    test::writeWav(audioDir + "/W.wav", {.channelValues = {1, 2, 3, 4, 5, 6}, .sampleRate = 96000});
+    addTrack("stereo", {makeClip("G.L.wav", 0, 0), makeClip("G.R.wav", 0, 1)});
+    std::vector<ZelNestedClip> film;
+    for (int64_t lane = 0; lane < 6; ++lane) film.push_back(makeClip("W.wav", 0, lane, lane));
+    addTrack("5.1", film);
+    session.sampleRate = 48000;
+    const std::string expected =
+        "3 files not at the session's 48000 Hz: 'G.L.wav' (44100 Hz), 'G.R.wav' (44100 Hz), 'W.wav' (96000 Hz). Pro "
+        "Tools plays a file";
+    for (const bool copies : {false, true}) {
+        options.copyAllAudio = copies;
+        // A file that an item also plays as it is is named once.
+        if (copies) addTrack("mono", {makeClip("G.L.wav")});
+        const Written written = convert();
+        EXPECT_EQ(played(written).front(), (std::vector<int32_t>{1, 2})) << "copies " << copies;
+        EXPECT_EQ(played(written).at(1), (std::vector<int32_t>{1, 3, 2, 6, 4, 5})) << "copies " << copies;
+        EXPECT_THAT(written.log, HasSubstr(expected)) << "copies " << copies;
+        EXPECT_THAT(written.log, Not(HasSubstr("'G.L.wav' (44100 Hz), 'G.L.wav'"))) << "copies " << copies;
+    }
+}
+
 TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     options.audioFolderName = "Sound";
     addFile("G.L.wav", {7});
