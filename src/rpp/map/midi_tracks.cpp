@@ -15,6 +15,7 @@
 #include "rpp/map/track_mix.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -177,6 +178,15 @@ void reportUncarriedEvents(Mapping& mapping, const RPPMIDISource& source, const 
                                           joined(kinds, " and ")));
 }
 
+/// Names a take that plays a MIDI file, which is not read: its clip holds none of the file's notes.
+void reportUnreadFile(Mapping& mapping, const RPPItem& item, const ZelMIDIClip& clip, const SharedText& trackName) {
+    if (item.midi.file.empty()) return;
+    mapping.report.addWarning("MIDI file", {trackName, clip.name, item.position},
+                              fmt::format("MIDI file '{}' not read — the clip holds none of its notes; convert the "
+                                          "take to in-project MIDI in Reaper first",
+                                          lastComponentIn(item.midi.file)));
+}
+
 std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, const MIDIPool& pool,
                                         const SharedText& trackName) {
     const TimeBase& time = mapping.time;
@@ -201,6 +211,7 @@ std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, c
     addNotes(source, window, clip);
     addControllers(source, window, clip);
     reportUncarriedEvents(mapping, source, clip, trackName, item.position);
+    reportUnreadFile(mapping, item, clip, trackName);
     if (window.isCut()) {
         mapping.report.addWarning(
             "MIDI loop", {trackName, clip.name, item.position},

@@ -8,6 +8,7 @@
 #include "support/base64.hpp"
 #include "support/collections.hpp"
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::read {
@@ -64,6 +65,7 @@ private:
         if (isOneOf(keyword, systemExclusiveEvents)) ++source_.systemExclusiveEvents;
         if (keyword == "HASDATA") line.read(2, source_.ticksPerQuarter);
         if (keyword == "POOLEDEVTS" && line.has(1)) source_.poolID = line.token(1);
+        if (keyword == "FILE" && line.has(1)) source_.file = withFoldersParted(unquote(line.token(1)));
         if (keyword == "IGNTEMPO" && line.integer(1).value_or(0) != 0) source_.ownTempo = line.real(2);
         if (keyword == "CHASE_CC_TAKEOFFS") source_.chasesControllers = line.integer(1).value_or(0) != 0;
         passDroppedEvent(line);

@@ -35,6 +35,8 @@ struct RPPMIDISource {
     std::vector<RPPMIDINote> notes;  ///< In the order in which they end.
     std::vector<RPPMIDICC> controls;
     std::string poolID;
+    /// The MIDI file that the source plays where it keeps no events in the project, as written but with "/" for "\".
+    std::string file;
     /// Where the source ends, at its last event, which REAPER writes as an all-notes-off: a looped item repeats it
     /// from there.
     int64_t lengthTicks = 0;

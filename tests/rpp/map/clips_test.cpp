@@ -847,6 +847,32 @@ TEST(MIDI, EventsThatNoClipCarriesAreNamed) {
     }
 }
 
+// A take that plays a MIDI file holds no events in the project, and its clip none of the file's notes: it is named,
+// where events of the project's own, those of a pooled copy among them, are carried without a word.
+TEST(MIDI, ATakeThatPlaysAMIDIFileIsNamed) {
+    const struct Case {
+        std::string source;
+        size_t notes;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"HASDATA 1 960 QN;E 0 90 3c 60;E 960 80 3c 00;E 0 b0 7b 00", 1, {}},
+        {"POOLEDEVTS {P}", 1, {}},
+        {"FILE 'Drums.mid'", 0, {"@ 00:00:04: MIDI file 'Drums.mid' not read — the clip holds none of its notes"}},
+        {"FILE \"C:\\Takes\\Bass line.mid\" 1", 0, {"MIDI file 'Bass line.mid' not read"}},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(
+            trackText("Keys", midiItemText("POOLEDEVTS {P};E 0 90 3c 60;E 960 80 3c 00", "NAME Pool") +
+                                  midiItemText(test.source, "POSITION 4;LOOP 0;NAME Take")));
+        const ZelMIDIClip& clip = project.track("Keys").commonExtras->midiClips.at(1);
+        EXPECT_THAT(clip.notes, SizeIs(test.notes)) << test.source;
+        std::vector<testing::Matcher<const std::string&>> lines;
+        for (const std::string& line : test.named)
+            lines.push_back(AllOf(HasSubstr("'Keys' / clip 'Take'"), HasSubstr(line)));
+        EXPECT_THAT(project.entries("MIDI file"), ElementsAreArray(lines)) << test.source;
+    }
+}
+
 // Each channel that a controller is sent on keeps its own lane, which a REAPER source plays on that channel.
 TEST(MIDI, AControllerOnTwoChannelsHasALaneOnEach) {
     const MappedProject project(trackText(
