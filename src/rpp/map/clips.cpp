@@ -421,7 +421,14 @@ void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const R
 
 void reportDroppedMIDITakeSettings(Mapping& mapping, const SharedText& trackName, const std::string& clipName,
                                    const RPPItem& item) {
-    reportDroppedTakeSettings(mapping.report, item, subjectOf(trackName, clipName, item), false);
+    const Subject subject = subjectOf(trackName, clipName, item);
+    reportDroppedTakeSettings(mapping.report, item, subject, false);
+    // The takes of a MIDI item make no playlists, as those of audio may.
+    if (item.takeCount() > 1) {
+        mapping.report.addInfo(
+            "Multi-take", subject,
+            fmt::format("{} takes — active take kept, the others are not carried", item.takeCount()));
+    }
 }
 
 void reportAllTakesPlaying(Mapping& mapping, const SharedText& trackName, const RPPItem& item) {

@@ -14,7 +14,7 @@ void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const read
 void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const read::RPPItem& item);
 
 /// Names what the take of a MIDI item does that its clip does not carry, as `makeClip` names it for a clip of audio:
-/// its play rate, its effects and its envelopes among them.
+/// its play rate, its effects, its envelopes and the item's other takes among them.
 void reportDroppedMIDITakeSettings(Mapping& mapping, const SharedText& trackName, const std::string& clipName,
                                    const read::RPPItem& item);
 

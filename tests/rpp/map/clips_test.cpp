@@ -914,6 +914,42 @@ TEST(MIDI, WhatATakeDoesThatNoClipCarriesIsNamedAsForAudio) {
     EXPECT_THAT(ownTempo("IGNTEMPO 0 90 4 4"), IsEmpty());
 }
 
+// The takes that an item does not play are named for an item of MIDI as for one of audio whose takes become no
+// playlists; those of MIDI never do, and the clip plays the active take's notes.
+TEST(MIDI, TheTakesThatAnItemDoesNotPlayAreNamedAsForAudio) {
+    const auto midiTake = [](int pitch) {
+        return fmt::format("<SOURCE MIDI;E 0 90 {:02x} 60;E 960 80 {:02x} 00;>;", pitch, pitch);
+    };
+    for (const int takes : {1, 2, 3}) {
+        std::string audio = "<ITEM;LENGTH 2;LOOP 0;" + sourceText("a0.wav");
+        std::string midi = "<ITEM;LENGTH 2;LOOP 0;" + midiTake(60);
+        for (int take = 1; take < takes; ++take) {
+            const std::string line = take == 1 ? "TAKE SEL;" : "TAKE;";
+            audio += line + sourceText(fmt::format("a{}.wav", take));
+            midi += line + midiTake(60 + take);
+        }
+        const auto keptOn = [&](const std::string& track) {
+            return AllOf(HasSubstr("track '" + track + "'"),
+                         HasSubstr(fmt::format("{} takes — active take kept", takes)));
+        };
+        const auto midiKept = AllOf(keptOn("Keys"), HasSubstr("the others are not carried"));
+        for (const bool playlists : {true, false}) {
+            const MappedProject project(trackText("A", audio + ">;") + trackText("Keys", midi + ">;"),
+                                        {.playlistsFromTakes = playlists});
+            if (takes == 1) {
+                EXPECT_THAT(project.entries("Multi-take"), IsEmpty());
+            } else if (playlists) {
+                EXPECT_THAT(project.entries("Multi-take"), ElementsAre(midiKept)) << takes;
+            } else {
+                EXPECT_THAT(project.entries("Multi-take"), ElementsAre(keptOn("A"), midiKept)) << takes;
+            }
+            EXPECT_THAT(project.track("Keys").commonExtras->midiClips.at(0).notes,
+                        ElementsAre(testing::Field(&ZelMIDINote::pitch, takes == 1 ? 60 : 61)))
+                << takes;
+        }
+    }
+}
+
 // REAPER plays every one of stacked MIDI items, a playlist only the one on top; those that touch or are muted lose
 // nothing.
 TEST(MIDI, ItemsUnderOthersAreNamedOnceForTheirTrack) {
