@@ -50,7 +50,8 @@ constexpr ValueRange lanePosition{"volume", 0, mostSamples, 0};
 /// A clip's gain goes no higher than the +36 dB that a session's clip gain stops at.
 constexpr double loudestClipDB = 36;
 constexpr ValueRange gain{"gainDB", leastDB, loudestClipDB, 0, true};
-constexpr ValueRange laneGain{"volume", leastDB, 144, 0, true};
+/// The fader of a track or a send goes no higher than the +12 dB that a session's fader stops at.
+constexpr ValueRange laneGain{"volume", leastDB, loudestGainTenths / 10.0, 0, true};
 constexpr ValueRange clipGainPoint{"gainBreakpoints", leastDB, loudestClipDB, 0, true};
 /// A pan from full left to full right, of a lane, of a static pan and of a send alike.
 constexpr ValueRange pan{"pan", -100, 100, 0};

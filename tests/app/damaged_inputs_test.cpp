@@ -683,6 +683,55 @@ TEST(DamagedInputs, ASurroundPannerOfAZelBeyondItsRangesPlaysAtTheirEdgesInEithe
     }
 }
 
+// A fader of a track and of a send set above the +12 dB that a session's fader stops at, in a REAPER project or a .zel,
+// plays at +12 dB in the written session and project alike, and the report names it on every road.
+TEST(DamagedInputs, AFaderLouderThanASessionsPlaysAtItsTopAndIsNamedOnEveryRoad) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const std::string project =
+        "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n"
+        "  <TRACK\n    NAME Loud\n    VOLPAN 10 0 -1 -1 1\n  >\n"
+        "  <TRACK\n    NAME Reverb\n    AUXRECV 0 0 10 0 0 0 0 0 0 -1:U 0 -1 ''\n  >\n>\n";
+    const std::string zel = R"({"zel": 1, "session": {"sampleRate": 48000, "tracks": [)"
+                            R"({"name": "Loud", "kind": "audio", "format": "mono", "volume": [[0, 20.0]],)"
+                            R"( "sends": [{"slot": 0, "bus": "Reverb Bus", "volume": [[0, 20.0]]}]},)"
+                            R"({"name": "Reverb", "kind": "aux", "format": "stereo", "input": "Reverb Bus"}],)"
+                            R"( "buses": [{"name": "Reverb Bus", "format": "stereo", "channels": 2}]}})";
+    const std::string taken = R"(The key "volume" of track 'Loud' holds 20, which no session can hold; it is taken as )"
+                              "12 (1 more of that key are taken in too).";
+    const std::tuple<std::string, std::string, std::string, std::string> roads[] = {
+        {"a project to a session", "loud.rpp", project, "--convert"},
+        {"a .zel to a session", "loud.zel", zel, "--import-zel"},
+        {"a .zel to a project", "loud.zel", zel, "--import-zel"},
+    };
+    const TemporaryDirectory folder;
+    for (const auto& [road, inputName, contents, command] : roads) {
+        const std::string input = folder / inputName;
+        writeFileAtomically(input, contents);
+        const bool toSession = road.ends_with("session");
+        const std::string output = folder / (toSession ? "out/loud.ptx" : "out/loud.rpp");
+        const ProcessResult run = runQuorvel({command, input, output, "--no-standalone"});
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output << run.errors;
+        EXPECT_THAT(run.output + run.errors, HasSubstr(taken)) << road;
+        if (!toSession) {
+            // The track's fader and its send, each at +12 dB.
+            const std::string written = readTextFile(output);
+            EXPECT_THAT(written, HasSubstr("VOLPAN 3.981071705534972")) << road;
+            EXPECT_THAT(written, HasSubstr("AUXRECV 0 0 3.981071705534972")) << road;
+            continue;
+        }
+        bool found = false;
+        const Json facts = test::outsideFacts(output);
+        for (const Json& track : facts["mixer"]["tracks"]) {
+            if (track["name"] != "Loud") continue;
+            found = true;
+            EXPECT_EQ(track["volume"], Json::array({Json::array({0, 12.0})})) << road;
+            ASSERT_EQ(track["sends"].size(), 1U) << road;
+            EXPECT_EQ(track["sends"][0]["volume"], Json::array({Json::array({0, 12.0})})) << road;
+        }
+        EXPECT_TRUE(found) << road;
+    }
+}
+
 // A send of a .zel without a slot, or with one that no track has, plays in the written session on a slot that is free,
 // as it does in the project, rather than being left out of it.
 TEST(DamagedInputs, ASendOfAZelWithoutASlotPlaysInTheSession) {

@@ -52,7 +52,8 @@ std::vector<RPPEnvPoint> withHeldSteps(Envelope envelope, double sampleSeconds) 
 }
 
 double faderDecibels(double gain) {
-    return static_cast<double>(gain > silentGain ? rawGainTenths(decibels(gain)) : silentGainTenths) / 10;
+    if (!(gain > silentGain)) return static_cast<double>(silentGainTenths) / 10;
+    return static_cast<double>(std::max(saturatingRound(decibels(gain) * 10), silentGainTenths)) / 10;
 }
 
 int64_t panPercent(double pan) { return saturatingTruncate(pan * 100); }

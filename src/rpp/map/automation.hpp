@@ -47,7 +47,8 @@ std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Conver
     return lane;
 }
 
-/// A linear gain as the nearest setting of a Pro Tools fader, in dB.
+/// A linear gain in dB, to the tenth that a Pro Tools fader is set in and no lower than its silence. One above its
+/// loudest setting is kept as it is, for `bringIntoRange` to bring down with a line that names it.
 double faderDecibels(double gain);
 
 /// A pan from -1 to 1 in whole per cent, toward zero.
