@@ -20,11 +20,14 @@ constexpr int64_t preFXMode = 1;
 constexpr int64_t preFaderMode = 3;
 constexpr int64_t firstChannelMask = 1023;
 
-/// The session tracks that were made of one REAPER track, and how many receives name it.
+/// The session tracks that were made of one REAPER track, and how many receives take its audio.
 struct TrackGroup {
     std::vector<ZelTrack*> tracks;
     int64_t sendCount = 0;
 };
+
+/// Whether the receive takes any of the track's audio: REAPER sends none, at most MIDI, from channel -1.
+bool carriesAudio(const RPPAuxRecv& receive) { return receive.sourceChannels >= 0; }
 
 std::vector<TrackGroup> groupBySource(Mapping& mapping) {
     const std::vector<RPPTrack>& sources = mapping.project.tracks;
@@ -32,7 +35,8 @@ std::vector<TrackGroup> groupBySource(Mapping& mapping) {
     for (MappedTrack& made : mapping.tracks) groups[made.source - sources.data()].tracks.push_back(&made.track);
     for (const RPPTrack& source : sources) {
         for (const RPPAuxRecv& receive : source.receives) {
-            if (TrackGroup* sender = elementAt(groups, receive.sourceTrack)) ++sender->sendCount;
+            TrackGroup* sender = elementAt(groups, receive.sourceTrack);
+            if (sender && carriesAudio(receive)) ++sender->sendCount;
         }
     }
     return groups;
@@ -104,6 +108,13 @@ std::string makeReceiveBus(BusList& buses, const ZelTrack& receiver) {
 
 void routeReceive(Mapping& mapping, const RPPAuxRecv& receive, const TrackGroup& sender, const ZelTrack& receiver) {
     const SharedText& senderName = sender.tracks.back()->name;
+    if (!carriesAudio(receive)) {
+        return mapping.report.addWarning(
+            "Sends", {senderName},
+            fmt::format("Send to '{}' dropped — it takes none of the track's audio in Reaper (at most its MIDI), "
+                        "and a Pro Tools send carries audio only",
+                        receiver.name));
+    }
     if (receiver.kind == ZelTrackKind::routingFolder) {
         return mapping.report.addWarning(
             "Sends", {senderName},

@@ -157,6 +157,36 @@ TEST(Sends, ThatLandPastTheChannelsATrackPlaysAreDroppedAndNamed) {
     }
 }
 
+// REAPER's source channel -1 sends none of the track's audio, only its MIDI if any: nothing of it is heard there.
+TEST(Sends, ThatTakeNoAudioAreDroppedAndNamed) {
+    struct Case {
+        int64_t channels;  ///< The source channel word of each receive.
+        bool isHeard;
+    };
+    const Case cases[] = {{0, true}, {2, true}, {1024, true}, {-1, false}};
+    for (const auto& [channels, isHeard] : cases) {
+        const std::string receive = " 0 1 0 0 0 0 " + std::to_string(channels) + " 0;";
+        const MappedProject project(trackText("A") + trackText("Off", "MAINSEND 0") + trackText("Both", "MAINSEND 0") +
+                                    trackText("X", "AUXRECV 0" + receive + "AUXRECV 1" + receive) +
+                                    trackText("Y", "AUXRECV 2 0 1 0;AUXRECV 2" + receive));
+        const auto buses = [&](const std::string& name) {
+            return mapped(project.track(name).extras->sends, [](const ZelSend& send) { return send.bus; });
+        };
+        const auto heard = [&](std::vector<std::string> buses) { return isHeard ? buses : std::vector<std::string>{}; };
+        EXPECT_EQ(buses("A"), heard({"X Bus"})) << channels;
+        EXPECT_EQ(project.track("Off").commonExtras->output,
+                  isHeard ? std::optional<std::string>("X Bus") : std::nullopt)
+            << channels;
+        // A receive that takes no audio leaves the other one the track's only way out, which becomes its output.
+        EXPECT_EQ(buses("Both"), heard({"Y Bus", "Y Bus"})) << channels;
+        EXPECT_EQ(project.track("Both").commonExtras->output,
+                  isHeard ? std::nullopt : std::optional<std::string>("Y Bus"))
+            << channels;
+        EXPECT_THAT(project.entries("Sends"), Contains(HasSubstr("none of the track's audio")).Times(isHeard ? 0 : 3))
+            << channels;
+    }
+}
+
 TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     const std::string text = trackText("A", "HWOUT 1028 0 0.5 0 0 0 3072;HWOUT 1024 0 1 0 0 0 2048") +
                              trackText("CR", "MAINSEND 0;HWOUT 0 0 1 0 0 0 0") + trackText("X", "AUXRECV 1 0 1 0");
