@@ -160,21 +160,26 @@ private:
         }
     }
 
-    /// Without a main send, the first feed is the track's output.
+    /// Without a main send, the first feed is the track's output. No output has a fader, so what a feed does to its
+    /// signal is named, whichever output it becomes.
     void routeTrack(const RPPTrack& source, std::span<const Feed> feeds, ZelTrack& track) {
-        if (source.mainSend.enabled == 0) {
-            track.commonExtras.edit().output = feeds.front().bus;
-            feeds = feeds.subspan(1);
-        }
+        const bool replacesMainSend = source.mainSend.enabled == 0;
         for (const Feed& feed : feeds) {
-            track.commonExtras.edit().extraOutputs.push_back(feed.bus);
+            const bool isOutput = replacesMainSend && &feed == &feeds.front();
+            if (isOutput) {
+                track.commonExtras.edit().output = feed.bus;
+            } else {
+                track.commonExtras.edit().extraOutputs.push_back(feed.bus);
+            }
             const auto dropped = droppedSettings(*feed.output);
             if (dropped.empty()) continue;
-            report_.addWarning("Hardware feed level", {track.name},
-                               fmt::format("Parallel hardware feed to '{}' becomes a Pro Tools multi-assign output, "
-                                           "which has no fader — {} dropped. Bake the feed level or route via a "
-                                           "dedicated bus if it must be heard.",
-                                           feed.bus, joined(dropped, ", ")));
+            report_.addWarning(
+                "Hardware feed level", {track.name},
+                fmt::format("{} to '{}' becomes {}, which has no fader — {} dropped. Bake the feed "
+                            "level or route via a dedicated bus if it must be heard.",
+                            isOutput ? "Hardware feed" : "Parallel hardware feed", feed.bus,
+                            isOutput ? "the track's Pro Tools output" : "a Pro Tools multi-assign output",
+                            joined(dropped, ", ")));
         }
     }
 

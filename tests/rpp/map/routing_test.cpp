@@ -206,6 +206,35 @@ TEST(HardwareOutputs, BecomeBusesWithoutCostingATrackItsOtherFeeds) {
     EXPECT_THAT(off.outputs(), ElementsAre("MASTER>", "A>MASTER Bus", "CR>CR 2", "X>MASTER Bus"));
 }
 
+// No output has a fader, so what a feed does to its signal is named, whether it is the track's output or beside it.
+TEST(HardwareOutputs, NameWhatTheirFeedsDoThatAnOutputCannot) {
+    struct Case {
+        std::string feed;  ///< The values of the HWOUT line after its destination.
+        std::string dropped;
+    };
+    const Case cases[] = {
+        {"0 1 0 0 0 0", ""},
+        {"0 0.5 0 0 0 0", "level -6.0 dB dropped"},
+        {"0 1 0.5 0 0 0", "pan dropped"},
+        {"0 1 0 1 0 0", "mute dropped"},
+        {"3 1 0 0 0 0", "pre-fader tap dropped"},
+    };
+    for (const auto& [feed, dropped] : cases) {
+        const MappedProject project(trackText("Beside", "HWOUT 2 " + feed) +
+                                    trackText("Only", "MAINSEND 0;HWOUT 4 " + feed));
+        EXPECT_THAT(project.track("Beside").commonExtras->extraOutputs, ElementsAre("Beside")) << feed;
+        EXPECT_EQ(project.track("Only").commonExtras->output, "Only") << feed;
+        const auto entries = project.entries("Hardware feed level");
+        if (dropped.empty()) {
+            EXPECT_THAT(entries, IsEmpty()) << feed;
+        } else {
+            EXPECT_THAT(entries, ElementsAre(AllOf(HasSubstr("multi-assign output"), HasSubstr(dropped)),
+                                             AllOf(HasSubstr("the track's Pro Tools output"), HasSubstr(dropped))))
+                << feed;
+        }
+    }
+}
+
 TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {
     const std::string hidden = "SHOWINMIX 0 0 0 0;";
     const MappedProject project(trackText("F", hidden + opens) + trackText("A", hidden) + trackText("B", closes),
