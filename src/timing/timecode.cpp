@@ -92,14 +92,18 @@ std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFr
     return timecodeFrames(hours, minutes, seconds, frames, rate);
 }
 
+int64_t framesOnSessionTimeline(int64_t frames, int64_t startFrames, const ZelFrameRate& rate) {
+    // The session's timecode runs on from its start and wraps at 24 hours.
+    return frames < startFrames ? saturatingAdd(frames, timecodeFrames(24, 0, 0, 0, rate)) : frames;
+}
+
 std::optional<int64_t> samplesFromStart(std::string_view timecode, std::string_view sessionStart,
                                         const ZelFrameRate& rate, int64_t sampleRate) {
     // Counted in frames first, so that a timecode on a clip's edge lands on its sample.
     const auto frames = framesFromTimecode(timecode, rate);
     if (!frames || !(rate.framesPerSecond() > 0) || sampleRate < 1) return std::nullopt;
-    int64_t distance = saturatingSubtract(*frames, framesFromTimecode(sessionStart, rate).value_or(0));
-    // The session's timecode runs on from its start and wraps at 24 hours, so an earlier one lies on the next day.
-    if (distance < 0) distance = saturatingAdd(distance, timecodeFrames(24, 0, 0, 0, rate));
+    const int64_t start = framesFromTimecode(sessionStart, rate).value_or(0);
+    const int64_t distance = saturatingSubtract(framesOnSessionTimeline(*frames, start, rate), start);
     // Each frame lasts as long at the true rate, dropped labels or not.
     return checkedRound(
         samplesOfFrames(static_cast<double>(distance), static_cast<double>(sampleRate), rate.framesPerSecond()));

@@ -60,6 +60,11 @@ std::optional<TimecodeFields> timecodeFields(std::string_view timecode);
 /// drop-frame rate, not one of the labels it skips. Nothing for any other text.
 std::optional<int64_t> framesFromTimecode(std::string_view timecode, const ZelFrameRate& rate);
 
+/// Where a frame of a session's timecode lies on its timeline, which runs for a day from its start: counted from
+/// 00:00:00:00 of the day that the session starts on, so that a timecode before the start, one of the next day past
+/// midnight, counts on past 24 hours.
+int64_t framesOnSessionTimeline(int64_t frames, int64_t startFrames, const ZelFrameRate& rate);
+
 /// The samples from a session's start to a timecode, both in the session's timecode, each frame as long as at the
 /// true rate; a timecode before the start is one of the next day, past midnight. Nothing for a text that is no
 /// timecode of the session, or rates that are not positive; a start that does not read counts as 00:00:00:00.

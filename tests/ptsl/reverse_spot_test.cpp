@@ -426,6 +426,10 @@ TEST(ReverseSpotTimecode, SelectsWhereTheSessionsTimecodeIs) {
         {"25", "STCR_Fps25", "01:00:00:00", 90000, "01:02:10:00", "01:02:20:00", 130 * 25},
         // A session that starts before midnight shows the next day's timecode after it.
         {"25", "STCR_Fps25", "23:59:00:00", 2158500, "00:00:10:00", "00:00:20:00", 70 * 25},
+        // A selection that spans midnight ends on the next day.
+        {"25", "STCR_Fps25", "23:59:00:00", 2158500, "23:59:50:00", "00:00:10:00", 50 * 25},
+        {"29.97drop", "STCR_Fps2997Drop", "23:50:00;00", 2571426, "23:59:50;00", "00:00:10;00",
+         9 * 1800 - 9 * 2 + 50 * 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -141,10 +141,18 @@ std::string querySessionWithEditSelection() {
         const ReplyReader range(Command::selectionRangeQuery, session.selection);
         const std::string in = sessionTimecode(range, "in_time", Command::selectionRangeQuery, rate);
         const std::string out = sessionTimecode(range, "out_time", Command::selectionRangeQuery, rate);
-        if (!in.empty() && !out.empty() &&
-            *framesFromTimecode(in, timecodeRate(rate)) > *framesFromTimecode(out, timecodeRate(rate))) {
-            throw Error(fmt::format("selectionRangeQuery failed: the edit selection starts at {}, after its end at {}",
-                                    in, out));
+        const std::string start = session.startTimecode();
+        if (!in.empty() && !out.empty()) {
+            // A selection that runs on past midnight ends on the next day.
+            const ZelFrameRate frameRate = timecodeRate(rate);
+            const int64_t startFrames = *framesFromTimecode(start, frameRate);
+            const auto onTimeline = [&](const std::string& timecode) {
+                return framesOnSessionTimeline(*framesFromTimecode(timecode, frameRate), startFrames, frameRate);
+            };
+            if (onTimeline(in) > onTimeline(out)) {
+                throw Error(fmt::format(
+                    "selectionRangeQuery failed: the edit selection starts at {}, after its end at {}", in, out));
+            }
         }
         return jsonLine({{"ok", true},
                          {"sessionPath", path ? textOf(ReplyReader(Command::sessionPathQuery, *path), "path") : ""},
@@ -154,7 +162,7 @@ std::string querySessionWithEditSelection() {
                          {"fps", rate.fps},
                          {"dropFrame", rate.dropFrame},
                          {"sampleRate", session.sampleRate},
-                         {"sessionStartTC", session.startTimecode()},
+                         {"sessionStartTC", start},
                          {"sessionName", session.sessionName()}});
     });
 }
