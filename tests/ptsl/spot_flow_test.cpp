@@ -1261,8 +1261,8 @@ TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart
         {"01:00:00:00", "01:00:00:00", 3612, "01:59:57:24"},
         {"01:00:00:00", "00:30:00:00", 3612, "01:29:57:24"},
         {"01:00:00:00", "02:00:00:00", 3612, "01:59:57:24"},
-        // A duration that would run past the end of the day ends with it.
-        {"23:00:00:00", "02:00:00:00", 82812, "23:59:57:24"},
+        // A session that starts before midnight runs on into the next day.
+        {"23:00:00:00", "02:00:00:00", 82812, "00:59:57:24"},
         // An end so close after the start leaves no room after the start.
         {"01:00:00:00", "01:00:01:00", 3612, ""},
     };
@@ -1294,6 +1294,75 @@ TEST_F(SpotFlow, TheFreeStretchEndsBeforeTheSessionsEndReadFromItsLengthAndStart
         ASSERT_EQ(moves.size(), 2u) << where;
         EXPECT_EQ(moves[0].json()["in_time"], stretch) << where;
         EXPECT_EQ(moves[1].json()["in_time"], result["atTC"]) << where;
+    }
+}
+
+/// A session that starts before midnight runs on past it into the next day's timecode, as a reverse spot reads its
+/// selection: Pro Tools' cursor there, material that runs on past midnight and REAPER's time after it go there, and the
+/// free stretch lies before the session's end on the next day, never in its first hours.
+TEST_F(SpotFlow, InASessionThatStartsBeforeMidnightTheSpotGoesOnPastIt) {
+    struct Case {
+        std::string rate;
+        std::string mode;
+        std::string start;
+        std::string length;   ///< How long the session runs.
+        double position;      ///< Of the one item, two seconds long.
+        std::string cursor;   ///< Pro Tools' cursor, where the spot goes in cursor mode.
+        std::string stretch;  ///< Where the import goes.
+        std::string at;       ///< Where the material is moved to.
+    };
+    const Case cases[] = {
+        {"STCR_Fps25", "cursor", "23:59:00:00", "01:00:00:00", 12, "00:00:10:00", "00:58:57:24", "00:00:10:00"},
+        // The material runs on past midnight.
+        {"STCR_Fps25", "cursor", "23:59:00:00", "01:00:00:00", 12, "23:59:59:00", "00:58:57:24", "23:59:59:00"},
+        {"STCR_Fps25", "sync", "23:59:00:00", "01:00:00:00", 86410, "", "00:58:57:24", "00:00:10:00"},
+        {"STCR_Fps23976", "cursor", "23:59:00:00", "01:00:00:00", 12, "00:00:10:00", "00:58:57:23", "00:00:10:00"},
+        {"STCR_Fps2997", "cursor", "23:59:00:00", "01:00:00:00", 12, "00:00:10:00", "00:58:57:29", "00:00:10:00"},
+        {"STCR_Fps2997Drop", "cursor", "23:50:00;00", "01:00:00;00", 12, "00:00:10;00", "00:49:57;29", "00:00:10;00"},
+        {"STCR_Fps5994", "cursor", "23:59:00:00", "01:00:00:00", 12, "00:00:10:00", "00:58:57:59", "00:00:10:00"},
+    };
+    request["createMissing"] = false;
+    for (const auto& [rate, mode, start, length, position, cursor, stretch, at] : cases) {
+        const std::string where = rate + " " + mode + " " + start + " " + cursor;
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery,
+                          {{"track_list", {{{"name", "Dialog"}, {"format", "TFormat_Mono"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", rate}});
+        session.replyWith(Command::startTimeQuery, {{"session_start_time", start}});
+        session.replyWith(Command::sessionLengthQuery, {{"session_length", length}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", cursor.empty() ? start : cursor}});
+        request["mode"] = mode;
+        request["reaper"]["items"] = {item("DX", "dx.wav", position, 2)};
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], true) << where << result;
+        EXPECT_EQ(result["atTC"], at) << where;
+        const auto imports = session.requests(Command::sessionDataImport);
+        ASSERT_EQ(imports.size(), 1u) << where;
+        EXPECT_EQ(imports[0].json()["session_data"]["timecode_mapping_start_time"], stretch) << where;
+        const auto moves = session.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), 2u) << where;
+        EXPECT_EQ(moves[0].json()["in_time"], stretch) << where;
+        EXPECT_EQ(moves[1].json()["in_time"], at) << where;
+    }
+
+    // The session's day ends where it started: a cursor just before that is on the next day, and material from there
+    // that would reach past it is refused before anything is imported.
+    const std::pair<std::string, std::string> refused[] = {
+        {"cursor", "Not spotted: the material on Dialog would run to 47:59:01:00, past the end of the day"},
+        {"sync", "The spot timecode '47:59:00:00' lies at or past the end of the day"},
+    };
+    for (const auto& [mode, error] : refused) {
+        FakeProTools session;
+        session.replyWith(Command::trackListQuery, {{"track_list", {{{"name", "Dialog"}}}}});
+        session.replyWith(Command::timecodeRateQuery, {{"current_setting", "STCR_Fps25"}});
+        session.replyWith(Command::startTimeQuery, {{"session_start_time", "23:59:00:00"}});
+        session.replyWith(Command::selectionRangeQuery, {{"in_time", "23:58:59:00"}});
+        request["mode"] = mode;
+        request["reaper"]["items"] = {item("DX", "dx.wav", mode == "sync" ? 172740 : 12, 2)};
+        const Json result = spotResult(request);
+        EXPECT_EQ(result["ok"], false) << mode;
+        EXPECT_THAT(result.value("error", ""), HasSubstr(error));
+        EXPECT_THAT(session.commands(), ::testing::Not(::testing::Contains(2))) << mode;
     }
 }
 

@@ -138,11 +138,10 @@ void checkStart(const SpotRun& run, const PTQuery& query) {
                                                    : "start of REAPER's timeline, and would not keep its place"),
             true);
     }
-    const std::string start = query.sessionStartTC.value_or("");
-    const auto startFrames = start.empty() ? std::optional<int64_t>(0) : framesFromTimecode(start, run.rate);
-    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
-    // A spot timecode that does not read is refused as one past the end of the day.
-    if (startFrames && spotFrames && *spotFrames < *startFrames) {
+    // Only REAPER's time can lie there: Pro Tools' cursor before the start lies on the next day. A spot timecode that
+    // does not count is refused as one past the end of the day.
+    if (run.spotFrames && *run.spotFrames < run.sessionStartFrames) {
+        const std::string start = query.sessionStartTC.value_or("");
         throw SpotFailure::refusal(
             fmt::format("Not spotted: the material would start at {}, before the session's start at {} "
                         "— nothing was imported.",
@@ -151,13 +150,20 @@ void checkStart(const SpotRun& run, const PTQuery& query) {
     }
 }
 
+/// The end of the session's timeline, as a message gives it.
+std::string dayEndText(const SpotRun& run) {
+    if (run.sessionStartFrames == 0) return std::string(fullDayLength);
+    return fmt::format("{} of the next day, a day after the session's start",
+                       timecodeFromFrames(run.sessionStartFrames, run.rate));
+}
+
 /// Refuses a spot any of whose material would end past the end of the day: written as a timecode of the day, it
 /// would come back round to the session's start.
 void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
     const double fps = run.rate.framesPerSecond();
-    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    const auto spotFrames = run.spotFrames;
     if (!spotFrames || !(fps > 0) || run.sampleRate < 1) return;  // Refused where the material is placed.
-    const int64_t dayEnd = timecodeFrames(24, 0, 0, 0, run.rate);
+    const int64_t dayEnd = run.dayEndFrames();
     std::vector<std::string> late;
     int64_t latest = 0;
     for (const bool isNew : {false, true}) {
@@ -186,7 +192,7 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
     throw SpotFailure::refusal(
         fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
                     "where a Pro Tools session cannot hold it — nothing was imported.",
-                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate), fullDayLength),
+                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate), dayEndText(run)),
         true);
 }
 
@@ -196,12 +202,12 @@ int64_t sessionStartFrames(const PTQuery& query, const ZelFrameRate& rate) {
     return start.empty() ? 0 : framesFromTimecode(start, rate).value_or(0);
 }
 
-/// Where the session ends. Its length may be given as an end or as a duration, which cannot be told apart; but a
-/// length that is not after the session's start can only be a duration, and then counts from the start, up to the end
-/// of the day at most.
-int64_t sessionEndFrames(int64_t lengthFrames, int64_t startFrames, const ZelFrameRate& rate) {
-    if (lengthFrames > startFrames) return lengthFrames;
-    return std::min(saturatingAdd(startFrames, lengthFrames), timecodeFrames(24, 0, 0, 0, rate));
+/// Where the session ends on its timeline. Its length may be given as an end or as a duration, which cannot be told
+/// apart; but a length that is not after the session's start is taken for a duration, and then counts from the start,
+/// on past midnight, up to a day at most.
+int64_t sessionEndFrames(int64_t lengthFrames, const SpotRun& run) {
+    if (lengthFrames > run.sessionStartFrames) return lengthFrames;
+    return std::min(saturatingAdd(run.sessionStartFrames, lengthFrames), run.dayEndFrames());
 }
 
 /// The anchor, the preset and the free stretch at the session's end: everything the imports share.
@@ -209,16 +215,21 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
     const SpotAnchor anchor = spotAnchor(run.request, query, run.sampleRate, run.rate);
     run.offsetSamples = anchor.offsetSamples;
     run.spotTimecode = anchor.timecode;
+    run.spotFrames = anchor.frames;
     run.sessionStart = anchor.sessionStart;
+    run.sessionStartFrames = sessionStartFrames(query, run.rate);
     checkStart(run, query);
-    // Pro Tools' timeline ends with the day: a spot timecode past it would be taken as a time early in the session.
-    if (!isBeforeDayEnd(run.spotTimecode, run.rate)) {
+    // Pro Tools' timeline ends a day after its start: a spot timecode past it would be taken as a time early in the
+    // session.
+    if (!run.spotFrames || *run.spotFrames >= run.dayEndFrames()) {
         throw SpotFailure::refusal(
             fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
                         "session cannot hold material — nothing was imported.",
-                        shownReplyText(run.spotTimecode), fullDayLength),
+                        shownReplyText(run.spotTimecode), dayEndText(run)),
             true);
     }
+    // REAPER's time after midnight goes to Pro Tools as the timecode that its session shows there.
+    if (run.request.mode == "sync") run.spotTimecode = timecodeFromFrames(*run.spotFrames, run.rate);
     checkEnd(pairs, run);
     orFailure(true, [&] {
         run.presetFile = joinPath(run.folder, presetFileName());
@@ -238,8 +249,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
                                       run.rate.drop ? " drop-frame" : ""),
                           true);
     }
-    run.sessionStartFrames = sessionStartFrames(query, run.rate);
-    run.sessionEndFrames = sessionEndFrames(*frames, run.sessionStartFrames, run.rate);
+    run.sessionEndFrames = sessionEndFrames(*frames, run);
 }
 
 /// The tracks that got material, in the order of the pairs; the imports of one pair in the order of its tracks.

@@ -105,10 +105,10 @@ std::optional<std::string> moveToStart(PTXSessionSpec& spec, const PairGroup& gr
     const int64_t wholeFrames = earliest ? saturatingRound(std::floor(static_cast<double>(*earliest) / perFrame)) : 0;
     // At the anchor itself the spot timecode goes to Pro Tools as it came.
     if (wholeFrames == 0) return run.spotTimecode;
-    const auto spotFrames = framesFromTimecode(run.spotTimecode, run.rate);
+    const auto spotFrames = run.spotFrames;
     if (!spotFrames) return std::nullopt;
     const int64_t destination = saturatingAdd(*spotFrames, wholeFrames);
-    if (destination >= timecodeFrames(24, 0, 0, 0, run.rate)) {
+    if (destination >= run.dayEndFrames()) {
         // Written as a timecode of the day, it would come back round to the session's start.
         throw Error(
             fmt::format("Not spotted onto {}: its material starts {} frames after the spot timecode '{}', past "

@@ -8,8 +8,10 @@
 #include "ptsl/spot/spot_pairing.hpp"
 #include "ptsl/spot/spot_records.hpp"
 #include "support/log.hpp"
+#include "support/numbers.hpp"
 #include "timing/frame_rate.hpp"
 #include "timing/samples.hpp"
+#include "timing/timecode.hpp"
 
 namespace quorvel::ptsl::spot::SpotMode {
 
@@ -40,12 +42,16 @@ struct SpotRun {
     int64_t offsetSamples = 0;  ///< Where the earliest item of the request lies.
     int64_t sessionStart = 0;
     std::string spotTimecode;
-    int64_t sessionStartFrames = 0;  ///< Where the Pro Tools session starts, in frames of its timecode.
-    int64_t sessionEndFrames = 0;    ///< Where it ends.
-    std::string folder;              ///< Where the thin sessions and converted media go.
+    std::optional<int64_t> spotFrames;  ///< Where `spotTimecode` lies on the session's timeline.
+    int64_t sessionStartFrames = 0;     ///< Where the Pro Tools session starts, in frames of its timecode.
+    int64_t sessionEndFrames = 0;       ///< Where it ends, on its timeline.
+    std::string folder;                 ///< Where the thin sessions and converted media go.
     bool dryRun = false;
     std::string presetFile;
     std::vector<ImportedTrack> imported;  ///< What the imports so far put material on.
+
+    /// Where the session's timeline ends, a day after its start: its timecode would come back round to the start.
+    int64_t dayEndFrames() const { return saturatingAdd(sessionStartFrames, timecodeFrames(24, 0, 0, 0, rate)); }
 };
 
 /// Keeps standard output for a spot's "@@STAGE " lines and its result while it lives: every other line that is logged

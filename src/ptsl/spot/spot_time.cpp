@@ -52,7 +52,15 @@ SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sam
     const double earliest = items.empty() ? 0 : std::ranges::min(items, {}, &SpotSpec::Item::positionSec).positionSec;
     const int64_t earliestSample = saturatingRound(static_cast<double>(sampleRate) * earliest);
     if (request.mode != "sync") {
-        return {.offsetSamples = earliestSample, .timecode = query.cursorTC.value_or("00:00:00:00"), .sessionStart = 0};
+        const std::string cursor = query.cursorTC.value_or("00:00:00:00");
+        const auto cursorFrames = framesFromTimecode(cursor, rate);
+        const auto startFrames = framesFromTimecode(query.sessionStartTC.value_or(""), rate);
+        return {.offsetSamples = earliestSample,
+                .timecode = cursor,
+                .sessionStart = 0,
+                .frames = cursorFrames
+                              ? std::optional(framesOnSessionTimeline(*cursorFrames, startFrames.value_or(0), rate))
+                              : std::nullopt};
     }
     // The material goes to the frame at or before its first item, and keeps that item's place within the frame, so
     // that every item lands at its own sample. A position a hair before a frame's start counts as on it.
@@ -64,7 +72,8 @@ SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sam
     if (samplesOfFrame(at, rate, sampleRate) > earliestSample) --at;
     return {.offsetSamples = samplesOfFrame(at, rate, sampleRate),
             .timecode = timecodeFromFramesUnwrapped(std::max<int64_t>(at, 0), rate),
-            .sessionStart = 0};
+            .sessionStart = 0,
+            .frames = std::max<int64_t>(at, 0)};
 }
 
 void shiftLane(SpecLane& lane, int64_t offset) {

@@ -28,6 +28,9 @@ struct SpotAnchor {
     int64_t offsetSamples = 0;
     std::string timecode;      ///< That frame for "sync", else the Pro Tools cursor.
     int64_t sessionStart = 0;  ///< The thin session's start in frames.
+    /// Where `timecode` lies on the Pro Tools session's timeline (`framesOnSessionTimeline`): REAPER's time as it is,
+    /// and Pro Tools' cursor before the session's start on the next day. Nothing when it does not count.
+    std::optional<int64_t> frames;
 };
 SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate);
 
