@@ -82,7 +82,9 @@ size_t writePTXFromZel(ZelSerialization::Document document, const PTXJob& job, R
                        const PTXProgress& progress) {
     const ZelPooledSession pooled = reportingWarnings(report, [&] {
         for (const std::string& line : bringIntoRange(document.session)) logWarning("{}", line);
-        return inPooledForm(std::move(document.session), document.audioDir);
+        ZelPooledSession session = inPooledForm(std::move(document.session), document.audioDir);
+        for (const ZelTrack& track : session.tracks) warnOfUncarriedClipSettings(track, ClipWriter::session);
+        return session;
     });
     countSession(pooled, report);
     reportCoveredClips(pooled, report);

@@ -260,19 +260,25 @@ void listHardwareOutputs(ZelSession& session) {
     }
 }
 
-void warnOfLosses(const ZelTrack& track) {
+}  // namespace
+
+void warnOfUncarriedClipSettings(const ZelTrack& track, ClipWriter writer) {
     std::set<std::string_view> losses;
-    for (const ZelNestedClip& clip : track.clips) {
+    const auto note = [&](const ZelNestedClip& clip) {
         if (clip.playRate != 1) losses.insert("play rates");
         if (clip.pitchSemis != 0) losses.insert("pitch shifts");
         if (clip.clipPan != 0) losses.insert("clip pans");
-        if (clip.loop && clip.extras->loopSection) losses.insert("loops of a section of a file");
-        if (!clip.extras->takes.empty() && !track.extras->playlistOrder) losses.insert("takes");
-    }
-    if (!losses.empty()) logWarning("'{}': not carried into the REAPER project: {}", track.name, joined(losses, ", "));
+        if (writer == ClipWriter::project && clip.loop && clip.extras->loopSection)
+            losses.insert("loops of a section of a file");
+        // Neither writer writes the takes that a clip holds beside the one that plays.
+        if (!clip.extras->takes.empty()) losses.insert("takes");
+    };
+    std::ranges::for_each(track.clips, note);
+    for (const ZelPlaylist& playlist : track.extras->playlists) std::ranges::for_each(playlist.clips, note);
+    if (losses.empty()) return;
+    logWarning("'{}': not carried into the {}: {}", track.name,
+               writer == ClipWriter::project ? "REAPER project" : "Pro Tools session", joined(losses, ", "));
 }
-
-}  // namespace
 
 void warnOfUnlistedPlaylists(const ZelTrack& track) {
     if (!track.extras->playlistOrder) return;
@@ -306,7 +312,7 @@ ZelFlatSession inFlatForm(ZelSession session) {
         if (track.kind == ZelTrackKind::midi && track.extras->mute) {
             for (MutePoint& point : *track.extras.edit().mute) point.pos = timeline.ticksToSamples(point.pos);
         }
-        warnOfLosses(track);
+        warnOfUncarriedClipSettings(track, ClipWriter::project);
     }
     routeChildrenToFolders(session.tracks);
     listHardwareOutputs(session);

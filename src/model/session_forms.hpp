@@ -14,6 +14,14 @@ namespace quorvel {
 /// Whether the session has tracks that came from the Pro Tools or the Resolve reader.
 bool isInFlatForm(const ZelSession& session);
 
+/// The writers that a session reaches, each of which carries some of what a clip does and not the rest.
+enum class ClipWriter { session, project };
+
+/// Logs a warning that names what the clips of a track, on any of its playlists, do that `writer` does not carry:
+/// their play rates, pitch shifts and pans, the takes beside the one that plays, and for a project the loops of a
+/// section of a file.
+void warnOfUncarriedClipSettings(const ZelTrack& track, ClipWriter writer);
+
 /// Logs a warning for each playlist that clips of a track that lists its playlists name and the track does not list:
 /// both writers place those clips on the playlist that plays.
 void warnOfUnlistedPlaylists(const ZelTrack& track);

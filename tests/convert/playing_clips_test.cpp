@@ -527,5 +527,52 @@ TEST(PlayingClips, ACrossfadeOfAZelIntoAClipThatStartsItsFileAtTheCutMovesNoAudi
                 ElementsAre("0-52800 from 0 fades 0 4800", "48000-96000 from 0 fades 4800 0"));
 }
 
+// Neither writer plays a clip at another rate or pitch, pans it, or keeps the takes beside the one that plays, and a
+// project loops no section of a file: what a clip of an interchange file does that its writer does not carry is named
+// on the way to either, also on a playlist that does not play and on a track that lists its playlists.
+TEST(PlayingClips, WhatAClipOfAZelDoesThatItsWriterDoesNotCarryIsNamed) {
+    const TemporaryDirectory folder;
+    const std::string file = test::writeWav(folder / "in/a.wav", {.frames = 2 * rate, .sampleRate = rate});
+    const std::string take = R"({"name": "other", "sourceFile": "a.wav", "start": 0, "end": 48000, "sourceIn": 100})";
+    const std::string tracks[] = {
+        zelAudioTrack("fast", R"({"name": "c", "sourceFile": "a", "start": 0, "end": 48000, "playRate": 2.0})"),
+        zelAudioTrack("high", R"({"name": "c", "sourceFile": "a", "start": 0, "end": 48000, "pitchSemis": 3.0})"),
+        zelAudioTrack("panned", R"({"name": "c", "sourceFile": "a", "start": 0, "end": 48000, "clipPan": 0.5})"),
+        zelAudioTrack("takes",
+                      fmt::format(R"({{"name": "c", "sourceFile": "a", "start": 0, "end": 48000, "takeIndex": 0, )"
+                                  R"("takes": [{}]}})",
+                                  take),
+                      R"(, "playlists": [{"name": "takes.Alt", "clips": [{"sourceFile": "a", "end": 48000}]}])"),
+        zelAudioTrack("slow", R"({"name": "c", "sourceFile": "a", "start": 0, "end": 48000})",
+                      R"(, "playlists": [{"name": "slow.Alt", "clips": [{"sourceFile": "a", "end": 48000, )"
+                      R"("playRate": 0.5}]}])"),
+        zelAudioTrack("section", R"({"name": "c", "sourceFile": "a", "start": 0, "end": 96000, "loop": true, )"
+                                 R"("loopSection": {"start": 0, "length": 24000}})"),
+    };
+    writeZel(folder / "in/settings.zel", file, tracks);
+    const struct Case {
+        std::string output;
+        std::string into;
+        bool loopsSections;
+    } cases[] = {{folder / "out/settings.ptx", "the Pro Tools session", true},
+                 {folder / "out/settings.rpp", "the REAPER project", false}};
+    for (const Case& test : cases) {
+        const ProcessResult result = test::runQuorvel({"--import-zel", folder / "in/settings.zel", test.output});
+        ASSERT_TRUE(result.succeeded()) << result.errors;
+        const auto named = [&](const char* track, const char* what) {
+            return HasSubstr(fmt::format("'{}': not carried into {}: {}", track, test.into, what));
+        };
+        EXPECT_THAT(result.output,
+                    AllOf(named("fast", "play rates"), named("high", "pitch shifts"), named("panned", "clip pans"),
+                          named("takes", "takes"), named("slow", "play rates")))
+            << test.output;
+        if (test.loopsSections) {
+            EXPECT_THAT(result.output, Not(HasSubstr("'section': not carried"))) << test.output;
+        } else {
+            EXPECT_THAT(result.output, named("section", "loops of a section of a file")) << test.output;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
