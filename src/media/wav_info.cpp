@@ -1,5 +1,7 @@
 #include "media/wav_info.hpp"
 
+#include <algorithm>
+
 #include "media/audio_info.hpp"
 #include "media/sample_format.hpp"
 #include "model/audio_file_info.hpp"
@@ -86,9 +88,13 @@ WAVInfo readInfo(const ChunkFile& file) {
     if (info->claimsNoSamples && holdsNoAudioByItsHeader(file.file().path())) {
         throw MergeError(MergeError::invalidFile, file.file().path());
     }
-    info->frameCount = info->dataSize / (info->channels * bytesPerSample(info->bitsPerSample));
     const Chunk& samples = *file.sampleChunk();
     info->endsEarly = info->endsEarly || heldBodySize(file, samples) < samples.size;
+    // A file cut short is streamed as far as it goes, as `readAudioInfo` reads it.
+    const uint64_t fileSize = file.file().size();
+    const auto offset = static_cast<uint64_t>(info->dataOffset);
+    const uint64_t held = offset < fileSize ? std::min(static_cast<uint64_t>(info->dataSize), fileSize - offset) : 0;
+    info->frameCount = static_cast<int64_t>(held) / (info->channels * bytesPerSample(info->bitsPerSample));
     return *info;
 }
 

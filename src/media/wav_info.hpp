@@ -25,7 +25,7 @@ struct WAVInfo {
     int64_t channels = 0;
     int64_t dataOffset = 0;
     int64_t dataSize = 0;
-    int64_t frameCount = 0;
+    int64_t frameCount = 0;  ///< Of those that the header claims, the frames that the file holds.
     bool isBigEndian = false;
     bool isFloat = false;
     bool isSigned8Bit = false;     ///< As in AIFF; the 8-bit samples of a WAV file are unsigned.

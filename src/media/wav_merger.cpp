@@ -96,6 +96,8 @@ bool write(const Assembly& assembly, const std::string& path, std::string_view k
 
 void checkMergeable(const SampleSource& source, const WAVInfo& first) {
     const WAVInfo& info = source.info();
+    // Sides that are not merged play apart as they did, and a side cut short is named where it is read.
+    if (info.endsEarly) throw MergeError(MergeError::invalidFile, source.path());
     if (info.sampleRate != first.sampleRate) throw MergeError(MergeError::sampleRateMismatch);
     if (info.bitsPerSample != first.bitsPerSample || info.isFloat != first.isFloat) {
         throw MergeError(MergeError::bitDepthMismatch);

@@ -100,6 +100,31 @@ TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
     EXPECT_THROW(readAudioHeader(compressed), PTXPoolError);
 }
 
+// What a header reader reads as far as it goes is extracted as far as it goes, in every header family.
+TEST(Merger, ExtractsAFileCutShortAsFarAsItGoes) {
+    SKIP_WITHOUT_TOOL("ffmpeg");
+    const TemporaryDirectory folder;
+    const std::pair<std::string, std::vector<std::string>> kinds[] = {
+        {"cut.wav", {"-c:a", "pcm_s24le"}},
+        {"cut.rf64.wav", {"-c:a", "pcm_s16le", "-rf64", "always"}},
+        {"cut.aiff", {"-c:a", "pcm_s24be"}},
+        {"cut.aifc", {"-c:a", "pcm_f32be"}},
+    };
+    for (const auto& [name, options] : kinds) {
+        std::vector<std::string> stereo = options;
+        appendAll(stereo, {"-ac", "2"});
+        const std::string source = writeTone(folder / name, 48000, stereo);
+        Bytes whole = readFile(source);
+        whole.resize(whole.size() - 1001);
+        writeFileAtomically(source, whole);
+        const PTXAudioFileInfo header = readAudioHeader(source);
+        ASSERT_TRUE(header.claimedFrameCount) << name;
+        extractChannels(source, {2}, folder / (name + ".R.wav"));
+        EXPECT_EQ(readAudioHeader(folder / (name + ".R.wav")).frameCount, header.frameCount) << name;
+        EXPECT_EQ(readInfo(source).frameCount, header.frameCount) << name;
+    }
+}
+
 TEST(Merger, RefusesBadInputAndLeavesNothingBehind) {
     const TemporaryDirectory folder;
     const TemporaryDirectory output;

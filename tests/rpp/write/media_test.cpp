@@ -220,6 +220,27 @@ TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAtAnotherRate) {
     }
 }
 
+// A file cut short is read as far as it goes, so that its copy in REAPER's order puts each channel on its speaker as a
+// whole one does, and it is named as cut short whether an item plays it or its copy.
+TEST_F(Media, AFileCutShortIsCopiedInREAPEROrderAsFarAsItGoes) {
+    const std::string path = addFile("W.wav", {1, 2, 3, 4, 5, 6});
+    Bytes whole = readFile(path);
+    whole.resize(whole.size() - 1800);
+    writeFileAtomically(path, whole);
+    std::vector<ZelNestedClip> film;
+    for (int64_t lane = 0; lane < 6; ++lane) film.push_back(makeClip("W.wav", 0, lane, lane));
+    addTrack("5.1", film);
+    for (const bool copies : {false, true}) {
+        options.copyAllAudio = copies;
+        const Written written = convert();
+        EXPECT_EQ(played(written), (Played{{1, 3, 2, 6, 4, 5}})) << "copies " << copies;
+        EXPECT_EQ(readAudioHeader(root / "out/Media/W_5.1.wav").frameCount, 4700) << "copies " << copies;
+        EXPECT_THAT(written.log, HasSubstr("'W.wav' is cut short — its header claims 4800 samples, and it holds 4700"))
+            << "copies " << copies;
+        EXPECT_THAT(written.log, Not(HasSubstr("cannot pick"))) << "copies " << copies;
+    }
+}
+
 TEST_F(Media, EachPairOfAWideFileIsExtractedOnItsOwn) {
     options.audioFolderName = "Sound";
     addFile("G.L.wav", {7});
