@@ -211,20 +211,22 @@ public:
         *furthest_ = std::max(*furthest_, reach);
     }
 
-    /// A file that a merge or an extraction made an item's file of, which plays at its rate and holds what it holds: it
-    /// is checked as a file linked where it lies is, once, and not again where an item plays it as it is.
-    void addMadeFrom(std::string_view name) {
+    /// A file that a merge or an extraction made an item's file of, which plays at its rate and holds what it holds, as
+    /// far as `reach`: it is checked as a file linked where it lies is, once, and not again where an item plays it as
+    /// it is.
+    void addMadeFrom(std::string_view name, int64_t reach) {
         const AudioFiles::Source& source = audio_.locateSourceFile(name);
-        if (source.exists) madeFrom_.insert(&source.path());
+        if (!source.exists) return;
+        madeFrom_.try_emplace(name, &source.path());
+        int64_t& furthest = reaches_[name];
+        furthest = std::max(furthest, reach);
     }
 
     AudioLinks finish() && {
         const std::optional<int64_t> sessionRate =
             composer_.sourcePlaysFilesAtTheirRates ? std::nullopt : std::optional(composer_.bundle.sampleRate);
-        for (const auto& [name, path] : sources_) madeFrom_.erase(path);
-        std::vector<const std::string*> checked(madeFrom_.begin(), madeFrom_.end());
-        std::ranges::sort(checked, {}, [](const std::string* path) { return *path; });
-        checked.insert(checked.begin(), linksInPlace_.begin(), linksInPlace_.end());
+        std::vector<const std::string*> checked = linksInPlace_;
+        for (const auto& [name, path] : onlyMadeFrom()) checked.push_back(path);
         runCopies(copies_, audio_.folder, Content::audio, tally_);
         checkLinks(
             checked,
@@ -258,7 +260,8 @@ private:
     /// Names each file that holds all its header claims and fewer samples than a clip plays of it: past its end the
     /// item plays silence. A file cut short is named as such already.
     void warnOfClipsPastTheirFiles() const {
-        const std::vector<std::pair<std::string_view, const std::string*>> files(sources_.begin(), sources_.end());
+        std::vector<std::pair<std::string_view, const std::string*>> files(sources_.begin(), sources_.end());
+        appendAll(files, onlyMadeFrom());
         std::vector<std::optional<std::string>> warnings(files.size());
         parallelFor(
             files.size(),
@@ -278,6 +281,16 @@ private:
         }
         std::ranges::sort(told);
         for (const std::string& warning : told) logWarning("{}", warning);
+    }
+
+    /// The files that made files are made of and that no item plays as it is, in the order of their names.
+    std::vector<std::pair<std::string_view, const std::string*>> onlyMadeFrom() const {
+        std::vector<std::pair<std::string_view, const std::string*>> files;
+        for (const auto& file : madeFrom_) {
+            if (!sources_.contains(file.first)) files.push_back(file);
+        }
+        std::ranges::sort(files);
+        return files;
     }
 
     const std::string* relinkedPath(std::string_view name) const { return composer_.relinkedPath(std::string(name)); }
@@ -337,12 +350,12 @@ private:
     const FileTally& tally_;
     bool copiesFiles_;
     std::vector<Copy> copies_;
-    std::vector<const std::string*> linksInPlace_;     ///< The source paths of the files linked where they lie.
-    std::unordered_set<const std::string*> madeFrom_;  ///< Those of the files that made files are made of.
-    std::unordered_map<std::string_view, const std::string*> sources_;  ///< The source of each file found, by name.
-    std::unordered_map<std::string_view, int64_t> reaches_;             ///< How far into each file its clips play.
-    std::string_view lastName_;                                         ///< The file of the clip added last,
-    int64_t* furthest_ = nullptr;                                       ///< and how far into it its clips play.
+    std::vector<const std::string*> linksInPlace_;  ///< The source paths of the files linked where they lie.
+    std::unordered_map<std::string_view, const std::string*> madeFrom_;  ///< What made files are made of, by name.
+    std::unordered_map<std::string_view, const std::string*> sources_;   ///< The source of each file found, by name.
+    std::unordered_map<std::string_view, int64_t> reaches_;              ///< How far into each file its clips play.
+    std::string_view lastName_;                                          ///< The file of the clip added last,
+    int64_t* furthest_ = nullptr;                                        ///< and how far into it its clips play.
     AudioLinks links_;
 };
 
@@ -389,19 +402,20 @@ AudioLinks linkAudioFiles(const Conversion& conversion, const TrackLayout& layou
     AudioLinker linker(conversion, audio);
     std::unordered_set<const std::string*> made;
     std::unordered_set<std::string_view> madeFrom;
+    // How far into its file a clip plays, or 0 for one that repeats it.
+    const auto reachOf = [](const FadedClip& clip) {
+        return clip.clip->loop ? 0 : saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start));
+    };
     for (const PlacedTrack& placed : layout.tracks) {
         for (const ClipGroup& item : placed.entry->items()) {
             if (item.source == ClipGroup::Source::own) {
-                const FadedClip& clip = item.first();
-                linker.add(clip.file(), clip.clip->loop
-                                            ? 0
-                                            : saturatingAdd(clip.sourceIn, saturatingSubtract(clip.end, clip.start)));
+                linker.add(item.first().file(), reachOf(item.first()));
                 continue;
             }
             if (item.filePath) made.insert(item.filePath);
             for (const FadedClip* clip : item.members) {
                 madeFrom.insert(clip->file());
-                linker.addMadeFrom(clip->file());
+                linker.addMadeFrom(clip->file(), reachOf(*clip));
             }
         }
     }

@@ -195,8 +195,9 @@ TEST_F(Media, FilesAtAnotherRateThanTheSessionAreNamed) {
     EXPECT_THAT(convert().log, Not(HasSubstr("not at the session's")));
 }
 
-// A merged or extracted file plays at the rate of the files that it is made of, which are named as linked ones are.
-TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAtAnotherRate) {
+// A merged or extracted file plays at the rate of the files that it is made of, and as far as they go, which are named
+// as linked ones are, once each.
+TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAsLinkedOnesAre) {
     test::writeWav(audioDir + "/G.L.wav", {.channelValues = {1}, .sampleRate = 44100});
     test::writeWav(audioDir + "/G.R.wav", {.channelValues = {2}, .sampleRate = 44100});
     test::writeWav(audioDir + "/W.wav", {.channelValues = {1, 2, 3, 4, 5, 6}, .sampleRate = 96000});
@@ -205,7 +206,7 @@ TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAtAnotherRate) {
     for (int64_t lane = 0; lane < 6; ++lane) film.push_back(makeClip("W.wav", 0, lane, lane));
     addTrack("5.1", film);
     session.sampleRate = 48000;
-    const std::string expected =
+    const std::string rates =
         "3 files not at the session's 48000 Hz: 'G.L.wav' (44100 Hz), 'G.R.wav' (44100 Hz), 'W.wav' (96000 Hz). Pro "
         "Tools plays a file";
     for (const bool copies : {false, true}) {
@@ -215,8 +216,14 @@ TEST_F(Media, FilesThatMergesAndExtractionsTakeAreNamedAtAnotherRate) {
         const Written written = convert();
         EXPECT_EQ(played(written).front(), (std::vector<int32_t>{1, 2})) << "copies " << copies;
         EXPECT_EQ(played(written).at(1), (std::vector<int32_t>{1, 3, 2, 6, 4, 5})) << "copies " << copies;
-        EXPECT_THAT(written.log, HasSubstr(expected)) << "copies " << copies;
+        EXPECT_THAT(written.log, HasSubstr(rates)) << "copies " << copies;
         EXPECT_THAT(written.log, Not(HasSubstr("'G.L.wav' (44100 Hz), 'G.L.wav'"))) << "copies " << copies;
+        for (const char* name : {"G.L.wav", "G.R.wav", "W.wav"}) {
+            const std::string past =
+                fmt::format("'{}' holds 4800 samples, and a clip plays it to sample 48000: past its end", name);
+            EXPECT_THAT(written.log, HasSubstr(past)) << name << " copies " << copies;
+            EXPECT_EQ(written.log.find(past), written.log.rfind(past)) << name << " copies " << copies;
+        }
     }
 }
 
