@@ -50,18 +50,17 @@ std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
     const auto skipped = soundDataSkip(file.body(samples, sizeof(uint32_t)));
     if (!encoding || !skipped || samples.size < *skipped) return std::nullopt;
     const int64_t bits = encoding->floatBits != 0 ? encoding->floatBits : common->bitsPerSample;
-    // The frames that "COMM" claims, of which the samples may hold fewer.
+    // The frames that "COMM" claims, of which the samples may hold fewer, and behind which they may hold more.
     const int64_t frameSize = common->channels * bytesPerSample(bits);
+    const uint64_t claimed = static_cast<uint64_t>(std::max<int64_t>(common->frameCount, 0)) * frameSize;
     const uint64_t held = heldBodySize(file, samples);
-    const FrameCounts frames =
-        countFrames(frameSize, static_cast<uint64_t>(std::max<int64_t>(common->frameCount, 0)) * frameSize,
-                    held > *skipped ? held - *skipped : 0);
+    const FrameCounts frames = countFrames(frameSize, claimed, held > *skipped ? held - *skipped : 0);
     return WAVInfo{
         .sampleRate = common->sampleRate,
         .bitsPerSample = bits,
         .channels = common->channels,
         .dataOffset = static_cast<int64_t>(samples.bodyOffset() + *skipped),
-        .dataSize = static_cast<int64_t>(samples.size - *skipped),
+        .dataSize = static_cast<int64_t>(std::min(samples.size - *skipped, claimed)),
         .isBigEndian = encoding->isBigEndian,
         .isFloat = encoding->floatBits != 0,
         .isSigned8Bit = bits == 8,

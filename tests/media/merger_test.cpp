@@ -100,28 +100,42 @@ TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
     EXPECT_THROW(readAudioHeader(compressed), PTXPoolError);
 }
 
-// What a header reader reads as far as it goes is extracted as far as it goes, in every header family.
-TEST(Merger, ExtractsAFileCutShortAsFarAsItGoes) {
+// A file is extracted as far as the header reader reads it, in every header family: one cut short as far as it goes,
+// and an AIFF file as far as its "COMM" chunk counts, whatever its samples hold behind that.
+TEST(Merger, ExtractsTheFramesThatTheHeaderReaderReads) {
     SKIP_WITHOUT_TOOL("ffmpeg");
     const TemporaryDirectory folder;
-    const std::pair<std::string, std::vector<std::string>> kinds[] = {
-        {"cut.wav", {"-c:a", "pcm_s24le"}},
-        {"cut.rf64.wav", {"-c:a", "pcm_s16le", "-rf64", "always"}},
-        {"cut.aiff", {"-c:a", "pcm_s24be"}},
-        {"cut.aifc", {"-c:a", "pcm_f32be"}},
+    const auto cut = [](Bytes& file) { file.resize(file.size() - 1001); };
+    const auto countedShort = [](Bytes& file) {
+        // The count of frames follows the chunk's header and its count of channels.
+        const size_t count = findBytes(file, asBytes("COMM")).value() + 10;
+        Bytes fewer;
+        appendBE<uint32_t>(fewer, *readBE<uint32_t>(file, count) - 1000);
+        std::ranges::copy(fewer, file.begin() + static_cast<ptrdiff_t>(count));
     };
-    for (const auto& [name, options] : kinds) {
+    const struct {
+        std::string name;
+        std::vector<std::string> options;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"cut.wav", {"-c:a", "pcm_s24le"}, cut},
+        {"cut.rf64.wav", {"-c:a", "pcm_s16le", "-rf64", "always"}, cut},
+        {"cut.aiff", {"-c:a", "pcm_s24be"}, cut},
+        {"cut.aifc", {"-c:a", "pcm_f32be"}, cut},
+        {"counted.aiff", {"-c:a", "pcm_s16be"}, countedShort},
+    };
+    for (const auto& [name, options, damage] : cases) {
         std::vector<std::string> stereo = options;
         appendAll(stereo, {"-ac", "2"});
         const std::string source = writeTone(folder / name, 48000, stereo);
-        Bytes whole = readFile(source);
-        whole.resize(whole.size() - 1001);
-        writeFileAtomically(source, whole);
-        const PTXAudioFileInfo header = readAudioHeader(source);
-        ASSERT_TRUE(header.claimedFrameCount) << name;
+        Bytes file = readFile(source);
+        damage(file);
+        writeFileAtomically(source, file);
+        const int64_t frames = readAudioHeader(source).frameCount;
+        ASSERT_LT(frames, 4800) << name;
         extractChannels(source, {2}, folder / (name + ".R.wav"));
-        EXPECT_EQ(readAudioHeader(folder / (name + ".R.wav")).frameCount, header.frameCount) << name;
-        EXPECT_EQ(readInfo(source).frameCount, header.frameCount) << name;
+        EXPECT_EQ(readAudioHeader(folder / (name + ".R.wav")).frameCount, frames) << name;
+        EXPECT_EQ(readInfo(source).frameCount, frames) << name;
     }
 }
 
