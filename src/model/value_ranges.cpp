@@ -80,14 +80,15 @@ public:
     }
 
     /// A note or event before its clip's start would move every later event of a REAPER source, and a pitch, velocity
-    /// or channel beyond a MIDI message's would play another note or channel in either writer. `key` is the list's.
+    /// or channel beyond a MIDI message's would play another note or channel in either writer, or none in one of them.
+    /// `key` is the list's.
     template <typename Where>
     void checkNotes(std::vector<ZelMIDINote>& notes, std::string_view key, const Where& where) {
         for (ZelMIDINote& note : notes) {
             check(valueRanges::midiTicks(key), note.startTick, where);
             check(valueRanges::midiTicks(key), note.lengthTick, where);
             check(valueRanges::midiDataByte(key), note.pitch, where);
-            check(valueRanges::midiDataByte(key), note.velocity, where);
+            check(valueRanges::midiVelocity(key), note.velocity, where);
             check(valueRanges::midiChannel(key), note.channel, where);
         }
     }
@@ -105,6 +106,8 @@ public:
         });
         for (ZelMIDIController& lane : lanes) {
             check(valueRanges::midiChannel(key), lane.channel, where);
+            if (lane.ctrlType == midiControllerType::controlChange)
+                check(valueRanges::controllerNumber, lane.ctrlNum, where);
             const ValueRange range = lane.ctrlType == midiControllerType::pitchBend ? valueRanges::pitchBend(key)
                                                                                     : valueRanges::midiDataByte(key);
             for (MIDIBreakpoint& point : lane.breakpoints) {

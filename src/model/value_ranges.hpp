@@ -68,6 +68,11 @@ constexpr ValueRange midiTicks(std::string_view key) { return {key, 0, mostTicks
 constexpr ValueRange midiDataByte(std::string_view key) { return {key, 0, 127, 0}; }
 constexpr ValueRange midiChannel(std::string_view key) { return {key, 0, 15, 0}; }
 constexpr ValueRange pitchBend(std::string_view key) { return {key, -8192, 8191, 0}; }
+/// A note's velocity: a note-on of velocity 0 ends a note, so that such a note would play in one writer and not in the
+/// other.
+constexpr ValueRange midiVelocity(std::string_view key) { return {key, 1, 127, 1}; }
+/// The controller that a control change changes, which a message holds in one data byte.
+constexpr ValueRange controllerNumber{"ctrlNum", 0, 127, 0};
 /// The kinds of controller that both writers carry, from a pitch bend to channel pressure (`midiControllerType`).
 constexpr ValueRange midiControllerKind{"ctrlType", 1, 4, 2};
 constexpr ValueRange tempo{"bpm", 1, 999, 120};

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "model/value_ranges.hpp"
+#include "support/collections.hpp"
 #include "support/error.hpp"
 
 namespace quorvel {
@@ -253,26 +254,30 @@ TEST(ValueRanges, PansAreHeldFromFullLeftToFullRight) {
     EXPECT_EQ((*track.extras->sends[0].panR)[0].pan, -5);
 }
 
-// A note's pitch, velocity and channel and a controller's value lie inside what a MIDI message holds, a controller is
-// of a kind that both writers carry, and no note or event lies before its clip's start, in the clips of either form of
-// the session and in its playlists, so that neither writer wraps them onto another note or channel, nor a REAPER source
-// moves every later event.
+// A note's pitch, velocity and channel and a controller's number and value lie inside what a MIDI message holds, a
+// note sounds (a note-on of velocity 0 ends a note), a controller is of a kind that both writers carry, and no note or
+// event lies before its clip's start, in the clips of either form of the session and in its playlists, so that neither
+// writer wraps them onto another note, controller or channel, nor plays a note that the other does not, nor a REAPER
+// source moves every later event.
 TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     const std::vector<ZelMIDINote> notes = {
         {.pitch = 200, .velocity = 300, .channel = 16},
         {.startTick = -480, .pitch = -1, .lengthTick = -5, .velocity = -5, .channel = -1},
-        {.pitch = 127, .velocity = 127, .channel = 15}};
+        {.pitch = 127, .velocity = 127, .channel = 15},
+        {.pitch = 60, .velocity = 0}};
     const std::vector<ZelMIDIController> controllers = {
         {.ctrlType = midiControllerType::controlChange, .ctrlNum = 7, .breakpoints = {{0, 255}, {-1, -3}, {2, 100}}},
+        {.ctrlType = midiControllerType::controlChange, .ctrlNum = 200, .breakpoints = {{0, 1}}},
         {.ctrlType = midiControllerType::pitchBend, .breakpoints = {{0, -20'000}, {1, 9'000}, {2, 8'191}}},
         // Kinds that neither writer carries, which are left out.
         {.ctrlType = 5, .breakpoints = {{0, 1}}},
         {.ctrlType = 0, .breakpoints = {{0, 1}}}};
     const std::vector<ZelMIDINote> heldNotes = {{.pitch = 127, .velocity = 127, .channel = 15},
-                                                {.pitch = 0, .velocity = 0, .channel = 0},
-                                                {.pitch = 127, .velocity = 127, .channel = 15}};
-    const std::vector<std::vector<MIDIBreakpoint>> heldPoints = {{{0, 127}, {0, 0}, {2, 100}},
-                                                                 {{0, -8'192}, {1, 8'191}, {2, 8'191}}};
+                                                {.pitch = 0, .velocity = 1, .channel = 0},
+                                                {.pitch = 127, .velocity = 127, .channel = 15},
+                                                {.pitch = 60, .velocity = 1}};
+    const std::vector<std::vector<MIDIBreakpoint>> heldPoints = {
+        {{0, 127}, {0, 0}, {2, 100}}, {{0, 1}}, {{0, -8'192}, {1, 8'191}, {2, 8'191}}};
     ZelSession session;
     ZelTrack& track = session.tracks.emplace_back();
     track.name = "Keys";
@@ -288,6 +293,8 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
     EXPECT_THAT(bringIntoRange(session),
                 ElementsAre(HasSubstr(R"("controllers" of a MIDI clip of track 'Keys' holds 255, which no session )"
                                       "can hold; it is taken as 127 (9 more of that key are taken in too)"),
+                            HasSubstr(R"("ctrlNum" of a MIDI clip of track 'Keys' holds 200, which no session can )"
+                                      "hold; it is taken as 127 (2 more of that key are taken in too)"),
                             HasSubstr(R"("ctrlType" of a MIDI clip of track 'Keys' holds 5, a kind of controller )"
                                       "that neither writer carries; its 1 event is left out (5 more of that key"),
                             HasSubstr(R"("midiControllers" of a MIDI clip of track 'Keys' holds 255, )"),
@@ -298,11 +305,17 @@ TEST(ValueRanges, MIDIValuesAreHeldToWhatAMessageHolds) {
         for (const ZelMIDIController& lane : lanes) found.push_back(lane.breakpoints);
         return found;
     };
+    const auto numbers = [](const std::vector<ZelMIDIController>& lanes) {
+        return mapped(lanes, [](const ZelMIDIController& lane) { return lane.ctrlNum; });
+    };
+    const std::vector<int64_t> heldNumbers = {7, 127, 0};
     EXPECT_EQ(*flat.extras->midiNotes, heldNotes);
     EXPECT_EQ(points(*flat.extras->midiControllers), heldPoints);
+    EXPECT_EQ(numbers(*flat.extras->midiControllers), heldNumbers);
     for (const ZelMIDIClip& clip : {track.commonExtras->midiClips[0], track.commonExtras->midiPlaylists[0].clips[0]}) {
         EXPECT_EQ(clip.notes, heldNotes) << clip.name;
         EXPECT_EQ(points(clip.controllers), heldPoints) << clip.name;
+        EXPECT_EQ(numbers(clip.controllers), heldNumbers) << clip.name;
     }
 }
 
