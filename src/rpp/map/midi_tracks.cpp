@@ -217,7 +217,7 @@ std::optional<ZelMIDIClip> makeMIDIClip(Mapping& mapping, const RPPItem& item, c
             "MIDI loop", {trackName, clip.name, item.position},
             fmt::format("Looped MIDI item's source repeated {} times, where REAPER repeats it to the item's end "
                         "at {:.3f}s — the notes after that are missing; glue the item in Reaper first",
-                        mostRepeats, item.length));
+                        mostRepeats, item.position + item.length));
     }
     return clip;
 }

@@ -776,10 +776,16 @@ TEST(MIDI, ALoopedItemRepeatsItsNotesToItsEnd) {
     EXPECT_THAT(startsOf("LOOP 1;LENGTH 2;SOFFS 0 3"), ElementsAre(quarter, 2 * quarter));
     EXPECT_THAT(startsOf("LOOP 1;LENGTH 0.25;SOFFS 0 3"), IsEmpty());
     EXPECT_THAT(startsOf("LOOP 0;LENGTH 2;SOFFS 0 3"), ElementsAre(0, quarter));
-    EXPECT_THAT(
-        MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 1 80 3c 00;E 0 b0 7b 00", "LOOP 1;LENGTH 3600")))
-            .entries("MIDI loop"),
-        ElementsAre(HasSubstr("repeated 4096 times, where REAPER repeats it to the item's end at 3600.000s")));
+    // An item that repeats its source more often than a clip does is named with where it ends.
+    for (const auto& [position, end] : {std::pair("0", "3600.000s"), std::pair("10", "3610.000s")}) {
+        EXPECT_THAT(
+            MappedProject(trackText("Keys", midiItemText("E 0 90 3c 60;E 1 80 3c 00;E 0 b0 7b 00",
+                                                         fmt::format("LOOP 1;POSITION {};LENGTH 3600", position))))
+                .entries("MIDI loop"),
+            ElementsAre(
+                HasSubstr(std::string("repeated 4096 times, where REAPER repeats it to the item's end at ") + end)))
+            << position;
+    }
 }
 
 // A take that starts into a source that chases its controllers, as REAPER writes its sources, sends at its start what
