@@ -24,6 +24,13 @@ std::string_view symbolOf(Entry::Severity severity) {
 
 }  // namespace
 
+std::string startBeforeFileText(double seconds) {
+    return fmt::format(
+        "Item starts {:.3f}s before its file does — the clip starts that much into the item, where the "
+        "file's first sample plays.",
+        seconds);
+}
+
 std::string MediaFileCounts::text() const {
     return fmt::format("{} copied, {} converted, {} offline", copied, converted, offline);
 }

@@ -20,7 +20,11 @@ constexpr const char* videoCopy = "Video copy";
 constexpr const char* sessionWriter = "Session writer";
 constexpr const char* cutShortProject = "Cut-short project";
 constexpr const char* valueOutOfRange = "Value out of range";
+constexpr const char* startOffset = "Start offset";
 }  // namespace reportCategories
+
+/// What the report says of an item or a clip that starts `seconds` before its file does, and so starts that much later.
+std::string startBeforeFileText(double seconds);
 
 /// The media files of one conversion: those that it copied into the media folders, those that it made there of others
 /// (merged, extracted, resampled or transcoded), and those that the written file plays but that are not there, which

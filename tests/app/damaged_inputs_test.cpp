@@ -732,6 +732,59 @@ TEST(DamagedInputs, AFaderLouderThanASessionsPlaysAtItsTopAndIsNamedOnEveryRoad)
     }
 }
 
+// A clip that starts a second before its file, in a REAPER project or a .zel, plays the file's first sample a second
+// in, after silence, in the written session as in the project: a session's clip starts where that sample plays, its
+// fade-in shortened by the silence, where the clip of a .zel played its file from its start, a second early.
+TEST(DamagedInputs, AClipThatStartsBeforeItsFilePlaysItInTimeInEitherWriter) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "tone.wav", {.frames = 480'000});
+    const std::string project =
+        "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n  <TRACK\n    NAME Dia\n"
+        "    <ITEM\n      POSITION 1\n      LENGTH 4\n      LOOP 0\n"
+        "      FADEIN 1 1.5 0 1 0 0 0\n      SOFFS -1\n      NAME tone\n"
+        "      <SOURCE WAVE\n        FILE tone.wav\n      >\n    >\n  >\n>\n";
+    const std::string zel =
+        fmt::format(R"({{"zel": 1, "session": {{"sampleRate": 48000, "poolFiles": [{{"name": "tone", "path": "{}"}}], )"
+                    R"("tracks": [{{"name": "Dia", "kind": "audio", "format": "mono", "clips": [{{"name": "tone", )"
+                    R"("sourceFile": "tone", "start": 48000, "end": 240000, "sourceIn": -48000, )"
+                    R"("fades": [{{"direction": "fade_in", "start": 48000, "duration": 72000}}]}}]}}]}}}})",
+                    std::string(folder / "tone.wav"));
+    const std::string told =
+        "Item starts 1.000s before its file does — the clip starts that much into the item, "
+        "where the file's first sample plays.";
+    const std::tuple<std::string, std::string, std::string, std::string> roads[] = {
+        {"a project to a session", "early.rpp", project, "--convert"},
+        {"a .zel to a session", "early.zel", zel, "--import-zel"},
+        {"a .zel to a project", "early.zel", zel, "--import-zel"},
+    };
+    for (const auto& [road, inputName, contents, command] : roads) {
+        const std::string input = folder / inputName;
+        writeFileAtomically(input, contents);
+        const bool toSession = road.ends_with("session");
+        const std::string output = folder / (toSession ? "out/early.ptx" : "out/early.rpp");
+        const ProcessResult run = runQuorvel({command, input, output, "--no-standalone"});
+        ASSERT_TRUE(run.succeeded()) << road << "\n" << run.output << run.errors;
+        if (!toSession) {
+            // The item plays silence for the second before its file starts, and fades in over both.
+            const std::string written = readTextFile(output);
+            EXPECT_THAT(written, HasSubstr("POSITION 1\n")) << road;
+            EXPECT_THAT(written, HasSubstr("SOFFS -1\n")) << road;
+            EXPECT_THAT(written, HasSubstr("FADEIN 0 1.5 ")) << road;
+            continue;
+        }
+        EXPECT_THAT(run.output, HasSubstr(told)) << road;
+        const Json facts = test::outsideFacts(output);
+        const Json& track = facts["timeline"]["tracks"].back();
+        ASSERT_EQ(track["clips"].size(), 1U) << road;
+        EXPECT_EQ(track["clips"][0]["start"], 96'000) << road;
+        EXPECT_EQ(track["clips"][0]["end"], 240'000) << road;
+        EXPECT_EQ(track["clips"][0]["sourceIn"], 0) << road;
+        ASSERT_EQ(track["fades"].size(), 1U) << road;
+        EXPECT_EQ(track["fades"][0]["length"], 24'000) << road;
+    }
+}
+
 // A send of a .zel without a slot, or with one that no track has, plays in the written session on a slot that is free,
 // as it does in the project, rather than being left out of it.
 TEST(DamagedInputs, ASendOfAZelWithoutASlotPlaysInTheSession) {

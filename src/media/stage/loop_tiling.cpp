@@ -119,6 +119,20 @@ void endWithSource(PTXClipSpec& clip, int64_t end) {
                   [](const PTXFadeSpec& fade) { return fade.type != PTXFadeType::crossfade && fade.length <= 0; });
 }
 
+/// Starts a clip that starts before its file where the file's first sample plays, as a session's clip plays its file
+/// from a sample of it: what of its fade-in lies in the silence before goes with it. Returns the samples that it lost.
+int64_t startWithSource(PTXClipSpec& clip) {
+    const int64_t cut = std::min(saturatingSubtract(0, clip.sourceIn), saturatingSubtract(clip.end, clip.start));
+    if (cut <= 0) return 0;
+    clip.start += cut;
+    clip.sourceIn = 0;
+    for (PTXFadeSpec& fade : clip.fades) {
+        if (fade.type == PTXFadeType::in) fade.length = saturatingSubtract(fade.length, cut);
+    }
+    std::erase_if(clip.fades, [](const PTXFadeSpec& fade) { return fade.type == PTXFadeType::in && fade.length <= 0; });
+    return cut;
+}
+
 /// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
 /// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost. A
 /// crossfade that no tile can hold leaves in `nextFadeIn` the fade-in of the next clip, with where that starts.
@@ -182,6 +196,7 @@ public:
     void expand(PTXClipSpec clip, const SharedText& trackName, std::vector<PTXClipSpec>& clips) {
         takeFadeIn(clip);
         const Medium* medium = findValue(media_, clip.sourceFile);
+        if (!clip.loop && !(medium && medium->isVideo)) startLate(clip, trackName);
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
             return expandSection(std::move(clip), medium, trackName, clips);
         }
@@ -274,6 +289,20 @@ private:
         fadeIn.length = std::min(fadeIn.length, room);
         fadeIn.start.reset();
         clip.fades.push_back(fadeIn);
+    }
+
+    /// A clip that starts before its file starts where the file's first sample plays, in ticks too.
+    void startLate(PTXClipSpec& clip, const SharedText& trackName) {
+        const int64_t start = clip.start;
+        const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
+        const int64_t cut = startWithSource(clip);
+        if (cut == 0) return;
+        if (clip.tickPosition) {
+            const int64_t ticks =
+                saturatingSubtract(timeline_.samplesToTicks(clip.start), timeline_.samplesToTicks(start));
+            clip.tickPosition = saturatingAdd(*clip.tickPosition, ticks);
+        }
+        report_.addInfo(reportCategories::startOffset, subject, startBeforeFileText(seconds(cut, sampleRate_)));
     }
 
     /// The value under `key` in a list kept in the order in which its keys first came.

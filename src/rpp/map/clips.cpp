@@ -149,10 +149,7 @@ std::optional<double> placeClip(Mapping& mapping, const RPPItem& item, const Sub
     const auto firstSample = mapping.time.samples(item.position + lead);
     clip.start = std::clamp<int64_t>(firstSample.value_or(clip.end), clip.start, clip.end);
     if (clip.start == clip.end) return lead;
-    mapping.report.addInfo("Start offset", subject,
-                           fmt::format("Item starts {:.3f}s before its file does — the clip starts that much into "
-                                       "the item, where the file's first sample plays.",
-                                       lead));
+    mapping.report.addInfo(reportCategories::startOffset, subject, startBeforeFileText(lead));
     return lead;
 }
 
@@ -180,7 +177,7 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     const double wrapped = std::fmod(item.startOffset, *source.seconds);
     clip.sourceIn = mapping.time.samples(wrapped).value_or(0);
     if (clip.sourceIn < leastSourceOffset) clip.sourceIn = 0;
-    mapping.report.addInfo("Start offset", subjectOf(trackName, item.name, item),
+    mapping.report.addInfo(reportCategories::startOffset, subjectOf(trackName, item.name, item),
                            fmt::format("Item starts {:.3f}s into '{}', which it loops and which is {:.3f}s long — "
                                        "the clip starts {:.3f}s in, where that repeat of the file plays.",
                                        item.startOffset, lastComponentIn(source.path), *source.seconds, wrapped));
