@@ -785,6 +785,47 @@ TEST(DamagedInputs, AClipThatStartsBeforeItsFilePlaysItInTimeInEitherWriter) {
     }
 }
 
+// A clip gain envelope of a .zel whose first point lies after the clip starts holds that point's gain from the clip's
+// start in the written session as in the project, where the session faded from 0 dB at the file's start to it.
+TEST(DamagedInputs, AClipGainEnvelopeThatStartsLateHoldsItsFirstGainInEitherWriter) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "tone.wav", {.frames = 480'000});
+    const std::tuple<std::string, int64_t> clips[] = {{"from the file's start", 0}, {"from within the file", 24'000}};
+    for (const auto& [clip, sourceIn] : clips) {
+        const std::string zel = fmt::format(
+            R"({{"zel": 1, "session": {{"sampleRate": 48000, "poolFiles": [{{"name": "tone", "path": "{}"}}], )"
+            R"("tracks": [{{"name": "Dia", "kind": "audio", "format": "mono", "clips": [{{"name": "tone", )"
+            R"("sourceFile": "tone", "start": 48000, "end": 240000, "sourceIn": {}, )"
+            R"("gainBreakpoints": [[96000, -20.0], [144000, -20.0]]}}]}}]}}}})",
+            std::string(folder / "tone.wav"), sourceIn);
+        writeFileAtomically(folder / "late.zel", zel);
+        for (const std::string_view output : {"out/late.ptx", "out/late.rpp"}) {
+            const ProcessResult run =
+                runQuorvel({"--import-zel", folder / "late.zel", folder / output, "--no-standalone"});
+            ASSERT_TRUE(run.succeeded()) << clip << ", to " << output << "\n" << run.output << run.errors;
+            if (output.ends_with(".rpp")) {
+                // REAPER holds the gain of an envelope's first point before it.
+                const std::string written = readTextFile(folder / output);
+                const size_t envelope = written.find("<VOLENV\n");
+                ASSERT_NE(envelope, std::string::npos) << clip;
+                EXPECT_THAT(written.substr(written.find("PT ", envelope)),
+                            ::testing::StartsWith(fmt::format("PT {} 0.1 ", sourceIn == 0 ? "2" : "1.5")))
+                    << clip;
+                continue;
+            }
+            const Json facts = test::outsideFacts(folder / output);
+            const Json& breakpoints = facts["timeline"]["tracks"].back()["clips"].at(0)["breakpoints"];
+            ASSERT_TRUE(breakpoints.is_array()) << clip;
+            for (const Json& point : breakpoints) {
+                if (point["pos"] >= sourceIn) {
+                    EXPECT_EQ(point["dB"], -20.0) << clip << " at " << point["pos"];
+                }
+            }
+        }
+    }
+}
+
 // A send of a .zel without a slot, or with one that no track has, plays in the written session on a slot that is free,
 // as it does in the project, rather than being left out of it.
 TEST(DamagedInputs, ASendOfAZelWithoutASlotPlaysInTheSession) {

@@ -133,6 +133,17 @@ int64_t startWithSource(PTXClipSpec& clip) {
     return cut;
 }
 
+/// Gives a clip whose gain envelope starts after the clip does a point where it starts, at the gain of the envelope's
+/// first point, which an envelope holds before it: a session's envelope holds none before its first point, and would
+/// start from 0 dB at the start of the file.
+void holdGainUntilFirstPoint(PTXClipSpec& clip) {
+    auto* envelope = clip.gain ? std::get_if<Envelope>(&*clip.gain) : nullptr;
+    if (!envelope || envelope->empty()) return;
+    std::ranges::stable_sort(*envelope, {}, &PTXClipGainPoint::sourceSamplePos);
+    const PTXClipGainPoint first = envelope->front();
+    if (first.sourceSamplePos > clip.sourceIn) envelope->insert(envelope->begin(), {clip.sourceIn, first.db});
+}
+
 /// Puts the looped clip's fades on its tiles: the fade-in on the first, the fade-out on the last, each within its
 /// tile, and the crossfade into the next clip on the last tile that plays into it. Returns what of them is lost. A
 /// crossfade that no tile can hold leaves in `nextFadeIn` the fade-in of the next clip, with where that starts.
@@ -197,6 +208,7 @@ public:
         takeFadeIn(clip);
         const Medium* medium = findValue(media_, clip.sourceFile);
         if (!clip.loop && !(medium && medium->isVideo)) startLate(clip, trackName);
+        holdGainUntilFirstPoint(clip);
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
             return expandSection(std::move(clip), medium, trackName, clips);
         }
