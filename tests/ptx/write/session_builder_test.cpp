@@ -135,6 +135,34 @@ TEST(SessionSettings, TheRatesAndBitDepthsBesideTheFormatAreTheSessionsOwnInReal
     }
 }
 
+/// The rate and the length in frames that the record of the first video file states.
+std::pair<double, uint32_t> videoFileRecord(ByteView image) {
+    const Block record = requireChild(requireBlock(image, ContentType::videoPool), {ContentType::videoFileRecord});
+    const size_t rate = record.endOf(record.childAt(sizeof(uint32_t)).value());
+    return {readLE<double>(record.payload, rate).value(),
+            readLE<uint32_t>(record.payload, rate + sizeof(double)).value()};
+}
+
+// As in a session that Pro Tools saved, a video file's record states the rate at which its frames are counted.
+TEST(SessionSettings, AVideoFileStatesTheRateOfItsFrames) {
+    for (const std::string rateName : {"23.976", "24", "25", "29.97", "29.97drop", "30", "48", "50", "59.94", "60"}) {
+        auto spec = sessionOf({trackSpec("Picture", ZelTrackKind::video)});
+        spec.frameRate = rateName;
+        spec.poolFiles = {{"/a/movie.mov", {}, 2877}};
+        spec.tracks[0].clips = {{"movie.mov", 0, 48000}};
+        EXPECT_THAT(videoFileRecord(buildChecked(spec).image),
+                    FieldsAre(ZelFrameRate::fromRateName(rateName)->framesPerSecond(), 2877))
+            << rateName;
+    }
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string name : {"v2018.10-spotting", "v2021.3-film"}) {
+        const std::string path = corpusPath(fmt::format("ptx/{}.ptx", name));
+        const Json expected = parseJson(readTextFile(withoutExtension(path) + ".expected.json")).at("timeline");
+        const auto rate = ZelFrameRate::fromRateName(expected.at("frameRate").get<std::string>()).value();
+        EXPECT_EQ(videoFileRecord(read::PTXParser::open(path).data()).first, rate.framesPerSecond()) << name;
+    }
+}
+
 TEST(SessionSettings, FramesAreCountedAtTheRateThatTheSessionIsWrittenIn) {
     constexpr int64_t minute = 60 * 48000;
     auto spec = sessionOf({trackSpec("Picture", ZelTrackKind::video)});
@@ -145,10 +173,7 @@ TEST(SessionSettings, FramesAreCountedAtTheRateThatTheSessionIsWrittenIn) {
     const Built built = buildChecked(spec);
     EXPECT_THAT(settingsOf(built), FieldsAre(_, _, _, _, ZelFrameRate{}, 24 * 3600, _, _));
 
-    const Block record =
-        requireChild(requireBlock(built.image, ContentType::videoPool), {ContentType::videoFileRecord});
-    const size_t rate = record.endOf(record.childAt(sizeof(uint32_t)).value());
-    EXPECT_EQ(readLE<uint32_t>(record.payload, rate + sizeof(double)), 1440u);
+    EXPECT_THAT(videoFileRecord(built.image), FieldsAre(24, 1440));
     const auto clips = built.readBack().videoClips;
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0].durationFrames, 1440);

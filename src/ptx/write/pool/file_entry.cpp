@@ -30,9 +30,6 @@ constexpr uint8_t fileIdentityTag = 1;
 constexpr auto creationTime = raw(0x58, 0xF8, 0x82, 0x17, 0x96, 0xDC, 0x01);
 constexpr int64_t timeReference = 3872;
 
-/// What the record of every video file states; the timeline counts frames at the session's rate.
-constexpr double statedFramesPerSecond = 24;
-
 /// The first `length` bytes, with zeros for those that are missing.
 Bytes fitted(ByteView bytes, size_t length) {
     Bytes result = toBytes(bytes);
@@ -83,11 +80,11 @@ Bytes makeFileEntry(const PTXAudioFileInfo& info, int64_t number) {
                  audioMetadataBlock(info), u32(0));
 }
 
-Bytes buildVideoFileRecord(int64_t frameCount, int64_t number) {
+Bytes buildVideoFileRecord(int64_t frameCount, double framesPerSecond, int64_t number) {
     const Bytes noMaterial = concat(zeros(sizeof(Identifier)), derivedUMIDEnd);
     const Bytes metadata = block(videoMetadata, 9, zeros(40), emptyFieldsBlock(), zeros(16), videoSourceLabel,
                                  noMaterial, derivedUMIDLabel, noMaterial);
-    return block(ContentType::videoFileRecord, 9, u32(number), metadata, f64(statedFramesPerSecond),
+    return block(ContentType::videoFileRecord, 9, u32(number), metadata, f64(framesPerSecond),
                  u32(frameCount, "video length"), u32(0), raw(0, 0x41, 0x0A), zeros(5), raw(0x38, 0x04),
                  randomBytes<17>(), raw(0x1D, 0xB6), zeros(7));
 }

@@ -52,14 +52,15 @@ std::string videoFolder(const ZelPoolFile& file, const std::string& sessionDirec
     return absolutePath(joinPath(sessionDirectory, proToolsVideoFolderName));
 }
 
-Bytes buildFileListBlock(const std::vector<VideoFile>& files, const std::string& sessionDirectory) {
+Bytes buildFileListBlock(const std::vector<VideoFile>& files, double framesPerSecond,
+                         const std::string& sessionDirectory) {
     const auto listed = mapped(files, [&](const VideoFile& video) {
         return ListedFile{videoFolder(*video.file, sessionDirectory), lastPathComponent(video.file->path)};
     });
     const PoolPaths paths = listPoolPaths(listed, movieTypeCode);
     Bytes records;
     for (size_t index = 0; index < files.size(); ++index) {
-        append(records, buildVideoFileRecord(files[index].frameCount, paths.fileNumbers[index]));
+        append(records, buildVideoFileRecord(files[index].frameCount, framesPerSecond, paths.fileNumbers[index]));
     }
     return block(ContentType::videoPool, 2, u32(std::ssize(files)),
                  block(ContentType::pathList, 1, paths.payload, zeros(7)), records);
@@ -140,7 +141,8 @@ VideoClips writeVideoPool(Bytes& image, const PTXSessionSpec& spec, const std::s
     if (files.empty()) return {};
 
     ImageEdits edits;
-    edits.replace(requireBlock(image, ContentType::videoPool), buildFileListBlock(files, sessionDirectory));
+    edits.replace(requireBlock(image, ContentType::videoPool),
+                  buildFileListBlock(files, videoFramesPerSecond(spec.frameRate), sessionDirectory));
     regions.addTo(edits, image);
     edits.applyTo(image);
     return std::move(regions).clips();
