@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <unordered_map>
+
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
 #include "media/audio_pipeline.hpp"
@@ -151,13 +153,34 @@ PTXSessionSpec mapProject(rpp::read::RPPProject&& project, const PTXJob& job, RP
     return spec;
 }
 
-void tellResamplingAsDone(RPPPreflightReport& report) {
+void tellResamplingAsDone(RPPPreflightReport& report, const PTXSessionSpec& spec) {
+    constexpr std::string_view named = "File '";
     constexpr std::string_view foreseen = " — will be resampled to ";
     constexpr std::string_view when = " on convert.";
+    // A file that the stage resampled is played from its copy, under another name; one that it could not is played
+    // as it is, at the rate of its header.
+    std::unordered_map<std::string, int64_t> notResampled;
+    for (const ZelPoolFile& file : spec.poolFiles) {
+        if (file.audioInfo && file.audioInfo->sampleRate > 0 && file.audioInfo->sampleRate != spec.sampleRate) {
+            notResampled.try_emplace(lastPathComponent(file.path), file.audioInfo->sampleRate);
+        }
+    }
     for (RPPPreflightReport::Entry& entry : report.entries) {
         std::string& line = entry.message;
         const size_t at = line.find(foreseen);
-        if (entry.category != "Sample rate" || at == std::string::npos || !line.ends_with(when)) continue;
+        if (entry.category != "Sample rate" || at == std::string::npos || !line.starts_with(named) ||
+            !line.ends_with(when)) {
+            continue;
+        }
+        const size_t nameEnd = line.rfind("' is ", at);
+        const int64_t* rate = nameEnd == std::string::npos
+                                  ? nullptr
+                                  : findValue(notResampled, line.substr(named.size(), nameEnd - named.size()));
+        if (rate) {
+            line = fmt::format("{} — could not be resampled to {} Hz, so the session plays it {} and at another pitch.",
+                               line.substr(0, at), spec.sampleRate, *rate > spec.sampleRate ? "slower" : "faster");
+            continue;
+        }
         line.replace(line.size() - when.size(), when.size(), ".");
         line.replace(at, foreseen.size(), " — was resampled to ");
     }
@@ -185,7 +208,7 @@ size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightRepo
         report);
     RPPAudioPipeline::probeMediaAndExpandLoops(spec, report);
     if (!report.unwrittenMedia.empty()) throw MediaWriteError(report.unwrittenMedia);
-    tellResamplingAsDone(report);
+    tellResamplingAsDone(report, spec);
 
     if (progress.willBuild) progress.willBuild(spec);
     // What was read and the records made from it are freed by now. Their pages are kept for the builder's records,

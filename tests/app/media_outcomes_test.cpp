@@ -135,6 +135,29 @@ TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsDone) {
     }
 }
 
+// A file that could not be resampled plays in the session as it is, at another speed, and the report says so.
+TEST_F(MediaOutcomes, TheReportTellsAFileThatCouldNotBeResampledAsPlayingAtAnotherSpeed) {
+    const Project project({{"a", "Media/slow.wav"}, {"b", "Media/fast.wav"}, {"c", "Media/right.wav"}});
+    test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
+    test::writeWav(project / "Media/fast.wav", {.sampleRate = 96000});
+    test::writeWav(project / "Media/right.wav");
+    const TemporaryDirectory output;
+    const test::ScopedVariable path("PATH", output.path());
+    for (const bool standalone : {true, false}) {
+        SCOPED_TRACE(standalone ? "standalone" : "linked");
+        std::vector<std::string> arguments{"--convert", project.rpp(), output / (standalone ? "b/s.ptx" : "l/s.ptx")};
+        if (!standalone) arguments.emplace_back("--no-standalone");
+        const ProcessResult result = runQuorvel(arguments);
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_THAT(result.output,
+                    AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — could not be resampled to 48000 Hz, so the session "
+                                    "plays it faster and at another pitch."),
+                          HasSubstr("File 'fast.wav' is 96000 Hz — could not be resampled to 48000 Hz, so the session "
+                                    "plays it slower and at another pitch."),
+                          Not(HasSubstr("was resampled")), Not(HasSubstr("right.wav' is"))));
+    }
+}
+
 TEST_F(MediaOutcomes, TheSessionsOwnFolderAsTheMediaFolderIsUsedAsItIs) {
     const ThreeTakes project;
     const TemporaryDirectory work;
