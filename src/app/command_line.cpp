@@ -83,7 +83,7 @@ void printHelp() {
     for (const Command& command : commands)
         text += fmt::format("  {}\n      {}\n", usageLine(command), command.purpose);
     text += "  --help, -h\n      Prints this list\n  --version\n      Prints the version";
-    logLine("{}\n\n--convert <input> <output> [flags]\n\n{}", text, convertFlagsText());
+    logText(fmt::format("{}\n\n--convert <input> <output> [flags]\n\n{}", text, convertFlagsText()));
 }
 
 /// The first word that is spelled as a long flag. Once no command has run, none means anything to the window; single

@@ -115,7 +115,7 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
         const bool built = buildLines.has_value();
         buildLines.reset();
         printReport(report);
-        if (dump) logLine("\n{}\n", *dump);
+        if (dump) logText("\n" + *dump + "\n");
         if (built) logText("Generating PTX binary...");
         if (held.ends_with('\n')) held.pop_back();
         if (!held.empty()) logText(held);
@@ -146,7 +146,7 @@ int writeSession(const SessionRoad& road, const PTXJob& job, RPPPreflightReport 
         printFiles(report.mediaFiles);
         return reportWritten(job.output, byteCount);
     } catch (const StandaloneConflictError& conflict) {
-        logText(fmt::format("{}\n  {}", standaloneRefusal, conflict.conflictingFiles()));
+        logText(fmt::format("{}\n  {}", standaloneRefusal, shownName(conflict.conflictingFiles())));
         return 1;
     } catch (...) {
         if (printing.valid()) printing.wait();
@@ -183,7 +183,7 @@ int runRPPToPTX(Arguments arguments) {
 
 int runConvertCommand(Arguments arguments) {
     if (arguments.size() < 2) {
-        logLine("{}\n\n{}", usageLine, flagsText);
+        logText(fmt::format("{}\n\n{}", usageLine, flagsText));
         return 1;
     }
     const std::string extension = lowercaseExtension(arguments[0]);

@@ -24,7 +24,7 @@ void warnOfOfflineFiles(RPPPreflightReport& report, const std::string& category,
     report.mediaFiles.offline += names.size();
     if (names.empty()) return;
     report.addWarning(category, {}, text(names.size(), abridgedList(names)));
-    report.entries.back().names = std::move(names);
+    report.listNames(std::move(names));
 }
 
 /// A file whose header no reader reads, and that the transcoder will not take either, such as a text under an audio
@@ -184,7 +184,7 @@ void reportOfflineFiles(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                                "so PT can find them: {}",
                                counted(names.size(), "file"), isOrAre(names.size()), names.size() == 1 ? "it" : "them",
                                abridgedList(names)));
-    report.entries.back().names = std::move(names);
+    report.listNames(std::move(names));
 }
 
 void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) {
@@ -198,7 +198,7 @@ void reportOfflineVideo(const PTXSessionSpec& spec, RPPPreflightReport& report) 
                    fmt::format("{} {} not on disk — their clips will be offline in Pro Tools until the "
                                "files are relinked: {}",
                                counted(names.size(), "video file"), isOrAre(names.size()), abridgedList(names)));
-    report.entries.back().names = std::move(names);
+    report.listNames(std::move(names));
 }
 
 std::vector<std::string> conflictingPoolFiles(const PTXSessionSpec& spec, const std::string& outputDirectory,

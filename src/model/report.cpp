@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "support/numbers.hpp"
+#include "support/paths.hpp"
 #include "support/text.hpp"
 #include "timing/clock.hpp"
 
@@ -20,6 +21,12 @@ std::string_view symbolOf(Entry::Severity severity) {
         case Entry::Severity::error: break;
     }
     return "✗";
+}
+
+/// Gives `text` its control characters written out, as `shownName` writes them.
+void showInPlace(std::string& text) {
+    // Only a text that holds one grows.
+    if (std::string shown = shownName(text); shown.size() != text.size()) text = std::move(shown);
 }
 
 }  // namespace
@@ -45,8 +52,20 @@ std::string Entry::description() const {
 
 void RPPPreflightReport::addEntry(Entry::Severity severity, std::string category, Subject subject,
                                   std::string message) {
-    entries.push_back({severity, std::move(category), subject.trackText(), std::move(subject.clip), subject.time,
-                       std::move(message)});
+    // An entry is one line of the report, on the command line and in the window alike: the names it gives, which a
+    // file may have given a line break, are kept as they are shown.
+    std::optional<std::string> track = subject.trackText();
+    for (std::optional<std::string>* name : {&track, &subject.clip}) {
+        if (*name) showInPlace(**name);
+    }
+    showInPlace(message);
+    entries.push_back(
+        {severity, std::move(category), std::move(track), std::move(subject.clip), subject.time, std::move(message)});
+}
+
+void RPPPreflightReport::listNames(std::vector<std::string> names) {
+    for (std::string& name : names) showInPlace(name);
+    entries.back().names = std::move(names);
 }
 
 void RPPPreflightReport::addInfo(std::string category, Subject subject, std::string message) {

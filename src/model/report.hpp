@@ -108,6 +108,9 @@ struct RPPPreflightReport {
     void addInfo(std::string category, Subject subject, std::string message);
     void addWarning(std::string category, Subject subject, std::string message);
 
+    /// Gives the last entry every name of the list that its message gives only the start of.
+    void listNames(std::vector<std::string> names);
+
     /// The entries grouped by category, in the order in which the categories first occur.
     std::vector<std::vector<const Entry*>> entriesByCategory() const;
 

@@ -143,7 +143,7 @@ bool lockOrWait(int descriptor, int operation, const std::string& folder, const 
     } else if (tellsNotice) {
         (*waitNotice)(folder);
     } else {
-        logText(waitingForRunText(folder));
+        logLine("{}", waitingForRunText(folder));
     }
     bool isLocked = true;
     while (::flock(descriptor, operation) != 0) {

@@ -60,6 +60,7 @@ void logLastLine(std::string_view line) {
 }
 
 void logWarningText(std::string text) {
+    text = shownName(text);
     if (heldHere) {
         heldHere->entries_.push_back({std::move(text), true});
         return;

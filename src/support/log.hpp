@@ -6,7 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
+
+#include "support/paths.hpp"
 
 namespace quorvel {
 
@@ -26,13 +30,28 @@ std::optional<std::string> standardOutputFault();
 /// `logText` of the process's last line: every later line waits for ever, so call it only just before the end.
 void logLastLine(std::string_view line);
 
-/// `logText` of a formatted line.
-template <typename... Args>
-void logLine(fmt::format_string<Args...> format, Args&&... args) {
-    logText(fmt::vformat(format, fmt::make_format_args(args...)));
+/// A value as a line of the log shows it: a text with its control characters written out (`shownName`), so that a
+/// name read from a file, which may hold a line break, never breaks its line or makes one that seems the program's
+/// own, such as "OK: …"; any other value as it is.
+template <typename Value>
+decltype(auto) shownInLine(const Value& value) {
+    if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
+        return shownName(value);
+    } else {
+        return value;
+    }
 }
 
-/// `logText` of a text behind "WARNING: ", unless a `WarningCapture` takes it.
+/// `logText` of a formatted line, each value shown as `shownInLine` shows it. A text of lines of its own, such as a
+/// usage text, is given to `logText` whole.
+template <typename... Args>
+void logLine(fmt::format_string<Args...> format, Args&&... args) {
+    const std::tuple<std::decay_t<decltype(shownInLine(args))>...> shown(shownInLine(args)...);
+    std::apply([&](const auto&... values) { logText(fmt::vformat(format, fmt::make_format_args(values...))); }, shown);
+}
+
+/// `logText` of a text behind "WARNING: ", unless a `WarningCapture` takes it. A warning is one line: its control
+/// characters are written out, as `shownName` writes them, also in the warning that a capture takes.
 void logWarningText(std::string text);
 
 /// `logWarningText` of a formatted text.

@@ -1060,10 +1060,11 @@ TEST_F(MediaFaults, ACopyTakesANameThatTheSessionCanHoldAndOneNameNeverStopsTheR
     EXPECT_EQ(files.size(), 3);
     for (const std::string& file : files) EXPECT_TRUE(isRegularFile(output / ("back/" + file))) << file;
 
-    // Linked where it lies, the project cannot name it: its items are offline there, and the run says so.
+    // Linked where it lies, the project cannot name it: its items are offline there, and the run says so, naming it
+    // as the copy's line above does.
     const ProcessResult linked = runQuorvel({"--convert", played, output / "linked/session.rpp"});
     ASSERT_TRUE(linked.succeeded()) << linked.output;
-    EXPECT_THAT(linked.output, AllOf(HasSubstr("'new\nline.wav' lies at a path that holds a line break, which a "
+    EXPECT_THAT(linked.output, AllOf(HasSubstr("'new\\nline.wav' lies at a path that holds a line break, which a "
                                                "project cannot name: its items play nothing in REAPER until it is "
                                                "renamed, or copied with the project's media"),
                                      HasSubstr("Files: 0 copied, 0 converted, 1 offline")));

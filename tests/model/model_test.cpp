@@ -174,5 +174,18 @@ Warnings (6):
 )");
 }
 
+// An entry is one line wherever it is shown: the window takes its track, clip, message and names as the report prints
+// them.
+TEST(Report, KeepsTheNamesOfItsEntriesAsTheyAreShown) {
+    RPPPreflightReport report;
+    report.addWarning("Gain", {.track = "Vox\nOK: a.ptx", .clip = "Take\r2"}, "'b\nOK: c.wav' is offline.");
+    report.listNames({"b\nOK: c.wav"});
+    const RPPPreflightReport::Entry& entry = report.entries.front();
+    EXPECT_EQ(entry.track, "Vox\\nOK: a.ptx");
+    EXPECT_EQ(entry.clip, "Take\\x0d2");
+    EXPECT_EQ(entry.names, std::vector<std::string>{"b\\nOK: c.wav"});
+    EXPECT_EQ(entry.description(), "[Gain] track 'Vox\\nOK: a.ptx' / clip 'Take\\x0d2': 'b\\nOK: c.wav' is offline.");
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -501,6 +501,28 @@ TEST(WarningCapture, TakesWarningsFromEveryThreadAndLetsTheOtherLinesPass) {
     EXPECT_EQ(log.text(), "Building...\nWARNING: after the build\nWARNING: clip 'x' moved to 0\n");
 }
 
+// A name is shown with its control characters written out wherever the log prints it, so that one holding a line break
+// never makes a line of its own; a warning is one line, however it was made, and a capture takes it as it is shown.
+TEST(Log, ShowsTheNamesItPrintsOnTheLinesThatNameThem) {
+    EXPECT_EQ(shownName("Vox\nOK: a.rpp\r\t\x1b[2K\u0085"), "Vox\\nOK: a.rpp\\x0d\\t\\x1b[2K\\xc2\\x85");
+    EXPECT_EQ(shownName(shownName("a\nb")), shownName("a\nb"));
+    const LogCapture log;
+    std::vector<std::string> taken;
+    {
+        WarningCapture capture;
+        logWarning("track '{}' left out", "Vox\nOK: a.rpp");
+        taken = capture.take();
+    }
+    logLine("OK: {} ({} bytes)", std::string("a\nOK: b.rpp"), 12);
+    logLine("  missing: {}", SharedText("take\r.wav"));
+    logWarningText("clip 'x\ny' moved");
+    logText("Usage:\n  --convert");
+    EXPECT_EQ(taken, std::vector<std::string>{"track 'Vox\\nOK: a.rpp' left out"});
+    EXPECT_EQ(log.text(),
+              "OK: a\\nOK: b.rpp (12 bytes)\n  missing: take\\x0d.wav\nWARNING: clip 'x\\ny' moved\nUsage:\n"
+              "  --convert\n");
+}
+
 // Work done beside other work holds what it logs, lines and warnings, and tells it when its turn comes: in the order of
 // the work, warnings to a capture of them, while the other threads log as before.
 TEST(LogHold, HoldsWhatAThreadLogsUntilItIsToldInTheOrderOfTheWork) {

@@ -271,6 +271,31 @@ TEST_F(WindowTest, EndsARunThatWroteItsFileWithASuccessThatListsTheWarnings) {
     EXPECT_FALSE(window.model().notice);
 }
 
+// A name that holds a line break is one line of the alert, as it is of the command line's answer: the window never
+// shows a line that the file made.
+TEST_F(WindowTest, ShowsTheNamesOfARunsWarningsAsTheCommandLineDoes) {
+    createDirectories(folder.path() + "/Names");
+    const std::string zel = folder.path() + "/Names/names.zel";
+    writeFileAtomically(zel, R"({"zel": 1, "session": {"sampleRate": 48000,
+        "poolFiles": [{"name": "take\nOK: file.wav", "path": "/nowhere/take\nOK: file.wav", "channelsHint": 1}],
+        "tracks": [{"name": "Vox", "kind": "audio", "format": "mono",
+          "clips": [{"name": "Take", "sourceFile": "take\nOK: file.wav", "start": 0, "end": 4800}]}]}})");
+    const std::string session = folder.path() + "/Names/names.ptx";
+    ASSERT_TRUE(test::runQuorvel({"--import-zel", zel, session}).succeeded());
+    const std::string shown = "take\\nOK: file.wav";
+    EXPECT_THAT(test::runQuorvel({"--convert", session, folder.path() + "/cli/names.rpp"}).output,
+                testing::HasSubstr(shown));
+
+    ASSERT_TRUE(analyse({session}));
+    QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.converted());
+    ASSERT_TRUE(window.model().notice);
+    for (const std::string& text : {window.model().notice->message, window.model().notice->details}) {
+        EXPECT_THAT(text, testing::HasSubstr(shown));
+        EXPECT_THAT(text, testing::Not(testing::HasSubstr("\nOK: file.wav")));
+    }
+}
+
 /// The counts that a run shows on its bar: one line for each change of its status, from the press of Convert to the
 /// end of the run.
 struct BarCounts {

@@ -137,7 +137,7 @@ void runPTSLProbe() {
         withPTSLConnection([&](PTSLConn& connection) {
             for (const Step& step : steps) {
                 try {
-                    logLine("=== {} ===\n{}", step.label, connection.sendRaw(step.command, step.body));
+                    logText(fmt::format("=== {} ===\n{}", step.label, connection.sendRaw(step.command, step.body)));
                 } catch (const Error& error) {
                     logLine("=== {} === ERR {}", step.label, error.what());
                 }

@@ -167,7 +167,7 @@ struct NoticeLine {
 std::vector<NoticeLine> noticeLines(const std::vector<std::string>& lines) {
     std::vector<NoticeLine> noticed;
     noticed.reserve(lines.size());
-    for (const std::string& line : lines) noticed.push_back({line, {}});
+    for (const std::string& line : lines) noticed.push_back({shownName(line), {}});
     return noticed;
 }
 

@@ -47,14 +47,9 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
                                                                const PTXPreflightResult& preflight,
                                                                const TrackDataOptions& trackData,
                                                                rpp::write::RoutingMode routingMode) {
-    std::vector<RPPPreflightReport::Entry> entries;
+    RPPPreflightReport foreseen;
     const auto add = [&](std::string_view category, std::string message, RPPPreflightReport::Subject subject) {
-        entries.push_back({.severity = RPPPreflightReport::Entry::Severity::warning,
-                           .category = std::string(category),
-                           .track = subject.trackText(),
-                           .clip = std::move(subject.clip),
-                           .time = subject.time,
-                           .message = std::move(message)});
+        foreseen.addWarning(std::string(category), std::move(subject), std::move(message));
     };
     // As the writer counts them: the audio files that clips play. A missing video is told by the file count.
     const auto players = firstPlayers(session);
@@ -76,9 +71,9 @@ std::vector<RPPPreflightReport::Entry> foreseenSessionWarnings(const ZelFlatSess
     for (size_t i = 0; i < told.size(); ++i) {
         add(outsideFilesCategory, told[i], {});
         // The first line counts them by folder; the window lists every one of them under it.
-        if (i == 0) entries.back().names = mapped(outside, [](const PTXOutsideFile& file) { return file.path; });
+        if (i == 0) foreseen.listNames(mapped(outside, [](const PTXOutsideFile& file) { return file.path; }));
     }
-    return entries;
+    return std::move(foreseen.entries);
 }
 
 std::vector<RPPPreflightReport::Entry> foreseenProjectWarnings(const ZelPooledSession& session) {
