@@ -213,12 +213,16 @@ void listSubPaths(ZelSession& session) {
     appendAll(session.buses, std::move(subPaths));
 }
 
-/// A flat session nests by signal flow, so a folder's MIDI and video tracks are given its bus. An audio track without
-/// an output plays only through its sends, and keeps none.
+/// A flat session nests by signal flow, so a folder's MIDI and video tracks are given its bus. A track that mixes
+/// audio (an audio or instrument track, an aux or a routing folder) without an output plays only through its sends, as
+/// its main send is off, and keeps none.
 void routeChildrenToFolders(std::vector<ZelTrack>& tracks) {
+    constexpr ZelTrackKind::Case mixingAudio[] = {ZelTrackKind::audio, ZelTrackKind::instrument, ZelTrackKind::aux,
+                                                  ZelTrackKind::routingFolder};
     std::unordered_map<std::string_view, ZelTrack*> unrouted;
     for (ZelTrack& track : tracks) {
-        if (!track.commonExtras->output && track.kind != ZelTrackKind::audio) unrouted.emplace(track.name, &track);
+        if (!track.commonExtras->output && !isOneOf(track.kind.which(), mixingAudio))
+            unrouted.emplace(track.name, &track);
     }
     for (const ZelTrack& folder : tracks) {
         for (const SharedText& name : folder.commonExtras->children) {

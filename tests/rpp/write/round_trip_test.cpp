@@ -77,6 +77,35 @@ TEST(RoundTrip, ATrackWithoutMainSendIsHeardOnlyThroughItsSends) {
     }
 }
 
+// Whatever mixes audio keeps its main send off: inside a folder it would play into the folder, and so be heard twice.
+TEST(RoundTrip, EveryTrackThatMixesAudioKeepsItsMainSendOff) {
+    const std::string instrument =
+        "<FXCHAIN;<VST \"VSTi: ReaSynth (Cockos)\" synth.dll 0 \"\" 1;AAAA;>;>;"
+        "<ITEM;LENGTH 2;<SOURCE MIDI;E 0 90 3c 60;E 480 80 3c 00;>;>;";
+    const RPPProject original =
+        parse(replacingAll("<REAPER_PROJECT;"
+                           "<TRACK;NAME F;ISBUS 1 1;>;"
+                           "<TRACK;NAME Dry;MAINSEND 0 0;>;"
+                           "<TRACK;NAME Synth;MAINSEND 0 0;" +
+                               instrument +
+                               ">;"
+                               "<TRACK;NAME Sub;ISBUS 1 1;MAINSEND 0 0;>;"
+                               "<TRACK;NAME Kid;ISBUS 2 -1;>;"
+                               "<TRACK;NAME Ret;MAINSEND 0 0;AUXRECV 1 0 1 0;ISBUS 2 -1;>;"
+                               "<TRACK;NAME Rev;AUXRECV 1 0 1 0;AUXRECV 2 0 1 0;>;"
+                               "<TRACK;NAME Dly;AUXRECV 1 0 1 0;AUXRECV 2 0 1 0;>;",
+                           ";", "\n"));
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Dry", {"Ret", "Rev", "Dly"}}, {"Synth", {"Rev", "Dly"}}, {"Sub", {}}, {"Ret", {}}};
+    for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
+        const LogCapture quiet;
+        const RPPProject written = throughInterchangeFile(original, {.routingMode = mode});
+        for (const auto& [name, heardBy] : cases) {
+            EXPECT_THAT(listeners(written, name), testing::UnorderedElementsAreArray(heardBy)) << name;
+        }
+    }
+}
+
 // A receive takes its signal before the effects, before the fader or after it, and comes back so through the
 // program's own file, as a feed to the audio device does.
 TEST(RoundTrip, AReceiveComesBackTakingItsSignalWhereItTookIt) {
