@@ -65,11 +65,13 @@ void addOutput(ReceivesByTrack& receives, const Routing& routing, const ZelTrack
     }
 }
 
+/// A send plays into every track but its own that takes its bus, as an output does.
 void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index) {
     for (const ZelSend& send : source.extras->sends) {
-        const auto receivers = routing.receivers(send.bus);
-        if (receivers.empty()) continue;
-        receives[receivers.front()].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;
+        for (const ZelTrack* receiver : routing.receivers(send.bus)) {
+            if (receiver != &source)
+                receives[receiver].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;
+        }
     }
 }
 

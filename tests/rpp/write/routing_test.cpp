@@ -223,6 +223,24 @@ TEST(Receives, OutputsAndSends) {
                             "PT 0 -0.5 0 0 0 0 0", "PT 1 -0.75 0 0 0 0 0"));
 }
 
+// Pro Tools plays a send into every track that takes its bus, or a bus that its sub-path is a part of; REAPER has no
+// receive of a track from itself.
+TEST(Receives, ASendPlaysIntoEveryOtherTrackThatTakesItsBus) {
+    for (const char* bus : {"X", "X.L"}) {
+        ZelSession session = sessionOf({routed("R", {}, "X"), routed("Q", {}, "X"), routed("a", "Y")});
+        session.buses = {{.name = "X", .id = 1}, {.name = "X.L", .format = "mono", .parentBusId = 1}, {.name = "Y"}};
+        session.tracks[0].extras.edit().sends = {{.bus = bus}};
+        session.tracks[2].extras.edit().sends = {{.bus = bus, .volume = {{{0, -6}}}}};
+        for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
+            const auto receives = Written(session, {.routingMode = mode}).lines({"NAME", "AUXRECV"});
+            EXPECT_THAT(receives, ElementsAre("NAME R", testing::StartsWith("AUXRECV 2 0 0.501"), "NAME Q",
+                                              testing::StartsWith("AUXRECV 0 0 1 "),
+                                              testing::StartsWith("AUXRECV 2 0 0.501"), "NAME a"))
+                << bus;
+        }
+    }
+}
+
 TEST(Receives, ASubPathBecomesAChannelOffsetInTheFolder) {
     ZelSession session = sessionOf({routed("Stem", {}, "X"), routed("a", "Y")});
     session.buses = {{.name = "X", .format = "5.1", .id = 1, .deviceSlots = {1, 2, 3, 4, 5, 6}},
