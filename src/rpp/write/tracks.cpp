@@ -266,8 +266,11 @@ private:
         if (parentChannels) chunk_.add("MAINSEND_NCH", pannerChannels().value_or(*parentChannels));
     }
 
-    double staticPan(const Lane<PanPoint>& lane) const {
-        return toggles_.mainPanAutomation && onlyPoint(lane) ? static_cast<double>(lane->front().pan) / 100 : 0;
+    /// The pan that the lane holds throughout; without a lane, where the channel rests: a stereo track's sides at
+    /// their own. A lane that moves plays from its envelope.
+    double staticPan(const Lane<PanPoint>& lane, double rest = 0) const {
+        if (!toggles_.mainPanAutomation || !lane || lane->empty()) return rest;
+        return onlyPoint(lane) ? static_cast<double>(lane->front().pan) / 100 : 0;
     }
 
     void writeFader() const {
@@ -282,7 +285,7 @@ private:
         const VolumePoint* level = toggles_.mainVolumeAutomation ? onlyPoint(track_.extras->volume) : nullptr;
         const double gain = level ? linearGain(level->dB) : 1;
         if (isStereo) {
-            writeVolumeAndPan(gain, 0, -1, staticPan(track_.extras->pan), staticPan(track_.extras->panR));
+            writeVolumeAndPan(gain, 0, -1, staticPan(track_.extras->pan, -1), staticPan(track_.extras->panR, 1));
         } else if (isMono) {
             writeVolumeAndPan(gain, staticPan(track_.extras->pan), routing_.outputFormat(track_) == "mono" ? 1 : -1);
         } else {

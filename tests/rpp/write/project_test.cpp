@@ -245,6 +245,35 @@ TEST(Project, AudioTrackWithLanesFadesAndClipGain) {
 
 // A project without lanes plays every item of a track at once, so it keeps only what the session plays: the first
 // playlist, which a clip names, leaves unnamed or names otherwise than any other.
+// Each side of a stereo track rests on its own speaker unless the session pans it, as with the pan not carried.
+TEST(Project, AStereoTrackWithoutAPanPlaysEachSideOnItsOwnSpeaker) {
+    struct Case {
+        const char* format;
+        Lane<PanPoint> left, right;
+        bool carriesPan;
+        std::string volpan;
+    };
+    const Lane<PanPoint> none;
+    const Lane<PanPoint> narrow = {{{0, -50}}};
+    const Lane<PanPoint> wide = {{{0, 100}}};
+    const Case cases[] = {
+        {"stereo", none, none, true, "VOLPAN 1 0 -1 -1 1"},     {"stereo", narrow, wide, false, "VOLPAN 1 0 -1 -1 1"},
+        {"stereo", narrow, wide, true, "VOLPAN 1 0 -1 -0.5 1"}, {"stereo", narrow, none, true, "VOLPAN 1 0 -1 -0.5 1"},
+        {"mono", none, none, true, "VOLPAN 1 0 -1 -1 1"},       {"mono", narrow, none, false, "VOLPAN 1 0 -1 -1 1"},
+        {"mono", narrow, none, true, "VOLPAN 1 -0.5 -1 -1 1"},
+    };
+    for (const auto& [format, left, right, carriesPan, volpan] : cases) {
+        ZelTrack track = makeTrack("A", ptTrackType::audio, format);
+        track.extras.edit().pan = left;
+        track.extras.edit().panR = right;
+        TrackDataOptions toggles;
+        toggles.mainPanAutomation = carriesPan;
+        EXPECT_THAT(Written(ZelSession{.tracks = {track}}, {.trackData = toggles}).lines({"VOLPAN"}),
+                    ElementsAre(volpan))
+            << format << " " << carriesPan << " " << volpan;
+    }
+}
+
 TEST(Project, WithoutPlaylistsATrackKeepsOnlyThePlaylistItPlays) {
     ZelTrack track = makeTrack("Vox");
     track.extras.edit().playlistOrder = {"Vox", "Alt"};
