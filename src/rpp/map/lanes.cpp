@@ -160,7 +160,7 @@ private:
         RPPItem single = item;
         single.takes.clear();
         for (int64_t index = 0; index < std::ssize(item.takes); ++index) {
-            // What the project keeps only for the take that plays is not another take's.
+            // What the project keeps only for the take that plays is not another take's; the rest each take has.
             static_cast<RPPActiveTake&>(single) =
                 index == active ? static_cast<const RPPActiveTake&>(item) : RPPActiveTake{item.takes[index]};
             static_cast<RPPTake&>(single) = item.takes[index];

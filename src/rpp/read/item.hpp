@@ -20,7 +20,6 @@ struct RPPFade {
     bool operator==(const RPPFade&) const = default;
 };
 
-/// One of the recordings that an item can play.
 /// The part of a file that a section source plays, in seconds: it starts where the start offset's share of the
 /// source starts, and a looped item repeats it.
 struct RPPSection {
@@ -31,6 +30,15 @@ struct RPPSection {
     bool operator==(const RPPSection&) const = default;
 };
 
+/// A take's envelope other than its volume (its pan, pitch or mute), switched on and with points.
+struct RPPOtherTakeEnvelope {
+    std::string chunk;  ///< Such as PITCHENV.
+    size_t pointCount = 0;
+
+    bool operator==(const RPPOtherTakeEnvelope&) const = default;
+};
+
+/// One of the recordings that an item can play, each with a file, a speed and envelopes of its own.
 struct RPPTake {
     std::string file;  ///< As written, but with "/" for "\". See `resolveMediaPath`.
     std::string name;
@@ -42,31 +50,23 @@ struct RPPTake {
     bool polarityInverted = false;
     bool hasAudioSource = false;  ///< Whether REAPER reads the file as audio, whatever its name.
     bool isMIDI = false;          ///< Whether its source is MIDI, which it holds in place of a file.
+    bool hasTakeFX = false;
+    bool hasStretchMarkers = false;
+    double playRate = 1;
+    double pitch = 0;
+    int64_t preservePitch = 0;
+    std::vector<RPPEnvPoint> takeVolumeEnvelope;  ///< In item time.
+    std::vector<RPPOtherTakeEnvelope> otherEnvelopes;
+    std::optional<RPPSection> section;
 
     bool operator==(const RPPTake&) const = default;
 };
 
-/// A take's envelope other than its volume (its pan, pitch or mute), switched on and with points.
-struct RPPOtherTakeEnvelope {
-    std::string chunk;  ///< Such as PITCHENV.
-    size_t pointCount = 0;
-
-    bool operator==(const RPPOtherTakeEnvelope&) const = default;
-};
-
 /// A take with the details that are kept only for the one that plays.
 struct RPPActiveTake : RPPTake {
-    std::vector<RPPEnvPoint> takeVolumeEnvelope;  ///< In item time.
-    std::vector<RPPOtherTakeEnvelope> otherEnvelopes;
-    double playRate = 1;
-    double pitch = 0;
-    int64_t preservePitch = 0;
-    bool hasTakeFX = false;
     std::vector<RPPPlugin> takeFX;
-    bool hasStretchMarkers = false;
     RPPMIDISource midi;
     double startOffset2 = 0;  ///< The start offset of a MIDI source, in quarter notes.
-    std::optional<RPPSection> section;
 
     bool operator==(const RPPActiveTake&) const = default;
 };

@@ -687,6 +687,46 @@ TEST(Playlists, ComeFromTakes) {
     EXPECT_THAT(off.session.audioAbsPaths, ElementsAre(Pair("a.wav", "/p/a.wav"), Pair("c.wav", "/p/c.wav")));
 }
 
+// A take that does not play has a speed, a pitch, envelopes, effects and a section of its own, as the one that plays
+// does: on its playlist it keeps what a clip carries of them, and what it cannot carry is named, as for the take that
+// plays, where it was placed at the speed of its file and without its envelope under no word.
+TEST(Playlists, ATakeThatDoesNotPlayKeepsWhatItDoesOrIsNamed) {
+    const struct Case {
+        const char* take;      ///< The lines of the second take, which does not play.
+        const char* category;  ///< Of the entry that names what the clip does not carry; empty where none does.
+        const char* named;
+    } cases[] = {
+        {"PLAYRATE 2 1", "PLAYRATE", "PLAYRATE 2 (preserve pitch) dropped"},
+        {"PLAYRATE 1 0 3", "Pitch offset", "Pitch offset +3.00 semitones dropped"},
+        {"SM 0 0 + 1 1.5", "Stretch markers", "Stretch markers dropped"},
+        {"<PANENV;PT 0 0.5 0;>", "Take envelope", "Take pan envelope (PANENV, 1 point) dropped"},
+        {"<TAKEFX;>", "Item FX", "Item-level FX dropped"},
+        {"<VOLENV;PT 0 0.5 0;PT 1 1 0;>", "", ""},
+    };
+    for (const Case& test : cases) {
+        const std::string second = std::string("TAKE;NAME other;") + test.take + ";" + sourceText("b.wav");
+        const MappedProject project(trackText("A", itemText("a.wav", second)));
+        const ZelTrack& track = project.track("A");
+        ASSERT_THAT(track.extras->playlists, ElementsAre(FieldsAre("Take 2", ElementsAre(named("other")))))
+            << test.take;
+        const ZelNestedClip& other = track.extras->playlists.at(0).clips.at(0);
+        if (*test.category != 0) {
+            EXPECT_THAT(project.entries(test.category),
+                        ElementsAre(AllOf(HasSubstr("clip 'other'"), HasSubstr(test.named))))
+                << test.take;
+        } else {
+            EXPECT_THAT(other.gainBreakpoints, Optional(SizeIs(3))) << test.take;
+        }
+        EXPECT_EQ(track.clips.at(0).gainBreakpoints, std::nullopt) << test.take;
+    }
+    // A take that plays a section of its file once ends with the section, as the take that plays does.
+    const std::string section = "TAKE;NAME other;<SOURCE SECTION;LENGTH 0.5;STARTPOS 1;" + sourceText("b.wav") + ">;";
+    const MappedProject sections(trackText("A", itemText("a.wav", "LOOP 0;" + section)));
+    EXPECT_THAT(sections.track("A").extras->playlists.at(0).clips,
+                ElementsAre(AllOf(named("other"), testing::Field(&ZelNestedClip::sourceIn, 48000),
+                                  testing::Field(&ZelNestedClip::end, 24000))));
+}
+
 // Each overlapping layer takes the first lane where it overlaps nothing, whatever the order of the items; clips that
 // only touch share one.
 TEST(Playlists, LayersTakeTheFirstFreeLane) {

@@ -266,7 +266,7 @@ TEST(Item, DescribesItsSelectedTakeAlone) {
         "VOLPAN 0.5 0 -2;COLOR 16777471 R;YPOS 0.375 0.25;FADEIN 1 0.5 0.01 1 0 0.25;SM 0;<SOURCE MIDI;E 0 90 3c 60;"
         "E 9 80 3c 00;>;TAKE SEL;TAKEVOLPAN 0.3 0.8;SOFFS 1;<SOURCE SECTION;STARTPOS 2;MODE 2;<SOURCE WAVE;"
         "FILE \"audio\\a b.wav\";>;>;TAKE;PLAYRATE 2;<SOURCE WAVE;FILE c.wav;>");
-    EXPECT_THAT(static_cast<RPPTake>(read), FieldsAre("audio/a b.wav", "", 3, 0.4, 0.3, 0, true, false, true, false));
+    EXPECT_EQ(static_cast<RPPTake>(read), (RPPTake{"audio/a b.wav", "", 3, 0.4, 0.3, 0, true, false, true, false}));
     EXPECT_FALSE(read.isMIDI || read.midi.hasEvents() || read.hasStretchMarkers);
     EXPECT_EQ(read.playRate, 1);
     EXPECT_EQ(read.activeTakeIndex, 1);
@@ -276,6 +276,8 @@ TEST(Item, DescribesItsSelectedTakeAlone) {
     ASSERT_EQ(read.takeCount(), 3);
     EXPECT_TRUE(read.takes[0].polarityInverted);
     EXPECT_EQ(read.takes[2].volume, 0.5);
+    // Each take plays at a speed of its own, which the item's, that of the take that plays, is not.
+    EXPECT_EQ(read.takes[2].playRate, 2);
 }
 
 TEST(Item, SurvivesACutAndEndlessNesting) {
