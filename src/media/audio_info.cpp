@@ -106,12 +106,6 @@ void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXA
     if (frames.isCutShort()) info.claimedFrameCount = frames.claimed;
 }
 
-/// The format chunk that tells how the samples are stored: the last one before them.
-const Chunk* formatChunkOf(const ChunkFile& file) {
-    const Chunk* samples = file.sampleChunk();
-    return samples ? file.lastBefore("fmt ", *samples) : file.find("fmt ");
-}
-
 void refuseWideIntegers(bool isFloat, int64_t bits) {
     constexpr int64_t widestSample = 64;
     if (!isFloat && bits > widestIntegerSample && bits <= widestSample) {
@@ -151,7 +145,7 @@ void readRIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
     // A header that the file does not hold whole is no header: its samples, if any, cannot be told apart.
     const Chunk* samples = file.sampleChunk();
     if (!samples) refuseCutHeader(file);
-    const Chunk* format = formatChunkOf(file);
+    const Chunk* format = file.formatChunk();
     if (!format) throw PTXPoolError("No format chunk");
     takeFormat(uncompressedFormat(decodeFormatChunk(wholeBody(file, *format)), "No format chunk that can be read"),
                file, *samples, info);
@@ -168,7 +162,7 @@ void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
     }
 
     constexpr std::string_view noFormat = "RF64 missing fmt chunk";
-    const Chunk* chunk = formatChunkOf(file);
+    const Chunk* chunk = file.formatChunk();
     const FormatChunk decoded =
         uncompressedFormat(chunk ? decodeFormatChunk(wholeBody(file, *chunk)) : std::nullopt, noFormat);
     const Chunk* samples = file.sampleChunk();
@@ -177,7 +171,7 @@ void readRF64(const ChunkFile& file, PTXAudioFileInfo& info) {
 }
 
 void readAIFF(const ChunkFile& file, PTXAudioFileInfo& info) {
-    const Chunk* common = file.find("COMM");
+    const Chunk* common = file.formatChunk();
     const Chunk* samples = file.sampleChunk();
     if (!common || !samples) refuseCutHeader(file);
     const auto decoded = decodeCommonChunk(wholeBody(file, *common));

@@ -68,6 +68,12 @@ const Chunk* ChunkFile::lastBefore(std::string_view id, const Chunk& samples) co
     return found;
 }
 
+const Chunk* ChunkFile::formatChunk() const {
+    if (container_ == Container::aiff) return find("COMM");
+    const Chunk* samples = sampleChunk();
+    return samples ? lastBefore("fmt ", *samples) : find("fmt ");
+}
+
 Bytes ChunkFile::body(const Chunk& chunk, size_t maxLength) const {
     return read(chunk.bodyOffset(), std::min<uint64_t>(chunk.size, maxLength));
 }

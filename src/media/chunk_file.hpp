@@ -46,8 +46,12 @@ public:
     /// The chunk that holds the samples, or null.
     const Chunk* sampleChunk() const { return find(container_ == Container::aiff ? "SSND" : "data"); }
 
-    /// The last chunk of that name before `samples`, which is the one that tells how they are stored; or null.
+    /// The last chunk of that name before `samples`, or null.
     const Chunk* lastBefore(std::string_view id, const Chunk& samples) const;
+
+    /// The chunk that tells how the samples are stored, or null: in the WAV family the last "fmt " chunk before them,
+    /// and in AIFF the "COMM" chunk, which may stand anywhere.
+    const Chunk* formatChunk() const;
 
     /// The first `maxLength` bytes of a body: fewer where the chunk or the file ends.
     Bytes body(const Chunk& chunk, size_t maxLength) const;

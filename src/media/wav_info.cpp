@@ -22,14 +22,14 @@ std::string describe(MergeError::Case which, std::string_view path) {
     return "Invalid WAV file: " + lastPathComponent(path);
 }
 
-/// The body of the last chunk of that name before the samples; none where the file does not hold it whole.
-Bytes formatBody(const ChunkFile& file, std::string_view id, const Chunk& samples) {
-    const Chunk* chunk = file.lastBefore(id, samples);
+/// The body of the chunk that tells how the samples are stored; none where the file does not hold it whole.
+Bytes formatBody(const ChunkFile& file) {
+    const Chunk* chunk = file.formatChunk();
     return !chunk || heldBodySize(file, *chunk) < chunk->size ? Bytes() : file.body(*chunk, longestFormatBody);
 }
 
 std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
-    const auto chunk = decodeFormatChunk(formatBody(file, "fmt ", samples));
+    const auto chunk = decodeFormatChunk(formatBody(file));
     if (!chunk || !chunk->isUncompressed) return std::nullopt;
     return WAVInfo{
         .sampleRate = chunk->format.sampleRate,
@@ -44,7 +44,7 @@ std::optional<WAVInfo> wavInfo(const ChunkFile& file, const Chunk& samples) {
 
 std::optional<WAVInfo> aiffInfo(const ChunkFile& file, const Chunk& samples) {
     const bool isAIFFC = file.hasFormType("AIFC");
-    const auto common = decodeCommonChunk(formatBody(file, "COMM", samples));
+    const auto common = decodeCommonChunk(formatBody(file));
     if (!common || !(isAIFFC || file.hasFormType("AIFF"))) return std::nullopt;
     const AIFFEncoding* encoding = findAIFFEncoding(*common, isAIFFC);
     const auto skipped = soundDataSkip(file.body(samples, sizeof(uint32_t)));

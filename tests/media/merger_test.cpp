@@ -95,6 +95,20 @@ TEST(Merger, ReadsEveryUncompressedKindOfAIFF) {
         merge({source}, folder / "out.wav", ChannelLayout::keepOrder);
         EXPECT_TRUE(decoded(folder / "out.wav") == decoded(source)) << codec;
     }
+    // Its "COMM" chunk may stand behind the samples.
+    const std::string source = writeTone(folder / "behind.aiff", 44100, {"-c:a", "pcm_s16be"});
+    Bytes file = readFile(source);
+    const Chunk common = *ChunkFile(source).find("COMM");
+    const auto commonBytes = file.begin() + static_cast<ptrdiff_t>(common.offset);
+    const Bytes moved(commonBytes, file.begin() + static_cast<ptrdiff_t>(common.end()));
+    file.erase(commonBytes, file.begin() + static_cast<ptrdiff_t>(common.end()));
+    append(file, moved);
+    writeFileAtomically(folder / "behind.aiff", file);
+    ASSERT_EQ(chunkNames(source).back(), "COMM");
+    merge({source}, folder / "out.wav", ChannelLayout::keepOrder);
+    EXPECT_TRUE(decoded(folder / "out.wav") == decoded(source));
+    EXPECT_EQ(readInfo(source).frameCount, readAudioHeader(source).frameCount);
+
     const std::string compressed = writeTone(folder / "alaw.aiff", 44100, {"-c:a", "pcm_alaw"});
     EXPECT_THROW(readInfo(compressed), MergeError);
     EXPECT_THROW(readAudioHeader(compressed), PTXPoolError);
