@@ -88,19 +88,23 @@ void refuseUncountedSamples(int64_t frameSize, uint64_t claimedSize, const std::
                     size));
 }
 
+/// Samples that are not one whole frame are no audio that any reader could take, on every header kind alike.
+void refusePartOfAFrame(std::string_view name, int64_t channels, int64_t bits, uint64_t claimedSize,
+                        const FrameCounts& frames) {
+    if (claimedSize == 0 || frames.claimed > 0) return;
+    throw NoAudioError(
+        fmt::format("{} gives {} channels of {} bits, and its {} bytes of samples are not one whole frame of them",
+                    name, channels, bits, claimedSize));
+}
+
 /// The number of frames that the header claims, read as far as the file goes: a file that ends earlier is cut short
-/// (`claimedFrameCount`). Samples that are not one whole frame are no audio that any reader could take.
+/// (`claimedFrameCount`).
 void takeFrames(int64_t frameSize, uint64_t claimedSize, uint64_t heldSize, PTXAudioFileInfo& info,
                 const std::function<uint64_t()>& uncounted) {
     checkFrameSize(info);
     refuseUncountedSamples(frameSize, claimedSize, uncounted);
     const FrameCounts frames = countFrames(frameSize, claimedSize, heldSize);
-    if (claimedSize > 0 && frames.claimed == 0) {
-        throw NoAudioError(
-            fmt::format("{} gives {} channels of {} bits, and its {} bytes of samples are not one "
-                        "whole frame of them",
-                        info.name, info.channels, info.bitDepth, claimedSize));
-    }
+    refusePartOfAFrame(info.name, info.channels, info.bitDepth, claimedSize, frames);
     refuseNoFrameHeld(frames);
     info.frameCount = frames.held;
     if (frames.isCutShort()) info.claimedFrameCount = frames.claimed;
@@ -240,9 +244,14 @@ std::optional<FrameCounts> measureW64(const InputFile& file) {
             format = decodeFormatChunk(file.read(body, std::min<uint64_t>(bodySize, longestFormatBody)));
         } else if (id == "data") {
             if (!format) throw PTXPoolError("No format chunk");
-            refuseUncountedSamples(format->format.frameSize(), bodySize,
-                                   [&] { return w64BytesNoChunkHolds(file, body); });
-            return countFrames(format->format.frameSize(), bodySize, held);
+            const WavFormat& samples = format->format;
+            refuseUncountedSamples(samples.frameSize(), bodySize, [&] { return w64BytesNoChunkHolds(file, body); });
+            const FrameCounts frames = countFrames(samples.frameSize(), bodySize, held);
+            if (format->isIntegersOrFloats() && samples.frameSize() > 0) {
+                refusePartOfAFrame(lastPathComponent(file.path()), samples.channels, samples.bitsPerSample, bodySize,
+                                   frames);
+            }
+            return frames;
         }
         if (*size > UINT64_MAX - offset - w64::alignment) break;
         offset = (offset + *size + w64::alignment - 1) / w64::alignment * w64::alignment;

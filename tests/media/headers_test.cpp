@@ -187,6 +187,49 @@ TEST(AudioHeader, AFileCutInsideItsHeaderIsUnreadableAndOneCutInItsSamplesIsRead
     EXPECT_FALSE(holdsNoAudioByItsHeader(folder / "formless.wav"));
 }
 
+/// A Wave64 file of mono 24-bit samples, `held` bytes of them. Its chunks are named by GUIDs and count their headers.
+std::string writeW64(const std::string& path, size_t held) {
+    const Bytes guidTail = hex("F3ACD311 8CD100C0 4F8EDB8A");
+    const auto chunk = [&](std::string_view id, ByteView body) {
+        Bytes chunk = toBytes(id);
+        append(chunk, guidTail);
+        appendLE<uint64_t>(chunk, body.size() + 24);
+        append(chunk, body);
+        appendZeros(chunk, (8 - chunk.size() % 8) % 8);
+        return chunk;
+    };
+    Bytes body = toBytes("wave");
+    append(body, guidTail);
+    append(body, chunk("fmt ", encodeFormatChunk({})));
+    append(body, chunk("data", Bytes(held, 7)));
+    Bytes file = hex("72696666 2E91CF11 A5D628DB 04C10000");
+    appendLE<uint64_t>(file, body.size() + 24);
+    append(file, body);
+    writeFileAtomically(path, file);
+    return path;
+}
+
+// Samples of fewer bytes than one frame are no audio that any reader could take, whichever header claims them.
+TEST(AudioHeader, SamplesOfLessThanOneFrameAreNoAudioInEveryHeaderFamily) {
+    const TemporaryDirectory folder;
+    const std::string files[] = {
+        writeChunks(folder / "a.wav", riffForm, {formatChunk(), dataChunk(2)}),
+        writeRF64(folder / "a.rf64.wav", 2, sizeInDS64, 2),
+        writeW64(folder / "a.w64", 2),
+    };
+    for (const std::string& path : files) {
+        EXPECT_THAT([&] { readAudioHeader(path); },
+                    testing::ThrowsMessage<NoAudioError>(testing::HasSubstr(
+                        "gives 1 channels of 24 bits, and its 2 bytes of samples are not one whole frame of them")))
+            << path;
+        EXPECT_TRUE(holdsNoAudioByItsHeader(path)) << path;
+    }
+    // A whole frame is audio.
+    EXPECT_THAT([&] { readAudioHeader(writeW64(folder / "b.w64", 3)); },
+                testing::ThrowsMessage<PTXPoolError>("Invalid audio file: Unknown audio format: riff"));
+    EXPECT_FALSE(holdsNoAudioByItsHeader(folder / "b.w64"));
+}
+
 TEST(AudioHeader, IsCachedUntilCleared) {
     const TemporaryDirectory folder;
     EXPECT_EQ(readAudioInfo(writeWav(folder / "a.wav", {.frames = 10})).frameCount, 10);
