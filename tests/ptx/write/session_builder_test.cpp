@@ -163,6 +163,30 @@ TEST(SessionSettings, AVideoFileStatesTheRateOfItsFrames) {
     }
 }
 
+// A file that is not there is entered with the bit depth of the session, which is 24 bits for a depth that no session
+// has, rather than with that depth, or refused where an entry cannot hold it.
+TEST(SessionSettings, AFileThatIsNotThereIsEnteredWithTheBitDepthThatTheSessionIsWrittenWith) {
+    const std::pair<int64_t, uint8_t> depths[] = {{16, 16}, {32, 32}, {0, 24}, {12, 24}, {64, 24}, {300, 24}};
+    for (const auto& [given, entered] : depths) {
+        PTXSessionSpec spec = sessionOf({trackSpec("Vox")});
+        spec.bitDepth = given;
+        spec.poolFiles = {{"/nowhere/take.wav"}};
+        spec.tracks[0].clips = {{"take.wav", 0, 48000}};
+        const Built built = buildChecked(spec);
+        std::vector<uint8_t> formats;
+        const auto collect = [&](const auto& self, const ChildBlocks& blocks) -> void {
+            for (const Block& block : blocks) {
+                if (block.type == ContentType{0x1001} && block.payload.size() > 5) formats.push_back(block.payload[5]);
+                self(self, block.children());
+            }
+        };
+        collect(collect, topLevelBlocks(built.image));
+        EXPECT_THAT(formats, ElementsAre(entered)) << given;
+        EXPECT_EQ(settingsOf(built).bitDepth, entered) << given;
+        EXPECT_EQ(built.log.find("WARNING: bit depth") != std::string::npos, entered != given) << given;
+    }
+}
+
 TEST(SessionSettings, FramesAreCountedAtTheRateThatTheSessionIsWrittenIn) {
     constexpr int64_t minute = 60 * 48000;
     auto spec = sessionOf({trackSpec("Picture", ZelTrackKind::video)});

@@ -20,7 +20,6 @@ using namespace format;
 namespace {
 
 constexpr int64_t floatBitDepth = 32;
-constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
 
 constexpr Field<uint8_t> frameRateFields[] = {timecodeSettings::frameRate, timecodeSettings::frameRateCopy};
 constexpr Field<uint32_t> startFields[] = {timecodeSettings::startFrames, timecodeSettings::startFramesCopy};
@@ -43,9 +42,6 @@ void patchSampleRate(Bytes& image, int64_t rate) {
 }
 
 void patchBitDepth(Bytes& image, int64_t depth) {
-    if (!isOneOf(depth, bitDepths)) {
-        return logWarning("bit depth {} is not supported — the session is written with 24 bits", depth);
-    }
     const auto bits = static_cast<uint8_t>(depth);
     patch(image, requireBlock(image, ContentType::sessionFormat), sessionFormat::bitDepth, std::min<uint8_t>(bits, 24));
     patchFormatTail(image, sessionFormat::isFloat, depth == floatBitDepth);
@@ -112,6 +108,11 @@ void setInterleaved(Bytes& image) {
 }
 
 }  // namespace
+
+bool isSessionBitDepth(int64_t depth) {
+    constexpr int64_t bitDepths[] = {16, 24, floatBitDepth};
+    return isOneOf(depth, bitDepths);
+}
 
 void patchSessionFormat(Bytes& image, const PTXSessionSpec& spec) {
     patchSampleRate(image, spec.sampleRate);

@@ -7,6 +7,7 @@
 
 #include "model/channel_format.hpp"
 #include "ptx/format/codes.hpp"
+#include "ptx/write/session/settings.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 #include "support/collections.hpp"
 #include "support/log.hpp"
@@ -136,6 +137,7 @@ void replaceUnknownFormats(std::vector<PTXTrackSpec>& tracks) {
 }
 
 constexpr std::string_view fallbackFrameRate = "24";
+constexpr int64_t fallbackBitDepth = 24;
 
 /// A session at a rate that Pro Tools has no code for is written at 24 fps, and everything that counts frames counts
 /// them at that rate: the start of its timecode and the length of each video file.
@@ -158,10 +160,19 @@ void fitFrameRate(PTXSessionSpec& spec) {
     }
 }
 
+/// A session of another bit depth than a session has is written with 24 bits, and so are the entries of its files that
+/// are not there to be read.
+void fitBitDepth(PTXSessionSpec& spec) {
+    if (isSessionBitDepth(spec.bitDepth)) return;
+    logWarning("bit depth {} is not supported — the session is written with {} bits", spec.bitDepth, fallbackBitDepth);
+    spec.bitDepth = fallbackBitDepth;
+}
+
 }  // namespace
 
 void prepareWorkingCopy(PTXSessionSpec& spec) {
     fitFrameRate(spec);
+    fitBitDepth(spec);
     UniqueNames names;
     makeTrackNamesUnique(spec.tracks, names);
     dropUnwritablePlaylists(spec.tracks);
