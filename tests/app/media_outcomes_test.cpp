@@ -118,43 +118,35 @@ TEST_F(MediaOutcomes, TheMediaFolderThatTheUserNamesHoldsWhatTheProjectPlays) {
     EXPECT_FALSE(fileExists(work / "r/Media"));
 }
 
-// The report that a run prints after its media stage tells the resampling as done, on either road.
-TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsDone) {
-    const Project project({{"a", "Media/slow.wav"}, {"b", "Media/fast.wav"}});
-    test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
-    test::writeWav(project / "Media/fast.wav");
-    const TemporaryDirectory output;
-    for (const bool standalone : {true, false}) {
-        SCOPED_TRACE(standalone ? "standalone" : "linked");
-        std::vector<std::string> arguments{"--convert", project.rpp(), output / (standalone ? "b/s.ptx" : "l/s.ptx")};
-        if (!standalone) arguments.emplace_back("--no-standalone");
-        const ProcessResult result = runQuorvel(arguments);
-        ASSERT_TRUE(result.succeeded()) << result.output;
-        EXPECT_THAT(result.output, AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — was resampled to 48000 Hz."),
-                                         Not(HasSubstr("on convert"))));
-    }
-}
-
-// A file that could not be resampled plays in the session as it is, at another speed, and the report says so.
-TEST_F(MediaOutcomes, TheReportTellsAFileThatCouldNotBeResampledAsPlayingAtAnotherSpeed) {
+// The report that a run prints after its media stage tells the resampling as done, on either road, and a file that
+// could not be resampled, which the session plays as it is, as playing at another speed.
+TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsItWent) {
     const Project project({{"a", "Media/slow.wav"}, {"b", "Media/fast.wav"}, {"c", "Media/right.wav"}});
     test::writeWav(project / "Media/slow.wav", {.sampleRate = 44100});
     test::writeWav(project / "Media/fast.wav", {.sampleRate = 96000});
     test::writeWav(project / "Media/right.wav");
     const TemporaryDirectory output;
-    const test::ScopedVariable path("PATH", output.path());
-    for (const bool standalone : {true, false}) {
-        SCOPED_TRACE(standalone ? "standalone" : "linked");
-        std::vector<std::string> arguments{"--convert", project.rpp(), output / (standalone ? "b/s.ptx" : "l/s.ptx")};
-        if (!standalone) arguments.emplace_back("--no-standalone");
-        const ProcessResult result = runQuorvel(arguments);
-        ASSERT_TRUE(result.succeeded()) << result.output;
-        EXPECT_THAT(result.output,
-                    AllOf(HasSubstr("File 'slow.wav' is 44100 Hz — could not be resampled to 48000 Hz, so the session "
-                                    "plays it faster and at another pitch."),
-                          HasSubstr("File 'fast.wav' is 96000 Hz — could not be resampled to 48000 Hz, so the session "
-                                    "plays it slower and at another pitch."),
-                          Not(HasSubstr("was resampled")), Not(HasSubstr("right.wav' is"))));
+    for (const bool canResample : {true, false}) {
+        std::optional<test::ScopedVariable> withoutTranscoder;
+        if (!canResample) withoutTranscoder.emplace("PATH", output.path());
+        const auto told = [&](std::string_view file, int64_t rate, std::string_view speed) {
+            return HasSubstr(canResample ? fmt::format("File '{}' is {} Hz — was resampled to 48000 Hz.", file, rate)
+                                         : fmt::format("File '{}' is {} Hz — could not be resampled to 48000 Hz, so "
+                                                       "the session plays it {} and at another pitch.",
+                                                       file, rate, speed));
+        };
+        for (const bool standalone : {true, false}) {
+            SCOPED_TRACE(fmt::format("{}, {}", standalone ? "standalone" : "linked",
+                                     canResample ? "resampled" : "not resampled"));
+            const std::string session = fmt::format("{}{}/s.ptx", standalone ? "b" : "l", canResample ? "" : "-as-is");
+            std::vector<std::string> arguments{"--convert", project.rpp(), output / session};
+            if (!standalone) arguments.emplace_back("--no-standalone");
+            const ProcessResult result = runQuorvel(arguments);
+            ASSERT_TRUE(result.succeeded()) << result.output;
+            EXPECT_THAT(result.output, AllOf(told("slow.wav", 44100, "faster"), told("fast.wav", 96000, "slower"),
+                                             Not(HasSubstr("on convert")), Not(HasSubstr("right.wav' is"))));
+            EXPECT_THAT(result.output, Not(HasSubstr(canResample ? "could not be resampled" : "was resampled")));
+        }
     }
 }
 
