@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include <unordered_map>
+#include <unordered_set>
 
 #include "convert/session_files.hpp"
 #include "convert/writer_warnings.hpp"
@@ -158,11 +158,11 @@ void tellResamplingAsDone(RPPPreflightReport& report, const PTXSessionSpec& spec
     constexpr std::string_view foreseen = " — will be resampled to ";
     constexpr std::string_view when = " on convert.";
     // A file that the stage resampled is played from its copy, under another name; one that it could not is played
-    // as it is, at the rate of its header.
-    std::unordered_map<std::string, int64_t> notResampled;
+    // as it is, which the stage names.
+    std::unordered_set<std::string> notResampled;
     for (const ZelPoolFile& file : spec.poolFiles) {
         if (file.audioInfo && file.audioInfo->sampleRate > 0 && file.audioInfo->sampleRate != spec.sampleRate) {
-            notResampled.try_emplace(lastPathComponent(file.path), file.audioInfo->sampleRate);
+            notResampled.insert(lastPathComponent(file.path));
         }
     }
     for (RPPPreflightReport::Entry& entry : report.entries) {
@@ -173,16 +173,10 @@ void tellResamplingAsDone(RPPPreflightReport& report, const PTXSessionSpec& spec
             continue;
         }
         const size_t nameEnd = line.rfind("' is ", at);
-        const int64_t* rate = nameEnd == std::string::npos
-                                  ? nullptr
-                                  : findValue(notResampled, line.substr(named.size(), nameEnd - named.size()));
-        if (rate) {
-            line = fmt::format("{} — could not be resampled to {} Hz, so the session plays it {} and at another pitch.",
-                               line.substr(0, at), spec.sampleRate, *rate > spec.sampleRate ? "slower" : "faster");
-            continue;
-        }
+        const bool isResampled =
+            nameEnd == std::string::npos || !notResampled.contains(line.substr(named.size(), nameEnd - named.size()));
         line.replace(line.size() - when.size(), when.size(), ".");
-        line.replace(at, foreseen.size(), " — was resampled to ");
+        line.replace(at, foreseen.size(), isResampled ? " — was resampled to " : " — could not be resampled to ");
     }
 }
 

@@ -70,8 +70,8 @@ void reportPluginsLeftBehind(const ZelSession& session, RPPPreflightReport& repo
 /// interchange file's clips are to play the files they name, not be dropped from the session.
 void refuseClipsWithoutFile(const PTXSessionSpec& spec);
 
-/// Tells the files that the mapping said will be resampled as resampled, once the media stage has made them, and each
-/// that the session still plays at another rate, where the stage could not resample it, as playing at another speed.
+/// Tells the files that the mapping said will be resampled as resampled, once the media stage has made them, and as not
+/// resampled those that the session still plays at another rate, which the stage could not resample.
 void tellResamplingAsDone(RPPPreflightReport& report, const PTXSessionSpec& spec);
 
 /// Prepares the media, noting their problems in `report`, then builds and writes the session, making its folder if

@@ -29,6 +29,7 @@ namespace {
 using test::runQuorvel;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Matcher;
 using ::testing::Not;
 
 /// One item of a REAPER project: the file it plays, as the project names it, and the kind of its source.
@@ -129,11 +130,14 @@ TEST_F(MediaOutcomes, TheReportAfterTheRunTellsTheResamplingAsItWent) {
     for (const bool canResample : {true, false}) {
         std::optional<test::ScopedVariable> withoutTranscoder;
         if (!canResample) withoutTranscoder.emplace("PATH", output.path());
-        const auto told = [&](std::string_view file, int64_t rate, std::string_view speed) {
-            return HasSubstr(canResample ? fmt::format("File '{}' is {} Hz — was resampled to 48000 Hz.", file, rate)
-                                         : fmt::format("File '{}' is {} Hz — could not be resampled to 48000 Hz, so "
-                                                       "the session plays it {} and at another pitch.",
-                                                       file, rate, speed));
+        const auto told = [&](std::string_view file, int64_t rate, std::string_view speed) -> Matcher<std::string> {
+            if (canResample)
+                return HasSubstr(fmt::format("File '{}' is {} Hz — was resampled to 48000 Hz.", file, rate));
+            return AllOf(HasSubstr(fmt::format("File '{}' is {} Hz — could not be resampled to 48000 Hz.", file, rate)),
+                         HasSubstr(fmt::format("transcode failed on '{}' — ffmpeg is not installed (it is part of the "
+                                               "ffmpeg package). Linking original, which the session plays {} and at "
+                                               "another pitch.",
+                                               file, speed)));
         };
         for (const bool standalone : {true, false}) {
             SCOPED_TRACE(fmt::format("{}, {}", standalone ? "standalone" : "linked",

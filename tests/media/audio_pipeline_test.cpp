@@ -168,11 +168,20 @@ TEST_F(MediaStage, CopiesBesideTheConversionsAndNamesEachFileAsAfterThem) {
     }
 }
 
-TEST_F(MediaStage, NamesAMissingTool) {
+// What a file that is linked as it is plays at the session's rate, on every road that the stage serves.
+TEST_F(MediaStage, NamesAMissingToolAndTheSpeedOfWhatItLeavesAsItIs) {
     const ScopedVariable path("PATH", folder.path());
     add(writeWav(folder / "a.wav", {.sampleRate = 44100}), "a");
+    add(writeWav(folder / "b.wav", {.sampleRate = 96000}), "b");
     materialize(false);
-    EXPECT_THAT(messages(), ElementsAre(HasSubstr("ffprobe is not installed"), HasSubstr("ffmpeg is not installed")));
+    EXPECT_THAT(messages(),
+                ElementsAre(HasSubstr("ffprobe is not installed"),
+                            HasSubstr("transcode failed on 'a.wav' — ffmpeg is not installed (it is part of the ffmpeg "
+                                      "package). Linking original, which the session plays faster and at another "
+                                      "pitch."),
+                            HasSubstr("transcode failed on 'b.wav' — ffmpeg is not installed (it is part of the ffmpeg "
+                                      "package). Linking original, which the session plays slower and at another "
+                                      "pitch.")));
     EXPECT_EQ(spec.poolFiles[0].path, folder / "a.wav");
 }
 

@@ -45,8 +45,15 @@ bool needsConversion(const ZelPoolFile& file, int64_t sampleRate) {
 
 namespace {
 
-std::string failureText(const ZelPoolFile& file, std::string_view reason) {
-    return fmt::format("transcode failed on '{}' — {}. Linking original.", lastPathComponent(file.path), reason);
+/// A file at another rate than the session's that is linked as it is plays at the session's rate.
+std::string failureText(const ZelPoolFile& file, std::string_view reason, int64_t sampleRate) {
+    const int64_t rate = file.audioInfo ? file.audioInfo->sampleRate : 0;
+    const std::string speed =
+        rate > 0 && rate != sampleRate
+            ? fmt::format(", which the session plays {} and at another pitch", rate > sampleRate ? "slower" : "faster")
+            : "";
+    return fmt::format("transcode failed on '{}' — {}. Linking original{}.", lastPathComponent(file.path), reason,
+                       speed);
 }
 
 /// The name that a converted file gets: it says whether the file was resampled.
@@ -66,9 +73,9 @@ std::string namingTheFile(const Conversion& conversion, const Error& error, cons
     return text;
 }
 
-void fail(Conversion& conversion, const Error& error, const std::string& fileName) {
+void fail(Conversion& conversion, const Error& error, const std::string& fileName, int64_t sampleRate) {
     const std::string reason = namingTheFile(conversion, error, fileName);
-    conversion.failure = failureText(*conversion.file, reason);
+    conversion.failure = failureText(*conversion.file, reason, sampleRate);
     if (dynamic_cast<const WriteError*>(&error)) conversion.unwritten = reason;
 }
 
@@ -81,7 +88,7 @@ void transcode(Conversion& conversion, int64_t sampleRate) {
         const ZelPoolFile& file = *conversion.file;
         const auto probed = file.audioInfo ? std::nullopt : probeAudioFormat(file.path);
         const int64_t rate = file.audioInfo ? file.audioInfo->sampleRate : probed ? probed->sampleRate : 0;
-        fail(conversion, error, convertedName(file.path, rate != sampleRate, sampleRate));
+        fail(conversion, error, convertedName(file.path, rate != sampleRate, sampleRate), sampleRate);
     }
 }
 
@@ -147,7 +154,7 @@ std::optional<std::string> place(Conversion& conversion, MediaFolder& folder, in
         if (origin) recordOriginOf(conversion.temporaryPath, *origin);
         moveFile(conversion.temporaryPath, destination);
     } catch (const FileError& error) {
-        fail(conversion, error, lastPathComponent(destination));
+        fail(conversion, error, lastPathComponent(destination), sampleRate);
         return std::nullopt;
     }
     forgetAudioInfo(destination);
