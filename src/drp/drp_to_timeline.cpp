@@ -5,6 +5,7 @@
 
 #include "drp/drp_parser.hpp"
 #include "drp/timeline/unused_channels.hpp"
+#include "model/session_forms.hpp"
 #include "model/value_ranges.hpp"
 #include "platform/memory.hpp"
 #include "support/collections.hpp"
@@ -148,9 +149,14 @@ BridgedTimeline bridgeTelling(DrpProject project, const std::string& audioFolder
     warnOfVideoClipsLeftOut(project);
 
     const ZelFrameRate rate = knownFrameRate(project.session.frameRate);
+    std::vector<ZelTrack> tracks = buildZelTracks(std::move(timeline.records));
+    // Resolve pans a stereo track as a whole, where the writer takes the place of each of its sides.
+    for (ZelTrack& track : tracks) {
+        if (track.format == "stereo" && track.extras->pan) spreadStereoPan(track);
+    }
     ZelSession session{.sampleRate = project.session.sampleRate,
                        .frameRate = rate,
-                       .tracks = buildZelTracks(std::move(timeline.records)),
+                       .tracks = std::move(tracks),
                        .markers = mapMarkers(project, time),
                        .startTcSeconds = startTimecodeSeconds(project.session.timelineStartSeconds, rate),
                        .videoClips = std::move(timeline.videoClips),

@@ -177,22 +177,6 @@ void flattenClips(ZelTrack& track, ZelSession& session, const FilesByPoolName& f
     if (keepsList) track.clips = std::move(playlists.front().clips);
 }
 
-/// A stereo track with one pan lane, or none, is balanced; the flat form has a position for each side.
-void spreadStereoPan(ZelTrack& track) {
-    if (track.extras->panR) return;
-    if (!track.extras->pan) {
-        track.extras.edit().pan = {{0, track.commonExtras->panStaticL.value_or(-100)}};
-        track.extras.edit().panR = {{0, track.commonExtras->panStaticR.value_or(100)}};
-        return;
-    }
-    track.extras.edit().panR = track.extras->pan;
-    const auto side = [](int64_t balance, int64_t rest) {
-        return std::clamp<int64_t>(saturatingAdd(saturatingMultiply(balance, 2), rest), -100, 100);
-    };
-    for (PanPoint& point : *track.extras.edit().pan) point.pan = side(point.pan, -100);
-    for (PanPoint& point : *track.extras.edit().panR) point.pan = side(point.pan, 100);
-}
-
 /// The sub-paths that tracks feed become buses of their own.
 void listSubPaths(ZelSession& session) {
     std::unordered_set<std::string> outputs;
@@ -296,6 +280,21 @@ void warnOfUnlistedPlaylists(const ZelTrack& track) {
         logWarning("'{}': {} {} on playlist '{}', which the track does not list; {} placed on the playlist that plays",
                    track.name, counted(count, "clip"), isOrAre(count), name, count == 1 ? "it is" : "they are");
     }
+}
+
+void spreadStereoPan(ZelTrack& track) {
+    if (track.extras->panR) return;
+    if (!track.extras->pan) {
+        track.extras.edit().pan = {{0, track.commonExtras->panStaticL.value_or(-100)}};
+        track.extras.edit().panR = {{0, track.commonExtras->panStaticR.value_or(100)}};
+        return;
+    }
+    track.extras.edit().panR = track.extras->pan;
+    const auto side = [](int64_t balance, int64_t rest) {
+        return std::clamp<int64_t>(saturatingAdd(saturatingMultiply(balance, 2), rest), -100, 100);
+    };
+    for (PanPoint& point : *track.extras.edit().pan) point.pan = side(point.pan, -100);
+    for (PanPoint& point : *track.extras.edit().panR) point.pan = side(point.pan, 100);
 }
 
 ZelFlatSession inFlatForm(ZelSession session) {

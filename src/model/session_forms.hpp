@@ -26,6 +26,10 @@ void warnOfUncarriedClipSettings(const ZelTrack& track, ClipWriter writer);
 /// both writers place those clips on the playlist that plays.
 void warnOfUnlistedPlaylists(const ZelTrack& track);
 
+/// Gives a stereo track whose one pan lane, or none, balances it a lane for each side, where the flat form holds the
+/// position of each.
+void spreadStereoPan(ZelTrack& track);
+
 /// The session as the REAPER writer reads it.
 ZelFlatSession inFlatForm(ZelSession session);
 

@@ -377,16 +377,24 @@ TEST_F(Resolve, MixerAutomationLandsOnTheTimelinesOwnTracks) {
     const std::string settings =
         element("FieldsBlob", property("FLStudioModelBA", 12, std::string(16, '0') + hexText(*zlibWrap(state)))) +
         element("FrameRate", doubles({120000.0 / 1001, 0})) + element("MediaExtents", doubles({3603.6, 10}));
-    const ZelSession session =
-        convert(archive(timeline(settings) + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest"),
-                        {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", ""),
-                         audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
-    EXPECT_EQ(session.frameRate, (ZelFrameRate{120000, 1001}));
-    EXPECT_EQ(session.tracks.at(0).extras->mute, (Lane<MutePoint>{{{48000, true}}}));
-    EXPECT_EQ(session.tracks.at(1).extras->volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
-    EXPECT_EQ(session.tracks[1].extras->pan, (Lane<PanPoint>{{{96000, -50}}}));
-    EXPECT_EQ(session.tracks[1].extras->mute, (Lane<MutePoint>{{{96000, true}, {144000, false}}}));
-    EXPECT_FALSE(session.tracks.at(2).extras->volume);
+    // Resolve pans a stereo track as a whole, which takes the place of each of its sides.
+    const std::tuple<int, Lane<PanPoint>, Lane<PanPoint>> pans[] = {
+        {1, {{{96000, -50}}}, std::nullopt},
+        {0, {{{96000, -100}}}, {{{96000, 0}}}},
+    };
+    for (const auto& [subType, pan, panR] : pans) {
+        const ZelSession session = convert(
+            archive(timeline(settings) + audioItem("a", "/a.wav", 1) + sequenceItem("Sm2MpCompoundClip", "Nest"),
+                    {audioTrack("Edit", "", clip({"Nest"})) + audioTrack("Edit", "", "", subType),
+                     audioTrack("Nest", "", clip({"a", 0, 48, 0, "/a.wav"}))}));
+        EXPECT_EQ(session.frameRate, (ZelFrameRate{120000, 1001}));
+        EXPECT_EQ(session.tracks.at(0).extras->mute, (Lane<MutePoint>{{{48000, true}}}));
+        EXPECT_EQ(session.tracks.at(1).extras->volume, (Lane<VolumePoint>{{{0, 10}, {48000, 10}, {48001, -45}}}));
+        EXPECT_EQ(session.tracks[1].extras->pan, pan) << subType;
+        EXPECT_EQ(session.tracks[1].extras->panR, panR) << subType;
+        EXPECT_EQ(session.tracks[1].extras->mute, (Lane<MutePoint>{{{96000, true}, {144000, false}}}));
+        EXPECT_FALSE(session.tracks.at(2).extras->volume);
+    }
 }
 
 TEST_F(Resolve, EachCameraGivesItsOwnSound) {
