@@ -9,6 +9,7 @@
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "support/collections.hpp"
+#include "support/log.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
@@ -51,6 +52,7 @@ public:
             result_.mainRoutingFolder = firstRoutingFolderOn(mainBus);
             result_.masterChannels = mainChannels;
         }
+        for (const TrackEntry& entry : conversion_.entries) nameFeedsLeftOut(*entry.track, bound);
         return std::move(result_);
     }
 
@@ -125,6 +127,28 @@ private:
             const HardwareChannels* channels = findValue(sideOutputs_, routing_.wholeBus(output));
             if (channels) result_.sends[&track].channels = *channels;
         }
+    }
+
+    /// A track of the project has one hardware output beside its main send, on the last of the session's feeds that
+    /// reach one (its extra outputs after its sends), and none beside an output of its own, nor any while the
+    /// session's outputs are bound to its device.
+    void nameFeedsLeftOut(const ZelTrack& track, bool bound) const {
+        const auto isHardware = [&](std::string_view bus) { return sideOutputs_.contains(routing_.wholeBus(bus)); };
+        std::vector<std::string_view> left;
+        if (conversion_.toggles.sendRoutingAssignments) {
+            for (const ZelSend& send : track.extras->sends) {
+                if (isHardware(send.bus)) left.emplace_back(send.bus);
+            }
+        }
+        for (const std::string& output : track.commonExtras->extraOutputs) {
+            if (isHardware(output)) left.emplace_back(output);
+        }
+        if (!bound && !result_.outputs.contains(&track) && !left.empty()) left.pop_back();
+        if (left.empty()) return;
+        logWarning(
+            "'{}': what it plays to the hardware output{} '{}' is not carried — the REAPER project plays "
+            "nothing of it there",
+            track.name, left.size() == 1 ? "" : "s", joined(left, "', '"));
     }
 
     const ZelTrack* firstRoutingFolderOn(const ZelBus& bus) const {

@@ -266,5 +266,44 @@ TEST(Hardware, MainOutputHostsAndSends) {
                      "HWOUT 1030 0 1 0 0 0 1025 -1:U -1", "NAME c", "HWOUT 2 3 1 0 0 0 0 -1:U -1"}));
 }
 
+// A track of the project plays on one hardware output beside its main send; each feed of the session that it cannot
+// play there is named.
+TEST(Hardware, FeedsThatATrackCannotPlayAreNamed) {
+    struct Case {
+        std::optional<std::string> output;
+        std::vector<std::string> sends;
+        bool bound;
+        std::string left;  ///< The outputs that the warning names, if any.
+    };
+    const Case cases[] = {
+        {"Main", {"Cue"}, false, ""},
+        {"Main", {"Cue", "Odd"}, false, "output 'Cue'"},
+        {"Odd", {"Cue"}, false, "output 'Cue'"},
+        {"Main", {"Cue"}, true, "output 'Cue'"},
+        {"Main", {"Cue", "Odd"}, true, "outputs 'Cue', 'Odd'"},
+    };
+    for (const auto& [output, sends, bound, left] : cases) {
+        ZelSession session = sessionOf({routed("Mix", "Main"), routed("a", output)});
+        session.hardwarePaths = {{"", {1, 2}}, {"", {3, 4}}, {"", {5, 6}}};
+        for (const char* name : {"Main", "Cue", "Odd"}) {
+            const int64_t index = std::ssize(session.buses) - 2;
+            session.buses.push_back({.name = name,
+                                     .id = index,
+                                     .isPhysicalOutput = true,
+                                     .isDefaultMonitor = index == 0,
+                                     .hwPathIndex = index,
+                                     .hwBindingName = bound ? std::optional<std::string>(name) : std::nullopt});
+        }
+        for (const std::string& bus : sends) session.tracks[1].extras.edit().sends.push_back({.bus = bus});
+        const std::string log = Written(session).log;
+        if (left.empty()) {
+            EXPECT_THAT(log, Not(HasSubstr("hardware output"))) << sends.size() << bound;
+        } else {
+            EXPECT_THAT(log, HasSubstr("'a': what it plays to the hardware " + left + " is not carried"))
+                << sends.size() << bound;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::rpp::write
