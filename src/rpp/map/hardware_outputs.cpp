@@ -121,8 +121,8 @@ private:
                                                "on CR.",
                                                project_.masterChannels));
         }
-        const ZelHardwareBus bus =
-            makeBus("MASTER Out", *format, project_.masterHardwareOutputs.front(), project_.masterChannels);
+        const RPPHWOut& output = project_.masterHardwareOutputs.front();
+        const ZelHardwareBus bus = makeBus("MASTER Out", *format, output, project_.masterChannels);
         session_.hardwareBuses.insert(session_.hardwareBuses.begin(), bus);
         master.commonExtras.edit().output = bus.name;
         if (options_.hardwareOutputBuses) replaceControlRoom(masterBusName);
@@ -130,6 +130,13 @@ private:
                         fmt::format("Reaper master is routed to hardware ({}); PT MASTER folder now feeds physical bus "
                                     "`{}` — assign it to your output in I/O Setup.",
                                     bus.format, bus.name));
+        nameDroppedSettings(master, {bus.name, &output}, true);
+        if (const size_t others = project_.masterHardwareOutputs.size() - 1; others > 0) {
+            report_.addWarning("Master output", {master.name},
+                               fmt::format("{} of the Reaper master not carried — the {} folder plays only on `{}`, "
+                                           "its first",
+                                           counted(others, "further hardware output"), master.name, bus.name));
+        }
     }
 
     void makeBusesInternal(bool hasMasterBus) {
@@ -171,16 +178,19 @@ private:
             } else {
                 track.commonExtras.edit().extraOutputs.push_back(feed.bus);
             }
-            const auto dropped = droppedSettings(*feed.output);
-            if (dropped.empty()) continue;
-            report_.addWarning(
-                "Hardware feed level", {track.name},
-                fmt::format("{} to '{}' becomes {}, which has no fader — {} dropped. Bake the feed "
-                            "level or route via a dedicated bus if it must be heard.",
-                            isOutput ? "Hardware feed" : "Parallel hardware feed", feed.bus,
-                            isOutput ? "the track's Pro Tools output" : "a Pro Tools multi-assign output",
-                            joined(dropped, ", ")));
+            nameDroppedSettings(track, feed, isOutput);
         }
+    }
+
+    void nameDroppedSettings(const ZelTrack& track, const Feed& feed, bool isOutput) {
+        const auto dropped = droppedSettings(*feed.output);
+        if (dropped.empty()) return;
+        report_.addWarning("Hardware feed level", {track.name},
+                           fmt::format("{} to '{}' becomes {}, which has no fader — {} dropped. Bake the feed "
+                                       "level or route via a dedicated bus if it must be heard.",
+                                       isOutput ? "Hardware feed" : "Parallel hardware feed", feed.bus,
+                                       isOutput ? "the track's Pro Tools output" : "a Pro Tools multi-assign output",
+                                       joined(dropped, ", ")));
     }
 
     const RPPProject& project_;

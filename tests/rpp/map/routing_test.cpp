@@ -220,19 +220,25 @@ TEST(HardwareOutputs, NameWhatTheirFeedsDoThatAnOutputCannot) {
         {"3 1 0 0 0 0", "pre-fader tap dropped"},
     };
     for (const auto& [feed, dropped] : cases) {
-        const MappedProject project(trackText("Beside", "HWOUT 2 " + feed) +
+        const MappedProject project("MASTERHWOUT 0 " + feed + ";" + trackText("Beside", "HWOUT 2 " + feed) +
                                     trackText("Only", "MAINSEND 0;HWOUT 4 " + feed));
         EXPECT_THAT(project.track("Beside").commonExtras->extraOutputs, ElementsAre("Beside")) << feed;
         EXPECT_EQ(project.track("Only").commonExtras->output, "Only") << feed;
+        EXPECT_EQ(project.track("MASTER").commonExtras->output, "MASTER Out") << feed;
         const auto entries = project.entries("Hardware feed level");
         if (dropped.empty()) {
             EXPECT_THAT(entries, IsEmpty()) << feed;
         } else {
-            EXPECT_THAT(entries, ElementsAre(AllOf(HasSubstr("multi-assign output"), HasSubstr(dropped)),
+            EXPECT_THAT(entries, ElementsAre(AllOf(HasSubstr("'MASTER Out' becomes the track's"), HasSubstr(dropped)),
+                                             AllOf(HasSubstr("multi-assign output"), HasSubstr(dropped)),
                                              AllOf(HasSubstr("the track's Pro Tools output"), HasSubstr(dropped))))
                 << feed;
         }
     }
+    // The master plays on one output, its first.
+    const MappedProject twice("MASTERHWOUT 0 0 1 0 0 0 0;MASTERHWOUT 2 0 1 0 0 0 0;" + trackText("A"));
+    EXPECT_THAT(twice.entries("Master output"),
+                Contains(HasSubstr("1 further hardware output of the Reaper master not carried")));
 }
 
 TEST(HiddenTracks, LeaveTheirFoldersWhichStay) {
