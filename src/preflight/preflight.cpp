@@ -208,16 +208,19 @@ PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const s
     std::unordered_set<std::string> seen;
     for (const auto& track : project.tracks) {
         for (const auto& item : track.items) {
-            const std::string name = lastPathComponent(item.file);
-            if (!(isAudioPath(name) || isVideoPath(name)) || !seen.insert(name).second) continue;
+            // A take that does not play has its file too, which its playlist plays.
+            for (const rpp::read::RPPTake& take : item.takes) {
+                const std::string name = lastPathComponent(take.file);
+                if (!(isAudioPath(name) || isVideoPath(name)) || !seen.insert(name).second) continue;
 
-            PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
-            if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
-            if (item.length > 0) wanted.durationSamples = rpp::read::nearestSample(item.length, project.sampleRate);
-            const std::string stated = rpp::read::resolveMediaPath(item.file, projectFolder);
-            locate(wanted, {stated, inFolder(projectFolder, name)}, result);
-            if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated)
-                result.foundElsewhere[name] = path;
+                PTXMissingFile wanted{.index = std::ssize(seen), .name = name};
+                if (isVideoPath(name)) wanted.kind = PTXMissingFileKind::video;
+                if (item.length > 0) wanted.durationSamples = rpp::read::nearestSample(item.length, project.sampleRate);
+                const std::string stated = rpp::read::resolveMediaPath(take.file, projectFolder);
+                locate(wanted, {stated, inFolder(projectFolder, name)}, result);
+                if (const std::string path = valueOr(result.resolved, wanted.index, stated); path != stated)
+                    result.foundElsewhere[name] = path;
+            }
         }
     }
     return result;

@@ -95,7 +95,8 @@ PTXPreflightResult runPTXPreflight(const ptx::read::PTXParser& parser, const std
 /// split-mono pair that no clip plays is left as it is.
 std::vector<std::string> pathsThatClipsPlay(const PTXPreflightResult& result, const ZelFlatSession& session);
 
-/// Each file name is looked for where its first item says, then directly in the project's folder.
+/// Each file name that a take of an item plays is looked for where its first take says, then directly in the
+/// project's folder.
 PTXPreflightResult runRPPPreflight(const rpp::read::RPPProject& project, const std::string& projectFolder);
 
 }  // namespace quorvel

@@ -44,6 +44,21 @@ TEST(Preflight, AReaperProjectListsEachNameOnce) {
                                             PTXMissingFile{4, "d.mov", {}, ".mov", PTXMissingFileKind::video, 120000}));
 }
 
+// The takes that do not play name files too, which their playlists play: each is looked for, whichever take plays.
+TEST(Preflight, AReaperProjectLooksForTheFileOfEveryTake) {
+    const TemporaryDirectory folder;
+    const std::string a = writeWav(folder / "a.wav");
+    const std::string c = writeWav(folder / "c.wav");
+    const std::string item =
+        "<ITEM\nLENGTH 2.5\n<SOURCE WAVE\nFILE a.wav\n>\nTAKE SEL\n<SOURCE WAVE\nFILE gone.wav\n>\n"
+        "TAKE\n<SOURCE WAVE\nFILE other/c.wav\n>\n>\n";
+    const auto result = runRPPPreflight(rpp::read::parse("<REAPER_PROJECT\n<TRACK\n" + item + ">\n>\n"), folder.path());
+    EXPECT_THAT(result.resolved, ElementsAre(Pair(1, a), Pair(3, c)));
+    EXPECT_THAT(result.foundElsewhere, ElementsAre(Pair("c.wav", c)));
+    EXPECT_THAT(result.missing,
+                ElementsAre(PTXMissingFile{2, "gone.wav", {}, ".wav", PTXMissingFileKind::audio, 120000}));
+}
+
 TEST(FileScanner, ListsGroupsInBothDirectionsAndConversionsForProTools) {
     const TemporaryDirectory folder;
     const std::vector<std::string> files{
