@@ -876,17 +876,18 @@ TEST_F(SpotFlow, MIDIItemsAreLeftOutAndSaidSo) {
         Json items;
         int64_t spotted;  ///< Nothing spotted is a refusal.
         int64_t midiSkipped;
+        bool dropsMIDITake = false;  ///< Of an audio item, whose takes go to playlists of audio.
     };
     const Case cases[] = {
         {{item("DX", "dx.wav", 12, 2), chunk(midi, 15)}, 1, 1},
         {{item("DX", "dx.wav", 12, 2), chunk(pooled, 15), chunk(midi, 18)}, 1, 2},
         // The take that plays decides.
-        {{chunk(midi + "TAKE SEL\n" + audio, 12)}, 1, 0},
+        {{chunk(midi + "TAKE SEL\n" + audio, 12)}, 1, 0, true},
         {{chunk(audio + "TAKE SEL\n" + midi, 12), item("DX", "dx.wav", 15, 1)}, 1, 1},
         {{chunk(midi, 12)}, 0, 1},
     };
     request["createMissing"] = false;
-    for (const auto& [items, spotted, midiSkipped] : cases) {
+    for (const auto& [items, spotted, midiSkipped, dropsMIDITake] : cases) {
         request["reaper"]["items"] = items;
         const size_t imports = proTools.requests(Command::sessionDataImport).size();
         const Json preflight = preflightResult(request);
@@ -899,6 +900,8 @@ TEST_F(SpotFlow, MIDIItemsAreLeftOutAndSaidSo) {
             EXPECT_THAT(warningsWith(result, "MIDI"),
                         ElementsAre(fmt::format("{} MIDI clip(s) skipped — audio only for now.", midiSkipped)))
                 << items;
+        } else if (dropsMIDITake) {
+            EXPECT_THAT(warningsWith(result, "MIDI"), ElementsAre(HasSubstr("MIDI take dropped"))) << items;
         } else {
             EXPECT_THAT(warningsWith(result, "MIDI"), IsEmpty()) << items;
         }

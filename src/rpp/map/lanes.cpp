@@ -165,6 +165,12 @@ private:
                 index == active ? static_cast<const RPPActiveTake&>(item) : RPPActiveTake{item.takes[index]};
             static_cast<RPPTake&>(single) = item.takes[index];
             if (single.name.empty()) single.name = item.name;
+            if (single.isMIDI) {
+                reportSkippedItem(mapping_, name_, single,
+                                  "MIDI take dropped — the takes of an audio item become playlists of audio, which "
+                                  "hold no MIDI; explode the takes to tracks of their own in Reaper before convert");
+                continue;
+            }
             place(single, index == active ? 0 : index + 1);
         }
     }

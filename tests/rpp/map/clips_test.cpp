@@ -725,6 +725,13 @@ TEST(Playlists, ATakeThatDoesNotPlayKeepsWhatItDoesOrIsNamed) {
     EXPECT_THAT(sections.track("A").extras->playlists.at(0).clips,
                 ElementsAre(AllOf(named("other"), testing::Field(&ZelNestedClip::sourceIn, 48000),
                                   testing::Field(&ZelNestedClip::end, 24000))));
+    // A take of MIDI has no playlist of audio to go to.
+    const MappedProject midi(trackText(
+        "A",
+        itemText("a.wav", "TAKE;NAME notes;<SOURCE MIDI;E 0 90 3c 60;E 960 80 3c 00;>;TAKE;" + sourceText("b.wav"))));
+    EXPECT_THAT(midi.entries("Item skipped"),
+                ElementsAre(AllOf(HasSubstr("clip 'notes'"), HasSubstr("MIDI take dropped"))));
+    EXPECT_THAT(midi.track("A").extras->playlists, ElementsAre(FieldsAre("Take 3", ElementsAre(named("b")))));
 }
 
 // Each overlapping layer takes the first lane where it overlaps nothing, whatever the order of the items; clips that
