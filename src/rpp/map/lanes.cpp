@@ -62,10 +62,6 @@ bool playsFixedLanes(const RPPTrack& source) {
     return source.freeMode == freeModes::fixedLanes && source.laneNames.size() > 1;
 }
 
-bool makesTakePlaylists(const RPPTrack& source, const TrackDataOptions& options) {
-    return !playsFixedLanes(source) && options.playlistsFromTakes && std::ranges::any_of(source.items, hasAudioTakes);
-}
-
 LanePlan planLanes(const RPPTrack& source, const SharedText& trackName, const TrackDataOptions& options) {
     if (playsFixedLanes(source)) return planFixedLanes(source, trackName, options.playlistsFromLanes);
     if (!makesTakePlaylists(source, options)) return {};
@@ -280,6 +276,10 @@ private:
 };
 
 }  // namespace
+
+bool makesTakePlaylists(const RPPTrack& source, const TrackDataOptions& options) {
+    return !playsFixedLanes(source) && options.playlistsFromTakes && std::ranges::any_of(source.items, hasAudioTakes);
+}
 
 bool keepsLayersApart(const RPPTrack& track, const TrackDataOptions& options) {
     return track.freeMode == freeModes::freePositioning && makesTakePlaylists(track, options);

@@ -6,6 +6,9 @@
 
 namespace quorvel::rpp::map {
 
+/// Whether the takes of the track's items go to playlists of their own, beside those that play.
+bool makesTakePlaylists(const read::RPPTrack& track, const TrackDataOptions& options);
+
 /// Whether the overlapping items of a freely positioned track go to playlists of their own, as its takes do.
 bool keepsLayersApart(const read::RPPTrack& track, const TrackDataOptions& options);
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "model/channel_format.hpp"
+#include "rpp/map/lanes.hpp"
 #include "rpp/map/split_mono_pairs.hpp"
 #include "rpp/map/surround_state.hpp"
 #include "support/text.hpp"
@@ -46,14 +47,17 @@ std::optional<int64_t> firstMediaItemChannelCount(SourceFiles& sources, const RP
     return channels;
 }
 
-std::set<std::string> clipFormats(SourceFiles& sources, const RPPTrack& track) {
+/// The formats of the clips that the track's items give: of the takes that play, and of the others where they go to
+/// playlists.
+std::set<std::string> clipFormats(SourceFiles& sources, const RPPTrack& track, const TrackDataOptions& options) {
     std::set<std::string> formats;
     const auto add = [&](const RPPTake& take) {
         if (const auto channels = sources.effectiveChannelCount(take)) formats.insert(channelFormatName(*channels));
     };
+    const bool placesTakes = makesTakePlaylists(track, options);
     for (const RPPItem& item : track.items) {
         add(item);
-        if (item.takeCount() > 1) std::ranges::for_each(item.takes, add);
+        if (placesTakes && item.takeCount() > 1) std::ranges::for_each(item.takes, add);
     }
     return formats;
 }
@@ -74,7 +78,7 @@ void warnWhenTooWide(Mapping& mapping, const RPPTrack& track, const SharedText& 
 }
 
 void splitByFormat(Mapping& mapping, const RPPTrack& track, const SharedText& name, TrackLayout& layout) {
-    const std::set<std::string> formats = clipFormats(mapping.sources, track);
+    const std::set<std::string> formats = clipFormats(mapping.sources, track, mapping.options);
     if (formats.size() < 2) return;
     if (track.folderState == folderStates::opens) {
         return mapping.report.addWarning(

@@ -568,6 +568,32 @@ TEST(Formats, FollowTheFilesThenTheReceivesThenTheTrack) {
     EXPECT_THAT(mixed.entries("Mixed-format track"), ElementsAre(HasSubstr("2 PT tracks ('G_5.1' …)")));
 }
 
+// A take that does not play gives its track a format only where it goes to a playlist of its own: a track whose takes
+// stay in their items, or whose lanes carry the comping, keeps its name and has no empty track of the take's format.
+TEST(Formats, ATakeThatDoesNotPlaySplitsItsTrackOnlyWhereItHasAPlaylist) {
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "1.wav");
+    test::writeWav(folder / "6.wav", {.channelValues = {1, 2, 3, 4, 5, 6}});
+    const std::string takes = itemText("1.wav", "TAKE;" + sourceText("6.wav"));
+    const struct Case {
+        std::string lines;
+        bool playlistsFromTakes;
+        std::vector<std::string> tracks;
+    } cases[] = {
+        {takes, true, {"MASTER:5.1", "G_5.1:5.1", "G_mono:mono"}},
+        {takes, false, {"MASTER:stereo", "G:mono"}},
+        {"FREEMODE 2;LANENAME G Alt;" + takes + itemText("1.wav", "YPOS 0.5 0.5"), true, {"MASTER:stereo", "G:mono"}},
+    };
+    for (const Case& test : cases) {
+        const MappedProject project(trackText("G", test.lines), {.playlistsFromTakes = test.playlistsFromTakes},
+                                    folder.path());
+        EXPECT_THAT(
+            mapped(project.session.tracks, [](const ZelTrack& track) { return track.name + ":" + track.format; }),
+            ElementsAreArray(test.tracks))
+            << test.lines << " " << test.playlistsFromTakes;
+    }
+}
+
 /// FLAC copies of WAV files of those channel counts, which only ffprobe reads; false when ffmpeg cannot make them.
 bool writeFlacFiles(const TemporaryDirectory& folder, std::initializer_list<int> channelCounts) {
     for (const int channels : channelCounts) {
