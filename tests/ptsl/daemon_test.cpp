@@ -76,7 +76,7 @@ TEST_F(SyncDaemon, ServesItsCommandsLineByLine) {
     EXPECT_EQ(ending.output, "");
     EXPECT_THAT(ending.errors, HasSubstr("sync-daemon cursor failed: 'inf' is no finite number of seconds\n"));
 
-    EXPECT_THAT(proTools.commands(), ElementsAre(38, 131, 131, 3, 35, 81, 73, 131));
+    EXPECT_THAT(proTools.commands(), ElementsAre(38, 44, 131, 131, 3, 35, 81, 73, 131));
     EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json(),
               Json({{"in_time", "00:00:01:15"}, {"out_time", "00:00:01:15"}, {"location_type", "TLType_TimeCode"}}));
     EXPECT_EQ(proTools.requests(Command::trackSelectionUpdate).at(0).json()["track_names"], Json({"Lead Vox", "Bass"}));
@@ -106,6 +106,47 @@ TEST_F(SyncDaemon, CountsTimeAsSpotModeLandsIt) {
         EXPECT_EQ(daemon.readLine(), "PT_CURSOR_SEC " + reported) << setting;
         EXPECT_EQ(daemon.finish().errors, "");
         EXPECT_EQ(proTools.requests(Command::selectionRangeUpdate).at(0).json()["in_time"], sent) << setting;
+    }
+}
+
+/// A session that starts before midnight runs on past it into the next day's timecode, as a spot counts REAPER's time
+/// there: REAPER's time after midnight goes to the timecode of the next day, Pro Tools' cursor there comes back as the
+/// time after midnight, and a time before the session's start or at the end of its day is refused.
+TEST_F(SyncDaemon, InASessionThatStartsBeforeMidnightTheCursorGoesOnPastIt) {
+    struct Case {
+        std::string setting;
+        std::string start;
+        std::string seconds;
+        std::string sent;      ///< Nothing where the time is refused.
+        std::string reported;  ///< When Pro Tools reports the cursor at the timecode sent; else the refusal.
+    };
+    const Case cases[] = {
+        {"STCR_Fps25", "23:00:00:00", "86410", "00:00:10:00", "PT_CURSOR_SEC 86410.0"},
+        {"STCR_Fps25", "23:00:00:00", "83000", "23:03:20:00", "PT_CURSOR_SEC 83000.0"},
+        {"STCR_Fps2997Drop", "23:50:00;00", "86410", "00:00:10;02", "PT_CURSOR_SEC 86409.9903"},
+        {"STCR_Fps25", "23:00:00:00", "3600", "",
+         "cursor refused: 3600 s lies before the session's start at 23:00:00:00, where the timecode of a 25 fps "
+         "session is one of the next day"},
+        {"STCR_Fps25", "23:00:00:00", "169200", "",
+         "cursor refused: 169200 s lies at or past the end of the day (23:00:00:00 of the next day, a day after the "
+         "session's start)"},
+    };
+    for (const auto& [setting, start, seconds, sent, reported] : cases) {
+        FakeProTools proTools;
+        proTools.replyWith(Command::timecodeRateQuery, {{"current_setting", setting}});
+        proTools.replyWith(Command::startTimeQuery, {{"session_start_time", start}});
+        proTools.replyWith(Command::selectionRangeQuery, {{"in_time", sent.empty() ? start : sent}});
+        PipedProcess daemon({test::executablePath(), "--sync-daemon"});
+        EXPECT_EQ(daemon.readLine(), R"({"ok":true,"ready":true})");
+        daemon.writeLine("cursor " + seconds);
+        if (!sent.empty()) daemon.writeLine("get_pt_cursor");
+        EXPECT_THAT(daemon.readLine().value_or(""), ::testing::StartsWith(reported)) << setting << " " << seconds;
+        daemon.finish();
+        const auto moves = proTools.requests(Command::selectionRangeUpdate);
+        ASSERT_EQ(moves.size(), sent.empty() ? 0u : 1u) << seconds;
+        if (!sent.empty()) {
+            EXPECT_EQ(moves[0].json()["in_time"], sent) << setting << " " << seconds;
+        }
     }
 }
 

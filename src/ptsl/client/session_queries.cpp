@@ -59,12 +59,7 @@ struct SessionReplies {
           name(query(connection, Command::sessionNameQuery, Refusal::leavesDefault)) {}
 
     /// The session's start, which every session has: a reply without it does not read.
-    std::string startTimecode() const {
-        const ReplyReader reader(Command::startTimeQuery, start);
-        const std::string* given = reader.text("session_start_time");
-        if (!given || given->empty()) throw reader.fault("it has no session_start_time");
-        return sessionTimecode(reader, "session_start_time", Command::startTimeQuery, rate);
-    }
+    std::string startTimecode() const { return readStartTimecode(start, rate); }
     std::string sessionName() const { return textOf(ReplyReader(Command::sessionNameQuery, name), "session_name"); }
 };
 
@@ -90,6 +85,13 @@ TimecodeRate readTimecodeRate(const Json& reply) {
     if (!rate)
         throw reader.fault(fmt::format("the rate '{}' is none that this program knows", shownReplyText(*setting)));
     return *rate;
+}
+
+std::string readStartTimecode(const Json& reply, const TimecodeRate& rate) {
+    const ReplyReader reader(Command::startTimeQuery, reply);
+    const std::string* given = reader.text("session_start_time");
+    if (!given || given->empty()) throw reader.fault("it has no session_start_time");
+    return sessionTimecode(reader, "session_start_time", Command::startTimeQuery, rate);
 }
 
 int64_t readSampleRate(const Json& reply) {

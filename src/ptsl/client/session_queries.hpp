@@ -28,6 +28,8 @@ std::optional<std::string> querySessionLength();
 /// The values of replies, read strictly; each throws `Error` naming its command for a reply that does not read.
 std::vector<PTSLTrack> readTrackList(const Json& reply);
 TimecodeRate readTimecodeRate(const Json& reply);
+/// The session's start, which every session has, as a timecode at its rate.
+std::string readStartTimecode(const Json& reply, const TimecodeRate& rate);
 int64_t readSampleRate(const Json& reply);
 
 }  // namespace quorvel::ptsl::client

@@ -27,8 +27,6 @@ using namespace client;
 
 namespace {
 
-constexpr std::string_view fullDayLength = "24:00:00:00";
-
 /// Ends a spot: one line with `ok` false and none of the counts.
 class SpotFailure : public Error {
 public:
@@ -150,13 +148,6 @@ void checkStart(const SpotRun& run, const PTQuery& query) {
     }
 }
 
-/// The end of the session's timeline, as a message gives it.
-std::string dayEndText(const SpotRun& run) {
-    if (run.sessionStartFrames == 0) return std::string(fullDayLength);
-    return fmt::format("{} of the next day, a day after the session's start",
-                       timecodeFromFrames(run.sessionStartFrames, run.rate));
-}
-
 /// Refuses a spot any of whose material would end past the end of the day: written as a timecode of the day, it
 /// would come back round to the session's start.
 void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
@@ -192,7 +183,8 @@ void checkEnd(const std::vector<Pair>& pairs, const SpotRun& run) {
     throw SpotFailure::refusal(
         fmt::format("Not spotted: the material on {} would run to {}, past the end of the day ({}), "
                     "where a Pro Tools session cannot hold it — nothing was imported.",
-                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate), dayEndText(run)),
+                    joined(late, ", "), timecodeFromFramesUnwrapped(latest, run.rate),
+                    dayEndText(run.sessionStartFrames, run.rate)),
         true);
 }
 
@@ -225,7 +217,7 @@ void prepareRun(SpotRun& run, const PTQuery& query, const std::vector<Pair>& pai
         throw SpotFailure::refusal(
             fmt::format("The spot timecode '{}' lies at or past the end of the day ({}), where a Pro Tools "
                         "session cannot hold material — nothing was imported.",
-                        shownReplyText(run.spotTimecode), dayEndText(run)),
+                        shownReplyText(run.spotTimecode), dayEndText(run.sessionStartFrames, run.rate)),
             true);
     }
     // REAPER's time after midnight goes to Pro Tools as the timecode that its session shows there.

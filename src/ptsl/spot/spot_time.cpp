@@ -47,6 +47,12 @@ int64_t samplesOfFrame(int64_t frame, const ZelFrameRate& rate, int64_t sampleRa
         samplesOfFrames(static_cast<double>(frame), static_cast<double>(sampleRate), rate.framesPerSecond()));
 }
 
+std::string dayEndText(int64_t sessionStartFrames, const ZelFrameRate& rate) {
+    if (sessionStartFrames == 0) return std::string(fullDayLength);
+    return fmt::format("{} of the next day, a day after the session's start",
+                       timecodeFromFrames(sessionStartFrames, rate));
+}
+
 SpotAnchor spotAnchor(const SpotSpec& request, const PTQuery& query, int64_t sampleRate, const ZelFrameRate& rate) {
     const auto& items = request.reaper.items;
     const double earliest = items.empty() ? 0 : std::ranges::min(items, {}, &SpotSpec::Item::positionSec).positionSec;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/session_spec.hpp"
 #include "ptsl/client/values.hpp"
@@ -21,6 +22,13 @@ std::string frameRateName(double fps, bool dropFrame);
 
 /// The sample at which a frame of the session's timecode starts, counted from 00:00:00:00.
 int64_t samplesOfFrame(int64_t frame, const ZelFrameRate& rate, int64_t sampleRate);
+
+/// A day of timecode, as a length or as the end of the day that starts at 00:00:00:00.
+inline constexpr std::string_view fullDayLength = "24:00:00:00";
+
+/// The end of the timeline of a session that starts at `sessionStartFrames`, a day after its start, as a message gives
+/// it.
+std::string dayEndText(int64_t sessionStartFrames, const ZelFrameRate& rate);
 
 /// Where a spot starts: the thin session's 0 lies at `offsetSamples` of the material and goes to `timecode`.
 struct SpotAnchor {

@@ -16,6 +16,7 @@
 #include "ptsl/client/session_queries.hpp"
 #include "ptsl/client/values.hpp"
 #include "ptsl/spot/private_folder.hpp"
+#include "ptsl/spot/spot_time.hpp"
 #include "support/log.hpp"
 #include "support/numbers.hpp"
 #include "support/text.hpp"
@@ -163,12 +164,13 @@ public:
 
 class Daemon {
 public:
-    /// Registers; throws when that fails. A timecode rate that cannot be read is said on standard error, and asked
-    /// for again when it is needed.
+    /// Registers; throws when that fails. A timecode rate or session start that cannot be read is said on standard
+    /// error, and asked for again when it is needed.
     Daemon() {
         connection();
         try {
             timecodeRate();
+            sessionStartFrames();
         } catch (const std::exception& error) {
             logToStandardError(fmt::format("sync-daemon rate failed: {}", error.what()));
         }
@@ -225,14 +227,15 @@ private:
         }
     }
 
-    /// The connection, opened and registered again when it was lost. The timecode rate is read again with it, since
-    /// the session may have changed.
+    /// The connection, opened and registered again when it was lost. The timecode rate and the session's start are
+    /// read again with it, since the session may have changed.
     PTSLConn& connection() {
         if (!connection_) {
             auto fresh = std::make_unique<PTSLConn>();
             fresh->registerClient(companyName, applicationName);
             connection_ = std::move(fresh);
             rate_.reset();
+            startFrames_.reset();
         }
         return *connection_;
     }
@@ -280,9 +283,24 @@ private:
         return *rate_;
     }
 
-    /// Puts the cursor at a time, at the frame nearest to it in the session's own timecode. A time before the start
-    /// of the day, or at or past its end, where the timecode would come back round, is refused. With `superseded`,
-    /// only the time is checked.
+    /// Where the session starts, in frames of its timecode, asked for when it is not known.
+    int64_t sessionStartFrames() {
+        if (!startFrames_) {
+            const TimecodeRate rate = timecodeRate();
+            try {
+                const std::string start = readStartTimecode(send(Command::startTimeQuery), rate);
+                startFrames_ = framesFromTimecode(start, quorvel::timecodeRate(rate)).value_or(0);
+            } catch (const PTSLError& error) {
+                throw Error(fmt::format("{} failed: {}", commandName(Command::startTimeQuery), error.what()));
+            }
+        }
+        return *startFrames_;
+    }
+
+    /// Puts the cursor at a time, at the frame nearest to it in the session's own timecode, counted from 00:00:00:00
+    /// as a spot counts REAPER's time: a time past midnight in a session that starts before it goes to the timecode
+    /// of the next day. A time before the session's start, or at or past the end of its day, where the timecode would
+    /// come back round, is refused. With `superseded`, only the time is checked.
     void moveCursor(std::string_view argument, bool superseded) {
         const double seconds = secondsIn(argument);
         if (seconds < 0) throw CursorRefusal(fmt::format("{} s lies before 00:00:00:00", argument));
@@ -298,15 +316,23 @@ private:
         });
     }
 
-    /// The timecode of the frame nearest to a time; throws `CursorRefusal` at or past the end of the day.
+    /// The timecode of the frame nearest to a time; throws `CursorRefusal` before the session's start and at or
+    /// past the end of its day.
     std::string cursorTimecode(double seconds, std::string_view argument) {
         const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
+        const int64_t start = sessionStartFrames();
         const auto frames = framesFromSeconds(seconds, rate);
-        if (!frames || *frames >= timecodeFrames(24, 0, 0, 0, rate)) {
+        if (frames && *frames < start) {
             throw CursorRefusal(
-                fmt::format("{} s lies at or past the end of the day (24:00:00:00), where the timecode "
+                fmt::format("{} s lies before the session's start at {}, where the timecode of a {} "
+                            "session is one of the next day",
+                            argument, timecodeFromFrames(start, rate), rate.label()));
+        }
+        if (!frames || *frames >= saturatingAdd(start, timecodeFrames(24, 0, 0, 0, rate))) {
+            throw CursorRefusal(
+                fmt::format("{} s lies at or past the end of the day ({}), where the timecode "
                             "of a {} session comes back round to its start",
-                            argument, rate.label()));
+                            argument, SpotMode::dayEndText(start, rate), rate.label()));
         }
         return timecodeFromFrames(*frames, rate);
     }
@@ -320,9 +346,11 @@ private:
         const ZelFrameRate rate = quorvel::timecodeRate(timecodeRate());
         const auto frames = framesFromTimecode(timecode, rate);
         if (!frames) throw reader.fault(fmt::format("'{}' is no timecode of the session", shownReplyText(timecode)));
-        // The same timecode is another time in a session that counts at another rate.
+        // The same timecode is another time in a session that counts at another rate; one before the session's start
+        // lies on its next day.
+        const int64_t onTimeline = framesOnSessionTimeline(*frames, sessionStartFrames(), rate);
         const std::string answer =
-            "PT_CURSOR_SEC " + realText(secondsOfFrames(static_cast<double>(*frames), rate.framesPerSecond()));
+            "PT_CURSOR_SEC " + realText(secondsOfFrames(static_cast<double>(onTimeline), rate.framesPerSecond()));
         if (answer == lastCursor_) return;
         logText(answer);
         lastCursor_ = answer;
@@ -354,6 +382,7 @@ private:
 
     std::unique_ptr<PTSLConn> connection_;
     std::optional<TimecodeRate> rate_;
+    std::optional<int64_t> startFrames_;
     std::optional<std::string> lastCursor_;
 };
 
