@@ -62,7 +62,8 @@ void logWarning(fmt::format_string<Args...> format, Args&&... args) {
 
 /// Where a piece of work logs its lines and its warnings: the process's log, unless it is given a sink of its own.
 struct LogSink {
-    std::function<void(std::string_view line)> line = logText;
+    /// One line, which the process's log shows as `shownInLine` shows a text.
+    std::function<void(std::string_view line)> line = [](std::string_view text) { logLine("{}", text); };
     std::function<void(std::string text)> warning = logWarningText;
 
     /// A sink that keeps nothing, for work that only looks ahead.

@@ -15,12 +15,15 @@ namespace {
 
 using test::runQuorvel;
 
-/// A session whose track, clip, marker and missing file have names that hold control characters, and whose clip gain
-/// no session holds, so that the report names the track in a warning.
+/// A session whose folder, track, clip, marker and missing file have names that hold control characters, whose clip
+/// gain no session holds, so that the report names the track in a warning, and whose folder is muted, so that leaving
+/// out muted tracks names the folder that it keeps.
 constexpr std::string_view forgingSession = R"({"zel": 1, "session": {"sampleRate": 48000,
  "markers": [{"name": "Cue\nOK: marker.rpp", "number": 1, "position": 4800}],
  "poolFiles": [{"name": "take\nOK: file.wav", "path": "/nonexistent/take\nOK: file.wav", "channelsHint": 1}],
- "tracks": [{"name": "Vox\nOK: forged.rpp\r", "kind": "audio", "format": "mono",
+ "tracks": [{"name": "Bus\nOK: folder.rpp", "kind": "routing_folder", "format": "mono", "mute": [[0, 1]],
+             "children": ["Vox\nOK: forged.rpp\r"]},
+            {"name": "Vox\nOK: forged.rpp\r", "kind": "audio", "format": "mono",
    "clips": [{"name": "Take\r\u001b[2KOK: clip", "sourceFile": "take\nOK: file.wav", "start": 0, "end": 48000,
               "gainDB": 80}]}]}})";
 
@@ -38,6 +41,8 @@ TEST(ShownNames, NoNameOfAnInputBreaksALineOrForgesOneOnAnyRoad) {
          {"'Vox\\nOK: forged.rpp\\x0d'", "take\\nOK: file.wav"}},
         {{"--import-zel", folder / "forging.zel", session}, {"'Vox\\nOK: forged.rpp\\x0d'", "take\\nOK: file.wav"}},
         {{"--convert", session, folder / "back/forging.rpp"}, {"take\\nOK: file.wav"}},
+        {{"--convert", session, folder / "unmuted/forging.rpp", "--options", R"({"skipMutedTracks": true})"},
+         {"'Bus\\nOK: folder.rpp'"}},
         {{"--export-zel", session, folder / "again.zel"}, {}},
     };
     for (const Road& road : roads) {
