@@ -278,6 +278,7 @@ RppComposer::Written RppComposer::compose() const {
 
     const Routing routing(bundle);
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
+    std::ranges::for_each(hardware.feedsLeftOut, logWarningText);
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     VideoLinks videoLinks;
@@ -350,6 +351,7 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
     add("Bar numbers", barNumbersWarning(conversion));
     const Routing routing(session);
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
+    for (const std::string& text : hardware.feedsLeftOut) warnings.push_back({"Routing", text});
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     for (const PlacedTrack& placed : layout.tracks) {

@@ -9,7 +9,6 @@
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "support/collections.hpp"
-#include "support/log.hpp"
 #include "support/numbers.hpp"
 
 namespace quorvel::rpp::write {
@@ -132,7 +131,7 @@ private:
     /// A track of the project has one hardware output beside its main send, on the last of the session's feeds that
     /// reach one (its extra outputs after its sends), and none beside an output of its own, nor any while the
     /// session's outputs are bound to its device.
-    void nameFeedsLeftOut(const ZelTrack& track, bool bound) const {
+    void nameFeedsLeftOut(const ZelTrack& track, bool bound) {
         const auto isHardware = [&](std::string_view bus) { return sideOutputs_.contains(routing_.wholeBus(bus)); };
         std::vector<std::string_view> left;
         if (conversion_.toggles.sendRoutingAssignments) {
@@ -145,10 +144,10 @@ private:
         }
         if (!bound && !result_.outputs.contains(&track) && !left.empty()) left.pop_back();
         if (left.empty()) return;
-        logWarning(
-            "'{}': what it plays to the hardware output{} '{}' is not carried — the REAPER project plays "
-            "nothing of it there",
-            track.name, left.size() == 1 ? "" : "s", joined(left, "', '"));
+        result_.feedsLeftOut.push_back(
+            fmt::format("'{}': what it plays to the hardware output{} '{}' is not carried — "
+                        "the REAPER project plays nothing of it there",
+                        track.name, left.size() == 1 ? "" : "s", joined(left, "', '")));
     }
 
     const ZelTrack* firstRoutingFolderOn(const ZelBus& bus) const {

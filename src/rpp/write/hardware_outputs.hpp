@@ -38,6 +38,9 @@ struct HardwareOutputs {
     /// The master fader, or the folder made for REAPER's master, that REAPER's master stands for, which gets no track
     /// either.
     const ZelTrack* mainMasterFader = nullptr;
+
+    /// What the session plays to hardware outputs that the project does not, a line for each track.
+    std::vector<std::string> feedsLeftOut;
 };
 
 /// Finds the main output of the session and the tracks that play elsewhere.

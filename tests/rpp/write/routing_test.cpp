@@ -296,11 +296,18 @@ TEST(Hardware, FeedsThatATrackCannotPlayAreNamed) {
         }
         for (const std::string& bus : sends) session.tracks[1].extras.edit().sends.push_back({.bus = bus});
         const std::string log = Written(session).log;
+        // A preflight foresees the line without logging it.
+        const LogCapture foresight;
+        const auto foreseen = mapped(foreseenWarnings(ZelFlatSession{session}, {}, RoutingMode::direct),
+                                     [](const ForeseenWarning& warning) { return warning.text; });
+        EXPECT_THAT(foresight.text(), IsEmpty());
         if (left.empty()) {
             EXPECT_THAT(log, Not(HasSubstr("hardware output"))) << sends.size() << bound;
+            EXPECT_THAT(foreseen, Not(testing::Contains(HasSubstr("hardware output")))) << sends.size() << bound;
         } else {
-            EXPECT_THAT(log, HasSubstr("'a': what it plays to the hardware " + left + " is not carried"))
-                << sends.size() << bound;
+            const std::string line = "'a': what it plays to the hardware " + left + " is not carried";
+            EXPECT_THAT(log, HasSubstr(line)) << sends.size() << bound;
+            EXPECT_THAT(foreseen, ElementsAre(HasSubstr(line))) << sends.size() << bound;
         }
     }
 }
