@@ -38,6 +38,11 @@ std::string startBeforeFileText(double seconds) {
         seconds);
 }
 
+std::string pastItsFileText(double seconds, std::string_view file, double fileSeconds) {
+    return fmt::format("Item dropped — it starts {:.3f}s into '{}', which ends at {:.3f}s, so it plays silence",
+                       seconds, file, fileSeconds);
+}
+
 std::string MediaFileCounts::text() const {
     return fmt::format("{} copied, {} converted, {} offline", copied, converted, offline);
 }

@@ -21,10 +21,15 @@ constexpr const char* sessionWriter = "Session writer";
 constexpr const char* cutShortProject = "Cut-short project";
 constexpr const char* valueOutOfRange = "Value out of range";
 constexpr const char* startOffset = "Start offset";
+constexpr const char* itemSkipped = "Item skipped";
 }  // namespace reportCategories
 
 /// What the report says of an item or a clip that starts `seconds` before its file does, and so starts that much later.
 std::string startBeforeFileText(double seconds);
+
+/// What the report says of an item or a clip that starts `seconds` into `file`, which ends at `fileSeconds`, before
+/// which it starts, and is left out.
+std::string pastItsFileText(double seconds, std::string_view file, double fileSeconds);
 
 /// The media files of one conversion: those that it copied into the media folders, those that it made there of others
 /// (merged, extracted, resampled or transcoded), and those that the written file plays but that are not there, which

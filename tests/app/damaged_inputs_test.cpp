@@ -826,6 +826,52 @@ TEST(DamagedInputs, AClipGainEnvelopeThatStartsLateHoldsItsFirstGainInEitherWrit
     }
 }
 
+// A clip that starts past the end of its file, in a REAPER project or a .zel, is left out of the written session with a
+// line that says so, where the clip of a .zel was written to play a stretch outside its file; one that loops plays on
+// in the repeat that it starts in.
+TEST(DamagedInputs, AClipThatStartsPastItsFileIsLeftOutOrLoopedAlikeOnEveryRoadToASession) {
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const TemporaryDirectory folder;
+    test::writeWav(folder / "tone.wav", {.frames = 480'000});
+    const auto project = [](int loop) {
+        return fmt::format(
+            "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n  <TRACK\n    NAME Dia\n"
+            "    <ITEM\n      POSITION 1\n      LENGTH 4\n      LOOP {}\n      SOFFS 12.5\n"
+            "      NAME tone\n      <SOURCE WAVE\n        FILE tone.wav\n      >\n    >\n  >\n>\n",
+            loop);
+    };
+    const auto zel = [&](bool loop) {
+        return fmt::format(
+            R"({{"zel": 1, "session": {{"sampleRate": 48000, "poolFiles": [{{"name": "tone", "path": "{}"}}], )"
+            R"("tracks": [{{"name": "Dia", "kind": "audio", "format": "mono", "clips": [{{"name": "tone", )"
+            R"("sourceFile": "tone", "start": 48000, "end": 240000, "sourceIn": 600000, "loop": {}}}]}}]}}}})",
+            std::string(folder / "tone.wav"), loop);
+    };
+    const std::string dropped = "Item dropped — it starts 12.500s into 'tone";
+    const std::tuple<std::string, std::string, std::string, bool> cases[] = {
+        {"a project", "past.rpp", project(0), false},
+        {"a .zel", "past.zel", zel(false), false},
+        {"a looped project", "past.rpp", project(1), true},
+        {"a looped .zel", "past.zel", zel(true), true},
+    };
+    for (const auto& [input, inputName, contents, loops] : cases) {
+        writeFileAtomically(folder / inputName, contents);
+        const ProcessResult run = runQuorvel({inputName.ends_with(".rpp") ? "--convert" : "--import-zel",
+                                              folder / inputName, folder / "out/past.ptx", "--no-standalone"});
+        ASSERT_TRUE(run.succeeded()) << input << "\n" << run.output << run.errors;
+        EXPECT_EQ(run.output.find(dropped) != std::string::npos, !loops) << input << "\n" << run.output;
+        const Json facts = test::outsideFacts(folder / "out/past.ptx");
+        const Json& clips = facts["timeline"]["tracks"].back()["clips"];
+        if (!loops) {
+            EXPECT_TRUE(clips.empty()) << input << ": " << clips.dump();
+            continue;
+        }
+        ASSERT_EQ(clips.size(), 1U) << input;
+        EXPECT_EQ(clips[0]["start"], 48'000) << input;
+        EXPECT_EQ(clips[0]["sourceIn"], 120'000) << input;
+    }
+}
+
 // A send of a .zel without a slot, or with one that no track has, plays in the written session on a slot that is free,
 // as it does in the project, rather than being left out of it.
 TEST(DamagedInputs, ASendOfAZelWithoutASlotPlaysInTheSession) {

@@ -225,7 +225,10 @@ TEST_F(MediaStage, FitsClipsToTheirMedia) {
         {"a", true, 0, 1001, {{0, 1000, 0}}},
         {"a", true, 0, 1002, {{0, 1000, 0}, {1000, 1002, 0}}},
         {"a", true, 0, 1043, {{0, 1000, 0}, {1000, 1043, 0}}},
-        {"a", true, 1000, 2500, {{0, 2500, 1000}}},
+        // One that starts at its file's end plays it again from its start, and without a loop, nothing.
+        {"a", true, 1000, 2500, {{0, 1000, 0}, {1000, 2000, 0}, {2000, 2500, 0}}},
+        {"a", true, 2250, 2500, {{0, 750, 250}, {750, 1750, 0}, {1750, 2500, 0}}},
+        {"a", false, 1000, 2500, {}},
         {"v.mov", true, 0, 2500, {{0, 1000, 0}}},
         {"unknown", true, 0, 2500, {{0, 2500, 0}}},
     };

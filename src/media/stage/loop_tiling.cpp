@@ -212,6 +212,11 @@ public:
         if (clip.loop && clip.loopSection && !(medium && medium->isVideo)) {
             return expandSection(std::move(clip), medium, trackName, clips);
         }
+        if (medium && !medium->isVideo && medium->length > 0 && clip.sourceIn >= medium->length) {
+            if (!clip.loop) return reportPastItsFile(clip, *medium, trackName);
+            // A looped clip plays on in the repeat of its file that it starts in.
+            clip.sourceIn %= medium->length;
+        }
         if (medium && clip.sourceIn < medium->length) {
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
             if (clip.loop && !medium->isVideo && repeatsPast(clip, sourceEnd, trackName)) {
@@ -301,6 +306,14 @@ private:
         fadeIn.length = std::min(fadeIn.length, room);
         fadeIn.start.reset();
         clip.fades.push_back(fadeIn);
+    }
+
+    /// A clip that starts at or past the end of its file plays nothing but silence, which a session's clip cannot: it
+    /// is left out, and the report says so.
+    void reportPastItsFile(const PTXClipSpec& clip, const Medium& medium, const SharedText& trackName) {
+        report_.addWarning(
+            reportCategories::itemSkipped, subjectOf(clip, trackName),
+            pastItsFileText(seconds(clip.sourceIn, sampleRate_), clip.sourceFile, seconds(medium.length, sampleRate_)));
     }
 
     /// A clip that starts before its file starts where the file's first sample plays, in ticks too.

@@ -169,9 +169,7 @@ bool fitOffsetIntoFile(Mapping& mapping, const RPPItem& item, const SharedText& 
     if (!start || !fileEnd || *fileEnd <= 0 || *start < *fileEnd) return true;
     if (!loops || loopsSection) {
         reportSkippedItem(mapping, trackName, item,
-                          fmt::format("Item dropped — it starts {:.3f}s into '{}', which ends at {:.3f}s, so it "
-                                      "plays silence",
-                                      from, lastComponentIn(source.path), *source.seconds));
+                          pastItsFileText(from, lastComponentIn(source.path), *source.seconds));
         return false;
     }
     const double wrapped = std::fmod(item.startOffset, *source.seconds);
@@ -409,7 +407,8 @@ std::string mediaBaseName(const RPPItem& item) {
 }
 
 void reportSkippedItem(Mapping& mapping, const SharedText& trackName, const RPPItem& item, std::string reason) {
-    mapping.report.addWarning("Item skipped", subjectOf(trackName, mediaBaseName(item), item), std::move(reason));
+    mapping.report.addWarning(reportCategories::itemSkipped, subjectOf(trackName, mediaBaseName(item), item),
+                              std::move(reason));
 }
 
 void reportItemOutOfRange(Mapping& mapping, const SharedText& trackName, const RPPItem& item) {
