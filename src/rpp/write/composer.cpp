@@ -279,6 +279,9 @@ RppComposer::Written RppComposer::compose() const {
     const Routing routing(bundle);
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
     std::ranges::for_each(hardware.feedsLeftOut, logWarningText);
+    for (const TrackEntry& entry : conversion.entries) {
+        if (hasType(*entry.track, ptTrackType::vca)) logWarningText(vcaTrackText(*entry.track));
+    }
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
     const ReceivesByTrack receives = findReceives(conversion, routing, layout);
     VideoLinks videoLinks;
@@ -342,6 +345,7 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
         const ZelTrack& track = session.tracks[index];
         if (skips[index] || !track.fromOrderedTracks) continue;
         if (hasType(track, ptTrackType::instrument)) add("Tracks", silentInstrumentText(track));
+        if (hasType(track, ptTrackType::vca)) add("Tracks", vcaTrackText(track));
         add("Plug-ins", pluginsLeftBehindText(fmt::format("'{}'", track.name), track.extras->inserts));
     }
     if (session.sampleRate <= 0) return warnings;

@@ -405,6 +405,13 @@ std::vector<std::string> routingWarnings(const PlacedTrack& placed, const Routin
     return texts;
 }
 
+std::string vcaTrackText(const ZelTrack& track) {
+    return fmt::format(
+        "'{}': a VCA track is not carried into the REAPER project, nor the level and mute that it sets "
+        "for the tracks it leads",
+        track.name);
+}
+
 void writeTrack(RPPElement project, const PlacedTrack& placed, const ZelTrack* folder, const GUIDText& guid,
                 const ProjectPlan& plan) {
     TrackWriter(project.addChild("TRACK", guid), placed, folder, guid, plan).write();

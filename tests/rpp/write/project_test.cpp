@@ -344,6 +344,27 @@ TEST(Project, AnInstrumentKeepsItsMixAndSaysThatItHasNoPlugIn) {
     EXPECT_THAT(written.log, HasSubstr("'Keys': instrument track without a plug-in that REAPER can load"));
 }
 
+// REAPER has no VCA track, so the one that the session leads its tracks with is left out and named, in the run and
+// before it.
+TEST(Project, AVCATrackIsNamedWithWhatItLeadsThatIsNotCarried) {
+    for (const char* type : {ptTrackType::vca, ptTrackType::aux, ptTrackType::audio}) {
+        ZelTrack track = makeTrack("Lead", type, "stereo");
+        track.extras.edit().volume = {{VolumePoint{.dB = -10}}};
+        const ZelSession session{.sampleRate = 48000, .tracks = {track}};
+        const Written written(session);
+        const auto foreseen = mapped(foreseenWarnings(ZelFlatSession{session}, {}, RoutingMode::direct),
+                                     [](const ForeseenWarning& warning) { return warning.text; });
+        const std::string line = "'Lead': a VCA track is not carried into the REAPER project, nor the level and mute";
+        if (type == ptTrackType::vca) {
+            EXPECT_THAT(written.log, HasSubstr(line)) << type;
+            EXPECT_THAT(foreseen, testing::Contains(HasSubstr(line))) << type;
+        } else {
+            EXPECT_THAT(written.log, Not(HasSubstr("VCA"))) << type;
+            EXPECT_THAT(foreseen, Not(testing::Contains(HasSubstr("VCA")))) << type;
+        }
+    }
+}
+
 TEST(Project, VideoTrackPlaysItsClipsOnTheirLanes) {
     ZelTrack track = makeTrack("Picture", ptTrackType::video);
     track.extras.edit().playlistOrder = {"Picture", "Alt"};
