@@ -1,6 +1,7 @@
 #include "rpp/map/automation.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "support/numbers.hpp"
 
@@ -51,6 +52,21 @@ std::vector<RPPEnvPoint> withHeldSteps(Envelope envelope, double sampleSeconds) 
     return points;
 }
 
+std::vector<RPPEnvPoint> fromTheStart(Envelope envelope) {
+    std::vector<RPPEnvPoint> points;
+    std::ranges::copy_if(envelope, std::back_inserter(points), isUsable);
+    const auto start = std::ranges::find_if(points, [](const RPPEnvPoint& point) { return point.time >= 0; });
+    if (start == points.begin() || start == points.end()) return points;
+    const RPPEnvPoint before = *std::prev(start);
+    const RPPEnvPoint first{0,
+                            laneValueAt<RPPEnvPoint, double>(std::array{before, *start}, 0, &RPPEnvPoint::time,
+                                                             &RPPEnvPoint::value, LaneReading::linear),
+                            before.shape};
+    points.erase(points.begin(), start);
+    if (points.front().time > 0) points.insert(points.begin(), first);
+    return points;
+}
+
 double faderDecibels(double gain) {
     if (!(gain > silentGain)) return static_cast<double>(silentGainTenths) / 10;
     return static_cast<double>(std::max(saturatingRound(decibels(gain) * 10), silentGainTenths)) / 10;
@@ -91,9 +107,9 @@ std::vector<MutePoint> mutePointsInTicks(Envelope envelope, const TimeBase& time
 
 std::vector<ParameterLanePoint> parameterPoints(Envelope envelope, const TimeBase& time) {
     std::vector<ParameterLanePoint> lane;
-    for (const RPPEnvPoint& point : envelope) {
+    for (const RPPEnvPoint& point : fromTheStart(envelope)) {
         const auto position = time.lanePosition(point.time);
-        if (position && isUsable(point)) lane.push_back({*position, point.value, point.shape});
+        if (position) lane.push_back({*position, point.value, point.shape});
     }
     return lane;
 }

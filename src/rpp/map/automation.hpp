@@ -25,14 +25,20 @@ constexpr int64_t squareShape = 1;
 /// point, so that read as lines it steps where REAPER steps.
 std::vector<read::RPPEnvPoint> withHeldSteps(Envelope envelope, double sampleSeconds);
 
-/// One lane point for each usable envelope point within the time limit, with the value that `convert` gives. A lane
-/// of points with a shape also holds the value of a square point until the next; a mute lane steps at every point.
-/// Of neighbours on one sample, the last stays.
+/// The usable points of the envelope, those before the start replaced by one at the start with the value that the
+/// envelope goes through there, read in lines. An envelope that lies before the start alone is kept as it is.
+std::vector<read::RPPEnvPoint> fromTheStart(Envelope envelope);
+
+/// One lane point for each usable envelope point within the time limit, with the value that `convert` gives; the lane
+/// starts with the value that the envelope has at the start. A lane of points with a shape also holds the value of a
+/// square point until the next, and steps where two points fall on one sample, the first a sample earlier when there is
+/// room; a mute lane steps at every point. Of other neighbours on one sample, the last stays.
 template <typename Point, typename Convert>
 std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Convert convert) {
+    constexpr bool hasShape = requires(Point point) { point.shape; };
     std::vector<read::RPPEnvPoint> held;
-    if constexpr (requires(Point point) { point.shape; }) {
-        held = withHeldSteps(envelope, 1.0 / static_cast<double>(time.sampleRate()));
+    if constexpr (hasShape) {
+        held = fromTheStart(withHeldSteps(envelope, 1.0 / static_cast<double>(time.sampleRate())));
         envelope = held;
     }
     std::vector<Point> lane;
@@ -40,9 +46,22 @@ std::vector<Point> collapsedLane(Envelope envelope, const TimeBase& time, Conver
     for (const read::RPPEnvPoint& point : envelope) {
         const auto position = time.lanePosition(point.time);
         if (!position || !isUsable(point)) continue;
-        if (!lane.empty() && lane.back().pos == *position) lane.pop_back();
-        lane.push_back({*position, convert(point.value)});
-        if constexpr (requires { lane.back().shape; }) lane.back().shape = point.shape;
+        Point next{*position, convert(point.value)};
+        if (!lane.empty() && lane.back().pos == *position) {
+            bool isStep = false;
+            if constexpr (hasShape) {
+                next.shape = lane.back().shape;
+                isStep = lane.back() != next && *position > 0 &&
+                         (lane.size() < 2 || lane[lane.size() - 2].pos < *position - 1);
+            }
+            if (isStep) {
+                --lane.back().pos;
+            } else {
+                lane.pop_back();
+            }
+        }
+        if constexpr (hasShape) next.shape = point.shape;
+        lane.push_back(next);
     }
     return lane;
 }

@@ -213,6 +213,44 @@ TEST(SurroundPanner, TakesAutomationBeforeSavedSettingsAndSuitsItsBus) {
     EXPECT_THAT(MappedProject(panned).track("A").extras->surroundPan, IsEmpty());
 }
 
+// A lane starts with the value that its envelope goes through at the session's start, also when its points start
+// before it, and steps where two points of its envelope fall on one time, as REAPER plays them: the value that the line
+// reaches stays until a sample before the step, on every lane made of an envelope.
+TEST(Mix, ALaneStartsAndStepsWhereItsEnvelopeDoes) {
+    using Points = std::vector<std::pair<int64_t, double>>;
+    const std::string points = "PT -1 0.25;PT 1 1;PT 2 0.5;PT 2 0.125;PT 3 1;>";
+    const std::string pans = "PT -1 -1;PT 1 1;PT 2 0.5;PT 2 -0.5;PT 3 0;>";
+    const MappedProject project(
+        "MASTER_NCH 2;<MASTERVOLENV2;" + points + ";" + trackText("Volume", "<VOLENV2;" + points) +
+        trackText("Pan", "PANMODE 3;<PANENV2;" + pans) +
+        trackText("Wide", "PANMODE 5;WIDTH 0.5;AUXRECV 9 0 1 0;<PANENV2;" + pans) +
+        trackText("Bus", "AUXRECV 0 0 1 0 0 0 0 0 0;<AUXVOLENV;" + points + ";<AUXPANENV;" + pans) +
+        trackText("Effect", "<FXCHAIN;<VST \"VST: EQ (X)\" eq 1<AB>;AQ==;>;<PARMENV 2;" + points + ";>") +
+        trackText("Panner", "VOLPAN 1 0.5;" + pannerText("<PARMENV 7;PT -1 0;PT 1 1;PT 2 0.75;PT 2 0.25;PT 3 0.5;>")));
+    const Points volume = {{0, -4.1}, {48000, 0}, {95999, -6}, {96000, -18.1}, {144000, 0}};
+    const std::tuple<const char*, Points, Points> cases[] = {
+        {"a track's volume", pointsOf(project.track("Volume").extras->volume, &VolumePoint::dB), volume},
+        {"the master's volume", pointsOf(project.track("MASTER").extras->volume, &VolumePoint::dB), volume},
+        {"a send's volume", pointsOf(project.track("Volume").extras->sends.at(0).volume, &VolumePoint::dB), volume},
+        {"a track's pan",
+         pointsOf(project.track("Pan").extras->pan, &PanPoint::pan),
+         {{0, 0}, {48000, -100}, {95999, -50}, {96000, 50}, {144000, 0}}},
+        {"a widened pan's left side",
+         pointsOf(project.track("Wide").extras->pan, &PanPoint::pan),
+         {{0, -50}, {24000, -100}, {48000, -100}, {95999, -100}, {96000, 0}, {144000, -50}}},
+        {"a send's balance, right side",
+         pointsOf(project.track("Volume").extras->sends.at(0).panR, &PanPoint::pan),
+         {{0, 100}, {48000, -100}, {95999, 0}, {96000, 100}, {144000, 100}}},
+        {"a plug-in parameter",
+         pointsOf(project.track("Effect").extras->inserts.at(0).params.at(0).lane, &ParameterLanePoint::value),
+         {{0, 0.625}, {48000, 1}, {96000, 0.5}, {96000, 0.125}, {144000, 1}}},
+        {"a surround panner's lane",
+         pointsOf(project.track("Panner").extras->surroundPan.at(0).frontPan, &SurroundPoint::value),
+         {{0, 0}, {48000, 100}, {95999, 50}, {96000, -50}, {144000, 0}}},
+    };
+    for (const auto& [what, lane, expected] : cases) EXPECT_EQ(lane, expected) << what;
+}
+
 // An instance that saved nothing, as one does whose plug-in is missing, tells neither the inputs nor the speakers.
 TEST(SurroundPanner, PannersWithoutSavedStateAreSkipped) {
     const std::string empty = "<VST 'VST: ReaSurroundPan';>;";
