@@ -63,12 +63,16 @@ double videoFramesPerSecond(std::string_view rateName) {
     return ZelFrameRate::fromRateName(rateName).value_or(ZelFrameRate()).framesPerSecond();
 }
 
-int64_t videoFrameCount(const std::string& path, std::string_view rateName) {
+double videoSeconds(const std::string& path) {
     try {
-        return checkedRound(movieSeconds(readMovieAtom(InputFile(path))) * videoFramesPerSecond(rateName)).value_or(0);
+        return movieSeconds(readMovieAtom(InputFile(path)));
     } catch (const FileError&) {
         return 0;
     }
+}
+
+int64_t videoFrameCount(const std::string& path, std::string_view rateName) {
+    return checkedRound(videoSeconds(path) * videoFramesPerSecond(rateName)).value_or(0);
 }
 
 }  // namespace quorvel

@@ -20,6 +20,20 @@ inline std::string writeChunks(const std::string& path, std::string_view formHea
     return path;
 }
 
+/// A QuickTime movie of that many seconds, of a movie header alone.
+inline Bytes movieOfSeconds(uint32_t seconds) {
+    Bytes movie;
+    appendBE<uint32_t>(movie, 116);
+    append(movie, "moov");
+    appendBE<uint32_t>(movie, 108);
+    append(movie, "mvhd");
+    appendZeros(movie, 12);          // Version, flags and the two dates.
+    appendBE<uint32_t>(movie, 600);  // Time scale.
+    appendBE<uint32_t>(movie, 600 * seconds);
+    appendZeros(movie, 80);
+    return movie;
+}
+
 inline Bytes hex(std::string_view digits) { return bytesFromHex(digits).value(); }
 
 inline std::vector<std::string> chunkNames(const std::string& path) {

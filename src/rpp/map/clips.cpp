@@ -256,7 +256,7 @@ std::optional<double> endWithAudio(Mapping& mapping, const RPPItem& item, const 
     return tail;
 }
 
-/// The frames that an offline video file must at least have for the item to play.
+/// The frames that a video file must at least have for the item to play.
 std::optional<int64_t> estimatedFrames(const RPPItem& item, double framesPerSecond) {
     const auto frames =
         checkedRound(framesOfSeconds(std::max(item.length, 0.0) + std::max(item.startOffset, 0.0), framesPerSecond));
@@ -272,11 +272,11 @@ int64_t guessedChannelCount(const RPPItem& item, const SourceFile& file, const Z
 
 std::string addToPool(Mapping& mapping, const RPPItem& item, const ZelTrack& destination) {
     const SourceFile& source = mapping.sources.of(item);
-    const bool isOfflineVideo = destination.kind == ZelTrackKind::video && !isRegularFile(source.path);
+    const bool isVideo = destination.kind == ZelTrackKind::video;
     // On the audio track beside a video or MIDI track, a video plays its sound.
     const bool isSoundOfVideo = destination.extras->besideTrack && source.isVideo;
     return mapping.pool.add(source, source.channels ? *source.channels : guessedChannelCount(item, source, destination),
-                            isOfflineVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt,
+                            isVideo ? estimatedFrames(item, mapping.videoFramesPerSecond) : std::nullopt,
                             isSoundOfVideo);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "media/video_length.hpp"
 #include "model/media_types.hpp"
 #include "support/paths.hpp"
 
@@ -27,6 +28,8 @@ std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::
     if (isNew) {
         std::string name = names_.claim(stemOf(source.path), endingOf(source, isSoundOfVideo));
         givenNames_.insert(name);
+        // A video whose length can be read is measured where the session is written.
+        if (durationFrames && videoSeconds(source.path) > 0) durationFrames.reset();
         files_.push_back({.path = source.path,
                           .name = std::move(name),
                           .durationFrames = durationFrames,
@@ -35,6 +38,7 @@ std::string MediaPool::add(const SourceFile& source, int64_t channelsHint, std::
     }
     ZelPoolFile& file = files_[entry->second];
     file.channelsHint = std::max(*file.channelsHint, channelsHint);
+    if (file.durationFrames && durationFrames) file.durationFrames = std::max(*file.durationFrames, *durationFrames);
     return *file.name;
 }
 

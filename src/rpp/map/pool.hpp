@@ -11,8 +11,9 @@ namespace quorvel::rpp::map {
 /// The files that a session's clips play. Clips name them, so no two get the same name.
 class MediaPool {
 public:
-    /// Enters a file, or raises the channel hint of its entry, and returns its name. `durationFrames` counts only for
-    /// a new entry. The sound of a video is an entry of its own beside the video's.
+    /// Enters a file, or raises the channel hint of its entry, and returns its name. `durationFrames`, the frames that
+    /// a clip of a video reaches, is the length of a video whose own cannot be read, one that is not there among them,
+    /// as far as its furthest clip reaches. The sound of a video is an entry of its own beside the video's.
     std::string add(const SourceFile& source, int64_t channelsHint, std::optional<int64_t> durationFrames,
                     bool isSoundOfVideo = false);
 

@@ -269,6 +269,26 @@ TEST(Clips, DifferentFilesOfOneNameStayApart) {
     EXPECT_EQ(project.track("V").kind, ZelTrackKind::video);
 }
 
+// A video that is not there, or whose length cannot be read, is told to the session as long as the furthest of its
+// clips reaches, on whichever item that lies; one whose length reads is measured where the session is written.
+TEST(Clips, AVideoWithoutALengthIsAsLongAsItsClipsReach) {
+    const TemporaryDirectory folder;
+    writeFileAtomically(folder / "unreadable.mov", "no movie");
+    writeFileAtomically(folder / "movie.mov", test::movieOfSeconds(60));
+    for (const auto& [name, frames] : {std::pair<std::string, std::optional<int64_t>>{"gone.mxf", 210},
+                                       {"unreadable.mov", 210},
+                                       {"movie.mov", std::nullopt}}) {
+        const MappedProject project(trackText("V", itemText(name, "SOFFS 1") + itemText(name, "POSITION 4;SOFFS 5") +
+                                                       itemText(name, "POSITION 8")),
+                                    {}, folder.path());
+        ASSERT_EQ(project.track("V").clips.size(), 3u) << name;
+        const auto file = std::ranges::find(project.session.poolFiles, name,
+                                            [](const ZelPoolFile& pooled) { return pooled.name.value_or(""); });
+        ASSERT_NE(file, project.session.poolFiles.end()) << name;
+        EXPECT_EQ(file->durationFrames, frames) << name;
+    }
+}
+
 // Recordings of older sessions have names without an extension, and REAPER reads them by their source's kind.
 TEST(Clips, AFileNamedWithoutAnExtensionPlaysWhenItsSourceIsAudio) {
     const MappedProject project(trackText("A", itemText("Audio 1_01") + itemText("5.1_20sec", "POSITION 2") +
