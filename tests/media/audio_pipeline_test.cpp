@@ -265,6 +265,37 @@ TEST_F(MediaStage, AClipCutWhereItsFileEndsKeepsFadesThatFit) {
     EXPECT_EQ(fadesOf(1000, 600), (Fades{{true, 300}, {false, 600}}));
 }
 
+// A looped video repeats as REAPER repeats it, as its sound does beside it, where its length can be read; where it
+// cannot, the clip is placed once and named, whatever length the file's entry states.
+TEST_F(MediaStage, ALoopedVideoRepeatsWhereItsLengthIsKnown) {
+    std::tie(spec.sampleRate, spec.frameRate, track.type) = std::tuple(48000, "25", ZelTrackKind::video);
+    writeFileAtomically(folder / "movie.mov", movieOfSeconds(2));
+    writeFileAtomically(folder / "unreadable.mov", "no movie");
+    using Spans = std::vector<std::array<int64_t, 3>>;
+    const struct {
+        std::string file;
+        Spans tiles;
+        bool isNamedUnmeasured;
+    } cases[] = {
+        {"movie.mov", {{0, 72000, 24000}, {72000, 168000, 0}, {168000, 240000, 0}}, false},
+        {"unreadable.mov", {{0, 240000, 24000}}, true},
+        {"gone.mov", {{0, 240000, 24000}}, true},
+    };
+    for (const auto& [file, tiles, isNamedUnmeasured] : cases) {
+        spec.poolFiles = {{.path = folder / file, .name = file, .durationFrames = 150}};
+        track.clips = {{.sourceFile = file, .end = 240000, .sourceIn = 24000, .loop = true}};
+        report = {};
+        probeMediaAndExpandLoops(spec, report);
+        EXPECT_EQ(mapped(track.clips,
+                         [](auto& tile) {
+                             return std::array{tile.start, tile.end, tile.sourceIn};
+                         }),
+                  tiles)
+            << file;
+        EXPECT_EQ(testing::Matches(testing::Contains(HasSubstr("placed once")))(messages()), isNamedUnmeasured) << file;
+    }
+}
+
 // A loop with a fraction of a sample repeats where REAPER repeats it, never a whole number of samples apart: a section,
 // and a whole file whose copy at the session's rate rounds its length.
 TEST_F(MediaStage, LoopsRepeatOnTheSampleNearestToWhereTheyDo) {

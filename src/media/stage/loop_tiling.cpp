@@ -25,14 +25,18 @@ struct Medium {
     int64_t length = 0;  ///< In samples.
     bool isVideo = false;
     double exactLength = 0;  ///< With the fraction of a sample that a resampled copy rounds away.
+    /// A video whose own length cannot be read, known only as far as its clips reach: where it repeats is not known.
+    bool isEstimated = false;
 };
 using MediaByName = std::unordered_map<std::string, Medium>;
 
-int64_t videoLength(const ZelPoolFile& video, const PTXSessionSpec& spec) {
-    const int64_t frames =
-        video.durationFrames.value_or(0) != 0 ? *video.durationFrames : videoFrameCount(video.path, spec.frameRate);
+/// A video's length in samples, from the file where it can be read, else as the file's entry states it, and whether
+/// it was read.
+std::pair<int64_t, bool> videoLength(const ZelPoolFile& video, const PTXSessionSpec& spec) {
+    const int64_t measured = videoFrameCount(video.path, spec.frameRate);
+    const int64_t frames = measured > 0 ? measured : video.durationFrames.value_or(0);
     const double seconds = static_cast<double>(frames) / videoFramesPerSecond(spec.frameRate);
-    return saturatingTruncate(static_cast<double>(spec.sampleRate) * seconds);
+    return {saturatingTruncate(static_cast<double>(spec.sampleRate) * seconds), measured > 0};
 }
 
 /// How long a file plays in samples of the session, which a file of another rate is resampled to.
@@ -46,15 +50,16 @@ MediaByName measureMedia(PTXSessionSpec& spec) {
     MediaByName media;
     for (ZelPoolFile& file : spec.poolFiles) {
         int64_t length = 0;
+        bool isMeasured = true;
         if (file.isVideo()) {
-            length = videoLength(file, spec);
+            std::tie(length, isMeasured) = videoLength(file, spec);
         } else if (auto info = tryReadAudioInfo(file.path)) {
             length = lengthAtSessionRate(*info, spec.sampleRate);
             file.audioInfo = std::move(info);
         }
         if (length > 0) {
-            media[file.displayName()] = {length, file.isVideo(),
-                                         file.exactLength.value_or(static_cast<double>(length))};
+            media[file.displayName()] = {length, file.isVideo(), file.exactLength.value_or(static_cast<double>(length)),
+                                         !isMeasured};
         }
     }
     return media;
@@ -217,9 +222,12 @@ public:
             // A looped clip plays on in the repeat of its file that it starts in.
             clip.sourceIn %= medium->length;
         }
+        const bool repeatsUnknown = clip.loop && (!medium || medium->isEstimated);
         if (medium && clip.sourceIn < medium->length) {
+            // A video repeats as a file does, from its start: a looped section of one is placed once.
             const int64_t sourceEnd = saturatingAdd(clip.start, saturatingSubtract(medium->length, clip.sourceIn));
-            if (clip.loop && !medium->isVideo && repeatsPast(clip, sourceEnd, trackName)) {
+            if (clip.loop && !repeatsUnknown && !(medium->isVideo && clip.loopSection) &&
+                repeatsPast(clip, sourceEnd, trackName)) {
                 std::vector<PTXClipSpec> tiles = tilesOf(clip, {0, medium->exactLength, medium->length});
                 takeRepeats(clip, tiles, trackName);
                 const std::vector<std::string> losses =
@@ -228,7 +236,8 @@ public:
                 return appendAll(clips, std::move(tiles));
             }
             endWithSource(clip, sourceEnd);
-        } else if (!medium && clip.loop) {
+        }
+        if (repeatsUnknown) {
             entryOf(entryOf(unmeasured_, trackName), clip.name.value_or(clip.sourceFile))
                 .push_back(clockTime(clip.start));
         }
