@@ -363,7 +363,7 @@ TEST(MainWindow, CountsEveryFileThatARunMakesOnOneBar) {
     std::vector<Case> cases{
         {input, 1, 7},                          // A bundle: every file, the video too.
         {input, 0, 4},                          // Beside the project: the conversions and the merge.
-        {folder / "Reel/reel/reel.ptx", 1, 6},  // Back from the bundle: the six audio files that it holds.
+        {folder / "Reel/reel/reel.ptx", 1, 7},  // Back from the bundle: its six audio files, the video too.
     };
     // A session whose video is on disk, and three of the files that its clips play.
     if (isDirectory(test::corpusPath("ptx"))) {
