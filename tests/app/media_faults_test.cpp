@@ -21,6 +21,7 @@
 
 #include "convert/session_files.hpp"
 #include "media/chunk_file.hpp"
+#include "media/fixtures.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "support/collections.hpp"
@@ -44,15 +45,7 @@ constexpr size_t movieSize = 2'500'000;
 
 /// A QuickTime movie of a second, `movieSize` bytes long: a movie header, and a media atom that holds no frames.
 void writeMovie(const std::string& path) {
-    Bytes movie;
-    appendBE<uint32_t>(movie, 116);
-    append(movie, "moov");
-    appendBE<uint32_t>(movie, 108);
-    append(movie, "mvhd");
-    appendZeros(movie, 12);          // Version, flags and the two dates.
-    appendBE<uint32_t>(movie, 600);  // Time scale.
-    appendBE<uint32_t>(movie, 600);  // Duration.
-    appendZeros(movie, 80);
+    Bytes movie = test::movieOfSeconds(1);
     appendBE<uint32_t>(movie, movieSize - movie.size());
     append(movie, "mdat");
     movie.resize(movieSize);
