@@ -9,6 +9,7 @@
 #include "media/probe.hpp"
 #include "media/sample_format.hpp"
 #include "media/umid.hpp"
+#include "support/collections.hpp"
 #include "support/paths.hpp"
 
 namespace quorvel {
@@ -24,9 +25,18 @@ PathCache<PTXAudioFileInfo>& headerCache() {
 [[noreturn]] void refuseUnknownFile(const ChunkFile& file) {
     const Bytes start = file.read(0, formHeaderSize);
     if (start.size() < formHeaderSize) throw PTXPoolError(fmt::format("File too small: {} bytes", start.size()));
+    const auto isASCII = [](ByteView bytes) {
+        return std::ranges::all_of(bytes, [](uint8_t byte) { return byte < 0x80; });
+    };
     const ByteView signature = ByteView(start).first(4);
-    const bool isASCII = std::ranges::all_of(signature, [](uint8_t byte) { return byte < 0x80; });
-    throw PTXPoolError(fmt::format("Unknown audio format: {}", isASCII ? asText(signature) : ""));
+    // A file of chunks says what it holds in its form, such as "AVI " for a movie.
+    const ByteView form = ByteView(start).subspan(8, 4);
+    constexpr std::string_view chunkedFiles[] = {"RIFF", "RF64", "BW64", "FORM"};
+    const bool isChunked = isOneOf(asText(signature), chunkedFiles);
+    if (isChunked && isASCII(form)) {
+        throw PTXPoolError(fmt::format("Unknown audio format: {} of the form '{}'", asText(signature), asText(form)));
+    }
+    throw PTXPoolError(fmt::format("Unknown audio format: {}", isASCII(signature) ? asText(signature) : ""));
 }
 
 /// The head of a file is the shortest of five lengths that takes in the header of its sample chunk.

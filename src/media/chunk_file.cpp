@@ -15,13 +15,18 @@ constexpr size_t firstReadSize = 4096;
 /// A recording whose sizes were never filled in reads as one empty chunk for every eight bytes of silence.
 constexpr size_t maxChunks = 4096;
 
+/// A RIFF or an IFF file of another form than audio, such as an AVI movie, is none of these, and is read as other
+/// media are.
 ChunkFile::Container containerOf(ByteView start) {
     using enum ChunkFile::Container;
     if (start.size() < formHeaderSize) return unknown;
+    if (matchesAt(start, 0, "FORM")) {
+        return matchesAt(start, formTypeOffset, "AIFF") || matchesAt(start, formTypeOffset, "AIFC") ? aiff : unknown;
+    }
+    if (!matchesAt(start, formTypeOffset, "WAVE")) return unknown;
     if (matchesAt(start, 0, "RIFF")) return riff;
     if (matchesAt(start, 0, "RF64")) return rf64;
-    if (matchesAt(start, 0, "BW64")) return bw64;
-    return matchesAt(start, 0, "FORM") ? aiff : unknown;
+    return matchesAt(start, 0, "BW64") ? bw64 : unknown;
 }
 
 /// The "ds64" chunk gives the size of the samples where their own size field says so, and where it holds the low 32

@@ -125,6 +125,11 @@ TEST(AudioHeader, SaysWhyAFileIsRefused) {
     const std::pair<std::string, std::string> cases[] = {
         {"RIFF....WAV", "File too small: 11 bytes"},
         {"OggS........", "Unknown audio format: OggS"},
+        // Files of chunks that hold something else than audio, such as a movie, even with a format and samples.
+        {"RIFF....AVI " + std::string(asText(formatChunk())) + std::string(asText(dataChunk(6))),
+         "Unknown audio format: RIFF of the form 'AVI '"},
+        {"FORM....8SVX" + std::string(asText(formatChunk())) + std::string(asText(dataChunk(6))),
+         "Unknown audio format: FORM of the form '8SVX'"},
         {"RF64....WAVE", "RF64 too small"},
         {"RF64....WAVEJUNK................", "RF64 missing ds64 chunk"},
         {"BW64....WAVEds64................", "RF64 ds64 too small"},
