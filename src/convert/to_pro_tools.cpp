@@ -12,6 +12,7 @@
 #include "platform/memory.hpp"
 #include "ptx/write/pool/audio_pool.hpp"
 #include "ptx/write/session_builder.hpp"
+#include "ptx/write/timeline/markers.hpp"
 #include "ptx/write/tracks/track_plan.hpp"
 #include "rpp/map/session.hpp"
 #include "rpp/read/media_path.hpp"
@@ -183,6 +184,7 @@ void tellResamplingAsDone(RPPPreflightReport& report, const PTXSessionSpec& spec
 size_t writePTXFromSpec(PTXSessionSpec spec, const PTXJob& job, RPPPreflightReport& report,
                         const PTXProgress& progress) {
     ptx::write::checkTrackLimits(spec.tracks);
+    ptx::write::checkMarkerLimit(spec.markers);
     checkFolderName(job.audioFolderName, "audio");
     checkFolderName(job.videoFolderName, "video");
     refuseToReplaceInput(job.input, job.output);

@@ -13,6 +13,9 @@ namespace quorvel {
 /// The tracks that a Pro Tools session holds at most, which its lists count in 16 bits of four-byte entries.
 constexpr int64_t mostSessionTracks = UINT16_MAX / sizeof(uint32_t);
 
+/// The markers that a Pro Tools session holds at most, which it numbers in 16 bits.
+constexpr int64_t mostSessionMarkers = UINT16_MAX;
+
 /// A point in the file's units: tenths of a dB, a pan from -100 to 100, or 1 for muted and 0 for audible.
 struct SpecPoint {
     int64_t pos = 0;    ///< Where it is on the timeline.

@@ -49,6 +49,14 @@ std::string projectOfTracks(int count) {
     return text + ">\n";
 }
 
+/// A project of one track and `count` markers, a second apart.
+std::string projectOfMarkers(int count) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.0\" 0\n  SAMPLERATE 48000 0 0\n";
+    for (int marker = 1; marker <= count; ++marker)
+        text += fmt::format("  MARKER {} {} M{} 0 0 1 R\n", marker, marker, marker);
+    return text + "  <TRACK\n    NAME \"T\"\n  >\n>\n";
+}
+
 /// The corpus project as the program exports it, changed by `change`.
 std::string changedExport(const TemporaryDirectory& folder, const std::function<void(Json&)>& change) {
     const std::string exported = folder / "exported.zel";
@@ -436,6 +444,39 @@ TEST(DamagedInputs, AreRefusedOrNamedAndARefusalWritesNothing) {
     };
     const TemporaryDirectory folder;
     for (const Case& each : cases) expectRefusedOrNamed(each, folder);
+}
+
+// A session numbers its markers in 16 bits: more than it holds are refused before any media is written, on the way
+// from a project as from an interchange file, where the build refused them at its end, with a warning that numbered
+// the first marker beyond by a number that did not fit either.
+TEST(DamagedInputs, MoreMarkersThanASessionHoldsAreRefusedOnEveryRoadToIt) {
+    SKIP_WITHOUT_CORPUS();
+    const std::vector<std::string> toPTX = {"--convert", "IN", "OUT.ptx", "--no-standalone"};
+    const std::vector<std::string> zelToPTX = {"--import-zel", "IN", "OUT.ptx", "--no-standalone"};
+    const Case cases[] = {
+        {"a project of one marker more", "markers.rpp",
+         [](const TemporaryDirectory&) { return projectOfMarkers(65536); }, toPTX, 1,
+         "ERROR: A Pro Tools session holds at most 65535 markers, not 65536"},
+        {"a .zel of too many markers", "markers.zel",
+         [](const TemporaryDirectory& folder) {
+             return changedExport(folder, [](Json& json) {
+                 std::string markers = "[";
+                 for (int64_t marker = 0; marker < 70000; ++marker) {
+                     markers += fmt::format(R"({}{{"name":"M{}","position":{}}})", marker == 0 ? "" : ",", marker,
+                                            marker * 48000);
+                 }
+                 json["session"]["markers"] = parseJson(markers + "]");
+             });
+         },
+         zelToPTX, 1, "ERROR: A Pro Tools session holds at most 65535 markers, not 70000"},
+    };
+    const TemporaryDirectory folder;
+    for (const Case& each : cases) {
+        expectRefusedOrNamed(each, folder);
+        const ProcessResult again =
+            runQuorvel({each.command[0], folder / each.inputName, folder / "again.ptx", "--no-standalone"});
+        EXPECT_THAT(again.output + again.errors, ::testing::Not(HasSubstr("written as"))) << each.name;
+    }
 }
 
 // Both writers take what a .zel file holds through one set of ranges: what neither can hold is refused, or brought in

@@ -30,11 +30,11 @@ uint64_t templateTrackIdentifier(size_t index) {
     return firstIdentifiers[row] + (index - row);
 }
 
+}  // namespace
+
 void checkLimit(int64_t count, int64_t limit, std::string_view what) {
     if (count > limit) throw Error(fmt::format("A Pro Tools session holds at most {} {}, not {}", limit, what, count));
 }
-
-}  // namespace
 
 bool isPlainAudio(const ZelTrackKind& kind) {
     using enum ZelTrackKind::Case;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "model/session_spec.hpp"
 #include "ptx/format/block.hpp"
 
@@ -25,6 +27,9 @@ using TrackPlan = std::span<const PlannedTrack>;
 
 /// Whether a track of this kind is written as an audio track, with a playlist. Folders, masters and VCAs are.
 bool isPlainAudio(const ZelTrackKind& kind);
+
+/// Throws an `Error` that states the limit when a session cannot hold `count` of `what`.
+void checkLimit(int64_t count, int64_t limit, std::string_view what);
 
 /// Throws an `Error` that states the limit when a session cannot hold these tracks, their video tracks or their
 /// audio channels.
