@@ -6,6 +6,7 @@
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/hardware_outputs.hpp"
+#include "support/log.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -65,13 +66,24 @@ void addOutput(ReceivesByTrack& receives, const Routing& routing, const ZelTrack
     }
 }
 
-/// A send plays into every track but its own that takes its bus, as an output does.
-void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index) {
+/// A send plays into the first track but its own that takes its bus. The session plays it into each of them, so the
+/// others are named, once for each bus that sends reach.
+void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index,
+              std::set<std::string_view>& busesNamed) {
     for (const ZelSend& send : source.extras->sends) {
-        for (const ZelTrack* receiver : routing.receivers(send.bus)) {
-            if (receiver != &source)
-                receives[receiver].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;
-        }
+        std::vector<const ZelTrack*> receivers;
+        std::ranges::copy_if(routing.receivers(send.bus), std::back_inserter(receivers),
+                             [&](const ZelTrack* receiver) { return receiver != &source; });
+        if (receivers.empty()) continue;
+        receives[receivers.front()].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;
+        if (receivers.size() == 1 || !busesNamed.insert(send.bus).second) continue;
+        logWarning(
+            "Bus '{}': the sends to it play only into '{}' in the REAPER project, not into '{}', which the "
+            "session plays them into as well",
+            send.bus, receivers.front()->name,
+            joined(mapped(std::span(receivers).subspan(1),
+                          [](const ZelTrack* track) { return std::string_view(track->name); }),
+                   "', '"));
     }
 }
 
@@ -118,7 +130,9 @@ ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routin
         places.forEach([&](const ZelTrack& track, size_t place) { addOutput(receives, routing, track, place); });
     }
     if (conversion.toggles.sendRoutingAssignments) {
-        places.forEach([&](const ZelTrack& track, size_t place) { addSends(receives, routing, track, place); });
+        std::set<std::string_view> busesNamed;
+        places.forEach(
+            [&](const ZelTrack& track, size_t place) { addSends(receives, routing, track, place, busesNamed); });
     }
     return receives;
 }

@@ -1,4 +1,5 @@
 #include "sessions.hpp"
+#include "testing/texts.hpp"
 
 namespace quorvel::rpp::write {
 namespace {
@@ -223,20 +224,26 @@ TEST(Receives, OutputsAndSends) {
                             "PT 0 -0.5 0 0 0 0 0", "PT 1 -0.75 0 0 0 0 0"));
 }
 
-// Pro Tools plays a send into every track that takes its bus, or a bus that its sub-path is a part of; REAPER has no
-// receive of a track from itself.
-TEST(Receives, ASendPlaysIntoEveryOtherTrackThatTakesItsBus) {
+// A REAPER receive takes a send into one track: the first that takes its bus, or a bus that its sub-path is a part of,
+// other than the sending track itself, which REAPER has no receive from. The others that the session plays it into
+// are named, once for the bus.
+TEST(Receives, ASendPlaysIntoTheFirstOtherTrackThatTakesItsBusAndTheOthersAreNamed) {
     for (const char* bus : {"X", "X.L"}) {
         ZelSession session = sessionOf({routed("R", {}, "X"), routed("Q", {}, "X"), routed("a", "Y")});
         session.buses = {{.name = "X", .id = 1}, {.name = "X.L", .format = "mono", .parentBusId = 1}, {.name = "Y"}};
         session.tracks[0].extras.edit().sends = {{.bus = bus}};
-        session.tracks[2].extras.edit().sends = {{.bus = bus, .volume = {{{0, -6}}}}};
+        session.tracks[2].extras.edit().sends = {{.bus = bus, .volume = {{{0, -6}}}}, {.bus = bus}};
         for (const RoutingMode mode : {RoutingMode::direct, RoutingMode::sendReceive}) {
-            const auto receives = Written(session, {.routingMode = mode}).lines({"NAME", "AUXRECV"});
-            EXPECT_THAT(receives, ElementsAre("NAME R", testing::StartsWith("AUXRECV 2 0 0.501"), "NAME Q",
-                                              testing::StartsWith("AUXRECV 0 0 1 "),
-                                              testing::StartsWith("AUXRECV 2 0 0.501"), "NAME a"))
+            const Written written(session, {.routingMode = mode});
+            EXPECT_THAT(
+                written.lines({"NAME", "AUXRECV"}),
+                ElementsAre("NAME R", testing::StartsWith("AUXRECV 2 0 0.501"), testing::StartsWith("AUXRECV 2 0 1 "),
+                            "NAME Q", testing::StartsWith("AUXRECV 0 0 1 "), "NAME a"))
                 << bus;
+            const std::string named =
+                fmt::format("Bus '{}': the sends to it play only into 'R' in the REAPER project, not into 'Q'", bus);
+            const auto naming = [&](const std::string& line) { return line.find(named) != std::string::npos; };
+            EXPECT_EQ(std::ranges::count_if(test::linesOf(written.log), naming), 1) << bus << "\n" << written.log;
         }
     }
 }
