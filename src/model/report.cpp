@@ -25,8 +25,7 @@ std::string_view symbolOf(Entry::Severity severity) {
 
 /// Gives `text` its control characters written out, as `shownName` writes them.
 void showInPlace(std::string& text) {
-    // Only a text that holds one grows.
-    if (std::string shown = shownName(text); shown.size() != text.size()) text = std::move(shown);
+    if (!showsAsItIs(text)) text = shownName(text);
 }
 
 }  // namespace

@@ -125,22 +125,33 @@ bool isControlAt(std::string_view text, size_t at) {
 
 }  // namespace
 
+bool showsAsItIs(std::string_view name) {
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (isControlAt(name, at)) return false;
+    }
+    return true;
+}
+
 std::string shownName(std::string_view name) {
     std::string shown;
+    shown.reserve(name.size());
+    size_t plain = 0;  // Where the bytes that are shown as they are begin.
     for (size_t at = 0; at < name.size(); ++at) {
+        if (!isControlAt(name, at)) continue;
+        shown.append(name.substr(plain, at - plain));
         const char byte = name[at];
         if (byte == '\t') {
             shown += "\\t";
         } else if (byte == '\n') {
             shown += "\\n";
-        } else if (isControlAt(name, at)) {
+        } else {
             shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
             if (static_cast<unsigned char>(byte) == 0xc2)
                 shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(name[++at]));
-        } else {
-            shown += byte;
         }
+        plain = at + 1;
     }
+    shown.append(name.substr(plain));
     return shown;
 }
 

@@ -62,6 +62,9 @@ std::string writableFileName(std::string_view name, std::string_view suffix = {}
 /// The name as it can be shown, with its control characters written out ("\n", "\t", "\x1b").
 std::string shownName(std::string_view name);
 
+/// Whether `shownName` gives the name as it is: it holds no control character.
+bool showsAsItIs(std::string_view name);
+
 /// Why `name`, which the user gave a file or folder that is to be made inside a folder of their choice, is not one
 /// name there: it is empty or only spaces, holds a "/" or a control character, or is "." or "..". Nothing when it is
 /// one name. `what` is what it names ("folder", "file"), as the answer says it.

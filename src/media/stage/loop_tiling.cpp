@@ -327,6 +327,7 @@ private:
 
     /// A clip that starts before its file starts where the file's first sample plays, in ticks too.
     void startLate(PTXClipSpec& clip, const SharedText& trackName) {
+        if (clip.sourceIn >= 0) return;
         const int64_t start = clip.start;
         const RPPPreflightReport::Subject subject = subjectOf(clip, trackName);
         const int64_t cut = startWithSource(clip);
