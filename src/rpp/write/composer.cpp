@@ -283,7 +283,9 @@ RppComposer::Written RppComposer::compose() const {
         if (hasType(*entry.track, ptTrackType::vca)) logWarningText(vcaTrackText(*entry.track));
     }
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
-    const ReceivesByTrack receives = findReceives(conversion, routing, layout);
+    std::vector<std::string> sendsNotHeard;
+    const ReceivesByTrack receives = findReceives(conversion, routing, layout, sendsNotHeard);
+    std::ranges::for_each(sendsNotHeard, logWarningText);
     VideoLinks videoLinks;
     const auto settling = [&](size_t foreseen, const auto& part) {
         const size_t before = conversion.tally.madeCount();
@@ -357,7 +359,9 @@ std::vector<ForeseenWarning> foreseenWarnings(const ZelFlatSession& session, con
     const HardwareOutputs hardware = findHardwareOutputs(conversion, routing);
     for (const std::string& text : hardware.feedsLeftOut) warnings.push_back({"Routing", text});
     const TrackLayout layout = layOutTracks(conversion, routing, hardware);
-    const ReceivesByTrack receives = findReceives(conversion, routing, layout);
+    std::vector<std::string> sendsNotHeard;
+    const ReceivesByTrack receives = findReceives(conversion, routing, layout, sendsNotHeard);
+    for (std::string& text : sendsNotHeard) warnings.push_back({"Routing", std::move(text)});
     for (const PlacedTrack& placed : layout.tracks) {
         for (std::string& text : routingWarnings(placed, {conversion, routing, hardware, layout, receives}))
             warnings.push_back({"Routing", std::move(text)});

@@ -6,7 +6,6 @@
 #include "rpp/write/channel_codes.hpp"
 #include "rpp/write/envelopes.hpp"
 #include "rpp/write/hardware_outputs.hpp"
-#include "support/log.hpp"
 #include "support/text.hpp"
 
 namespace quorvel::rpp::write {
@@ -69,7 +68,7 @@ void addOutput(ReceivesByTrack& receives, const Routing& routing, const ZelTrack
 /// A send plays into the first track but its own that takes its bus. The session plays it into each of them, so the
 /// others are named, once for each bus that sends reach.
 void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack& source, size_t index,
-              std::set<std::string_view>& busesNamed) {
+              std::set<std::string_view>& busesNamed, std::vector<std::string>& notHeard) {
     for (const ZelSend& send : source.extras->sends) {
         std::vector<const ZelTrack*> receivers;
         std::ranges::copy_if(routing.receivers(send.bus), std::back_inserter(receivers),
@@ -77,13 +76,13 @@ void addSends(ReceivesByTrack& receives, const Routing& routing, const ZelTrack&
         if (receivers.empty()) continue;
         receives[receivers.front()].emplace_back(receiveOverBus(index, send.bus, routing)).send = &send;
         if (receivers.size() == 1 || !busesNamed.insert(send.bus).second) continue;
-        logWarning(
-            "Bus '{}': the sends to it play only into '{}' in the REAPER project, not into '{}', which the "
-            "session plays them into as well",
-            send.bus, receivers.front()->name,
-            joined(mapped(std::span(receivers).subspan(1),
-                          [](const ZelTrack* track) { return std::string_view(track->name); }),
-                   "', '"));
+        notHeard.push_back(
+            fmt::format("Bus '{}': the sends to it play only into '{}' in the REAPER project, not into '{}', which the "
+                        "session plays them into as well",
+                        send.bus, receivers.front()->name,
+                        joined(mapped(std::span(receivers).subspan(1),
+                                      [](const ZelTrack* track) { return std::string_view(track->name); }),
+                               "', '")));
     }
 }
 
@@ -122,7 +121,8 @@ std::vector<std::string> subPathNotes(const ZelSession& session, const Routing& 
 
 }  // namespace
 
-ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routing, const TrackLayout& layout) {
+ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routing, const TrackLayout& layout,
+                             std::vector<std::string>& sendsNotHeard) {
     const ProjectPlaces places(conversion.session.tracks, layout);
     ReceivesByTrack receives;
     addSharedBuses(receives, routing, layout, places);
@@ -131,8 +131,9 @@ ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routin
     }
     if (conversion.toggles.sendRoutingAssignments) {
         std::set<std::string_view> busesNamed;
-        places.forEach(
-            [&](const ZelTrack& track, size_t place) { addSends(receives, routing, track, place, busesNamed); });
+        places.forEach([&](const ZelTrack& track, size_t place) {
+            addSends(receives, routing, track, place, busesNamed, sendsNotHeard);
+        });
     }
     return receives;
 }

@@ -15,7 +15,10 @@ struct Receive {
 using ReceivesByTrack = std::unordered_map<const ZelTrack*, std::vector<Receive>>;
 
 /// The receives for the outputs that no folder carries, followed by those for sends.
-ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routing, const TrackLayout& layout);
+/// Adds to `sendsNotHeard` a line for each bus whose sends reach only the first of the tracks that take it, which a
+/// run logs and a preflight foresees.
+ReceivesByTrack findReceives(const Conversion& conversion, const Routing& routing, const TrackLayout& layout,
+                             std::vector<std::string>& sendsNotHeard);
 
 /// An `AUXRECV` line, and the envelopes of its send.
 void writeReceive(RPPElement track, const Receive& receive, const Conversion& conversion);

@@ -244,6 +244,12 @@ TEST(Receives, ASendPlaysIntoTheFirstOtherTrackThatTakesItsBusAndTheOthersAreNam
                 fmt::format("Bus '{}': the sends to it play only into 'R' in the REAPER project, not into 'Q'", bus);
             const auto naming = [&](const std::string& line) { return line.find(named) != std::string::npos; };
             EXPECT_EQ(std::ranges::count_if(test::linesOf(written.log), naming), 1) << bus << "\n" << written.log;
+            // A preflight foresees the line without logging it.
+            const LogCapture foresight;
+            const auto foreseen = mapped(foreseenWarnings(ZelFlatSession{session}, {}, mode),
+                                         [](const ForeseenWarning& warning) { return warning.text; });
+            EXPECT_THAT(foresight.text(), testing::IsEmpty()) << bus;
+            EXPECT_THAT(foreseen, testing::Contains(HasSubstr(named))) << bus;
         }
     }
 }
